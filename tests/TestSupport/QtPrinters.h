@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <iosfwd>
+
+// GoogleTest printers, so that failures show Qt values as text.
+void PrintTo(const QString &value, std::ostream *os);
+void PrintTo(const QStringView &value, std::ostream *os);
+void PrintTo(const QByteArray &value, std::ostream *os);
+void PrintTo(const QVariant &value, std::ostream *os);
+void PrintTo(const QStringList &value, std::ostream *os);

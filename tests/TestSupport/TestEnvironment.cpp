@@ -1,0 +1,68 @@
+#include "TestSupport/TestEnvironment.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QLocale>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+namespace TavrelTest {
+
+namespace {
+std::unique_ptr<QTemporaryDir> &sandbox()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+bool processEventsUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents();
+    }
+    return true;
+}
+
+QString sandboxPath()
+{
+    return sandbox() ? sandbox()->path() : QString();
+}
+
+QString fixturesPath()
+{
+    return QString::fromUtf8(TAVREL_FIXTURES_DIR);
+}
+
+QString sharedFixturesPath()
+{
+    return QString::fromUtf8(TAVREL_SHARED_FIXTURES_DIR);
+}
+
+void prepareEnvironment()
+{
+    sandbox() = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                                + QStringLiteral("/tavrel-test-XXXXXX"));
+    const QString root = sandbox()->path();
+    for (const char *name : {"data", "config", "cache", "runtime"})
+        QDir(root).mkpath(QString::fromLatin1(name));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("LC_ALL", "C.UTF-8");
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace TavrelTest
