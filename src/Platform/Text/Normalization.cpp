@@ -1,6 +1,7 @@
 #include "Platform/Text/Normalization.h"
 
 #include "Platform/PlatformLogging.h"
+#include "Platform/Text/TextBoundaries.h"
 
 #include <unicode/unorm2.h>
 
@@ -68,6 +69,41 @@ bool isNormalized(QStringView text, NormalizationForm form)
     UErrorCode status = U_ZERO_ERROR;
     const UBool result = unorm2_isNormalized(n, icu(text), int32_t(text.size()), &status);
     return U_SUCCESS(status) && result;
+}
+
+qsizetype commonPrefixLength(const QString &a, const QString &b, bool literal)
+{
+    if (literal) {
+        qsizetype i = 0;
+        const qsizetype limit = std::min(a.size(), b.size());
+        while (i < limit && a.at(i) == b.at(i))
+            ++i;
+        // Never split a surrogate pair.
+        if (i > 0 && i < a.size() && a.at(i - 1).isHighSurrogate() && a.at(i).isLowSurrogate())
+            --i;
+        return i;
+    }
+    // Walk both strings one composed character sequence at a time and compare the sequences in
+    // canonical decomposition.
+    qsizetype ia = 0;
+    qsizetype ib = 0;
+    while (ia < a.size() && ib < b.size()) {
+        const auto ra = composedCharacterSequenceAt(a, ia);
+        const auto rb = composedCharacterSequenceAt(b, ib);
+        const QStringView sa = QStringView(a).mid(ra.location, ra.length);
+        const QStringView sb = QStringView(b).mid(rb.location, rb.length);
+        if (sa != sb
+            && normalizedString(sa, NormalizationForm::D) != normalizedString(sb, NormalizationForm::D))
+            break;
+        ia = ra.end();
+        ib = rb.end();
+    }
+    return ia;
+}
+
+QString commonPrefix(const QString &a, const QString &b, bool literal)
+{
+    return a.left(commonPrefixLength(a, b, literal));
 }
 
 } // namespace Platform

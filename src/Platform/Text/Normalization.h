@@ -18,4 +18,12 @@ QString normalizedString(QStringView text, NormalizationForm form);
 // True when \a text is already in \a form (a full check, not the quick one).
 bool isNormalized(QStringView text, NormalizationForm form);
 
+// The longest prefix of \a a that is canonically equivalent to a prefix of \a b, as a length in
+// UTF-16 code units of \a a. The prefix ends between two composed character sequences of both
+// strings ("é" never half-matches "e"). With \a literal the code units are compared as they stand.
+qsizetype commonPrefixLength(const QString &a, const QString &b, bool literal = false);
+
+// The prefix itself: a.left(commonPrefixLength(a, b, literal)).
+QString commonPrefix(const QString &a, const QString &b, bool literal = false);
+
 } // namespace Platform
