@@ -1,0 +1,206 @@
+#include "Platform/FileSystem/AtomicReplace.h"
+
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/FileSystem/FileSystemPrivate.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/PlatformLogging.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace Platform::FileSystem {
+
+using namespace Detail;
+
+namespace {
+
+bool exchange(const QString &a, const QString &b, int *errnoOut)
+{
+    if (const int fault = injectedFault(FaultStep::ExchangeItems, b)) {
+        *errnoOut = fault;
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, encode(a).constData(), AT_FDCWD, encode(b).constData(),
+                    RENAME_EXCHANGE) == 0)
+        return true;
+    *errnoOut = errno;
+    return false;
+}
+
+bool exchangeUnsupported(int err)
+{
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+// Removes the old item after a completed replacement; a failure leaves it under a known name and
+// is only logged, because the replacement itself has succeeded.
+void removeOld(const QString &path)
+{
+    Error error;
+    if (const int fault = injectedFault(FaultStep::RemoveBackup, path))
+        error = fileError(fault, path, Access::Write);
+    else if (removeItem(path, &error))
+        return;
+    qCWarning(lcPlatformFileSystem).noquote()
+        << QStringLiteral("Could not remove replaced item %1: %2")
+               .arg(path, error.localizedDescription());
+}
+
+bool syncFolders(const QString &first, const QString &second, Error *error)
+{
+    return syncPath(first, true, error) && (first == second || syncPath(second, true, error));
+}
+
+// The three-rename replacement for file systems without exchange.
+bool replaceByRenames(const QString &original, const QString &newItem, const QString &backup,
+                      Error *error)
+{
+    if (exists(backup) && !removeItem(backup, error))
+        return false; // a leftover of an earlier, completed replacement
+    if (!renameAt(FaultStep::MoveOriginalAside, original, backup, error))
+        return false;
+    Error stepError;
+    const bool placed = [&] {
+        if (const int fault = injectedFault(FaultStep::MoveNewIntoPlace, original)) {
+            stepError = fileError(fault, original, Access::Write);
+            return false;
+        }
+        return renameNoReplace(newItem, original, &stepError);
+    }();
+    if (!placed) {
+        renameNoReplace(backup, original, nullptr);
+        return setError(error, stepError);
+    }
+    if (!syncFolders(parentPath(original), parentPath(newItem), &stepError)) {
+        // Undo, so that a failure always means "the original is in place".
+        if (renameNoReplace(original, newItem, nullptr))
+            renameNoReplace(backup, original, nullptr);
+        return setError(error, stepError);
+    }
+    removeOld(backup);
+    return true;
+}
+
+} // namespace
+
+QString defaultBackupName(const QString &path)
+{
+    return u'.' + lastComponent(path) + QStringLiteral(".replace-backup");
+}
+
+std::optional<QString> itemReplacementDirectory(const QString &path, Error *error)
+{
+    const QString parent = parentPath(path);
+    if (const int fault = injectedFault(FaultStep::CreateReplacementFolder, path)) {
+        fail(fault, parent, Access::Write, error);
+        return std::nullopt;
+    }
+    QByteArray templ = encode(parent + QStringLiteral("/.") + lastComponent(path)
+                              + QStringLiteral(".replace-XXXXXX"));
+    if (!::mkdtemp(templ.data())) {
+        fail(errno, parent, Access::Write, error);
+        return std::nullopt;
+    }
+    return QFile::decodeName(templ);
+}
+
+bool replaceItem(const QString &original, const QString &newItem, const QString &backupName,
+                 QString *resultingPath, Error *error)
+{
+    if (!exists(newItem))
+        return fail(ENOENT, newItem, Access::Write, error);
+
+    const QString originalFolder = parentPath(original);
+    const QString newFolder = parentPath(newItem);
+    bool replaced = false;
+    if (!exists(original)) {
+        Error stepError;
+        if (!renameAt(FaultStep::RenameIntoPlace, newItem, original, &stepError))
+            return setError(error, stepError);
+        if (!syncFolders(originalFolder, newFolder, &stepError)) {
+            renameNoReplace(original, newItem, nullptr);
+            return setError(error, stepError);
+        }
+        replaced = true;
+    } else {
+        int err = 0;
+        if (exchange(newItem, original, &err)) {
+            // newItem now names the old item.
+            Error stepError;
+            if (!syncFolders(originalFolder, newFolder, &stepError)) {
+                int undoErr = 0;
+                exchange(newItem, original, &undoErr);
+                return setError(error, stepError);
+            }
+            QString old = newItem;
+            if (!backupName.isEmpty()) {
+                const QString backup = originalFolder + u'/' + backupName;
+                if (!exists(backup) && renameNoReplace(newItem, backup, nullptr))
+                    old = backup;
+            }
+            removeOld(old);
+            replaced = true;
+        } else if (exchangeUnsupported(err)) {
+            const QString backup = originalFolder + u'/'
+                + (backupName.isEmpty() ? defaultBackupName(original) : backupName);
+            if (!replaceByRenames(original, newItem, backup, error))
+                return false;
+            replaced = true;
+        } else {
+            return fail(err, original, Access::Write, error);
+        }
+    }
+    if (replaced && resultingPath)
+        *resultingPath = original;
+    return replaced;
+}
+
+bool atomicCopyItem(const QString &source, const QString &destination, Error *error)
+{
+    const std::optional<QString> folder = itemReplacementDirectory(destination, error);
+    if (!folder)
+        return false;
+    const QString copy = *folder + u'/' + lastComponent(destination);
+    Error stepError;
+    bool done = copyTree(source, copy, true, &stepError) && syncPath(*folder, true, &stepError);
+    QString result;
+    if (done)
+        done = replaceItem(destination, copy, {}, &result, &stepError);
+    if (done)
+        TAVREL_ASSERT(result == destination,
+                      QStringLiteral("URL unexpectedly changed during replacement from:\n%1\nto:\n%2")
+                          .arg(destination, result));
+
+    Error removeError;
+    if (const int fault = injectedFault(FaultStep::RemoveReplacementFolder, *folder))
+        removeError = fileError(fault, *folder, Access::Write);
+    else
+        removeItem(*folder, &removeError);
+    if (!removeError.isNull())
+        qCInfo(lcPlatformFileSystem).noquote()
+            << QStringLiteral("Failed to remove temp directory after atomic copy: %1")
+                   .arg(removeError.localizedDescription());
+    if (!done)
+        return setError(error, stepError);
+    return true;
+}
+
+bool recoverInterruptedReplacement(const QString &original, const QString &backupName,
+                                   Error *error)
+{
+    const QString backup = parentPath(original) + u'/'
+        + (backupName.isEmpty() ? defaultBackupName(original) : backupName);
+    if (!exists(backup))
+        return exists(original);
+    if (exists(original)) {
+        removeItem(backup, error);
+        return true;
+    }
+    return renameNoReplace(backup, original, error);
+}
+
+} // namespace Platform::FileSystem

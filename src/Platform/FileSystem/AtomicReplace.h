@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Platform/Foundation/Error.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+/*!
+    \brief Replacing items in one step: the building blocks of safe saving.
+
+    All functions run on any thread. Every named step asks the fault hook (FaultInjection.h), so
+    tests can make each one fail in turn.
+
+    On file systems with renameat2(RENAME_EXCHANGE) (ext4, btrfs, xfs, tmpfs, ...) an existing
+    item is swapped with its replacement in one step. Where the exchange is refused, the
+    replacement runs in three renames that keep both items under known names at every moment:
+    the original goes to its backup name, the new item to the original's name, then the backup is
+    removed. recoverInterruptedReplacement() finishes or undoes such a replacement after a crash.
+*/
+namespace Platform::FileSystem {
+
+// A new, empty folder on the same volume as \a path, meant for building the replacement of the
+// item at \a path: ".<name>.replace-XXXXXX" in the folder of \a path (which must exist). The caller
+// removes it.
+std::optional<QString> itemReplacementDirectory(const QString &path, Error *error = nullptr);
+
+// The backup name the replacement uses when no backup name is given: ".<name>.replace-backup".
+QString defaultBackupName(const QString &path);
+
+// Replaces the item at \a original (which need not exist) with the item at \a newItem, which is
+// moved, not copied, and must lie on the same volume (otherwise the error's POSIX code is 18;
+// isCrossDeviceError() tells). With \a backupName the original lives on under that name in its
+// folder until the replacement is complete, and is removed then; without one, a hidden default
+// name is used where a backup is needed. On success \a resultingPath (may be null) is set to
+// \a original. On failure the item at \a original is the old one (or still absent) and the new
+// item is at \a newItem.
+bool replaceItem(const QString &original, const QString &newItem, const QString &backupName = {},
+                 QString *resultingPath = nullptr, Error *error = nullptr);
+
+// Copies the item at \a source (a file or a whole folder tree) and puts the copy at
+// \a destination in one step, also when nothing exists there yet: a copy into a replacement
+// folder beside the destination with every file and folder fsynced, then replaceItem(), then
+// removal of the replacement folder (a failure there is only logged, at info level). A failure at
+// any earlier step leaves \a destination untouched.
+bool atomicCopyItem(const QString &source, const QString &destination, Error *error = nullptr);
+
+// After a crash during a replacement without exchange: when nothing is at \a original but its
+// backup (\a backupName, or the default name) is, the backup is moved back; when both are there,
+// the leftover backup is removed. Returns whether an item is at \a original afterwards.
+bool recoverInterruptedReplacement(const QString &original, const QString &backupName = {},
+                                   Error *error = nullptr);
+
+} // namespace Platform::FileSystem

@@ -1,0 +1,823 @@
+#include "Platform/FileSystem/FileSystem.h"
+
+#include "Platform/FileSystem/FileHandle.h"
+#include "Platform/FileSystem/FileSystemPrivate.h"
+#include "Platform/PlatformLogging.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform::FileSystem {
+
+using namespace Detail;
+
+namespace {
+
+qint64 toNs(const struct timespec &ts)
+{
+    return qint64(ts.tv_sec) * 1000000000LL + qint64(ts.tv_nsec);
+}
+
+struct timespec fromNs(qint64 ns)
+{
+    struct timespec ts{};
+    ts.tv_sec = time_t(ns / 1000000000LL);
+    ts.tv_nsec = long(ns % 1000000000LL);
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += 1000000000L;
+        ts.tv_sec -= 1;
+    }
+    return ts;
+}
+
+FileType typeOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileType::Regular;
+    if (S_ISDIR(mode))
+        return FileType::Directory;
+    if (S_ISLNK(mode))
+        return FileType::SymbolicLink;
+    return FileType::Other;
+}
+
+// The inode flags (FS_IOC_GETFLAGS) of a regular file or folder, or -1 where they can't be read.
+long inodeFlags(const QString &path, mode_t mode)
+{
+    if (!S_ISREG(mode) && !S_ISDIR(mode))
+        return -1;
+    FileHandle fd(::open(encode(path).constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isValid())
+        return -1;
+    int flags = 0;
+    if (::ioctl(fd.fd(), FS_IOC_GETFLAGS, &flags) != 0)
+        return -1;
+    return flags;
+}
+
+// Removes everything inside the open folder \a dirFd; remembers the first error in \a firstErrno.
+void removeContents(int dirFd, const QString &dirPath, int &firstErrno)
+{
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0) {
+        if (!firstErrno)
+            firstErrno = errno;
+        return;
+    }
+    DIR *dir = ::fdopendir(listFd);
+    if (!dir) {
+        if (!firstErrno)
+            firstErrno = errno;
+        ::close(listFd);
+        return;
+    }
+    QList<QByteArray> names;
+    while (struct dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+
+    bool ownerAccessRestored = false;
+    for (const QByteArray &name : std::as_const(names)) {
+        const QString childPath = dirPath + u'/' + QFile::decodeName(name);
+        struct stat st{};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT && !firstErrno)
+                firstErrno = errno;
+            continue;
+        }
+        int flags = 0;
+        if (S_ISDIR(st.st_mode)) {
+            // O_NOFOLLOW: if the entry was swapped for a symlink since fstatat, the open fails and
+            // the link itself is unlinked below, never followed.
+            FileHandle child(::openat(dirFd, name.constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.isValid()) {
+                removeContents(child.fd(), childPath, firstErrno);
+                flags = AT_REMOVEDIR;
+            } else if (errno == EACCES && ::fchmodat(dirFd, name.constData(),
+                                                     (st.st_mode & 07777) | S_IRWXU, 0) == 0) {
+                FileHandle retry(::openat(dirFd, name.constData(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (retry.isValid())
+                    removeContents(retry.fd(), childPath, firstErrno);
+                flags = AT_REMOVEDIR;
+            } else if (errno != ELOOP && errno != ENOTDIR) {
+                flags = AT_REMOVEDIR;
+            }
+        }
+        if (::unlinkat(dirFd, name.constData(), flags) == 0)
+            continue;
+        int err = errno;
+        if ((err == EACCES || err == EPERM) && !ownerAccessRestored) {
+            // A folder without owner write permission: give it back and try once more.
+            ownerAccessRestored = true;
+            struct stat dirSt{};
+            if (::fstat(dirFd, &dirSt) == 0
+                && ::fchmod(dirFd, (dirSt.st_mode & 07777) | S_IRWXU) == 0
+                && ::unlinkat(dirFd, name.constData(), flags) == 0)
+                continue;
+            err = errno;
+        }
+        if (err != ENOENT && !firstErrno) {
+            firstErrno = err;
+            qCDebug(lcPlatformFileSystem) << "Could not remove" << childPath << std::strerror(err);
+        }
+    }
+}
+
+int currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    return mask;
+            }
+        }
+    }
+    return 022;
+}
+
+QString xdgFolder(const char *variable, const QString &fallbackBelowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return value;
+    return QDir::homePath() + u'/' + fallbackBelowHome;
+}
+
+} // namespace
+
+// --- Errors -------------------------------------------------------------------------------------
+
+Error fileError(int errnoValue, const QString &path, Access access)
+{
+    qint64 code = access == Access::Read ? FileReadUnknownError : FileWriteUnknownError;
+    switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+        code = access == Access::Read ? FileReadNoSuchFileError : FileNoSuchFileError;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        code = access == Access::Read ? FileReadNoPermissionError : FileWriteNoPermissionError;
+        break;
+    case EEXIST:
+        code = FileWriteFileExistsError;
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        code = FileWriteOutOfSpaceError;
+        break;
+    default:
+        break;
+    }
+    const QString reason = QString::fromLocal8Bit(std::strerror(errnoValue));
+    const QString name = lastComponent(path);
+    QString description;
+    if (name.isEmpty())
+        description = QStringLiteral("The operation couldn’t be completed. %1").arg(reason);
+    else if (access == Access::Read)
+        description = QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, reason);
+    else if (access == Access::Write)
+        description = QStringLiteral("The file “%1” couldn’t be saved: %2").arg(name, reason);
+    else
+        description = QStringLiteral("The operation on “%1” couldn’t be completed: %2")
+                          .arg(name, reason);
+    QVariantMap info;
+    info.insert(LocalizedDescriptionKey, description);
+    if (!path.isEmpty())
+        info.insert(FilePathErrorKey, path);
+    info.insert(UnderlyingErrorKey, QVariant::fromValue(Error::posix(errnoValue, path)));
+    return Error(CocoaErrorDomain, code, info);
+}
+
+int posixCode(const Error &error)
+{
+    for (Error e = error; !e.isNull(); e = e.underlyingError()) {
+        if (e.domain() == POSIXErrorDomain)
+            return int(e.code());
+    }
+    return 0;
+}
+
+bool isCrossDeviceError(const Error &error)
+{
+    return posixCode(error) == CrossDeviceErrno;
+}
+
+// --- Queries ------------------------------------------------------------------------------------
+
+QDateTime FileAttributes::modificationDate() const
+{
+    return QDateTime::fromMSecsSinceEpoch(modificationTimeNs / 1000000, Qt::UTC);
+}
+
+bool exists(const QString &path)
+{
+    struct stat st{};
+    return !path.isEmpty() && ::lstat(encode(path).constData(), &st) == 0;
+}
+
+bool exists(const QString &path, bool *isDirectory)
+{
+    struct stat st{};
+    const bool found = !path.isEmpty() && ::stat(encode(path).constData(), &st) == 0;
+    if (isDirectory)
+        *isDirectory = found && S_ISDIR(st.st_mode);
+    return found;
+}
+
+bool isDirectory(const QString &path)
+{
+    bool folder = false;
+    return exists(path, &folder) && folder;
+}
+
+std::optional<FileAttributes> attributes(const QString &path, Error *error)
+{
+    struct stat st{};
+    if (::lstat(encode(path).constData(), &st) != 0) {
+        fail(errno, path, Access::Read, error);
+        return std::nullopt;
+    }
+    FileAttributes result;
+    result.type = typeOfMode(st.st_mode);
+    result.size = quint64(st.st_size);
+    result.modificationTimeNs = toNs(st.st_mtim);
+    result.permissions = quint32(st.st_mode & 07777);
+    result.device = quint64(st.st_dev);
+    result.inode = quint64(st.st_ino);
+    result.linkCount = quint64(st.st_nlink);
+    result.ownerId = quint32(st.st_uid);
+    const long flags = inodeFlags(path, st.st_mode);
+    result.immutable = flags >= 0 && (flags & FS_IMMUTABLE_FL);
+    return result;
+}
+
+// --- Changing attributes ------------------------------------------------------------------------
+
+bool setModificationTime(const QString &path, qint64 modificationTimeNs, Error *error)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = fromNs(modificationTimeNs);
+    if (::utimensat(AT_FDCWD, encode(path).constData(), times, 0) != 0)
+        return fail(errno, path, Access::Write, error);
+    return true;
+}
+
+bool setModificationDate(const QString &path, const QDateTime &date, Error *error)
+{
+    return setModificationTime(path, date.toMSecsSinceEpoch() * 1000000LL, error);
+}
+
+bool setPermissions(const QString &path, quint32 permissions, Error *error)
+{
+    if (::chmod(encode(path).constData(), mode_t(permissions & 07777)) != 0)
+        return fail(errno, path, Access::Write, error);
+    return true;
+}
+
+bool clearImmutable(const QString &path, Error *error)
+{
+    const QByteArray native = encode(path);
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0)
+        return fail(errno, path, Access::Write, error);
+    if (S_ISLNK(st.st_mode))
+        return true; // links carry neither flag nor permissions of their own
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        FileHandle fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        int flags = 0;
+        if (fd.isValid() && ::ioctl(fd.fd(), FS_IOC_GETFLAGS, &flags) == 0
+            && (flags & FS_IMMUTABLE_FL)) {
+            flags &= ~FS_IMMUTABLE_FL;
+            if (::ioctl(fd.fd(), FS_IOC_SETFLAGS, &flags) != 0)
+                return fail(errno, path, Access::Write, error);
+        }
+    }
+    if (!(st.st_mode & S_IWUSR)
+        && ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        return fail(errno, path, Access::Write, error);
+    return true;
+}
+
+// --- Folders ------------------------------------------------------------------------------------
+
+bool ensureDirectory(const QString &path, Error *error)
+{
+    bool folder = false;
+    if (exists(path, &folder)) {
+        if (folder)
+            return true;
+        QVariantMap info;
+        info.insert(FilePathErrorKey, path);
+        return setError(error, Error::make(ModelErrorDomain, ExpectedFolderFoundFileError,
+                                           QStringLiteral("Expected a folder, found a file (%1).")
+                                               .arg(path),
+                                           info));
+    }
+    if (path.isEmpty())
+        return fail(ENOENT, path, Access::Write, error);
+    // Create each missing component in turn; EEXIST from a racing creator is fine as long as a
+    // folder is there afterwards.
+    const QString clean = QDir::cleanPath(path);
+    qsizetype from = 1;
+    while (from <= clean.size()) {
+        qsizetype slash = clean.indexOf(u'/', from);
+        if (slash < 0)
+            slash = clean.size();
+        const QString prefix = clean.left(slash);
+        from = slash + 1;
+        if (prefix.isEmpty())
+            continue;
+        if (::mkdir(encode(prefix).constData(), 0777) != 0) {
+            const int err = errno;
+            if (err == EEXIST && isDirectory(prefix))
+                continue;
+            return fail(err == EEXIST ? ENOTDIR : err, prefix, Access::Write, error);
+        }
+    }
+    return true;
+}
+
+std::optional<QStringList> contentsOfDirectory(const QString &path, bool includeHidden,
+                                                Error *error)
+{
+    DIR *dir = ::opendir(encode(path).constData());
+    if (!dir) {
+        fail(errno, path, Access::Read, error);
+        return std::nullopt;
+    }
+    QStringList names;
+    errno = 0;
+    while (struct dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == u"." || name == u"..")
+            continue;
+        if (!includeHidden && name.startsWith(u'.'))
+            continue;
+        names.append(name);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) {
+        fail(err, path, Access::Read, error);
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- Copy, move, remove, link -------------------------------------------------------------------
+
+bool copyItem(const QString &source, const QString &destination, Error *error)
+{
+    if (exists(destination))
+        return fail(EEXIST, destination, Access::Write, error);
+    Error copyError;
+    if (copyTree(source, destination, false, &copyError))
+        return true;
+    if (exists(destination))
+        removeItem(destination);
+    return setError(error, copyError);
+}
+
+bool moveItem(const QString &source, const QString &destination, Error *error)
+{
+    Error renameError;
+    if (renameNoReplace(source, destination, &renameError))
+        return true;
+    if (!isCrossDeviceError(renameError))
+        return setError(error, renameError);
+
+    // Across volumes: a complete, synced copy under a temporary name beside the destination, then
+    // one rename into place; the source goes only after that.
+    const QString parent = parentPath(destination);
+    QByteArray templ = encode(parent + QStringLiteral("/.") + lastComponent(destination)
+                              + QStringLiteral(".move-XXXXXX"));
+    if (!::mkdtemp(templ.data()))
+        return fail(errno, parent, Access::Write, error);
+    const QString staging = QFile::decodeName(templ);
+    const QString staged = staging + u'/' + lastComponent(destination);
+    Error stepError;
+    const bool placed = copyTree(source, staged, true, &stepError)
+        && syncPath(staging, true, &stepError)
+        && renameNoReplace(staged, destination, &stepError)
+        && syncPath(parent, true, &stepError);
+    removeItem(staging);
+    if (!placed)
+        return setError(error, stepError);
+    if (!removeItem(source, &stepError)) {
+        qCWarning(lcPlatformFileSystem) << "Moved" << source << "to" << destination
+                                        << "but could not remove the source:"
+                                        << stepError.debugDescription();
+        return setError(error, stepError);
+    }
+    return true;
+}
+
+bool removeItem(const QString &path, Error *error)
+{
+    const QByteArray native = encode(path);
+    struct stat st{};
+    if (path.isEmpty() || ::lstat(native.constData(), &st) != 0)
+        return fail(path.isEmpty() ? ENOENT : errno, path, Access::Write, error);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(native.constData()) != 0)
+            return fail(errno, path, Access::Write, error);
+        return true;
+    }
+    int firstErrno = 0;
+    {
+        FileHandle dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir.isValid() && errno == EACCES && ::chmod(native.constData(),
+                                                         (st.st_mode & 07777) | S_IRWXU) == 0)
+            dir = FileHandle(::open(native.constData(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.isValid())
+            removeContents(dir.fd(), path, firstErrno);
+        else
+            firstErrno = errno;
+    }
+    if (::rmdir(native.constData()) != 0 && !firstErrno)
+        firstErrno = errno;
+    if (firstErrno)
+        return fail(firstErrno, path, Access::Write, error);
+    return true;
+}
+
+bool linkItem(const QString &source, const QString &destination, Error *error)
+{
+    if (::link(encode(source).constData(), encode(destination).constData()) != 0)
+        return fail(errno, destination, Access::Write, error);
+    return true;
+}
+
+bool createSymbolicLink(const QString &path, const QString &target, Error *error)
+{
+    if (::symlink(encode(target).constData(), encode(path).constData()) != 0)
+        return fail(errno, path, Access::Write, error);
+    return true;
+}
+
+// --- Reading and writing ------------------------------------------------------------------------
+
+std::optional<QByteArray> readFile(const QString &path, Error *error)
+{
+    FileHandle fd(::open(encode(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid()) {
+        fail(errno, path, Access::Read, error);
+        return std::nullopt;
+    }
+    struct stat st{};
+    if (::fstat(fd.fd(), &st) != 0) {
+        fail(errno, path, Access::Read, error);
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fail(EISDIR, path, Access::Read, error);
+        return std::nullopt;
+    }
+    QByteArray data;
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        data.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.fd(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, path, Access::Read, error);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        data.append(buffer, qsizetype(got));
+    }
+    ::posix_fadvise(fd.fd(), 0, 0, POSIX_FADV_DONTNEED);
+    return data;
+}
+
+bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error)
+{
+    const QString parent = parentPath(path);
+    const QString name = lastComponent(path);
+    if (name.isEmpty())
+        return fail(EINVAL, path, Access::Write, error);
+
+    mode_t mode = mode_t(0666 & ~currentUmask());
+    struct stat existing{};
+    if (::stat(encode(path).constData(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            return fail(EISDIR, path, Access::Write, error);
+        mode = existing.st_mode & 07777;
+    }
+
+    QByteArray templ = encode(parent + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    if (const int fault = injectedFault(FaultStep::CreateTemporaryFile, path))
+        return fail(fault, path, Access::Write, error);
+    FileHandle fd(::mkostemp(templ.data(), O_CLOEXEC));
+    if (!fd.isValid())
+        return fail(errno, path, Access::Write, error);
+    const QString temporary = QFile::decodeName(templ);
+
+    Error stepError;
+    auto step = [&](FaultStep faultStep, const std::function<bool()> &action) {
+        if (const int fault = injectedFault(faultStep, path)) {
+            stepError = fileError(fault, path, Access::Write);
+            return false;
+        }
+        return action();
+    };
+    const bool written =
+        step(FaultStep::WriteData, [&] {
+            if (!fd.writeAll(data, &stepError))
+                return false;
+            if (::fchmod(fd.fd(), mode) != 0) {
+                stepError = fileError(errno, path, Access::Write);
+                return false;
+            }
+            return true;
+        })
+        && step(FaultStep::SyncFile, [&] { return fd.synchronize(&stepError); })
+        && fd.close(&stepError)
+        && renameAt(FaultStep::RenameIntoPlace, temporary, path, &stepError);
+    if (!written) {
+        ::unlink(templ.constData());
+        return setError(error, stepError.withUserInfoValue(FilePathErrorKey, path));
+    }
+    // The new content is in place; a failed folder sync means it may not survive a crash.
+    return syncPath(parent, true, error);
+}
+
+// --- Paths --------------------------------------------------------------------------------------
+
+QString resolvingSymlinks(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    std::error_code ec;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::path(encode(path).toStdString()), ec);
+    QString result = ec ? QDir::cleanPath(path)
+                        : QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(
+                              resolved.string())));
+    return result;
+}
+
+QString resolvingSymlinksIncludingPrivate(const QString &path)
+{
+    const QString resolved = resolvingSymlinks(path);
+    static const QStringList privateFolders{QStringLiteral("tmp"), QStringLiteral("var"),
+                                            QStringLiteral("etc")};
+    if (!resolved.startsWith(u'/'))
+        return resolved;
+    const QString first = resolved.mid(1).section(u'/', 0, 0);
+    if (!privateFolders.contains(first))
+        return resolved;
+    if (!isDirectory(QStringLiteral("/private/") + first))
+        return resolved;
+    return QStringLiteral("/private") + resolved;
+}
+
+QString userFolder(UserFolder folder)
+{
+    QString path;
+    switch (folder) {
+    case UserFolder::Home:
+        path = QDir::homePath();
+        break;
+    case UserFolder::ApplicationSupport:
+        path = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+        break;
+    case UserFolder::Caches:
+        path = xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
+        break;
+    case UserFolder::Preferences:
+        path = xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+        break;
+    case UserFolder::Logs:
+        path = xdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
+        break;
+    case UserFolder::Documents:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (path.isEmpty())
+            path = QDir::homePath() + QStringLiteral("/Documents");
+        break;
+    case UserFolder::Desktop:
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (path.isEmpty())
+            path = QDir::homePath() + QStringLiteral("/Desktop");
+        break;
+    case UserFolder::Temporary:
+        path = QDir::tempPath();
+        break;
+    }
+    return resolvingSymlinks(path);
+}
+
+// --- Shared helpers -----------------------------------------------------------------------------
+
+namespace Detail {
+
+bool fail(int errnoValue, const QString &path, Access access, Error *error)
+{
+    return setError(error, fileError(errnoValue, path, access));
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+bool syncPath(const QString &path, bool isFolder, Error *error)
+{
+    if (const int fault = injectedFault(isFolder ? FaultStep::SyncFolder : FaultStep::SyncFile,
+                                        path))
+        return fail(fault, path, Access::Write, error);
+    FileHandle fd(::open(encode(path).constData(),
+                         (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC));
+    if (!fd.isValid())
+        return fail(errno, path, Access::Write, error);
+    if (::fsync(fd.fd()) != 0)
+        return fail(errno, path, Access::Write, error);
+    return true;
+}
+
+namespace {
+
+bool copyFileData(int from, int to)
+{
+    // copy_file_range first (reflinks or in-kernel copy where the file system offers it), plain
+    // read/write where it is refused.
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return true;
+        if (copied > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)
+            break;
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+bool copyTree(const QString &source, const QString &destination, bool synchronize, Error *error)
+{
+    if (const int fault = injectedFault(FaultStep::CopyItem, source))
+        return fail(fault, destination, Access::Write, error);
+    const QByteArray from = encode(source);
+    const QByteArray to = encode(destination);
+    struct stat st{};
+    if (::lstat(from.constData(), &st) != 0)
+        return fail(errno, source, Access::Read, error);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(from.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return fail(errno, source, Access::Read, error);
+        target.truncate(qsizetype(length));
+        if (::symlink(target.constData(), to.constData()) != 0)
+            return fail(errno, destination, Access::Write, error);
+        ::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    }
+
+    if (S_ISREG(st.st_mode)) {
+        FileHandle in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in.isValid())
+            return fail(errno, source, Access::Read, error);
+        FileHandle out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out.isValid())
+            return fail(errno, destination, Access::Write, error);
+        if (!copyFileData(in.fd(), out.fd()))
+            return fail(errno, destination, Access::Write, error);
+        if (::fchmod(out.fd(), st.st_mode & 07777) != 0)
+            return fail(errno, destination, Access::Write, error);
+        if (::futimens(out.fd(), times) != 0)
+            return fail(errno, destination, Access::Write, error);
+        if (synchronize) {
+            if (const int fault = injectedFault(FaultStep::SyncFile, destination))
+                return fail(fault, destination, Access::Write, error);
+            if (!out.synchronize(error))
+                return false;
+        }
+        return out.close(error);
+    }
+
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(to.constData(), 0700) != 0)
+            return fail(errno, destination, Access::Write, error);
+        const std::optional<QStringList> names = contentsOfDirectory(source, true, error);
+        if (!names)
+            return false;
+        for (const QString &name : *names) {
+            if (!copyTree(source + u'/' + name, destination + u'/' + name, synchronize, error))
+                return false;
+        }
+        if (::chmod(to.constData(), st.st_mode & 07777) != 0)
+            return fail(errno, destination, Access::Write, error);
+        if (::utimensat(AT_FDCWD, to.constData(), times, 0) != 0)
+            return fail(errno, destination, Access::Write, error);
+        return !synchronize || syncPath(destination, true, error);
+    }
+
+    // Sockets, pipes and device nodes are not copied.
+    return fail(EOPNOTSUPP, source, Access::Read, error);
+}
+
+bool renameNoReplace(const QString &from, const QString &to, Error *error)
+{
+    const QByteArray source = encode(from);
+    const QByteArray target = encode(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS)
+        return fail(err, err == EEXIST ? to : from, Access::Write, error);
+    // The file system does not know the flag: check, then rename.
+    struct stat st{};
+    if (::lstat(target.constData(), &st) == 0)
+        return fail(EEXIST, to, Access::Write, error);
+    if (::rename(source.constData(), target.constData()) != 0)
+        return fail(errno, from, Access::Write, error);
+    return true;
+}
+
+bool renameAt(FaultStep step, const QString &from, const QString &to, Error *error)
+{
+    if (const int fault = injectedFault(step, to))
+        return fail(fault, to, Access::Write, error);
+    if (::rename(encode(from).constData(), encode(to).constData()) != 0)
+        return fail(errno, to, Access::Write, error);
+    return true;
+}
+
+} // namespace Detail
+
+} // namespace Platform::FileSystem

@@ -1,0 +1,40 @@
+#pragma once
+
+// Helpers shared by the files of the file-system layer; not part of its interface.
+
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/FileSystem/FileSystem.h"
+
+#include <QtCore/QFile>
+
+namespace Platform::FileSystem::Detail {
+
+inline QByteArray encode(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Fills \a error with fileError(errnoValue, ...) and returns false.
+bool fail(int errnoValue, const QString &path, Access access, Error *error);
+
+// The folder part and the last component of \a path ("/a/b" -> "/a", "b"; "/a" -> "/", "a").
+QString parentPath(const QString &path);
+QString lastComponent(const QString &path);
+
+// fsync of the file or folder at \a path, through the fault hook (SyncFile or SyncFolder).
+bool syncPath(const QString &path, bool isFolder, Error *error);
+
+// Copies the tree at \a source to \a destination (which must not exist): files with bytes,
+// permissions and modification time, folders with their permissions and modification time (set
+// after their contents), symlinks as links. With \a synchronize every file and folder written is
+// fsynced. Asks the fault hook at CopyItem for every item. Leaves a partial copy behind on
+// failure: callers remove it.
+bool copyTree(const QString &source, const QString &destination, bool synchronize, Error *error);
+
+// renameat2 with RENAME_NOREPLACE; where the file system refuses the flag, a check and rename().
+bool renameNoReplace(const QString &from, const QString &to, Error *error);
+
+// rename(2) with the fault hook asked at \a step first.
+bool renameAt(FaultStep step, const QString &from, const QString &to, Error *error);
+
+} // namespace Platform::FileSystem::Detail
