@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <limits>
 
 namespace Platform {
 
@@ -218,7 +219,8 @@ void IndexSet::shiftIndexesStartingAtIndex(qint64 index, qint64 delta)
         qint64 stop = range.max();
         if (delta < 0) {
             // Indexes that would fall below 0 leave the set.
-            const qint64 floor = -delta; // > 0 after the check above
+            // -delta overflows for the smallest qint64; no index is that large anyway.
+            const qint64 floor = delta == std::numeric_limits<qint64>::min() ? NotFound : -delta;
             start = std::max(start, floor);
             if (stop <= start)
                 continue;
