@@ -24,8 +24,7 @@ namespace Platform {
 
     K needs operator== and qHash; V needs to be copyable.
 */
-template<typename K, typename V>
-class Cache
+template<typename K, typename V> class Cache
 {
 public:
     Cache() = default;
@@ -61,7 +60,7 @@ public:
     {
         const QMutexLocker lock(&m_mutex);
         removeLocked(key);
-        m_order.push_front(Entry{key, value, cost < 0 ? 0 : cost});
+        m_order.push_front(Entry { key, value, cost < 0 ? 0 : cost });
         m_index.insert(key, m_order.begin());
         m_totalCost += m_order.front().cost;
         evictLocked();

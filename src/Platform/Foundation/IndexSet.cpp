@@ -133,7 +133,7 @@ bool IndexSet::containsIndexes(const Range &range) const
         return true;
     const qsizetype i = firstRangeEndingAfter(range.location);
     return i < m_ranges.size() && m_ranges[i].location <= range.location
-           && m_ranges[i].max() >= range.max();
+        && m_ranges[i].max() >= range.max();
 }
 
 bool IndexSet::containsIndexes(const IndexSet &other) const
@@ -172,8 +172,9 @@ qint64 IndexSet::indexLessThanOrEqualToIndex(qint64 index) const
     if (index < 0)
         return NotFound;
     // The last range that starts at or before index.
-    const auto it = std::upper_bound(m_ranges.cbegin(), m_ranges.cend(), index,
-                                     [](qint64 value, const Range &r) { return value < r.location; });
+    const auto it
+        = std::upper_bound(m_ranges.cbegin(), m_ranges.cend(), index,
+                           [](qint64 value, const Range &r) { return value < r.location; });
     if (it == m_ranges.cbegin())
         return NotFound;
     const Range &range = *(it - 1);
