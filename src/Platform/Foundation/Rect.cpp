@@ -55,9 +55,20 @@ Rect Rect::standardized() const
     return r;
 }
 
+// Edges along one axis of a rectangle that may have a negative extent.
+static double lowEdge(double origin, double extent)
+{
+    return origin + std::min(extent, 0.0);
+}
+
+static double highEdge(double origin, double extent)
+{
+    return origin + std::max(extent, 0.0);
+}
+
 double Rect::minX() const
 {
-    return origin.x + std::min(size.width, 0.0);
+    return lowEdge(origin.x, size.width);
 }
 
 double Rect::midX() const
@@ -67,12 +78,12 @@ double Rect::midX() const
 
 double Rect::maxX() const
 {
-    return origin.x + std::max(size.width, 0.0);
+    return highEdge(origin.x, size.width);
 }
 
 double Rect::minY() const
 {
-    return origin.y + std::min(size.height, 0.0);
+    return lowEdge(origin.y, size.height);
 }
 
 double Rect::midY() const
@@ -82,7 +93,7 @@ double Rect::midY() const
 
 double Rect::maxY() const
 {
-    return origin.y + std::max(size.height, 0.0);
+    return highEdge(origin.y, size.height);
 }
 
 double Rect::width() const

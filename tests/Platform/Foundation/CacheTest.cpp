@@ -111,12 +111,12 @@ TEST(Cache, ConcurrentUseKeepsBookkeeping)
         thread.join();
     EXPECT_LE(cache.count(), 50);
     EXPECT_LE(cache.totalCost(), 400);
-    qint64 cost = 0;
+    qint64 reachable = 0;
     for (int k = 0; k < 200; ++k) {
         if (cache.contains(k))
-            ++cost;
+            ++reachable;
     }
-    EXPECT_EQ(cost, cache.count()) << "every counted entry is reachable";
+    EXPECT_EQ(reachable, cache.count()) << "every counted entry is reachable";
 }
 
 } // namespace

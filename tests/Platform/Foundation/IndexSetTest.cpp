@@ -6,19 +6,14 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "ValuePrinters.h"
+
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/IndexSet.h"
 
 #include <QtCore/QStringList>
 
-#include <ostream>
 
-namespace Platform {
-void PrintTo(const IndexSet &set, std::ostream *os)
-{
-    *os << set.debugDescription().toStdString();
-}
-} // namespace Platform
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

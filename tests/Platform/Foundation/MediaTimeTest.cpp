@@ -7,23 +7,14 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "ValuePrinters.h"
+
 #include "Platform/Foundation/MediaTime.h"
 #include "Platform/Foundation/MediaTimeRange.h"
 
 #include <cmath>
 #include <limits>
-#include <ostream>
 
-namespace Platform {
-void PrintTo(const MediaTime &time, std::ostream *os)
-{
-    *os << time.debugDescription().toStdString();
-}
-void PrintTo(const MediaTimeRange &range, std::ostream *os)
-{
-    *os << range.debugDescription().toStdString();
-}
-} // namespace Platform
 
 using namespace Platform;
 

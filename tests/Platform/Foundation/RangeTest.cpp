@@ -4,16 +4,11 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "ValuePrinters.h"
+
 #include "Platform/Foundation/Range.h"
 
-#include <ostream>
 
-namespace Platform {
-void PrintTo(const Range &range, std::ostream *os)
-{
-    *os << range.toString().toStdString();
-}
-} // namespace Platform
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -5,17 +5,12 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "ValuePrinters.h"
+
 #include "Platform/Foundation/Rect.h"
 
 #include <cmath>
-#include <ostream>
 
-namespace Platform {
-void PrintTo(const Rect &rect, std::ostream *os)
-{
-    *os << rect.toString().toStdString();
-}
-} // namespace Platform
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
