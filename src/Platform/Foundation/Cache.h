@@ -24,36 +24,17 @@ namespace Platform {
 
     K needs operator== and qHash; V needs to be copyable.
 */
-template<typename K, typename V>
-class Cache
+template<typename K, typename V> class Cache
 {
 public:
     Cache() = default;
     Cache(const Cache &) = delete;
     Cache &operator=(const Cache &) = delete;
 
-    qint64 countLimit() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_countLimit;
-    }
-    void setCountLimit(qint64 limit)
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_countLimit = limit < 0 ? 0 : limit;
-        evictLocked();
-    }
-    qint64 totalCostLimit() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_costLimit;
-    }
-    void setTotalCostLimit(qint64 limit)
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_costLimit = limit < 0 ? 0 : limit;
-        evictLocked();
-    }
+    qint64 countLimit() const { return lockedRead(m_countLimit); }
+    void setCountLimit(qint64 limit) { setLimit(&m_countLimit, limit); }
+    qint64 totalCostLimit() const { return lockedRead(m_costLimit); }
+    void setTotalCostLimit(qint64 limit) { setLimit(&m_costLimit, limit); }
 
     // Stores \a value under \a key (replacing an earlier entry) with a cost (negative counts as
     // 0), then evicts as described above.
@@ -61,7 +42,7 @@ public:
     {
         const QMutexLocker lock(&m_mutex);
         removeLocked(key);
-        m_order.push_front(Entry{key, value, cost < 0 ? 0 : cost});
+        m_order.push_front(Entry { key, value, cost < 0 ? 0 : cost });
         m_index.insert(key, m_order.begin());
         m_totalCost += m_order.front().cost;
         evictLocked();
@@ -104,11 +85,7 @@ public:
         return qint64(m_order.size());
     }
 
-    qint64 totalCost() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_totalCost;
-    }
+    qint64 totalCost() const { return lockedRead(m_totalCost); }
 
 private:
     struct Entry
@@ -118,6 +95,20 @@ private:
         qint64 cost;
     };
     using Iterator = typename std::list<Entry>::iterator;
+
+    qint64 lockedRead(const qint64 &field) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return field;
+    }
+
+    // A negative limit counts as 0 (no limit).
+    void setLimit(qint64 *field, qint64 limit)
+    {
+        const QMutexLocker lock(&m_mutex);
+        *field = limit < 0 ? 0 : limit;
+        evictLocked();
+    }
 
     void removeLocked(const K &key)
     {

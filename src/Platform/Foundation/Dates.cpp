@@ -1,6 +1,5 @@
 #include "Platform/Foundation/Dates.h"
 
-
 #include <chrono>
 #include <cmath>
 
@@ -77,12 +76,11 @@ GregorianComponents gregorianComponents(const QDateTime &date, Zone zone)
 QDateTime dateFromGregorianComponents(const GregorianComponents &components, Zone zone)
 {
     const QDate day(components.year, components.month, components.day);
-    const QTime time(components.hour, components.minute, components.second,
-                     components.millisecond);
+    const QTime time(components.hour, components.minute, components.second, components.millisecond);
     if (!day.isValid() || !time.isValid())
         return {};
-    const QDateTime date = zone == Zone::GMT ? QDateTime(day, time, Qt::UTC)
-                                             : QDateTime(day, time, Qt::LocalTime);
+    const QDateTime date
+        = zone == Zone::GMT ? QDateTime(day, time, Qt::UTC) : QDateTime(day, time, Qt::LocalTime);
     if (!date.isValid())
         return {};
     return date.toUTC();

@@ -12,7 +12,8 @@ namespace Platform::Dates {
 inline constexpr qint64 ReferenceDateUnixSeconds = 978307200;
 // "Distant past" and "distant future" in seconds since the reference date. The distant past is
 // 1 January of year 1 in the Julian calendar, which the proleptic Gregorian calendar of QDate
-// shows as 30 December 1 BC (QDate year -1, as QDate has no year 0); the distant future is 4001-01-01 00:00:00 GMT.
+// shows as 30 December 1 BC (QDate year -1, as QDate has no year 0); the distant future is
+// 4001-01-01 00:00:00 GMT.
 inline constexpr double DistantPastReferenceSeconds = -63114076800.0;
 inline constexpr double DistantFutureReferenceSeconds = 63113904000.0;
 
@@ -34,13 +35,13 @@ double nowReferenceSeconds();
 struct GregorianComponents
 {
     int year = 0;
-    int month = 0;       // 1 ... 12
-    int day = 0;         // 1 ... 31
-    int hour = 0;        // 0 ... 23
-    int minute = 0;      // 0 ... 59
-    int second = 0;      // 0 ... 59
+    int month = 0; // 1 ... 12
+    int day = 0; // 1 ... 31
+    int hour = 0; // 0 ... 23
+    int minute = 0; // 0 ... 59
+    int second = 0; // 0 ... 59
     int millisecond = 0; // 0 ... 999
-    int weekday = 0;     // 1 = Sunday ... 7 = Saturday
+    int weekday = 0; // 1 = Sunday ... 7 = Saturday
 
     friend bool operator==(const GregorianComponents &, const GregorianComponents &) = default;
 };

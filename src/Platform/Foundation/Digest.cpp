@@ -18,11 +18,11 @@ constexpr qint64 ReadChunk = 256 * 1024;
 
 Error readError(const QString &path, qint64 code, const QString &reason)
 {
-    return Error(CocoaErrorDomain, code,
-                 {{FilePathErrorKey, path},
-                  {LocalizedDescriptionKey,
-                   QStringLiteral("The file “%1” couldn’t be read.").arg(path)},
-                  {LocalizedFailureReasonErrorKey, reason}});
+    return Error(
+        CocoaErrorDomain, code,
+        { { FilePathErrorKey, path },
+          { LocalizedDescriptionKey, QStringLiteral("The file “%1” couldn’t be read.").arg(path) },
+          { LocalizedFailureReasonErrorKey, reason } });
 }
 
 // Adds exactly \a length bytes from the file's current position to \a hash.
@@ -73,9 +73,9 @@ QByteArray Digest::sampledContentMD5OfFile(const QString &path, Error *error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const QFileDevice::FileError failure = file.error();
-        const qint64 code = !file.exists() ? FileReadNoSuchFileError
-                            : failure == QFileDevice::PermissionsError ? FileReadNoPermissionError
-                                                                      : FileReadUnknownError;
+        const qint64 code = !file.exists()             ? FileReadNoSuchFileError
+            : failure == QFileDevice::PermissionsError ? FileReadNoPermissionError
+                                                       : FileReadUnknownError;
         setError(error, readError(path, code, file.errorString()));
         return {};
     }
@@ -88,14 +88,15 @@ QByteArray Digest::sampledContentMD5OfFile(const QString &path, Error *error)
         complete = complete && file.read(1).isEmpty();
     } else {
         complete = addBytes(file, SampledDigestPartLength, hash)
-                   && file.seek(size - SampledDigestPartLength)
-                   && addBytes(file, SampledDigestPartLength, hash);
+            && file.seek(size - SampledDigestPartLength)
+            && addBytes(file, SampledDigestPartLength, hash);
     }
     if (!complete) {
-        setError(error, readError(path, FileReadUnknownError,
-                                  file.error() != QFileDevice::NoError
-                                      ? file.errorString()
-                                      : QStringLiteral("The file changed size while being read.")));
+        setError(error,
+                 readError(path, FileReadUnknownError,
+                           file.error() != QFileDevice::NoError
+                               ? file.errorString()
+                               : QStringLiteral("The file changed size while being read.")));
         return {};
     }
     return hash.result();

@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <limits>
 
 namespace Platform {
 
@@ -132,7 +133,7 @@ bool IndexSet::containsIndexes(const Range &range) const
         return true;
     const qsizetype i = firstRangeEndingAfter(range.location);
     return i < m_ranges.size() && m_ranges[i].location <= range.location
-           && m_ranges[i].max() >= range.max();
+        && m_ranges[i].max() >= range.max();
 }
 
 bool IndexSet::containsIndexes(const IndexSet &other) const
@@ -171,8 +172,9 @@ qint64 IndexSet::indexLessThanOrEqualToIndex(qint64 index) const
     if (index < 0)
         return NotFound;
     // The last range that starts at or before index.
-    const auto it = std::upper_bound(m_ranges.cbegin(), m_ranges.cend(), index,
-                                     [](qint64 value, const Range &r) { return value < r.location; });
+    const auto it
+        = std::upper_bound(m_ranges.cbegin(), m_ranges.cend(), index,
+                           [](qint64 value, const Range &r) { return value < r.location; });
     if (it == m_ranges.cbegin())
         return NotFound;
     const Range &range = *(it - 1);
@@ -218,7 +220,8 @@ void IndexSet::shiftIndexesStartingAtIndex(qint64 index, qint64 delta)
         qint64 stop = range.max();
         if (delta < 0) {
             // Indexes that would fall below 0 leave the set.
-            const qint64 floor = -delta; // > 0 after the check above
+            // -delta overflows for the smallest qint64; no index is that large anyway.
+            const qint64 floor = delta == std::numeric_limits<qint64>::min() ? NotFound : -delta;
             start = std::max(start, floor);
             if (stop <= start)
                 continue;

@@ -62,7 +62,7 @@ MediaTime MediaTime::make(qint64 value, qint32 timescale)
 {
     if (timescale <= 0)
         return invalid();
-    return {value, timescale, Valid, 0};
+    return { value, timescale, Valid, 0 };
 }
 
 MediaTime MediaTime::makeWithSeconds(double seconds, qint32 preferredTimescale)
@@ -80,8 +80,8 @@ MediaTime MediaTime::makeWithSeconds(double seconds, qint32 preferredTimescale)
     if (std::fabs(product) >= TwoPow63)
         return infinityOfSign(seconds < 0);
     const long double rounded = std::roundl(product);
-    return {static_cast<qint64>(rounded), timescale,
-            Valid | roundedFlag(rounded != product || timescale != preferredTimescale), 0};
+    return { static_cast<qint64>(rounded), timescale,
+             Valid | roundedFlag(rounded != product || timescale != preferredTimescale), 0 };
 }
 
 double MediaTime::seconds() const
@@ -135,10 +135,10 @@ MediaTime MediaTime::sum(const MediaTime &a, const MediaTime &b, int signOfB)
     const Int128 lcm = Int128(a.m_timescale / gcd) * b.m_timescale; // < 2^62
     // Each term is below 2^63 * 2^31; the sum stays far inside 128 bits.
     const Int128 numerator = Int128(a.m_value) * (lcm / a.m_timescale)
-                             + signOfB * Int128(b.m_value) * (lcm / b.m_timescale);
+        + signOfB * Int128(b.m_value) * (lcm / b.m_timescale);
     if (lcm <= std::numeric_limits<qint32>::max() && fitsInInt64(numerator)) {
-        return {static_cast<qint64>(numerator), static_cast<qint32>(lcm),
-                Valid | roundedFlag(wasRounded), epoch};
+        return { static_cast<qint64>(numerator), static_cast<qint32>(lcm),
+                 Valid | roundedFlag(wasRounded), epoch };
     }
     const qint32 timescale = std::max(a.m_timescale, b.m_timescale);
     // numerator < 2^95 and timescale < 2^31: the product stays below 2^127.
@@ -146,8 +146,8 @@ MediaTime MediaTime::sum(const MediaTime &a, const MediaTime &b, int signOfB)
     const Int128 value = divideRounded(scaled, lcm);
     if (!fitsInInt64(value))
         return infinityOfSign(numerator < 0);
-    return {static_cast<qint64>(value), timescale,
-            Valid | roundedFlag(wasRounded || scaled % lcm != 0), epoch};
+    return { static_cast<qint64>(value), timescale,
+             Valid | roundedFlag(wasRounded || scaled % lcm != 0), epoch };
 }
 
 MediaTime MediaTime::added(const MediaTime &other) const
@@ -170,7 +170,7 @@ MediaTime MediaTime::negated() const
         return *this;
     if (m_value == Int64Min)
         return positiveInfinity(); // -(-2^63) does not fit
-    return {-m_value, m_timescale, m_flags, m_epoch};
+    return { -m_value, m_timescale, m_flags, m_epoch };
 }
 
 MediaTime MediaTime::multipliedByFloat64(double multiplier) const
@@ -190,14 +190,14 @@ MediaTime MediaTime::multipliedByFloat64(double multiplier) const
     if (std::fabs(product) >= TwoPow63)
         return infinityOfSign(product < 0);
     const long double rounded = std::roundl(product);
-    return {static_cast<qint64>(rounded), m_timescale,
-            Valid | roundedFlag(rounded != product || (m_flags & HasBeenRounded)), m_epoch};
+    return { static_cast<qint64>(rounded), m_timescale,
+             Valid | roundedFlag(rounded != product || (m_flags & HasBeenRounded)), m_epoch };
 }
 
 bool MediaTime::isIdenticalTo(const MediaTime &other) const
 {
-    return m_value == other.m_value && m_timescale == other.m_timescale
-           && m_flags == other.m_flags && m_epoch == other.m_epoch;
+    return m_value == other.m_value && m_timescale == other.m_timescale && m_flags == other.m_flags
+        && m_epoch == other.m_epoch;
 }
 
 QString MediaTime::debugDescription() const
@@ -211,7 +211,7 @@ QString MediaTime::debugDescription() const
     if (isIndefinite())
         return QStringLiteral("INDEFINITE");
     QString text = u'{' + QString::number(m_value) + u'/' + QString::number(m_timescale) + u" = "
-                   + QString::number(seconds(), 'g', 17);
+        + QString::number(seconds(), 'g', 17);
     if (m_epoch != 0)
         text += u", epoch " + QString::number(m_epoch);
     if (m_flags & HasBeenRounded)

@@ -32,9 +32,11 @@ public:
     // The invalid time (all fields zero).
     constexpr MediaTime() = default;
     constexpr MediaTime(qint64 value, qint32 timescale, quint32 flags, qint64 epoch)
-        : m_value(value), m_timescale(timescale), m_flags(flags), m_epoch(epoch)
-    {
-    }
+        : m_value(value)
+        , m_timescale(timescale)
+        , m_flags(flags)
+        , m_epoch(epoch)
+    { }
 
     // value / timescale seconds, valid, epoch 0; invalid when timescale <= 0.
     [[nodiscard]] static MediaTime make(qint64 value, qint32 timescale);
@@ -43,10 +45,16 @@ public:
     // exact. NaN gives the invalid time, infinities the infinite times.
     [[nodiscard]] static MediaTime makeWithSeconds(double seconds, qint32 preferredTimescale);
     [[nodiscard]] static MediaTime invalid() { return {}; }
-    [[nodiscard]] static MediaTime zero() { return {0, 1, Valid, 0}; }
-    [[nodiscard]] static MediaTime positiveInfinity() { return {0, 0, Valid | PositiveInfinity, 0}; }
-    [[nodiscard]] static MediaTime negativeInfinity() { return {0, 0, Valid | NegativeInfinity, 0}; }
-    [[nodiscard]] static MediaTime indefinite() { return {0, 0, Valid | Indefinite, 0}; }
+    [[nodiscard]] static MediaTime zero() { return { 0, 1, Valid, 0 }; }
+    [[nodiscard]] static MediaTime positiveInfinity()
+    {
+        return { 0, 0, Valid | PositiveInfinity, 0 };
+    }
+    [[nodiscard]] static MediaTime negativeInfinity()
+    {
+        return { 0, 0, Valid | NegativeInfinity, 0 };
+    }
+    [[nodiscard]] static MediaTime indefinite() { return { 0, 0, Valid | Indefinite, 0 }; }
 
     qint64 value() const { return m_value; }
     qint32 timescale() const { return m_timescale; }
@@ -58,7 +66,7 @@ public:
     bool isValid() const
     {
         return (m_flags & Valid) != 0
-               && (m_timescale > 0 || (m_flags & (PositiveInfinity | NegativeInfinity | Indefinite)));
+            && (m_timescale > 0 || (m_flags & (PositiveInfinity | NegativeInfinity | Indefinite)));
     }
     bool isPositiveInfinity() const { return isValid() && (m_flags & PositiveInfinity); }
     bool isNegativeInfinity() const { return isValid() && (m_flags & NegativeInfinity); }

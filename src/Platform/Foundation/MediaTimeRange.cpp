@@ -6,7 +6,7 @@ namespace Platform {
 
 MediaTimeRange MediaTimeRange::fromTimeToTime(const MediaTime &start, const MediaTime &end)
 {
-    return {start, end.subtracted(start)};
+    return { start, end.subtracted(start) };
 }
 
 MediaTime MediaTimeRange::end() const
@@ -19,7 +19,7 @@ MediaTime MediaTimeRange::end() const
 bool MediaTimeRange::isValid() const
 {
     return m_start.isValid() && m_duration.isValid() && m_duration.epoch() == 0
-           && m_duration >= MediaTime::zero();
+        && m_duration >= MediaTime::zero();
 }
 
 bool MediaTimeRange::containsTime(const MediaTime &time) const

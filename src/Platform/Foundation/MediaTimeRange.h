@@ -19,14 +19,15 @@ public:
     // The invalid range: both times invalid.
     constexpr MediaTimeRange() = default;
     MediaTimeRange(const MediaTime &start, const MediaTime &duration)
-        : m_start(start), m_duration(duration)
-    {
-    }
+        : m_start(start)
+        , m_duration(duration)
+    { }
 
     [[nodiscard]] static MediaTimeRange invalid() { return {}; }
-    [[nodiscard]] static MediaTimeRange zero() { return {MediaTime::zero(), MediaTime::zero()}; }
+    [[nodiscard]] static MediaTimeRange zero() { return { MediaTime::zero(), MediaTime::zero() }; }
     // From \a start to \a end: the duration is end - start.
-    [[nodiscard]] static MediaTimeRange fromTimeToTime(const MediaTime &start, const MediaTime &end);
+    [[nodiscard]] static MediaTimeRange fromTimeToTime(const MediaTime &start,
+                                                       const MediaTime &end);
 
     const MediaTime &start() const { return m_start; }
     const MediaTime &duration() const { return m_duration; }

@@ -141,7 +141,7 @@ size_t hash(const QVariant &variant, size_t seed)
         if (std::isnan(real))
             return qHash(QStringLiteral("nan"), seed);
         const bool integral = std::trunc(real) == real && real >= -9223372036854775808.0
-                              && real < 18446744073709551616.0;
+            && real < 18446744073709551616.0;
         if (!integral)
             return qHash(real, seed);
         integer = static_cast<Int128>(real);

@@ -21,8 +21,7 @@ namespace Platform {
 
     indexOf() is O(1); inserting or removing anywhere but the end renumbers the values after it.
 */
-template<typename T>
-class OrderedSet
+template<typename T> class OrderedSet
 {
 public:
     using const_iterator = typename QList<T>::const_iterator;

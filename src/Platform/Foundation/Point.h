@@ -20,10 +20,16 @@ struct Point
     double y = 0;
 
     constexpr Point() = default;
-    constexpr Point(double x, double y) : x(x), y(y) { }
-    explicit Point(const QPointF &point) : x(point.x()), y(point.y()) { }
+    constexpr Point(double x, double y)
+        : x(x)
+        , y(y)
+    { }
+    explicit Point(const QPointF &point)
+        : x(point.x())
+        , y(point.y())
+    { }
 
-    QPointF toQPointF() const { return {x, y}; }
+    QPointF toQPointF() const { return { x, y }; }
 
     friend constexpr bool operator==(const Point &, const Point &) = default;
 

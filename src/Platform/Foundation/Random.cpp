@@ -29,16 +29,16 @@ void RandSequence::seed(unsigned int seed)
         seed = 1;
     m_state[0] = qint32(seed);
     // state[i] = 16807 * state[i - 1] % 2147483647, computed without overflow (Schrage's method)
-    // exactly as glibc's srandom_r does: the first word is the seed truncated to 32 signed bits,
-    // but the recurrence starts from the full unsigned seed.
-    qint64 word = seed;
+    // exactly as glibc's srandom_r does: on the seed truncated to a signed 32-bit word, which is
+    // negative for seeds of 2^31 and above.
+    qint32 word = qint32(seed);
     for (int i = 1; i < Degree; ++i) {
         const qint64 hi = word / 127773;
         const qint64 lo = word % 127773;
-        word = 16807 * lo - 2836 * hi;
+        word = qint32(16807 * lo - 2836 * hi);
         if (word < 0)
             word += 2147483647;
-        m_state[i] = qint32(word);
+        m_state[i] = word;
     }
     m_front = Separation;
     m_rear = 0;

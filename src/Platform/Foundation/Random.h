@@ -47,7 +47,7 @@ private:
     static constexpr int Degree = 31;
     static constexpr int Separation = 3;
 
-    std::array<qint32, Degree> m_state{};
+    std::array<qint32, Degree> m_state {};
     int m_front = Separation; // index of the word the next output adds into
     int m_rear = 0;
 };

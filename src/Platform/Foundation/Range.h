@@ -27,7 +27,10 @@ struct Range
     qint64 length = 0;
 
     constexpr Range() = default;
-    constexpr Range(qint64 location, qint64 length) : location(location), length(length) { }
+    constexpr Range(qint64 location, qint64 length)
+        : location(location)
+        , length(length)
+    { }
 
     // One past the last position: location + length, at most NotFound.
     constexpr qint64 max() const
@@ -53,7 +56,7 @@ struct Range
         const qint64 stop = max() < other.max() ? max() : other.max();
         if (stop <= start)
             return {};
-        return {start, stop - start};
+        return { start, stop - start };
     }
     constexpr bool intersects(const Range &other) const { return intersection(other).length > 0; }
 
@@ -62,7 +65,7 @@ struct Range
     {
         const qint64 start = location < other.location ? location : other.location;
         const qint64 stop = max() > other.max() ? max() : other.max();
-        return {start, stop - start};
+        return { start, stop - start };
     }
 
     friend constexpr bool operator==(const Range &, const Range &) = default;

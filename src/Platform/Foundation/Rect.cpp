@@ -8,12 +8,15 @@
 
 namespace Platform {
 
-Rect::Rect(const QRectF &rect) : origin(rect.x(), rect.y()), size(rect.width(), rect.height()) { }
+Rect::Rect(const QRectF &rect)
+    : origin(rect.x(), rect.y())
+    , size(rect.width(), rect.height())
+{ }
 
 Rect Rect::null()
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    return {inf, inf, 0, 0};
+    return { inf, inf, 0, 0 };
 }
 
 QRectF Rect::toQRectF() const
@@ -21,7 +24,7 @@ QRectF Rect::toQRectF() const
     if (isNull())
         return {};
     const Rect r = standardized();
-    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+    return { r.origin.x, r.origin.y, r.size.width, r.size.height };
 }
 
 bool Rect::isNull() const
@@ -32,8 +35,8 @@ bool Rect::isNull() const
 bool Rect::isEmpty() const
 {
     // A NaN size fails both comparisons and counts as empty too.
-    return isNull() || !(size.width != 0 && size.height != 0)
-           || std::isnan(size.width) || std::isnan(size.height);
+    return isNull() || !(size.width != 0 && size.height != 0) || std::isnan(size.width)
+        || std::isnan(size.height);
 }
 
 Rect Rect::standardized() const
@@ -52,9 +55,20 @@ Rect Rect::standardized() const
     return r;
 }
 
+// Edges along one axis of a rectangle that may have a negative extent.
+static double lowEdge(double origin, double extent)
+{
+    return origin + std::min(extent, 0.0);
+}
+
+static double highEdge(double origin, double extent)
+{
+    return origin + std::max(extent, 0.0);
+}
+
 double Rect::minX() const
 {
-    return origin.x + std::min(size.width, 0.0);
+    return lowEdge(origin.x, size.width);
 }
 
 double Rect::midX() const
@@ -64,12 +78,12 @@ double Rect::midX() const
 
 double Rect::maxX() const
 {
-    return origin.x + std::max(size.width, 0.0);
+    return highEdge(origin.x, size.width);
 }
 
 double Rect::minY() const
 {
-    return origin.y + std::min(size.height, 0.0);
+    return lowEdge(origin.y, size.height);
 }
 
 double Rect::midY() const
@@ -79,7 +93,7 @@ double Rect::midY() const
 
 double Rect::maxY() const
 {
-    return origin.y + std::max(size.height, 0.0);
+    return highEdge(origin.y, size.height);
 }
 
 double Rect::width() const
@@ -104,7 +118,7 @@ bool Rect::contains(const Rect &other) const
     if (isEmpty() || other.isEmpty())
         return false;
     return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY()
-           && other.maxY() <= maxY();
+        && other.maxY() <= maxY();
 }
 
 bool Rect::intersects(const Rect &other) const
@@ -122,7 +136,7 @@ Rect Rect::intersected(const Rect &other) const
     const double y2 = std::min(maxY(), other.maxY());
     if (!(x2 > x1) || !(y2 > y1))
         return null();
-    return {x1, y1, x2 - x1, y2 - y1};
+    return { x1, y1, x2 - x1, y2 - y1 };
 }
 
 Rect Rect::united(const Rect &other) const
@@ -139,7 +153,7 @@ Rect Rect::united(const Rect &other) const
     const double x2 = std::max(maxX(), other.maxX());
     const double y1 = std::min(minY(), other.minY());
     const double y2 = std::max(maxY(), other.maxY());
-    return {x1, y1, x2 - x1, y2 - y1};
+    return { x1, y1, x2 - x1, y2 - y1 };
 }
 
 Rect Rect::insetBy(double dx, double dy) const
@@ -174,7 +188,7 @@ Rect Rect::integral() const
     const double y1 = std::floor(minY());
     const double x2 = std::ceil(maxX());
     const double y2 = std::ceil(maxY());
-    return {x1, y1, x2 - x1, y2 - y1};
+    return { x1, y1, x2 - x1, y2 - y1 };
 }
 
 bool operator==(const Rect &a, const Rect &b)

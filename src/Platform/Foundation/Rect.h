@@ -34,10 +34,13 @@ struct Rect
 
     constexpr Rect() = default;
     constexpr Rect(double x, double y, double width, double height)
-        : origin(x, y), size(width, height)
-    {
-    }
-    constexpr Rect(const Point &origin, const Size &size) : origin(origin), size(size) { }
+        : origin(x, y)
+        , size(width, height)
+    { }
+    constexpr Rect(const Point &origin, const Size &size)
+        : origin(origin)
+        , size(size)
+    { }
     // Copies x, y, width and height unchanged; a null QRectF becomes the zero rectangle.
     explicit Rect(const QRectF &rect);
 

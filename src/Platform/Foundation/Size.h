@@ -18,10 +18,16 @@ struct Size
     double height = 0;
 
     constexpr Size() = default;
-    constexpr Size(double width, double height) : width(width), height(height) { }
-    explicit Size(const QSizeF &size) : width(size.width()), height(size.height()) { }
+    constexpr Size(double width, double height)
+        : width(width)
+        , height(height)
+    { }
+    explicit Size(const QSizeF &size)
+        : width(size.width())
+        , height(size.height())
+    { }
 
-    QSizeF toQSizeF() const { return {width, height}; }
+    QSizeF toQSizeF() const { return { width, height }; }
 
     friend constexpr bool operator==(const Size &, const Size &) = default;
 

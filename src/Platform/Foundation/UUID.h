@@ -30,7 +30,9 @@ class UUID
 public:
     // The null UUID.
     UUID() = default;
-    explicit UUID(const QUuid &uuid) : m_uuid(uuid) { }
+    explicit UUID(const QUuid &uuid)
+        : m_uuid(uuid)
+    { }
 
     // A random (version 4, RFC 4122 variant) UUID from the system's secure random source.
     [[nodiscard]] static UUID createRandom();

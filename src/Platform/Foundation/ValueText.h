@@ -13,7 +13,9 @@ namespace Platform {
 class ValueTextScanner
 {
 public:
-    explicit ValueTextScanner(QStringView text) : m_text(text) { }
+    explicit ValueTextScanner(QStringView text)
+        : m_text(text)
+    { }
 
     bool expect(QChar c);
     // A non-negative decimal integer that fits in qint64.
