@@ -8,11 +8,14 @@ namespace Platform {
 
 namespace {
 
-TextRange regularExpressionSearch(const QString &text, const QString &pattern,
+RegularExpression::Options regularExpressionOptions(StringCompareOptions options)
+{
+    return (options & CaseInsensitiveSearch) ? unsigned(RegularExpression::CaseInsensitive) : 0u;
+}
+
+TextRange regularExpressionSearch(const RegularExpression &expression, const QString &text,
                                   StringCompareOptions options, TextRange range)
 {
-    const RegularExpression expression(
-        pattern, (options & CaseInsensitiveSearch) ? unsigned(RegularExpression::CaseInsensitive) : 0u);
     const bool backwards = options & BackwardsSearch;
     const bool anchored = options & AnchoredSearch;
     TextRange found = TextRange::notFound();
@@ -49,32 +52,21 @@ TextRange literalSearch(const QString &text, const QString &target, StringCompar
     return {range.location + index, target.size()};
 }
 
-} // namespace
-
-TextRange rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
-                        TextRange range)
+// Finds \a needle (folded) in folded.text()[from, to) and maps the hit back to \a text.
+TextRange findFolded(const QString &text, const FoldedText &folded, const QString &needle,
+                     StringCompareOptions options, qsizetype from, qsizetype to)
 {
-    if (target.isEmpty() || range.isNotFound())
-        return TextRange::notFound();
-    range = clampedRange(range, text.size());
-    if (options & RegularExpressionSearch)
-        return regularExpressionSearch(text, target, options, range);
-    if (FoldedText::isIdentity(options))
-        return literalSearch(text, target, options, range);
-
-    const FoldedText folded(text, range.location, range.end(), options);
-    const QString needle = foldString(target, options);
-    const QString &haystack = folded.text();
+    const QStringView haystack = QStringView(folded.text()).mid(from, to - from);
     const qsizetype length = needle.size();
     if (length == 0 || length > haystack.size())
         return TextRange::notFound();
 
     const bool literal = options & LiteralSearch;
     const bool backwards = options & BackwardsSearch;
-    const bool anchored = options & AnchoredSearch;
     // A candidate counts when both of its ends map back to the source: they lie between folded
     // chunks and, without LiteralSearch, between composed character sequences of the source.
     auto accept = [&](qsizetype index, TextRange &result) {
+        index += from;
         if (!folded.isBoundary(index) || !folded.isBoundary(index + length))
             return false;
         const qsizetype start = folded.sourceStart(index);
@@ -87,9 +79,9 @@ TextRange rangeOfString(const QString &text, const QString &target, StringCompar
     };
 
     TextRange result = TextRange::notFound();
-    if (anchored) {
+    if (options & AnchoredSearch) {
         const qsizetype index = backwards ? haystack.size() - length : 0;
-        if (QStringView(haystack).mid(index, length) == needle && accept(index, result))
+        if (haystack.mid(index, length) == needle && accept(index, result))
             return result;
         return TextRange::notFound();
     }
@@ -101,20 +93,82 @@ TextRange rangeOfString(const QString &text, const QString &target, StringCompar
         }
         return TextRange::notFound();
     }
-    for (qsizetype from = haystack.size() - length; from >= 0;) {
-        const qsizetype index = haystack.lastIndexOf(needle, from);
+    for (qsizetype start = haystack.size() - length; start >= 0;) {
+        const qsizetype index = haystack.lastIndexOf(needle, start);
         if (index < 0)
             break;
         if (accept(index, result))
             return result;
-        from = index - 1;
+        start = index - 1;
     }
     return TextRange::notFound();
+}
+
+} // namespace
+
+TextRange rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
+                        TextRange range)
+{
+    if (target.isEmpty() || range.isNotFound())
+        return TextRange::notFound();
+    range = clampedRange(range, text.size());
+    if (options & RegularExpressionSearch)
+        return regularExpressionSearch(
+            RegularExpression(target, regularExpressionOptions(options)), text, options, range);
+    if (FoldedText::isIdentity(options))
+        return literalSearch(text, target, options, range);
+    const FoldedText folded(text, range.location, range.end(), options);
+    return findFolded(text, folded, foldString(target, options), options, 0, folded.text().size());
 }
 
 TextRange rangeOfString(const QString &text, const QString &target, StringCompareOptions options)
 {
     return rangeOfString(text, target, options, {0, text.size()});
+}
+
+struct TextSearcher::Data
+{
+    QString text;
+    QString target;
+    StringCompareOptions options = 0;
+    std::optional<FoldedText> folded;
+    QString needle;
+    std::optional<RegularExpression> expression;
+};
+
+TextSearcher::TextSearcher(const QString &text, const QString &target,
+                           StringCompareOptions options)
+    : d(std::make_unique<Data>())
+{
+    d->text = text;
+    d->target = target;
+    d->options = options;
+    if (target.isEmpty())
+        return;
+    if (options & RegularExpressionSearch) {
+        d->expression.emplace(target, regularExpressionOptions(options));
+    } else if (!FoldedText::isIdentity(options)) {
+        d->folded.emplace(text, options);
+        d->needle = foldString(target, options);
+    }
+}
+
+TextSearcher::~TextSearcher() = default;
+
+TextRange TextSearcher::find(TextRange range) const
+{
+    if (d->target.isEmpty() || range.isNotFound())
+        return TextRange::notFound();
+    range = clampedRange(range, d->text.size());
+    if (d->expression)
+        return regularExpressionSearch(*d->expression, d->text, d->options, range);
+    if (!d->folded)
+        return literalSearch(d->text, d->target, d->options, range);
+    const qsizetype from = d->folded->foldedIndex(range.location, true);
+    const qsizetype to = d->folded->foldedIndex(range.end(), false);
+    if (to < from)
+        return TextRange::notFound();
+    return findFolded(d->text, *d->folded, d->needle, d->options, from, to);
 }
 
 } // namespace Platform

@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+#include <memory>
+
 namespace Platform {
 
 /*!
@@ -31,5 +33,29 @@ TextRange rangeOfString(const QString &text, const QString &target, StringCompar
                         TextRange range);
 TextRange rangeOfString(const QString &text, const QString &target,
                         StringCompareOptions options = 0);
+
+/*!
+    \brief Searches one text for one target many times, folding the text only once.
+
+    find() gives what rangeOfString() gives for the same text, target, options and range, except
+    that a range whose ends cut a composed character sequence searches only the whole sequences
+    inside it. Use it for a loop of searches over one text (every hit of a target), which would
+    fold the rest of the text again for each call of rangeOfString(). The searcher keeps a copy of
+    the text (implicitly shared); it is not thread-safe, use one per thread.
+*/
+class TextSearcher
+{
+public:
+    TextSearcher(const QString &text, const QString &target, StringCompareOptions options);
+    ~TextSearcher();
+    TextSearcher(const TextSearcher &) = delete;
+    TextSearcher &operator=(const TextSearcher &) = delete;
+
+    TextRange find(TextRange range) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 } // namespace Platform

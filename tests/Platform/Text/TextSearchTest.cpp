@@ -39,6 +39,8 @@ TEST_P(Search, FindsMarkedRange)
     TextRange range = c.range;
     range.length = std::min(range.length, marked.text.size() - range.location);
     EXPECT_EQ(rangeOfString(marked.text, c.target, c.options, range), expected);
+    // A searcher that folds the whole text once finds the same.
+    EXPECT_EQ(TextSearcher(marked.text, c.target, c.options).find(range), expected);
 }
 
 constexpr StringCompareOptions Case = CaseInsensitiveSearch;
@@ -116,6 +118,23 @@ INSTANTIATE_TEST_SUITE_P(
                    Regex | Anchored | Back},
         SearchCase{"RegexInvalidFindsNothing", u"a(b"_s, u"a(b"_s, Regex}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Search, SearcherWalksEveryHit)
+{
+    const QString text = u"\u00DFa\u00DF SS e\u0301 ss"_s;
+    const TextSearcher searcher(text, u"SS"_s, CaseInsensitiveSearch);
+    QList<TextRange> hits;
+    for (TextRange hit = searcher.find({0, text.size()}); !hit.isNotFound();
+         hit = searcher.find({hit.end(), text.size() - hit.end()}))
+        hits.append(hit);
+    EXPECT_EQ(hits, (QList<TextRange>{{0, 1}, {2, 1}, {4, 2}, {10, 2}}));
+    // A range that cuts a composed character sequence searches only the whole ones inside it.
+    EXPECT_EQ(TextSearcher(text, u"e"_s, 0).find({7, 5}), TextRange::notFound());
+    EXPECT_EQ(TextSearcher(text, u"e"_s, DiacriticInsensitiveSearch).find({7, 2}),
+              (TextRange{7, 2}));
+    EXPECT_EQ(TextSearcher(text, u"e"_s, DiacriticInsensitiveSearch).find({7, 1}),
+              TextRange::notFound());
+}
 
 TEST(Search, NotFoundRangeFindsNothing)
 {
