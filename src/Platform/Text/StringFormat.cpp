@@ -310,6 +310,23 @@ private:
         return int(*n);
     }
 
+    // A width or precision at \a i: digits, "*" or "*N$". -1 when there is none; nothing when it
+    // is malformed, too large or its argument is missing. Records whether a * value was negative.
+    std::optional<int> widthOrPrecision(qsizetype &i)
+    {
+        m_starWasNegative = false;
+        if (at(i) == u'*') {
+            const auto value = starArgument(i);
+            if (value && *value < 0)
+                m_starWasNegative = true;
+            return value;
+        }
+        const int value = number(i);
+        if (value == -2)
+            return std::nullopt;
+        return value;
+    }
+
     // Formats the directive that starts at \a start; \a end receives the index just past it.
     std::optional<QString> directive(qsizetype start, qsizetype &end)
     {
@@ -338,42 +355,26 @@ private:
             d.flags += char(at(i));
             ++i;
         }
-        if (at(i) == u'*') {
-            const auto width = starArgument(i);
-            if (!width) {
-                end = i;
-                return std::nullopt;
-            }
-            d.width = *width;
-            if (d.width < 0) {
-                d.flags += '-';
-                d.width = -d.width;
-            }
-        } else {
-            d.width = number(i);
-            if (d.width == -2) {
-                end = i;
-                return std::nullopt;
-            }
+        const auto width = widthOrPrecision(i);
+        if (!width) {
+            end = i;
+            return std::nullopt;
+        }
+        d.width = *width;
+        if (m_starWasNegative) {
+            // A negative * width means left alignment.
+            d.flags += '-';
+            d.width = -d.width;
         }
         if (at(i) == u'.') {
             ++i;
-            if (at(i) == u'*') {
-                const auto precision = starArgument(i);
-                if (!precision) {
-                    end = i;
-                    return std::nullopt;
-                }
-                d.precision = *precision < 0 ? -1 : *precision;
-            } else {
-                d.precision = number(i);
-                if (d.precision == -2) {
-                    end = i;
-                    return std::nullopt;
-                }
-                if (d.precision < 0)
-                    d.precision = 0;
+            const auto precision = widthOrPrecision(i);
+            if (!precision) {
+                end = i;
+                return std::nullopt;
             }
+            // A negative * precision counts as none; a bare "." as zero.
+            d.precision = *precision < 0 ? (m_starWasNegative ? -1 : 0) : *precision;
         }
         if (at(i) == u'h') {
             ++i;
@@ -411,6 +412,7 @@ private:
     const QVariantList &m_arguments;
     qsizetype m_next = 0;
     qsizetype m_problemOffset = -1;
+    bool m_starWasNegative = false;
 };
 
 } // namespace
