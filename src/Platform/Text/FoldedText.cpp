@@ -154,4 +154,18 @@ qsizetype FoldedText::sourceEnd(qsizetype foldedIndex) const
     return it->source;
 }
 
+qsizetype FoldedText::foldedIndex(qsizetype sourceIndex, bool roundUp) const
+{
+    if (roundUp) {
+        const auto it = std::lower_bound(
+            m_chunks.begin(), m_chunks.end(), sourceIndex,
+            [](const Chunk &chunk, qsizetype v) { return chunk.source < v; });
+        return it == m_chunks.end() ? m_chunks.back().folded : it->folded;
+    }
+    const auto it = std::upper_bound(
+        m_chunks.begin(), m_chunks.end(), sourceIndex,
+        [](qsizetype v, const Chunk &chunk) { return v < chunk.source; });
+    return it == m_chunks.begin() ? m_chunks.front().folded : std::prev(it)->folded;
+}
+
 } // namespace Platform

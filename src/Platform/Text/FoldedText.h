@@ -39,6 +39,10 @@ public:
     // nothing just after it are left out.
     qsizetype sourceEnd(qsizetype foldedIndex) const;
 
+    // The folded index of the chunk boundary at or after (\a roundUp) or at or before source
+    // index \a sourceIndex; chunks cut by the index are left out either way.
+    qsizetype foldedIndex(qsizetype sourceIndex, bool roundUp) const;
+
     // True when no folding option (and no normalisation) applies, so text() is the source range.
     static bool isIdentity(StringCompareOptions options);
 

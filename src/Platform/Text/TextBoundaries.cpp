@@ -117,6 +117,17 @@ public:
     // The rule status of the segment that ends at the current boundary.
     int32_t ruleStatus() { return ubrk_getRuleStatus(m_iterator); }
 
+    // Calls f(start, end, ruleStatus) for each segment from the first boundary on.
+    template<typename F>
+    void forEachSegment(F &&f)
+    {
+        qint64 previous = first();
+        for (qint64 boundary = next(); boundary >= 0; boundary = next()) {
+            f(previous, boundary, ruleStatus());
+            previous = boundary;
+        }
+    }
+
 private:
     int32_t local(qint64 index) const { return int32_t(index - m_offset); }
     qint64 translate(int32_t position) const
@@ -152,18 +163,16 @@ QList<TextSegment> wordSegments(const QString &text, qint64 start, qint64 end)
     BreakIterator iterator(WordIterator, text, start, end);
     if (!iterator.isValid())
         return segments;
-    qint64 previous = iterator.first();
-    for (qint64 boundary = iterator.next(); boundary >= 0; boundary = iterator.next()) {
-        if (isWordToken(iterator.ruleStatus())) {
-            if (!segments.isEmpty()) {
-                TextRange &enclosing = segments.last().enclosingRange;
-                enclosing.length = previous - enclosing.location;
-            }
-            const TextRange token{previous, boundary - previous};
-            segments.append(TextSegment{token, {segments.isEmpty() ? start : previous, 0}});
+    iterator.forEachSegment([&](qint64 previous, qint64 boundary, int32_t status) {
+        if (!isWordToken(status))
+            return;
+        if (!segments.isEmpty()) {
+            TextRange &enclosing = segments.last().enclosingRange;
+            enclosing.length = previous - enclosing.location;
         }
-        previous = boundary;
-    }
+        const TextRange token{previous, boundary - previous};
+        segments.append(TextSegment{token, {segments.isEmpty() ? start : previous, 0}});
+    });
     if (!segments.isEmpty()) {
         TextRange &enclosing = segments.last().enclosingRange;
         enclosing.length = end - enclosing.location;
@@ -178,8 +187,7 @@ QList<TextSegment> sentenceSegments(const QString &text, qint64 start, qint64 en
     if (!iterator.isValid())
         return segments;
     const CharacterSet &blanks = CharacterSet::whitespaceAndNewlines();
-    qint64 previous = iterator.first();
-    for (qint64 boundary = iterator.next(); boundary >= 0; boundary = iterator.next()) {
+    iterator.forEachSegment([&](qint64 previous, qint64 boundary, int32_t) {
         qint64 contentEnd = boundary;
         while (contentEnd > previous) {
             qint64 last = contentEnd - 1;
@@ -191,8 +199,7 @@ QList<TextSegment> sentenceSegments(const QString &text, qint64 start, qint64 en
             contentEnd = last;
         }
         segments.append(TextSegment{{previous, contentEnd - previous}, {previous, boundary - previous}});
-        previous = boundary;
-    }
+    });
     return segments;
 }
 
@@ -338,12 +345,10 @@ QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, TextR
         BreakIterator iterator(CharacterIterator, text, start, end);
         if (!iterator.isValid())
             return segments;
-        qint64 previous = iterator.first();
-        for (qint64 boundary = iterator.next(); boundary >= 0; boundary = iterator.next()) {
+        iterator.forEachSegment([&](qint64 previous, qint64 boundary, int32_t) {
             const TextRange sequence{previous, boundary - previous};
             segments.append(TextSegment{sequence, sequence});
-            previous = boundary;
-        }
+        });
         return segments;
     }
     case TextSegmentUnit::Words: return wordSegments(text, start, end);

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Platform/Text/TextRange.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+class Error;
+
+/*!
+    \brief One match: the range of the whole match and of each capture group.
+
+    rangeAt(0) is the whole match; a group that took no part in the match has a not-found range.
+    Ranges are UTF-16 code units of the searched text.
+*/
+struct RegularExpressionMatch
+{
+    QList<TextRange> ranges;
+
+    TextRange range() const { return rangeAt(0); }
+    TextRange rangeAt(int group) const
+    {
+        return group >= 0 && group < ranges.size() ? ranges.at(group) : TextRange::notFound();
+    }
+    int numberOfRanges() const { return int(ranges.size()); }
+};
+
+/*!
+    \brief A compiled regular expression in ICU syntax (not PCRE: `\N{name}`, set operations
+    `[[a-z]--[aeiou]]`, `\X` for a composed character sequence, possessive quantifiers).
+
+    Matching never changes the object: every search works on its own matcher cloned from the
+    compiled pattern, so one RegularExpression may be used from several threads at once. Copies
+    share the compiled pattern.
+
+    An invalid pattern gives an invalid object (isValid() false) that matches nothing, and a
+    Platform::Error in CocoaErrorDomain with code TextFormattingError, whose description names the
+    problem and its offset and whose InvalidValueErrorKey holds the pattern.
+
+    Searches take a range of the text (clamped to it); `^`, `$` and `\b` see the range's ends as
+    the text's ends, and nothing outside the range is looked at (ICU's default, anchoring and
+    opaque bounds). Texts are searched up to 2^31 - 1 code units.
+
+        Platform::Error error;
+        const RegularExpression words(u"\\b\\p{Lu}\\w+"_s, 0, &error);
+        for (const auto &match : words.matches(text))
+            use(match.range());
+*/
+class RegularExpression
+{
+public:
+    enum Option : unsigned {
+        CaseInsensitive = 1,
+        AllowCommentsAndWhitespace = 2,
+        IgnoreMetacharacters = 4,
+        DotMatchesLineSeparators = 8,
+        AnchorsMatchLines = 16,
+        UseUnixLineSeparators = 32,
+        UseUnicodeWordBoundaries = 64,
+    };
+    using Options = unsigned;
+
+    // The invalid expression.
+    RegularExpression();
+    RegularExpression(const QString &pattern, Options options = 0, Error *error = nullptr);
+
+    bool isValid() const;
+    QString pattern() const;
+    Options options() const;
+    // The number of capture groups; 0 for an invalid expression.
+    int numberOfCaptureGroups() const;
+
+    // Calls \a visit with each match in \a range, in order, until it returns false. Returns false
+    // and sets \a error when the match engine gives up (a pattern that overflows its backtracking
+    // stack); the matches already reported stand. An invalid expression reports nothing and
+    // returns true.
+    bool enumerateMatches(const QString &text, TextRange range,
+                          const std::function<bool(const RegularExpressionMatch &)> &visit,
+                          Error *error = nullptr) const;
+
+    QList<RegularExpressionMatch> matches(const QString &text, TextRange range,
+                                          Error *error = nullptr) const;
+    QList<RegularExpressionMatch> matches(const QString &text) const;
+    std::optional<RegularExpressionMatch> firstMatch(const QString &text, TextRange range,
+                                                     Error *error = nullptr) const;
+    // The range of the first match; not found when there is none.
+    TextRange rangeOfFirstMatch(const QString &text, TextRange range) const;
+    qsizetype numberOfMatches(const QString &text, TextRange range) const;
+
+    // \a literal with every character that has a meaning in a pattern escaped, so that the
+    // result matches \a literal itself.
+    static QString escapedPattern(const QString &literal);
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> d;
+};
+
+} // namespace Platform

@@ -1,0 +1,191 @@
+// Regular expressions in ICU syntax. The syntax table pins the constructs that differ from the
+// PCRE dialect of QRegularExpression (named characters, set operations, \X, possessive forms,
+// \Q..\E) and the option bits, each with the matches it must give in bracket notation. Further
+// cases cover capture groups that take no part, ranges (anchors at the range's ends, nothing
+// outside it seen), invalid patterns that must give an error and an object that matches nothing,
+// the escaping of literal text, and matching from several threads at once.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "TextTestSupport.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Text/RegularExpression.h"
+#include "Platform/Text/TextErrors.h"
+
+#include <thread>
+#include <vector>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+using TavrelTextTest::parseMarked;
+
+namespace {
+
+struct SyntaxCase
+{
+    const char *name;
+    QString pattern;
+    RegularExpression::Options options;
+    QString marked; // every match in brackets
+};
+
+class RegexSyntax : public ::testing::TestWithParam<SyntaxCase>
+{
+};
+
+TEST_P(RegexSyntax, MatchesMarkedRanges)
+{
+    Error error;
+    const RegularExpression expression(GetParam().pattern, GetParam().options, &error);
+    ASSERT_TRUE(expression.isValid()) << qPrintable(error.localizedDescription());
+    const auto marked = parseMarked(GetParam().marked);
+    QList<TextRange> found;
+    for (const auto &match : expression.matches(marked.text))
+        found.append(match.range());
+    EXPECT_EQ(found, marked.ranges);
+    EXPECT_EQ(expression.numberOfMatches(marked.text, {0, marked.text.size()}),
+              marked.ranges.size());
+}
+
+using R = RegularExpression;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegexSyntax,
+    ::testing::Values(
+        SyntaxCase{"Word", u"\\w+"_s, 0, u"[ab] [cd]!"_s},
+        SyntaxCase{"NoMatch", u"x"_s, 0, u"abc"_s},
+        SyntaxCase{"UnicodeProperty", u"\\p{Lu}"_s, 0, u"[A]b[\u00C4]"_s},
+        SyntaxCase{"ComposedCharacter", u"\\X"_s, 0, u"[e\u0301][a][\r\n]"_s},
+        SyntaxCase{"SetDifference", u"[[a-z]--[aeiou]]+"_s, 0, u"[xyz]a[b]"_s},
+        SyntaxCase{"SetIntersection", u"[\\p{L}&&\\p{Lu}]"_s, 0, u"a[B]c"_s},
+        SyntaxCase{"NamedCharacter", u"\\N{LATIN SMALL LETTER E WITH ACUTE}"_s, 0,
+                   u"caf[\u00E9]"_s},
+        SyntaxCase{"Possessive", u"a++b"_s, 0, u"[aab]"_s},
+        SyntaxCase{"PossessiveGivesNothingBack", u"a++a"_s, 0, u"aaa"_s},
+        SyntaxCase{"Quoted", u"\\Qa.b\\E"_s, 0, u"axb [a.b]"_s},
+        SyntaxCase{"SurrogatePairIsOneCharacter", u"."_s, 0, u"[\U0001F600][a]"_s},
+        SyntaxCase{"EmptyMatches", u"x*"_s, 0, u"[]a[]b[]"_s},
+        SyntaxCase{"DollarBeforeFinalNewline", u"a$"_s, 0, u"[a]\n"_s},
+        SyntaxCase{"CaretOnlyAtStart", u"^b"_s, 0, u"a\nb"_s},
+        SyntaxCase{"AnchorsMatchLines", u"^b"_s, R::AnchorsMatchLines, u"a\n[b]"_s},
+        SyntaxCase{"DotStopsAtNewline", u"a.b"_s, 0, u"a\nb"_s},
+        SyntaxCase{"DotMatchesLineSeparators", u"a.b"_s, R::DotMatchesLineSeparators,
+                   u"[a\nb]"_s},
+        SyntaxCase{"CaseInsensitive", u"stra\u00DFe"_s, R::CaseInsensitive, u"[STRASSE]"_s},
+        SyntaxCase{"CaseInsensitiveInlineFlag", u"(?i)abc"_s, 0, u"[ABC]"_s},
+        SyntaxCase{"IgnoreMetacharacters", u"a.b"_s, R::IgnoreMetacharacters, u"axb [a.b]"_s},
+        SyntaxCase{"Comments", u"a b # comment"_s, R::AllowCommentsAndWhitespace, u"[ab] a b"_s},
+        SyntaxCase{"UnixLines", u"a$"_s, R::UseUnixLineSeparators | R::AnchorsMatchLines,
+                   u"a\r\n[a]\n"_s},
+        SyntaxCase{"UnicodeWordBoundaries", u"\\b\\w+'\\w+\\b"_s, R::UseUnicodeWordBoundaries,
+                   u"[don't]"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RegularExpression, GroupsThatTakeNoPartAreNotFound)
+{
+    const RegularExpression expression(u"(a)|(b)"_s);
+    EXPECT_EQ(expression.numberOfCaptureGroups(), 2);
+    const auto match = expression.firstMatch(u"xb"_s, {0, 2});
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->numberOfRanges(), 3);
+    EXPECT_EQ(match->range(), (TextRange{1, 1}));
+    EXPECT_EQ(match->rangeAt(1), TextRange::notFound());
+    EXPECT_EQ(match->rangeAt(2), (TextRange{1, 1}));
+    EXPECT_EQ(match->rangeAt(3), TextRange::notFound());
+}
+
+TEST(RegularExpression, RangeEndsActAsTextEnds)
+{
+    EXPECT_EQ(RegularExpression(u"^c"_s).rangeOfFirstMatch(u"abc"_s, {2, 1}), (TextRange{2, 1}));
+    EXPECT_EQ(RegularExpression(u"a$"_s).rangeOfFirstMatch(u"aab"_s, {0, 2}), (TextRange{1, 1}));
+    // The text before the range is not seen, so a word boundary opens the range.
+    EXPECT_EQ(RegularExpression(u"\\bcd"_s).rangeOfFirstMatch(u"abcd"_s, {2, 2}),
+              (TextRange{2, 2}));
+    EXPECT_EQ(RegularExpression(u"abc"_s).rangeOfFirstMatch(u"abcd"_s, {1, 3}),
+              TextRange::notFound());
+    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, {2, 100}), (TextRange{3, 1}));
+    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, TextRange::notFound()),
+              TextRange::notFound());
+}
+
+TEST(RegularExpression, EnumerationStopsWhenAsked)
+{
+    int calls = 0;
+    const bool ok = RegularExpression(u"a"_s).enumerateMatches(u"aaaa"_s, {0, 4},
+                                                             [&](const RegularExpressionMatch &) {
+                                                                 return ++calls < 2;
+                                                             });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(calls, 2);
+}
+
+class InvalidPattern : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(InvalidPattern, GivesErrorAndMatchesNothing)
+{
+    const QString pattern = QString::fromUtf8(GetParam());
+    Error error;
+    const RegularExpression expression(pattern, 0, &error);
+    EXPECT_FALSE(expression.isValid());
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, TextFormattingError));
+    EXPECT_EQ(error.userInfoValue(InvalidValueErrorKey).toString(), pattern);
+    EXPECT_FALSE(error.localizedDescription().isEmpty());
+    EXPECT_EQ(expression.pattern(), pattern);
+    EXPECT_EQ(expression.numberOfCaptureGroups(), 0);
+    EXPECT_TRUE(expression.matches(pattern).isEmpty());
+    EXPECT_EQ(expression.rangeOfFirstMatch(pattern, {0, pattern.size()}), TextRange::notFound());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InvalidPattern,
+                         ::testing::Values("a(b", "[a-", "*a", "a{2,1}", "\\", "(?<name",
+                                           "\\N{NO SUCH CHARACTER}", "[[a-z]--]", "a)"));
+
+TEST(RegularExpression, DefaultIsInvalidAndHarmless)
+{
+    const RegularExpression expression;
+    EXPECT_FALSE(expression.isValid());
+    EXPECT_TRUE(expression.pattern().isEmpty());
+    EXPECT_TRUE(expression.matches(u"abc"_s).isEmpty());
+}
+
+TEST(RegularExpression, EscapedPatternMatchesItself)
+{
+    const QString literal =
+        u"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ \t az AZ 09 \u00E9\U0001F600 \\Q\\E"_s;
+    const QString escaped = RegularExpression::escapedPattern(literal);
+    for (const RegularExpression::Options options :
+         {RegularExpression::Options(0), RegularExpression::Options(R::AllowCommentsAndWhitespace)}) {
+        Error error;
+        const RegularExpression expression(escaped, options, &error);
+        ASSERT_TRUE(expression.isValid()) << qPrintable(error.localizedDescription());
+        const auto matches = expression.matches(u"x"_s + literal + u"x"_s);
+        ASSERT_EQ(matches.size(), 1);
+        EXPECT_EQ(matches[0].range(), (TextRange{1, literal.size()}));
+    }
+    EXPECT_EQ(RegularExpression::escapedPattern(u"a.b"_s), u"a\\.b"_s);
+}
+
+TEST(RegularExpression, SharedBetweenThreads)
+{
+    const RegularExpression expression(u"\\p{L}+"_s);
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += u"word\u00E9 12 "_s;
+    std::vector<qsizetype> counts(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < counts.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                counts[t] += expression.numberOfMatches(text, {0, text.size()});
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (const qsizetype count : counts)
+        EXPECT_EQ(count, 200 * 20);
+}
+
+} // namespace
