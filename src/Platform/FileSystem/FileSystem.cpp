@@ -636,9 +636,13 @@ QString userFolder(UserFolder folder)
         if (path.isEmpty())
             path = QDir::homePath() + QStringLiteral("/Desktop");
         break;
-    case UserFolder::Temporary:
-        path = QDir::tempPath();
+    case UserFolder::Temporary: {
+        // $TMPDIR as the C library's temporary-file functions take it (QDir::tempPath() would
+        // silently fall back to /tmp when it does not exist).
+        const QString value = qEnvironmentVariable("TMPDIR");
+        path = !value.isEmpty() && QDir::isAbsolutePath(value) ? value : QStringLiteral("/tmp");
         break;
+    }
     }
     return resolvingSymlinks(path);
 }
