@@ -207,6 +207,20 @@ TEST_F(AtomicReplace, MissingSourceLeavesDestination)
     EXPECT_EQ(readTree(path()).size(), OldTree.size() + 1);
 }
 
+TEST_F(AtomicReplace, RefusesToCopyATreeIntoItselfOrReplaceAnItemWithItself)
+{
+    makeTree(path(QStringLiteral("tree")), OldTree);
+    Error error;
+    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree/Data/copy")),
+                                &error));
+    EXPECT_EQ(posixCode(error), EINVAL);
+    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree"))));
+    EXPECT_FALSE(copyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree/Data/copy"))));
+    EXPECT_FALSE(replaceItem(path(QStringLiteral("tree")), path(QStringLiteral("tree"))));
+    EXPECT_FALSE(replaceItem(path(QStringLiteral("tree/Data")), path(QStringLiteral("tree"))));
+    EXPECT_EQ(readTree(path(QStringLiteral("tree"))), OldTree);
+}
+
 TEST_F(AtomicReplace, BackupNameLeavesNoBackupBehind)
 {
     for (const bool withoutExchange : {false, true}) {
