@@ -113,6 +113,8 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 {
     if (!exists(newItem))
         return fail(ENOENT, newItem, Access::Write, error);
+    if (isSameOrInside(newItem, original) || isSameOrInside(original, newItem))
+        return fail(EINVAL, original, Access::Write, error);
 
     const QString originalFolder = parentPath(original);
     const QString newFolder = parentPath(newItem);
@@ -161,6 +163,8 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 
 bool atomicCopyItem(const QString &source, const QString &destination, Error *error)
 {
+    if (isSameOrInside(destination, source))
+        return fail(EINVAL, destination, Access::Write, error);
     const std::optional<QString> folder = itemReplacementDirectory(destination, error);
     if (!folder)
         return false;

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace Platform {
 
@@ -17,9 +19,9 @@ constexpr char Magic[8] = {'T', 'V', 'R', 'L', 'B', 'K', 'M', 'K'};
 constexpr quint16 Version = 1;
 // A path longer than this is not a path this system can have made (PATH_MAX is 4096).
 constexpr quint32 MaxPathBytes = 65536;
-// magic, version, flags, path length | path | device, inode, size, time | checksum
+// magic, version, flags, path length | path | device, inode, size, time, birth time | checksum
 constexpr qsizetype HeaderBytes = 8 + 2 + 2 + 4;
-constexpr qsizetype FieldBytes = 4 * 8;
+constexpr qsizetype FieldBytes = 5 * 8;
 constexpr qsizetype ChecksumBytes = 2;
 
 Error corruptError()
@@ -49,16 +51,31 @@ struct Identity
     quint64 inode = 0;
     quint64 size = 0;
     qint64 modificationTimeNs = 0;
+    qint64 birthTimeNs = 0; // 0 where the file system does not record it
 };
 
 std::optional<Identity> identityOf(const QString &path, bool followLinks)
 {
-    struct stat st{};
+    struct statx st{};
     const QByteArray native = FileSystem::Detail::encode(path);
-    if ((followLinks ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
+    if (::statx(AT_FDCWD, native.constData(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS | STATX_BTIME, &st)
+        != 0)
         return std::nullopt;
-    return Identity{quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
-                    qint64(st.st_mtim.tv_sec) * 1000000000LL + qint64(st.st_mtim.tv_nsec)};
+    auto ns = [](const struct statx_timestamp &ts) {
+        return qint64(ts.tv_sec) * 1000000000LL + qint64(ts.tv_nsec);
+    };
+    return Identity{quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino),
+                    quint64(st.stx_size), ns(st.stx_mtime),
+                    (st.stx_mask & STATX_BTIME) ? ns(st.stx_btime) : 0};
+}
+
+// The same file: device and inode equal, and, where both birth times are known, the same birth
+// time (inode numbers are reused once a file is deleted).
+bool sameFile(const Identity &found, quint64 device, quint64 inode, qint64 birthTimeNs)
+{
+    return found.device == device && found.inode == inode
+        && (found.birthTimeNs == 0 || birthTimeNs == 0 || found.birthTimeNs == birthTimeNs);
 }
 
 } // namespace
@@ -76,6 +93,7 @@ std::optional<Bookmark> Bookmark::create(const QString &path, Error *error)
     bookmark.m_inode = identity->inode;
     bookmark.m_size = identity->size;
     bookmark.m_modificationTimeNs = identity->modificationTimeNs;
+    bookmark.m_birthTimeNs = identity->birthTimeNs;
     return bookmark;
 }
 
@@ -93,6 +111,7 @@ QByteArray Bookmark::data() const
     put<quint64>(out, m_inode);
     put<quint64>(out, m_size);
     put<qint64>(out, m_modificationTimeNs);
+    put<qint64>(out, m_birthTimeNs);
     put<quint16>(out, qChecksum(QByteArrayView(out)));
     return out;
 }
@@ -129,6 +148,7 @@ std::optional<Bookmark> Bookmark::fromData(const QByteArray &data, Error *error)
     bookmark.m_inode = get<quint64>(fields + 8);
     bookmark.m_size = get<quint64>(fields + 16);
     bookmark.m_modificationTimeNs = get<qint64>(fields + 24);
+    bookmark.m_birthTimeNs = get<qint64>(fields + 32);
     return bookmark;
 }
 
@@ -150,7 +170,7 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(Error *error) const
 {
     const std::optional<Identity> atPath = identityOf(m_path, true);
     if (atPath) {
-        if (atPath->device == m_device && atPath->inode == m_inode)
+        if (sameFile(*atPath, m_device, m_inode, m_birthTimeNs))
             return Resolution{m_path, false};
         if (atPath->size == m_size && atPath->modificationTimeNs == m_modificationTimeNs)
             return Resolution{m_path, true};
@@ -161,7 +181,7 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(Error *error) const
         for (const QString &name : *names) {
             const QString candidate = folder + u'/' + name;
             const std::optional<Identity> found = identityOf(candidate, false);
-            if (found && found->device == m_device && found->inode == m_inode)
+            if (found && sameFile(*found, m_device, m_inode, m_birthTimeNs))
                 return Resolution{candidate, true};
         }
     }

@@ -12,13 +12,15 @@ namespace Platform {
 /*!
     \brief A persistent reference to a file outside the program's own folders.
 
-    The record holds the file's path, device and inode numbers, size and modification time; data()
+    The record holds the file's path, device and inode numbers, size, modification and birth time
+    (statx; birth time tells a new file that reuses a deleted file's inode number apart); data()
     turns it into bytes for storing ("TVRLBKMK", a version, the fields in little-endian order and a
     CRC-16 of all of it) and fromData() reads them back. The reader accepts only exactly that
     layout: foreign, truncated or damaged bytes give Cocoa error 259, never a crash.
 
     Resolving finds the file again:
-    - At the stored path, the same file (device and inode equal): that path, not stale.
+    - At the stored path, the same file (device, inode and, where known, birth time equal): that
+      path, not stale.
     - At the stored path, another file of the same size and modification time (the file was
       replaced by a copy, as a safe save or a restore does): that path, stale.
     - Otherwise the stored folder is searched for an entry with the stored device and inode (the
@@ -58,6 +60,8 @@ public:
     quint64 inode() const { return m_inode; }
     quint64 size() const { return m_size; }
     qint64 modificationTimeNs() const { return m_modificationTimeNs; }
+    // Nanoseconds since 1970; 0 where the file system does not record birth times.
+    qint64 birthTimeNs() const { return m_birthTimeNs; }
 
     bool operator==(const Bookmark &other) const = default;
 
@@ -69,6 +73,7 @@ private:
     quint64 m_inode = 0;
     quint64 m_size = 0;
     qint64 m_modificationTimeNs = 0;
+    qint64 m_birthTimeNs = 0;
 };
 
 } // namespace Platform

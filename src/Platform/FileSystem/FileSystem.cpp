@@ -401,6 +401,8 @@ bool copyItem(const QString &source, const QString &destination, Error *error)
 {
     if (exists(destination))
         return fail(EEXIST, destination, Access::Write, error);
+    if (isSameOrInside(destination, source))
+        return fail(EINVAL, destination, Access::Write, error);
     Error copyError;
     if (copyTree(source, destination, false, &copyError))
         return true;
@@ -636,9 +638,13 @@ QString userFolder(UserFolder folder)
         if (path.isEmpty())
             path = QDir::homePath() + QStringLiteral("/Desktop");
         break;
-    case UserFolder::Temporary:
-        path = QDir::tempPath();
+    case UserFolder::Temporary: {
+        // $TMPDIR as the C library's temporary-file functions take it (QDir::tempPath() would
+        // silently fall back to /tmp when it does not exist).
+        const QString value = qEnvironmentVariable("TMPDIR");
+        path = !value.isEmpty() && QDir::isAbsolutePath(value) ? value : QStringLiteral("/tmp");
         break;
+    }
     }
     return resolvingSymlinks(path);
 }
@@ -788,6 +794,14 @@ bool copyTree(const QString &source, const QString &destination, bool synchroniz
 
     // Sockets, pipes and device nodes are not copied.
     return fail(EOPNOTSUPP, source, Access::Read, error);
+}
+
+bool isSameOrInside(const QString &inner, const QString &outer)
+{
+    const QString resolvedInner = resolvingSymlinks(inner);
+    const QString resolvedOuter = resolvingSymlinks(outer);
+    return resolvedInner == resolvedOuter
+        || resolvedInner.startsWith(resolvedOuter == u"/" ? resolvedOuter : resolvedOuter + u'/');
 }
 
 bool renameNoReplace(const QString &from, const QString &to, Error *error)

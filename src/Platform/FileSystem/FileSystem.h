@@ -154,7 +154,7 @@ enum class UserFolder {
     Logs,                // $XDG_STATE_HOME, default ~/.local/state
     Documents,           // XDG_DOCUMENTS_DIR, default ~/Documents
     Desktop,             // XDG_DESKTOP_DIR, default ~/Desktop
-    Temporary,           // $TMPDIR, default /tmp
+    Temporary,           // $TMPDIR when absolute, default /tmp
 };
 
 // The path of \a folder for the current user, symlinks resolved; the folder need not exist.

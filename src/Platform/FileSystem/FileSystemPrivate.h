@@ -31,6 +31,10 @@ bool syncPath(const QString &path, bool isFolder, Error *error);
 // failure: callers remove it.
 bool copyTree(const QString &source, const QString &destination, bool synchronize, Error *error);
 
+// Whether \a inner is \a outer or lies inside it (symlinks resolved): copying a tree there would
+// never end.
+bool isSameOrInside(const QString &inner, const QString &outer);
+
 // renameat2 with RENAME_NOREPLACE; where the file system refuses the flag, a check and rename().
 bool renameNoReplace(const QString &from, const QString &to, Error *error);
 

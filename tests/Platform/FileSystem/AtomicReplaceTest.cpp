@@ -1,0 +1,310 @@
+// Atomic copy and replace. The promise is "the destination is the old tree or the whole new one,
+// never anything else", so the cases make every named step fail in turn, once with an existing
+// destination, once with none, and once on the path used where the file system refuses
+// RENAME_EXCHANGE (forced by injecting EINVAL at the exchange); after each failure the
+// destination must read back exactly as before and a retry without faults must succeed. The
+// remaining cases cover the behaviour around that: backup names leave nothing behind, removal of
+// the temporary folder only logs, symlinks and metadata survive the copy, a crash in the middle
+// of the three-rename replacement is recovered, and cross-volume replacement is reported as
+// POSIX 18.
+
+#include "FileSystemTestSupport.h"
+
+#include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FaultInjection.h"
+
+#include <sys/stat.h>
+
+using namespace Platform;
+using namespace Platform::FileSystem;
+using namespace FileSystemTest;
+
+namespace {
+
+const Tree OldTree{{"store.sqlite", "old database"}, {"Data", "<dir>"}, {"Data/a.txt", "old a"}};
+const Tree NewTree{{"store.sqlite", "new database"},
+                   {"Data", "<dir>"},
+                   {"Data/a.txt", "new a"},
+                   {"Data/b.txt", "new b"},
+                   {".hidden", "h"},
+                   {"link", "-> Data/a.txt"}};
+
+enum class Destination { Existing, Absent, ExistingWithoutExchange };
+
+struct StepCase
+{
+    const char *name;
+    FaultStep step;
+    Destination destination;
+    bool parentOnly = false; // fail the step only for the destination's folder (after the swap)
+};
+
+void PrintTo(const StepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AtomicCopyFault : public ScratchFolder, public ::testing::WithParamInterface<StepCase>
+{
+};
+
+TEST_P(AtomicCopyFault, FailureLeavesDestinationIntactAndRetrySucceeds)
+{
+    const StepCase &c = GetParam();
+    const QString source = path(QStringLiteral("source"));
+    const QString destination = path(QStringLiteral("library/Library"));
+    makeTree(source, NewTree);
+    QDir().mkpath(path(QStringLiteral("library")));
+    if (c.destination != Destination::Absent)
+        makeTree(destination, OldTree);
+    const bool withoutExchange = c.destination == Destination::ExistingWithoutExchange;
+
+    int hits = 0;
+    {
+        ScopedFaultHook hook([&](FaultStep step, const QString &at) {
+            if (withoutExchange && step == FaultStep::ExchangeItems)
+                return EINVAL;
+            if (step != c.step || (c.parentOnly && at != path(QStringLiteral("library"))))
+                return 0;
+            ++hits;
+            return EIO;
+        });
+        Error error;
+        EXPECT_FALSE(atomicCopyItem(source, destination, &error));
+        EXPECT_EQ(posixCode(error), EIO) << error.debugDescription().toStdString();
+    }
+    ASSERT_GT(hits, 0) << "the step was never reached";
+    if (c.destination == Destination::Absent)
+        EXPECT_FALSE(exists(destination));
+    else
+        EXPECT_EQ(readTree(destination), OldTree);
+    EXPECT_EQ(readTree(path(QStringLiteral("library"))).size(),
+              c.destination == Destination::Absent ? 0u : OldTree.size() + 1)
+        << "temporary items left beside the destination";
+
+    {
+        ScopedFaultHook hook([&](FaultStep step, const QString &) {
+            return withoutExchange && step == FaultStep::ExchangeItems ? EINVAL : 0;
+        });
+        Error error;
+        ASSERT_TRUE(atomicCopyItem(source, destination, &error))
+            << error.debugDescription().toStdString();
+    }
+    EXPECT_EQ(readTree(destination), NewTree);
+    EXPECT_EQ(readTree(source), NewTree);
+    EXPECT_EQ(readTree(path(QStringLiteral("library"))).size(), NewTree.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AtomicCopyFault,
+    ::testing::Values(
+        StepCase{"CreateFolder", FaultStep::CreateReplacementFolder, Destination::Existing},
+        StepCase{"Copy", FaultStep::CopyItem, Destination::Existing},
+        StepCase{"SyncFile", FaultStep::SyncFile, Destination::Existing},
+        StepCase{"SyncFolder", FaultStep::SyncFolder, Destination::Existing},
+        StepCase{"Exchange", FaultStep::ExchangeItems, Destination::Existing},
+        StepCase{"AbsentCreateFolder", FaultStep::CreateReplacementFolder, Destination::Absent},
+        StepCase{"AbsentCopy", FaultStep::CopyItem, Destination::Absent},
+        StepCase{"AbsentSyncFile", FaultStep::SyncFile, Destination::Absent},
+        StepCase{"AbsentSyncFolder", FaultStep::SyncFolder, Destination::Absent},
+        StepCase{"AbsentRename", FaultStep::RenameIntoPlace, Destination::Absent},
+        StepCase{"NoExchangeCopy", FaultStep::CopyItem, Destination::ExistingWithoutExchange},
+        StepCase{"NoExchangeSyncFolder", FaultStep::SyncFolder,
+                 Destination::ExistingWithoutExchange},
+        StepCase{"NoExchangeMoveAside", FaultStep::MoveOriginalAside,
+                 Destination::ExistingWithoutExchange},
+        StepCase{"NoExchangeMoveIntoPlace", FaultStep::MoveNewIntoPlace,
+                 Destination::ExistingWithoutExchange},
+        StepCase{"SyncParentAfterExchange", FaultStep::SyncFolder, Destination::Existing, true},
+        StepCase{"SyncParentAfterRename", FaultStep::SyncFolder, Destination::Absent, true},
+        StepCase{"NoExchangeSyncParent", FaultStep::SyncFolder,
+                 Destination::ExistingWithoutExchange, true}),
+    [](const ::testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
+
+// Steps after the new tree is in place: they must not turn a done replacement into a failure.
+struct LateStepCase
+{
+    const char *name;
+    FaultStep step;
+    bool withoutExchange;
+};
+
+void PrintTo(const LateStepCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AtomicCopyLateFault : public ScratchFolder,
+                            public ::testing::WithParamInterface<LateStepCase>
+{
+};
+
+TEST_P(AtomicCopyLateFault, ReplacementStillSucceeds)
+{
+    const QString source = path(QStringLiteral("source"));
+    const QString destination = path(QStringLiteral("Library"));
+    makeTree(source, NewTree);
+    makeTree(destination, OldTree);
+    ScopedFaultHook hook([&](FaultStep step, const QString &) {
+        if (GetParam().withoutExchange && step == FaultStep::ExchangeItems)
+            return EINVAL;
+        return step == GetParam().step ? EIO : 0;
+    });
+    Error error;
+    EXPECT_TRUE(atomicCopyItem(source, destination, &error));
+    EXPECT_EQ(readTree(destination), NewTree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AtomicCopyLateFault,
+    ::testing::Values(LateStepCase{"RemoveOld", FaultStep::RemoveBackup, false},
+                      LateStepCase{"RemoveBackup", FaultStep::RemoveBackup, true},
+                      LateStepCase{"RemoveFolder", FaultStep::RemoveReplacementFolder, false}),
+    [](const ::testing::TestParamInfo<LateStepCase> &info) {
+        return std::string(info.param.name);
+    });
+
+class AtomicReplace : public ScratchFolder
+{
+};
+
+TEST_F(AtomicReplace, CopyKeepsModificationTimesAndPermissions)
+{
+    const QString source = path(QStringLiteral("source"));
+    makeTree(source, {{"run.sh", "#!/bin/sh"}, {"Sub", "<dir>"}, {"Sub/x", "x"}});
+    ASSERT_TRUE(setPermissions(source + u"/run.sh", 0750));
+    ASSERT_TRUE(setModificationTime(source + u"/run.sh", 1'000'000'123'456'789LL));
+    ASSERT_TRUE(setModificationTime(source + u"/Sub", 2'000'000'000'000'000LL));
+    const QString destination = path(QStringLiteral("copy"));
+    ASSERT_TRUE(atomicCopyItem(source, destination));
+
+    const auto file = attributes(destination + u"/run.sh");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->permissions, 0750u);
+    EXPECT_EQ(file->modificationTimeNs, 1'000'000'123'456'789LL);
+    const auto folder = attributes(destination + u"/Sub");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->modificationTimeNs, 2'000'000'000'000'000LL);
+}
+
+TEST_F(AtomicReplace, SingleFileReplacesFile)
+{
+    writeFile(path(QStringLiteral("new.txt")), "new");
+    writeFile(path(QStringLiteral("target.txt")), "old");
+    ASSERT_TRUE(atomicCopyItem(path(QStringLiteral("new.txt")), path(QStringLiteral("target.txt"))));
+    EXPECT_EQ(readAll(path(QStringLiteral("target.txt"))), "new");
+    EXPECT_EQ(readAll(path(QStringLiteral("new.txt"))), "new");
+}
+
+TEST_F(AtomicReplace, MissingSourceLeavesDestination)
+{
+    makeTree(path(QStringLiteral("Library")), OldTree);
+    Error error;
+    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("nothing")), path(QStringLiteral("Library")),
+                                &error));
+    EXPECT_EQ(posixCode(error), ENOENT);
+    EXPECT_EQ(readTree(path(QStringLiteral("Library"))), OldTree);
+    EXPECT_EQ(readTree(path()).size(), OldTree.size() + 1);
+}
+
+TEST_F(AtomicReplace, RefusesToCopyATreeIntoItselfOrReplaceAnItemWithItself)
+{
+    makeTree(path(QStringLiteral("tree")), OldTree);
+    Error error;
+    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree/Data/copy")),
+                                &error));
+    EXPECT_EQ(posixCode(error), EINVAL);
+    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree"))));
+    EXPECT_FALSE(copyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree/Data/copy"))));
+    EXPECT_FALSE(replaceItem(path(QStringLiteral("tree")), path(QStringLiteral("tree"))));
+    EXPECT_FALSE(replaceItem(path(QStringLiteral("tree/Data")), path(QStringLiteral("tree"))));
+    EXPECT_EQ(readTree(path(QStringLiteral("tree"))), OldTree);
+}
+
+TEST_F(AtomicReplace, BackupNameLeavesNoBackupBehind)
+{
+    for (const bool withoutExchange : {false, true}) {
+        SCOPED_TRACE(withoutExchange ? "without exchange" : "with exchange");
+        const QString original = path(QStringLiteral("doc.txt"));
+        writeFile(original, "old");
+        writeFile(path(QStringLiteral("incoming")), "new");
+        ScopedFaultHook hook([&](FaultStep step, const QString &) {
+            return withoutExchange && step == FaultStep::ExchangeItems ? EINVAL : 0;
+        });
+        QString result;
+        ASSERT_TRUE(replaceItem(original, path(QStringLiteral("incoming")),
+                                QStringLiteral("doc (backup).txt"), &result));
+        EXPECT_EQ(result, original);
+        EXPECT_EQ(readTree(path()), (Tree{{"doc.txt", "new"}}));
+    }
+}
+
+TEST_F(AtomicReplace, FailedMoveIntoPlaceKeepsNewItem)
+{
+    writeFile(path(QStringLiteral("doc.txt")), "old");
+    writeFile(path(QStringLiteral("incoming")), "new");
+    ScopedFaultHook hook([](FaultStep step, const QString &) {
+        return step == FaultStep::ExchangeItems ? EINVAL
+            : step == FaultStep::MoveNewIntoPlace ? EIO
+                                                  : 0;
+    });
+    EXPECT_FALSE(replaceItem(path(QStringLiteral("doc.txt")), path(QStringLiteral("incoming"))));
+    EXPECT_EQ(readTree(path()), (Tree{{"doc.txt", "old"}, {"incoming", "new"}}));
+}
+
+struct RecoveryCase
+{
+    const char *name;
+    Tree before;   // what a crash left behind
+    Tree after;
+};
+
+void PrintTo(const RecoveryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InterruptedReplacement : public ScratchFolder,
+                               public ::testing::WithParamInterface<RecoveryCase>
+{
+};
+
+TEST_P(InterruptedReplacement, IsRecovered)
+{
+    makeTree(path(), GetParam().before);
+    EXPECT_TRUE(recoverInterruptedReplacement(path(QStringLiteral("doc"))));
+    EXPECT_EQ(readTree(path()), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedReplacement,
+    ::testing::Values(
+        // Crash after the original went aside and before the new item arrived.
+        RecoveryCase{"OriginalAside", {{".doc.replace-backup", "old"}, {"new", "new"}},
+                     {{"doc", "old"}, {"new", "new"}}},
+        // Crash after the new item arrived, before the backup was removed.
+        RecoveryCase{"BackupLeftOver", {{".doc.replace-backup", "old"}, {"doc", "new"}},
+                     {{"doc", "new"}}},
+        RecoveryCase{"NothingToDo", {{"doc", "new"}}, {{"doc", "new"}}}),
+    [](const ::testing::TestParamInfo<RecoveryCase> &info) { return std::string(info.param.name); });
+
+TEST_F(AtomicReplace, AcrossVolumesIsCrossDeviceError)
+{
+    struct stat shm{};
+    struct stat here{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(path()).constData(), &here) != 0
+        || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    QTemporaryDir other(QStringLiteral("/dev/shm/tavrel-test-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    const QString incoming = other.path() + u"/incoming";
+    writeFile(incoming, "new");
+    writeFile(path(QStringLiteral("doc")), "old");
+    Error error;
+    EXPECT_FALSE(replaceItem(path(QStringLiteral("doc")), incoming, {}, nullptr, &error));
+    EXPECT_TRUE(isCrossDeviceError(error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(readAll(path(QStringLiteral("doc"))), "old");
+    EXPECT_EQ(readAll(incoming), "new");
+}
+
+} // namespace

@@ -1,0 +1,494 @@
+// The file primitives. Cases were chosen where a fault would lose or expose data: removal must
+// never follow a symlink out of the tree; an atomic write must leave either the old content or
+// the whole new one whichever step fails; a move across volumes must keep the source until the
+// copy is complete; ensureDirectory must tell a file in the way from a failed creation. Error
+// codes are checked through real failing operations, since callers branch on them (4 vs 260,
+// 516, POSIX 18). The suite runs as root on build machines, so permission cases only use what
+// root cannot bypass or check the restored bits.
+
+#include "FileSystemTestSupport.h"
+
+#include "Platform/FileSystem/FaultInjection.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Platform;
+using namespace Platform::FileSystem;
+using namespace FileSystemTest;
+
+namespace {
+
+QString onOtherVolume()
+{
+    struct stat shm{};
+    struct stat tmp{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(QDir::tempPath()), &tmp) != 0
+        || shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
+        return {};
+    return QStringLiteral("/dev/shm");
+}
+
+// --- Error codes of failing operations --------------------------------------------------------
+
+struct ErrorCase
+{
+    const char *name;
+    std::function<bool(const QString &root, Error *error)> operation;
+    qint64 cocoaCode;
+    int posix;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FailingOperation : public ScratchFolder, public ::testing::WithParamInterface<ErrorCase>
+{
+};
+
+TEST_P(FailingOperation, ReportsCocoaCodeOverPosixError)
+{
+    makeTree(path(), {{"file", "x"}, {"other", "y"}, {"folder", "<dir>"}});
+    Error error;
+    EXPECT_FALSE(GetParam().operation(path(), &error));
+    EXPECT_EQ(error.domain(), CocoaErrorDomain);
+    EXPECT_EQ(error.code(), GetParam().cocoaCode) << error.debugDescription().toStdString();
+    EXPECT_EQ(error.underlyingError().domain(), POSIXErrorDomain);
+    EXPECT_EQ(posixCode(error), GetParam().posix);
+    EXPECT_FALSE(error.localizedDescription().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingOperation,
+    ::testing::Values(
+        ErrorCase{"ReadMissing",
+                  [](const QString &root, Error *e) {
+                      return readFile(root + u"/missing", e).has_value();
+                  },
+                  FileReadNoSuchFileError, ENOENT},
+        ErrorCase{"AttributesOfMissing",
+                  [](const QString &root, Error *e) {
+                      return attributes(root + u"/missing", e).has_value();
+                  },
+                  FileReadNoSuchFileError, ENOENT},
+        ErrorCase{"RemoveMissing",
+                  [](const QString &root, Error *e) { return removeItem(root + u"/missing", e); },
+                  FileNoSuchFileError, ENOENT},
+        ErrorCase{"WriteIntoMissingFolder",
+                  [](const QString &root, Error *e) {
+                      return writeDataAtomically("x", root + u"/missing/file", e);
+                  },
+                  FileNoSuchFileError, ENOENT},
+        ErrorCase{"CopyOntoExisting",
+                  [](const QString &root, Error *e) {
+                      return copyItem(root + u"/file", root + u"/other", e);
+                  },
+                  FileWriteFileExistsError, EEXIST},
+        ErrorCase{"MoveOntoExisting",
+                  [](const QString &root, Error *e) {
+                      return moveItem(root + u"/file", root + u"/other", e);
+                  },
+                  FileWriteFileExistsError, EEXIST},
+        ErrorCase{"ReadFolder",
+                  [](const QString &root, Error *e) {
+                      return readFile(root + u"/folder", e).has_value();
+                  },
+                  FileReadUnknownError, EISDIR},
+        ErrorCase{"ListFile",
+                  [](const QString &root, Error *e) {
+                      return contentsOfDirectory(root + u"/file", true, e).has_value();
+                  },
+                  FileReadNoSuchFileError, ENOTDIR}),
+    [](const ::testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+
+// --- Ensuring folders -------------------------------------------------------------------------
+
+class EnsureDirectory : public ScratchFolder
+{
+};
+
+TEST_F(EnsureDirectory, CreatesIntermediatesAndAcceptsExisting)
+{
+    const QString deep = path(QStringLiteral("a/b/c"));
+    ASSERT_TRUE(ensureDirectory(deep));
+    EXPECT_TRUE(isDirectory(deep));
+    writeFile(deep + u"/keep", "k");
+    EXPECT_TRUE(ensureDirectory(deep));
+    EXPECT_TRUE(ensureDirectory(deep + u'/'));
+    EXPECT_EQ(readAll(deep + u"/keep"), "k");
+}
+
+TEST_F(EnsureDirectory, FileInTheWayIsModelError10)
+{
+    writeFile(path(QStringLiteral("file")), "x");
+    Error error;
+    EXPECT_FALSE(ensureDirectory(path(QStringLiteral("file")), &error));
+    EXPECT_EQ(error.domain(), QStringLiteral("VKTModelErrorDomain"));
+    EXPECT_EQ(error.code(), 10);
+    EXPECT_EQ(error.localizedDescription(),
+              QStringLiteral("Expected a folder, found a file (%1).").arg(path(QStringLiteral("file"))));
+    EXPECT_EQ(readAll(path(QStringLiteral("file"))), "x");
+}
+
+TEST_F(EnsureDirectory, FileAsIntermediateIsFileSystemError)
+{
+    writeFile(path(QStringLiteral("file")), "x");
+    Error error;
+    EXPECT_FALSE(ensureDirectory(path(QStringLiteral("file/sub")), &error));
+    EXPECT_EQ(error.domain(), CocoaErrorDomain);
+    EXPECT_EQ(posixCode(error), ENOTDIR);
+}
+
+TEST_F(EnsureDirectory, SymlinkToFolderCounts)
+{
+    QDir().mkpath(path(QStringLiteral("real")));
+    ASSERT_TRUE(createSymbolicLink(path(QStringLiteral("link")), path(QStringLiteral("real"))));
+    EXPECT_TRUE(ensureDirectory(path(QStringLiteral("link"))));
+}
+
+// --- Removal ----------------------------------------------------------------------------------
+
+class RemoveItem : public ScratchFolder
+{
+};
+
+TEST_F(RemoveItem, NeverFollowsSymlinksOutOfTheTree)
+{
+    const Tree outside{{"precious.txt", "keep me"}, {"Folder", "<dir>"}, {"Folder/x", "x"}};
+    makeTree(path(QStringLiteral("outside")), outside);
+    const QString out = path(QStringLiteral("outside"));
+    makeTree(path(QStringLiteral("victim")),
+             {{"a.txt", "a"},
+              {"linkToFolder", QByteArray("-> ") + QString(out + u"/Folder").toUtf8()},
+              {"linkToFile", QByteArray("-> ") + QString(out + u"/precious.txt").toUtf8()},
+              {"Sub", "<dir>"},
+              {"Sub/.hidden", "h"},
+              {"Sub/linkToRoot", QByteArray("-> ") + QString(out).toUtf8()},
+              {"Sub/dangling", "-> nowhere"}});
+    ASSERT_TRUE(removeItem(path(QStringLiteral("victim"))));
+    EXPECT_FALSE(exists(path(QStringLiteral("victim"))));
+    EXPECT_EQ(readTree(out), outside);
+}
+
+TEST_F(RemoveItem, LinkAtTheTopIsRemovedNotItsTarget)
+{
+    makeTree(path(QStringLiteral("target")), {{"x", "x"}});
+    ASSERT_TRUE(createSymbolicLink(path(QStringLiteral("link")), path(QStringLiteral("target"))));
+    ASSERT_TRUE(removeItem(path(QStringLiteral("link"))));
+    EXPECT_FALSE(exists(path(QStringLiteral("link"))));
+    EXPECT_EQ(readTree(path(QStringLiteral("target"))), (Tree{{"x", "x"}}));
+}
+
+TEST_F(RemoveItem, RemovesFoldersWithoutOwnerPermissions)
+{
+    makeTree(path(QStringLiteral("tree")), {{"Locked", "<dir>"}, {"Locked/f", "f"}});
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Locked")), 0500));
+    ASSERT_TRUE(removeItem(path(QStringLiteral("tree"))));
+    EXPECT_FALSE(exists(path(QStringLiteral("tree"))));
+}
+
+// --- Copy and move ----------------------------------------------------------------------------
+
+class CopyAndMove : public ScratchFolder
+{
+};
+
+TEST_F(CopyAndMove, CopyKeepsLinksAsLinksAndFileMetadata)
+{
+    makeTree(path(QStringLiteral("src")), {{"f", "data"}, {"rel", "-> f"}, {"abs", "-> /etc/hostname"}});
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("src/f")), 0604));
+    ASSERT_TRUE(setModificationTime(path(QStringLiteral("src/f")), 1'500'000'000'000'000'001LL));
+    ASSERT_TRUE(copyItem(path(QStringLiteral("src")), path(QStringLiteral("dst"))));
+    EXPECT_EQ(readTree(path(QStringLiteral("dst"))), readTree(path(QStringLiteral("src"))));
+    const auto copied = attributes(path(QStringLiteral("dst/f")));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->permissions, 0604u);
+    EXPECT_EQ(copied->modificationTimeNs, 1'500'000'000'000'000'001LL);
+    EXPECT_EQ(attributes(path(QStringLiteral("dst/rel")))->type, FileType::SymbolicLink);
+}
+
+TEST_F(CopyAndMove, FailedCopyLeavesNothing)
+{
+    makeTree(path(QStringLiteral("src")), {{"a", "a"}, {"b", "b"}, {"c", "c"}});
+    int calls = 0;
+    ScopedFaultHook hook([&](FaultStep step, const QString &) {
+        return step == FaultStep::CopyItem && ++calls == 3 ? EIO : 0;
+    });
+    EXPECT_FALSE(copyItem(path(QStringLiteral("src")), path(QStringLiteral("dst"))));
+    EXPECT_FALSE(exists(path(QStringLiteral("dst"))));
+}
+
+TEST_F(CopyAndMove, MoveOnOneVolumeKeepsIdentity)
+{
+    writeFile(path(QStringLiteral("a")), "a");
+    const quint64 inode = attributes(path(QStringLiteral("a")))->inode;
+    ASSERT_TRUE(moveItem(path(QStringLiteral("a")), path(QStringLiteral("b"))));
+    EXPECT_FALSE(exists(path(QStringLiteral("a"))));
+    EXPECT_EQ(attributes(path(QStringLiteral("b")))->inode, inode);
+}
+
+TEST_F(CopyAndMove, MoveAcrossVolumesCopiesThenRemovesSource)
+{
+    const QString volume = onOtherVolume();
+    if (volume.isEmpty())
+        GTEST_SKIP() << "no second volume";
+    QTemporaryDir other(volume + u"/tavrel-test-XXXXXX");
+    const Tree tree{{"x", "x"}, {"Sub", "<dir>"}, {"Sub/y", "y"}, {"l", "-> x"}};
+    makeTree(path(QStringLiteral("src")), tree);
+    Error error;
+    ASSERT_TRUE(moveItem(path(QStringLiteral("src")), other.path() + u"/dst", &error))
+        << error.debugDescription().toStdString();
+    EXPECT_FALSE(exists(path(QStringLiteral("src"))));
+    EXPECT_EQ(readTree(other.path()).size(), tree.size() + 1) << "staging folder left behind";
+    EXPECT_EQ(readTree(other.path() + u"/dst"), tree);
+}
+
+TEST_F(CopyAndMove, FailedMoveAcrossVolumesKeepsSource)
+{
+    const QString volume = onOtherVolume();
+    if (volume.isEmpty())
+        GTEST_SKIP() << "no second volume";
+    QTemporaryDir other(volume + u"/tavrel-test-XXXXXX");
+    const Tree tree{{"x", "x"}, {"Sub", "<dir>"}, {"Sub/y", "y"}};
+    makeTree(path(QStringLiteral("src")), tree);
+    for (const FaultStep failing :
+         {FaultStep::CopyItem, FaultStep::SyncFile, FaultStep::SyncFolder}) {
+        SCOPED_TRACE(faultStepName(failing).toStdString());
+        ScopedFaultHook hook([&](FaultStep step, const QString &) {
+            return step == failing ? EIO : 0;
+        });
+        Error error;
+        EXPECT_FALSE(moveItem(path(QStringLiteral("src")), other.path() + u"/dst", &error));
+        EXPECT_EQ(readTree(path(QStringLiteral("src"))), tree);
+        EXPECT_TRUE(readTree(other.path()).empty());
+    }
+}
+
+// --- Atomic write -----------------------------------------------------------------------------
+
+struct WriteFaultCase
+{
+    const char *name;
+    FaultStep step;
+};
+
+void PrintTo(const WriteFaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AtomicWriteFault : public ScratchFolder, public ::testing::WithParamInterface<WriteFaultCase>
+{
+};
+
+TEST_P(AtomicWriteFault, TargetKeepsOldContentAndNoTemporaryRemains)
+{
+    const QString target = path(QStringLiteral("State.plist"));
+    writeFile(target, "old content");
+    {
+        ScopedFaultHook hook([&](FaultStep step, const QString &) {
+            return step == GetParam().step ? ENOSPC : 0;
+        });
+        Error error;
+        EXPECT_FALSE(writeDataAtomically(QByteArray(100000, 'n'), target, &error));
+        EXPECT_EQ(error.code(), FileWriteOutOfSpaceError);
+    }
+    EXPECT_EQ(readTree(path()), (Tree{{"State.plist", "old content"}}));
+    ASSERT_TRUE(writeDataAtomically("new", target));
+    EXPECT_EQ(readTree(path()), (Tree{{"State.plist", "new"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AtomicWriteFault,
+    ::testing::Values(WriteFaultCase{"CreateTemporary", FaultStep::CreateTemporaryFile},
+                      WriteFaultCase{"Write", FaultStep::WriteData},
+                      WriteFaultCase{"Sync", FaultStep::SyncFile},
+                      WriteFaultCase{"Rename", FaultStep::RenameIntoPlace}),
+    [](const ::testing::TestParamInfo<WriteFaultCase> &info) {
+        return std::string(info.param.name);
+    });
+
+class AtomicWrite : public ScratchFolder
+{
+};
+
+TEST_F(AtomicWrite, FolderSyncFailureIsReportedWithNewContentInPlace)
+{
+    const QString target = path(QStringLiteral("f"));
+    writeFile(target, "old");
+    ScopedFaultHook hook([](FaultStep step, const QString &) {
+        return step == FaultStep::SyncFolder ? EIO : 0;
+    });
+    EXPECT_FALSE(writeDataAtomically("new", target));
+    EXPECT_EQ(readTree(path()), (Tree{{"f", "new"}}));
+}
+
+TEST_F(AtomicWrite, KeepsPermissionsOfExistingTargetAndReplacesWhole)
+{
+    const QString target = path(QStringLiteral("f"));
+    writeFile(target, QByteArray(5000, 'o'));
+    ASSERT_TRUE(setPermissions(target, 0640));
+    ASSERT_TRUE(writeDataAtomically("short", target));
+    EXPECT_EQ(readAll(target), "short");
+    EXPECT_EQ(attributes(target)->permissions, 0640u);
+}
+
+TEST_F(AtomicWrite, NewFileHonoursUmask)
+{
+    const mode_t old = ::umask(027);
+    const bool written = writeDataAtomically("x", path(QStringLiteral("new")));
+    ::umask(old);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(attributes(path(QStringLiteral("new")))->permissions, 0640u);
+}
+
+TEST_F(AtomicWrite, FolderAtTargetIsRefused)
+{
+    makeTree(path(QStringLiteral("dir")), {{"x", "x"}});
+    EXPECT_FALSE(writeDataAtomically("x", path(QStringLiteral("dir"))));
+    EXPECT_EQ(readTree(path(QStringLiteral("dir"))), (Tree{{"x", "x"}}));
+}
+
+// --- Attributes, locking, listing -------------------------------------------------------------
+
+class Attributes : public ScratchFolder
+{
+};
+
+TEST_F(Attributes, ClearImmutableRestoresOwnerWrite)
+{
+    writeFile(path(QStringLiteral("f")), "x");
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("f")), 0444));
+    ASSERT_TRUE(clearImmutable(path(QStringLiteral("f"))));
+    EXPECT_EQ(attributes(path(QStringLiteral("f")))->permissions, 0644u);
+}
+
+TEST_F(Attributes, ClearImmutableClearsTheInodeFlag)
+{
+    const QString file = path(QStringLiteral("f"));
+    writeFile(file, "x");
+    {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+        int flags = 0;
+        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (!set)
+            GTEST_SKIP() << "cannot set FS_IMMUTABLE_FL here (needs CAP_LINUX_IMMUTABLE)";
+    }
+    EXPECT_TRUE(attributes(file)->immutable);
+    EXPECT_FALSE(writeDataAtomically("y", file)) << "an immutable file must not be replaced";
+    ASSERT_TRUE(clearImmutable(file));
+    EXPECT_FALSE(attributes(file)->immutable);
+    EXPECT_TRUE(removeItem(file));
+}
+
+TEST_F(Attributes, FolderModificationDateCanBeSet)
+{
+    QDir().mkpath(path(QStringLiteral("d")));
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'234'567'890'123LL, Qt::UTC);
+    ASSERT_TRUE(setModificationDate(path(QStringLiteral("d")), when));
+    const auto attrs = attributes(path(QStringLiteral("d")));
+    EXPECT_EQ(attrs->type, FileType::Directory);
+    EXPECT_EQ(attrs->modificationDate(), when);
+}
+
+TEST_F(Attributes, ListingSortsAndFiltersHidden)
+{
+    makeTree(path(), {{"b", "b"}, {".h", "h"}, {"A", "<dir>"}, {"a", "a"}});
+    EXPECT_EQ(*contentsOfDirectory(path(), false),
+              (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(contentsOfDirectory(path(), true)->size(), 4);
+}
+
+TEST_F(Attributes, HardLinkSharesTheFile)
+{
+    writeFile(path(QStringLiteral("a")), "a");
+    ASSERT_TRUE(linkItem(path(QStringLiteral("a")), path(QStringLiteral("b"))));
+    EXPECT_EQ(attributes(path(QStringLiteral("a")))->inode,
+              attributes(path(QStringLiteral("b")))->inode);
+    EXPECT_EQ(attributes(path(QStringLiteral("a")))->linkCount, 2u);
+}
+
+// --- Paths ------------------------------------------------------------------------------------
+
+class Paths : public ScratchFolder
+{
+};
+
+TEST_F(Paths, ResolvesLinksInTheExistingPartAndKeepsTheRest)
+{
+    QDir().mkpath(path(QStringLiteral("real/sub")));
+    ASSERT_TRUE(createSymbolicLink(path(QStringLiteral("l1")), path(QStringLiteral("real"))));
+    ASSERT_TRUE(createSymbolicLink(path(QStringLiteral("l2")), QStringLiteral("l1")));
+    const QString root = resolvingSymlinks(path());
+    EXPECT_EQ(resolvingSymlinks(path(QStringLiteral("l2/sub/../sub/missing/x"))),
+              root + u"/real/sub/missing/x");
+    EXPECT_EQ(resolvingSymlinks(QString()), QString());
+}
+
+TEST_F(Paths, PrivatePrefixOnlyWhereThatFolderExists)
+{
+    const bool hasPrivateTmp = isDirectory(QStringLiteral("/private/tmp"));
+    const QString resolved = resolvingSymlinks(QStringLiteral("/tmp"));
+    EXPECT_EQ(resolvingSymlinksIncludingPrivate(QStringLiteral("/tmp")),
+              hasPrivateTmp && resolved == u"/tmp" ? QStringLiteral("/private/tmp") : resolved);
+    EXPECT_EQ(resolvingSymlinksIncludingPrivate(path()), resolvingSymlinks(path()).startsWith(
+                  u"/tmp/") && hasPrivateTmp ? u"/private" + resolvingSymlinks(path())
+                                             : resolvingSymlinks(path()));
+    EXPECT_EQ(resolvingSymlinksIncludingPrivate(QStringLiteral("/usr")), QStringLiteral("/usr"));
+}
+
+struct UserFolderCase
+{
+    const char *name;
+    UserFolder folder;
+    const char *variable;  // nullptr: not taken from the environment
+    const char *fallback;  // below home
+};
+
+void PrintTo(const UserFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UserFolders : public ScratchFolder, public ::testing::WithParamInterface<UserFolderCase>
+{
+};
+
+TEST_P(UserFolders, FollowXdgAndFallBackForRelativeValues)
+{
+    const UserFolderCase &c = GetParam();
+    const QByteArray saved = qgetenv(c.variable);
+    qputenv(c.variable, QFile::encodeName(path(QStringLiteral("xdg"))));
+    EXPECT_EQ(userFolder(c.folder), resolvingSymlinks(path(QStringLiteral("xdg"))));
+    qputenv(c.variable, "relative/path");
+    EXPECT_EQ(userFolder(c.folder), resolvingSymlinks(QDir::homePath() + u'/'
+                                                      + QString::fromLatin1(c.fallback)));
+    if (saved.isNull())
+        qunsetenv(c.variable);
+    else
+        qputenv(c.variable, saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UserFolders,
+    ::testing::Values(
+        UserFolderCase{"ApplicationSupport", UserFolder::ApplicationSupport, "XDG_DATA_HOME",
+                       ".local/share"},
+        UserFolderCase{"Caches", UserFolder::Caches, "XDG_CACHE_HOME", ".cache"},
+        UserFolderCase{"Preferences", UserFolder::Preferences, "XDG_CONFIG_HOME", ".config"},
+        UserFolderCase{"Logs", UserFolder::Logs, "XDG_STATE_HOME", ".local/state"}),
+    [](const ::testing::TestParamInfo<UserFolderCase> &info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace
