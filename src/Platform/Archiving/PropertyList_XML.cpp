@@ -54,6 +54,10 @@ QString escaped(const QString &text)
         case '>':
             out += u"&gt;";
             break;
+        case '\r':
+            // Readers turn a raw carriage return into a line feed; a reference keeps it.
+            out += u"&#13;";
+            break;
         default:
             out += c;
         }

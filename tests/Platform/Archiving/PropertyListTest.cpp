@@ -90,6 +90,7 @@ const RoundTripCase roundTripCases[] = {
     {"UnicodeString", QStringLiteral("Straße ✓ \U0001F600 e\u0301")},
     {"LongString", QStringLiteral("a string longer than fifteen characters")},
     {"XMLSpecialCharacters", QStringLiteral("<a> & \"b\" 'c'")},
+    {"LineEndings", QStringLiteral("a\r\nb\rc\n\td ")},
     {"Zero", qint64(0)},
     {"OneByteInteger", qint64(255)},
     {"TwoByteInteger", qint64(256)},
