@@ -83,3 +83,56 @@ void RecordingObserver::observeValueForKeyPath(const QString &keyPath, Platform:
 }
 
 } // namespace TavrelTest
+
+namespace TavrelTest {
+
+static QString describeValue(const QVariant &value)
+{
+    if (Platform::isNullValue(value))
+        return u"<null>"_s;
+    if (auto *item = Platform::objectCast<Item>(value))
+        return item->name();
+    if (auto *body = Platform::objectCast<Body>(value))
+        return body->title();
+    if (Platform::ToMany::isToMany(value)) {
+        QStringList parts;
+        const QVariantList elements = Platform::ToMany::elements(value);
+        for (const QVariant &element : elements)
+            parts.append(describeValue(element));
+        if (Platform::ToMany::kind(value) == Platform::ToMany::Kind::Set)
+            parts.sort();
+        return u'(' + parts.join(u',') + u')';
+    }
+    if (!value.isValid())
+        return u"<invalid>"_s;
+    return value.toString();
+}
+
+QString describeChange(const Platform::KeyValueChangeRecord &change)
+{
+    QStringList parts{u"kind=%1"_s.arg(unsigned(change.kind()))};
+    if (change.hasNewValue())
+        parts.append(u"new="_s + describeValue(change.rawNewValue()));
+    if (change.hasOldValue())
+        parts.append(u"old="_s + describeValue(change.rawOldValue()));
+    if (change.hasIndexes()) {
+        QStringList indexes;
+        const auto list = change.indexes();
+        for (qsizetype index : list)
+            indexes.append(QString::number(index));
+        parts.append(u"indexes=["_s + indexes.join(u',') + u']');
+    }
+    if (change.isPrior())
+        parts.append(u"prior"_s);
+    return u'{' + parts.join(u", "_s) + u'}';
+}
+
+QStringList describeCalls(const QList<ObservedCall> &calls)
+{
+    QStringList result;
+    for (const ObservedCall &call : calls)
+        result.append(describeChange(call.change));
+    return result;
+}
+
+} // namespace TavrelTest

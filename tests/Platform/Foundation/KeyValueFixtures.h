@@ -112,3 +112,12 @@ inline int contextA;
 inline int contextB;
 
 } // namespace TavrelTest
+
+namespace TavrelTest {
+
+// A record as "{kind=4, new=(c), old=(b), indexes=[1], prior}", objects named by their name
+// (items) or title (bodies), an explicit nil as "<null>".
+QString describeChange(const Platform::KeyValueChangeRecord &change);
+QStringList describeCalls(const QList<ObservedCall> &calls);
+
+} // namespace TavrelTest

@@ -47,6 +47,11 @@ struct PathCase
     QVariant expected;
 };
 
+void PrintTo(const PathCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class KeyValueCodingPaths : public KeyValueCodingGraph,
                             public ::testing::WithParamInterface<PathCase>
 {
@@ -105,6 +110,11 @@ struct FailureCase
     std::function<void(Item &)> action;
     QString messagePart;
 };
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class KeyValueCodingFailures : public ::testing::TestWithParam<FailureCase>
 {
@@ -168,6 +178,11 @@ struct SetCase
     QVariant value;
     QVariant expected;
 };
+
+void PrintTo(const SetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class KeyValueCodingSet : public ::testing::TestWithParam<SetCase>
 {
