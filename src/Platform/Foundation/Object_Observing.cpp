@@ -190,7 +190,7 @@ void PathWatch::nodeDidChange(Role role, const ChangeInfo &change)
 Registration::Registration(Object *object, KeyValueObserver *observer, const QString &keyPath,
                            KeyValueObservingOptions options, void *context)
     : m_object(object), m_observer(observer), m_keyPath(keyPath), m_options(options),
-      m_context(context)
+      m_context(context), m_singleKey(!keyPath.contains(u'.'))
 {
 }
 
@@ -210,6 +210,11 @@ void Registration::stop()
         watch->detach();
 }
 
+QVariant Registration::currentValue() const
+{
+    return m_singleKey ? m_object->valueForKey(m_keyPath) : m_object->valueForKeyPath(m_keyPath);
+}
+
 std::optional<QVariant> Registration::oldValue(const ChangeInfo &change) const
 {
     if (change.oldObjects)
@@ -217,13 +222,13 @@ std::optional<QVariant> Registration::oldValue(const ChangeInfo &change) const
     switch (change.kind) {
     case KeyValueChange::Setting:
     case KeyValueChange::None:
-        return m_object->valueForKeyPath(m_keyPath);
+        return currentValue();
     case KeyValueChange::Insertion:
         return std::nullopt;
     case KeyValueChange::Removal:
     case KeyValueChange::Replacement:
         if (change.indexes)
-            return QVariant(ToMany::elementsAtIndexes(m_object->valueForKeyPath(m_keyPath),
+            return QVariant(ToMany::elementsAtIndexes(currentValue(),
                                                       *change.indexes));
         return std::nullopt;
     }
@@ -237,13 +242,13 @@ std::optional<QVariant> Registration::newValue(const ChangeInfo &change) const
     switch (change.kind) {
     case KeyValueChange::Setting:
     case KeyValueChange::None:
-        return m_object->valueForKeyPath(m_keyPath);
+        return currentValue();
     case KeyValueChange::Removal:
         return std::nullopt;
     case KeyValueChange::Insertion:
     case KeyValueChange::Replacement:
         if (change.indexes)
-            return QVariant(ToMany::elementsAtIndexes(m_object->valueForKeyPath(m_keyPath),
+            return QVariant(ToMany::elementsAtIndexes(currentValue(),
                                                       *change.indexes));
         return std::nullopt;
     }
@@ -390,14 +395,16 @@ static void announceDid(ObjectPrivate *p, const Object *object, const QString &k
         watch->ownDidChange(change);
 }
 
+static const ChangeInfo settingChange;
+
 void Object::willChangeValueForKey(const QString &key)
 {
-    announceWill(dIfAny(), this, key, ChangeInfo());
+    announceWill(dIfAny(), this, key, settingChange);
 }
 
 void Object::didChangeValueForKey(const QString &key)
 {
-    announceDid(dIfAny(), this, key, ChangeInfo());
+    announceDid(dIfAny(), this, key, settingChange);
 }
 
 static ChangeInfo indexedChange(KeyValueChange kind, const KeyValueIndexes &indexes)

@@ -119,6 +119,7 @@ public:
     void objectDestroyed() { m_active = false; }
 
 private:
+    QVariant currentValue() const;
     std::optional<QVariant> oldValue(const ChangeInfo &change) const;
     std::optional<QVariant> newValue(const ChangeInfo &change) const;
     void deliver(const KeyValueChangeRecord &record);
@@ -128,6 +129,7 @@ private:
     QString m_keyPath;
     KeyValueObservingOptions m_options;
     void *m_context;
+    bool m_singleKey;
     bool m_active = false;
     std::shared_ptr<PathWatch> m_watch;
     int m_depth = 0;
