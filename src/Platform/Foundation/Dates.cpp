@@ -1,0 +1,89 @@
+#include "Platform/Foundation/Dates.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace Platform::Dates {
+
+namespace {
+
+constexpr qint64 ReferenceDateUnixMilliseconds = ReferenceDateUnixSeconds * 1000;
+
+// QDateTime stores milliseconds since the epoch in a qint64 but only supports years within
+// roughly +/- 292 million; stay far inside that.
+constexpr double MaxReferenceMilliseconds = 1.0e17;
+
+} // namespace
+
+QDateTime referenceDate()
+{
+    return QDateTime::fromMSecsSinceEpoch(ReferenceDateUnixMilliseconds, Qt::UTC);
+}
+
+QDateTime distantPast()
+{
+    return fromReferenceSeconds(DistantPastReferenceSeconds);
+}
+
+QDateTime distantFuture()
+{
+    return fromReferenceSeconds(DistantFutureReferenceSeconds);
+}
+
+QDateTime fromReferenceSeconds(double seconds)
+{
+    const double milliseconds = std::round(seconds * 1000.0);
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > MaxReferenceMilliseconds)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        ReferenceDateUnixMilliseconds + static_cast<qint64>(milliseconds), Qt::UTC);
+}
+
+double toReferenceSeconds(const QDateTime &date)
+{
+    if (!date.isValid())
+        return std::nan("");
+    return double(date.toMSecsSinceEpoch() - ReferenceDateUnixMilliseconds) / 1000.0;
+}
+
+double nowReferenceSeconds()
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+    return double(sinceEpoch.count() - ReferenceDateUnixSeconds * 1'000'000) / 1.0e6;
+}
+
+GregorianComponents gregorianComponents(const QDateTime &date, Zone zone)
+{
+    if (!date.isValid())
+        return {};
+    const QDateTime inZone = zone == Zone::GMT ? date.toUTC() : date.toLocalTime();
+    const QDate day = inZone.date();
+    const QTime time = inZone.time();
+    GregorianComponents components;
+    components.year = day.year();
+    components.month = day.month();
+    components.day = day.day();
+    components.hour = time.hour();
+    components.minute = time.minute();
+    components.second = time.second();
+    components.millisecond = time.msec();
+    // QDate counts Monday = 1 ... Sunday = 7.
+    components.weekday = day.dayOfWeek() % 7 + 1;
+    return components;
+}
+
+QDateTime dateFromGregorianComponents(const GregorianComponents &components, Zone zone)
+{
+    const QDate day(components.year, components.month, components.day);
+    const QTime time(components.hour, components.minute, components.second, components.millisecond);
+    if (!day.isValid() || !time.isValid())
+        return {};
+    const QDateTime date
+        = zone == Zone::GMT ? QDateTime(day, time, Qt::UTC) : QDateTime(day, time, Qt::LocalTime);
+    if (!date.isValid())
+        return {};
+    return date.toUTC();
+}
+
+} // namespace Platform::Dates
