@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/Foundation/KeyValueChange.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+namespace Platform {
+
+class Object;
+
+/*!
+    \brief A mutable view of an unordered to-many property (Object::mutableSetValueForKey()).
+
+    Mutations store through the owner's setPrimitiveValueForKey() and announce a set mutation:
+    an insertion with the members really added, a removal with the members really removed. A
+    mutation that changes nothing still announces (with no elements), as the platform does.
+    Elements are objects (objectVariant()). The proxy holds its owner without owning it.
+*/
+class MutableSetProxy
+{
+public:
+    MutableSetProxy(Object *owner, const QString &key);
+
+    qsizetype count() const;
+    bool contains(Object *object) const;
+    ObjectSet objects() const;
+
+    void add(Object *object);
+    void remove(Object *object);
+    void unite(const ObjectSet &objects);
+    void subtract(const ObjectSet &objects);
+    void intersect(const ObjectSet &objects);
+    void setObjects(const ObjectSet &objects);
+
+private:
+    void mutate(KeyValueSetMutation mutation, const ObjectSet &objects);
+
+    Object *m_owner;
+    QString m_key;
+};
+
+} // namespace Platform

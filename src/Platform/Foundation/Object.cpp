@@ -1,0 +1,198 @@
+#include "Platform/Foundation/Object.h"
+
+#include "Platform/Foundation/DestructionConnection.h"
+#include "Platform/Foundation/KeyValueObserver.h"
+#include "Platform/Foundation/Object_p.h"
+#include "Platform/Foundation/WeakRef.h"
+
+#include <QtCore/QString>
+
+namespace Platform {
+
+KeyValueObserver::~KeyValueObserver() = default;
+ChangeNode::~ChangeNode() = default;
+
+Object::Object() = default;
+
+const ObjectClass &Object::staticObjectClass()
+{
+    static const ObjectClass info(QStringLiteral("Object"), nullptr);
+    return info;
+}
+
+QString Object::description() const
+{
+    return QStringLiteral("<%1: 0x%2>")
+        .arg(className(), QString::number(quintptr(this), 16));
+}
+
+ObjectPrivate &Object::d() const
+{
+    ObjectPrivate *current = m_d.load(std::memory_order_acquire);
+    if (current)
+        return *current;
+    auto *made = new ObjectPrivate(const_cast<Object *>(this));
+    if (m_d.compare_exchange_strong(current, made, std::memory_order_acq_rel))
+        return *made;
+    delete made; // another thread was first
+    return *current;
+}
+
+ObjectLifetimePtr Object::lifetime() const
+{
+    ObjectPrivate &p = d();
+    std::lock_guard lock(p.mutex);
+    if (!p.lifetime)
+        p.lifetime = std::make_shared<ObjectLifetime>(const_cast<Object *>(this));
+    return p.lifetime;
+}
+
+Object::~Object()
+{
+    ObjectPrivate *p = m_d.load(std::memory_order_acquire);
+    if (!p)
+        return;
+    {
+        std::lock_guard lock(p->mutex);
+        if (p->lifetime)
+            p->lifetime->clear();
+    }
+
+    // Destruction callbacks, in order of connection; callbacks connected meanwhile run too.
+    for (;;) {
+        std::vector<std::shared_ptr<DestructionEntry>> entries;
+        {
+            std::lock_guard lock(p->mutex);
+            entries.swap(p->destructionEntries);
+        }
+        if (entries.empty())
+            break;
+        for (const auto &entry : entries) {
+            std::function<void(Object *)> callback;
+            {
+                std::lock_guard lock(entry->mutex);
+                if (entry->cancelled || entry->fired)
+                    continue;
+                entry->fired = true;
+                callback = std::move(entry->callback);
+                entry->callback = nullptr;
+            }
+            if (callback)
+                callback(this);
+        }
+    }
+
+    destroyBindings();
+
+    // Observations of this object that nobody removed end silently.
+    QList<std::shared_ptr<Registration>> registrations;
+    {
+        std::lock_guard lock(p->mutex);
+        registrations.swap(p->registrations);
+    }
+    for (const auto &registration : std::as_const(registrations))
+        registration->stop();
+
+    // Watches of other objects' observations that pass through this one.
+    QHash<QString, QList<std::shared_ptr<PathWatch>>> listeners;
+    QHash<const void *, QVariant> associated;
+    {
+        std::lock_guard lock(p->mutex);
+        listeners.swap(p->listeners);
+        p->listenerCount.store(0);
+        associated.swap(p->associated);
+    }
+    for (const auto &list : std::as_const(listeners)) {
+        for (const auto &watch : list)
+            watch->objectDestroyed();
+    }
+    listeners.clear();
+    // Associated values are released here, outside the lock: their destructors may do anything
+    // but use this object.
+    associated.clear();
+
+    m_d.store(nullptr, std::memory_order_release);
+    delete p;
+}
+
+void Object::setAssociatedValue(const void *key, const QVariant &value)
+{
+    QVariant previous;
+    {
+        ObjectPrivate &p = d();
+        std::lock_guard lock(p.mutex);
+        auto it = p.associated.find(key);
+        if (it != p.associated.end()) {
+            previous = std::move(it.value());
+            if (value.isValid())
+                it.value() = value;
+            else
+                p.associated.erase(it);
+        } else if (value.isValid()) {
+            p.associated.insert(key, value);
+        }
+    }
+    // The previous value is released here, outside the lock.
+}
+
+QVariant Object::associatedValue(const void *key) const
+{
+    ObjectPrivate *p = dIfAny();
+    if (!p)
+        return {};
+    std::lock_guard lock(p->mutex);
+    return p->associated.value(key);
+}
+
+DestructionConnection Object::onDestruction(std::function<void(Object *)> callback)
+{
+    auto entry = std::make_shared<DestructionEntry>();
+    entry->callback = std::move(callback);
+    ObjectPrivate &p = d();
+    std::lock_guard lock(p.mutex);
+    // Cancelled entries are dropped here, so that an object watched and unwatched many times
+    // does not pile them up.
+    std::erase_if(p.destructionEntries, [](const std::shared_ptr<DestructionEntry> &e) {
+        std::lock_guard entryLock(e->mutex);
+        return e->cancelled;
+    });
+    p.destructionEntries.push_back(entry);
+    return DestructionConnection(entry);
+}
+
+void DestructionConnection::cancel()
+{
+    if (!m_entry)
+        return;
+    std::function<void(Object *)> callback;
+    {
+        std::lock_guard lock(m_entry->mutex);
+        m_entry->cancelled = true;
+        callback = std::move(m_entry->callback);
+        m_entry->callback = nullptr;
+    }
+    // The callback (and what it captured) is released outside the lock.
+}
+
+bool DestructionConnection::isCancelled() const
+{
+    if (!m_entry)
+        return true;
+    std::lock_guard lock(m_entry->mutex);
+    return m_entry->cancelled;
+}
+
+bool DestructionConnection::hasFired() const
+{
+    if (!m_entry)
+        return false;
+    std::lock_guard lock(m_entry->mutex);
+    return m_entry->fired;
+}
+
+WeakObjectKey::WeakObjectKey(Object *object)
+    : m_lifetime(object ? object->lifetime() : nullptr)
+{
+}
+
+} // namespace Platform

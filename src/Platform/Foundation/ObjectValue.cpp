@@ -1,0 +1,177 @@
+#include "Platform/Foundation/ObjectValue.h"
+
+#include "Platform/Foundation/Object.h"
+
+namespace Platform {
+
+QVariant nullValue()
+{
+    return QVariant::fromValue(NullValue());
+}
+
+bool isNullValue(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<NullValue>();
+}
+
+bool isNil(const QVariant &value)
+{
+    if (!value.isValid() || isNullValue(value))
+        return true;
+    if (value.metaType() == QMetaType::fromType<Object *>())
+        return value.value<Object *>() == nullptr;
+    return false;
+}
+
+QVariant nilToNullValue(const QVariant &value)
+{
+    return isNil(value) ? nullValue() : value;
+}
+
+QVariant nullValueToNil(const QVariant &value)
+{
+    return isNil(value) ? QVariant() : value;
+}
+
+QVariant bindingMarkerVariant(BindingMarker marker)
+{
+    return QVariant::fromValue(marker);
+}
+
+bool isBindingMarker(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<BindingMarker>();
+}
+
+BindingMarker bindingMarker(const QVariant &value)
+{
+    return value.value<BindingMarker>();
+}
+
+QVariant objectVariant(Object *object)
+{
+    return object ? QVariant::fromValue(object) : QVariant();
+}
+
+Object *objectFromVariant(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Object *>())
+        return value.value<Object *>();
+    return nullptr;
+}
+
+namespace ToMany {
+
+Kind kind(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QVariantList>() || type == QMetaType::fromType<ObjectList>()
+        || type == QMetaType::fromType<QStringList>())
+        return Kind::Array;
+    if (type == QMetaType::fromType<ObjectSet>())
+        return Kind::Set;
+    return Kind::None;
+}
+
+QVariantList elements(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QVariantList>())
+        return value.toList();
+    QVariantList result;
+    if (type == QMetaType::fromType<ObjectList>()) {
+        const ObjectList objects = value.value<ObjectList>();
+        result.reserve(objects.size());
+        for (Object *object : objects)
+            result.append(objectVariant(object));
+    } else if (type == QMetaType::fromType<ObjectSet>()) {
+        const ObjectSet objects = value.value<ObjectSet>();
+        result.reserve(objects.size());
+        for (Object *object : objects)
+            result.append(objectVariant(object));
+    } else if (type == QMetaType::fromType<QStringList>()) {
+        const QStringList strings = value.toStringList();
+        result.reserve(strings.size());
+        for (const QString &string : strings)
+            result.append(string);
+    }
+    return result;
+}
+
+qsizetype count(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QVariantList>())
+        return value.toList().size();
+    if (type == QMetaType::fromType<ObjectList>())
+        return value.value<ObjectList>().size();
+    if (type == QMetaType::fromType<ObjectSet>())
+        return value.value<ObjectSet>().size();
+    if (type == QMetaType::fromType<QStringList>())
+        return value.toStringList().size();
+    return 0;
+}
+
+QVariant withElements(const QVariant &prototype, const QVariantList &elements)
+{
+    const QMetaType type = prototype.metaType();
+    if (type == QMetaType::fromType<ObjectList>()) {
+        ObjectList objects;
+        objects.reserve(elements.size());
+        for (const QVariant &element : elements) {
+            if (Object *object = objectFromVariant(element))
+                objects.append(object);
+        }
+        return QVariant::fromValue(objects);
+    }
+    if (type == QMetaType::fromType<ObjectSet>()) {
+        ObjectSet objects;
+        for (const QVariant &element : elements) {
+            if (Object *object = objectFromVariant(element))
+                objects.insert(object);
+        }
+        return QVariant::fromValue(objects);
+    }
+    if (type == QMetaType::fromType<QStringList>()) {
+        QStringList strings;
+        strings.reserve(elements.size());
+        for (const QVariant &element : elements)
+            strings.append(element.toString());
+        return strings;
+    }
+    return elements;
+}
+
+QVariantList elementsAtIndexes(const QVariant &value, const QList<qsizetype> &indexes)
+{
+    const QVariantList all = elements(value);
+    QVariantList result;
+    result.reserve(indexes.size());
+    for (qsizetype index : indexes) {
+        if (index >= 0 && index < all.size())
+            result.append(all.at(index));
+    }
+    return result;
+}
+
+static bool sameElement(const QVariant &a, const QVariant &b)
+{
+    Object *objectA = objectFromVariant(a);
+    Object *objectB = objectFromVariant(b);
+    if (objectA || objectB)
+        return objectA == objectB;
+    return a == b;
+}
+
+bool containsElement(const QVariantList &elements, const QVariant &element)
+{
+    for (const QVariant &candidate : elements) {
+        if (sameElement(candidate, element))
+            return true;
+    }
+    return false;
+}
+
+} // namespace ToMany
+
+} // namespace Platform

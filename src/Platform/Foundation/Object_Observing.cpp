@@ -1,0 +1,504 @@
+#include "Platform/Foundation/Object.h"
+
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/KeyValueObserver.h"
+#include "Platform/Foundation/Object_p.h"
+
+#include <algorithm>
+
+// How observation works: each registration owns a tree of path watches. A watch listens for one
+// key of one object in that object's listener table; it also owns watches for the key paths the
+// key depends on, and watches for the rest of the path on the key's current value (one per
+// element of a to-many value), rebuilt whenever the key changes. Changes travel up the tree to
+// the registration, which counts nested will/did pairs and turns the outermost pair into change
+// records. Every callback out of the machinery (getters, observers) runs without a lock held.
+
+namespace Platform {
+
+// --- listener table ---------------------------------------------------------------------------
+
+void ObjectPrivate::addListener(const QString &key, const std::shared_ptr<PathWatch> &watch)
+{
+    std::lock_guard lock(mutex);
+    listeners[key].append(watch);
+    listenerCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ObjectPrivate::removeListener(const QString &key, const PathWatch *watch)
+{
+    std::lock_guard lock(mutex);
+    auto it = listeners.find(key);
+    if (it == listeners.end())
+        return;
+    const qsizetype removed = it->removeIf(
+        [watch](const std::shared_ptr<PathWatch> &candidate) { return candidate.get() == watch; });
+    listenerCount.fetch_sub(int(removed), std::memory_order_relaxed);
+    if (it->isEmpty())
+        listeners.erase(it);
+}
+
+QList<std::shared_ptr<PathWatch>> ObjectPrivate::listenersForKey(const QString &key) const
+{
+    std::lock_guard lock(mutex);
+    return listeners.value(key);
+}
+
+// --- path watch -------------------------------------------------------------------------------
+
+PathWatch::PathWatch(Object *object, const QString &keyPath, std::weak_ptr<ChangeNode> parent,
+                     Role role)
+    : m_object(object), m_parent(std::move(parent)), m_role(role)
+{
+    std::tie(m_key, m_rest) = splitKeyPath(keyPath);
+}
+
+PathWatch::~PathWatch() = default;
+
+void PathWatch::attach(Chain &chain)
+{
+    m_active = true;
+    auto self = std::static_pointer_cast<PathWatch>(shared_from_this());
+    m_object->d().addListener(m_key, self);
+
+    const std::pair<const Object *, QString> link{m_object, m_key};
+    if (!chain.contains(link)) {
+        chain.append(link);
+        const QStringList affecting = m_object->keyPathsForValuesAffectingValueForKey(m_key);
+        for (const QString &path : affecting) {
+            auto dependency = std::make_shared<PathWatch>(m_object, path, self, Role::Dependency);
+            m_dependencies.push_back(dependency);
+            dependency->attach(chain);
+        }
+        chain.removeLast();
+    }
+    if (!m_rest.isEmpty())
+        rebuildChildren();
+}
+
+void PathWatch::detachChildren()
+{
+    std::vector<std::shared_ptr<PathWatch>> children;
+    children.swap(m_children);
+    for (const auto &child : children)
+        child->detach();
+}
+
+void PathWatch::detach()
+{
+    m_active = false;
+    std::vector<std::shared_ptr<PathWatch>> dependencies;
+    dependencies.swap(m_dependencies);
+    for (const auto &dependency : dependencies)
+        dependency->detach();
+    detachChildren();
+    if (Object *object = std::exchange(m_object, nullptr)) {
+        if (ObjectPrivate *p = object->dIfAny())
+            p->removeListener(m_key, this);
+    }
+}
+
+void PathWatch::rebuildChildren()
+{
+    detachChildren();
+    if (!m_object || !m_active)
+        return;
+    const QVariant value = m_object->valueForKey(m_key);
+    auto self = std::static_pointer_cast<PathWatch>(shared_from_this());
+    Chain chain;
+    const auto watchOn = [&](Object *object) {
+        auto child = std::make_shared<PathWatch>(object, m_rest, self, Role::Child);
+        m_children.push_back(child);
+        child->attach(chain);
+    };
+    m_childrenFromCollection = ToMany::isToMany(value);
+    if (m_childrenFromCollection) {
+        // A collection operator applies to the collection itself: nothing to watch on elements.
+        if (m_rest.startsWith(u'@'))
+            return;
+        const QVariantList elements = ToMany::elements(value);
+        for (const QVariant &element : elements) {
+            if (Object *object = objectFromVariant(element))
+                watchOn(object);
+        }
+    } else if (Object *object = objectFromVariant(value)) {
+        watchOn(object);
+    }
+}
+
+ChangeInfo PathWatch::normalized(std::optional<Role> from, const ChangeInfo &change) const
+{
+    // A to-many change keeps its kind and indexes only where it is the change of the whole
+    // observed path; anywhere else it changes the path's value as a whole.
+    bool keepsKind;
+    if (!from)
+        keepsKind = m_rest.isEmpty();
+    else if (*from == Role::Dependency)
+        keepsKind = false;
+    else
+        keepsKind = !m_childrenFromCollection;
+    if (keepsKind || change.kind == KeyValueChange::Setting)
+        return change;
+    return ChangeInfo();
+}
+
+void PathWatch::forwardWill(const ChangeInfo &change)
+{
+    if (auto parent = m_parent.lock())
+        parent->nodeWillChange(m_role, change);
+}
+
+void PathWatch::forwardDid(const ChangeInfo &change)
+{
+    if (auto parent = m_parent.lock())
+        parent->nodeDidChange(m_role, change);
+}
+
+void PathWatch::ownWillChange(const ChangeInfo &change)
+{
+    if (!m_active)
+        return;
+    forwardWill(normalized(std::nullopt, change));
+}
+
+void PathWatch::ownDidChange(const ChangeInfo &change)
+{
+    if (!m_active)
+        return;
+    if (!m_rest.isEmpty())
+        rebuildChildren();
+    forwardDid(normalized(std::nullopt, change));
+}
+
+void PathWatch::nodeWillChange(Role role, const ChangeInfo &change)
+{
+    if (!m_active)
+        return;
+    forwardWill(normalized(role, change));
+}
+
+void PathWatch::nodeDidChange(Role role, const ChangeInfo &change)
+{
+    if (!m_active)
+        return;
+    if (role == Role::Dependency && !m_rest.isEmpty())
+        rebuildChildren();
+    forwardDid(normalized(role, change));
+}
+
+// --- registration -----------------------------------------------------------------------------
+
+Registration::Registration(Object *object, KeyValueObserver *observer, const QString &keyPath,
+                           KeyValueObservingOptions options, void *context)
+    : m_object(object), m_observer(observer), m_keyPath(keyPath), m_options(options),
+      m_context(context), m_singleKey(!keyPath.contains(u'.'))
+{
+}
+
+void Registration::start()
+{
+    m_active = true;
+    m_watch = std::make_shared<PathWatch>(m_object, m_keyPath, shared_from_this(),
+                                          Role::Child);
+    PathWatch::Chain chain;
+    m_watch->attach(chain);
+}
+
+void Registration::stop()
+{
+    m_active = false;
+    if (auto watch = std::move(m_watch))
+        watch->detach();
+}
+
+QVariant Registration::currentValue() const
+{
+    return m_singleKey ? m_object->valueForKey(m_keyPath) : m_object->valueForKeyPath(m_keyPath);
+}
+
+std::optional<QVariant> Registration::oldValue(const ChangeInfo &change) const
+{
+    if (change.oldObjects)
+        return QVariant(*change.oldObjects);
+    switch (change.kind) {
+    case KeyValueChange::Setting:
+    case KeyValueChange::None:
+        return currentValue();
+    case KeyValueChange::Insertion:
+        return std::nullopt;
+    case KeyValueChange::Removal:
+    case KeyValueChange::Replacement:
+        if (change.indexes)
+            return QVariant(ToMany::elementsAtIndexes(currentValue(),
+                                                      *change.indexes));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariant> Registration::newValue(const ChangeInfo &change) const
+{
+    if (change.newObjects)
+        return QVariant(*change.newObjects);
+    switch (change.kind) {
+    case KeyValueChange::Setting:
+    case KeyValueChange::None:
+        return currentValue();
+    case KeyValueChange::Removal:
+        return std::nullopt;
+    case KeyValueChange::Insertion:
+    case KeyValueChange::Replacement:
+        if (change.indexes)
+            return QVariant(ToMany::elementsAtIndexes(currentValue(),
+                                                      *change.indexes));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+static KeyValueChangeRecord recordFor(const ChangeInfo &change)
+{
+    KeyValueChangeRecord record(change.kind);
+    if (change.indexes)
+        record.setIndexes(*change.indexes);
+    return record;
+}
+
+void Registration::deliver(const KeyValueChangeRecord &record)
+{
+    if (m_active)
+        m_observer->observeValueForKeyPath(m_keyPath, m_object, record, m_context);
+}
+
+void Registration::nodeWillChange(Role, const ChangeInfo &change)
+{
+    if (!m_active || m_depth++ > 0)
+        return;
+    m_pending = change;
+    m_old.reset();
+    if (m_options & KeyValueObservingOptionOld)
+        m_old = oldValue(change);
+    if (m_options & KeyValueObservingOptionPrior) {
+        KeyValueChangeRecord record = recordFor(change);
+        record.setPrior(true);
+        if (m_old)
+            record.setOldValue(*m_old);
+        auto keepAlive = shared_from_this();
+        deliver(record);
+    }
+}
+
+void Registration::nodeDidChange(Role, const ChangeInfo &)
+{
+    if (!m_active || m_depth == 0 || --m_depth > 0)
+        return;
+    KeyValueChangeRecord record = recordFor(m_pending);
+    if (m_old)
+        record.setOldValue(*m_old);
+    if (m_options & KeyValueObservingOptionNew) {
+        if (std::optional<QVariant> value = newValue(m_pending))
+            record.setNewValue(*value);
+    }
+    m_old.reset();
+    auto keepAlive = shared_from_this();
+    deliver(record);
+}
+
+// --- Object -----------------------------------------------------------------------------------
+
+void Object::addObserver(KeyValueObserver *observer, const QString &keyPath,
+                         KeyValueObservingOptions options, void *context)
+{
+    TAVREL_PARAMETER_ASSERT(observer != nullptr);
+    TAVREL_PARAMETER_ASSERT(!keyPath.isEmpty());
+    auto registration = std::make_shared<Registration>(this, observer, keyPath, options, context);
+    {
+        ObjectPrivate &p = d();
+        std::lock_guard lock(p.mutex);
+        p.registrations.append(registration);
+    }
+    registration->start();
+    if (options & KeyValueObservingOptionInitial) {
+        KeyValueChangeRecord record(KeyValueChange::Setting);
+        if (options & KeyValueObservingOptionNew)
+            record.setNewValue(valueForKeyPath(keyPath));
+        if (registration->isActive())
+            observer->observeValueForKeyPath(keyPath, this, record, context);
+    }
+}
+
+static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer,
+                               const QString &keyPath, bool anyContext, void *context,
+                               const Object *object)
+{
+    std::shared_ptr<Registration> found;
+    if (p) {
+        std::lock_guard lock(p->mutex);
+        for (qsizetype i = p->registrations.size() - 1; i >= 0; --i) {
+            const auto &candidate = p->registrations.at(i);
+            if (candidate->observer() == observer && candidate->keyPath() == keyPath
+                && (anyContext || candidate->context() == context)) {
+                found = candidate;
+                p->registrations.removeAt(i);
+                break;
+            }
+        }
+    }
+    TAVREL_SOFT_ASSERT_MSG(found,
+                           QStringLiteral("Cannot remove an observer for the key path \"%1\" from "
+                                          "%2 because it is not registered as an observer.")
+                               .arg(keyPath, object->description()),
+                           return);
+    found->stop();
+}
+
+void Object::removeObserver(KeyValueObserver *observer, const QString &keyPath, void *context)
+{
+    removeRegistration(dIfAny(), observer, keyPath, false, context, this);
+}
+
+void Object::removeObserver(KeyValueObserver *observer, const QString &keyPath)
+{
+    removeRegistration(dIfAny(), observer, keyPath, true, nullptr, this);
+}
+
+bool Object::isObservingKey(const QString &key) const
+{
+    ObjectPrivate *p = dIfAny();
+    if (!p || p->listenerCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard lock(p->mutex);
+    return p->listeners.contains(key);
+}
+
+// Listeners of \a key, or an empty list quickly when nothing listens to this object.
+static QList<std::shared_ptr<PathWatch>> listenersOf(const Object *object, ObjectPrivate *p,
+                                                     const QString &key)
+{
+    if (!p || p->listenerCount.load(std::memory_order_relaxed) == 0)
+        return {};
+    return p->listenersForKey(key);
+}
+
+static void announceWill(ObjectPrivate *p, const Object *object, const QString &key,
+                         const ChangeInfo &change)
+{
+    const QList<std::shared_ptr<PathWatch>> listeners = listenersOf(object, p, key);
+    for (const auto &watch : listeners)
+        watch->ownWillChange(change);
+}
+
+static void announceDid(ObjectPrivate *p, const Object *object, const QString &key,
+                        const ChangeInfo &change)
+{
+    const QList<std::shared_ptr<PathWatch>> listeners = listenersOf(object, p, key);
+    for (const auto &watch : listeners)
+        watch->ownDidChange(change);
+}
+
+static const ChangeInfo settingChange;
+
+void Object::willChangeValueForKey(const QString &key)
+{
+    announceWill(dIfAny(), this, key, settingChange);
+}
+
+void Object::didChangeValueForKey(const QString &key)
+{
+    announceDid(dIfAny(), this, key, settingChange);
+}
+
+static ChangeInfo indexedChange(KeyValueChange kind, const KeyValueIndexes &indexes)
+{
+    ChangeInfo change;
+    change.kind = kind;
+    if (kind != KeyValueChange::Setting)
+        change.indexes = indexes;
+    return change;
+}
+
+void Object::willChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key)
+{
+    announceWill(dIfAny(), this, key, indexedChange(kind, indexes));
+}
+
+void Object::didChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key)
+{
+    announceDid(dIfAny(), this, key, indexedChange(kind, indexes));
+}
+
+void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutation,
+                                   const QVariant &objects)
+{
+    ObjectPrivate *p = dIfAny();
+    if (!p || p->listenerCount.load(std::memory_order_relaxed) == 0 || !isObservingKey(key))
+        return;
+    // The members really added and removed, from the value before the change.
+    const QVariantList current = ToMany::elements(valueForKey(key));
+    const QVariantList given = ToMany::elements(objects);
+    QVariantList added;
+    QVariantList removed;
+    const auto addMissing = [](const QVariantList &from, const QVariantList &notIn,
+                               QVariantList &to) {
+        for (const QVariant &element : from) {
+            if (!ToMany::containsElement(notIn, element) && !ToMany::containsElement(to, element))
+                to.append(element);
+        }
+    };
+    ChangeInfo change;
+    switch (mutation) {
+    case KeyValueSetMutation::Union:
+        change.kind = KeyValueChange::Insertion;
+        addMissing(given, current, added);
+        change.newObjects = added;
+        break;
+    case KeyValueSetMutation::Minus:
+        change.kind = KeyValueChange::Removal;
+        for (const QVariant &element : given) {
+            if (ToMany::containsElement(current, element)
+                && !ToMany::containsElement(removed, element))
+                removed.append(element);
+        }
+        change.oldObjects = removed;
+        break;
+    case KeyValueSetMutation::Intersect:
+        change.kind = KeyValueChange::Removal;
+        addMissing(current, given, removed);
+        change.oldObjects = removed;
+        break;
+    case KeyValueSetMutation::Set:
+        change.kind = KeyValueChange::Replacement;
+        addMissing(current, given, removed);
+        addMissing(given, current, added);
+        change.oldObjects = removed;
+        change.newObjects = added;
+        break;
+    }
+    {
+        std::lock_guard lock(p->mutex);
+        p->pendingSetMutations.append({key, change});
+    }
+    announceWill(p, this, key, change);
+}
+
+void Object::didChangeValueForKey(const QString &key, KeyValueSetMutation,
+                                  const QVariant &)
+{
+    ObjectPrivate *p = dIfAny();
+    if (!p)
+        return;
+    std::optional<ChangeInfo> change;
+    {
+        std::lock_guard lock(p->mutex);
+        for (qsizetype i = p->pendingSetMutations.size() - 1; i >= 0; --i) {
+            if (p->pendingSetMutations.at(i).first == key) {
+                change = p->pendingSetMutations.takeAt(i).second;
+                break;
+            }
+        }
+    }
+    // No pending entry: nothing listened when the change began.
+    if (change)
+        announceDid(p, this, key, *change);
+}
+
+} // namespace Platform

@@ -1,0 +1,251 @@
+// Object lifetime: the destruction signal, associated values and weak references. Each case
+// pins one ordering or release that a fault would get wrong: callbacks after the subclass's
+// teardown and in connection order, a cancelled callback never running (also when cancelled by
+// an earlier callback), associated values released with their owner, on replacement and on
+// removal, and weak references and weak keys reading null while keeping their identity.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "KeyValueFixtures.h"
+
+#include "Platform/Foundation/DestructionConnection.h"
+#include "Platform/Foundation/WeakRef.h"
+
+#include <QtCore/QHash>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace TavrelTest;
+using namespace Platform;
+
+namespace {
+
+// Counts its live instances; stored as an associated value to see when it is released.
+struct Tracked
+{
+    explicit Tracked(int *alive) : m_alive(alive) { ++*m_alive; }
+    ~Tracked() { --*m_alive; }
+    int *m_alive;
+};
+
+TEST(DestructionSignal, RunsAfterSubclassTeardownInConnectionOrder)
+{
+    QStringList log;
+    auto item = std::make_unique<Item>();
+    Object *identity = item.get();
+    item->onTeardown = [&] { log.append(u"teardown"_s); };
+    DestructionConnection first = item->onDestruction([&](Object *o) {
+        EXPECT_EQ(o, identity);
+        log.append(u"first"_s);
+    });
+    DestructionConnection second = item->onDestruction([&](Object *) { log.append(u"second"_s); });
+    item.reset();
+    EXPECT_EQ(log, (QStringList{u"teardown"_s, u"first"_s, u"second"_s}));
+    EXPECT_TRUE(first.hasFired());
+    EXPECT_TRUE(second.hasFired());
+}
+
+TEST(DestructionSignal, CancelledCallbackNeverRuns)
+{
+    int runs = 0;
+    DestructionConnection connection;
+    {
+        Item item;
+        connection = item.onDestruction([&](Object *) { ++runs; });
+        connection.cancel();
+        connection.cancel();
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(connection.isCancelled());
+    EXPECT_FALSE(connection.hasFired());
+}
+
+TEST(DestructionSignal, EarlierCallbackCancelsLaterOne)
+{
+    int laterRuns = 0;
+    DestructionConnection later;
+    {
+        Item item;
+        DestructionConnection earlier = item.onDestruction([&](Object *) { later.cancel(); });
+        later = item.onDestruction([&](Object *) { ++laterRuns; });
+    }
+    EXPECT_EQ(laterRuns, 0);
+}
+
+TEST(DestructionSignal, CancelAfterDeathAndFromInsideAreHarmless)
+{
+    DestructionConnection connection;
+    int runs = 0;
+    {
+        Item item;
+        connection = item.onDestruction([&](Object *) {
+            ++runs;
+            connection.cancel();
+        });
+    }
+    connection.cancel();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(DestructionSignal, WeakReferencesAreAlreadyNullInCallback)
+{
+    auto item = std::make_unique<Item>();
+    WeakRef<Item> weak(item.get());
+    bool nullInside = false;
+    DestructionConnection connection =
+        item->onDestruction([&](Object *) { nullInside = weak.isNull(); });
+    item.reset();
+    EXPECT_TRUE(nullInside);
+}
+
+TEST(DestructionSignal, ManyCancelledConnectionsDoNotPileUp)
+{
+    // An object watched and unwatched repeatedly keeps no dead callbacks (their captures are
+    // released at cancel time, the entries at the next connection).
+    int alive = 0;
+    Item item;
+    for (int i = 0; i < 100; ++i) {
+        auto tracked = std::make_shared<Tracked>(&alive);
+        DestructionConnection connection = item.onDestruction([tracked](Object *) {});
+        tracked.reset();
+        EXPECT_EQ(alive, 1);
+        connection.cancel();
+        EXPECT_EQ(alive, 0);
+    }
+}
+
+// --- associated values -------------------------------------------------------------------------
+
+int keyA;
+int keyB;
+
+TEST(AssociatedValues, ReleasedWithOwnerAfterDestructionCallbacks)
+{
+    int alive = 0;
+    bool aliveDuringCallback = false;
+    {
+        Item item;
+        item.setAssociatedValue(&keyA, QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+        DestructionConnection connection =
+            item.onDestruction([&](Object *) { aliveDuringCallback = alive == 1; });
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_TRUE(aliveDuringCallback);
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(AssociatedValues, SetNoneRemovesAndReleases)
+{
+    int alive = 0;
+    Item item;
+    item.setAssociatedValue(&keyA, QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+    item.setAssociatedValue(&keyB, 5);
+    item.setAssociatedValue(&keyA, QVariant());
+    EXPECT_EQ(alive, 0);
+    EXPECT_FALSE(item.associatedValue(&keyA).isValid());
+    EXPECT_EQ(item.associatedValue(&keyB), 5);
+}
+
+TEST(AssociatedValues, ReplacingReleasesThePreviousValue)
+{
+    int alive = 0;
+    Item item;
+    item.setAssociatedValue(&keyA, QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+    item.setAssociatedValue(&keyA, QVariant::fromValue(std::make_shared<Tracked>(&alive)));
+    EXPECT_EQ(alive, 1);
+}
+
+TEST(AssociatedValues, WeakBackReferenceDoesNotKeepOwnerAlive)
+{
+    // The owner is destroyed by its own unique_ptr while it stores a weak reference to itself.
+    auto item = std::make_unique<Item>();
+    item->setAssociatedValue(&keyA, QVariant::fromValue(WeakRef<Item>(item.get())));
+    WeakRef<Item> outside(item.get());
+    item.reset();
+    EXPECT_TRUE(outside.isNull());
+}
+
+TEST(AssociatedValues, ConcurrentStoresAndLoadsAreAtomic)
+{
+    Item item;
+    std::atomic<bool> torn = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+            item.setAssociatedValue(&keyA, QString(64, QChar(u'a' + i % 26)));
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const QString value = item.associatedValue(&keyA).toString();
+        if (!value.isEmpty() && value.count(value.at(0)) != 64)
+            torn = true;
+    }
+    writer.join();
+    EXPECT_FALSE(torn);
+}
+
+// --- weak references ---------------------------------------------------------------------------
+
+TEST(WeakReferences, ReadNullAfterDestruction)
+{
+    auto item = std::make_unique<Item>();
+    WeakRef<Item> weak(item.get());
+    WeakRef<Object> base(item.get());
+    WeakRef<Item> copy = weak;
+    EXPECT_EQ(weak.get(), item.get());
+    EXPECT_EQ(base.get(), item.get());
+    item.reset();
+    EXPECT_TRUE(weak.isNull());
+    EXPECT_TRUE(base.isNull());
+    EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_EQ(weak, copy);
+}
+
+TEST(WeakReferences, ReadableFromAnotherThread)
+{
+    auto item = std::make_unique<Item>();
+    WeakRef<Item> weak(item.get());
+    Item *seen = nullptr;
+    std::thread reader([&] { seen = weak.get(); });
+    reader.join();
+    EXPECT_EQ(seen, item.get());
+    item.reset();
+    std::thread laterReader([&] { seen = weak.get(); });
+    laterReader.join();
+    EXPECT_EQ(seen, nullptr);
+}
+
+TEST(WeakObjectKeys, KeepHashAndIdentityAfterDeath)
+{
+    auto item = std::make_unique<Item>();
+    Item other;
+    const WeakObjectKey key(item.get());
+    const WeakObjectKey sameObject(item.get());
+    const std::size_t hashBefore = key.hash();
+    QHash<WeakObjectKey, int> table{{key, 1}, {WeakObjectKey(&other), 2}};
+    item.reset();
+    EXPECT_FALSE(key.isAlive());
+    EXPECT_EQ(key.hash(), hashBefore);
+    EXPECT_EQ(key, sameObject);
+    EXPECT_NE(key, WeakObjectKey(&other));
+    // Still found, and removable, after its object is gone.
+    EXPECT_EQ(table.value(sameObject), 1);
+    EXPECT_TRUE(table.remove(key));
+    EXPECT_EQ(table.size(), 1);
+}
+
+TEST(WeakObjectKeys, NewObjectAtSameAddressIsADifferentKey)
+{
+    alignas(Item) unsigned char storage[sizeof(Item)];
+    auto *first = new (storage) Item;
+    const WeakObjectKey firstKey(first);
+    first->~Item();
+    auto *second = new (storage) Item;
+    const WeakObjectKey secondKey(second);
+    EXPECT_EQ(firstKey.hash(), secondKey.hash());
+    EXPECT_NE(firstKey, secondKey);
+    EXPECT_EQ(firstKey.object(), nullptr);
+    second->~Item();
+}
+
+} // namespace
