@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QMutex>
 
 #include <atomic>
@@ -26,6 +27,8 @@ struct NotificationCenter::Private
     mutable QMutex mutex;
     // Ordered by token, which is registration order.
     std::map<ObserverToken, std::shared_ptr<Observer>> observers;
+    // The same observers by name, each list in registration order: a post only looks at its own.
+    QHash<QString, std::vector<std::shared_ptr<Observer>>> byName;
     ObserverToken nextToken = 1;
 };
 
@@ -58,6 +61,7 @@ NotificationCenter::addObserver(const QString &name, const void *object,
     QMutexLocker locker(&d->mutex);
     observer->info.token = d->nextToken++;
     d->observers.emplace(observer->info.token, observer);
+    d->byName[name].push_back(observer);
     return observer->info.token;
 }
 
@@ -72,6 +76,12 @@ void NotificationCenter::removeObserver(ObserverToken token)
         observer = std::move(it->second);
         d->observers.erase(it);
         observer->removed.store(true);
+        auto named = d->byName.find(observer->info.name);
+        if (named != d->byName.end()) {
+            std::erase(*named, observer);
+            if (named->empty())
+                d->byName.erase(named);
+        }
     }
     // The callback (and what it captured) is released here, outside the lock, unless a post
     // still holds the observer in its snapshot.
@@ -82,12 +92,12 @@ void NotificationCenter::post(const Notification &notification)
     std::vector<std::shared_ptr<Observer>> matching;
     {
         QMutexLocker locker(&d->mutex);
-        for (const auto &entry : d->observers) {
-            const Observer &observer = *entry.second;
-            if (observer.info.name == notification.name
-                && (observer.info.object == nullptr
-                    || observer.info.object == notification.object))
-                matching.push_back(entry.second);
+        const auto named = d->byName.constFind(notification.name);
+        if (named == d->byName.cend())
+            return;
+        for (const auto &observer : *named) {
+            if (observer->info.object == nullptr || observer->info.object == notification.object)
+                matching.push_back(observer);
         }
     }
     for (const auto &observer : matching) {

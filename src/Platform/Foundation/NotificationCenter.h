@@ -36,9 +36,10 @@ struct Notification
 
     \note Thread-safe. Delivery works on a snapshot of the registry, so observers may add and
     remove observers (themselves included) while a notification is delivered: an observer added
-    during a post is not called by that post; an observer removed during a post — from the same
-    thread or another — is not called after its removal returned, except that a call already
-    running on another thread finishes.
+    during a post is not called by that post; an observer removed on the posting thread during a
+    post is not called after its removal. Removal from another thread does not wait for a post
+    that is delivering at that moment: a call that has already begun, or is just beginning,
+    may still run once. Remove observers on the thread that posts to them where that matters.
 */
 class NotificationCenter
 {

@@ -11,22 +11,19 @@
 
 namespace Platform {
 
-const QString NSUndoManagerCheckpointNotification =
-    QStringLiteral("NSUndoManagerCheckpointNotification");
-const QString NSUndoManagerWillUndoChangeNotification =
-    QStringLiteral("NSUndoManagerWillUndoChangeNotification");
-const QString NSUndoManagerDidUndoChangeNotification =
-    QStringLiteral("NSUndoManagerDidUndoChangeNotification");
-const QString NSUndoManagerWillRedoChangeNotification =
-    QStringLiteral("NSUndoManagerWillRedoChangeNotification");
-const QString NSUndoManagerDidRedoChangeNotification =
-    QStringLiteral("NSUndoManagerDidRedoChangeNotification");
-const QString NSUndoManagerDidOpenUndoGroupNotification =
-    QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
-const QString NSUndoManagerWillCloseUndoGroupNotification =
-    QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
-const QString NSUndoManagerDidCloseUndoGroupNotification =
-    QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
+// Each name is its own text.
+#define TAVREL_UNDO_NOTIFICATION(name)                                                           \
+    const QString NSUndoManager##name##Notification =                                            \
+        QStringLiteral("NSUndoManager" #name "Notification")
+TAVREL_UNDO_NOTIFICATION(Checkpoint);
+TAVREL_UNDO_NOTIFICATION(WillUndoChange);
+TAVREL_UNDO_NOTIFICATION(DidUndoChange);
+TAVREL_UNDO_NOTIFICATION(WillRedoChange);
+TAVREL_UNDO_NOTIFICATION(DidRedoChange);
+TAVREL_UNDO_NOTIFICATION(DidOpenUndoGroup);
+TAVREL_UNDO_NOTIFICATION(WillCloseUndoGroup);
+TAVREL_UNDO_NOTIFICATION(DidCloseUndoGroup);
+#undef TAVREL_UNDO_NOTIFICATION
 
 namespace {
 
