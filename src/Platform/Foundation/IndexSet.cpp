@@ -62,8 +62,28 @@ void IndexSet::addIndexes(const Range &range)
 
 void IndexSet::addIndexes(const IndexSet &other)
 {
-    for (const Range &range : other.m_ranges)
-        addIndexes(range);
+    if (other.m_ranges.size() <= 2) {
+        for (const Range &range : other.m_ranges)
+            addIndexes(range);
+        return;
+    }
+    // One linear merge of both sorted lists, so that uniting large sets stays O(n + m).
+    QList<Range> merged;
+    merged.reserve(m_ranges.size() + other.m_ranges.size());
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < m_ranges.size() || j < other.m_ranges.size()) {
+        const bool takeOwn = j == other.m_ranges.size()
+            || (i < m_ranges.size() && m_ranges[i].location <= other.m_ranges[j].location);
+        const Range next = takeOwn ? m_ranges[i++] : other.m_ranges[j++];
+        if (!merged.isEmpty() && next.location <= merged.last().max()) {
+            Range &last = merged.last();
+            last.length = std::max(last.max(), next.max()) - last.location;
+        } else {
+            merged.append(next);
+        }
+    }
+    m_ranges = std::move(merged);
 }
 
 void IndexSet::removeIndex(qint64 index)

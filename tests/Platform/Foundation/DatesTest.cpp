@@ -97,7 +97,9 @@ protected:
     {
         m_saved = qgetenv("TZ");
         m_hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "Europe/Berlin");
+        // A POSIX rule rather than a zone name, so that no time-zone database is needed: Central
+        // European Time with summer time from the last Sunday of March to that of October.
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
         tzset();
     }
     void TearDown() override

@@ -271,6 +271,37 @@ TEST(IndexSet, NegativeIndexesAreRefused)
     EXPECT_TRUE(set.isEmpty());
 }
 
+struct UnionCase
+{
+    const char *name;
+    const char *a;
+    const char *b;
+    const char *united;
+};
+
+class IndexSetUnion : public ::testing::TestWithParam<UnionCase>
+{
+};
+
+TEST_P(IndexSetUnion, MergesSortedRanges)
+{
+    IndexSet set = parse(GetParam().a);
+    set.addIndexes(parse(GetParam().b));
+    EXPECT_EQ(set, parse(GetParam().united));
+    const IndexSet united = parse(GetParam().united);
+    EXPECT_EQ(set.ranges(), united.ranges()) << "no adjacent ranges left unmerged";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IndexSetUnion,
+    ::testing::Values(UnionCase{"Interleaved", "1 5 9 13", "3 7 11 15", "1 3 5 7 9 11 13 15"},
+                      UnionCase{"AdjacentPieces", "1 3 5 7", "2 4 6 8", "1-8"},
+                      UnionCase{"Overlapping", "1-4 10-14 20", "3-11 13-21 30", "1-21 30"},
+                      UnionCase{"IntoEmpty", "", "1 3 5", "1 3 5"},
+                      UnionCase{"OneRange", "1 3 5", "2-4", "1-5"},
+                      UnionCase{"Contained", "0-100", "3 5 7 9", "0-100"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(IndexSet, RemoveSetAndEquality)
 {
     IndexSet set = parse("1-10");

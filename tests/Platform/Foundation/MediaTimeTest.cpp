@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"NearOverflowSameScale", mt(Max64, 3), mt(Max64 - 1, 3), 1},
         CompareCase{"NearOverflowCrossScale", mt(Max64, Max32), mt(Max64 - 1, Max32 - 1), -1},
         CompareCase{"NearOverflowEqual", mt(Max64 - 1, 2), mt((Max64 - 1) / 2, 1), 0},
+        // 2^62 * 4 is 2^64: a 64-bit product would wrap to 0 and order the times the wrong way.
+        CompareCase{"ProductWrapsIn64Bits", mt(qint64(1) << 62, 1), mt(1, 4), 1},
+        CompareCase{"NegativeProductWrapsIn64Bits", mt(-(qint64(1) << 62), 1), mt(-1, 4), -1},
         CompareCase{"MostNegative", mt(Min64, 1), mt(Min64 + 1, 1), -1},
         CompareCase{"MostNegativeCrossScale", mt(Min64, Max32), mt(Min64, Max32 - 1), 1},
         CompareCase{"DoublesWouldTie", mt(9007199254740993, 1), mt(9007199254740992, 1), 1},
