@@ -256,15 +256,26 @@ TEST_F(RunLoopFixture, ModeScopeHoldsTheMode)
     EXPECT_EQ(fired, 1);
 }
 
-// Real time, for the one path a manual clock skips: a Qt timer armed for a real delay.
+// Real time, for the paths a manual clock skips: a Qt timer armed for a real delay, and a pass
+// that waits for an event, which must wake for a timer due before its limit instead of waiting
+// the limit out.
 TEST(RunLoopRealTime, TimerFiresAfterItsDelay)
 {
     int fired = 0;
     auto timer = Timer::schedule(5ms, false, [&](Timer &) { ++fired; });
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return fired == 1; }));
+}
+
+TEST(RunLoopRealTime, WaitingPassWakesForADueTimer)
+{
+    int fired = 0;
+    auto timer = Timer::schedule(5ms, false, [&](Timer &) { ++fired; },
+                                 RunLoopMode::ModalPanel);
     const auto before = Clock::currentTime();
-    RunLoop::main().runOnceFor(RunLoopMode::ModalPanel, 20ms);
-    EXPECT_GE(Clock::currentTime() - before, 15ms) << "runOnce waits for an event or its limit";
+    for (int pass = 0; pass < 3 && fired == 0; ++pass)
+        RunLoop::main().runOnceFor(RunLoopMode::ModalPanel, 3s);
+    EXPECT_EQ(fired, 1);
+    EXPECT_LT(Clock::currentTime() - before, 3s);
 }
 
 // --- Modal sessions and loops ---
