@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <thread>
 
@@ -364,6 +365,24 @@ TEST_F(RunLoopFixture, NestedModalLoopsStopInnermostFirst)
     EXPECT_EQ(innerCode, 7);
     EXPECT_EQ(events, QStringList({QStringLiteral("inner running"),
                                    QStringLiteral("inner returned")}));
+}
+
+// A timer callback that runs a modal loop: timers of the nested loop must still fire inside it
+// (Qt does not re-enter the handler of the Qt timer that is firing). A real-time guard aborts the
+// loop instead of hanging when they do not.
+TEST_F(RunLoopFixture, TimersFireInsideAModalLoopStartedByATimer)
+{
+    ModalResponse code = 0;
+    QTimer guard; // stopped when the test ends, so it can never abort another test's loop
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { loop.abortModal(); });
+    keep(Timer::schedule(0ms, false, [&](Timer &) {
+        keep(loop.perform([&] { loop.stopModalWithCode(5); }, ModalOnly));
+        guard.start(2000);
+        code = loop.runModal(nullptr);
+    }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return code != 0; }));
+    EXPECT_EQ(code, 5);
 }
 
 TEST_F(RunLoopFixture, ModalPanelStarvesDefaultTimersUntilItEnds)
