@@ -281,6 +281,11 @@ void DispatchQueue::sync(const std::function<void()> &work)
 
 void DispatchQueue::after(Clock::Duration delay, std::function<void()> work)
 {
+    afterDeadline(Clock::currentTime() + delay, std::move(work));
+}
+
+void DispatchQueue::afterDeadline(Clock::TimePoint deadline, std::function<void()> work)
+{
     TAVREL_PARAMETER_ASSERT(work);
     if (d->kind == Kind::Main) {
         RunLoop::main().perform(
@@ -288,11 +293,11 @@ void DispatchQueue::after(Clock::Duration delay, std::function<void()> work)
                 CurrentQueueScope scope(self.get());
                 runLogged(work, self->label);
             },
-            delay, CommonRunLoopModes);
+            std::max(Clock::Duration::zero(), deadline - Clock::currentTime()),
+            CommonRunLoopModes);
         return;
     }
-    DelayedDispatcher::instance().add(Clock::currentTime() + delay, shared_from_this(),
-                                      std::move(work));
+    DelayedDispatcher::instance().add(deadline, shared_from_this(), std::move(work));
 }
 
 } // namespace Platform

@@ -60,6 +60,9 @@ public:
     void async(std::function<void()> work);
     void sync(const std::function<void()> &work);
     void after(Clock::Duration delay, std::function<void()> work);
+    // The same for a point in time of Clock::current(), as repeating work needs to stay on its
+    // schedule; a deadline that has passed queues the work at once.
+    void afterDeadline(Clock::TimePoint deadline, std::function<void()> work);
 
     // Whether the calling code runs as work of this queue (for the main queue: on the main
     // thread).

@@ -29,7 +29,8 @@ namespace Platform {
     every run-loop mode (modal loops and sessions included); its maximum is always 1.
 
     A queue that is destroyed cancels the operations that have not started and waits for the
-    running ones.
+    running ones, without turning the run loop: where a running operation may wait for the main
+    thread, the main thread first waits with waitUntilAllOperationsAreFinished(mode).
 
     \note Thread-safe, except that waiting from the main thread for the main queue would never
     end: that fails a hard assertion.

@@ -32,6 +32,10 @@ inline constexpr ModalResponse ModalResponseFirstButton = 1000;
     outside any of these runs in the default mode. So while a modal panel runs, default-mode
     timers wait; they fire on the first pass after the panel has ended.
 
+    A nested Qt loop that the run loop does not start itself (QDialog::exec(), QMenu::exec(), a
+    QEventLoop of some caller) runs in whatever mode is current: wrap it in a ModeScope of the
+    mode it stands for, or run the dialog with runModal(), so that default-mode timers wait.
+
     Work posted with the Qt event loop (posted events, queued calls: the main dispatch queue,
     the main operation queue) is not a timer and runs in every mode.
 
@@ -76,7 +80,8 @@ public:
         return runOnce(mode, Clock::currentTime() + maxWait);
     }
 
-    // Keeps the loop in \a mode for its lifetime, as a tracking loop does while the mouse drags.
+    // Keeps the loop in \a mode for its lifetime: event tracking while a tracking loop follows
+    // a mouse drag, the modal-panel mode around a Qt dialog's own exec().
     class ModeScope
     {
     public:

@@ -9,10 +9,10 @@ Semaphore::Semaphore(long value)
 
 void Semaphore::signal()
 {
-    {
-        std::lock_guard<std::mutex> locker(m_mutex);
-        ++m_value;
-    }
+    // Notified under the lock: a waiter that returns may destroy the semaphore at once, so
+    // nothing of it may be touched after the lock is released.
+    std::lock_guard<std::mutex> locker(m_mutex);
+    ++m_value;
     m_available.notify_one();
 }
 

@@ -106,6 +106,7 @@ struct UndoManager::Private
     bool redoing = false;
     // The last top-level group closed without actions and was dropped: nothing to name or undo.
     bool lastGroupWasDropped = false;
+    bool warnedUngrouped = false;
 
     Stack undoStack;
     Stack redoStack;
@@ -280,8 +281,10 @@ void UndoManager::registerUndoWithTarget(const void *target, std::function<void(
     }
     d->redoStack.clear();
     if (d->openGroups.empty()) {
-        qCWarning(lcPlatformUndo) << "Undo action registered outside any undo group; it gets a "
-                                     "group of its own";
+        // Warned once per manager: a bulk change outside any group would flood the log.
+        if (!std::exchange(d->warnedUngrouped, true))
+            qCWarning(lcPlatformUndo) << "Undo action registered outside any undo group; it gets "
+                                         "a group of its own (warned once)";
         beginUndoGrouping();
         d->openGroups.back()->entries.push_back(Entry{target, std::move(action), {}});
         endUndoGrouping();

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/DispatchTimer.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Semaphore.h"
@@ -292,6 +293,62 @@ TEST(Semaphore, CountsAndTimesOut)
     std::thread worker([&] { done.signal(); });
     EXPECT_TRUE(done.wait(5s));
     worker.join();
+}
+
+} // namespace
+
+namespace {
+
+// A repeating timer on a queue: ticks follow the manual clock, never overlap, drop what they
+// missed, and stop for good when cancelled, also from inside a tick.
+class DispatchTimerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Clock::setCurrent(clock); }
+    void TearDown() override { Clock::setCurrent(nullptr); }
+
+    bool ticksReach(int count)
+    {
+        return TavrelTest::processEventsUntil([&] { return ticks.load() >= count; });
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::atomic<int> ticks{0};
+};
+
+TEST_F(DispatchTimerTest, TicksFollowTheClock)
+{
+    auto timer = DispatchTimer::start(DispatchQueue::global(), 100ms, 100ms, [this] { ++ticks; });
+    EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return ticks.load() > 0; }, 20ms));
+    clock->advance(100ms);
+    EXPECT_TRUE(ticksReach(1));
+    clock->advance(350ms); // three ticks missed: one tick, the rest dropped
+    EXPECT_TRUE(ticksReach(2));
+    EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return ticks.load() > 2; }, 20ms));
+    clock->advance(50ms);
+    EXPECT_TRUE(ticksReach(3));
+    timer->cancel();
+    EXPECT_TRUE(timer->isCancelled());
+    clock->advance(1s);
+    EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return ticks.load() > 3; }, 20ms));
+}
+
+TEST_F(DispatchTimerTest, CancelInsideATick)
+{
+    std::shared_ptr<DispatchTimer> timer;
+    std::atomic<bool> ready{false};
+    auto queue = DispatchQueue::makeSerial(QStringLiteral("timer"));
+    timer = DispatchTimer::start(*queue, 0ms, 10ms, [&] {
+        while (!ready.load())
+            std::this_thread::yield();
+        ++ticks;
+        timer->cancel();
+    });
+    ready = true;
+    EXPECT_TRUE(ticksReach(1));
+    clock->advance(100ms);
+    queue->sync([] {});
+    EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return ticks.load() > 1; }, 20ms));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timer.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
@@ -302,10 +303,20 @@ TEST(OperationQueue, WaitingWithTheRunLoopTurningLetsMainThreadWorkRun)
     OperationQueue queue;
     queue.setMaxConcurrentOperationCount(1);
     bool handedToMain = false;
-    queue.addOperationWithBlock([&] { DispatchQueue::main().sync([&] { handedToMain = true; }); });
+    int defaultTimerFired = 0;
+    auto defaultTimer = Timer::schedule(0ms, false, [&](Timer &) { ++defaultTimerFired; });
+    int firedWhenHandedOver = -1;
+    queue.addOperationWithBlock([&] {
+        DispatchQueue::main().sync([&] {
+            handedToMain = true;
+            firedWhenHandedOver = defaultTimerFired;
+        });
+    });
     queue.waitUntilAllOperationsAreFinished(RunLoopMode::ModalPanel);
     EXPECT_TRUE(handedToMain);
+    EXPECT_EQ(firedWhenHandedOver, 0) << "the wait turns the loop in the modal-panel mode only";
     EXPECT_EQ(queue.operationCount(), 0);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return defaultTimerFired == 1; }));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <thread>
 
@@ -256,15 +257,26 @@ TEST_F(RunLoopFixture, ModeScopeHoldsTheMode)
     EXPECT_EQ(fired, 1);
 }
 
-// Real time, for the one path a manual clock skips: a Qt timer armed for a real delay.
+// Real time, for the paths a manual clock skips: a Qt timer armed for a real delay, and a pass
+// that waits for an event, which must wake for a timer due before its limit instead of waiting
+// the limit out.
 TEST(RunLoopRealTime, TimerFiresAfterItsDelay)
 {
     int fired = 0;
     auto timer = Timer::schedule(5ms, false, [&](Timer &) { ++fired; });
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return fired == 1; }));
+}
+
+TEST(RunLoopRealTime, WaitingPassWakesForADueTimer)
+{
+    int fired = 0;
+    auto timer = Timer::schedule(5ms, false, [&](Timer &) { ++fired; },
+                                 RunLoopMode::ModalPanel);
     const auto before = Clock::currentTime();
-    RunLoop::main().runOnceFor(RunLoopMode::ModalPanel, 20ms);
-    EXPECT_GE(Clock::currentTime() - before, 15ms) << "runOnce waits for an event or its limit";
+    for (int pass = 0; pass < 3 && fired == 0; ++pass)
+        RunLoop::main().runOnceFor(RunLoopMode::ModalPanel, 3s);
+    EXPECT_EQ(fired, 1);
+    EXPECT_LT(Clock::currentTime() - before, 3s);
 }
 
 // --- Modal sessions and loops ---
@@ -353,6 +365,24 @@ TEST_F(RunLoopFixture, NestedModalLoopsStopInnermostFirst)
     EXPECT_EQ(innerCode, 7);
     EXPECT_EQ(events, QStringList({QStringLiteral("inner running"),
                                    QStringLiteral("inner returned")}));
+}
+
+// A timer callback that runs a modal loop: timers of the nested loop must still fire inside it
+// (Qt does not re-enter the handler of the Qt timer that is firing). A real-time guard aborts the
+// loop instead of hanging when they do not.
+TEST_F(RunLoopFixture, TimersFireInsideAModalLoopStartedByATimer)
+{
+    ModalResponse code = 0;
+    QTimer guard; // stopped when the test ends, so it can never abort another test's loop
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { loop.abortModal(); });
+    keep(Timer::schedule(0ms, false, [&](Timer &) {
+        keep(loop.perform([&] { loop.stopModalWithCode(5); }, ModalOnly));
+        guard.start(2000);
+        code = loop.runModal(nullptr);
+    }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return code != 0; }));
+    EXPECT_EQ(code, 5);
 }
 
 TEST_F(RunLoopFixture, ModalPanelStarvesDefaultTimersUntilItEnds)
