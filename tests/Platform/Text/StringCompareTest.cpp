@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CaseInsensitiveSearch, 0},
         CompareCase{"ComposedEqualsDecomposed", u"caf\u00E9"_s, u"cafe\u0301"_s, 0, 0},
         CompareCase{"LiteralSeesCodeUnits", u"cafe\u0301"_s, u"caf\u00E9"_s, LiteralSearch, -1},
+        CompareCase{"LiteralStillDropsDiacritics", u"caf\u00E9"_s, u"cafe"_s,
+                    LiteralSearch | DiacriticInsensitiveSearch, 0},
         CompareCase{"LiteralStillFoldsCase", u"ABC"_s, u"abc"_s,
                     LiteralSearch | CaseInsensitiveSearch, 0},
         CompareCase{"KelvinSignIsCanonicallyK", u"\u212A"_s, u"K"_s, 0, 0},

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"DiacriticInsensitiveTarget", u"[cafe]"_s, u"caf\u00E9"_s, Diacritic},
         SearchCase{"LiteralSeesComposedAsOther", u"caf\u00E9"_s, u"e\u0301"_s, Literal},
         SearchCase{"LiteralFindsInsideSequence", u"caf[e]\u0301"_s, u"e"_s, Literal},
+        SearchCase{"LiteralDiacriticInsensitive", u"caf[\u00E9]"_s, u"e"_s, Literal | Diacritic},
         SearchCase{"LiteralCaseInsensitive", u"X[ABC]"_s, u"abc"_s, Literal | Case},
         SearchCase{"LiteralSharpS", u"x[\u00DF]"_s, u"SS"_s, Literal | Case},
         SearchCase{"DottedCapitalI", u"[\u0130]stanbul"_s, u"i\u0307"_s, Case},
