@@ -1,6 +1,7 @@
 // Text facilities on document-sized input: a 100 000 code-unit text of mixed scripts, with
 // combining marks, emoji and line breaks, the shape of an imported interview transcript.
 
+#include "Platform/Text/FoldedText.h"
 #include "Platform/Text/StringCompare.h"
 #include "Platform/Text/StringFormat.h"
 #include "Platform/Text/TextBoundaries.h"
@@ -50,6 +51,23 @@ void BM_SentenceRanges(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * documentText().size());
 }
 BENCHMARK(BM_SentenceRanges);
+
+// Folding with its index map, the first step of every search that folds.
+// \note On a loaded virtual machine glibc's heap trimming makes each iteration fault its pages
+// in again; GLIBC_TUNABLES=glibc.malloc.trim_threshold=100000000 shows the folding cost alone.
+void BM_FoldText(benchmark::State &state)
+{
+    const auto options = StringCompareOptions(state.range(0));
+    for (auto _ : state) {
+        const FoldedText folded(documentText(), options);
+        benchmark::DoNotOptimize(folded.text().size());
+    }
+    state.SetItemsProcessed(state.iterations() * documentText().size());
+}
+BENCHMARK(BM_FoldText)
+    ->Arg(0)
+    ->Arg(CaseInsensitiveSearch)
+    ->Arg(CaseInsensitiveSearch | DiacriticInsensitiveSearch);
 
 // A target that never occurs: the whole text is folded and scanned.
 void BM_SearchMissing(benchmark::State &state)
