@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"HalfWidthKatakana", u"\uFF76"_s, u"\u30AB"_s, WidthInsensitiveSearch, 0},
         CompareCase{"DigitsAsTextWithoutNumeric", u"file10"_s, u"file2"_s, 0, -1},
         CompareCase{"DigitRunsByValue", u"file2"_s, u"file10"_s, NumericSearch, -1},
+        CompareCase{"SortOptionsFileNine", u"file9"_s, u"File10"_s, SortOptions, -1},
+        CompareCase{"SortOptionsAccentEqual", u"\u00E9"_s, u"e"_s, SortOptions, 0},
         CompareCase{"SortOptionsCodeTen", u"code 2"_s, u"Code 10"_s, SortOptions, -1},
         CompareCase{"NumericKeepsCase", u"Code 10"_s, u"code 2"_s, NumericSearch, -1},
         CompareCase{"SortOptionsAccentsAndNumbers", u"\u00C4rger 2"_s, u"arger 10"_s,
