@@ -98,7 +98,7 @@ void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
     if (U_FAILURE(status))
         qCWarning(lcPlatformText) << "No canonical decomposition data:" << u_errorName(status);
 
-    m_text.reserve(to - from + (to - from) / 16);
+    m_text.reserve(to - from + (to - from) / 8);
     // Runs break at each character that folds to another length; a guess of one in sixteen
     // saves most reallocations, which cost page faults on large texts.
     m_runs.reserve(size_t(to - from) / 16 + 2);
