@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"WidthInsensitive", u"\uFF21\uFF42C"_s, u"aBc"_s,
                     WidthInsensitiveSearch | CaseInsensitiveSearch, 0},
         CompareCase{"HalfWidthKatakana", u"\uFF76"_s, u"\u30AB"_s, WidthInsensitiveSearch, 0},
+        CompareCase{"HalfWidthVoicedKatakana", u"\uFF76\uFF9E"_s, u"\u30AC"_s,
+                    WidthInsensitiveSearch, 0},
         CompareCase{"DigitsAsTextWithoutNumeric", u"file10"_s, u"file2"_s, 0, -1},
         CompareCase{"DigitRunsByValue", u"file2"_s, u"file10"_s, NumericSearch, -1},
         CompareCase{"SortOptionsFileNine", u"file9"_s, u"File10"_s, SortOptions, -1},

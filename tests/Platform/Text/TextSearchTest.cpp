@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"WidthInsensitive", u"x[\uFF21\uFF22\uFF23]"_s, u"abc"_s,
                    WidthInsensitiveSearch | Case},
         SearchCase{"HalfWidthKatakana", u"[\uFF76]"_s, u"\u30AB"_s, WidthInsensitiveSearch},
+        SearchCase{"HalfWidthVoicedKatakana", u"x[\uFF76\uFF9E]"_s, u"\u30AC"_s,
+                   WidthInsensitiveSearch},
         SearchCase{"FlagInsideFlags", u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"_s,
                    u"\U0001F1EA\U0001F1EB"_s, 0},
         SearchCase{"FlagInsideFlagsLiteral", u"\U0001F1E9[\U0001F1EA\U0001F1EB]\U0001F1F7"_s,
