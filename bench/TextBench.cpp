@@ -107,6 +107,15 @@ void BM_CompareSortOptions(benchmark::State &state)
 }
 BENCHMARK(BM_CompareSortOptions);
 
+void BM_CompareSortOptionsAscii(benchmark::State &state)
+{
+    const QString a = u"Interview Summer 12"_s;
+    const QString b = u"interview summer 102"_s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compareStrings(a, b, 193));
+}
+BENCHMARK(BM_CompareSortOptionsAscii);
+
 void BM_LocalizedStandardCompare(benchmark::State &state)
 {
     const QString a = u"Interview \u00C9t\u00E9 12"_s;
