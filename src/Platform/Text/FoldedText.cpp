@@ -14,6 +14,36 @@ namespace Platform {
 
 namespace {
 
+// Folds a chunk of one BMP code unit without allocating, when it is simple: a character that
+// canonical decomposition leaves alone and that folds (if at all) to one such character, with no
+// width form and no non-spacing mark. Returns false for everything else.
+bool appendSimpleUnit(char16_t unit, StringCompareOptions options, QString &out)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status) || QChar::isSurrogate(unit) || !unorm2_isInert(nfd, unit))
+        return false;
+    UChar folded = unit;
+    if ((options & CaseInsensitiveSearch) && u_hasBinaryProperty(unit, UCHAR_CHANGES_WHEN_CASEFOLDED)) {
+        UChar buffer[4];
+        const UChar source[1] = {unit};
+        const int32_t length = u_strFoldCase(buffer, 4, source, 1, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status) || length != 1 || !unorm2_isInert(nfd, buffer[0]))
+            return false;
+        folded = buffer[0];
+    }
+    if (options & WidthInsensitiveSearch) {
+        const auto type =
+            UDecompositionType(u_getIntPropertyValue(folded, UCHAR_DECOMPOSITION_TYPE));
+        if (type == U_DT_WIDE || type == U_DT_NARROW)
+            return false;
+    }
+    if ((options & DiacriticInsensitiveSearch) && u_charType(folded) == U_NON_SPACING_MARK)
+        return false;
+    out += QChar(char16_t(folded));
+    return true;
+}
+
 // The folding steps of one chunk, in the order that keeps canonical caseless matching sound:
 // decompose, widen/narrow, case-fold (which may leave text that is not decomposed, so decompose
 // again), then drop the non-spacing marks.
@@ -138,10 +168,10 @@ void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
         }
         const qsizetype foldedStart = m_text.size();
         const QStringView chunk(units + start, i - start);
-        if (foldsAny)
-            appendFoldedChunk(chunk, options, m_text);
-        else
+        if (!foldsAny)
             m_text += chunk;
+        else if (chunk.size() != 1 || !appendSimpleUnit(chunk.front().unicode(), options, m_text))
+            appendFoldedChunk(chunk, options, m_text);
         if (chunk.size() == 1 && m_text.size() == foldedStart + 1)
             addUnitChunk(start);
         else
