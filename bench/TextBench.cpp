@@ -1,6 +1,7 @@
 // Text facilities on document-sized input: a 100 000 code-unit text of mixed scripts, with
 // combining marks, emoji and line breaks, the shape of an imported interview transcript.
 
+#include "Platform/Text/FoldedText.h"
 #include "Platform/Text/StringCompare.h"
 #include "Platform/Text/StringFormat.h"
 #include "Platform/Text/TextBoundaries.h"
@@ -51,6 +52,23 @@ void BM_SentenceRanges(benchmark::State &state)
 }
 BENCHMARK(BM_SentenceRanges);
 
+// Folding with its index map, the first step of every search that folds.
+// \note On a loaded virtual machine glibc's heap trimming makes each iteration fault its pages
+// in again; GLIBC_TUNABLES=glibc.malloc.trim_threshold=100000000 shows the folding cost alone.
+void BM_FoldText(benchmark::State &state)
+{
+    const auto options = StringCompareOptions(state.range(0));
+    for (auto _ : state) {
+        const FoldedText folded(documentText(), options);
+        benchmark::DoNotOptimize(folded.text().size());
+    }
+    state.SetItemsProcessed(state.iterations() * documentText().size());
+}
+BENCHMARK(BM_FoldText)
+    ->Arg(0)
+    ->Arg(CaseInsensitiveSearch)
+    ->Arg(CaseInsensitiveSearch | DiacriticInsensitiveSearch);
+
 // A target that never occurs: the whole text is folded and scanned.
 void BM_SearchMissing(benchmark::State &state)
 {
@@ -88,6 +106,15 @@ void BM_CompareSortOptions(benchmark::State &state)
         benchmark::DoNotOptimize(compareStrings(a, b, 193));
 }
 BENCHMARK(BM_CompareSortOptions);
+
+void BM_CompareSortOptionsAscii(benchmark::State &state)
+{
+    const QString a = u"Interview Summer 12"_s;
+    const QString b = u"interview summer 102"_s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compareStrings(a, b, 193));
+}
+BENCHMARK(BM_CompareSortOptionsAscii);
 
 void BM_LocalizedStandardCompare(benchmark::State &state)
 {

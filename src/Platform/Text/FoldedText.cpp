@@ -14,13 +14,44 @@ namespace Platform {
 
 namespace {
 
+// Folds a chunk of one BMP code unit without allocating, when it is simple: a character that
+// canonical decomposition leaves alone and that folds (if at all) to one such character, with no
+// width form and no non-spacing mark. Returns false for everything else.
+bool appendSimpleUnit(char16_t unit, StringCompareOptions options, QString &out)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status) || QChar::isSurrogate(unit) || !unorm2_isInert(nfd, unit))
+        return false;
+    UChar folded = unit;
+    if ((options & CaseInsensitiveSearch) && u_hasBinaryProperty(unit, UCHAR_CHANGES_WHEN_CASEFOLDED)) {
+        UChar buffer[4];
+        const UChar source[1] = {unit};
+        const int32_t length = u_strFoldCase(buffer, 4, source, 1, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status) || length != 1 || !unorm2_isInert(nfd, buffer[0]))
+            return false;
+        folded = buffer[0];
+    }
+    if (options & WidthInsensitiveSearch) {
+        const auto type =
+            UDecompositionType(u_getIntPropertyValue(folded, UCHAR_DECOMPOSITION_TYPE));
+        if (type == U_DT_WIDE || type == U_DT_NARROW)
+            return false;
+    }
+    if ((options & DiacriticInsensitiveSearch) && u_charType(folded) == U_NON_SPACING_MARK)
+        return false;
+    out += QChar(char16_t(folded));
+    return true;
+}
+
 // The folding steps of one chunk, in the order that keeps canonical caseless matching sound:
 // decompose, widen/narrow, case-fold (which may leave text that is not decomposed, so decompose
 // again), then drop the non-spacing marks.
 void appendFoldedChunk(QStringView chunk, StringCompareOptions options, QString &out)
 {
-    const bool literal = options & LiteralSearch;
-    QString work = literal ? chunk.toString() : normalizedString(chunk, NormalizationForm::D);
+    // Dropping diacritics needs them apart from their base, even in a literal comparison.
+    const bool decompose = !(options & LiteralSearch) || (options & DiacriticInsensitiveSearch);
+    QString work = decompose ? normalizedString(chunk, NormalizationForm::D) : chunk.toString();
 
     if (options & WidthInsensitiveSearch) {
         UErrorCode status = U_ZERO_ERROR;
@@ -48,7 +79,7 @@ void appendFoldedChunk(QStringView chunk, StringCompareOptions options, QString 
 
     if (options & CaseInsensitiveSearch) {
         work = foldCaseFull(work);
-        if (!literal)
+        if (decompose)
             work = normalizedString(work, NormalizationForm::D);
     }
 
@@ -97,19 +128,34 @@ void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
     if (U_FAILURE(status))
         qCWarning(lcPlatformText) << "No canonical decomposition data:" << u_errorName(status);
 
-    m_text.reserve(to - from);
-    m_chunks.reserve(size_t(to - from) + 1);
+    m_text.reserve(to - from + (to - from) / 8);
+    // Runs break at each character that folds to another length; a guess of one in sixteen
+    // saves most reallocations, which cost page faults on large texts.
+    m_runs.reserve(size_t(to - from) / 16 + 2);
+    // Adds a chunk of one source unit that folded to one unit, joining the run before it.
+    auto addUnitChunk = [&](qsizetype start) {
+        if (!m_runs.empty()) {
+            Run &last = m_runs.back();
+            if (last.units > 0 && last.source + last.units == start
+                && last.folded + last.units == m_text.size() - 1) {
+                ++last.units;
+                return;
+            }
+        }
+        m_runs.push_back({m_text.size() - 1, start, 1});
+    };
+
     qsizetype i = from;
     while (i < to) {
         const qsizetype start = i;
         const char32_t c = codePointAt(units, i, to);
         i += codePointLength(c);
-        m_chunks.push_back({m_text.size(), start});
 
         // ASCII followed by a character below U+0300 (where the combining marks start) is a chunk
         // of its own and folds without ICU.
         if (c < 0x80 && (i == to || units[i] < 0x300)) {
             m_text += QChar(caseFold && c >= u'A' && c <= u'Z' ? c + 0x20 : c);
+            addUnitChunk(start);
             continue;
         }
         if (!literal && nfd) {
@@ -120,52 +166,67 @@ void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
                 i += codePointLength(next);
             }
         }
+        const qsizetype foldedStart = m_text.size();
         const QStringView chunk(units + start, i - start);
-        if (foldsAny)
-            appendFoldedChunk(chunk, options, m_text);
-        else
+        if (!foldsAny)
             m_text += chunk;
+        else if (chunk.size() != 1 || !appendSimpleUnit(chunk.front().unicode(), options, m_text))
+            appendFoldedChunk(chunk, options, m_text);
+        if (chunk.size() == 1 && m_text.size() == foldedStart + 1)
+            addUnitChunk(start);
+        else
+            m_runs.push_back({foldedStart, start, 0});
     }
-    m_chunks.push_back({m_text.size(), to});
+    m_runs.push_back({m_text.size(), to, 0});
+}
+
+// The last run that starts at or before folded index \a foldedIndex (the closing entry for the
+// end); runs of chunks that folded to nothing share their start with the run after them.
+std::vector<FoldedText::Run>::const_iterator FoldedText::runAtFolded(qsizetype foldedIndex) const
+{
+    const auto it = std::upper_bound(m_runs.begin(), m_runs.end(), foldedIndex,
+                                     [](qsizetype v, const Run &run) { return v < run.folded; });
+    return it == m_runs.begin() ? it : std::prev(it);
 }
 
 bool FoldedText::isBoundary(qsizetype foldedIndex) const
 {
-    const auto it = std::lower_bound(m_chunks.begin(), m_chunks.end(), foldedIndex,
-                                     [](const Chunk &chunk, qsizetype v) { return chunk.folded < v; });
-    return it != m_chunks.end() && it->folded == foldedIndex;
+    if (foldedIndex < 0 || foldedIndex > m_text.size())
+        return false;
+    const auto run = runAtFolded(foldedIndex);
+    return run->folded == foldedIndex || foldedIndex < run->folded + run->units;
 }
 
 qsizetype FoldedText::sourceStart(qsizetype foldedIndex) const
 {
-    auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), foldedIndex,
-                               [](qsizetype v, const Chunk &chunk) { return v < chunk.folded; });
-    if (it == m_chunks.begin())
-        return m_chunks.front().source;
-    return std::prev(it)->source;
+    const auto run = runAtFolded(foldedIndex);
+    return run->source + std::clamp<qsizetype>(foldedIndex - run->folded, 0, run->units);
 }
 
 qsizetype FoldedText::sourceEnd(qsizetype foldedIndex) const
 {
-    const auto it = std::lower_bound(m_chunks.begin(), m_chunks.end(), foldedIndex,
-                                     [](const Chunk &chunk, qsizetype v) { return chunk.folded < v; });
-    if (it == m_chunks.end())
-        return m_chunks.back().source;
-    return it->source;
+    auto run = runAtFolded(foldedIndex);
+    if (run->folded < foldedIndex)
+        return run->source + std::min<qsizetype>(foldedIndex - run->folded, run->units);
+    // Runs that folded to nothing just before this index belong to no match: take the first run
+    // that starts here.
+    while (run != m_runs.begin() && std::prev(run)->folded == foldedIndex
+           && std::prev(run)->units == 0)
+        --run;
+    return run->source;
 }
 
 qsizetype FoldedText::foldedIndex(qsizetype sourceIndex, bool roundUp) const
 {
-    if (roundUp) {
-        const auto it = std::lower_bound(
-            m_chunks.begin(), m_chunks.end(), sourceIndex,
-            [](const Chunk &chunk, qsizetype v) { return chunk.source < v; });
-        return it == m_chunks.end() ? m_chunks.back().folded : it->folded;
-    }
-    const auto it = std::upper_bound(
-        m_chunks.begin(), m_chunks.end(), sourceIndex,
-        [](qsizetype v, const Chunk &chunk) { return v < chunk.source; });
-    return it == m_chunks.begin() ? m_chunks.front().folded : std::prev(it)->folded;
+    auto it = std::upper_bound(m_runs.begin(), m_runs.end(), sourceIndex,
+                               [](qsizetype v, const Run &run) { return v < run.source; });
+    if (it == m_runs.begin())
+        return m_runs.front().folded;
+    const auto run = std::prev(it);
+    if (run->source == sourceIndex || sourceIndex < run->source + run->units)
+        return run->folded + (sourceIndex - run->source);
+    // Inside a chunk: its end, or its start.
+    return roundUp && it != m_runs.end() ? it->folded : run->folded;
 }
 
 } // namespace Platform

@@ -47,15 +47,19 @@ public:
     static bool isIdentity(StringCompareOptions options);
 
 private:
-    struct Chunk
+    // A run of chunks. With units > 0: that many chunks of one source unit each folded to one
+    // unit (most text); with units == 0: one chunk, which ends where the next run starts.
+    struct Run
     {
-        qsizetype folded; // start of the chunk in m_text
-        qsizetype source; // start of the chunk in the source string
+        qsizetype folded; // start in m_text
+        qsizetype source; // start in the source string
+        qsizetype units;
     };
     void fold(const QString &source, qsizetype from, qsizetype to, StringCompareOptions options);
+    std::vector<Run>::const_iterator runAtFolded(qsizetype foldedIndex) const;
 
     QString m_text;
-    std::vector<Chunk> m_chunks; // in order, plus one closing entry for the end
+    std::vector<Run> m_runs; // in order, plus one closing entry for the end
 };
 
 } // namespace Platform

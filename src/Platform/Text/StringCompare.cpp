@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -134,6 +135,20 @@ QString foldString(const QString &text, StringCompareOptions options)
 {
     if (FoldedText::isIdentity(options))
         return text;
+    // ASCII has no marks, no width forms and no decompositions: only case can change. Most names
+    // are ASCII, so sorting them skips the index map of FoldedText.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        if (!(options & CaseInsensitiveSearch))
+            return text;
+        QString lowered = text;
+        for (QChar &c : lowered) {
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 0x20);
+        }
+        return lowered;
+    }
     return FoldedText(text, options).text();
 }
 

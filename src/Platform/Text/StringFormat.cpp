@@ -41,14 +41,14 @@ private:
 };
 
 template<typename T>
-QString printfValue(const std::string &spec, T value)
+QString printfValue(const std::string &cFormat, T value)
 {
     CLocaleScope scope;
-    const int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+    const int needed = std::snprintf(nullptr, 0, cFormat.c_str(), value);
     if (needed <= 0)
         return QString();
     std::string buffer(size_t(needed) + 1, '\0');
-    std::snprintf(buffer.data(), buffer.size(), spec.c_str(), value);
+    std::snprintf(buffer.data(), buffer.size(), cFormat.c_str(), value);
     buffer.resize(size_t(needed));
     return QString::fromLatin1(buffer.data(), needed);
 }
@@ -126,20 +126,20 @@ std::optional<qint64> signedArgument(const QVariant &value)
     return result;
 }
 
-std::string cSpec(const Directive &directive, const char *length, char conversion)
+std::string cDirective(const Directive &directive, const char *length, char conversion)
 {
-    std::string spec = "%";
+    std::string cFormat = "%";
     for (const char flag : directive.flags) {
         if (flag != '\'') // grouping means nothing in the C locale
-            spec += flag;
+            cFormat += flag;
     }
     if (directive.width >= 0)
-        spec += std::to_string(directive.width);
+        cFormat += std::to_string(directive.width);
     if (directive.precision >= 0)
-        spec += '.' + std::to_string(directive.precision);
-    spec += length;
-    spec += conversion;
-    return spec;
+        cFormat += '.' + std::to_string(directive.precision);
+    cFormat += length;
+    cFormat += conversion;
+    return cFormat;
 }
 
 // Formats one argument; nothing when it cannot serve the directive.
@@ -183,7 +183,7 @@ std::optional<QString> formatArgument(const Directive &directive, const QVariant
         case Length::None: v = qint32(v); break;
         case Length::Long: break;
         }
-        return printfValue(cSpec(directive, "ll", 'd'), static_cast<long long>(v));
+        return printfValue(cDirective(directive, "ll", 'd'), static_cast<long long>(v));
     }
     case 'u':
     case 'o':
@@ -199,7 +199,7 @@ std::optional<QString> formatArgument(const Directive &directive, const QVariant
         case Length::None: v = quint32(v); break;
         case Length::Long: break;
         }
-        return printfValue(cSpec(directive, "ll", conversion), static_cast<unsigned long long>(v));
+        return printfValue(cDirective(directive, "ll", conversion), static_cast<unsigned long long>(v));
     }
     case 'f':
     case 'F':
@@ -213,7 +213,7 @@ std::optional<QString> formatArgument(const Directive &directive, const QVariant
         const double value = argument.toDouble(&ok);
         if (!argument.isValid() || !ok)
             return std::nullopt;
-        return printfValue(cSpec(directive, "", conversion), value);
+        return printfValue(cDirective(directive, "", conversion), value);
     }
     default:
         return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "Platform/Text/TextBoundaries.h"
 
+#include <thread>
 #include <vector>
 
 using namespace Platform;
@@ -157,6 +158,36 @@ TEST(ComposedSequences, NestedUseOnOneThreadKeepsTheOuterWalk)
         return true;
     });
     EXPECT_EQ(seen.size(), 6);
+}
+
+TEST(ComposedSequences, ThreadsSegmentAtOnce)
+{
+    // Each thread keeps its own break iterators; a shared one would mix up the texts.
+    const QString texts[] = {Mixed.repeated(50), u"one two three "_s.repeated(50),
+                             u"\uD55C\uAD6D\uC5B4 "_s.repeated(50), u"e\u0301"_s.repeated(200)};
+    // The answers of one thread alone are the reference.
+    const qint64 expectedCounts[] = {300, 700, 200, 200};
+    qsizetype expectedWords[4];
+    for (int t = 0; t < 4; ++t) {
+        ASSERT_EQ(composedCharacterCount(texts[t]), expectedCounts[t]);
+        expectedWords[t] = segmentRanges(texts[t], TextSegmentUnit::Words).size();
+    }
+    EXPECT_EQ(expectedWords[1], 150);
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                if (composedCharacterCount(texts[t]) != expectedCounts[t])
+                    ++failures[t];
+                if (segmentRanges(texts[t], TextSegmentUnit::Words).size() != expectedWords[t])
+                    ++failures[t];
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 struct SegmentCase
