@@ -169,6 +169,13 @@ QString xdgFolder(const char *variable, const QString &fallbackBelowHome)
     return QDir::homePath() + u'/' + fallbackBelowHome;
 }
 
+// A folder of the user-dirs settings (XDG_DOCUMENTS_DIR, ...), else \a fallbackBelowHome.
+QString userDirectory(QStandardPaths::StandardLocation location, const QString &fallbackBelowHome)
+{
+    const QString path = QStandardPaths::writableLocation(location);
+    return path.isEmpty() ? QDir::homePath() + u'/' + fallbackBelowHome : path;
+}
+
 } // namespace
 
 // --- Errors -------------------------------------------------------------------------------------
@@ -629,14 +636,10 @@ QString userFolder(UserFolder folder)
         path = xdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
         break;
     case UserFolder::Documents:
-        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (path.isEmpty())
-            path = QDir::homePath() + QStringLiteral("/Documents");
+        path = userDirectory(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));
         break;
     case UserFolder::Desktop:
-        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        if (path.isEmpty())
-            path = QDir::homePath() + QStringLiteral("/Desktop");
+        path = userDirectory(QStandardPaths::DesktopLocation, QStringLiteral("Desktop"));
         break;
     case UserFolder::Temporary: {
         // $TMPDIR as the C library's temporary-file functions take it (QDir::tempPath() would
