@@ -20,6 +20,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Platform::FileSystem {
@@ -333,6 +334,33 @@ bool clearImmutable(const QString &path, Error *error)
         && ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
         return fail(errno, path, Access::Write, error);
     return true;
+}
+
+std::optional<QStringList> extendedAttributeNames(const QString &path, Error *error)
+{
+    const QByteArray native = encode(path);
+    for (;;) {
+        const ssize_t size = ::llistxattr(native.constData(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP)
+                return QStringList();
+            fail(errno, path, Access::Read, error);
+            return std::nullopt;
+        }
+        QByteArray names(qsizetype(size), '\0');
+        const ssize_t got = size ? ::llistxattr(native.constData(), names.data(), size_t(size)) : 0;
+        if (got < 0 && errno == ERANGE)
+            continue; // attributes were added in between
+        if (got < 0) {
+            fail(errno, path, Access::Read, error);
+            return std::nullopt;
+        }
+        QStringList result;
+        for (const QByteArray &name : names.left(qsizetype(got)).split('\0'))
+            if (!name.isEmpty())
+                result.append(QString::fromUtf8(name));
+        return result;
+    }
 }
 
 // --- Folders ------------------------------------------------------------------------------------

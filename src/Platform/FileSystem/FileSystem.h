@@ -98,6 +98,10 @@ bool setPermissions(const QString &path, quint32 permissions, Error *error = nul
 // permission back. Succeeds when the item can be written by its owner afterwards.
 bool clearImmutable(const QString &path, Error *error = nullptr);
 
+// The names of the extended attributes of the item at \a path (not following a final symlink),
+// e.g. "user.xdg.origin.url"; empty where the file system has none.
+std::optional<QStringList> extendedAttributeNames(const QString &path, Error *error = nullptr);
+
 // The names of the direct entries of the folder at \a path, sorted by name (UTF-16 code-unit
 // order); "." and ".." never, hidden entries (names starting with ".") only when \a includeHidden.
 std::optional<QStringList> contentsOfDirectory(const QString &path, bool includeHidden,

@@ -16,6 +16,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -407,6 +408,20 @@ TEST_F(Attributes, ListingSortsAndFiltersHidden)
     EXPECT_EQ(*contentsOfDirectory(path(), false),
               (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(contentsOfDirectory(path(), true)->size(), 4);
+}
+
+TEST_F(Attributes, ExtendedAttributeNames)
+{
+    const QString file = path(QStringLiteral("f"));
+    writeFile(file, "x");
+    EXPECT_EQ(extendedAttributeNames(file), QStringList());
+    if (::setxattr(QFile::encodeName(file).constData(), "user.tavrel.test", "1", 1, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    ::setxattr(QFile::encodeName(file).constData(), "user.second", "22", 2, 0);
+    QStringList names = *extendedAttributeNames(file);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("user.second"), QStringLiteral("user.tavrel.test")}));
+    EXPECT_FALSE(extendedAttributeNames(path(QStringLiteral("missing"))));
 }
 
 TEST_F(Attributes, HardLinkSharesTheFile)

@@ -160,6 +160,9 @@ TEST_F(TemporaryItems, VolumeOfAPlaceThatDoesNotExistYet)
     EXPECT_GT(volume->totalBytes, 0u);
     EXPECT_LE(volume->freeBytes, volume->totalBytes);
     EXPECT_TRUE(volume->isLocal);
+    // Build machines keep their temporary folder on a fixed disk or in memory.
+    EXPECT_FALSE(volume->isRemovable);
+    EXPECT_TRUE(volume->isInternal);
     // The test machine's temporary folder lies on a Linux file system with hard links: check
     // the answer against reality.
     writeFile(path(QStringLiteral("f")), "x");
