@@ -118,6 +118,11 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 
     const QString originalFolder = parentPath(original);
     const QString newFolder = parentPath(newItem);
+    // An earlier replacement that crashed half-way left the original under the default backup
+    // name: put it back first, so that it is replaced (and its backup removed) like any original.
+    const QString leftover = originalFolder + u'/' + defaultBackupName(original);
+    if (!exists(original) && exists(leftover))
+        renameNoReplace(leftover, original, nullptr);
     bool replaced = false;
     if (!exists(original)) {
         Error stepError;
@@ -198,13 +203,24 @@ bool recoverInterruptedReplacement(const QString &original, const QString &backu
 {
     const QString backup = parentPath(original) + u'/'
         + (backupName.isEmpty() ? defaultBackupName(original) : backupName);
-    if (!exists(backup))
-        return exists(original);
-    if (exists(original)) {
-        removeItem(backup, error);
-        return true;
+    bool recovered = exists(original);
+    if (exists(backup)) {
+        if (recovered)
+            removeItem(backup, error);
+        else
+            recovered = renameNoReplace(backup, original, error);
     }
-    return renameNoReplace(backup, original, error);
+    // Replacement folders left behind: a partial or complete copy, or the old tree after an
+    // exchange. Only the exact name form is touched.
+    const QString prefix = u'.' + lastComponent(original) + QStringLiteral(".replace-");
+    if (const std::optional<QStringList> names = contentsOfDirectory(parentPath(original), true)) {
+        for (const QString &name : *names) {
+            if (name.size() == prefix.size() + 6 && name.startsWith(prefix)
+                && isDirectory(parentPath(original) + u'/' + name))
+                removeItem(parentPath(original) + u'/' + name);
+        }
+    }
+    return recovered;
 }
 
 } // namespace Platform::FileSystem

@@ -411,8 +411,11 @@ std::optional<QStringList> contentsOfDirectory(const QString &path, bool include
         return std::nullopt;
     }
     QStringList names;
-    errno = 0;
-    while (struct dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0; // readdir() reports errors only through errno
+        const struct dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const QString name = QFile::decodeName(entry->d_name);
         if (name == u"." || name == u"..")
             continue;

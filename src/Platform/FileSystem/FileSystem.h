@@ -137,7 +137,8 @@ std::optional<QByteArray> readFile(const QString &path, Error *error = nullptr);
 // Writes \a data to \a path so that the path shows either the old content or all of the new one,
 // also after a crash: a temporary file beside the target, write, fsync, rename over the target,
 // fsync of the folder. An existing target's permission bits are kept; a new file gets
-// 0666 & ~umask. On failure the temporary file is removed and the target is untouched.
+// 0666 & ~umask. A symlink at \a path is replaced by the new file (its target is not written).
+// On failure the temporary file is removed and the target is untouched.
 bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error = nullptr);
 
 // \a path with every symlink in its existing part resolved, "." and ".." removed; the part that

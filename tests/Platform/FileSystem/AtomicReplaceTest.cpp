@@ -239,6 +239,15 @@ TEST_F(AtomicReplace, BackupNameLeavesNoBackupBehind)
     }
 }
 
+TEST_F(AtomicReplace, LeftoverBackupIsReplacedNotLeftBehind)
+{
+    // A crash between the two renames left only the backup; the next save must not strand it.
+    writeFile(path(QStringLiteral(".doc.replace-backup")), "old");
+    writeFile(path(QStringLiteral("incoming")), "new");
+    ASSERT_TRUE(replaceItem(path(QStringLiteral("doc")), path(QStringLiteral("incoming"))));
+    EXPECT_EQ(readTree(path()), (Tree{{"doc", "new"}}));
+}
+
 TEST_F(AtomicReplace, FailedMoveIntoPlaceKeepsNewItem)
 {
     writeFile(path(QStringLiteral("doc.txt")), "old");
@@ -285,7 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Crash after the new item arrived, before the backup was removed.
         RecoveryCase{"BackupLeftOver", {{".doc.replace-backup", "old"}, {"doc", "new"}},
                      {{"doc", "new"}}},
-        RecoveryCase{"NothingToDo", {{"doc", "new"}}, {{"doc", "new"}}}),
+        RecoveryCase{"NothingToDo", {{"doc", "new"}}, {{"doc", "new"}}},
+        // Crash before the replacement folder was removed; other hidden items stay.
+        RecoveryCase{"ReplacementFolderLeftOver",
+                     {{"doc", "new"},
+                      {".doc.replace-Ab12Cd", "<dir>"},
+                      {".doc.replace-Ab12Cd/doc", "old"},
+                      {".doc.replace-notmine", "<dir>"},
+                      {".other.replace-Ab12Cd", "<dir>"}},
+                     {{"doc", "new"},
+                      {".doc.replace-notmine", "<dir>"},
+                      {".other.replace-Ab12Cd", "<dir>"}}}),
     [](const ::testing::TestParamInfo<RecoveryCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AtomicReplace, AcrossVolumesIsCrossDeviceError)
