@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -285,6 +286,19 @@ std::optional<FileAttributes> attributes(const QString &path, Error *error)
     const long flags = inodeFlags(path, st.st_mode);
     result.immutable = flags >= 0 && (flags & FS_IMMUTABLE_FL);
     return result;
+}
+
+std::optional<QByteArray> fileResourceIdentifier(const QString &path, Error *error)
+{
+    struct stat st{};
+    if (::lstat(encode(path).constData(), &st) != 0) {
+        fail(errno, path, Access::Read, error);
+        return std::nullopt;
+    }
+    QByteArray identifier(16, '\0');
+    qToLittleEndian<quint64>(quint64(st.st_dev), identifier.data());
+    qToLittleEndian<quint64>(quint64(st.st_ino), identifier.data() + 8);
+    return identifier;
 }
 
 // --- Changing attributes ------------------------------------------------------------------------

@@ -70,6 +70,11 @@ struct FileAttributes
     bool isDirectory() const { return type == FileType::Directory; }
 };
 
+// The file-resource identifier of the item at \a path (not following a final symlink): its device
+// and inode numbers as 16 little-endian bytes. Two paths name the same file exactly when their
+// identifiers are equal.
+std::optional<QByteArray> fileResourceIdentifier(const QString &path, Error *error = nullptr);
+
 // Whether anything (a file, folder or symlink, even a dangling one) exists at \a path.
 bool exists(const QString &path);
 // Whether something exists at \a path (following symlinks) and, in \a isDirectory (may be null),

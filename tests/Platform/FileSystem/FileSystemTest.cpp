@@ -427,7 +427,13 @@ TEST_F(Attributes, ExtendedAttributeNames)
 TEST_F(Attributes, HardLinkSharesTheFile)
 {
     writeFile(path(QStringLiteral("a")), "a");
+    writeFile(path(QStringLiteral("c")), "a");
     ASSERT_TRUE(linkItem(path(QStringLiteral("a")), path(QStringLiteral("b"))));
+    EXPECT_EQ(fileResourceIdentifier(path(QStringLiteral("a"))),
+              fileResourceIdentifier(path(QStringLiteral("b"))));
+    EXPECT_NE(fileResourceIdentifier(path(QStringLiteral("a"))),
+              fileResourceIdentifier(path(QStringLiteral("c"))));
+    EXPECT_EQ(fileResourceIdentifier(path(QStringLiteral("a")))->size(), 16);
     EXPECT_EQ(attributes(path(QStringLiteral("a")))->inode,
               attributes(path(QStringLiteral("b")))->inode);
     EXPECT_EQ(attributes(path(QStringLiteral("a")))->linkCount, 2u);
