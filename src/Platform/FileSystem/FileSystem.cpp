@@ -115,8 +115,9 @@ void removeContents(int dirFd, const QString &dirPath, int &firstErrno)
             if (child.isValid()) {
                 removeContents(child.fd(), childPath, firstErrno);
                 flags = AT_REMOVEDIR;
-            } else if (errno == EACCES && ::fchmodat(dirFd, name.constData(),
-                                                     (st.st_mode & 07777) | S_IRWXU, 0) == 0) {
+            } else if (errno == EACCES
+                       && ::fchmodat(dirFd, name.constData(), (st.st_mode & 07777) | S_IRWXU,
+                                     AT_SYMLINK_NOFOLLOW) == 0) {
                 FileHandle retry(::openat(dirFd, name.constData(),
                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (retry.isValid())
@@ -511,8 +512,9 @@ bool removeItem(const QString &path, Error *error)
     int firstErrno = 0;
     {
         FileHandle dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dir.isValid() && errno == EACCES && ::chmod(native.constData(),
-                                                         (st.st_mode & 07777) | S_IRWXU) == 0)
+        if (!dir.isValid() && errno == EACCES
+            && ::fchmodat(AT_FDCWD, native.constData(), (st.st_mode & 07777) | S_IRWXU,
+                          AT_SYMLINK_NOFOLLOW) == 0)
             dir = FileHandle(::open(native.constData(),
                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.isValid())

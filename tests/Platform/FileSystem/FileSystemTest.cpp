@@ -3,8 +3,9 @@
 // the whole new one whichever step fails; a move across volumes must keep the source until the
 // copy is complete; ensureDirectory must tell a file in the way from a failed creation. Error
 // codes are checked through real failing operations, since callers branch on them (4 vs 260,
-// 516, POSIX 18). The suite runs as root on build machines, so permission cases only use what
-// root cannot bypass or check the restored bits.
+// 516, POSIX 18). The suite runs as root on build machines, where permission bits do not stop
+// anything; the removal of unreadable folders only exercises its recovery when run as an
+// ordinary user (it passes both ways).
 
 #include "FileSystemTestSupport.h"
 
@@ -189,8 +190,14 @@ TEST_F(RemoveItem, LinkAtTheTopIsRemovedNotItsTarget)
 
 TEST_F(RemoveItem, RemovesFoldersWithoutOwnerPermissions)
 {
-    makeTree(path(QStringLiteral("tree")), {{"Locked", "<dir>"}, {"Locked/f", "f"}});
+    makeTree(path(QStringLiteral("tree")), {{"Locked", "<dir>"},
+                                            {"Locked/f", "f"},
+                                            {"Sealed", "<dir>"},
+                                            {"Sealed/Inner", "<dir>"},
+                                            {"Sealed/Inner/g", "g"}});
     ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Locked")), 0500));
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Sealed/Inner")), 0000));
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Sealed")), 0000));
     ASSERT_TRUE(removeItem(path(QStringLiteral("tree"))));
     EXPECT_FALSE(exists(path(QStringLiteral("tree"))));
 }
