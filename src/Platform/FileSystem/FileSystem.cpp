@@ -21,6 +21,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -29,11 +30,6 @@ namespace Platform::FileSystem {
 using namespace Detail;
 
 namespace {
-
-qint64 toNs(const struct timespec &ts)
-{
-    return qint64(ts.tv_sec) * 1000000000LL + qint64(ts.tv_nsec);
-}
 
 struct timespec fromNs(qint64 ns)
 {
@@ -270,22 +266,28 @@ bool isDirectory(const QString &path)
 
 std::optional<FileAttributes> attributes(const QString &path, Error *error)
 {
-    struct stat st{};
-    if (::lstat(encode(path).constData(), &st) != 0) {
+    struct statx st{};
+    if (::statx(AT_FDCWD, encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st)
+        != 0) {
         fail(errno, path, Access::Read, error);
         return std::nullopt;
     }
     FileAttributes result;
-    result.type = typeOfMode(st.st_mode);
-    result.size = quint64(st.st_size);
-    result.modificationTimeNs = toNs(st.st_mtim);
-    result.permissions = quint32(st.st_mode & 07777);
-    result.device = quint64(st.st_dev);
-    result.inode = quint64(st.st_ino);
-    result.linkCount = quint64(st.st_nlink);
-    result.ownerId = quint32(st.st_uid);
-    const long flags = inodeFlags(path, st.st_mode);
-    result.immutable = flags >= 0 && (flags & FS_IMMUTABLE_FL);
+    result.type = typeOfMode(st.stx_mode);
+    result.size = quint64(st.stx_size);
+    result.modificationTimeNs = qint64(st.stx_mtime.tv_sec) * 1000000000LL + st.stx_mtime.tv_nsec;
+    result.permissions = quint32(st.stx_mode & 07777);
+    result.device = quint64(makedev(st.stx_dev_major, st.stx_dev_minor));
+    result.inode = quint64(st.stx_ino);
+    result.linkCount = quint64(st.stx_nlink);
+    result.ownerId = quint32(st.stx_uid);
+    if (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) {
+        result.immutable = st.stx_attributes & STATX_ATTR_IMMUTABLE;
+    } else {
+        // The file system does not report the flag through statx: ask the inode itself.
+        const long flags = inodeFlags(path, st.stx_mode);
+        result.immutable = flags >= 0 && (flags & FS_IMMUTABLE_FL);
+    }
     return result;
 }
 
