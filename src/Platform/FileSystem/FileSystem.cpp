@@ -267,7 +267,8 @@ bool isDirectory(const QString &path)
 std::optional<FileAttributes> attributes(const QString &path, Error *error)
 {
     struct statx st{};
-    if (::statx(AT_FDCWD, encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st)
+    if (::statx(AT_FDCWD, encode(path).constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS | STATX_BTIME, &st)
         != 0) {
         fail(errno, path, Access::Read, error);
         return std::nullopt;
@@ -281,6 +282,8 @@ std::optional<FileAttributes> attributes(const QString &path, Error *error)
     result.inode = quint64(st.stx_ino);
     result.linkCount = quint64(st.stx_nlink);
     result.ownerId = quint32(st.stx_uid);
+    if (st.stx_mask & STATX_BTIME)
+        result.creationTimeNs = qint64(st.stx_btime.tv_sec) * 1000000000LL + st.stx_btime.tv_nsec;
     if (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) {
         result.immutable = st.stx_attributes & STATX_ATTR_IMMUTABLE;
     } else {

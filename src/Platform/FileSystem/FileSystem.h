@@ -59,6 +59,7 @@ struct FileAttributes
     FileType type = FileType::Other;
     quint64 size = 0;               // bytes
     qint64 modificationTimeNs = 0;  // nanoseconds since 1970-01-01 UTC
+    qint64 creationTimeNs = 0;      // birth time, same unit; 0 where the file system has none
     quint32 permissions = 0;        // mode bits & 07777
     bool immutable = false;         // FS_IMMUTABLE_FL; false where the flag cannot be read
     quint64 device = 0;
