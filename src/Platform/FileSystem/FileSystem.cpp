@@ -243,6 +243,22 @@ QDateTime FileAttributes::modificationDate() const
     return QDateTime::fromMSecsSinceEpoch(modificationTimeNs / 1000000, Qt::UTC);
 }
 
+QString FileAttributes::description() const
+{
+    static const char *const typeNames[] = {"Regular", "Directory", "SymbolicLink", "Other"};
+    return QStringLiteral("{type = %1; size = %2; modified = %3; permissions = %4; immutable = %5; "
+                          "device = %6; inode = %7; links = %8; owner = %9}")
+        .arg(QLatin1StringView(typeNames[int(type)]))
+        .arg(size)
+        .arg(modificationDate().toString(Qt::ISODateWithMs))
+        .arg(permissions, 4, 8, QLatin1Char('0'))
+        .arg(immutable ? QStringLiteral("YES") : QStringLiteral("NO"))
+        .arg(device)
+        .arg(inode)
+        .arg(linkCount)
+        .arg(ownerId);
+}
+
 bool exists(const QString &path)
 {
     struct stat st{};

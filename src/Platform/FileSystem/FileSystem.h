@@ -68,6 +68,8 @@ struct FileAttributes
     quint32 ownerId = 0;
 
     QDateTime modificationDate() const;  // UTC, millisecond precision
+    // One line for logs: "{type = Regular; size = 12; modified = 2026-01-02T03:04:05.678Z; ...}".
+    QString description() const;
     bool isDirectory() const { return type == FileType::Directory; }
 };
 

@@ -407,6 +407,10 @@ TEST_F(Attributes, FolderModificationDateCanBeSet)
     const auto attrs = attributes(path(QStringLiteral("d")));
     EXPECT_EQ(attrs->type, FileType::Directory);
     EXPECT_EQ(attrs->modificationDate(), when);
+    EXPECT_TRUE(attrs->description().startsWith(
+        QStringLiteral("{type = Directory; size = %1; modified = 2009-02-13T23:31:30.123Z; "
+                       "permissions = 0").arg(attrs->size)))
+        << attrs->description().toStdString();
 }
 
 TEST_F(Attributes, ListingSortsAndFiltersHidden)
