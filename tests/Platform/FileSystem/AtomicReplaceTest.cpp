@@ -196,6 +196,15 @@ TEST_F(AtomicReplace, SingleFileReplacesFile)
     EXPECT_EQ(readAll(path(QStringLiteral("new.txt"))), "new");
 }
 
+TEST_F(AtomicReplace, TrailingSlashNamesTheSameItem)
+{
+    makeTree(path(QStringLiteral("source")), NewTree);
+    makeTree(path(QStringLiteral("Library")), OldTree);
+    ASSERT_TRUE(atomicCopyItem(path(QStringLiteral("source/")), path(QStringLiteral("Library/"))));
+    EXPECT_EQ(readTree(path(QStringLiteral("Library"))), NewTree);
+    EXPECT_EQ(readTree(path()).size(), 2 * (NewTree.size() + 1)) << "leftovers beside the item";
+}
+
 TEST_F(AtomicReplace, MissingSourceLeavesDestination)
 {
     makeTree(path(QStringLiteral("Library")), OldTree);
