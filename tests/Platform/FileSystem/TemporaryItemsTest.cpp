@@ -96,6 +96,16 @@ TEST_F(TemporaryItems, FileIsMadeOnFirstUseAndRemovedWithItsObject)
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor left open";
 }
 
+TEST_F(TemporaryItems, CreatingAgainLeavesOnlyTheNewFile)
+{
+    TemporaryFile file;
+    const QString first = file.path();
+    ASSERT_TRUE(file.create());
+    EXPECT_NE(file.path(), first);
+    EXPECT_FALSE(exists(first));
+    EXPECT_EQ(readTree(path()).size(), 1u);
+}
+
 TEST_F(TemporaryItems, KeptFileOutlivesItsObject)
 {
     QString created;
