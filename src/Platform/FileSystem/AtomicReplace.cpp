@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/PlatformLogging.h"
 
+#include <QtCore/QDir>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +94,9 @@ QString defaultBackupName(const QString &path)
     return u'.' + lastComponent(path) + QStringLiteral(".replace-backup");
 }
 
-std::optional<QString> itemReplacementDirectory(const QString &path, Error *error)
+std::optional<QString> itemReplacementDirectory(const QString &itemPath, Error *error)
 {
+    const QString path = QDir::cleanPath(itemPath);
     const QString parent = parentPath(path);
     if (const int fault = injectedFault(FaultStep::CreateReplacementFolder, path)) {
         fail(fault, parent, Access::Write, error);
@@ -108,9 +111,11 @@ std::optional<QString> itemReplacementDirectory(const QString &path, Error *erro
     return QFile::decodeName(templ);
 }
 
-bool replaceItem(const QString &original, const QString &newItem, const QString &backupName,
-                 QString *resultingPath, Error *error)
+bool replaceItem(const QString &originalPath, const QString &newItemPath,
+                 const QString &backupName, QString *resultingPath, Error *error)
 {
+    const QString original = QDir::cleanPath(originalPath);
+    const QString newItem = QDir::cleanPath(newItemPath);
     if (!exists(newItem))
         return fail(ENOENT, newItem, Access::Write, error);
     if (isSameOrInside(newItem, original) || isSameOrInside(original, newItem))
@@ -118,6 +123,11 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 
     const QString originalFolder = parentPath(original);
     const QString newFolder = parentPath(newItem);
+    // An earlier replacement that crashed half-way left the original under the default backup
+    // name: put it back first, so that it is replaced (and its backup removed) like any original.
+    const QString leftover = originalFolder + u'/' + defaultBackupName(original);
+    if (!exists(original) && exists(leftover))
+        renameNoReplace(leftover, original, nullptr);
     bool replaced = false;
     if (!exists(original)) {
         Error stepError;
@@ -161,8 +171,10 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
     return replaced;
 }
 
-bool atomicCopyItem(const QString &source, const QString &destination, Error *error)
+bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, Error *error)
 {
+    const QString source = QDir::cleanPath(sourcePath);
+    const QString destination = QDir::cleanPath(destinationPath);
     if (isSameOrInside(destination, source))
         return fail(EINVAL, destination, Access::Write, error);
     const std::optional<QString> folder = itemReplacementDirectory(destination, error);
@@ -193,18 +205,30 @@ bool atomicCopyItem(const QString &source, const QString &destination, Error *er
     return true;
 }
 
-bool recoverInterruptedReplacement(const QString &original, const QString &backupName,
+bool recoverInterruptedReplacement(const QString &originalPath, const QString &backupName,
                                    Error *error)
 {
+    const QString original = QDir::cleanPath(originalPath);
     const QString backup = parentPath(original) + u'/'
         + (backupName.isEmpty() ? defaultBackupName(original) : backupName);
-    if (!exists(backup))
-        return exists(original);
-    if (exists(original)) {
-        removeItem(backup, error);
-        return true;
+    bool recovered = exists(original);
+    if (exists(backup)) {
+        if (recovered)
+            removeItem(backup, error);
+        else
+            recovered = renameNoReplace(backup, original, error);
     }
-    return renameNoReplace(backup, original, error);
+    // Replacement folders left behind: a partial or complete copy, or the old tree after an
+    // exchange. Only the exact name form is touched.
+    const QString prefix = u'.' + lastComponent(original) + QStringLiteral(".replace-");
+    if (const std::optional<QStringList> names = contentsOfDirectory(parentPath(original), true)) {
+        for (const QString &name : *names) {
+            if (name.size() == prefix.size() + 6 && name.startsWith(prefix)
+                && isDirectory(parentPath(original) + u'/' + name))
+                removeItem(parentPath(original) + u'/' + name);
+        }
+    }
+    return recovered;
 }
 
 } // namespace Platform::FileSystem

@@ -45,9 +45,12 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 // any earlier step leaves \a destination untouched.
 bool atomicCopyItem(const QString &source, const QString &destination, Error *error = nullptr);
 
-// After a crash during a replacement without exchange: when nothing is at \a original but its
-// backup (\a backupName, or the default name) is, the backup is moved back; when both are there,
-// the leftover backup is removed. Returns whether an item is at \a original afterwards.
+// After a crash during a replacement: when nothing is at \a original but its backup
+// (\a backupName, or the default name) is, the backup is moved back; when both are there, the
+// leftover backup is removed. Leftover replacement folders of \a original
+// (".<name>.replace-XXXXXX") are removed too, so call this only while no replacement of that item
+// is running (at start-up). replaceItem() itself moves a leftover default-named backup back
+// before it starts. Returns whether an item is at \a original afterwards.
 bool recoverInterruptedReplacement(const QString &original, const QString &backupName = {},
                                    Error *error = nullptr);
 

@@ -7,10 +7,6 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 namespace Platform {
 
 namespace {
@@ -54,20 +50,14 @@ struct Identity
     qint64 birthTimeNs = 0; // 0 where the file system does not record it
 };
 
-std::optional<Identity> identityOf(const QString &path, bool followLinks)
+std::optional<Identity> identityOf(const QString &path, bool followLinks, Error *error = nullptr)
 {
-    struct statx st{};
-    const QByteArray native = FileSystem::Detail::encode(path);
-    if (::statx(AT_FDCWD, native.constData(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW,
-                STATX_BASIC_STATS | STATX_BTIME, &st)
-        != 0)
+    const std::optional<FileSystem::FileAttributes> attrs =
+        FileSystem::attributes(followLinks ? FileSystem::resolvingSymlinks(path) : path, error);
+    if (!attrs)
         return std::nullopt;
-    auto ns = [](const struct statx_timestamp &ts) {
-        return qint64(ts.tv_sec) * 1000000000LL + qint64(ts.tv_nsec);
-    };
-    return Identity{quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino),
-                    quint64(st.stx_size), ns(st.stx_mtime),
-                    (st.stx_mask & STATX_BTIME) ? ns(st.stx_btime) : 0};
+    return Identity{attrs->device, attrs->inode, attrs->size, attrs->modificationTimeNs,
+                    attrs->creationTimeNs};
 }
 
 // The same file: device and inode equal, and, where both birth times are known, the same birth
@@ -82,11 +72,9 @@ bool sameFile(const Identity &found, quint64 device, quint64 inode, qint64 birth
 
 std::optional<Bookmark> Bookmark::create(const QString &path, Error *error)
 {
-    const std::optional<Identity> identity = identityOf(path, true);
-    if (!identity) {
-        FileSystem::Detail::fail(errno, path, FileSystem::Access::Read, error);
+    const std::optional<Identity> identity = identityOf(path, true, error);
+    if (!identity)
         return std::nullopt;
-    }
     Bookmark bookmark;
     bookmark.m_path = path;
     bookmark.m_device = identity->device;

@@ -20,7 +20,7 @@ public:
     }
 
     // Returns false when the walk must end; m_error then says why.
-    bool walk(const QString &folder, const QString &relative, int depth)
+    bool walk(const QString &folder, const QString &relative, int depth, quint64 folderDevice)
     {
         Error listError;
         const std::optional<QStringList> names =
@@ -33,11 +33,13 @@ public:
         }
         for (const QString &name : *names) {
             if (!visit(folder + u'/' + name, relative.isEmpty() ? name : relative + u'/' + name,
-                       name, depth))
+                       name, depth, folderDevice))
                 return false;
         }
         return true;
     }
+
+    quint64 m_rootDevice = 0;
 
     bool enterRoot(const QString &root)
     {
@@ -47,8 +49,10 @@ public:
         std::optional<FileAttributes> target = attrs;
         if (attrs->type == FileType::SymbolicLink)
             target = attributesFollowingLinks(root);
-        if (target)
+        if (target) {
             m_seenFolders.insert({target->device, target->inode});
+            m_rootDevice = target->device;
+        }
         return true;
     }
 
@@ -70,7 +74,8 @@ private:
         return exists(target) ? attributes(target) : std::nullopt;
     }
 
-    bool visit(const QString &path, const QString &relative, const QString &name, int depth)
+    bool visit(const QString &path, const QString &relative, const QString &name, int depth,
+               quint64 folderDevice)
     {
         Error entryError;
         std::optional<FileAttributes> attrs = attributes(path, &entryError);
@@ -91,6 +96,7 @@ private:
         }
         if (entry.isDirectory()) {
             entry.isPackage = UniformType::isPackageName(name);
+            entry.isVolume = entry.attributes.device != folderDevice;
             if (m_options & EnumerationOption::FollowSymlinks) {
                 if (m_seenFolders.contains({entry.attributes.device, entry.attributes.inode}))
                     return true; // already walked: links must not make the walk loop
@@ -105,7 +111,7 @@ private:
         const bool after = m_options & EnumerationOption::DirectoriesAfterContents;
         if (listed && !after)
             m_entries.append(entry);
-        if (enter && !walk(path, relative, depth + 1))
+        if (enter && !walk(path, relative, depth + 1, entry.attributes.device))
             return false;
         if (listed && after)
             m_entries.append(entry);
@@ -128,7 +134,7 @@ std::optional<QList<DirectoryEntry>> DirectoryEnumerator::entries(
         setError(error, walker.m_error);
         return std::nullopt;
     }
-    if (!walker.walk(root, {}, 1)) {
+    if (!walker.walk(root, {}, 1, walker.m_rootDevice)) {
         setError(error, walker.m_error);
         return std::nullopt;
     }

@@ -23,6 +23,7 @@ struct DirectoryEntry
     bool isSymbolicLink = false;  // the entry itself is a link (followed or not)
     bool isPackage = false;       // a folder whose extension names a package type
     bool isHidden = false;        // its name starts with "."
+    bool isVolume = false;        // a folder on another device than its parent (a mount point)
     // Of the entry itself, or of the link's target when links are followed and it resolves.
     FileAttributes attributes;
 

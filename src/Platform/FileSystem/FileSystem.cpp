@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,8 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Platform::FileSystem {
@@ -27,11 +30,6 @@ namespace Platform::FileSystem {
 using namespace Detail;
 
 namespace {
-
-qint64 toNs(const struct timespec &ts)
-{
-    return qint64(ts.tv_sec) * 1000000000LL + qint64(ts.tv_nsec);
-}
 
 struct timespec fromNs(qint64 ns)
 {
@@ -113,8 +111,9 @@ void removeContents(int dirFd, const QString &dirPath, int &firstErrno)
             if (child.isValid()) {
                 removeContents(child.fd(), childPath, firstErrno);
                 flags = AT_REMOVEDIR;
-            } else if (errno == EACCES && ::fchmodat(dirFd, name.constData(),
-                                                     (st.st_mode & 07777) | S_IRWXU, 0) == 0) {
+            } else if (errno == EACCES
+                       && ::fchmodat(dirFd, name.constData(), (st.st_mode & 07777) | S_IRWXU,
+                                     AT_SYMLINK_NOFOLLOW) == 0) {
                 FileHandle retry(::openat(dirFd, name.constData(),
                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (retry.isValid())
@@ -167,6 +166,13 @@ QString xdgFolder(const char *variable, const QString &fallbackBelowHome)
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return value;
     return QDir::homePath() + u'/' + fallbackBelowHome;
+}
+
+// A folder of the user-dirs settings (XDG_DOCUMENTS_DIR, ...), else \a fallbackBelowHome.
+QString userDirectory(QStandardPaths::StandardLocation location, const QString &fallbackBelowHome)
+{
+    const QString path = QStandardPaths::writableLocation(location);
+    return path.isEmpty() ? QDir::homePath() + u'/' + fallbackBelowHome : path;
 }
 
 } // namespace
@@ -237,6 +243,22 @@ QDateTime FileAttributes::modificationDate() const
     return QDateTime::fromMSecsSinceEpoch(modificationTimeNs / 1000000, Qt::UTC);
 }
 
+QString FileAttributes::description() const
+{
+    static const char *const typeNames[] = {"Regular", "Directory", "SymbolicLink", "Other"};
+    return QStringLiteral("{type = %1; size = %2; modified = %3; permissions = %4; immutable = %5; "
+                          "device = %6; inode = %7; links = %8; owner = %9}")
+        .arg(QLatin1StringView(typeNames[int(type)]))
+        .arg(size)
+        .arg(modificationDate().toString(Qt::ISODateWithMs))
+        .arg(permissions, 4, 8, QLatin1Char('0'))
+        .arg(immutable ? QStringLiteral("YES") : QStringLiteral("NO"))
+        .arg(device)
+        .arg(inode)
+        .arg(linkCount)
+        .arg(ownerId);
+}
+
 bool exists(const QString &path)
 {
     struct stat st{};
@@ -260,23 +282,45 @@ bool isDirectory(const QString &path)
 
 std::optional<FileAttributes> attributes(const QString &path, Error *error)
 {
+    struct statx st{};
+    if (::statx(AT_FDCWD, encode(path).constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS | STATX_BTIME, &st)
+        != 0) {
+        fail(errno, path, Access::Read, error);
+        return std::nullopt;
+    }
+    FileAttributes result;
+    result.type = typeOfMode(st.stx_mode);
+    result.size = quint64(st.stx_size);
+    result.modificationTimeNs = qint64(st.stx_mtime.tv_sec) * 1000000000LL + st.stx_mtime.tv_nsec;
+    result.permissions = quint32(st.stx_mode & 07777);
+    result.device = quint64(makedev(st.stx_dev_major, st.stx_dev_minor));
+    result.inode = quint64(st.stx_ino);
+    result.linkCount = quint64(st.stx_nlink);
+    result.ownerId = quint32(st.stx_uid);
+    if (st.stx_mask & STATX_BTIME)
+        result.creationTimeNs = qint64(st.stx_btime.tv_sec) * 1000000000LL + st.stx_btime.tv_nsec;
+    if (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) {
+        result.immutable = st.stx_attributes & STATX_ATTR_IMMUTABLE;
+    } else {
+        // The file system does not report the flag through statx: ask the inode itself.
+        const long flags = inodeFlags(path, st.stx_mode);
+        result.immutable = flags >= 0 && (flags & FS_IMMUTABLE_FL);
+    }
+    return result;
+}
+
+std::optional<QByteArray> fileResourceIdentifier(const QString &path, Error *error)
+{
     struct stat st{};
     if (::lstat(encode(path).constData(), &st) != 0) {
         fail(errno, path, Access::Read, error);
         return std::nullopt;
     }
-    FileAttributes result;
-    result.type = typeOfMode(st.st_mode);
-    result.size = quint64(st.st_size);
-    result.modificationTimeNs = toNs(st.st_mtim);
-    result.permissions = quint32(st.st_mode & 07777);
-    result.device = quint64(st.st_dev);
-    result.inode = quint64(st.st_ino);
-    result.linkCount = quint64(st.st_nlink);
-    result.ownerId = quint32(st.st_uid);
-    const long flags = inodeFlags(path, st.st_mode);
-    result.immutable = flags >= 0 && (flags & FS_IMMUTABLE_FL);
-    return result;
+    QByteArray identifier(16, '\0');
+    qToLittleEndian<quint64>(quint64(st.st_dev), identifier.data());
+    qToLittleEndian<quint64>(quint64(st.st_ino), identifier.data() + 8);
+    return identifier;
 }
 
 // --- Changing attributes ------------------------------------------------------------------------
@@ -328,6 +372,33 @@ bool clearImmutable(const QString &path, Error *error)
     return true;
 }
 
+std::optional<QStringList> extendedAttributeNames(const QString &path, Error *error)
+{
+    const QByteArray native = encode(path);
+    for (;;) {
+        const ssize_t size = ::llistxattr(native.constData(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP)
+                return QStringList();
+            fail(errno, path, Access::Read, error);
+            return std::nullopt;
+        }
+        QByteArray names(qsizetype(size), '\0');
+        const ssize_t got = size ? ::llistxattr(native.constData(), names.data(), size_t(size)) : 0;
+        if (got < 0 && errno == ERANGE)
+            continue; // attributes were added in between
+        if (got < 0) {
+            fail(errno, path, Access::Read, error);
+            return std::nullopt;
+        }
+        QStringList result;
+        for (const QByteArray &name : names.left(qsizetype(got)).split('\0'))
+            if (!name.isEmpty())
+                result.append(QString::fromUtf8(name));
+        return result;
+    }
+}
+
 // --- Folders ------------------------------------------------------------------------------------
 
 bool ensureDirectory(const QString &path, Error *error)
@@ -376,8 +447,11 @@ std::optional<QStringList> contentsOfDirectory(const QString &path, bool include
         return std::nullopt;
     }
     QStringList names;
-    errno = 0;
-    while (struct dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0; // readdir() reports errors only through errno
+        const struct dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const QString name = QFile::decodeName(entry->d_name);
         if (name == u"." || name == u"..")
             continue;
@@ -459,8 +533,9 @@ bool removeItem(const QString &path, Error *error)
     int firstErrno = 0;
     {
         FileHandle dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dir.isValid() && errno == EACCES && ::chmod(native.constData(),
-                                                         (st.st_mode & 07777) | S_IRWXU) == 0)
+        if (!dir.isValid() && errno == EACCES
+            && ::fchmodat(AT_FDCWD, native.constData(), (st.st_mode & 07777) | S_IRWXU,
+                          AT_SYMLINK_NOFOLLOW) == 0)
             dir = FileHandle(::open(native.constData(),
                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.isValid())
@@ -629,14 +704,10 @@ QString userFolder(UserFolder folder)
         path = xdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
         break;
     case UserFolder::Documents:
-        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (path.isEmpty())
-            path = QDir::homePath() + QStringLiteral("/Documents");
+        path = userDirectory(QStandardPaths::DocumentsLocation, QStringLiteral("Documents"));
         break;
     case UserFolder::Desktop:
-        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        if (path.isEmpty())
-            path = QDir::homePath() + QStringLiteral("/Desktop");
+        path = userDirectory(QStandardPaths::DesktopLocation, QStringLiteral("Desktop"));
         break;
     case UserFolder::Temporary: {
         // $TMPDIR as the C library's temporary-file functions take it (QDir::tempPath() would

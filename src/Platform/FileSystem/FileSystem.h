@@ -59,6 +59,7 @@ struct FileAttributes
     FileType type = FileType::Other;
     quint64 size = 0;               // bytes
     qint64 modificationTimeNs = 0;  // nanoseconds since 1970-01-01 UTC
+    qint64 creationTimeNs = 0;      // birth time, same unit; 0 where the file system has none
     quint32 permissions = 0;        // mode bits & 07777
     bool immutable = false;         // FS_IMMUTABLE_FL; false where the flag cannot be read
     quint64 device = 0;
@@ -67,8 +68,15 @@ struct FileAttributes
     quint32 ownerId = 0;
 
     QDateTime modificationDate() const;  // UTC, millisecond precision
+    // One line for logs: "{type = Regular; size = 12; modified = 2026-01-02T03:04:05.678Z; ...}".
+    QString description() const;
     bool isDirectory() const { return type == FileType::Directory; }
 };
+
+// The file-resource identifier of the item at \a path (not following a final symlink): its device
+// and inode numbers as 16 little-endian bytes. Two paths name the same file exactly when their
+// identifiers are equal.
+std::optional<QByteArray> fileResourceIdentifier(const QString &path, Error *error = nullptr);
 
 // Whether anything (a file, folder or symlink, even a dangling one) exists at \a path.
 bool exists(const QString &path);
@@ -97,6 +105,10 @@ bool setPermissions(const QString &path, quint32 permissions, Error *error = nul
 // CAP_LINUX_IMMUTABLE; without it the error is the file system's EPERM) and gives the owner write
 // permission back. Succeeds when the item can be written by its owner afterwards.
 bool clearImmutable(const QString &path, Error *error = nullptr);
+
+// The names of the extended attributes of the item at \a path (not following a final symlink),
+// e.g. "user.xdg.origin.url"; empty where the file system has none.
+std::optional<QStringList> extendedAttributeNames(const QString &path, Error *error = nullptr);
 
 // The names of the direct entries of the folder at \a path, sorted by name (UTF-16 code-unit
 // order); "." and ".." never, hidden entries (names starting with ".") only when \a includeHidden.
@@ -133,7 +145,8 @@ std::optional<QByteArray> readFile(const QString &path, Error *error = nullptr);
 // Writes \a data to \a path so that the path shows either the old content or all of the new one,
 // also after a crash: a temporary file beside the target, write, fsync, rename over the target,
 // fsync of the folder. An existing target's permission bits are kept; a new file gets
-// 0666 & ~umask. On failure the temporary file is removed and the target is untouched.
+// 0666 & ~umask. A symlink at \a path is replaced by the new file (its target is not written).
+// On failure the temporary file is removed and the target is untouched.
 bool writeDataAtomically(const QByteArray &data, const QString &path, Error *error = nullptr);
 
 // \a path with every symlink in its existing part resolved, "." and ".." removed; the part that

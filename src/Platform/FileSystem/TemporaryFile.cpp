@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 
@@ -46,6 +47,9 @@ bool TemporaryFile::create(Error *error)
 {
     const QString folder = FileSystem::userFolder(FileSystem::UserFolder::Temporary);
     m_handle.close();
+    // A file made earlier by this object would otherwise outlive it unnoticed.
+    if (m_deleteOnDestruction && !m_path.isEmpty())
+        FileSystem::removeItem(std::exchange(m_path, QString()));
     int err = EEXIST;
     for (int attempt = 0; attempt < MaxAttempts && err == EEXIST; ++attempt) {
         const QString candidate = folder + u'/' + m_prefix + randomName() + m_suffix;

@@ -39,8 +39,8 @@ public:
     bool deleteOnDestruction() const { return m_deleteOnDestruction; }
     void setDeleteOnDestruction(bool remove) { m_deleteOnDestruction = remove; }
 
-    // Creates the file (again: a new file, the old descriptor closed). Returns false with the
-    // error when no file could be created.
+    // Creates the file (again: a new file, the old descriptor closed, and the old file removed
+    // unless it is to be kept). Returns false with the error when no file could be created.
     bool create(Error *error = nullptr);
 
     QString path();

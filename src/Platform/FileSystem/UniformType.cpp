@@ -157,6 +157,17 @@ QString declaredForMIME(const QMimeType &mime, bool ancestors)
     return {};
 }
 
+// The declared list of \a identifier, or for a dynamic type made with \a dynamicPrefix the one
+// value it was made from.
+QStringList declaredOrDynamic(const QString &identifier, const QString &dynamicPrefix,
+                              QStringList Entry::*list)
+{
+    if (identifier.startsWith(dynamicPrefix))
+        return {identifier.mid(dynamicPrefix.size())};
+    const auto it = table().types.constFind(identifier);
+    return it == table().types.cend() ? QStringList() : (*it).*list;
+}
+
 } // namespace
 
 UniformType UniformType::fromIdentifier(const QString &identifier)
@@ -256,28 +267,22 @@ bool UniformType::conformsTo(const QString &identifier) const
 
 QStringList UniformType::filenameExtensions() const
 {
-    if (m_identifier.startsWith(DynamicExtensionPrefix))
-        return {m_identifier.mid(DynamicExtensionPrefix.size())};
-    return table().types.value(m_identifier).extensions;
+    return declaredOrDynamic(m_identifier, DynamicExtensionPrefix, &Entry::extensions);
 }
 
 QString UniformType::preferredFilenameExtension() const
 {
-    const QStringList extensions = filenameExtensions();
-    return extensions.isEmpty() ? QString() : extensions.first();
+    return filenameExtensions().value(0);
 }
 
 QStringList UniformType::mimeTypes() const
 {
-    if (m_identifier.startsWith(DynamicMIMEPrefix))
-        return {m_identifier.mid(DynamicMIMEPrefix.size())};
-    return table().types.value(m_identifier).mimeTypes;
+    return declaredOrDynamic(m_identifier, DynamicMIMEPrefix, &Entry::mimeTypes);
 }
 
 QString UniformType::preferredMIMEType() const
 {
-    const QStringList types = mimeTypes();
-    return types.isEmpty() ? QString() : types.first();
+    return mimeTypes().value(0);
 }
 
 } // namespace Platform

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace Platform::FileSystem {
@@ -52,6 +53,25 @@ bool isFatLike(quint64 type)
     return type == MSDOS_SUPER_MAGIC || type == ExFat;
 }
 
+// The sysfs folder of the block device \a device, empty when it has none.
+QString sysfsFolder(dev_t device)
+{
+    if (major(device) == 0)
+        return {};
+    return resolvingSymlinks(QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device)));
+}
+
+// The "removable" flag of a disk, looked up at the partition and then at its disk.
+bool removableFlag(const QString &folder)
+{
+    for (const QString &candidate : {folder, Detail::parentPath(folder)}) {
+        QFile flag(candidate + QStringLiteral("/removable"));
+        if (flag.open(QIODevice::ReadOnly))
+            return flag.readAll().trimmed() == "1";
+    }
+    return false;
+}
+
 } // namespace
 
 QString nearestExistingAncestor(const QString &path)
@@ -79,6 +99,15 @@ std::optional<VolumeInfo> volumeInfo(const QString &path, Error *error)
     info.isCaseSensitive = !isFatLike(info.fileSystemType) && info.fileSystemType != NtfsLegacy
         && info.fileSystemType != Ntfs3;
     info.isReadOnly = fs.f_flags & ST_RDONLY;
+    struct stat st{};
+    if (::stat(native.constData(), &st) == 0) {
+        const QString device = sysfsFolder(st.st_dev);
+        if (!device.isEmpty() && exists(device)) {
+            info.isEjectable = removableFlag(device);
+            info.isRemovable = info.isEjectable || device.contains(u"/usb");
+        }
+    }
+    info.isInternal = info.isLocal && !info.isRemovable;
     const quint64 unit = fs.f_frsize ? quint64(fs.f_frsize) : quint64(fs.f_bsize);
     info.freeBytes = quint64(fs.f_bavail) * unit;
     info.totalBytes = quint64(fs.f_blocks) * unit;

@@ -21,6 +21,12 @@ struct VolumeInfo
     bool supportsSymbolicLinks = true;
     bool isCaseSensitive = true;
     bool isReadOnly = false;
+    // From the block device's sysfs entry (its "removable" flag, or a USB bus in its device path);
+    // volumes without a block device (tmpfs, overlay, network) are neither removable nor
+    // ejectable, and internal when local.
+    bool isRemovable = false;
+    bool isEjectable = false;
+    bool isInternal = true;
     quint64 freeBytes = 0;       // available to unprivileged users
     quint64 totalBytes = 0;
 };

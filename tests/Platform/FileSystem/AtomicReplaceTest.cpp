@@ -196,6 +196,15 @@ TEST_F(AtomicReplace, SingleFileReplacesFile)
     EXPECT_EQ(readAll(path(QStringLiteral("new.txt"))), "new");
 }
 
+TEST_F(AtomicReplace, TrailingSlashNamesTheSameItem)
+{
+    makeTree(path(QStringLiteral("source")), NewTree);
+    makeTree(path(QStringLiteral("Library")), OldTree);
+    ASSERT_TRUE(atomicCopyItem(path(QStringLiteral("source/")), path(QStringLiteral("Library/"))));
+    EXPECT_EQ(readTree(path(QStringLiteral("Library"))), NewTree);
+    EXPECT_EQ(readTree(path()).size(), 2 * (NewTree.size() + 1)) << "leftovers beside the item";
+}
+
 TEST_F(AtomicReplace, MissingSourceLeavesDestination)
 {
     makeTree(path(QStringLiteral("Library")), OldTree);
@@ -237,6 +246,15 @@ TEST_F(AtomicReplace, BackupNameLeavesNoBackupBehind)
         EXPECT_EQ(result, original);
         EXPECT_EQ(readTree(path()), (Tree{{"doc.txt", "new"}}));
     }
+}
+
+TEST_F(AtomicReplace, LeftoverBackupIsReplacedNotLeftBehind)
+{
+    // A crash between the two renames left only the backup; the next save must not strand it.
+    writeFile(path(QStringLiteral(".doc.replace-backup")), "old");
+    writeFile(path(QStringLiteral("incoming")), "new");
+    ASSERT_TRUE(replaceItem(path(QStringLiteral("doc")), path(QStringLiteral("incoming"))));
+    EXPECT_EQ(readTree(path()), (Tree{{"doc", "new"}}));
 }
 
 TEST_F(AtomicReplace, FailedMoveIntoPlaceKeepsNewItem)
@@ -285,7 +303,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Crash after the new item arrived, before the backup was removed.
         RecoveryCase{"BackupLeftOver", {{".doc.replace-backup", "old"}, {"doc", "new"}},
                      {{"doc", "new"}}},
-        RecoveryCase{"NothingToDo", {{"doc", "new"}}, {{"doc", "new"}}}),
+        RecoveryCase{"NothingToDo", {{"doc", "new"}}, {{"doc", "new"}}},
+        // Crash before the replacement folder was removed; other hidden items stay.
+        RecoveryCase{"ReplacementFolderLeftOver",
+                     {{"doc", "new"},
+                      {".doc.replace-Ab12Cd", "<dir>"},
+                      {".doc.replace-Ab12Cd/doc", "old"},
+                      {".doc.replace-notmine", "<dir>"},
+                      {".other.replace-Ab12Cd", "<dir>"}},
+                     {{"doc", "new"},
+                      {".doc.replace-notmine", "<dir>"},
+                      {".other.replace-Ab12Cd", "<dir>"}}}),
     [](const ::testing::TestParamInfo<RecoveryCase> &info) { return std::string(info.param.name); });
 
 TEST_F(AtomicReplace, AcrossVolumesIsCrossDeviceError)

@@ -141,6 +141,14 @@ TEST_F(BookmarkData, RoundTripKeepsEveryField)
     EXPECT_EQ(read->data(), data);
 }
 
+TEST_F(BookmarkData, MissingFileHasNoBookmark)
+{
+    Error error;
+    EXPECT_FALSE(Bookmark::create(path(QStringLiteral("missing.mp4")), &error));
+    EXPECT_EQ(error.code(), FileReadNoSuchFileError);
+    EXPECT_EQ(posixCode(error), ENOENT);
+}
+
 TEST_F(BookmarkData, ForeignBytesAreUnreadable)
 {
     for (const QByteArray &foreign :

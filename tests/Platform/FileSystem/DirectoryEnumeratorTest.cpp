@@ -144,6 +144,26 @@ TEST_F(Enumeration, EntriesDescribeWhatTheyAre)
     EXPECT_TRUE(zlink.isDirectory());
     EXPECT_EQ(byPath.value(QStringLiteral("dangling")).attributes.type, FileType::SymbolicLink);
     EXPECT_EQ(byPath.value(QStringLiteral("a.txt")).attributes.size, 1u);
+    EXPECT_FALSE(byPath.value(QStringLiteral("B")).isVolume);
+}
+
+TEST_F(Enumeration, MountPointsAreVolumes)
+{
+    const QString volume = QStringLiteral("/dev/shm");
+    const auto here = attributes(path());
+    const auto there = attributes(volume);
+    if (!there || there->device == here->device)
+        GTEST_SKIP() << "no second volume";
+    ASSERT_TRUE(createSymbolicLink(path(QStringLiteral("root/mount")), volume));
+    const auto entries = DirectoryEnumerator::entries(
+        path(QStringLiteral("root")),
+        O::IncludeDirectories | O::FollowSymlinks | O::SkipSubdirectories);
+    ASSERT_TRUE(entries);
+    for (const DirectoryEntry &entry : *entries)
+        EXPECT_EQ(entry.isVolume, entry.relativePath == u"mount" || entry.relativePath == u"zlink"
+                                      ? entry.attributes.device != here->device
+                                      : false)
+            << entry.relativePath.toStdString();
 }
 
 TEST_F(Enumeration, MissingRootFails)

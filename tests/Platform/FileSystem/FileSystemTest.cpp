@@ -3,8 +3,9 @@
 // the whole new one whichever step fails; a move across volumes must keep the source until the
 // copy is complete; ensureDirectory must tell a file in the way from a failed creation. Error
 // codes are checked through real failing operations, since callers branch on them (4 vs 260,
-// 516, POSIX 18). The suite runs as root on build machines, so permission cases only use what
-// root cannot bypass or check the restored bits.
+// 516, POSIX 18). The suite runs as root on build machines, where permission bits do not stop
+// anything; the removal of unreadable folders only exercises its recovery when run as an
+// ordinary user (it passes both ways).
 
 #include "FileSystemTestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -188,8 +190,14 @@ TEST_F(RemoveItem, LinkAtTheTopIsRemovedNotItsTarget)
 
 TEST_F(RemoveItem, RemovesFoldersWithoutOwnerPermissions)
 {
-    makeTree(path(QStringLiteral("tree")), {{"Locked", "<dir>"}, {"Locked/f", "f"}});
+    makeTree(path(QStringLiteral("tree")), {{"Locked", "<dir>"},
+                                            {"Locked/f", "f"},
+                                            {"Sealed", "<dir>"},
+                                            {"Sealed/Inner", "<dir>"},
+                                            {"Sealed/Inner/g", "g"}});
     ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Locked")), 0500));
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Sealed/Inner")), 0000));
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Sealed")), 0000));
     ASSERT_TRUE(removeItem(path(QStringLiteral("tree"))));
     EXPECT_FALSE(exists(path(QStringLiteral("tree"))));
 }
@@ -399,6 +407,10 @@ TEST_F(Attributes, FolderModificationDateCanBeSet)
     const auto attrs = attributes(path(QStringLiteral("d")));
     EXPECT_EQ(attrs->type, FileType::Directory);
     EXPECT_EQ(attrs->modificationDate(), when);
+    EXPECT_TRUE(attrs->description().startsWith(
+        QStringLiteral("{type = Directory; size = %1; modified = 2009-02-13T23:31:30.123Z; "
+                       "permissions = 0").arg(attrs->size)))
+        << attrs->description().toStdString();
 }
 
 TEST_F(Attributes, ListingSortsAndFiltersHidden)
@@ -409,10 +421,30 @@ TEST_F(Attributes, ListingSortsAndFiltersHidden)
     EXPECT_EQ(contentsOfDirectory(path(), true)->size(), 4);
 }
 
+TEST_F(Attributes, ExtendedAttributeNames)
+{
+    const QString file = path(QStringLiteral("f"));
+    writeFile(file, "x");
+    EXPECT_EQ(extendedAttributeNames(file), QStringList());
+    if (::setxattr(QFile::encodeName(file).constData(), "user.tavrel.test", "1", 1, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    ::setxattr(QFile::encodeName(file).constData(), "user.second", "22", 2, 0);
+    QStringList names = *extendedAttributeNames(file);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("user.second"), QStringLiteral("user.tavrel.test")}));
+    EXPECT_FALSE(extendedAttributeNames(path(QStringLiteral("missing"))));
+}
+
 TEST_F(Attributes, HardLinkSharesTheFile)
 {
     writeFile(path(QStringLiteral("a")), "a");
+    writeFile(path(QStringLiteral("c")), "a");
     ASSERT_TRUE(linkItem(path(QStringLiteral("a")), path(QStringLiteral("b"))));
+    EXPECT_EQ(fileResourceIdentifier(path(QStringLiteral("a"))),
+              fileResourceIdentifier(path(QStringLiteral("b"))));
+    EXPECT_NE(fileResourceIdentifier(path(QStringLiteral("a"))),
+              fileResourceIdentifier(path(QStringLiteral("c"))));
+    EXPECT_EQ(fileResourceIdentifier(path(QStringLiteral("a")))->size(), 16);
     EXPECT_EQ(attributes(path(QStringLiteral("a")))->inode,
               attributes(path(QStringLiteral("b")))->inode);
     EXPECT_EQ(attributes(path(QStringLiteral("a")))->linkCount, 2u);

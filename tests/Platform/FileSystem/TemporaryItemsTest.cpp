@@ -96,6 +96,16 @@ TEST_F(TemporaryItems, FileIsMadeOnFirstUseAndRemovedWithItsObject)
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor left open";
 }
 
+TEST_F(TemporaryItems, CreatingAgainLeavesOnlyTheNewFile)
+{
+    TemporaryFile file;
+    const QString first = file.path();
+    ASSERT_TRUE(file.create());
+    EXPECT_NE(file.path(), first);
+    EXPECT_FALSE(exists(first));
+    EXPECT_EQ(readTree(path()).size(), 1u);
+}
+
 TEST_F(TemporaryItems, KeptFileOutlivesItsObject)
 {
     QString created;
@@ -160,6 +170,9 @@ TEST_F(TemporaryItems, VolumeOfAPlaceThatDoesNotExistYet)
     EXPECT_GT(volume->totalBytes, 0u);
     EXPECT_LE(volume->freeBytes, volume->totalBytes);
     EXPECT_TRUE(volume->isLocal);
+    // Build machines keep their temporary folder on a fixed disk or in memory.
+    EXPECT_FALSE(volume->isRemovable);
+    EXPECT_TRUE(volume->isInternal);
     // The test machine's temporary folder lies on a Linux file system with hard links: check
     // the answer against reality.
     writeFile(path(QStringLiteral("f")), "x");
