@@ -2,6 +2,7 @@
 
 #include "Platform/Archiving/KeyedArchive_p.h"
 #include "Platform/Archiving/PropertyList.h"
+#include "Platform/Archiving/PropertyListCodec_p.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -15,6 +16,8 @@
 namespace Platform {
 
 using namespace KeyedArchive;
+
+using PropertyListCodec::isNumber;
 
 namespace {
 
@@ -59,20 +62,6 @@ const QHash<QString, QString> &valueClasses()
 bool isUID(const QVariant &value)
 {
     return value.typeId() == qMetaTypeId<PropertyListUID>();
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 Error coderError(qint64 code, const QString &reason)
@@ -501,15 +490,12 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
             fail(QStringLiteral("A date holds no time."));
             return {};
         }
-        const double seconds = time.toDouble();
-        if (!std::isfinite(seconds) || std::fabs(seconds) > 3.2e11) {
+        const QDateTime date = PropertyListCodec::fromReferenceSeconds(time.toDouble());
+        if (!date.isValid()) {
             fail(QStringLiteral("A date is out of range."));
             return {};
         }
-        return QDateTime::fromMSecsSinceEpoch(
-            qint64(std::llround((seconds + double(PropertyList::referenceDateOffsetSeconds))
-                                * 1000.0)),
-            Qt::UTC);
+        return date;
     }
     if (base == u"NSNull")
         return nullMarker();
