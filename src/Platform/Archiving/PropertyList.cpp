@@ -137,6 +137,20 @@ qsizetype firstSignificantByte(const QByteArray &data)
     return index;
 }
 
+// Whether the "<" at \a at opens old-style data ("<0fbd 77>") rather than an XML tag.
+bool isOpenStepData(const QByteArray &data, qsizetype at)
+{
+    for (qsizetype i = at + 1; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '>')
+            return true;
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 QVariant PropertyList::fromData(const QByteArray &data, Format *format, Error *error)
@@ -161,19 +175,17 @@ QVariant PropertyList::fromData(const QByteArray &data, Format *format, Error *e
         setError(error, corruptError(QStringLiteral("The data is empty.")));
         return {};
     }
-    if (data[first] == '<') {
+    if (data[first] == '<' && !isOpenStepData(data, first)) {
         if (format)
             *format = Format::XML;
         return readXML(data, error);
     }
     const char c = data[first];
-    if (c == '{' || c == '(' || c == '"' || c == '\'' || c == '/'
+    if (c == '{' || c == '(' || c == '"' || c == '\'' || c == '/' || c == '<'
         || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
         if (format)
             *format = Format::OpenStep;
-        setError(error, corruptError(QStringLiteral("Old-style (OpenStep) text property lists "
-                                                    "are not supported.")));
-        return {};
+        return readOpenStep(data, error);
     }
     setError(error, corruptError(QStringLiteral("The data is not a property list.")));
     return {};

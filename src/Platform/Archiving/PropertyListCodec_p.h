@@ -37,5 +37,6 @@ QVariant readBinary(const QByteArray &data, Error *error);
 QByteArray writeBinary(const QVariant &value, Error *error);
 QVariant readXML(const QByteArray &data, Error *error);
 QByteArray writeXML(const QVariant &value, Error *error);
+QVariant readOpenStep(const QByteArray &data, Error *error);
 
 } // namespace Platform::PropertyListCodec

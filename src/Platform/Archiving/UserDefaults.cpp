@@ -110,6 +110,11 @@ struct UserDefaults::Private
         const QVariant stored = settings.value(storedKey(key));
         if (!stored.isValid())
             return {};
+        if (stored.typeId() != QMetaType::QByteArray) {
+            qCWarning(lcPlatformArchiving) << "Ignoring the user default" << key
+                                           << "which was not stored by this class";
+            return {};
+        }
         Error error;
         const QVariant value = PropertyList::fromData(stored.toByteArray(), nullptr, &error);
         if (!value.isValid())
