@@ -15,6 +15,12 @@ function(tavrel_target_defaults target)
       -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(TAVREL_FUZZ)
+    # Libraries reached by a fuzz target need coverage instrumentation and the same sanitizers.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
 endfunction()
 
 # The Qt headers almost every file includes, precompiled once per target.

@@ -1,6 +1,7 @@
 #include "Platform/Archiving/KeyedArchiver.h"
 
 #include "Platform/Archiving/KeyedArchive_p.h"
+#include "Platform/Archiving/PropertyListCodec_p.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QtCore/QDateTime>
@@ -121,6 +122,11 @@ PropertyListUID KeyedArchiver::appendObject(const QVariant &entry)
     return {quint64(m_objects.size() - 1)};
 }
 
+PropertyListUID KeyedArchiver::classReference(const QString &className)
+{
+    return classReference(className, {className, QStringLiteral("NSObject")});
+}
+
 PropertyListUID KeyedArchiver::classReference(const QString &className,
                                               const QStringList &classes)
 {
@@ -144,8 +150,7 @@ PropertyListUID KeyedArchiver::encodeCollection(const QString &className,
         references.append(QVariant::fromValue(encodeValue(element)));
     QVariantMap entry;
     entry.insert(objectsEntryKey, references);
-    entry.insert(classKey,
-                 QVariant::fromValue(classReference(className, {className, QStringLiteral("NSObject")})));
+    entry.insert(classKey, QVariant::fromValue(classReference(className)));
     return appendObject(entry);
 }
 
@@ -196,9 +201,7 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
     }
     if (type == QMetaType::Nullptr) {
         QVariantMap entry;
-        entry.insert(classKey, QVariant::fromValue(classReference(
-                                   QStringLiteral("NSNull"),
-                                   {QStringLiteral("NSNull"), QStringLiteral("NSObject")})));
+        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSNull"))));
         return appendObject(entry);
     }
     if (type == QMetaType::QString) {
@@ -231,11 +234,8 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
             return {0};
         }
         QVariantMap entry;
-        entry.insert(timeEntryKey, double(date.toMSecsSinceEpoch()) / 1000.0
-                                       - double(PropertyList::referenceDateOffsetSeconds));
-        entry.insert(classKey, QVariant::fromValue(classReference(
-                                   QStringLiteral("NSDate"),
-                                   {QStringLiteral("NSDate"), QStringLiteral("NSObject")})));
+        entry.insert(timeEntryKey, PropertyListCodec::toReferenceSeconds(date));
+        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSDate"))));
         return appendObject(entry);
     }
     case QMetaType::QVariantList:
@@ -243,14 +243,7 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         return encodeCollection(QStringLiteral("NSArray"), object.toList());
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash: {
-        QVariantMap map;
-        if (type == QMetaType::QVariantHash) {
-            const QVariantHash hash = object.toHash();
-            for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-                map.insert(it.key(), it.value());
-        } else {
-            map = object.toMap();
-        }
+        const QVariantMap map = PropertyListCodec::dictionaryOf(object);
         QVariantList keys;
         QVariantList values;
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
@@ -260,17 +253,13 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         QVariantMap entry;
         entry.insert(keysEntryKey, keys);
         entry.insert(objectsEntryKey, values);
-        entry.insert(classKey, QVariant::fromValue(classReference(
-                                   QStringLiteral("NSDictionary"),
-                                   {QStringLiteral("NSDictionary"), QStringLiteral("NSObject")})));
+        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSDictionary"))));
         return appendObject(entry);
     }
     case QMetaType::QUuid: {
         QVariantMap entry;
         entry.insert(uuidEntryKey, object.toUuid().toRfc4122());
-        entry.insert(classKey, QVariant::fromValue(classReference(
-                                   QStringLiteral("NSUUID"),
-                                   {QStringLiteral("NSUUID"), QStringLiteral("NSObject")})));
+        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSUUID"))));
         return appendObject(entry);
     }
     case QMetaType::QUrl: {
@@ -278,9 +267,7 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         entry.insert(urlBaseKey, QVariant::fromValue(PropertyListUID{0}));
         entry.insert(urlRelativeKey, QVariant::fromValue(encodeValue(
                                          object.toUrl().toString(QUrl::FullyEncoded))));
-        entry.insert(classKey, QVariant::fromValue(classReference(
-                                   QStringLiteral("NSURL"),
-                                   {QStringLiteral("NSURL"), QStringLiteral("NSObject")})));
+        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSURL"))));
         return appendObject(entry);
     }
     default:
@@ -288,15 +275,13 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
     }
     if (type == qMetaTypeId<ArchivedSet>())
         return encodeCollection(QStringLiteral("NSSet"), object.value<ArchivedSet>().objects);
-    const QStringList valueClasses{QStringLiteral("NSValue"), QStringLiteral("NSObject")};
     if (type == qMetaTypeId<BoxedRange>()) {
         const BoxedRange range = object.value<BoxedRange>();
         QVariantMap entry;
         entry.insert(specialKey, specialRange);
         entry.insert(rangeLocationKey, QVariant::fromValue(encodeValue(range.location)));
         entry.insert(rangeLengthKey, QVariant::fromValue(encodeValue(range.length)));
-        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"),
-                                                                  valueClasses)));
+        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"))));
         return appendObject(entry);
     }
     if (type == qMetaTypeId<BoxedRect>()) {
@@ -306,8 +291,7 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         entry.insert(rectKey, QStringLiteral("{{%1, %2}, {%3, %4}}")
                                   .arg(formatReal(rect.x), formatReal(rect.y),
                                        formatReal(rect.width), formatReal(rect.height)));
-        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"),
-                                                                  valueClasses)));
+        entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"))));
         return appendObject(entry);
     }
     failWithError(invalidValueError(

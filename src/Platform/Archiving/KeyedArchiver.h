@@ -91,6 +91,9 @@ public:
 private:
     PropertyListUID encodeValue(const QVariant &object);
     PropertyListUID appendObject(const QVariant &entry);
+    // The dictionary of a class, written once per archive; the one-argument form is for classes
+    // whose only base is "NSObject".
+    PropertyListUID classReference(const QString &className);
     PropertyListUID classReference(const QString &className, const QStringList &classes);
     PropertyListUID encodeCollection(const QString &className, const QVariantList &objects);
     void setEntry(const QString &key, const QVariant &value);

@@ -2,6 +2,7 @@
 
 #include "Platform/Archiving/KeyedArchive_p.h"
 #include "Platform/Archiving/PropertyList.h"
+#include "Platform/Archiving/PropertyListCodec_p.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -15,6 +16,8 @@
 namespace Platform {
 
 using namespace KeyedArchive;
+
+using PropertyListCodec::isNumber;
 
 namespace {
 
@@ -59,20 +62,6 @@ const QHash<QString, QString> &valueClasses()
 bool isUID(const QVariant &value)
 {
     return value.typeId() == qMetaTypeId<PropertyListUID>();
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 Error coderError(qint64 code, const QString &reason)
@@ -140,6 +129,7 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
     m_decoded.resize(size_t(m_objects.size()));
     m_inProgress.resize(size_t(m_objects.size()), 0);
     m_classNames.resize(size_t(m_objects.size()));
+    m_expanded.resize(size_t(m_objects.size()), 1);
 }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
@@ -205,6 +195,16 @@ bool KeyedUnarchiver::fail(const QString &reason, qint64 code)
 {
     failWithError(coderError(code, reason));
     return false;
+}
+
+bool KeyedUnarchiver::count(quint64 objects)
+{
+    if (m_counting.empty())
+        return true;
+    m_counting.back() += objects;
+    if (m_counting.back() > maximumExpandedObjects)
+        return fail(QStringLiteral("The archive expands to too many objects."));
+    return true;
 }
 
 bool KeyedUnarchiver::isAllowed(const QString &className) const
@@ -344,6 +344,8 @@ QVariant KeyedUnarchiver::decodeObjectAt(quint64 index)
                      .arg(m_classNames[slot]));
             return {};
         }
+        if (!count(m_expanded[slot]))
+            return {};
         return *m_decoded[slot];
     }
     if (m_inProgress[slot]) {
@@ -366,14 +368,18 @@ QVariant KeyedUnarchiver::decodeObjectAt(quint64 index)
     const QVariant &entry = m_objects.at(qsizetype(index));
     if (entry.typeId() != QMetaType::QVariantMap) {
         m_decoded[slot] = entry; // a plain string, number or data
+        count(1);
         return entry;
     }
     m_inProgress[slot] = 1;
     ++m_depth;
+    m_counting.push_back(1);
     QVariant result = decodeInstance(entry.toMap(), className);
+    m_expanded[slot] = m_counting.back();
+    m_counting.pop_back();
     --m_depth;
     m_inProgress[slot] = 0;
-    if (!m_error.isNull())
+    if (!m_error.isNull() || !count(m_expanded[slot]))
         return {};
     m_decoded[slot] = result;
     return result;
@@ -501,15 +507,12 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
             fail(QStringLiteral("A date holds no time."));
             return {};
         }
-        const double seconds = time.toDouble();
-        if (!std::isfinite(seconds) || std::fabs(seconds) > 3.2e11) {
+        const QDateTime date = PropertyListCodec::fromReferenceSeconds(time.toDouble());
+        if (!date.isValid()) {
             fail(QStringLiteral("A date is out of range."));
             return {};
         }
-        return QDateTime::fromMSecsSinceEpoch(
-            qint64(std::llround((seconds + double(PropertyList::referenceDateOffsetSeconds))
-                                * 1000.0)),
-            Qt::UTC);
+        return date;
     }
     if (base == u"NSNull")
         return nullMarker();

@@ -34,7 +34,8 @@ namespace Platform {
     of range, objects that refer to themselves while being decoded, nesting deeper than
     maximumDepth and values of the wrong type end in CoderReadCorruptError (4864); a value class
     dictionary that lacks its contents (an "NSDate" without "NS.time") in CoderValueNotFoundError
-    (4865). After the first failure every further decode answers nil or 0.
+    (4865). Graphs whose shared objects would expand to more than maximumExpandedObjects fail
+    too. After the first failure every further decode answers nil or 0.
 
     Not thread-safe; use one unarchiver per thread. The class registry is shared and thread-safe.
 */
@@ -44,6 +45,9 @@ public:
     using Factory = std::function<CodingPtr(KeyedUnarchiver &coder)>;
 
     static constexpr int maximumDepth = 256;
+    // The most objects a decoded graph may expand to when shared objects are counted once per
+    // reference: decoded values share their data, but whoever walks or re-archives them would not.
+    static constexpr quint64 maximumExpandedObjects = quint64(1) << 24;
 
     // Parses \a data (a binary or XML property list). On failure error() is set and every decode
     // answers nil.
@@ -105,6 +109,7 @@ private:
     bool isAllowed(const QString &className) const;
     QString classNameOf(quint64 index);
     bool fail(const QString &reason, qint64 code = CoderReadCorruptError);
+    bool count(quint64 objects);
 
     QVariantList m_objects;
     std::vector<QVariantMap> m_current; // the dictionaries being read; the first is "$top"
@@ -112,6 +117,8 @@ private:
     std::vector<quint8> m_inProgress;
     std::vector<QSet<QString>> m_allowed; // allowed class names, innermost scope last
     std::vector<QString> m_classNames;    // per object, once known
+    std::vector<quint64> m_expanded;      // per decoded object: its size with shared parts repeated
+    std::vector<quint64> m_counting;      // expanded sizes of the objects being decoded
     bool m_requiresSecureCoding = false;
     int m_depth = 0;
     Error m_error;

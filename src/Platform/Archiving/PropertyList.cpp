@@ -55,6 +55,31 @@ Kind kindOf(const QVariant &value)
     }
 }
 
+QVariantMap dictionaryOf(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantHash)
+        return value.toMap();
+    QVariantMap map;
+    const QVariantHash hash = value.toHash();
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Error corruptError(const QString &reason)
 {
     return Error::make(CocoaErrorDomain, PropertyListReadCorruptError,
@@ -112,6 +137,20 @@ qsizetype firstSignificantByte(const QByteArray &data)
     return index;
 }
 
+// Whether the "<" at \a at opens old-style data ("<0fbd 77>") rather than an XML tag.
+bool isOpenStepData(const QByteArray &data, qsizetype at)
+{
+    for (qsizetype i = at + 1; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '>')
+            return true;
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 QVariant PropertyList::fromData(const QByteArray &data, Format *format, Error *error)
@@ -136,19 +175,17 @@ QVariant PropertyList::fromData(const QByteArray &data, Format *format, Error *e
         setError(error, corruptError(QStringLiteral("The data is empty.")));
         return {};
     }
-    if (data[first] == '<') {
+    if (data[first] == '<' && !isOpenStepData(data, first)) {
         if (format)
             *format = Format::XML;
         return readXML(data, error);
     }
     const char c = data[first];
-    if (c == '{' || c == '(' || c == '"' || c == '\'' || c == '/'
+    if (c == '{' || c == '(' || c == '"' || c == '\'' || c == '/' || c == '<'
         || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
         if (format)
             *format = Format::OpenStep;
-        setError(error, corruptError(QStringLiteral("Old-style (OpenStep) text property lists "
-                                                    "are not supported.")));
-        return {};
+        return readOpenStep(data, error);
     }
     setError(error, corruptError(QStringLiteral("The data is not a property list.")));
     return {};

@@ -44,7 +44,7 @@ struct PropertyListUID
     in binary lists, nesting deeper than maximumDepth and counts larger than the data can hold
     all end in an Error of CocoaErrorDomain with code PropertyListReadCorruptError (3840), never
     in a crash or an allocation beyond a small multiple of the input's size. Old-style (OpenStep)
-    text property lists are recognised and refused with a clear error.
+    text property lists are read (every leaf is then a QString or QByteArray), never written.
 
     Writers refuse values outside the model (null QVariants, QObjects, invalid dates, keys that
     are not strings, text that XML 1.0 cannot carry) with PropertyListWriteInvalidError (3852).
@@ -57,7 +57,7 @@ public:
     enum class Format {
         XML,
         Binary,
-        OpenStep, // recognised when reading, never read or written
+        OpenStep, // old-style text: read, never written
     };
 
     // Nesting depth allowed when reading and writing (arrays and dictionaries inside each other).

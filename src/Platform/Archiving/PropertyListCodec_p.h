@@ -15,6 +15,12 @@ enum class Kind { Invalid, Dict, Array, String, Date, Data, Integer, Unsigned, R
 // The kind of a value to be written; Invalid for values outside the model.
 Kind kindOf(const QVariant &value);
 
+// A dictionary value (QVariantMap or QVariantHash) as a QVariantMap, so that keys come sorted.
+QVariantMap dictionaryOf(const QVariant &value);
+
+// Whether \a value is a number as readers make them: bool, qint64, quint64, double or float.
+bool isNumber(const QVariant &value);
+
 // Errors of the reader (3840) and the writers (3852).
 Error corruptError(const QString &reason);
 Error invalidError(const QString &reason);
@@ -31,5 +37,6 @@ QVariant readBinary(const QByteArray &data, Error *error);
 QByteArray writeBinary(const QVariant &value, Error *error);
 QVariant readXML(const QByteArray &data, Error *error);
 QByteArray writeXML(const QVariant &value, Error *error);
+QVariant readOpenStep(const QByteArray &data, Error *error);
 
 } // namespace Platform::PropertyListCodec

@@ -444,12 +444,7 @@ private:
                 children.push_back(add(element, depth + 1));
         } else {
             // Keys in sorted order, so that equal dictionaries give equal bytes.
-            QVariantMap map = value.typeId() == QMetaType::QVariantHash ? QVariantMap() : value.toMap();
-            if (value.typeId() == QMetaType::QVariantHash) {
-                const QVariantHash hash = value.toHash();
-                for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-                    map.insert(it.key(), it.value());
-            }
+            const QVariantMap map = dictionaryOf(value);
             std::vector<quint64> values;
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
                 children.push_back(add(it.key(), depth + 1));

@@ -171,14 +171,7 @@ private:
             return true;
         }
         case Kind::Dict: {
-            QVariantMap map;
-            if (v.typeId() == QMetaType::QVariantHash) {
-                const QVariantHash hash = v.toHash();
-                for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-                    map.insert(it.key(), it.value());
-            } else {
-                map = v.toMap();
-            }
+            const QVariantMap map = dictionaryOf(v);
             if (map.isEmpty()) {
                 line(depth, QStringLiteral("<dict/>"));
                 return true;

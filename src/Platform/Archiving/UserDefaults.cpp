@@ -1,6 +1,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 
 #include "Platform/Archiving/PropertyList.h"
+#include "Platform/Archiving/PropertyListCodec_p.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,6 +15,8 @@
 #include <limits>
 
 namespace Platform {
+
+using PropertyListCodec::isNumber;
 
 namespace {
 
@@ -56,20 +59,6 @@ QString keyFromStored(const QString &stored)
         }
     }
     return out;
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The number a string starts with (after leading whitespace), as the platform reads it; 0 when
@@ -121,6 +110,11 @@ struct UserDefaults::Private
         const QVariant stored = settings.value(storedKey(key));
         if (!stored.isValid())
             return {};
+        if (stored.typeId() != QMetaType::QByteArray) {
+            qCWarning(lcPlatformArchiving) << "Ignoring the user default" << key
+                                           << "which was not stored by this class";
+            return {};
+        }
         Error error;
         const QVariant value = PropertyList::fromData(stored.toByteArray(), nullptr, &error);
         if (!value.isValid())

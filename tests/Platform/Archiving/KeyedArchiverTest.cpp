@@ -263,6 +263,25 @@ TEST(KeyedArchiver, XMLArchivesReadLikeBinaryOnes)
               QVariant(QVariantMap{{QStringLiteral("a"), qint64(1)}}));
 }
 
+// Split items store unbounded lengths as a 32-bit infinity; both archive formats must keep it.
+TEST(KeyedArchiver, TopLevelScalarsKeepFloatInfinity)
+{
+    for (PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::XML}) {
+        KeyedArchiver archiver;
+        archiver.encodeFloat(std::numeric_limits<float>::infinity(), QStringLiteral("maxLength"));
+        archiver.encodeFloat(-0.5f, QStringLiteral("minLength"));
+        archiver.encodeInteger(2, QStringLiteral("priorityIndex"));
+        archiver.encodeBool(true, QStringLiteral("collapsible"));
+        KeyedUnarchiver unarchiver(archiver.encodedData(nullptr, format));
+        EXPECT_EQ(unarchiver.decodeFloatForKey(QStringLiteral("maxLength")),
+                  std::numeric_limits<float>::infinity());
+        EXPECT_EQ(unarchiver.decodeFloatForKey(QStringLiteral("minLength")), -0.5f);
+        EXPECT_EQ(unarchiver.decodeIntegerForKey(QStringLiteral("priorityIndex")), 2);
+        EXPECT_TRUE(unarchiver.decodeBoolForKey(QStringLiteral("collapsible")));
+        EXPECT_TRUE(unarchiver.error().isNull());
+    }
+}
+
 // --- objects -----------------------------------------------------------------------------------
 
 TEST(KeyedArchiver, ObjectsKeepScalarsAndNesting)
@@ -546,6 +565,16 @@ QVariantMap deepArchive(int depth)
     return archiveOf(objects, uid(2));
 }
 
+// Arrays that each hold the next one twice: few objects, 2^levels references when walked.
+QVariantMap sharingArchive(int levels)
+{
+    QVariantList objects{classEntry("NSArray")};
+    for (int i = 0; i < levels; ++i)
+        objects.append(instance(1, {{QStringLiteral("NS.objects"), QVariantList{uid(quint64(i) + 3), uid(quint64(i) + 3)}}}));
+    objects.append(instance(1, {{QStringLiteral("NS.objects"), QVariantList{}}}));
+    return archiveOf(objects, uid(2));
+}
+
 struct HostileArchiveCase
 {
     const char *name;
@@ -630,6 +659,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileArchiveCase{"UnsupportedValueKind",
                            archiveOf({instance(2, {{QStringLiteral("NS.special"), qint64(12)}}), classEntry("NSValue")})},
         HostileArchiveCase{"NestedTooDeeply", deepArchive(KeyedUnarchiver::maximumDepth + 5)},
+        HostileArchiveCase{"ExponentialSharing", sharingArchive(40)},
         HostileArchiveCase{"DateWithoutTime", archiveOf({instance(2), classEntry("NSDate")}), CoderValueNotFoundError},
         HostileArchiveCase{"ArrayWithoutObjects", archiveOf({instance(2), classEntry("NSArray")}), CoderValueNotFoundError},
         HostileArchiveCase{"DictionaryWithoutKeys",
@@ -644,6 +674,15 @@ TEST(KeyedUnarchiver, DeepestAllowedNestingDecodes)
     const QByteArray data = PropertyList::toData(deepArchive(KeyedUnarchiver::maximumDepth - 1), PropertyList::Format::Binary);
     EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(data, true, {}, &error).isValid())
         << error.debugDescription().toStdString();
+}
+
+TEST(KeyedUnarchiver, ModestSharingDecodesAndStaysShared)
+{
+    Error error;
+    const QVariant root = KeyedUnarchiver::unarchivedObject(
+        PropertyList::toData(sharingArchive(12), PropertyList::Format::Binary), true, {}, &error);
+    ASSERT_TRUE(root.isValid()) << error.debugDescription().toStdString();
+    EXPECT_EQ(root.toList().size(), 2);
 }
 
 // Every truncation and single-byte corruption of a real archive is handled without a crash.

@@ -153,6 +153,57 @@ TEST(PropertyList, WritesAcceptedInputTypesAsTheirPropertyListKind)
                                           QVariantList{QStringLiteral("s")}, qint64(4)}));
 }
 
+// --- old-style text ---------------------------------------------------------------------------
+
+struct OpenStepCase
+{
+    const char *name;
+    const char *text;
+    QVariant expected;
+};
+
+class PropertyListOpenStep : public ::testing::TestWithParam<OpenStepCase>
+{
+};
+
+TEST_P(PropertyListOpenStep, ReadsAsStringsArraysDictionariesAndData)
+{
+    Error error;
+    PropertyList::Format format = PropertyList::Format::XML;
+    const QVariant value = PropertyList::fromData(QByteArray(GetParam().text), &format, &error);
+    EXPECT_TRUE(error.isNull()) << error.debugDescription().toStdString();
+    EXPECT_EQ(format, PropertyList::Format::OpenStep);
+    EXPECT_EQ(value, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PropertyListOpenStep,
+    ::testing::Values(
+        OpenStepCase{"WordList", "{ name = English; words = (the, \"a b\", ); }",
+                     QVariantMap{{QStringLiteral("name"), QStringLiteral("English")},
+                                 {QStringLiteral("words"),
+                                  QVariantList{QStringLiteral("the"), QStringLiteral("a b")}}}},
+        OpenStepCase{"BareString", "  path/to:file.txt-1 ", QStringLiteral("path/to:file.txt-1")},
+        OpenStepCase{"Escapes", "\"tab\\t quote\\\" nl\\n \\U00e9 \\101\"",
+                     QStringLiteral("tab\t quote\" nl\n \u00e9 A")},
+        OpenStepCase{"SingleQuoted", "'say \"hi\"'", QStringLiteral("say \"hi\"")},
+        OpenStepCase{"Data", "<0fbd 77 >", QByteArray("\x0f\xbd\x77", 3)},
+        OpenStepCase{"Comments", "// head\n( /* inner */ a )", QVariantList{QStringLiteral("a")}},
+        OpenStepCase{"EmptyContainers", "{ a = (); b = {}; }",
+                     QVariantMap{{QStringLiteral("a"), QVariantList{}}, {QStringLiteral("b"), QVariantMap{}}}},
+        OpenStepCase{"StringsFile", "\"Cancel\" = \"Abbrechen\";\nOK = OK;",
+                     QVariantMap{{QStringLiteral("Cancel"), QStringLiteral("Abbrechen")},
+                                 {QStringLiteral("OK"), QStringLiteral("OK")}}},
+        OpenStepCase{"UTF8", "(\"Größe\")", QVariantList{QStringLiteral("Größe")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PropertyList, OldStyleTextIsNeverWritten)
+{
+    Error error;
+    EXPECT_TRUE(PropertyList::toData(QStringLiteral("a"), PropertyList::Format::OpenStep, &error).isEmpty());
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, PropertyListWriteInvalidError));
+}
+
 // --- the platform's XML ------------------------------------------------------------------------
 
 const char platformXML[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -432,7 +483,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Empty", QByteArray()},
         HostileCase{"Whitespace", QByteArray(" \n\t")},
         HostileCase{"Garbage", bytes({0x01, 0x02, 0x03, 0xFE})},
-        HostileCase{"OldStyleText", QByteArray("{ name = English; words = (a, b); }")},
+        HostileCase{"OldStyleUnterminatedString", QByteArray("{ name = \"English; }")},
+        HostileCase{"OldStyleMissingSemicolon", QByteArray("{ a = b }")},
+        HostileCase{"OldStyleMissingEquals", QByteArray("{ a b; }")},
+        HostileCase{"OldStyleUnterminatedArray", QByteArray("(a, b")},
+        HostileCase{"OldStyleOddHexDigits", QByteArray("<0fb>")},
+        HostileCase{"OldStyleBadHex", QByteArray("{ d = <0g>; }")},
+        HostileCase{"OldStyleUnterminatedComment", QByteArray("/* a")},
+        HostileCase{"OldStyleTrailingText", QByteArray("(a) b")},
+        HostileCase{"OldStyleDeepNesting", QByteArray(100000, '(')},
         HostileCase{"HeaderOnly", QByteArray("bplist00")},
         HostileCase{"OtherBinaryVersion", QByteArray("bplist15") + QByteArray(40, '\0')},
         HostileCase{"TopObjectOutOfRange", binaryPlist({bytes({0x09})}, 5)},
@@ -508,8 +567,10 @@ TEST(PropertyList, EveryTruncationFailsCleanly)
     for (Format format : {Format::XML, Format::Binary}) {
         const QByteArray data = PropertyList::toData(nestedDictionary(), format);
         for (qsizetype length = 0; length < data.size(); ++length) {
-            // XML may still parse once only the final newline is missing.
-            if (format == Format::XML && length == data.size() - 1)
+            // XML may still parse once only the final newline is missing; the first bytes of
+            // "bplist00" alone are a valid old-style string.
+            if ((format == Format::XML && length == data.size() - 1)
+                || (format == Format::Binary && length > 0 && length < 6))
                 continue;
             Error error;
             EXPECT_FALSE(PropertyList::fromData(data.left(length), nullptr, &error).isValid())
