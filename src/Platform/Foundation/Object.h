@@ -129,8 +129,8 @@ public:
     void didChangeValueForKey(const QString &key);
     // To-many changes: \a indexes are the positions of the inserted elements (after the change),
     // of the removed ones (before it) or of the replaced ones.
-    void willChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key);
-    void didChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key);
+    void willChange(KeyValueChange kind, const IndexSet &indexes, const QString &key);
+    void didChange(KeyValueChange kind, const IndexSet &indexes, const QString &key);
     // Set mutations; \a objects as the mutation is given them (a QVariantList or an ObjectSet).
     void willChangeValueForKey(const QString &key, KeyValueSetMutation mutation,
                                const QVariant &objects);

@@ -68,6 +68,8 @@ Kind kind(const QVariant &value)
     if (type == QMetaType::fromType<QVariantList>() || type == QMetaType::fromType<ObjectList>()
         || type == QMetaType::fromType<QStringList>())
         return Kind::Array;
+    if (type == QMetaType::fromType<ObjectOrderedSet>())
+        return Kind::OrderedSet;
     if (type == QMetaType::fromType<ObjectSet>())
         return Kind::Set;
     return Kind::None;
@@ -82,6 +84,11 @@ QVariantList elements(const QVariant &value)
     if (type == QMetaType::fromType<ObjectList>()) {
         const ObjectList objects = value.value<ObjectList>();
         result.reserve(objects.size());
+        for (Object *object : objects)
+            result.append(objectVariant(object));
+    } else if (type == QMetaType::fromType<ObjectOrderedSet>()) {
+        const ObjectOrderedSet objects = value.value<ObjectOrderedSet>();
+        result.reserve(objects.count());
         for (Object *object : objects)
             result.append(objectVariant(object));
     } else if (type == QMetaType::fromType<ObjectSet>()) {
@@ -107,6 +114,8 @@ qsizetype count(const QVariant &value)
         return value.value<ObjectList>().size();
     if (type == QMetaType::fromType<ObjectSet>())
         return value.value<ObjectSet>().size();
+    if (type == QMetaType::fromType<ObjectOrderedSet>())
+        return value.value<ObjectOrderedSet>().count();
     if (type == QMetaType::fromType<QStringList>())
         return value.toStringList().size();
     return 0;
@@ -118,6 +127,14 @@ QVariant withElements(const QVariant &prototype, const QVariantList &elements)
     if (type == QMetaType::fromType<ObjectList>()) {
         ObjectList objects;
         objects.reserve(elements.size());
+        for (const QVariant &element : elements) {
+            if (Object *object = objectFromVariant(element))
+                objects.append(object);
+        }
+        return QVariant::fromValue(objects);
+    }
+    if (type == QMetaType::fromType<ObjectOrderedSet>()) {
+        ObjectOrderedSet objects;
         for (const QVariant &element : elements) {
             if (Object *object = objectFromVariant(element))
                 objects.append(object);
@@ -142,14 +159,27 @@ QVariant withElements(const QVariant &prototype, const QVariantList &elements)
     return elements;
 }
 
-QVariantList elementsAtIndexes(const QVariant &value, const QList<qsizetype> &indexes)
+QList<qint64> indexList(const IndexSet &indexes)
+{
+    QList<qint64> result;
+    result.reserve(indexes.count());
+    for (const Range &range : indexes.ranges()) {
+        for (qint64 index = range.location; index < range.location + range.length; ++index)
+            result.append(index);
+    }
+    return result;
+}
+
+QVariantList elementsAtIndexes(const QVariant &value, const IndexSet &indexes)
 {
     const QVariantList all = elements(value);
     QVariantList result;
-    result.reserve(indexes.size());
-    for (qsizetype index : indexes) {
-        if (index >= 0 && index < all.size())
+    for (const Range &range : indexes.ranges()) {
+        for (qint64 index = range.location; index < range.location + range.length; ++index) {
+            if (index >= all.size())
+                return result;
             result.append(all.at(index));
+        }
     }
     return result;
 }

@@ -407,7 +407,7 @@ void Object::didChangeValueForKey(const QString &key)
     announceDid(dIfAny(), this, key, settingChange);
 }
 
-static ChangeInfo indexedChange(KeyValueChange kind, const KeyValueIndexes &indexes)
+static ChangeInfo indexedChange(KeyValueChange kind, const IndexSet &indexes)
 {
     ChangeInfo change;
     change.kind = kind;
@@ -416,12 +416,12 @@ static ChangeInfo indexedChange(KeyValueChange kind, const KeyValueIndexes &inde
     return change;
 }
 
-void Object::willChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key)
+void Object::willChange(KeyValueChange kind, const IndexSet &indexes, const QString &key)
 {
     announceWill(dIfAny(), this, key, indexedChange(kind, indexes));
 }
 
-void Object::didChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key)
+void Object::didChange(KeyValueChange kind, const IndexSet &indexes, const QString &key)
 {
     announceDid(dIfAny(), this, key, indexedChange(kind, indexes));
 }

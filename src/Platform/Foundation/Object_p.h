@@ -32,7 +32,7 @@ struct DestructionEntry
 struct ChangeInfo
 {
     KeyValueChange kind = KeyValueChange::Setting;
-    std::optional<KeyValueIndexes> indexes;
+    std::optional<IndexSet> indexes;
     // Set mutations carry their elements, computed when the change was announced.
     std::optional<QVariantList> oldObjects;
     std::optional<QVariantList> newObjects;

@@ -156,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                            .insertAt(0, objectVariant(&w.c));
                    },
                    {u"{kind=2, new=(c), indexes=[0]}"_s}},
+        ChangeCase{"OrderedSetValueInsertReplaceRemove", u"ordered"_s, New | Old,
+                   [](World &w) {
+                       auto ordered = w.root.mutableOrderedSetValueForKey(u"ordered"_s);
+                       ordered.append(objectVariant(&w.a));
+                       ordered.insertAt(0, objectVariant(&w.b));
+                       ordered.replaceAt(1, objectVariant(&w.c));
+                       ordered.removeAt(0);
+                       EXPECT_EQ(w.root.ordered(), ObjectOrderedSet{&w.c});
+                   },
+                   {u"{kind=2, new=(a), indexes=[0]}"_s, u"{kind=2, new=(b), indexes=[0]}"_s,
+                    u"{kind=4, new=(c), old=(a), indexes=[1]}"_s,
+                    u"{kind=3, old=(b), indexes=[0]}"_s}},
+        ChangeCase{"OrderedSetReplaceWithOtherMemberChangesNothing", u"children"_s, New | Old,
+                   [](World &w) {
+                       auto ordered = w.root.mutableOrderedSetValueForKey(u"children"_s);
+                       EXPECT_FALSE(ordered.replaceAt(0, objectVariant(&w.b)));
+                       EXPECT_EQ(ordered.count(), 2);
+                   },
+                   {}},
         ChangeCase{"WholeArrayIsSetting", u"children"_s, New | Old,
                    [](World &w) {
                        w.root.setValueForKey(u"children"_s, QVariant::fromValue(ObjectList{&w.c}));
