@@ -95,6 +95,14 @@ void PathWatch::detach()
         if (ObjectPrivate *p = object->dIfAny())
             p->removeListener(m_key, this);
     }
+    // Changes that began here but whose end this watch will no longer hear (its object was
+    // replaced in the middle of them) end now, so the registration is not left waiting.
+    if (const int outstanding = std::exchange(m_outstanding, 0)) {
+        if (auto parent = m_parent.lock()) {
+            for (int i = 0; i < outstanding; ++i)
+                parent->nodeDidChange(m_role, ChangeInfo());
+        }
+    }
 }
 
 void PathWatch::rebuildChildren()
@@ -141,14 +149,21 @@ ChangeInfo PathWatch::normalized(std::optional<Role> from, const ChangeInfo &cha
     return ChangeInfo();
 }
 
+// Wills and dids are forwarded in pairs: a did whose will this watch never forwarded (the watch
+// was made in the middle of the change) is not passed on.
 void PathWatch::forwardWill(const ChangeInfo &change)
 {
-    if (auto parent = m_parent.lock())
+    if (auto parent = m_parent.lock()) {
+        ++m_outstanding;
         parent->nodeWillChange(m_role, change);
+    }
 }
 
 void PathWatch::forwardDid(const ChangeInfo &change)
 {
+    if (m_outstanding == 0)
+        return;
+    --m_outstanding;
     if (auto parent = m_parent.lock())
         parent->nodeDidChange(m_role, change);
 }

@@ -95,6 +95,7 @@ private:
     Role m_role;
     bool m_active = false;
     bool m_childrenFromCollection = false;
+    int m_outstanding = 0; // wills forwarded whose dids are not yet forwarded
     std::vector<std::shared_ptr<PathWatch>> m_dependencies;
     std::vector<std::shared_ptr<PathWatch>> m_children;
 };

@@ -416,6 +416,29 @@ TEST(ObservingRegistrations, NestedChangeOfSameKeyIsOneChange)
     item.removeObserver(&observer, u"name"_s);
 }
 
+TEST(ObservingRegistrations, IntermediateReplacedInsideItsOwnChangeLeavesNoChangeOpen)
+{
+    // The prior notification of b1's title change replaces b1: the end of that change is never
+    // heard through b1, and the observation must still hear every later change.
+    World world;
+    world.root.setBody(&world.b1);
+    RecordingObserver observer;
+    world.root.addObserver(&observer, u"body.title"_s, New | Prior, nullptr);
+    bool replaced = false;
+    observer.onCall = [&](const ObservedCall &call) {
+        if (call.change.isPrior() && !std::exchange(replaced, true))
+            world.root.setBody(&world.b2);
+    };
+    world.b1.setTitle(u"t"_s);
+    EXPECT_EQ(describeCalls(observer.calls),
+              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=b2}"_s}));
+    observer.calls.clear();
+    world.b2.setTitle(u"later"_s);
+    EXPECT_EQ(describeCalls(observer.calls),
+              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=later}"_s}));
+    world.root.removeObserver(&observer, u"body.title"_s);
+}
+
 TEST(ObservingRegistrations, IntermediateDestroyedWhileObservedIsForgotten)
 {
     Item root;
