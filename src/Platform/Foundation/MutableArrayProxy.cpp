@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Object.h"
 
+#include <QtCore/QScopeGuard>
+
 namespace Platform {
 
 MutableArrayProxy::MutableArrayProxy(Object *owner, const QString &key, bool orderedSet)
@@ -51,19 +53,11 @@ void MutableArrayProxy::store(KeyValueChange kind, const IndexSet &indexes,
     const bool notify = m_owner->automaticallyNotifiesObserversForKey(m_key);
     if (notify)
         m_owner->willChange(kind, indexes, m_key);
-    struct DidChange
-    {
-        Object *owner;
-        const QString &key;
-        KeyValueChange kind;
-        const IndexSet &indexes;
-        bool notify;
-        ~DidChange()
-        {
-            if (notify)
-                owner->didChange(kind, indexes, key);
-        }
-    } didChange{m_owner, m_key, kind, indexes, notify};
+    // The did-change is announced also when storing throws.
+    const auto didChange = qScopeGuard([&] {
+        if (notify)
+            m_owner->didChange(kind, indexes, m_key);
+    });
     m_owner->setPrimitiveValueForKey(m_key, ToMany::withElements(prototype, elements));
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -149,12 +150,7 @@ public:
         willChangeValueForKey(key);
         // The did-change is announced also when storing throws, so that no observer is left
         // waiting for the end of a change.
-        struct DidChange
-        {
-            Object *object;
-            const QString &key;
-            ~DidChange() { object->didChangeValueForKey(key); }
-        } didChange{this, key};
+        const auto didChange = qScopeGuard([&] { didChangeValueForKey(key); });
         store();
     }
 

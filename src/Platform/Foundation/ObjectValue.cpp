@@ -62,6 +62,27 @@ Object *objectFromVariant(const QVariant &value)
 
 namespace ToMany {
 
+// The objects among \a elements, added to a container of type C with \a add.
+template<class C, class Add>
+static QVariant objectsFrom(const QVariantList &elements, Add add)
+{
+    C objects;
+    for (const QVariant &element : elements) {
+        if (Object *object = objectFromVariant(element))
+            add(objects, object);
+    }
+    return QVariant::fromValue(objects);
+}
+
+template<class C>
+static void appendObjects(const QVariant &value, QVariantList &result)
+{
+    const C objects = value.value<C>();
+    result.reserve(result.size() + qsizetype(objects.count()));
+    for (Object *object : objects)
+        result.append(objectVariant(object));
+}
+
 Kind kind(const QVariant &value)
 {
     const QMetaType type = value.metaType();
@@ -82,20 +103,11 @@ QVariantList elements(const QVariant &value)
         return value.toList();
     QVariantList result;
     if (type == QMetaType::fromType<ObjectList>()) {
-        const ObjectList objects = value.value<ObjectList>();
-        result.reserve(objects.size());
-        for (Object *object : objects)
-            result.append(objectVariant(object));
+        appendObjects<ObjectList>(value, result);
     } else if (type == QMetaType::fromType<ObjectOrderedSet>()) {
-        const ObjectOrderedSet objects = value.value<ObjectOrderedSet>();
-        result.reserve(objects.count());
-        for (Object *object : objects)
-            result.append(objectVariant(object));
+        appendObjects<ObjectOrderedSet>(value, result);
     } else if (type == QMetaType::fromType<ObjectSet>()) {
-        const ObjectSet objects = value.value<ObjectSet>();
-        result.reserve(objects.size());
-        for (Object *object : objects)
-            result.append(objectVariant(object));
+        appendObjects<ObjectSet>(value, result);
     } else if (type == QMetaType::fromType<QStringList>()) {
         const QStringList strings = value.toStringList();
         result.reserve(strings.size());
@@ -124,31 +136,13 @@ qsizetype count(const QVariant &value)
 QVariant withElements(const QVariant &prototype, const QVariantList &elements)
 {
     const QMetaType type = prototype.metaType();
-    if (type == QMetaType::fromType<ObjectList>()) {
-        ObjectList objects;
-        objects.reserve(elements.size());
-        for (const QVariant &element : elements) {
-            if (Object *object = objectFromVariant(element))
-                objects.append(object);
-        }
-        return QVariant::fromValue(objects);
-    }
-    if (type == QMetaType::fromType<ObjectOrderedSet>()) {
-        ObjectOrderedSet objects;
-        for (const QVariant &element : elements) {
-            if (Object *object = objectFromVariant(element))
-                objects.append(object);
-        }
-        return QVariant::fromValue(objects);
-    }
-    if (type == QMetaType::fromType<ObjectSet>()) {
-        ObjectSet objects;
-        for (const QVariant &element : elements) {
-            if (Object *object = objectFromVariant(element))
-                objects.insert(object);
-        }
-        return QVariant::fromValue(objects);
-    }
+    if (type == QMetaType::fromType<ObjectList>())
+        return objectsFrom<ObjectList>(elements, [](ObjectList &c, Object *o) { c.append(o); });
+    if (type == QMetaType::fromType<ObjectOrderedSet>())
+        return objectsFrom<ObjectOrderedSet>(elements,
+                                             [](ObjectOrderedSet &c, Object *o) { c.append(o); });
+    if (type == QMetaType::fromType<ObjectSet>())
+        return objectsFrom<ObjectSet>(elements, [](ObjectSet &c, Object *o) { c.insert(o); });
     if (type == QMetaType::fromType<QStringList>()) {
         QStringList strings;
         strings.reserve(elements.size());

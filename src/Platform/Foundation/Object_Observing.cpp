@@ -230,44 +230,19 @@ QVariant Registration::currentValue() const
     return m_singleKey ? m_object->valueForKey(m_keyPath) : m_object->valueForKeyPath(m_keyPath);
 }
 
-std::optional<QVariant> Registration::oldValue(const ChangeInfo &change) const
+// The old value (\a before) or the new value of a change, when the change has one: the whole
+// value for a setting, the elements at the indexes for a to-many change (an insertion has no old
+// value, a removal no new one), the given elements for a set mutation.
+std::optional<QVariant> Registration::changedValue(const ChangeInfo &change, bool before) const
 {
-    if (change.oldObjects)
-        return QVariant(*change.oldObjects);
-    switch (change.kind) {
-    case KeyValueChange::Setting:
-    case KeyValueChange::None:
+    if (const auto &objects = before ? change.oldObjects : change.newObjects)
+        return QVariant(*objects);
+    const KeyValueChange absentKind = before ? KeyValueChange::Insertion : KeyValueChange::Removal;
+    if (change.kind == KeyValueChange::Setting || change.kind == KeyValueChange::None)
         return currentValue();
-    case KeyValueChange::Insertion:
+    if (change.kind == absentKind || !change.indexes)
         return std::nullopt;
-    case KeyValueChange::Removal:
-    case KeyValueChange::Replacement:
-        if (change.indexes)
-            return QVariant(ToMany::elementsAtIndexes(currentValue(),
-                                                      *change.indexes));
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<QVariant> Registration::newValue(const ChangeInfo &change) const
-{
-    if (change.newObjects)
-        return QVariant(*change.newObjects);
-    switch (change.kind) {
-    case KeyValueChange::Setting:
-    case KeyValueChange::None:
-        return currentValue();
-    case KeyValueChange::Removal:
-        return std::nullopt;
-    case KeyValueChange::Insertion:
-    case KeyValueChange::Replacement:
-        if (change.indexes)
-            return QVariant(ToMany::elementsAtIndexes(currentValue(),
-                                                      *change.indexes));
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return QVariant(ToMany::elementsAtIndexes(currentValue(), *change.indexes));
 }
 
 static KeyValueChangeRecord recordFor(const ChangeInfo &change)
@@ -291,7 +266,7 @@ void Registration::nodeWillChange(Role, const ChangeInfo &change)
     m_pending = change;
     m_old.reset();
     if (m_options & KeyValueObservingOptionOld)
-        m_old = oldValue(change);
+        m_old = changedValue(change, true);
     if (m_options & KeyValueObservingOptionPrior) {
         KeyValueChangeRecord record = recordFor(change);
         record.setPrior(true);
@@ -310,7 +285,7 @@ void Registration::nodeDidChange(Role, const ChangeInfo &)
     if (m_old)
         record.setOldValue(*m_old);
     if (m_options & KeyValueObservingOptionNew) {
-        if (std::optional<QVariant> value = newValue(m_pending))
+        if (std::optional<QVariant> value = changedValue(m_pending, false))
             record.setNewValue(*value);
     }
     m_old.reset();
@@ -450,42 +425,34 @@ void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutat
     // The members really added and removed, from the value before the change.
     const QVariantList current = ToMany::elements(valueForKey(key));
     const QVariantList given = ToMany::elements(objects);
-    QVariantList added;
-    QVariantList removed;
-    const auto addMissing = [](const QVariantList &from, const QVariantList &notIn,
-                               QVariantList &to) {
+    // The members of \a from that are (\a inOther) or are not among \a other, once each.
+    const auto collect = [](const QVariantList &from, const QVariantList &other, bool inOther) {
+        QVariantList result;
         for (const QVariant &element : from) {
-            if (!ToMany::containsElement(notIn, element) && !ToMany::containsElement(to, element))
-                to.append(element);
+            if (ToMany::containsElement(other, element) == inOther
+                && !ToMany::containsElement(result, element))
+                result.append(element);
         }
+        return result;
     };
     ChangeInfo change;
     switch (mutation) {
     case KeyValueSetMutation::Union:
         change.kind = KeyValueChange::Insertion;
-        addMissing(given, current, added);
-        change.newObjects = added;
+        change.newObjects = collect(given, current, false);
         break;
     case KeyValueSetMutation::Minus:
         change.kind = KeyValueChange::Removal;
-        for (const QVariant &element : given) {
-            if (ToMany::containsElement(current, element)
-                && !ToMany::containsElement(removed, element))
-                removed.append(element);
-        }
-        change.oldObjects = removed;
+        change.oldObjects = collect(given, current, true);
         break;
     case KeyValueSetMutation::Intersect:
         change.kind = KeyValueChange::Removal;
-        addMissing(current, given, removed);
-        change.oldObjects = removed;
+        change.oldObjects = collect(current, given, false);
         break;
     case KeyValueSetMutation::Set:
         change.kind = KeyValueChange::Replacement;
-        addMissing(current, given, removed);
-        addMissing(given, current, added);
-        change.oldObjects = removed;
-        change.newObjects = added;
+        change.oldObjects = collect(current, given, false);
+        change.newObjects = collect(given, current, false);
         break;
     }
     {

@@ -121,8 +121,7 @@ public:
 
 private:
     QVariant currentValue() const;
-    std::optional<QVariant> oldValue(const ChangeInfo &change) const;
-    std::optional<QVariant> newValue(const ChangeInfo &change) const;
+    std::optional<QVariant> changedValue(const ChangeInfo &change, bool before) const;
     void deliver(const KeyValueChangeRecord &record);
 
     Object *m_object;
