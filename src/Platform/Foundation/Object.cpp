@@ -53,9 +53,12 @@ Object::~Object()
     if (!p)
         return;
     {
+        // The record is made here if it is missing, so that a weak reference made from a
+        // destruction callback reads null too.
         std::lock_guard lock(p->mutex);
-        if (p->lifetime)
-            p->lifetime->clear();
+        if (!p->lifetime)
+            p->lifetime = std::make_shared<ObjectLifetime>(this);
+        p->lifetime->clear();
     }
 
     // Destruction callbacks, in order of connection; callbacks connected meanwhile run too.

@@ -34,6 +34,8 @@ protected:
         root.setValueForKey(u"children"_s, QVariant::fromValue(Platform::ObjectList{&first, &second}));
         root.setValueForKey(u"tags"_s, QVariant::fromValue(Platform::ObjectSet{&tag}));
         tag.setName(u"tag"_s);
+        root.setValueForKey(u"ordered"_s,
+                            QVariant::fromValue(Platform::ObjectOrderedSet{&second, &first}));
     }
 
     Body body, childBody;
@@ -74,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"ToManyThenNilToOne", u"children.body.title"_s,
                  QVariantList{u"Child body"_s, QVariant()}},
         PathCase{"SetStep", u"tags.name"_s, QVariantList{u"tag"_s}},
+        PathCase{"OrderedSetStepKeepsOrder", u"ordered.name"_s,
+                 QVariantList{u"second"_s, u"first"_s}},
+        PathCase{"CountOfOrderedSet", u"ordered.@count"_s, qlonglong(2)},
         PathCase{"CountOfArray", u"children.@count"_s, qlonglong(2)},
         PathCase{"CountOfSet", u"tags.@count"_s, qlonglong(1)}),
     [](const auto &info) { return std::string(info.param.name); });
