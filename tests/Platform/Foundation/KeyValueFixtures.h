@@ -79,11 +79,16 @@ private:
 };
 
 // A subclass that stores every key generically, like the stored objects of the object store.
+// Its key "quiet" is not announced automatically.
 class GenericItem : public Item
 {
     TAVREL_OBJECT(GenericItem, Item)
 public:
     QVariant valueForKey(const QString &key) const override;
+    bool automaticallyNotifiesObserversForKey(const QString &key) const override
+    {
+        return key != QStringLiteral("quiet") && Item::automaticallyNotifiesObserversForKey(key);
+    }
     void setPrimitiveValueForKey(const QString &key, const QVariant &value) override;
 
 private:

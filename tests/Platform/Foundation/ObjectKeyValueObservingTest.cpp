@@ -487,17 +487,48 @@ TEST(ObservingRegistrations, DeliveryHappensOnTheChangingThread)
     item.removeObserver(&observer, u"name"_s);
 }
 
-TEST(ObservingRegistrations, ManualKeyIsNotAnnouncedBySetValue)
+struct AutomaticCase
 {
-    // countValue is read-only and manual; a subclass that stores it generically still must not
-    // announce it on its own, only through its dependency on count.
+    const char *name;
+    QString key;
+    bool announcedBySetValue;
+};
+
+void PrintTo(const AutomaticCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ObservingAutomaticSwitch : public ::testing::TestWithParam<AutomaticCase>
+{
+};
+
+TEST_P(ObservingAutomaticSwitch, SetValueAnnouncesOnlyAutomaticKeys)
+{
     GenericItem item;
     RecordingObserver observer;
-    item.addObserver(&observer, u"extra"_s, New, nullptr);
-    item.setValueForKey(u"extra"_s, 1);
-    EXPECT_EQ(describeCalls(observer.calls), QStringList{u"{kind=1, new=1}"_s});
-    EXPECT_FALSE(item.automaticallyNotifiesObserversForKey(u"countValue"_s));
-    item.removeObserver(&observer, u"extra"_s);
+    item.addObserver(&observer, GetParam().key, New, nullptr);
+    item.setValueForKey(GetParam().key, 1);
+    EXPECT_EQ(observer.calls.size(), GetParam().announcedBySetValue ? 1 : 0);
+    // A manual announcement always reaches the observer.
+    observer.calls.clear();
+    item.willChangeValueForKey(GetParam().key);
+    item.setPrimitiveValueForKey(GetParam().key, 2);
+    item.didChangeValueForKey(GetParam().key);
+    EXPECT_EQ(describeCalls(observer.calls), QStringList{u"{kind=1, new=2}"_s});
+    item.removeObserver(&observer, GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ObservingAutomaticSwitch,
+                         ::testing::Values(AutomaticCase{"GenericKey", u"extra"_s, true},
+                                           AutomaticCase{"TableKey", u"count"_s, true},
+                                           AutomaticCase{"ManualGenericKey", u"quiet"_s, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ObservingAutomaticSwitch, ManualTableKeyAnnouncesOnlyThroughItsDependency)
+{
+    EXPECT_FALSE(Item().automaticallyNotifiesObserversForKey(u"countValue"_s));
+    EXPECT_TRUE(Item().automaticallyNotifiesObserversForKey(u"count"_s));
 }
 
 } // namespace
