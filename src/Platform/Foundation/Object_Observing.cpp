@@ -151,11 +151,19 @@ ChangeInfo PathWatch::normalized(std::optional<Role> from, const ChangeInfo &cha
 
 // Wills and dids are forwarded in pairs: a did whose will this watch never forwarded (the watch
 // was made in the middle of the change) is not passed on.
+// A will that throws on its way up (a getter or an observer raised) counts as not forwarded.
 void PathWatch::forwardWill(const ChangeInfo &change)
 {
     if (auto parent = m_parent.lock()) {
+        // Counted before the call: the call may detach this watch, which then ends the change.
         ++m_outstanding;
-        parent->nodeWillChange(m_role, change);
+        try {
+            parent->nodeWillChange(m_role, change);
+        } catch (...) {
+            if (m_outstanding > 0)
+                --m_outstanding;
+            throw;
+        }
     }
 }
 
@@ -261,19 +269,31 @@ void Registration::deliver(const KeyValueChangeRecord &record)
 
 void Registration::nodeWillChange(Role, const ChangeInfo &change)
 {
-    if (!m_active || m_depth++ > 0)
+    if (!m_active)
         return;
-    m_pending = change;
-    m_old.reset();
+    if (m_depth > 0) {
+        ++m_depth;
+        return;
+    }
+    std::optional<QVariant> old;
     if (m_options & KeyValueObservingOptionOld)
-        m_old = changedValue(change, true);
+        old = changedValue(change, true);
+    m_depth = 1;
+    m_pending = change;
+    m_old = std::move(old);
     if (m_options & KeyValueObservingOptionPrior) {
         KeyValueChangeRecord record = recordFor(change);
         record.setPrior(true);
         if (m_old)
             record.setOldValue(*m_old);
         auto keepAlive = shared_from_this();
-        deliver(record);
+        try {
+            deliver(record);
+        } catch (...) {
+            // The change does not go on, so its end will not come.
+            m_depth = 0;
+            throw;
+        }
     }
 }
 
@@ -294,27 +314,6 @@ void Registration::nodeDidChange(Role, const ChangeInfo &)
 }
 
 // --- Object -----------------------------------------------------------------------------------
-
-void Object::addObserver(KeyValueObserver *observer, const QString &keyPath,
-                         KeyValueObservingOptions options, void *context)
-{
-    TAVREL_PARAMETER_ASSERT(observer != nullptr);
-    TAVREL_PARAMETER_ASSERT(!keyPath.isEmpty());
-    auto registration = std::make_shared<Registration>(this, observer, keyPath, options, context);
-    {
-        ObjectPrivate &p = d();
-        std::lock_guard lock(p.mutex);
-        p.registrations.append(registration);
-    }
-    registration->start();
-    if (options & KeyValueObservingOptionInitial) {
-        KeyValueChangeRecord record(KeyValueChange::Setting);
-        if (options & KeyValueObservingOptionNew)
-            record.setNewValue(valueForKeyPath(keyPath));
-        if (registration->isActive())
-            observer->observeValueForKeyPath(keyPath, this, record, context);
-    }
-}
 
 static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer,
                                const QString &keyPath, bool anyContext, void *context,
@@ -339,6 +338,33 @@ static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer,
                                .arg(keyPath, object->description()),
                            return);
     found->stop();
+}
+
+void Object::addObserver(KeyValueObserver *observer, const QString &keyPath,
+                         KeyValueObservingOptions options, void *context)
+{
+    TAVREL_PARAMETER_ASSERT(observer != nullptr);
+    TAVREL_PARAMETER_ASSERT(!keyPath.isEmpty());
+    auto registration = std::make_shared<Registration>(this, observer, keyPath, options, context);
+    {
+        ObjectPrivate &p = d();
+        std::lock_guard lock(p.mutex);
+        p.registrations.append(registration);
+    }
+    try {
+        registration->start();
+    } catch (...) {
+        // A step of the path could not be read: nothing stays registered.
+        removeRegistration(dIfAny(), observer, keyPath, false, context, this);
+        throw;
+    }
+    if (options & KeyValueObservingOptionInitial) {
+        KeyValueChangeRecord record(KeyValueChange::Setting);
+        if (options & KeyValueObservingOptionNew)
+            record.setNewValue(valueForKeyPath(keyPath));
+        if (registration->isActive())
+            observer->observeValueForKeyPath(keyPath, this, record, context);
+    }
 }
 
 void Object::removeObserver(KeyValueObserver *observer, const QString &keyPath, void *context)

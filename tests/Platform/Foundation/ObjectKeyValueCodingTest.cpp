@@ -174,6 +174,49 @@ TEST(KeyValueCodingFailure, UndefinedKeyWriteStillEndsTheAnnouncedChange)
     item.removeObserver(&observer, u"nope"_s);
 }
 
+TEST(KeyValueCodingFailure, OldValueOfUndefinedKeyRaisesAndLeavesNoChangeOpen)
+{
+    Item item;
+    RecordingObserver observer;
+    item.addObserver(&observer, u"nope"_s, Platform::KeyValueObservingOptionOld, nullptr);
+    EXPECT_THROW(item.willChangeValueForKey(u"nope"_s), Platform::InternalInconsistency);
+    // The failed change never began, so a stray end of change delivers nothing.
+    item.didChangeValueForKey(u"nope"_s);
+    EXPECT_TRUE(observer.calls.isEmpty());
+    item.removeObserver(&observer, u"nope"_s);
+}
+
+TEST(KeyValueCodingFailure, ObservingThroughUndefinedKeyRaisesAndRegistersNothing)
+{
+    Item item;
+    RecordingObserver observer;
+    EXPECT_THROW(item.addObserver(&observer, u"nope.title"_s, 0, nullptr),
+                 Platform::InternalInconsistency);
+    EXPECT_FALSE(item.isObservingKey(u"nope"_s));
+    item.setName(u"x"_s);
+    EXPECT_TRUE(observer.calls.isEmpty());
+}
+
+TEST(KeyValueCodingFailure, ObserverThrowingFromPriorLeavesNoChangeOpen)
+{
+    Item item;
+    RecordingObserver observer;
+    item.addObserver(&observer, u"name"_s,
+                     Platform::KeyValueObservingOptionPrior | Platform::KeyValueObservingOptionNew,
+                     nullptr);
+    bool throwOnce = true;
+    observer.onCall = [&](const ObservedCall &) {
+        if (std::exchange(throwOnce, false))
+            throw std::runtime_error("observer failed");
+    };
+    EXPECT_THROW(item.setName(u"x"_s), std::runtime_error);
+    observer.calls.clear();
+    item.setName(u"y"_s);
+    EXPECT_EQ(describeCalls(observer.calls),
+              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=y}"_s}));
+    item.removeObserver(&observer, u"name"_s);
+}
+
 // --- setting -----------------------------------------------------------------------------------
 
 struct SetCase
