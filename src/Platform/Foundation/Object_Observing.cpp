@@ -20,27 +20,47 @@ namespace Platform {
 void ObjectPrivate::addListener(const QString &key, const std::shared_ptr<PathWatch> &watch)
 {
     std::lock_guard lock(mutex);
-    listeners[key].append(watch);
     listenerCount.fetch_add(1, std::memory_order_relaxed);
+    for (KeyListeners &entry : listeners) {
+        if (entry.key == key) {
+            entry.watches.append(watch);
+            return;
+        }
+    }
+    listeners.append({key, {watch}});
 }
 
 void ObjectPrivate::removeListener(const QString &key, const PathWatch *watch)
 {
     std::lock_guard lock(mutex);
-    auto it = listeners.find(key);
-    if (it == listeners.end())
+    for (qsizetype i = 0; i < listeners.size(); ++i) {
+        if (listeners.at(i).key != key)
+            continue;
+        QList<std::shared_ptr<PathWatch>> &watches = listeners[i].watches;
+        const qsizetype removed = watches.removeIf(
+            [watch](const std::shared_ptr<PathWatch> &candidate) { return candidate.get() == watch; });
+        listenerCount.fetch_sub(int(removed), std::memory_order_relaxed);
+        if (watches.isEmpty())
+            listeners.removeAt(i);
         return;
-    const qsizetype removed = it->removeIf(
-        [watch](const std::shared_ptr<PathWatch> &candidate) { return candidate.get() == watch; });
-    listenerCount.fetch_sub(int(removed), std::memory_order_relaxed);
-    if (it->isEmpty())
-        listeners.erase(it);
+    }
 }
 
 QList<std::shared_ptr<PathWatch>> ObjectPrivate::listenersForKey(const QString &key) const
 {
     std::lock_guard lock(mutex);
-    return listeners.value(key);
+    for (const KeyListeners &entry : listeners) {
+        if (entry.key == key)
+            return entry.watches;
+    }
+    return {};
+}
+
+bool ObjectPrivate::hasListenersForKey(const QString &key) const
+{
+    std::lock_guard lock(mutex);
+    return std::any_of(listeners.cbegin(), listeners.cend(),
+                       [&key](const KeyListeners &entry) { return entry.key == key; });
 }
 
 // --- path watch -------------------------------------------------------------------------------
@@ -382,8 +402,7 @@ bool Object::isObservingKey(const QString &key) const
     ObjectPrivate *p = dIfAny();
     if (!p || p->listenerCount.load(std::memory_order_relaxed) == 0)
         return false;
-    std::lock_guard lock(p->mutex);
-    return p->listeners.contains(key);
+    return p->hasListenersForKey(key);
 }
 
 // Listeners of \a key, or an empty list quickly when nothing listens to this object.
