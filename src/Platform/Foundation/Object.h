@@ -68,6 +68,25 @@ private:
     be removed before it is destroyed. Observations of an object that is destroyed end silently;
     the foundation kit's observations cancel themselves from the destruction signal first.
 
+    \code
+    class Section : public Platform::Object
+    {
+        TAVREL_OBJECT(Section, Platform::Object)
+    public:
+        void setExpanded(bool expanded)
+        {
+            changeValueForKey(u"expanded"_s, [&] { m_expanded = expanded; });
+        }
+    private:
+        bool m_expanded = false;
+    };
+
+    section.addObserver(&observer, u"item.body.bounds"_s,
+                        KeyValueObservingOptionNew | KeyValueObservingOptionOld, &context);
+    ...
+    section.removeObserver(&observer, u"item.body.bounds"_s, &context);
+    \endcode
+
     \section Lifetime
     onDestruction() callbacks run exactly once, in ~Object, after the subclass destructors and
     after weak references read null; the callback gets the object only as an identity. Then the
