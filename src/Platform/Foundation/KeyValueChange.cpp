@@ -49,12 +49,8 @@ QString KeyValueChangeRecord::debugDescription() const
         parts.append(QStringLiteral("new=") + describe(*m_new));
     if (m_old)
         parts.append(QStringLiteral("old=") + describe(*m_old));
-    if (m_indexes) {
-        QStringList indexes;
-        for (qsizetype index : *m_indexes)
-            indexes.append(QString::number(index));
-        parts.append(QStringLiteral("indexes=[") + indexes.join(u',') + u']');
-    }
+    if (m_indexes)
+        parts.append(QStringLiteral("indexes=") + m_indexes->debugDescription());
     if (m_prior)
         parts.append(QStringLiteral("prior"));
     return u'{' + parts.join(QStringLiteral(", ")) + u'}';

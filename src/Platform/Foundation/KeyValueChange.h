@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/ObjectValue.h"
 
 #include <QtCore/QList>
@@ -34,9 +35,6 @@ enum class KeyValueSetMutation {
     Set = 4,       // the set becomes the objects
 };
 
-// Positions in an ordered to-many value, ascending and without repeats.
-using KeyValueIndexes = QList<qsizetype>;
-
 /*!
     \brief What an observer is told about one change.
 
@@ -70,8 +68,8 @@ public:
     void clearOldValue() { m_old.reset(); }
 
     bool hasIndexes() const { return m_indexes.has_value(); }
-    KeyValueIndexes indexes() const { return m_indexes.value_or(KeyValueIndexes()); }
-    void setIndexes(const KeyValueIndexes &indexes) { m_indexes = indexes; }
+    IndexSet indexes() const { return m_indexes.value_or(IndexSet()); }
+    void setIndexes(const IndexSet &indexes) { m_indexes = indexes; }
     void clearIndexes() { m_indexes.reset(); }
 
     // True for the notification sent before the change (option Prior).
@@ -88,7 +86,7 @@ private:
     KeyValueChange m_kind = KeyValueChange::None;
     std::optional<QVariant> m_new;
     std::optional<QVariant> m_old;
-    std::optional<KeyValueIndexes> m_indexes;
+    std::optional<IndexSet> m_indexes;
     bool m_prior = false;
 };
 

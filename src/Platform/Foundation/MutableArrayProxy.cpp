@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Object.h"
 
+#include <QtCore/QScopeGuard>
+
 namespace Platform {
 
 MutableArrayProxy::MutableArrayProxy(Object *owner, const QString &key, bool orderedSet)
@@ -44,30 +46,22 @@ qsizetype MutableArrayProxy::indexOf(const QVariant &element) const
     return -1;
 }
 
-void MutableArrayProxy::store(KeyValueChange kind, const KeyValueIndexes &indexes,
+void MutableArrayProxy::store(KeyValueChange kind, const IndexSet &indexes,
                               const QVariantList &elements)
 {
     const QVariant prototype = current();
     const bool notify = m_owner->automaticallyNotifiesObserversForKey(m_key);
     if (notify)
         m_owner->willChange(kind, indexes, m_key);
-    struct DidChange
-    {
-        Object *owner;
-        const QString &key;
-        KeyValueChange kind;
-        const KeyValueIndexes &indexes;
-        bool notify;
-        ~DidChange()
-        {
-            if (notify)
-                owner->didChange(kind, indexes, key);
-        }
-    } didChange{m_owner, m_key, kind, indexes, notify};
+    // The did-change is announced also when storing throws.
+    const auto didChange = qScopeGuard([&] {
+        if (notify)
+            m_owner->didChange(kind, indexes, m_key);
+    });
     m_owner->setPrimitiveValueForKey(m_key, ToMany::withElements(prototype, elements));
 }
 
-static void checkIndexes(const KeyValueIndexes &indexes, qsizetype elementCount, qsizetype limit)
+static void checkIndexes(const QList<qint64> &indexes, qsizetype elementCount, qsizetype limit)
 {
     TAVREL_ASSERT(indexes.size() == elementCount,
                   QStringLiteral("%1 indexes for %2 elements").arg(indexes.size()).arg(elementCount));
@@ -78,13 +72,14 @@ static void checkIndexes(const KeyValueIndexes &indexes, qsizetype elementCount,
     }
 }
 
-void MutableArrayProxy::insertAtIndexes(const KeyValueIndexes &indexes,
+void MutableArrayProxy::insertAtIndexes(const IndexSet &indexSet,
                                         const QVariantList &elements)
 {
+    const QList<qint64> indexes = ToMany::indexList(indexSet);
     QVariantList all = this->elements();
     // Each index is the element's position after the insertion, so one past the end is allowed.
     checkIndexes(indexes, elements.size(), all.size() + 1);
-    KeyValueIndexes inserted;
+    QList<qint64> inserted;
     QVariantList insertedElements;
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         if (m_orderedSet
@@ -98,13 +93,16 @@ void MutableArrayProxy::insertAtIndexes(const KeyValueIndexes &indexes,
         return;
     for (qsizetype i = 0; i < inserted.size(); ++i)
         all.insert(inserted.at(i), insertedElements.at(i));
-    store(KeyValueChange::Insertion, inserted, all);
+    IndexSet insertedIndexes;
+    for (qint64 index : std::as_const(inserted))
+        insertedIndexes.addIndex(index);
+    store(KeyValueChange::Insertion, insertedIndexes, all);
 }
 
 bool MutableArrayProxy::insertAt(qsizetype index, const QVariant &element)
 {
     const qsizetype before = count();
-    insertAtIndexes({index}, {element});
+    insertAtIndexes(IndexSet(index), {element});
     return count() != before;
 }
 
@@ -113,8 +111,9 @@ bool MutableArrayProxy::append(const QVariant &element)
     return insertAt(count(), element);
 }
 
-void MutableArrayProxy::removeAtIndexes(const KeyValueIndexes &indexes)
+void MutableArrayProxy::removeAtIndexes(const IndexSet &indexSet)
 {
+    const QList<qint64> indexes = ToMany::indexList(indexSet);
     QVariantList all = elements();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         TAVREL_ASSERT(indexes.at(i) >= 0 && indexes.at(i) < all.size()
@@ -125,12 +124,12 @@ void MutableArrayProxy::removeAtIndexes(const KeyValueIndexes &indexes)
         return;
     for (qsizetype i = indexes.size() - 1; i >= 0; --i)
         all.removeAt(indexes.at(i));
-    store(KeyValueChange::Removal, indexes, all);
+    store(KeyValueChange::Removal, indexSet, all);
 }
 
 void MutableArrayProxy::removeAt(qsizetype index)
 {
-    removeAtIndexes({index});
+    removeAtIndexes(IndexSet(index));
 }
 
 bool MutableArrayProxy::removeOne(const QVariant &element)
@@ -142,31 +141,41 @@ bool MutableArrayProxy::removeOne(const QVariant &element)
     return true;
 }
 
-void MutableArrayProxy::replaceAtIndexes(const KeyValueIndexes &indexes,
+void MutableArrayProxy::replaceAtIndexes(const IndexSet &indexSet,
                                          const QVariantList &elements)
 {
+    const QList<qint64> indexes = ToMany::indexList(indexSet);
     QVariantList all = this->elements();
     checkIndexes(indexes, elements.size(), all.size() - (indexes.size() - 1));
+    IndexSet replaced;
     for (qsizetype i = 0; i < indexes.size(); ++i) {
-        TAVREL_ASSERT(indexes.at(i) < all.size(),
-                      QStringLiteral("index %1 beyond bounds").arg(indexes.at(i)));
-        all[indexes.at(i)] = elements.at(i);
+        const qint64 index = indexes.at(i);
+        TAVREL_ASSERT(index < all.size(), QStringLiteral("index %1 beyond bounds").arg(index));
+        if (m_orderedSet) {
+            // A member present at another index is not moved: that replacement has no effect.
+            QVariantList others = all;
+            others.removeAt(index);
+            if (ToMany::containsElement(others, elements.at(i)))
+                continue;
+        }
+        all[index] = elements.at(i);
+        replaced.addIndex(index);
     }
-    if (!indexes.isEmpty())
-        store(KeyValueChange::Replacement, indexes, all);
+    if (!replaced.isEmpty())
+        store(KeyValueChange::Replacement, replaced, all);
 }
 
-void MutableArrayProxy::replaceAt(qsizetype index, const QVariant &element)
+bool MutableArrayProxy::replaceAt(qsizetype index, const QVariant &element)
 {
-    replaceAtIndexes({index}, {element});
+    const QVariantList before = elements();
+    replaceAtIndexes(IndexSet(index), {element});
+    return elements() != before;
 }
 
 void MutableArrayProxy::removeAll()
 {
-    KeyValueIndexes indexes;
-    for (qsizetype i = 0, n = count(); i < n; ++i)
-        indexes.append(i);
-    removeAtIndexes(indexes);
+    if (const qsizetype n = count())
+        removeAtIndexes(IndexSet(Range(0, n)));
 }
 
 } // namespace Platform

@@ -36,16 +36,19 @@ public:
     void removeAt(qsizetype index);
     // Removes \a element when present; returns whether it was.
     bool removeOne(const QVariant &element);
-    void replaceAt(qsizetype index, const QVariant &element);
-    // One announcement for several elements: \a indexes ascending, one per element.
-    void insertAtIndexes(const KeyValueIndexes &indexes, const QVariantList &elements);
-    void removeAtIndexes(const KeyValueIndexes &indexes);
-    void replaceAtIndexes(const KeyValueIndexes &indexes, const QVariantList &elements);
+    // Ordered-set mode: an element already present at another index is not moved, and the call
+    // changes nothing.
+    bool replaceAt(qsizetype index, const QVariant &element);
+    // One announcement for several elements, one index per element: for an insertion, the
+    // positions the elements will have.
+    void insertAtIndexes(const IndexSet &indexes, const QVariantList &elements);
+    void removeAtIndexes(const IndexSet &indexes);
+    void replaceAtIndexes(const IndexSet &indexes, const QVariantList &elements);
     void removeAll();
 
 private:
     QVariant current() const;
-    void store(KeyValueChange kind, const KeyValueIndexes &indexes, const QVariantList &elements);
+    void store(KeyValueChange kind, const IndexSet &indexes, const QVariantList &elements);
 
     Object *m_owner;
     QString m_key;

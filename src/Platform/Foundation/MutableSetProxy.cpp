@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Object.h"
 
+#include <QtCore/QScopeGuard>
+
 namespace Platform {
 
 MutableSetProxy::MutableSetProxy(Object *owner, const QString &key) : m_owner(owner), m_key(key)
@@ -56,19 +58,10 @@ void MutableSetProxy::mutate(KeyValueSetMutation mutation, const ObjectSet &give
     const bool notify = m_owner->automaticallyNotifiesObserversForKey(m_key);
     if (notify)
         m_owner->willChangeValueForKey(m_key, mutation, givenVariant);
-    struct DidChange
-    {
-        Object *owner;
-        const QString &key;
-        KeyValueSetMutation mutation;
-        const QVariant &given;
-        bool notify;
-        ~DidChange()
-        {
-            if (notify)
-                owner->didChangeValueForKey(key, mutation, given);
-        }
-    } didChange{m_owner, m_key, mutation, givenVariant, notify};
+    const auto didChange = qScopeGuard([&] {
+        if (notify)
+            m_owner->didChangeValueForKey(m_key, mutation, givenVariant);
+    });
     // A set keeps being stored as a set; an array-valued property gets its elements in any order.
     m_owner->setPrimitiveValueForKey(
         m_key, ToMany::withElements(prototype.isValid() ? prototype : QVariant::fromValue(ObjectSet()),

@@ -53,9 +53,12 @@ Object::~Object()
     if (!p)
         return;
     {
+        // The record is made here if it is missing, so that a weak reference made from a
+        // destruction callback reads null too.
         std::lock_guard lock(p->mutex);
-        if (p->lifetime)
-            p->lifetime->clear();
+        if (!p->lifetime)
+            p->lifetime = std::make_shared<ObjectLifetime>(this);
+        p->lifetime->clear();
     }
 
     // Destruction callbacks, in order of connection; callbacks connected meanwhile run too.
@@ -94,7 +97,7 @@ Object::~Object()
         registration->stop();
 
     // Watches of other objects' observations that pass through this one.
-    QHash<QString, QList<std::shared_ptr<PathWatch>>> listeners;
+    QList<ObjectPrivate::KeyListeners> listeners;
     QHash<const void *, QVariant> associated;
     {
         std::lock_guard lock(p->mutex);
@@ -102,8 +105,8 @@ Object::~Object()
         p->listenerCount.store(0);
         associated.swap(p->associated);
     }
-    for (const auto &list : std::as_const(listeners)) {
-        for (const auto &watch : list)
+    for (const auto &entry : std::as_const(listeners)) {
+        for (const auto &watch : entry.watches)
             watch->objectDestroyed();
     }
     listeners.clear();

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -67,6 +68,25 @@ private:
     be removed before it is destroyed. Observations of an object that is destroyed end silently;
     the foundation kit's observations cancel themselves from the destruction signal first.
 
+    \code
+    class Section : public Platform::Object
+    {
+        TAVREL_OBJECT(Section, Platform::Object)
+    public:
+        void setExpanded(bool expanded)
+        {
+            changeValueForKey(u"expanded"_s, [&] { m_expanded = expanded; });
+        }
+    private:
+        bool m_expanded = false;
+    };
+
+    section.addObserver(&observer, u"item.body.bounds"_s,
+                        KeyValueObservingOptionNew | KeyValueObservingOptionOld, &context);
+    ...
+    section.removeObserver(&observer, u"item.body.bounds"_s, &context);
+    \endcode
+
     \section Lifetime
     onDestruction() callbacks run exactly once, in ~Object, after the subclass destructors and
     after weak references read null; the callback gets the object only as an identity. Then the
@@ -129,8 +149,8 @@ public:
     void didChangeValueForKey(const QString &key);
     // To-many changes: \a indexes are the positions of the inserted elements (after the change),
     // of the removed ones (before it) or of the replaced ones.
-    void willChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key);
-    void didChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key);
+    void willChange(KeyValueChange kind, const IndexSet &indexes, const QString &key);
+    void didChange(KeyValueChange kind, const IndexSet &indexes, const QString &key);
     // Set mutations; \a objects as the mutation is given them (a QVariantList or an ObjectSet).
     void willChangeValueForKey(const QString &key, KeyValueSetMutation mutation,
                                const QVariant &objects);
@@ -149,12 +169,7 @@ public:
         willChangeValueForKey(key);
         // The did-change is announced also when storing throws, so that no observer is left
         // waiting for the end of a change.
-        struct DidChange
-        {
-            Object *object;
-            const QString &key;
-            ~DidChange() { object->didChangeValueForKey(key); }
-        } didChange{this, key};
+        const auto didChange = qScopeGuard([&] { didChangeValueForKey(key); });
         store();
     }
 

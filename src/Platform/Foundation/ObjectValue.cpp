@@ -62,12 +62,35 @@ Object *objectFromVariant(const QVariant &value)
 
 namespace ToMany {
 
+// The objects among \a elements, added to a container of type C with \a add.
+template<class C, class Add>
+static QVariant objectsFrom(const QVariantList &elements, Add add)
+{
+    C objects;
+    for (const QVariant &element : elements) {
+        if (Object *object = objectFromVariant(element))
+            add(objects, object);
+    }
+    return QVariant::fromValue(objects);
+}
+
+template<class C>
+static void appendObjects(const QVariant &value, QVariantList &result)
+{
+    const C objects = value.value<C>();
+    result.reserve(result.size() + qsizetype(objects.count()));
+    for (Object *object : objects)
+        result.append(objectVariant(object));
+}
+
 Kind kind(const QVariant &value)
 {
     const QMetaType type = value.metaType();
     if (type == QMetaType::fromType<QVariantList>() || type == QMetaType::fromType<ObjectList>()
         || type == QMetaType::fromType<QStringList>())
         return Kind::Array;
+    if (type == QMetaType::fromType<ObjectOrderedSet>())
+        return Kind::OrderedSet;
     if (type == QMetaType::fromType<ObjectSet>())
         return Kind::Set;
     return Kind::None;
@@ -80,15 +103,11 @@ QVariantList elements(const QVariant &value)
         return value.toList();
     QVariantList result;
     if (type == QMetaType::fromType<ObjectList>()) {
-        const ObjectList objects = value.value<ObjectList>();
-        result.reserve(objects.size());
-        for (Object *object : objects)
-            result.append(objectVariant(object));
+        appendObjects<ObjectList>(value, result);
+    } else if (type == QMetaType::fromType<ObjectOrderedSet>()) {
+        appendObjects<ObjectOrderedSet>(value, result);
     } else if (type == QMetaType::fromType<ObjectSet>()) {
-        const ObjectSet objects = value.value<ObjectSet>();
-        result.reserve(objects.size());
-        for (Object *object : objects)
-            result.append(objectVariant(object));
+        appendObjects<ObjectSet>(value, result);
     } else if (type == QMetaType::fromType<QStringList>()) {
         const QStringList strings = value.toStringList();
         result.reserve(strings.size());
@@ -107,6 +126,8 @@ qsizetype count(const QVariant &value)
         return value.value<ObjectList>().size();
     if (type == QMetaType::fromType<ObjectSet>())
         return value.value<ObjectSet>().size();
+    if (type == QMetaType::fromType<ObjectOrderedSet>())
+        return value.value<ObjectOrderedSet>().count();
     if (type == QMetaType::fromType<QStringList>())
         return value.toStringList().size();
     return 0;
@@ -115,23 +136,13 @@ qsizetype count(const QVariant &value)
 QVariant withElements(const QVariant &prototype, const QVariantList &elements)
 {
     const QMetaType type = prototype.metaType();
-    if (type == QMetaType::fromType<ObjectList>()) {
-        ObjectList objects;
-        objects.reserve(elements.size());
-        for (const QVariant &element : elements) {
-            if (Object *object = objectFromVariant(element))
-                objects.append(object);
-        }
-        return QVariant::fromValue(objects);
-    }
-    if (type == QMetaType::fromType<ObjectSet>()) {
-        ObjectSet objects;
-        for (const QVariant &element : elements) {
-            if (Object *object = objectFromVariant(element))
-                objects.insert(object);
-        }
-        return QVariant::fromValue(objects);
-    }
+    if (type == QMetaType::fromType<ObjectList>())
+        return objectsFrom<ObjectList>(elements, [](ObjectList &c, Object *o) { c.append(o); });
+    if (type == QMetaType::fromType<ObjectOrderedSet>())
+        return objectsFrom<ObjectOrderedSet>(elements,
+                                             [](ObjectOrderedSet &c, Object *o) { c.append(o); });
+    if (type == QMetaType::fromType<ObjectSet>())
+        return objectsFrom<ObjectSet>(elements, [](ObjectSet &c, Object *o) { c.insert(o); });
     if (type == QMetaType::fromType<QStringList>()) {
         QStringList strings;
         strings.reserve(elements.size());
@@ -142,14 +153,27 @@ QVariant withElements(const QVariant &prototype, const QVariantList &elements)
     return elements;
 }
 
-QVariantList elementsAtIndexes(const QVariant &value, const QList<qsizetype> &indexes)
+QList<qint64> indexList(const IndexSet &indexes)
+{
+    QList<qint64> result;
+    result.reserve(indexes.count());
+    for (const Range &range : indexes.ranges()) {
+        for (qint64 index = range.location; index < range.location + range.length; ++index)
+            result.append(index);
+    }
+    return result;
+}
+
+QVariantList elementsAtIndexes(const QVariant &value, const IndexSet &indexes)
 {
     const QVariantList all = elements(value);
     QVariantList result;
-    result.reserve(indexes.size());
-    for (qsizetype index : indexes) {
-        if (index >= 0 && index < all.size())
+    for (const Range &range : indexes.ranges()) {
+        for (qint64 index = range.location; index < range.location + range.length; ++index) {
+            if (index >= all.size())
+                return result;
             result.append(all.at(index));
+        }
     }
     return result;
 }

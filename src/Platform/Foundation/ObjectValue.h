@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/OrderedSet.h"
+
 #include <QtCore/QList>
 #include <QtCore/QMetaType>
 #include <QtCore/QSet>
@@ -15,8 +18,8 @@
       a subclass, so that every reader finds it with one metatype; objectCast<T>() reads it back
       as a subclass. The variant does not own the object.
     - To-many values are a QVariantList (an array whose elements may be objects or plain values),
-      an ObjectList (`QList<Object *>`, an array of objects) or an ObjectSet (`QSet<Object *>`).
-      An ordered to-many value is an ObjectList that the owner keeps free of repeated members.
+      an ObjectList (`QList<Object *>`, an array of objects), an ObjectSet (`QSet<Object *>`)
+      or an ObjectOrderedSet (`OrderedSet<Object *>`).
     - Nil is an invalid QVariant, a variant holding a null object pointer, or the explicit
       NullValue marker that change records and placeholders use where "no value" must be told
       apart from "no entry". isNil() answers true for all three.
@@ -29,6 +32,7 @@ class Object;
 
 using ObjectList = QList<Object *>;
 using ObjectSet = QSet<Object *>;
+using ObjectOrderedSet = OrderedSet<Object *>;
 
 // The explicit "no value" marker. Every NullValue equals every other.
 struct NullValue
@@ -71,8 +75,9 @@ namespace ToMany {
 
 enum class Kind {
     None,   // not a to-many value
-    Array,  // QVariantList, ObjectList or QStringList
-    Set,    // ObjectSet
+    Array,      // QVariantList, ObjectList or QStringList
+    OrderedSet, // ObjectOrderedSet
+    Set,        // ObjectSet
 };
 
 Kind kind(const QVariant &value);
@@ -81,12 +86,15 @@ inline bool isToMany(const QVariant &value) { return kind(value) != Kind::None; 
 // that is not to-many gives an empty list.
 QVariantList elements(const QVariant &value);
 qsizetype count(const QVariant &value);
-// \a elements in the form of \a prototype: an ObjectList stays an ObjectList (non-object elements
-// are dropped), an ObjectSet stays a set, anything else becomes a QVariantList.
+// \a elements in the form of \a prototype: an ObjectList, ObjectOrderedSet or ObjectSet stays
+// one (non-object elements are dropped, and repeats in the sets), anything else becomes a
+// QVariantList.
 [[nodiscard]] QVariant withElements(const QVariant &prototype, const QVariantList &elements);
 // The elements at \a indexes (positions in the array, ascending); indexes past the end are
 // skipped.
-QVariantList elementsAtIndexes(const QVariant &value, const QList<qsizetype> &indexes);
+QVariantList elementsAtIndexes(const QVariant &value, const IndexSet &indexes);
+// The indexes in ascending order.
+QList<qint64> indexList(const IndexSet &indexes);
 // True when \a elements contains \a element (objects by identity, other values by ==).
 bool containsElement(const QVariantList &elements, const QVariant &element);
 
@@ -119,7 +127,8 @@ struct KeyValueTraits
             return objectCast<std::remove_pointer_t<Plain>>(value);
         } else if constexpr (std::is_same_v<Plain, QVariant>) {
             return value;
-        } else if constexpr (std::is_same_v<Plain, ObjectList> || std::is_same_v<Plain, ObjectSet>) {
+        } else if constexpr (std::is_same_v<Plain, ObjectList> || std::is_same_v<Plain, ObjectSet>
+                             || std::is_same_v<Plain, ObjectOrderedSet>) {
             // Any to-many value converts; non-object elements are dropped.
             return ToMany::withElements(QVariant::fromValue(Plain()), ToMany::elements(value))
                 .template value<Plain>();
@@ -136,5 +145,6 @@ Q_DECLARE_OPAQUE_POINTER(Platform::Object *)
 Q_DECLARE_METATYPE(Platform::Object *)
 Q_DECLARE_METATYPE(Platform::ObjectList)
 Q_DECLARE_METATYPE(Platform::ObjectSet)
+Q_DECLARE_METATYPE(Platform::ObjectOrderedSet)
 Q_DECLARE_METATYPE(Platform::NullValue)
 Q_DECLARE_METATYPE(Platform::BindingMarker)

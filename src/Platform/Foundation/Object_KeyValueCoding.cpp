@@ -93,6 +93,7 @@ static QVariant valueAtKeyPath(const QVariant &value, const QString &keyPath)
     }
     switch (ToMany::kind(value)) {
     case ToMany::Kind::Array:
+    case ToMany::Kind::OrderedSet:
     case ToMany::Kind::Set: {
         const bool isSet = ToMany::kind(value) == ToMany::Kind::Set;
         QVariantList results;

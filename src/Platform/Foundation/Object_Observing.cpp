@@ -20,27 +20,47 @@ namespace Platform {
 void ObjectPrivate::addListener(const QString &key, const std::shared_ptr<PathWatch> &watch)
 {
     std::lock_guard lock(mutex);
-    listeners[key].append(watch);
     listenerCount.fetch_add(1, std::memory_order_relaxed);
+    for (KeyListeners &entry : listeners) {
+        if (entry.key == key) {
+            entry.watches.append(watch);
+            return;
+        }
+    }
+    listeners.append({key, {watch}});
 }
 
 void ObjectPrivate::removeListener(const QString &key, const PathWatch *watch)
 {
     std::lock_guard lock(mutex);
-    auto it = listeners.find(key);
-    if (it == listeners.end())
+    for (qsizetype i = 0; i < listeners.size(); ++i) {
+        if (listeners.at(i).key != key)
+            continue;
+        QList<std::shared_ptr<PathWatch>> &watches = listeners[i].watches;
+        const qsizetype removed = watches.removeIf(
+            [watch](const std::shared_ptr<PathWatch> &candidate) { return candidate.get() == watch; });
+        listenerCount.fetch_sub(int(removed), std::memory_order_relaxed);
+        if (watches.isEmpty())
+            listeners.removeAt(i);
         return;
-    const qsizetype removed = it->removeIf(
-        [watch](const std::shared_ptr<PathWatch> &candidate) { return candidate.get() == watch; });
-    listenerCount.fetch_sub(int(removed), std::memory_order_relaxed);
-    if (it->isEmpty())
-        listeners.erase(it);
+    }
 }
 
 QList<std::shared_ptr<PathWatch>> ObjectPrivate::listenersForKey(const QString &key) const
 {
     std::lock_guard lock(mutex);
-    return listeners.value(key);
+    for (const KeyListeners &entry : listeners) {
+        if (entry.key == key)
+            return entry.watches;
+    }
+    return {};
+}
+
+bool ObjectPrivate::hasListenersForKey(const QString &key) const
+{
+    std::lock_guard lock(mutex);
+    return std::any_of(listeners.cbegin(), listeners.cend(),
+                       [&key](const KeyListeners &entry) { return entry.key == key; });
 }
 
 // --- path watch -------------------------------------------------------------------------------
@@ -95,6 +115,14 @@ void PathWatch::detach()
         if (ObjectPrivate *p = object->dIfAny())
             p->removeListener(m_key, this);
     }
+    // Changes that began here but whose end this watch will no longer hear (its object was
+    // replaced in the middle of them) end now, so the registration is not left waiting.
+    if (const int outstanding = std::exchange(m_outstanding, 0)) {
+        if (auto parent = m_parent.lock()) {
+            for (int i = 0; i < outstanding; ++i)
+                parent->nodeDidChange(m_role, ChangeInfo());
+        }
+    }
 }
 
 void PathWatch::rebuildChildren()
@@ -141,14 +169,29 @@ ChangeInfo PathWatch::normalized(std::optional<Role> from, const ChangeInfo &cha
     return ChangeInfo();
 }
 
+// Wills and dids are forwarded in pairs: a did whose will this watch never forwarded (the watch
+// was made in the middle of the change) is not passed on.
+// A will that throws on its way up (a getter or an observer raised) counts as not forwarded.
 void PathWatch::forwardWill(const ChangeInfo &change)
 {
-    if (auto parent = m_parent.lock())
-        parent->nodeWillChange(m_role, change);
+    if (auto parent = m_parent.lock()) {
+        // Counted before the call: the call may detach this watch, which then ends the change.
+        ++m_outstanding;
+        try {
+            parent->nodeWillChange(m_role, change);
+        } catch (...) {
+            if (m_outstanding > 0)
+                --m_outstanding;
+            throw;
+        }
+    }
 }
 
 void PathWatch::forwardDid(const ChangeInfo &change)
 {
+    if (m_outstanding == 0)
+        return;
+    --m_outstanding;
     if (auto parent = m_parent.lock())
         parent->nodeDidChange(m_role, change);
 }
@@ -215,44 +258,19 @@ QVariant Registration::currentValue() const
     return m_singleKey ? m_object->valueForKey(m_keyPath) : m_object->valueForKeyPath(m_keyPath);
 }
 
-std::optional<QVariant> Registration::oldValue(const ChangeInfo &change) const
+// The old value (\a before) or the new value of a change, when the change has one: the whole
+// value for a setting, the elements at the indexes for a to-many change (an insertion has no old
+// value, a removal no new one), the given elements for a set mutation.
+std::optional<QVariant> Registration::changedValue(const ChangeInfo &change, bool before) const
 {
-    if (change.oldObjects)
-        return QVariant(*change.oldObjects);
-    switch (change.kind) {
-    case KeyValueChange::Setting:
-    case KeyValueChange::None:
+    if (const auto &objects = before ? change.oldObjects : change.newObjects)
+        return QVariant(*objects);
+    const KeyValueChange absentKind = before ? KeyValueChange::Insertion : KeyValueChange::Removal;
+    if (change.kind == KeyValueChange::Setting || change.kind == KeyValueChange::None)
         return currentValue();
-    case KeyValueChange::Insertion:
+    if (change.kind == absentKind || !change.indexes)
         return std::nullopt;
-    case KeyValueChange::Removal:
-    case KeyValueChange::Replacement:
-        if (change.indexes)
-            return QVariant(ToMany::elementsAtIndexes(currentValue(),
-                                                      *change.indexes));
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<QVariant> Registration::newValue(const ChangeInfo &change) const
-{
-    if (change.newObjects)
-        return QVariant(*change.newObjects);
-    switch (change.kind) {
-    case KeyValueChange::Setting:
-    case KeyValueChange::None:
-        return currentValue();
-    case KeyValueChange::Removal:
-        return std::nullopt;
-    case KeyValueChange::Insertion:
-    case KeyValueChange::Replacement:
-        if (change.indexes)
-            return QVariant(ToMany::elementsAtIndexes(currentValue(),
-                                                      *change.indexes));
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return QVariant(ToMany::elementsAtIndexes(currentValue(), *change.indexes));
 }
 
 static KeyValueChangeRecord recordFor(const ChangeInfo &change)
@@ -271,19 +289,31 @@ void Registration::deliver(const KeyValueChangeRecord &record)
 
 void Registration::nodeWillChange(Role, const ChangeInfo &change)
 {
-    if (!m_active || m_depth++ > 0)
+    if (!m_active)
         return;
-    m_pending = change;
-    m_old.reset();
+    if (m_depth > 0) {
+        ++m_depth;
+        return;
+    }
+    std::optional<QVariant> old;
     if (m_options & KeyValueObservingOptionOld)
-        m_old = oldValue(change);
+        old = changedValue(change, true);
+    m_depth = 1;
+    m_pending = change;
+    m_old = std::move(old);
     if (m_options & KeyValueObservingOptionPrior) {
         KeyValueChangeRecord record = recordFor(change);
         record.setPrior(true);
         if (m_old)
             record.setOldValue(*m_old);
         auto keepAlive = shared_from_this();
-        deliver(record);
+        try {
+            deliver(record);
+        } catch (...) {
+            // The change does not go on, so its end will not come.
+            m_depth = 0;
+            throw;
+        }
     }
 }
 
@@ -295,7 +325,7 @@ void Registration::nodeDidChange(Role, const ChangeInfo &)
     if (m_old)
         record.setOldValue(*m_old);
     if (m_options & KeyValueObservingOptionNew) {
-        if (std::optional<QVariant> value = newValue(m_pending))
+        if (std::optional<QVariant> value = changedValue(m_pending, false))
             record.setNewValue(*value);
     }
     m_old.reset();
@@ -304,27 +334,6 @@ void Registration::nodeDidChange(Role, const ChangeInfo &)
 }
 
 // --- Object -----------------------------------------------------------------------------------
-
-void Object::addObserver(KeyValueObserver *observer, const QString &keyPath,
-                         KeyValueObservingOptions options, void *context)
-{
-    TAVREL_PARAMETER_ASSERT(observer != nullptr);
-    TAVREL_PARAMETER_ASSERT(!keyPath.isEmpty());
-    auto registration = std::make_shared<Registration>(this, observer, keyPath, options, context);
-    {
-        ObjectPrivate &p = d();
-        std::lock_guard lock(p.mutex);
-        p.registrations.append(registration);
-    }
-    registration->start();
-    if (options & KeyValueObservingOptionInitial) {
-        KeyValueChangeRecord record(KeyValueChange::Setting);
-        if (options & KeyValueObservingOptionNew)
-            record.setNewValue(valueForKeyPath(keyPath));
-        if (registration->isActive())
-            observer->observeValueForKeyPath(keyPath, this, record, context);
-    }
-}
 
 static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer,
                                const QString &keyPath, bool anyContext, void *context,
@@ -351,6 +360,33 @@ static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer,
     found->stop();
 }
 
+void Object::addObserver(KeyValueObserver *observer, const QString &keyPath,
+                         KeyValueObservingOptions options, void *context)
+{
+    TAVREL_PARAMETER_ASSERT(observer != nullptr);
+    TAVREL_PARAMETER_ASSERT(!keyPath.isEmpty());
+    auto registration = std::make_shared<Registration>(this, observer, keyPath, options, context);
+    {
+        ObjectPrivate &p = d();
+        std::lock_guard lock(p.mutex);
+        p.registrations.append(registration);
+    }
+    try {
+        registration->start();
+    } catch (...) {
+        // A step of the path could not be read: nothing stays registered.
+        removeRegistration(dIfAny(), observer, keyPath, false, context, this);
+        throw;
+    }
+    if (options & KeyValueObservingOptionInitial) {
+        KeyValueChangeRecord record(KeyValueChange::Setting);
+        if (options & KeyValueObservingOptionNew)
+            record.setNewValue(valueForKeyPath(keyPath));
+        if (registration->isActive())
+            observer->observeValueForKeyPath(keyPath, this, record, context);
+    }
+}
+
 void Object::removeObserver(KeyValueObserver *observer, const QString &keyPath, void *context)
 {
     removeRegistration(dIfAny(), observer, keyPath, false, context, this);
@@ -366,8 +402,7 @@ bool Object::isObservingKey(const QString &key) const
     ObjectPrivate *p = dIfAny();
     if (!p || p->listenerCount.load(std::memory_order_relaxed) == 0)
         return false;
-    std::lock_guard lock(p->mutex);
-    return p->listeners.contains(key);
+    return p->hasListenersForKey(key);
 }
 
 // Listeners of \a key, or an empty list quickly when nothing listens to this object.
@@ -407,7 +442,7 @@ void Object::didChangeValueForKey(const QString &key)
     announceDid(dIfAny(), this, key, settingChange);
 }
 
-static ChangeInfo indexedChange(KeyValueChange kind, const KeyValueIndexes &indexes)
+static ChangeInfo indexedChange(KeyValueChange kind, const IndexSet &indexes)
 {
     ChangeInfo change;
     change.kind = kind;
@@ -416,12 +451,12 @@ static ChangeInfo indexedChange(KeyValueChange kind, const KeyValueIndexes &inde
     return change;
 }
 
-void Object::willChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key)
+void Object::willChange(KeyValueChange kind, const IndexSet &indexes, const QString &key)
 {
     announceWill(dIfAny(), this, key, indexedChange(kind, indexes));
 }
 
-void Object::didChange(KeyValueChange kind, const KeyValueIndexes &indexes, const QString &key)
+void Object::didChange(KeyValueChange kind, const IndexSet &indexes, const QString &key)
 {
     announceDid(dIfAny(), this, key, indexedChange(kind, indexes));
 }
@@ -435,42 +470,34 @@ void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutat
     // The members really added and removed, from the value before the change.
     const QVariantList current = ToMany::elements(valueForKey(key));
     const QVariantList given = ToMany::elements(objects);
-    QVariantList added;
-    QVariantList removed;
-    const auto addMissing = [](const QVariantList &from, const QVariantList &notIn,
-                               QVariantList &to) {
+    // The members of \a from that are (\a inOther) or are not among \a other, once each.
+    const auto collect = [](const QVariantList &from, const QVariantList &other, bool inOther) {
+        QVariantList result;
         for (const QVariant &element : from) {
-            if (!ToMany::containsElement(notIn, element) && !ToMany::containsElement(to, element))
-                to.append(element);
+            if (ToMany::containsElement(other, element) == inOther
+                && !ToMany::containsElement(result, element))
+                result.append(element);
         }
+        return result;
     };
     ChangeInfo change;
     switch (mutation) {
     case KeyValueSetMutation::Union:
         change.kind = KeyValueChange::Insertion;
-        addMissing(given, current, added);
-        change.newObjects = added;
+        change.newObjects = collect(given, current, false);
         break;
     case KeyValueSetMutation::Minus:
         change.kind = KeyValueChange::Removal;
-        for (const QVariant &element : given) {
-            if (ToMany::containsElement(current, element)
-                && !ToMany::containsElement(removed, element))
-                removed.append(element);
-        }
-        change.oldObjects = removed;
+        change.oldObjects = collect(given, current, true);
         break;
     case KeyValueSetMutation::Intersect:
         change.kind = KeyValueChange::Removal;
-        addMissing(current, given, removed);
-        change.oldObjects = removed;
+        change.oldObjects = collect(current, given, false);
         break;
     case KeyValueSetMutation::Set:
         change.kind = KeyValueChange::Replacement;
-        addMissing(current, given, removed);
-        addMissing(given, current, added);
-        change.oldObjects = removed;
-        change.newObjects = added;
+        change.oldObjects = collect(current, given, false);
+        change.newObjects = collect(given, current, false);
         break;
     }
     {

@@ -32,7 +32,7 @@ struct DestructionEntry
 struct ChangeInfo
 {
     KeyValueChange kind = KeyValueChange::Setting;
-    std::optional<KeyValueIndexes> indexes;
+    std::optional<IndexSet> indexes;
     // Set mutations carry their elements, computed when the change was announced.
     std::optional<QVariantList> oldObjects;
     std::optional<QVariantList> newObjects;
@@ -95,6 +95,7 @@ private:
     Role m_role;
     bool m_active = false;
     bool m_childrenFromCollection = false;
+    int m_outstanding = 0; // wills forwarded whose dids are not yet forwarded
     std::vector<std::shared_ptr<PathWatch>> m_dependencies;
     std::vector<std::shared_ptr<PathWatch>> m_children;
 };
@@ -120,8 +121,7 @@ public:
 
 private:
     QVariant currentValue() const;
-    std::optional<QVariant> oldValue(const ChangeInfo &change) const;
-    std::optional<QVariant> newValue(const ChangeInfo &change) const;
+    std::optional<QVariant> changedValue(const ChangeInfo &change, bool before) const;
     void deliver(const KeyValueChangeRecord &record);
 
     Object *m_object;
@@ -144,13 +144,21 @@ struct ObjectPrivate
     void addListener(const QString &key, const std::shared_ptr<PathWatch> &watch);
     void removeListener(const QString &key, const PathWatch *watch);
     QList<std::shared_ptr<PathWatch>> listenersForKey(const QString &key) const;
+    bool hasListenersForKey(const QString &key) const;
 
     Object *const q;
     mutable std::mutex mutex; // guards every member below; never held while calling out
     ObjectLifetimePtr lifetime;
     QHash<const void *, QVariant> associated;
     std::vector<std::shared_ptr<DestructionEntry>> destructionEntries;
-    QHash<QString, QList<std::shared_ptr<PathWatch>>> listeners;
+    // Per observed key. A list searched in order rather than a hash: an object has few observed
+    // keys, and comparing keys (lengths first) is cheaper than hashing one on every change.
+    struct KeyListeners
+    {
+        QString key;
+        QList<std::shared_ptr<PathWatch>> watches;
+    };
+    QList<KeyListeners> listeners;
     std::atomic<int> listenerCount{0};
     QList<std::shared_ptr<Registration>> registrations;
     QHash<QString, std::shared_ptr<Binding>> bindings;

@@ -41,6 +41,7 @@ const Platform::ObjectClass &Item::staticObjectClass()
             .property(u"body"_s, &Item::m_body)
             .property(u"children"_s, &Item::m_children)
             .property(u"tags"_s, &Item::m_tags)
+            .property(u"ordered"_s, &Item::m_ordered)
             .readOnly(u"displayName"_s, &Item::displayName)
             .readOnly(u"preferredHeight"_s, &Item::preferredHeight)
             .readOnly(u"countValue"_s, &Item::countValue)
@@ -117,8 +118,8 @@ QString describeChange(const Platform::KeyValueChangeRecord &change)
         parts.append(u"old="_s + describeValue(change.rawOldValue()));
     if (change.hasIndexes()) {
         QStringList indexes;
-        const auto list = change.indexes();
-        for (qsizetype index : list)
+        const auto list = Platform::ToMany::indexList(change.indexes());
+        for (qint64 index : list)
             indexes.append(QString::number(index));
         parts.append(u"indexes=["_s + indexes.join(u',') + u']');
     }

@@ -34,7 +34,8 @@ private:
 };
 
 /*
-    An item with a string, a scalar, a to-one, an array and a set, plus derived keys:
+    An item with a string, a scalar, a to-one, an array, a set and an ordered set, plus derived
+    keys:
     displayName <- name, body.title; preferredHeight <- expanded, body.height;
     countValue is manual and announced only through its dependency on count.
 */
@@ -58,6 +59,7 @@ public:
     }
     Platform::ObjectList children() const { return m_children; }
     Platform::ObjectSet tags() const { return m_tags; }
+    Platform::ObjectOrderedSet ordered() const { return m_ordered; }
 
     QString displayName() const;
     double preferredHeight() const;
@@ -73,14 +75,20 @@ private:
     Body *m_body = nullptr;
     Platform::ObjectList m_children;
     Platform::ObjectSet m_tags;
+    Platform::ObjectOrderedSet m_ordered;
 };
 
 // A subclass that stores every key generically, like the stored objects of the object store.
+// Its key "quiet" is not announced automatically.
 class GenericItem : public Item
 {
     TAVREL_OBJECT(GenericItem, Item)
 public:
     QVariant valueForKey(const QString &key) const override;
+    bool automaticallyNotifiesObserversForKey(const QString &key) const override
+    {
+        return key != QStringLiteral("quiet") && Item::automaticallyNotifiesObserversForKey(key);
+    }
     void setPrimitiveValueForKey(const QString &key, const QVariant &value) override;
 
 private:

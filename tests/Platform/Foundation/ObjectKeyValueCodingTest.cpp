@@ -34,6 +34,8 @@ protected:
         root.setValueForKey(u"children"_s, QVariant::fromValue(Platform::ObjectList{&first, &second}));
         root.setValueForKey(u"tags"_s, QVariant::fromValue(Platform::ObjectSet{&tag}));
         tag.setName(u"tag"_s);
+        root.setValueForKey(u"ordered"_s,
+                            QVariant::fromValue(Platform::ObjectOrderedSet{&second, &first}));
     }
 
     Body body, childBody;
@@ -74,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"ToManyThenNilToOne", u"children.body.title"_s,
                  QVariantList{u"Child body"_s, QVariant()}},
         PathCase{"SetStep", u"tags.name"_s, QVariantList{u"tag"_s}},
+        PathCase{"OrderedSetStepKeepsOrder", u"ordered.name"_s,
+                 QVariantList{u"second"_s, u"first"_s}},
+        PathCase{"CountOfOrderedSet", u"ordered.@count"_s, qlonglong(2)},
         PathCase{"CountOfArray", u"children.@count"_s, qlonglong(2)},
         PathCase{"CountOfSet", u"tags.@count"_s, qlonglong(1)}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -167,6 +172,49 @@ TEST(KeyValueCodingFailure, UndefinedKeyWriteStillEndsTheAnnouncedChange)
     item.didChangeValueForKey(u"nope"_s);
     EXPECT_EQ(observer.calls.size(), 4);
     item.removeObserver(&observer, u"nope"_s);
+}
+
+TEST(KeyValueCodingFailure, OldValueOfUndefinedKeyRaisesAndLeavesNoChangeOpen)
+{
+    Item item;
+    RecordingObserver observer;
+    item.addObserver(&observer, u"nope"_s, Platform::KeyValueObservingOptionOld, nullptr);
+    EXPECT_THROW(item.willChangeValueForKey(u"nope"_s), Platform::InternalInconsistency);
+    // The failed change never began, so a stray end of change delivers nothing.
+    item.didChangeValueForKey(u"nope"_s);
+    EXPECT_TRUE(observer.calls.isEmpty());
+    item.removeObserver(&observer, u"nope"_s);
+}
+
+TEST(KeyValueCodingFailure, ObservingThroughUndefinedKeyRaisesAndRegistersNothing)
+{
+    Item item;
+    RecordingObserver observer;
+    EXPECT_THROW(item.addObserver(&observer, u"nope.title"_s, 0, nullptr),
+                 Platform::InternalInconsistency);
+    EXPECT_FALSE(item.isObservingKey(u"nope"_s));
+    item.setName(u"x"_s);
+    EXPECT_TRUE(observer.calls.isEmpty());
+}
+
+TEST(KeyValueCodingFailure, ObserverThrowingFromPriorLeavesNoChangeOpen)
+{
+    Item item;
+    RecordingObserver observer;
+    item.addObserver(&observer, u"name"_s,
+                     Platform::KeyValueObservingOptionPrior | Platform::KeyValueObservingOptionNew,
+                     nullptr);
+    bool throwOnce = true;
+    observer.onCall = [&](const ObservedCall &) {
+        if (std::exchange(throwOnce, false))
+            throw std::runtime_error("observer failed");
+    };
+    EXPECT_THROW(item.setName(u"x"_s), std::runtime_error);
+    observer.calls.clear();
+    item.setName(u"y"_s);
+    EXPECT_EQ(describeCalls(observer.calls),
+              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=y}"_s}));
+    item.removeObserver(&observer, u"name"_s);
 }
 
 // --- setting -----------------------------------------------------------------------------------

@@ -156,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                            .insertAt(0, objectVariant(&w.c));
                    },
                    {u"{kind=2, new=(c), indexes=[0]}"_s}},
+        ChangeCase{"OrderedSetValueInsertReplaceRemove", u"ordered"_s, New | Old,
+                   [](World &w) {
+                       auto ordered = w.root.mutableOrderedSetValueForKey(u"ordered"_s);
+                       ordered.append(objectVariant(&w.a));
+                       ordered.insertAt(0, objectVariant(&w.b));
+                       ordered.replaceAt(1, objectVariant(&w.c));
+                       ordered.removeAt(0);
+                       EXPECT_EQ(w.root.ordered(), ObjectOrderedSet{&w.c});
+                   },
+                   {u"{kind=2, new=(a), indexes=[0]}"_s, u"{kind=2, new=(b), indexes=[0]}"_s,
+                    u"{kind=4, new=(c), old=(a), indexes=[1]}"_s,
+                    u"{kind=3, old=(b), indexes=[0]}"_s}},
+        ChangeCase{"OrderedSetReplaceWithOtherMemberChangesNothing", u"children"_s, New | Old,
+                   [](World &w) {
+                       auto ordered = w.root.mutableOrderedSetValueForKey(u"children"_s);
+                       EXPECT_FALSE(ordered.replaceAt(0, objectVariant(&w.b)));
+                       EXPECT_EQ(ordered.count(), 2);
+                   },
+                   {}},
         ChangeCase{"WholeArrayIsSetting", u"children"_s, New | Old,
                    [](World &w) {
                        w.root.setValueForKey(u"children"_s, QVariant::fromValue(ObjectList{&w.c}));
@@ -397,6 +416,29 @@ TEST(ObservingRegistrations, NestedChangeOfSameKeyIsOneChange)
     item.removeObserver(&observer, u"name"_s);
 }
 
+TEST(ObservingRegistrations, IntermediateReplacedInsideItsOwnChangeLeavesNoChangeOpen)
+{
+    // The prior notification of b1's title change replaces b1: the end of that change is never
+    // heard through b1, and the observation must still hear every later change.
+    World world;
+    world.root.setBody(&world.b1);
+    RecordingObserver observer;
+    world.root.addObserver(&observer, u"body.title"_s, New | Prior, nullptr);
+    bool replaced = false;
+    observer.onCall = [&](const ObservedCall &call) {
+        if (call.change.isPrior() && !std::exchange(replaced, true))
+            world.root.setBody(&world.b2);
+    };
+    world.b1.setTitle(u"t"_s);
+    EXPECT_EQ(describeCalls(observer.calls),
+              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=b2}"_s}));
+    observer.calls.clear();
+    world.b2.setTitle(u"later"_s);
+    EXPECT_EQ(describeCalls(observer.calls),
+              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=later}"_s}));
+    world.root.removeObserver(&observer, u"body.title"_s);
+}
+
 TEST(ObservingRegistrations, IntermediateDestroyedWhileObservedIsForgotten)
 {
     Item root;
@@ -445,17 +487,48 @@ TEST(ObservingRegistrations, DeliveryHappensOnTheChangingThread)
     item.removeObserver(&observer, u"name"_s);
 }
 
-TEST(ObservingRegistrations, ManualKeyIsNotAnnouncedBySetValue)
+struct AutomaticCase
 {
-    // countValue is read-only and manual; a subclass that stores it generically still must not
-    // announce it on its own, only through its dependency on count.
+    const char *name;
+    QString key;
+    bool announcedBySetValue;
+};
+
+void PrintTo(const AutomaticCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ObservingAutomaticSwitch : public ::testing::TestWithParam<AutomaticCase>
+{
+};
+
+TEST_P(ObservingAutomaticSwitch, SetValueAnnouncesOnlyAutomaticKeys)
+{
     GenericItem item;
     RecordingObserver observer;
-    item.addObserver(&observer, u"extra"_s, New, nullptr);
-    item.setValueForKey(u"extra"_s, 1);
-    EXPECT_EQ(describeCalls(observer.calls), QStringList{u"{kind=1, new=1}"_s});
-    EXPECT_FALSE(item.automaticallyNotifiesObserversForKey(u"countValue"_s));
-    item.removeObserver(&observer, u"extra"_s);
+    item.addObserver(&observer, GetParam().key, New, nullptr);
+    item.setValueForKey(GetParam().key, 1);
+    EXPECT_EQ(observer.calls.size(), GetParam().announcedBySetValue ? 1 : 0);
+    // A manual announcement always reaches the observer.
+    observer.calls.clear();
+    item.willChangeValueForKey(GetParam().key);
+    item.setPrimitiveValueForKey(GetParam().key, 2);
+    item.didChangeValueForKey(GetParam().key);
+    EXPECT_EQ(describeCalls(observer.calls), QStringList{u"{kind=1, new=2}"_s});
+    item.removeObserver(&observer, GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ObservingAutomaticSwitch,
+                         ::testing::Values(AutomaticCase{"GenericKey", u"extra"_s, true},
+                                           AutomaticCase{"TableKey", u"count"_s, true},
+                                           AutomaticCase{"ManualGenericKey", u"quiet"_s, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ObservingAutomaticSwitch, ManualTableKeyAnnouncesOnlyThroughItsDependency)
+{
+    EXPECT_FALSE(Item().automaticallyNotifiesObserversForKey(u"countValue"_s));
+    EXPECT_TRUE(Item().automaticallyNotifiesObserversForKey(u"count"_s));
 }
 
 } // namespace

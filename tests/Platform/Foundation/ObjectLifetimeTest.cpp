@@ -89,6 +89,25 @@ TEST(DestructionSignal, CancelAfterDeathAndFromInsideAreHarmless)
     EXPECT_EQ(runs, 1);
 }
 
+TEST(DestructionSignal, ObservationCancelsItselfFromTheCallback)
+{
+    // The kit's pattern: an observation holds its subject unowned and removes its registration
+    // from the subject's destruction callback. Removal must still work there, and intermediate
+    // objects along the path must be left with no listener.
+    Body body;
+    RecordingObserver observer;
+    {
+        Item item;
+        item.setBody(&body);
+        item.addObserver(&observer, u"body.title"_s, KeyValueObservingOptionNew, &contextA);
+        DestructionConnection connection = item.onDestruction([&](Object *o) {
+            o->removeObserver(&observer, u"body.title"_s, &contextA);
+        });
+        EXPECT_TRUE(body.isObservingKey(u"title"_s));
+    }
+    EXPECT_FALSE(body.isObservingKey(u"title"_s));
+}
+
 TEST(DestructionSignal, WeakReferencesAreAlreadyNullInCallback)
 {
     auto item = std::make_unique<Item>();
@@ -98,6 +117,17 @@ TEST(DestructionSignal, WeakReferencesAreAlreadyNullInCallback)
         item->onDestruction([&](Object *) { nullInside = weak.isNull(); });
     item.reset();
     EXPECT_TRUE(nullInside);
+}
+
+TEST(DestructionSignal, WeakReferenceMadeInCallbackReadsNull)
+{
+    WeakRef<Object> madeInside;
+    {
+        Item item;
+        DestructionConnection connection =
+            item.onDestruction([&](Object *o) { madeInside = WeakRef<Object>(o); });
+    }
+    EXPECT_TRUE(madeInside.isNull());
 }
 
 TEST(DestructionSignal, ManyCancelledConnectionsDoNotPileUp)
