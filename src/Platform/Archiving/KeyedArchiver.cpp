@@ -146,8 +146,13 @@ PropertyListUID KeyedArchiver::encodeCollection(const QString &className,
 {
     QVariantList references;
     references.reserve(objects.size());
-    for (const QVariant &element : objects)
+    for (const QVariant &element : objects) {
+        if (!element.isValid()) {
+            failWithError(invalidValueError(QStringLiteral("A collection cannot hold nil.")));
+            return {0};
+        }
         references.append(QVariant::fromValue(encodeValue(element)));
+    }
     QVariantMap entry;
     entry.insert(objectsEntryKey, references);
     entry.insert(classKey, QVariant::fromValue(classReference(className)));
@@ -247,6 +252,10 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         QVariantList keys;
         QVariantList values;
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!it->isValid()) {
+                failWithError(invalidValueError(QStringLiteral("A dictionary cannot hold nil.")));
+                return {0};
+            }
             keys.append(QVariant::fromValue(encodeValue(it.key())));
             values.append(QVariant::fromValue(encodeValue(it.value())));
         }

@@ -39,7 +39,8 @@ inline constexpr qint64 CoderInvalidValueError = 4866;
     | CodingPtr                      | the object's own dictionary (encodeWithCoder)           |
 
     Scalars written with encodeBool(), encodeInt32() and the like sit in the current object's
-    dictionary itself. An object reached twice (the same CodingPtr) is written once.
+    dictionary itself. An object reached twice (the same CodingPtr) is written once. Arrays, sets
+    and dictionaries cannot hold nil: encoding one that does fails (store nullMarker() instead).
 
     \code
         KeyedArchiver archiver;

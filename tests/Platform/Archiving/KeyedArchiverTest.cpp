@@ -347,6 +347,12 @@ TEST(KeyedArchiver, EncodingFailuresFailTheArchive)
     EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(QList<int>{1}), false, &error).isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
 
+    // Collections cannot hold nil (the null marker stands in for it).
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariantList{QVariant()}, false, &error).isEmpty());
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariantMap{{QStringLiteral("k"), QVariant()}}, false, &error).isEmpty());
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
+
     EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(CodingPtr(std::make_shared<Refuser>())), true, &error).isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
 
