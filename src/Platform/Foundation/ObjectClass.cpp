@@ -1,5 +1,9 @@
 #include "Platform/Foundation/ObjectClass.h"
 
+#include <QtCore/QHash>
+
+#include <mutex>
+
 namespace Platform {
 
 ObjectClass::ObjectClass(const QString &name, const ObjectClass *superclass)
@@ -30,6 +34,41 @@ QStringList ObjectClass::keyPathsForValuesAffectingValueForKey(const QString &ke
 bool ObjectClass::automaticallyNotifiesObserversForKey(const QString &key) const
 {
     return m_manualKeys.isEmpty() || !m_manualKeys.contains(key);
+}
+
+namespace {
+
+// One table for every class: classes are few and their values rarely set.
+struct ClassValues
+{
+    std::mutex mutex;
+    QHash<std::pair<const ObjectClass *, const void *>, QVariant> values;
+};
+
+ClassValues &classValues()
+{
+    static ClassValues instance;
+    return instance;
+}
+
+} // namespace
+
+void ObjectClass::setAssociatedValue(const void *key, const QVariant &value) const
+{
+    ClassValues &table = classValues();
+    QVariant previous;
+    std::lock_guard lock(table.mutex);
+    if (value.isValid())
+        previous = std::exchange(table.values[{this, key}], value);
+    else
+        previous = table.values.take({this, key});
+}
+
+QVariant ObjectClass::associatedValue(const void *key) const
+{
+    ClassValues &table = classValues();
+    std::lock_guard lock(table.mutex);
+    return table.values.value({this, key});
 }
 
 } // namespace Platform

@@ -65,6 +65,12 @@ public:
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const;
     bool automaticallyNotifiesObserversForKey(const QString &key) const;
 
+    // Values stored on the class itself, as on an object (Object::setAssociatedValue()): strong,
+    // an invalid value removes, each store and load atomic. They live until the process ends or
+    // they are removed.
+    void setAssociatedValue(const void *key, const QVariant &value) const;
+    QVariant associatedValue(const void *key) const;
+
     template<class T>
     class Builder;
 

@@ -405,41 +405,38 @@ bool Object::isObservingKey(const QString &key) const
     return p->hasListenersForKey(key);
 }
 
-// Listeners of \a key, or an empty list quickly when nothing listens to this object.
-static QList<std::shared_ptr<PathWatch>> listenersOf(const Object *object, ObjectPrivate *p,
-                                                     const QString &key)
+// Tells the listeners of \a key (\a phase: PathWatch::ownWillChange or ownDidChange); quick when
+// nothing listens to the object.
+static void announce(ObjectPrivate *p, const QString &key, const ChangeInfo &change,
+                     void (PathWatch::*phase)(const ChangeInfo &))
 {
     if (!p || p->listenerCount.load(std::memory_order_relaxed) == 0)
-        return {};
-    return p->listenersForKey(key);
+        return;
+    const QList<std::shared_ptr<PathWatch>> listeners = p->listenersForKey(key);
+    for (const auto &watch : listeners)
+        (watch.get()->*phase)(change);
 }
 
-static void announceWill(ObjectPrivate *p, const Object *object, const QString &key,
-                         const ChangeInfo &change)
+static void announceWill(ObjectPrivate *p, const QString &key, const ChangeInfo &change)
 {
-    const QList<std::shared_ptr<PathWatch>> listeners = listenersOf(object, p, key);
-    for (const auto &watch : listeners)
-        watch->ownWillChange(change);
+    announce(p, key, change, &PathWatch::ownWillChange);
 }
 
-static void announceDid(ObjectPrivate *p, const Object *object, const QString &key,
-                        const ChangeInfo &change)
+static void announceDid(ObjectPrivate *p, const QString &key, const ChangeInfo &change)
 {
-    const QList<std::shared_ptr<PathWatch>> listeners = listenersOf(object, p, key);
-    for (const auto &watch : listeners)
-        watch->ownDidChange(change);
+    announce(p, key, change, &PathWatch::ownDidChange);
 }
 
 static const ChangeInfo settingChange;
 
 void Object::willChangeValueForKey(const QString &key)
 {
-    announceWill(dIfAny(), this, key, settingChange);
+    announceWill(dIfAny(), key, settingChange);
 }
 
 void Object::didChangeValueForKey(const QString &key)
 {
-    announceDid(dIfAny(), this, key, settingChange);
+    announceDid(dIfAny(), key, settingChange);
 }
 
 static ChangeInfo indexedChange(KeyValueChange kind, const IndexSet &indexes)
@@ -453,12 +450,12 @@ static ChangeInfo indexedChange(KeyValueChange kind, const IndexSet &indexes)
 
 void Object::willChange(KeyValueChange kind, const IndexSet &indexes, const QString &key)
 {
-    announceWill(dIfAny(), this, key, indexedChange(kind, indexes));
+    announceWill(dIfAny(), key, indexedChange(kind, indexes));
 }
 
 void Object::didChange(KeyValueChange kind, const IndexSet &indexes, const QString &key)
 {
-    announceDid(dIfAny(), this, key, indexedChange(kind, indexes));
+    announceDid(dIfAny(), key, indexedChange(kind, indexes));
 }
 
 void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutation,
@@ -504,7 +501,7 @@ void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutat
         std::lock_guard lock(p->mutex);
         p->pendingSetMutations.append({key, change});
     }
-    announceWill(p, this, key, change);
+    announceWill(p, key, change);
 }
 
 void Object::didChangeValueForKey(const QString &key, KeyValueSetMutation,
@@ -525,7 +522,7 @@ void Object::didChangeValueForKey(const QString &key, KeyValueSetMutation,
     }
     // No pending entry: nothing listened when the change began.
     if (change)
-        announceDid(p, this, key, *change);
+        announceDid(p, key, *change);
 }
 
 } // namespace Platform

@@ -214,6 +214,18 @@ TEST(AssociatedValues, ConcurrentStoresAndLoadsAreAtomic)
     EXPECT_FALSE(torn);
 }
 
+TEST(AssociatedValues, ClassValuesAreKeptPerClass)
+{
+    const ObjectClass &items = Item::staticObjectClass();
+    const ObjectClass &generic = GenericItem::staticObjectClass();
+    items.setAssociatedValue(&keyA, u"items"_s);
+    EXPECT_EQ(items.associatedValue(&keyA), u"items"_s);
+    EXPECT_FALSE(generic.associatedValue(&keyA).isValid());
+    EXPECT_FALSE(items.associatedValue(&keyB).isValid());
+    items.setAssociatedValue(&keyA, QVariant());
+    EXPECT_FALSE(items.associatedValue(&keyA).isValid());
+}
+
 // --- weak references ---------------------------------------------------------------------------
 
 TEST(WeakReferences, ReadNullAfterDestruction)
