@@ -1,12 +1,14 @@
 #include "Common/NSString+VKTAdditions.h"
+#include "Common/NSString+VKTAdditions_p.h"
 
 #include "ModelKit/NSCharacterSet+VKTAdditions.h"
-#include "Platform/Foundation/Digest.h"
+#include "ModelKit/NSData+VKTHash.h"
 #include "Platform/Foundation/RangeException.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Normalization.h"
 #include "Platform/Text/StringCompare.h"
 #include "Platform/Text/StringFormat.h"
+#include "Platform/Text/TextEncoding.h"
 #include "Platform/Text/TextBoundaries.h"
 
 #include <QtCore/QStringList>
@@ -19,6 +21,15 @@ using Platform::Range;
 using Platform::TextRange;
 
 namespace VKTAdditions {
+
+bool consistsOfCodeUnitsIn(QStringView string, const CharacterSet &set)
+{
+    for (const QChar c : string) {
+        if (!set.contains(c.unicode()))
+            return false;
+    }
+    return true;
+}
 
 namespace {
 
@@ -231,22 +242,12 @@ QByteArray vkt_dataFromHexValues(const QString &string)
 
 bool vkt_isEmpty(const QString &string)
 {
-    const CharacterSet &blanks = CharacterSet::whitespaceAndNewlines();
-    for (const QChar c : string) {
-        if (!blanks.contains(c.unicode()))
-            return false;
-    }
-    return true;
+    return consistsOfCodeUnitsIn(string, CharacterSet::whitespaceAndNewlines());
 }
 
 bool vkt_isInteger(const QString &string)
 {
-    const CharacterSet &digits = CharacterSet::decimalDigits();
-    for (const QChar c : string) {
-        if (!digits.contains(c.unicode()))
-            return false;
-    }
-    return true;
+    return consistsOfCodeUnitsIn(string, CharacterSet::decimalDigits());
 }
 
 int vkt_localizedStandardCaseInsensitiveCompare(const QString &string, const QString &other)
@@ -406,7 +407,7 @@ bool vkt_moveCombiningCharactersToEndOfString(QString &first, QString &second)
 
 QString vkt_MD5Hash(const QString &string)
 {
-    return Platform::Digest::md5HexOfUTF16LE(string);
+    return VKTHash::MD5Hash(Platform::utf16LittleEndianBytes(string));
 }
 
 QByteArray vkt_MD5HashData(const QString &string)

@@ -6,6 +6,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 #include <functional>
 #include <optional>
@@ -122,7 +123,8 @@ bool vkt_moveCombiningCharactersToEndOfString(QString &first, QString &second);
 
 // --- Digests ---------------------------------------------------------------------------------
 
-// MD5 of the UTF-16LE bytes (no byte-order mark) as 32 upper-case hex digits.
+// The content hash (VKTHash::MD5Hash) of the UTF-16LE bytes (no byte-order mark): 32 upper-case
+// hex digits. Texts longer than 1,205,862 code units are hashed by their head and tail only.
 [[nodiscard]] QString vkt_MD5Hash(const QString &string);
 // The same 32 digits as ASCII bytes (not the 16 raw digest bytes).
 [[nodiscard]] QByteArray vkt_MD5HashData(const QString &string);
@@ -221,5 +223,23 @@ void vkt_enumerateRangesForRegularExpression(const QString &string,
                                              const Platform::RegularExpression *expression,
                                              unsigned contextType, unsigned extentionType,
                                              const std::function<void(Platform::Range)> &block);
+
+/*!
+    \brief The snippet a search result list shows: the hit with up to its enclosing sentence
+    around it, at most 150 UTF-16 code units before line breaks are removed, and how the hit is
+    marked (a background colour and a single underline in a colour of its own).
+*/
+struct VKTHighlightedSnippet
+{
+    QString text;             // context before, the hit, context after; line breaks removed
+    Platform::Range highlight; // the hit within text
+    QColor backgroundColor;
+    QColor underlineColor;
+    int underlineStyle = 1; // single
+};
+
+// The snippet of \a range (clamped to the text); \a selected gives the colours of a selected row.
+VKTHighlightedSnippet vkt_highlightedStringForRange(const QString &string, Platform::Range range,
+                                                    bool selected);
 
 } // namespace VKTAdditions

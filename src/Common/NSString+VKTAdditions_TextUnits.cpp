@@ -1,6 +1,7 @@
 // Text units and searches widened to units: the second facet of the string additions.
 
 #include "Common/NSString+VKTAdditions.h"
+#include "Common/NSString+VKTAdditions_p.h"
 
 #include "Actions/VKTProgressMonitor.h"
 #include "ModelKit/NSCharacterSet+VKTAdditions.h"
@@ -36,12 +37,7 @@ RangeList segmentList(const QString &string, Platform::TextSegmentUnit unit)
 
 bool isBlank(QStringView line)
 {
-    const CharacterSet &blanks = vkt_breakingWhitespaceAndNewlineExtendedCharacterSet();
-    for (const QChar c : line) {
-        if (!blanks.contains(c.unicode()))
-            return false;
-    }
-    return true;
+    return consistsOfCodeUnitsIn(line, vkt_breakingWhitespaceAndNewlineExtendedCharacterSet());
 }
 
 Range unitContaining(const RangeList &units, qint64 index)
@@ -366,6 +362,45 @@ void vkt_enumerateRangesForRegularExpression(const QString &string,
         }
     }
     progress.finish();
+}
+
+VKTHighlightedSnippet vkt_highlightedStringForRange(const QString &string, Range range,
+                                                    bool selected)
+{
+    constexpr qint64 Budget = 150;
+    const qint64 length = string.size();
+    const qint64 p = std::clamp<qint64>(range.location, 0, length);
+    const qint64 m = std::min(std::clamp<qint64>(range.length, 0, length - p), Budget);
+    const Range sentence =
+        vkt_rangeForTextSelectionType(string, VKTSearchExtendTypeSentence, Range(p, m));
+    qint64 before = p - std::min(sentence.location, p);
+    qint64 after = std::max(sentence.max(), p + m) - (p + m);
+    qint64 budget = Budget - m - before - after;
+    // Context before the hit gives way first (keeping what is nearest the hit), then after it.
+    if (budget < 0) {
+        const qint64 cut = std::min(before, -budget);
+        before -= cut;
+        budget += cut;
+    }
+    if (budget < 0)
+        after -= std::min(after, -budget);
+
+    VKTHighlightedSnippet snippet;
+    if (before >= 1)
+        snippet.text += vkt_stringByRemovingLineBreaks(string.mid(p - before, before));
+    const QString hit = vkt_stringByRemovingLineBreaks(string.mid(p, m));
+    snippet.highlight = {snippet.text.size(), hit.size()};
+    snippet.text += hit;
+    if (after > 0)
+        snippet.text += vkt_stringByRemovingLineBreaks(string.mid(p + m, after));
+    if (selected) {
+        snippet.backgroundColor = QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.5f);
+        snippet.underlineColor = QColor(Qt::white);
+    } else {
+        snippet.backgroundColor = QColor::fromRgbF(0.945f, 0.929f, 0.718f, 0.7f);
+        snippet.underlineColor = QColor::fromRgbF(1.0f, 0.757f, 0.0f, 1.0f);
+    }
+    return snippet;
 }
 
 } // namespace VKTAdditions

@@ -20,23 +20,5 @@ struct VKTDoubleArrayTraits
     static QVariant formatArgument(double value) { return value; }
 };
 
-/*!
-    \brief A fixed-size array of 64-bit floating-point numbers (see VKTNumericArray).
-*/
-class VKTDoubleArray : public VKTNumericArray<VKTDoubleArrayTraits>
-{
-public:
-    using VKTNumericArray::VKTNumericArray;
-
-    // A new array with the same count and elements.
-    [[nodiscard]] std::shared_ptr<VKTDoubleArray> copy() const;
-
-    // Registers the keyed-archive decoder of the class (once; thread-safe). Call it before
-    // decoding archives that hold arrays.
-    static void registerClassForKeyedUnarchiver();
-
-private:
-    static Platform::CodingPtr decodeWithCoder(Platform::KeyedUnarchiver &coder);
-
-    VKTDoubleArray(const VKTDoubleArray &) = default;
-};
+// A fixed-size array of 64-bit floating-point numbers (see VKTNumericArray).
+using VKTDoubleArray = VKTNumericArray<VKTDoubleArrayTraits>;

@@ -15,13 +15,14 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 /*!
     \brief A fixed-size array of 8-byte numbers with bounds-checked access and keyed archiving:
-    the shared implementation of VKTUnsignedIntegerArray and VKTDoubleArray.
+    VKTUnsignedIntegerArray and VKTDoubleArray are its two instantiations.
 
     \a Traits gives the element type, the class name, the messages and the element format. The
     buffer is zero-filled at creation and owned by the array. Archived form: "Count" (integer)
@@ -94,6 +95,22 @@ public:
 
     bool operator==(const VKTNumericArray &other) const { return m_values == other.m_values; }
 
+    // A new array with the same count and elements.
+    [[nodiscard]] std::shared_ptr<VKTNumericArray> copy() const
+    {
+        return std::make_shared<VKTNumericArray>(*this);
+    }
+
+    // Registers the keyed-archive decoder of the class (once; thread-safe). Call it before
+    // decoding archives that hold arrays.
+    static void registerClassForKeyedUnarchiver()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            Platform::KeyedUnarchiver::registerClass(Traits::className(), {}, &decodeWithCoder);
+        });
+    }
+
     // Platform::Coding
     QString classNameForKeyedArchiver() const override { return Traits::className(); }
     void encodeWithCoder(Platform::KeyedArchiver &coder) const override
@@ -105,12 +122,20 @@ public:
         coder.encodeBytes(bytes, QStringLiteral("Values"));
     }
 
-protected:
+private:
     struct Decoded
     {
     };
     // An empty array to be filled by decode().
     explicit VKTNumericArray(Decoded) { }
+
+    static Platform::CodingPtr decodeWithCoder(Platform::KeyedUnarchiver &coder)
+    {
+        std::shared_ptr<VKTNumericArray> array(new VKTNumericArray(Decoded {}));
+        if (!array->decode(coder))
+            return nullptr;
+        return array;
+    }
 
     // Reads "Count" and "Values"; false, with the unarchiver failed, when the size is wrong.
     bool decode(Platform::KeyedUnarchiver &coder)
@@ -136,7 +161,6 @@ protected:
         return true;
     }
 
-private:
     void allocate(quint64 count)
     {
         try {

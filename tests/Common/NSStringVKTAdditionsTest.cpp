@@ -347,6 +347,13 @@ TEST(MD5, HashesUTF16LittleEndian)
     EXPECT_EQ(vkt_MD5Hash(u"abc"_s), u"CE1473CF80C6B3FDA8E3DFC006ADC315"_s);
     EXPECT_EQ(vkt_MD5HashData(u"abc"_s), QByteArray("CE1473CF80C6B3FDA8E3DFC006ADC315"));
     EXPECT_EQ(vkt_MD5Hash(u""_s), u"D41D8CD98F00B204E9800998ECF8427E"_s);
+    // Above 2,411,724 bytes only the head and tail count: a change in the middle keeps the hash.
+    QString longText(1'300'000, u'a');
+    const QString before = vkt_MD5Hash(longText);
+    longText[650'000] = u'b';
+    EXPECT_EQ(vkt_MD5Hash(longText), before);
+    longText[0] = u'b';
+    EXPECT_NE(vkt_MD5Hash(longText), before);
 }
 
 TEST(TruncateForWidth, LongestFittingPrefix)

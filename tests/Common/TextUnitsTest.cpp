@@ -4,7 +4,7 @@
 // cases sit on the first and last unit, in the gaps between units and past the end, where the
 // binary search and its shortcuts differ. The searches check widening, trimming, the one-step
 // advance, the dedup of equal consecutive reports, and progress and cancellation through the
-// thread's current monitor.
+// thread's current monitor. The snippet cases cover the 150-unit budget from both sides.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -315,6 +315,43 @@ TEST(SearchBlock, Required)
 {
     EXPECT_THROW(vkt_enumerateRangesForText(u"a"_s, u"a"_s, 0, 1, {}),
                  Platform::InternalInconsistency);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HighlightedSnippet, LongHitHasNoContext)
+{
+    const QString text = u"Intro. "_s + QString(200, u'x') + u" outro."_s;
+    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, {7, 200}, false);
+    EXPECT_EQ(snippet.text, QString(150, u'x'));
+    EXPECT_EQ(snippet.highlight, Range(0, 150));
+    EXPECT_EQ(snippet.underlineStyle, 1);
+    EXPECT_NEAR(snippet.backgroundColor.alphaF(), 0.7, 0.01);
+}
+
+TEST(HighlightedSnippet, ShortHitShowsWholeSentence)
+{
+    // A sentence of 100 code units with a 10-unit hit in its middle.
+    const QString sentence = u'A' + QString(44, u'a') + u" findme12 "_s + QString(44, u'b') + u'.';
+    ASSERT_EQ(sentence.size(), 100);
+    const QString text = u"First one. "_s + sentence + u" Last one."_s;
+    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, {56, 10}, true);
+    EXPECT_EQ(snippet.text, sentence);
+    EXPECT_EQ(snippet.highlight, Range(45, 10));
+    EXPECT_EQ(snippet.underlineColor, QColor(Qt::white));
+}
+
+TEST(HighlightedSnippet, ContextBeforeGivesWayFirstAndLineBreaksGo)
+{
+    // One sentence of 302 code units (a vertical tab is a line break but no sentence break); the
+    // hit near its end keeps all 98 code units after it and the 49 right before it, and the tab
+    // among those is removed.
+    const QString text = QString(200, u'a') + u"\u000BHIT"_s + QString(97, u'b') + u'.';
+    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, {201, 3}, false);
+    EXPECT_EQ(snippet.text, QString(48, u'a') + u"HIT"_s + QString(97, u'b') + u'.');
+    EXPECT_EQ(snippet.highlight, Range(48, 3));
 }
 
 } // namespace

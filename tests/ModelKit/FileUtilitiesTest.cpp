@@ -9,6 +9,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "ModelKit/NSData+VKTAdditions.h"
+#include "ModelKit/NSData+VKTHash.h"
 #include "ModelKit/NSFileManager+VKTAdditions.h"
 #include "ModelKit/NSURL+VKTHash.h"
 #include "ModelKit/NSURL+VKTSameFile.h"
@@ -279,6 +280,9 @@ TEST_P(ContentHash, HeadAndTailAboveThreshold)
     for (qint64 i = 0; i < data.size(); ++i)
         data[i] = char(i % 251);
     write(u"content"_s, data);
+    // The file is read in parts; the bytes in memory are digested the same way.
+    EXPECT_EQ(VKTHash::MD5Hash(data), QString::fromLatin1(GetParam().expected));
+    EXPECT_EQ(VKTHash::MD5HashData(data), QByteArray(GetParam().expected));
     EXPECT_EQ(VKTHash::MD5Hash(url(u"content"_s)), QString::fromLatin1(GetParam().expected));
     EXPECT_EQ(VKTHash::MD5HashData(url(u"content"_s)), QByteArray(GetParam().expected));
 }

@@ -73,18 +73,32 @@ template<IndexedCollection C, class T = typename IndexedResults<C>::Element>
     return result;
 }
 
+namespace Detail {
+
+// Calls add() with the transform's result for each element walked.
+template<IndexedCollection C, class T, class Add>
+typename IndexedResults<C>::Mapped collectIndexed(const C &collection,
+                                                  const ElementTransform<T> &block, Add &&add)
+{
+    requireBlock(block);
+    typename IndexedResults<C>::Mapped result;
+    walkIndexed(collection, [&](const T &element, quint64 index, bool *stop) {
+        add(result, block(element, index, stop));
+    });
+    return result;
+}
+
+} // namespace Detail
+
 // One result per element walked (an ordered set collapses equal results); nil becomes the null
 // marker.
 template<IndexedCollection C, class T = typename IndexedResults<C>::Element>
 [[nodiscard]] typename IndexedResults<C>::Mapped vkt_map(const C &collection,
                                                          const ElementTransform<T> &block)
 {
-    Detail::requireBlock(block);
-    typename IndexedResults<C>::Mapped result;
-    Detail::walkIndexed(collection, [&](const T &element, quint64 index, bool *stop) {
-        IndexedResults<C>::add(result, Detail::orNullMarker(block(element, index, stop)));
+    return Detail::collectIndexed<C, T>(collection, block, [](auto &result, const QVariant &value) {
+        IndexedResults<C>::add(result, Detail::orNullMarker(value));
     });
-    return result;
 }
 
 // As vkt_map, but nil is skipped and a result of the collection's own kind (a QVariantList for
@@ -93,14 +107,10 @@ template<IndexedCollection C, class T = typename IndexedResults<C>::Element>
 [[nodiscard]] typename IndexedResults<C>::Mapped vkt_flatMap(const C &collection,
                                                              const ElementTransform<T> &block)
 {
-    Detail::requireBlock(block);
-    typename IndexedResults<C>::Mapped result;
-    Detail::walkIndexed(collection, [&](const T &element, quint64 index, bool *stop) {
-        const QVariant value = block(element, index, stop);
+    return Detail::collectIndexed<C, T>(collection, block, [](auto &result, const QVariant &value) {
         if (value.isValid() && !IndexedResults<C>::merge(result, value))
             IndexedResults<C>::add(result, value);
     });
-    return result;
 }
 
 template<IndexedCollection C, class A, class T = typename IndexedResults<C>::Element>

@@ -49,26 +49,33 @@ template<class T>
     return result;
 }
 
+namespace Detail {
+
+// Calls add() with the transform's result for each member walked.
+template<class T, class Add>
+QSet<QVariant> collectMembers(const QSet<T> &set, const MemberTransform<T> &block, Add &&add)
+{
+    requireBlock(block);
+    QSet<QVariant> result;
+    result.reserve(set.size());
+    walkMembers(set, [&](const T &member, bool *stop) { add(result, block(member, stop)); });
+    return result;
+}
+
+} // namespace Detail
+
 template<class T>
 [[nodiscard]] QSet<QVariant> vkt_map(const QSet<T> &set, const MemberTransform<T> &block)
 {
-    Detail::requireBlock(block);
-    QSet<QVariant> result;
-    result.reserve(set.size());
-    Detail::walkMembers(set, [&](const T &member, bool *stop) {
-        result.insert(Detail::orNullMarker(block(member, stop)));
+    return Detail::collectMembers(set, block, [](QSet<QVariant> &result, const QVariant &value) {
+        result.insert(Detail::orNullMarker(value));
     });
-    return result;
 }
 
 template<class T>
 [[nodiscard]] QSet<QVariant> vkt_flatMap(const QSet<T> &set, const MemberTransform<T> &block)
 {
-    Detail::requireBlock(block);
-    QSet<QVariant> result;
-    result.reserve(set.size());
-    Detail::walkMembers(set, [&](const T &member, bool *stop) {
-        const QVariant value = block(member, stop);
+    return Detail::collectMembers(set, block, [](QSet<QVariant> &result, const QVariant &value) {
         if (!value.isValid())
             return;
         if (value.metaType() == QMetaType::fromType<QSet<QVariant>>())
@@ -76,7 +83,6 @@ template<class T>
         else
             result.insert(value);
     });
-    return result;
 }
 
 template<class T, class A>
