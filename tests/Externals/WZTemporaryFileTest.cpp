@@ -51,6 +51,7 @@ TEST(TemporaryFile, CreationFailureIsReported)
     EXPECT_FALSE(error.isNull());
     EXPECT_TRUE(file.URL().isEmpty());
     EXPECT_EQ(file.fileDescriptor(), -1);
+    EXPECT_FALSE(file.fileHandle().isValid());
     EXPECT_FALSE(file.error().isNull());
     ASSERT_FALSE(sink.lines().isEmpty());
     EXPECT_TRUE(sink.lines().first().message.startsWith(u"Failed to create temporary file: "_s));

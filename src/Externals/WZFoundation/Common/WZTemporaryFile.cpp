@@ -48,5 +48,10 @@ int WZTemporaryFile::fileDescriptor()
 Platform::FileHandle &WZTemporaryFile::fileHandle()
 {
     createIfNeeded();
-    return m_file.fileHandle();
+    if (m_created)
+        return m_file.fileHandle();
+    // No file: an invalid handle of this object's own, so that the platform file is not made
+    // behind the failed creation's back.
+    m_invalidHandle = Platform::FileHandle();
+    return m_invalidHandle;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/FileSystem/FileHandle.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Foundation/Error.h"
 
@@ -7,10 +8,6 @@
 #include <QtCore/QUrl>
 
 #include <memory>
-
-namespace Platform {
-class FileHandle;
-}
 
 /*!
     \brief A self-deleting temporary file, made on first use.
@@ -54,5 +51,6 @@ private:
     void createIfNeeded();
 
     Platform::TemporaryFile m_file;
+    Platform::FileHandle m_invalidHandle; // what fileHandle() answers while there is no file
     bool m_created = false;
 };
