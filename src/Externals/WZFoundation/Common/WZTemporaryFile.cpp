@@ -1,0 +1,57 @@
+#include "Externals/WZFoundation/Common/WZTemporaryFile.h"
+
+#include "Platform/FileSystem/FileHandle.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+
+WZTemporaryFile::WZTemporaryFile() = default;
+
+WZTemporaryFile::~WZTemporaryFile() = default;
+
+std::unique_ptr<WZTemporaryFile> WZTemporaryFile::temporaryFile()
+{
+    return std::make_unique<WZTemporaryFile>();
+}
+
+bool WZTemporaryFile::create(Platform::Error *error)
+{
+    m_created = m_file.create(error);
+    if (!m_created) {
+        Platform::DiagnosticsSink &sink = Platform::diagnostics();
+        if (sink.shouldLog(Platform::LogLevel::Warning)) {
+            sink.log(Platform::LogLevel::Warning, __FILE__, Q_FUNC_INFO, __LINE__,
+                     QStringLiteral("Failed to create temporary file: ") % m_file.prefix()
+                         % QString(27, u'X') % m_file.suffix() % u" ("
+                         % m_file.error().localizedDescription() % u')');
+        }
+    }
+    return m_created;
+}
+
+void WZTemporaryFile::createIfNeeded()
+{
+    if (!m_created)
+        create();
+}
+
+QUrl WZTemporaryFile::URL()
+{
+    createIfNeeded();
+    return m_created ? QUrl::fromLocalFile(m_file.path()) : QUrl();
+}
+
+int WZTemporaryFile::fileDescriptor()
+{
+    createIfNeeded();
+    return m_created ? m_file.fileDescriptor() : -1;
+}
+
+Platform::FileHandle &WZTemporaryFile::fileHandle()
+{
+    createIfNeeded();
+    if (m_created)
+        return m_file.fileHandle();
+    // No file: an invalid handle of this object's own, so that the platform file is not made
+    // behind the failed creation's back.
+    m_invalidHandle = Platform::FileHandle();
+    return m_invalidHandle;
+}
