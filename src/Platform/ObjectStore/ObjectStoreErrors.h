@@ -8,10 +8,12 @@ namespace Platform {
 // "Platform/Foundation/Error.h".
 enum ObjectStoreErrorCode : qint64 {
     ManagedObjectValidationError = 1550,
+    ValidationRelationshipExceedsMaximumCountError = 1590,
     ValidationRelationshipDeniedDeleteError = 1600,
     ObjectModelInvalidError = 134000,
     PersistentStoreIncompatibleSchemaError = 134020,
     PersistentStoreOperationError = 134070,
+    PersistentStoreSaveError = 134030,
     MigrationError = 134110,
     // A predicate or fetch request that does not parse, or names keys the entity lacks.
     PredicateInvalidError = 2048,
