@@ -131,7 +131,10 @@ bool SQLiteStatement::bindValue(int index, const QVariant &value)
 
 bool SQLiteStatement::bind(const QVariantList &values)
 {
-    for (qsizetype i = 0; i < values.size(); ++i) {
+    // A translated condition may drop a value it found it does not need ("name < 5" is
+    // constant false); numbered parameters past the last one used are not in the statement.
+    const qsizetype used = std::min<qsizetype>(values.size(), sqlite3_bind_parameter_count(m_statement));
+    for (qsizetype i = 0; i < used; ++i) {
         if (!bindValue(int(i + 1), values[i]))
             return false;
     }
