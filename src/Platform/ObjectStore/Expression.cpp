@@ -161,13 +161,32 @@ QString formatConstant(const QVariant &value)
     return value.toString();
 }
 
+// Keys spelled like a reserved word print with the '#' escape, so that the text parses back.
+QString formatKey(const QString &key)
+{
+    static const QStringList reserved{
+        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("ANY"),
+        QStringLiteral("SOME"), QStringLiteral("ALL"), QStringLiteral("NONE"), QStringLiteral("IN"),
+        QStringLiteral("BETWEEN"), QStringLiteral("BEGINSWITH"), QStringLiteral("ENDSWITH"),
+        QStringLiteral("CONTAINS"), QStringLiteral("LIKE"), QStringLiteral("MATCHES"),
+        QStringLiteral("TRUEPREDICATE"), QStringLiteral("FALSEPREDICATE"), QStringLiteral("NIL"),
+        QStringLiteral("NULL"), QStringLiteral("TRUE"), QStringLiteral("FALSE"), QStringLiteral("YES"),
+        QStringLiteral("NO"), QStringLiteral("SELF")};
+    return reserved.contains(key, Qt::CaseInsensitive) ? u'#' + key : key;
+}
+
 } // namespace
 
 QString Expression::format() const
 {
     switch (d->kind) {
     case Kind::Constant: return formatConstant(d->constant);
-    case Kind::KeyPath: return keyPath();
+    case Kind::KeyPath: {
+        QStringList parts;
+        for (const QString &component : d->components)
+            parts += formatKey(component);
+        return parts.join(u'.');
+    }
     case Kind::EvaluatedObject: return QStringLiteral("SELF");
     case Kind::Variable: return u'$' + d->variable;
     case Kind::Aggregate: {
