@@ -10,6 +10,9 @@
 #include "Platform/ObjectStore/ValueComparison.h"
 
 #include <QMutexLocker>
+#include <QSet>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -39,7 +42,9 @@ struct ReadPlan
 class RowReader
 {
 public:
-    RowReader(SQLiteStorePrivate *d, const EntityDescription *root) : d(d), m_root(root)
+    // \a wanted, when not empty, limits the values read to those keys (others stay unread).
+    RowReader(SQLiteStorePrivate *d, const EntityDescription *root, const QStringList &wanted = {})
+        : d(d), m_root(root), m_wanted(wanted.cbegin(), wanted.cend())
     {
         const StoreSchema::Table *table = d->schema->table(StoreSchema::tableName(root));
         m_columns = table->columns;
@@ -62,7 +67,6 @@ public:
             return std::nullopt;
         StoreRow row;
         row.objectID = ObjectID(plan->entity, statement.columnInt64(0), d->storeUUID);
-        row.values.reserve(qsizetype(plan->columns.size()));
         for (const ReadPlan::Column &column : plan->columns) {
             const QVariant stored = statement.column(column.index);
             if (isNil(stored))
@@ -91,6 +95,8 @@ private:
         for (qsizetype i = 2; i < m_columns.size(); ++i) {
             const QString &column = m_columns[i];
             const QString key = column.mid(2);
+            if (!m_wanted.isEmpty() && !m_wanted.contains(key))
+                continue;
             if (column.startsWith(u"a_")) {
                 const AttributeDescription *attribute = entity->attributeNamed(key);
                 if (attribute && !attribute->isTransient())
@@ -107,6 +113,7 @@ private:
     SQLiteStorePrivate *d;
     const EntityDescription *m_root;
     QStringList m_columns;
+    QSet<QString> m_wanted;
     QHash<QString, ReadPlan> m_plans;
 };
 
@@ -249,7 +256,7 @@ void projectRow(StoreRow &row, const QStringList &properties, StoreRowAccess &ac
 {
     if (properties.isEmpty())
         return;
-    QHash<QString, QVariant> values;
+    StoreValues values;
     const QVariant object = QVariant::fromValue(row.objectID);
     for (const QString &property : properties) {
         QVariant value;
@@ -340,9 +347,23 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
     if (!plan)
         return std::nullopt;
     StoreRowAccess access(d, error);
-    RowReader reader(d, plan->entity->rootEntity());
     const bool sqlWhere = plan->predicateSql.has_value();
     const bool sqlOrder = sqlWhere && plan->orderSql.has_value();
+    // When SQL does all the work, read only the columns asked for.
+    QStringList wanted;
+    if (sqlOrder && !idsOnly) {
+        const bool plain = std::all_of(request.propertiesToFetch.cbegin(),
+                                       request.propertiesToFetch.cend(), [&](const QString &p) {
+                                           const RelationshipDescription *r =
+                                               plan->entity->relationshipNamed(p);
+                                           return !p.contains(u'.') && !(r && r->isToMany());
+                                       });
+        if (plain)
+            wanted = request.propertiesToFetch;
+    } else if (sqlOrder && idsOnly) {
+        wanted = {QStringLiteral("pk")}; // no value column is named so; nothing else is read
+    }
+    RowReader reader(d, plan->entity->rootEntity(), wanted);
     QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3")
                       .arg(reader.selectList(),
                            StoreSchema::quoted(StoreSchema::tableName(plan->entity)), plan->where);
@@ -405,9 +426,22 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
             return std::nullopt;
     }
     if (!idsOnly && !request.propertiesToFetch.isEmpty()) {
-        for (StoreRow &row : rows) {
-            access.remember(row);
-            projectRow(row, request.propertiesToFetch, access);
+        // Plain attributes and to-ones are in the rows already; key paths and to-manys are read
+        // through the access, which needs the rows it starts from.
+        const bool simple = std::all_of(request.propertiesToFetch.cbegin(),
+                                        request.propertiesToFetch.cend(), [&](const QString &p) {
+                                            const RelationshipDescription *r =
+                                                plan->entity->relationshipNamed(p);
+                                            return !p.contains(u'.') && !(r && r->isToMany());
+                                        });
+        if (!simple) {
+            for (StoreRow &row : rows) {
+                access.remember(row);
+                projectRow(row, request.propertiesToFetch, access);
+            }
+        } else if (!sqlWhere || !sqlOrder) {
+            for (StoreRow &row : rows)
+                projectRow(row, request.propertiesToFetch, access);
         }
         if (access.failed())
             return std::nullopt;

@@ -11,6 +11,8 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <unordered_map>
+
 namespace Platform {
 
 using namespace ValueComparison;
@@ -142,53 +144,86 @@ private:
         m_highestKeys[tree] = std::max(m_highestKeys.value(tree, 0), key);
     }
 
+    // The INSERT of one entity: its columns in a fixed order, prepared once per save.
+    struct InsertPlan
+    {
+        std::vector<const AttributeDescription *> attributes;
+        std::vector<const RelationshipDescription *> toOnes;
+        sqlite3_stmt *statement = nullptr;
+    };
+
+    const InsertPlan *insertPlan(const EntityDescription *entity)
+    {
+        auto it = m_insertPlans.find(entity);
+        if (it != m_insertPlans.end())
+            return &it->second;
+        InsertPlan plan;
+        QStringList columns{QStringLiteral("\"pk\""), QStringLiteral("\"ent\"")};
+        for (const AttributeDescription &attribute : entity->attributes()) {
+            if (attribute.isTransient())
+                continue;
+            plan.attributes.push_back(&attribute);
+            columns += StoreSchema::quoted(StoreSchema::attributeColumn(attribute.name()));
+        }
+        for (const RelationshipDescription &relationship : entity->relationships()) {
+            if (relationship.isToMany())
+                continue;
+            plan.toOnes.push_back(&relationship);
+            columns += StoreSchema::quoted(StoreSchema::keyColumn(relationship.name()));
+        }
+        QStringList placeholders;
+        for (qsizetype i = 1; i <= columns.size(); ++i)
+            placeholders += u'?' + QString::number(i);
+        plan.statement = d->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(StoreSchema::quoted(StoreSchema::tableName(entity)),
+                                             columns.join(QStringLiteral(", ")),
+                                             placeholders.join(QStringLiteral(", "))),
+                                    m_error);
+        if (!plan.statement)
+            return nullptr;
+        return &m_insertPlans.emplace(entity, std::move(plan)).first->second;
+    }
+
     bool insertRow(const StoreRow &row)
     {
         const EntityDescription *entity = entityOf(row.objectID, true);
         if (!entity || !checkKeys(row, entity))
             return false;
-        QStringList columns{QStringLiteral("\"pk\""), QStringLiteral("\"ent\"")};
-        QVariantList values{row.objectID.key(), entity->name()};
-        for (const AttributeDescription &attribute : entity->attributes()) {
-            if (attribute.isTransient())
-                continue;
-            const auto it = row.values.constFind(attribute.name());
+        const InsertPlan *plan = insertPlan(entity);
+        if (!plan)
+            return false;
+        SQLiteStatement statement(plan->statement);
+        int index = 1;
+        bool bound = statement.bindValue(index++, row.objectID.key())
+            && statement.bindValue(index++, entity->name());
+        for (const AttributeDescription *attribute : plan->attributes) {
+            const auto it = row.values.constFind(attribute->name());
             QVariant stored;
-            if (!attributeValue(row.objectID, attribute,
-                                it != row.values.cend() ? *it : attribute.defaultValue(), &stored))
+            if (!attributeValue(row.objectID, *attribute,
+                                it != row.values.cend() ? *it : attribute->defaultValue(), &stored))
                 return false;
-            columns += StoreSchema::quoted(StoreSchema::attributeColumn(attribute.name()));
-            values += stored;
+            bound = bound && statement.bindValue(index++, stored);
         }
-        for (const RelationshipDescription &relationship : entity->relationships()) {
-            if (relationship.isToMany())
-                continue;
+        for (const RelationshipDescription *relationship : plan->toOnes) {
             QVariant key;
-            if (!targetKey(row.objectID, relationship, row.values.value(relationship.name()), &key))
+            if (!targetKey(row.objectID, *relationship, row.values.value(relationship->name()), &key))
                 return false;
-            if (isNil(key) && !relationship.isOptional())
+            if (isNil(key) && !relationship->isOptional())
                 return fail(ValidationMissingMandatoryPropertyError,
-                            QStringLiteral("“%1” is a required value.").arg(relationship.name()),
-                            row.objectID, relationship.name());
-            columns += StoreSchema::quoted(StoreSchema::keyColumn(relationship.name()));
-            values += key;
+                            QStringLiteral("“%1” is a required value.").arg(relationship->name()),
+                            row.objectID, relationship->name());
+            bound = bound && statement.bindValue(index++, key);
         }
-        QStringList placeholders;
-        for (qsizetype i = 1; i <= columns.size(); ++i)
-            placeholders += u'?' + QString::number(i);
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(StoreSchema::quoted(StoreSchema::tableName(entity)),
-                                     columns.join(QStringLiteral(", ")),
-                                     placeholders.join(QStringLiteral(", ")));
-        Error failure;
-        if (!d->execute(sql, values, &failure)) {
-            if ((sqlite3_extended_errcode(d->db) & 0xff) == SQLITE_CONSTRAINT)
+        if (!bound)
+            return setError(m_error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CONSTRAINT)
                 return fail(PersistentStoreSaveError,
                             QStringLiteral("The object %1 is already stored.").arg(row.objectID.debugDescription()),
                             row.objectID);
-            return setError(m_error, failure);
+            return setError(m_error, d->sqliteError(rc, QStringLiteral("Inserting a row failed")));
         }
-        m_written.insert(row.objectID);
         noteKey(entity, row.objectID.key());
         return true;
     }
@@ -237,7 +272,6 @@ private:
             return fail(PersistentStoreSaveError,
                         QStringLiteral("The object %1 is no longer in the store.").arg(row.objectID.debugDescription()),
                         row.objectID);
-        m_written.insert(row.objectID);
         return true;
     }
 
@@ -511,7 +545,7 @@ private:
 
     SQLiteStorePrivate *d;
     Error *m_error = nullptr;
-    QSet<ObjectID> m_written;
+    std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
     QHash<QString, QSet<qint64>> m_targets; // table -> keys pointed at
     QHash<QString, qint64> m_highestKeys;   // tree -> highest inserted key
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/ObjectStore/StoreValues.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -21,7 +21,7 @@ namespace Platform {
 struct StoreRow
 {
     ObjectID objectID;
-    QHash<QString, QVariant> values;
+    StoreValues values;
 };
 
 /*!

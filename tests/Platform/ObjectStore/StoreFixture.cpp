@@ -21,7 +21,7 @@ std::unique_ptr<SQLiteStore> StoreFixture::openStore(const SQLiteStoreOptions &o
 }
 
 ObjectID StoreFixture::insert(SQLiteStore &store, StoreChangeSet &changes, const QString &entity,
-                              const QHash<QString, QVariant> &values)
+                              const StoreValues &values)
 {
     Error error;
     const QList<ObjectID> allocated = store.allocateObjectIDs(entity, 1, &error);

@@ -26,7 +26,7 @@ public:
 
     // Queues an insert into \a changes with a freshly allocated ID and returns that ID.
     Platform::ObjectID insert(Platform::SQLiteStore &store, Platform::StoreChangeSet &changes,
-                              const QString &entity, const QHash<QString, QVariant> &values);
+                              const QString &entity, const Platform::StoreValues &values);
 
 private:
     QTemporaryDir m_folder;

@@ -74,7 +74,7 @@ private:
     {
         m_store = m_fixture.openStore();
         StoreChangeSet changes;
-        const auto add = [&](const QString &name, const QString &entity, QHash<QString, QVariant> values) {
+        const auto add = [&](const QString &name, const QString &entity, StoreValues values) {
             m_ids.insert(name, m_fixture.insert(*m_store, changes, entity, values));
         };
         add(QStringLiteral("c1"), QStringLiteral("Color"), {{QStringLiteral("red"), 255}});
@@ -118,7 +118,7 @@ private:
         add(QStringLiteral("L2"), QStringLiteral("List"),
             {{QStringLiteral("name"), QStringLiteral("L2")}, {QStringLiteral("documents"), tags({QStringLiteral("d1")})}});
         const auto layer = [&](const QString &name, const QString &document) {
-            QHash<QString, QVariant> values{{QStringLiteral("name"), name}};
+            StoreValues values{{QStringLiteral("name"), name}};
             if (!document.isEmpty())
                 values.insert(QStringLiteral("document"), id(m_ids.value(document)));
             add(name, QStringLiteral("Layer"), values);
@@ -128,7 +128,7 @@ private:
         layer(QStringLiteral("l3"), QStringLiteral("d2"));
         layer(QStringLiteral("l4"), QString());
         const auto quotation = [&](const QString &name, int number, const QString &layerName,
-                                   QHash<QString, QVariant> values) {
+                                   StoreValues values) {
             values.insert(QStringLiteral("name"), name);
             values.insert(QStringLiteral("number"), number);
             if (!layerName.isEmpty())
