@@ -1,5 +1,7 @@
 #include "Platform/ObjectStore/AttributeDescription.h"
 
+#include "Platform/ObjectStore/ValueComparison.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -33,23 +35,7 @@ namespace {
 
 bool isIntegral(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
+    return ValueComparison::isInteger(value);
 }
 
 bool coerceInteger(const QVariant &value, qint64 min, qint64 max, QVariant *coerced)

@@ -379,28 +379,6 @@ void SQLiteStorePrivate::rollback()
 
 namespace {
 
-// Undoes a transaction unless it was committed.
-class Transaction
-{
-public:
-    explicit Transaction(SQLiteStorePrivate *d) : m_d(d) {}
-    ~Transaction()
-    {
-        if (m_open)
-            m_d->rollback();
-    }
-    bool begin(Error *error) { return m_open = m_d->begin(error); }
-    bool commit(Error *error)
-    {
-        m_open = false;
-        return m_d->commit(error);
-    }
-
-private:
-    SQLiteStorePrivate *m_d;
-    bool m_open = false;
-};
-
 const QString MetadataTable = QStringLiteral("tavrel_metadata");
 const QString KeysTable = QStringLiteral("tavrel_keys");
 const QString UserInfoKey = QStringLiteral("UserInfo");

@@ -119,6 +119,44 @@ private:
 
 } // namespace
 
+std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, const ObjectID &id,
+                                                 const RelationshipDescription &relationship,
+                                                 Error *error)
+{
+    QVariantList parameters{id.key()};
+    QString sql;
+    if (!relationship.isToMany()) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?1 AND %1 IS NOT NULL")
+                  .arg(StoreSchema::quoted(StoreSchema::keyColumn(relationship.name())),
+                       StoreSchema::quoted(StoreSchema::tableName(relationship.entity())));
+    } else {
+        QString order;
+        if (relationship.isOrdered()) {
+            order = relationship.storage() == RelationshipDescription::Storage::InverseKeyColumn
+                ? QStringLiteral(" ORDER BY m.%1 IS NULL, m.%1, m.\"pk\"")
+                      .arg(StoreSchema::quoted(StoreSchema::orderColumn(
+                          relationship.inverseRelationship()->name())))
+                : QStringLiteral(" ORDER BY j.%1 IS NULL, j.%1, m.\"pk\"")
+                      .arg(StoreSchema::quoted(StoreSchema::joinTable(&relationship).orderColumn));
+        } else {
+            order = QStringLiteral(" ORDER BY m.\"pk\"");
+        }
+        sql = QStringLiteral("SELECT m.\"pk\" ")
+            + StoreQueryTranslator::memberSource(&relationship, QStringLiteral("?1"),
+                                                 QStringLiteral("m"), QStringLiteral("j"),
+                                                 &parameters)
+            + order;
+    }
+    const std::optional<QVariantList> keys = d->queryColumn(sql, parameters, error);
+    if (!keys)
+        return std::nullopt;
+    QList<ObjectID> result;
+    result.reserve(keys->size());
+    for (const QVariant &key : *keys)
+        result += ObjectID(relationship.destinationEntity(), key.toLongLong(), d->storeUUID);
+    return result;
+}
+
 // Reads stored rows for in-memory evaluation: objects are ObjectIDs, rows load on demand.
 class StoreRowAccess : public KeyValueAccess
 {
@@ -153,40 +191,10 @@ public:
     std::optional<QList<ObjectID>> targetsOf(const ObjectID &id,
                                              const RelationshipDescription &relationship) const
     {
-        QVariantList parameters{id.key()};
-        QString sql;
-        if (!relationship.isToMany()) {
-            sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?1 AND %1 IS NOT NULL")
-                      .arg(StoreSchema::quoted(StoreSchema::keyColumn(relationship.name())),
-                           StoreSchema::quoted(StoreSchema::tableName(relationship.entity())));
-        } else {
-            QString order;
-            if (relationship.isOrdered()) {
-                order = relationship.storage() == RelationshipDescription::Storage::InverseKeyColumn
-                    ? QStringLiteral(" ORDER BY m.%1 IS NULL, m.%1, m.\"pk\"")
-                          .arg(StoreSchema::quoted(StoreSchema::orderColumn(
-                              relationship.inverseRelationship()->name())))
-                    : QStringLiteral(" ORDER BY j.%1 IS NULL, j.%1, m.\"pk\"")
-                          .arg(StoreSchema::quoted(StoreSchema::joinTable(&relationship).orderColumn));
-            } else {
-                order = QStringLiteral(" ORDER BY m.\"pk\"");
-            }
-            sql = QStringLiteral("SELECT m.\"pk\" ")
-                + StoreQueryTranslator::memberSource(&relationship, QStringLiteral("?1"),
-                                                     QStringLiteral("m"), QStringLiteral("j"),
-                                                     &parameters)
-                + order;
-        }
-        const std::optional<QVariantList> keys = d->queryColumn(sql, parameters, m_error);
-        if (!keys) {
+        std::optional<QList<ObjectID>> targets = relationshipTargetsOf(d, id, relationship, m_error);
+        if (!targets)
             m_failed = true;
-            return std::nullopt;
-        }
-        QList<ObjectID> result;
-        result.reserve(keys->size());
-        for (const QVariant &key : *keys)
-            result += ObjectID(relationship.destinationEntity(), key.toLongLong(), d->storeUUID);
-        return result;
+        return targets;
     }
 
     const StoreRow *rowFor(const ObjectID &id) const

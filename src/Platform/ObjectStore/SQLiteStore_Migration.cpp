@@ -79,18 +79,9 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
     const auto fail = [&](const QString &reason) {
         return setError(error, migrationError(d->path, reason, failure));
     };
-    if (!d->begin(&failure))
+    Transaction transaction(d);
+    if (!transaction.begin(&failure))
         return fail(QStringLiteral("the store is busy"));
-    struct Guard
-    {
-        SQLiteStorePrivate *d;
-        bool open = true;
-        ~Guard()
-        {
-            if (open)
-                d->rollback();
-        }
-    } guard{d};
 
     // New tables whole; new columns on old tables, with the defaults of added attributes.
     QHash<QString, QStringList> dropColumns;
@@ -234,8 +225,7 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
                            {StoreModelVersionHashKey, d->model.versionHash()}},
                           &failure))
         return fail(QStringLiteral("the new version cannot be recorded"));
-    guard.open = false;
-    if (!d->commit(&failure))
+    if (!transaction.commit(&failure))
         return fail(QStringLiteral("the migration cannot be committed"));
     if (!d->readMetadata(error))
         return false;

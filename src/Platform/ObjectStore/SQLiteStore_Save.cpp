@@ -439,26 +439,7 @@ private:
 
     std::optional<QList<ObjectID>> targets(const ObjectID &id, const RelationshipDescription &relationship)
     {
-        const EntityDescription *destination = relationship.destinationEntity();
-        QVariantList parameters{id.key()};
-        QString sql;
-        if (!relationship.isToMany()) {
-            sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?1 AND %1 IS NOT NULL")
-                      .arg(StoreSchema::quoted(StoreSchema::keyColumn(relationship.name())),
-                           StoreSchema::quoted(StoreSchema::tableName(relationship.entity())));
-        } else {
-            sql = QStringLiteral("SELECT m.\"pk\" ")
-                + StoreQueryTranslator::memberSource(&relationship, QStringLiteral("?1"),
-                                                     QStringLiteral("m"), QStringLiteral("j"),
-                                                     &parameters);
-        }
-        const std::optional<QVariantList> keys = d->queryColumn(sql, parameters, m_error);
-        if (!keys)
-            return std::nullopt;
-        QList<ObjectID> result;
-        for (const QVariant &key : *keys)
-            result += ObjectID(destination, key.toLongLong(), d->storeUUID);
-        return result;
+        return relationshipTargetsOf(d, id, relationship, m_error);
     }
 
     bool deleteRows(const QList<ObjectID> &requested, QList<ObjectID> *deleted)
@@ -567,24 +548,10 @@ bool SQLiteStore::save(const StoreChangeSet &changes, StoreSaveResult *result, E
     bool committed = false;
     {
         // Scoped so that a failed step rolls back before the error goes out.
-        struct Guard
-        {
-            SQLiteStorePrivate *d;
-            bool open = false;
-            ~Guard()
-            {
-                if (open)
-                    d->rollback();
-            }
-        } guard{d.get()};
-        if (d->begin(&failure)) {
-            guard.open = true;
-            SaveOperation operation(d.get());
-            if (operation.run(changes, result, &failure)) {
-                guard.open = false;
-                committed = d->commit(&failure);
-            }
-        }
+        Transaction transaction(d.get());
+        SaveOperation operation(d.get());
+        committed = transaction.begin(&failure) && operation.run(changes, result, &failure)
+            && transaction.commit(&failure);
     }
     if (!committed)
         return setError(error, failure);

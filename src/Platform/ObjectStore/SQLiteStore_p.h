@@ -70,6 +70,36 @@ struct SQLiteStorePrivate
     bool writeMetadata(const QVariantMap &stored, Error *error);
 };
 
+// Undoes a transaction (or savepoint, when nested) unless it was committed.
+class Transaction
+{
+public:
+    explicit Transaction(SQLiteStorePrivate *d) : m_d(d) {}
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    ~Transaction()
+    {
+        if (m_open)
+            m_d->rollback();
+    }
+    bool begin(Error *error) { return m_open = m_d->begin(error); }
+    bool commit(Error *error)
+    {
+        m_open = false;
+        return m_d->commit(error);
+    }
+
+private:
+    SQLiteStorePrivate *m_d;
+    bool m_open = false;
+};
+
+// The destinations of \a relationship from \a source, in list order when ordered (to-ones give
+// zero or one). IDs name the relationship's destination entity (SQLiteStore_Fetch.cpp).
+std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, const ObjectID &source,
+                                                     const RelationshipDescription &relationship,
+                                                     Error *error);
+
 // Moves the store behind \a d from \a source to its model (SQLiteStore_Migration.cpp).
 bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &source,
                   Error *error);

@@ -96,6 +96,11 @@ bool wildcardMatch(const QString &text, const QString &pattern)
 
 } // namespace
 
+bool isInteger(const QVariant &value)
+{
+    return isIntegerType(value.typeId());
+}
+
 bool isNil(const QVariant &value)
 {
     return !value.isValid() || value.typeId() == QMetaType::Nullptr;

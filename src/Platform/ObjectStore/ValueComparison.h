@@ -28,6 +28,8 @@ using StringOptions = unsigned;
 enum class Family { Nil, Number, Date, String, Data, Object, Collection, Other };
 
 bool isNil(const QVariant &value);
+// True for bool and the integer types (not for double).
+bool isInteger(const QVariant &value);
 Family family(const QVariant &value);
 bool isCollection(const QVariant &value);
 // The elements of a list, set or ObjectID list value; a single value for anything else.
