@@ -23,20 +23,24 @@ constexpr int RowCount = 100000;
 
 ObjectModel benchModel()
 {
-    static const ObjectModel model = ObjectModelBuilder(QStringLiteral("Bench"), {QStringLiteral("1")})
-        .entity(QStringLiteral("Document"))
-        .attribute(QStringLiteral("name"), AttributeType::String)
-        .toMany(QStringLiteral("quotations"), QStringLiteral("Quotation"), QStringLiteral("document"))
-        .entity(QStringLiteral("Layer"))
-        .attribute(QStringLiteral("name"), AttributeType::String)
-        .toMany(QStringLiteral("quotations"), QStringLiteral("Quotation"), QStringLiteral("layer"))
-        .entity(QStringLiteral("Quotation"))
-        .attribute(QStringLiteral("name"), AttributeType::String)
-        .attribute(QStringLiteral("number"), AttributeType::Integer32)
-        .attribute(QStringLiteral("data"), AttributeType::Binary)
-        .toOne(QStringLiteral("layer"), QStringLiteral("Layer"), QStringLiteral("quotations"))
-        .toOne(QStringLiteral("document"), QStringLiteral("Document"), QStringLiteral("quotations"))
-        .build();
+    static const ObjectModel model
+        = ObjectModelBuilder(QStringLiteral("Bench"), { QStringLiteral("1") })
+              .entity(QStringLiteral("Document"))
+              .attribute(QStringLiteral("name"), AttributeType::String)
+              .toMany(QStringLiteral("quotations"), QStringLiteral("Quotation"),
+                      QStringLiteral("document"))
+              .entity(QStringLiteral("Layer"))
+              .attribute(QStringLiteral("name"), AttributeType::String)
+              .toMany(QStringLiteral("quotations"), QStringLiteral("Quotation"),
+                      QStringLiteral("layer"))
+              .entity(QStringLiteral("Quotation"))
+              .attribute(QStringLiteral("name"), AttributeType::String)
+              .attribute(QStringLiteral("number"), AttributeType::Integer32)
+              .attribute(QStringLiteral("data"), AttributeType::Binary)
+              .toOne(QStringLiteral("layer"), QStringLiteral("Layer"), QStringLiteral("quotations"))
+              .toOne(QStringLiteral("document"), QStringLiteral("Document"),
+                     QStringLiteral("quotations"))
+              .build();
     return model;
 }
 
@@ -56,7 +60,8 @@ std::unique_ptr<SQLiteStore> makeStore(const QString &path, ObjectID *document, 
         qFatal("open: %s", qPrintable(error.debugDescription()));
     *document = store->allocateObjectIDs(QStringLiteral("Document"), 1).first();
     *layer = store->allocateObjectIDs(QStringLiteral("Layer"), 1).first();
-    if (!store->save({{StoreRow{*document, {}}, StoreRow{*layer, {}}}, {}, {}}, nullptr, &error))
+    if (!store->save({ { StoreRow { *document, {} }, StoreRow { *layer, {} } }, {}, {} }, nullptr,
+                     &error))
         qFatal("save: %s", qPrintable(error.debugDescription()));
     return store;
 }
@@ -64,17 +69,20 @@ std::unique_ptr<SQLiteStore> makeStore(const QString &path, ObjectID *document, 
 void saveRows(SQLiteStore &store, const ObjectID &document, const ObjectID &layer)
 {
     Error error;
-    const QList<ObjectID> ids = store.allocateObjectIDs(QStringLiteral("Quotation"), RowCount, &error);
+    const QList<ObjectID> ids
+        = store.allocateObjectIDs(QStringLiteral("Quotation"), RowCount, &error);
     StoreChangeSet changes;
     changes.insertedRows.reserve(RowCount);
-    const QVariant documentValue = QVariant::fromValue(document), layerValue = QVariant::fromValue(layer);
+    const QVariant documentValue = QVariant::fromValue(document),
+                   layerValue = QVariant::fromValue(layer);
     for (int i = 0; i < RowCount; ++i) {
-        changes.insertedRows += StoreRow{ids[i],
-                                         {{QStringLiteral("name"), QStringLiteral("Quotation %1").arg(i)},
-                                          {QStringLiteral("number"), i},
-                                          {QStringLiteral("data"), blob(i)},
-                                          {QStringLiteral("layer"), layerValue},
-                                          {QStringLiteral("document"), documentValue}}};
+        changes.insertedRows
+            += StoreRow { ids[i],
+                          { { QStringLiteral("name"), QStringLiteral("Quotation %1").arg(i) },
+                            { QStringLiteral("number"), i },
+                            { QStringLiteral("data"), blob(i) },
+                            { QStringLiteral("layer"), layerValue },
+                            { QStringLiteral("document"), documentValue } } };
     }
     if (!store.save(changes, nullptr, &error))
         qFatal("save: %s", qPrintable(error.debugDescription()));
@@ -99,16 +107,20 @@ void RawInsert(benchmark::State &state)
         state.PauseTiming();
         QTemporaryDir folder;
         sqlite3 *db = nullptr;
-        sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Raw.sqlite"))).constData(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
-                     "CREATE TABLE q (pk INTEGER PRIMARY KEY, ent TEXT NOT NULL, a_name, a_number, a_data,"
-                     " r_layer, r_document); CREATE INDEX i1 ON q (r_layer); CREATE INDEX i2 ON q (r_document);",
-                     nullptr, nullptr, nullptr);
+        sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Raw.sqlite"))).constData(),
+                     &db);
+        sqlite3_exec(
+            db,
+            "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
+            "CREATE TABLE q (pk INTEGER PRIMARY KEY, ent TEXT NOT NULL, a_name, a_number, a_data,"
+            " r_layer, r_document); CREATE INDEX i1 ON q (r_layer); CREATE INDEX i2 ON q "
+            "(r_document);",
+            nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO q VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO q VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert,
+                           nullptr);
         for (int i = 0; i < RowCount; ++i) {
             const QByteArray name = QStringLiteral("Quotation %1").arg(i).toUtf8();
             const QByteArray data = blob(i);
@@ -144,7 +156,7 @@ void OpenAndFetch(benchmark::State &state)
         Error error;
         auto store = SQLiteStore::open(path, benchModel(), {}, &error);
         FetchRequest request(QStringLiteral("Quotation"));
-        request.propertiesToFetch = {QStringLiteral("number")};
+        request.propertiesToFetch = { QStringLiteral("number") };
         const auto rows = store->fetchRows(request, &error);
         qint64 sum = 0;
         for (const StoreRow &row : *rows)

@@ -12,24 +12,34 @@ namespace Platform {
 QString attributeTypeName(AttributeType type)
 {
     switch (type) {
-    case AttributeType::Integer16: return QStringLiteral("Integer16");
-    case AttributeType::Integer32: return QStringLiteral("Integer32");
-    case AttributeType::Integer64: return QStringLiteral("Integer64");
-    case AttributeType::Double: return QStringLiteral("Double");
-    case AttributeType::Float: return QStringLiteral("Float");
-    case AttributeType::String: return QStringLiteral("String");
-    case AttributeType::Boolean: return QStringLiteral("Boolean");
-    case AttributeType::Date: return QStringLiteral("Date");
-    case AttributeType::Binary: return QStringLiteral("Binary");
-    case AttributeType::Transformable: return QStringLiteral("Transformable");
+    case AttributeType::Integer16:
+        return QStringLiteral("Integer16");
+    case AttributeType::Integer32:
+        return QStringLiteral("Integer32");
+    case AttributeType::Integer64:
+        return QStringLiteral("Integer64");
+    case AttributeType::Double:
+        return QStringLiteral("Double");
+    case AttributeType::Float:
+        return QStringLiteral("Float");
+    case AttributeType::String:
+        return QStringLiteral("String");
+    case AttributeType::Boolean:
+        return QStringLiteral("Boolean");
+    case AttributeType::Date:
+        return QStringLiteral("Date");
+    case AttributeType::Binary:
+        return QStringLiteral("Binary");
+    case AttributeType::Transformable:
+        return QStringLiteral("Transformable");
     }
     return QString();
 }
 
 AttributeDescription::AttributeDescription(const QString &name, AttributeType type)
-    : m_name(name), m_type(type)
-{
-}
+    : m_name(name)
+    , m_type(type)
+{ }
 
 namespace {
 

@@ -21,7 +21,7 @@ bool EntityDescription::isKindOfEntity(const EntityDescription *other) const
 
 QList<const EntityDescription *> EntityDescription::entityAndSubentities() const
 {
-    QList<const EntityDescription *> result{this};
+    QList<const EntityDescription *> result { this };
     for (const EntityDescription *sub : m_subentities)
         result += sub->entityAndSubentities();
     return result;

@@ -46,7 +46,10 @@ public:
     const RelationshipDescription *relationshipNamed(const QString &name) const;
     bool hasAttribute(const QString &name) const { return attributeNamed(name) != nullptr; }
     bool hasRelationship(const QString &name) const { return relationshipNamed(name) != nullptr; }
-    bool hasProperty(const QString &name) const { return hasAttribute(name) || hasRelationship(name); }
+    bool hasProperty(const QString &name) const
+    {
+        return hasAttribute(name) || hasRelationship(name);
+    }
     QStringList attributeNames() const;
     QStringList relationshipNames() const;
 

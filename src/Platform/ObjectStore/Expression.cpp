@@ -17,9 +17,13 @@ struct Expression::Node
     QList<Expression> subexpressions;
 };
 
-Expression::Expression() : d(std::make_shared<Node>()) {}
+Expression::Expression()
+    : d(std::make_shared<Node>())
+{ }
 
-Expression::Expression(std::shared_ptr<const Node> node) : d(std::move(node)) {}
+Expression::Expression(std::shared_ptr<const Node> node)
+    : d(std::move(node))
+{ }
 
 Expression Expression::constant(const QVariant &value)
 {
@@ -59,21 +63,43 @@ Expression Expression::aggregate(const QList<Expression> &expressions)
     return Expression(std::move(node));
 }
 
-Expression::Kind Expression::kind() const { return d->kind; }
-const QVariant &Expression::constantValue() const { return d->constant; }
-QString Expression::keyPath() const { return d->components.join(u'.'); }
-const QStringList &Expression::keyPathComponents() const { return d->components; }
-const QString &Expression::variableName() const { return d->variable; }
-const QList<Expression> &Expression::subexpressions() const { return d->subexpressions; }
+Expression::Kind Expression::kind() const
+{
+    return d->kind;
+}
+const QVariant &Expression::constantValue() const
+{
+    return d->constant;
+}
+QString Expression::keyPath() const
+{
+    return d->components.join(u'.');
+}
+const QStringList &Expression::keyPathComponents() const
+{
+    return d->components;
+}
+const QString &Expression::variableName() const
+{
+    return d->variable;
+}
+const QList<Expression> &Expression::subexpressions() const
+{
+    return d->subexpressions;
+}
 
 QVariant Expression::value(const QVariant &object, const KeyValueAccess &access,
                            const QVariantMap &variables) const
 {
     switch (d->kind) {
-    case Kind::Constant: return d->constant;
-    case Kind::KeyPath: return access.valueForKeyPath(object, d->components);
-    case Kind::EvaluatedObject: return object;
-    case Kind::Variable: return variables.value(d->variable);
+    case Kind::Constant:
+        return d->constant;
+    case Kind::KeyPath:
+        return access.valueForKeyPath(object, d->components);
+    case Kind::EvaluatedObject:
+        return object;
+    case Kind::Variable:
+        return variables.value(d->variable);
     case Kind::Aggregate: {
         QVariantList list;
         for (const Expression &sub : d->subexpressions)
@@ -102,7 +128,8 @@ Expression Expression::substituting(const QVariantMap &variables, QStringList *m
             subs += sub.substituting(variables, missing);
         return aggregate(subs);
     }
-    default: return *this;
+    default:
+        return *this;
     }
 }
 
@@ -137,26 +164,31 @@ QString formatConstant(const QVariant &value)
 {
     using namespace ValueComparison;
     switch (family(value)) {
-    case Family::Nil: return QStringLiteral("nil");
+    case Family::Nil:
+        return QStringLiteral("nil");
     case Family::Number:
         if (value.typeId() == QMetaType::Bool)
             return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             return QString::number(value.toDouble(), 'g', 17);
         return value.toString();
-    case Family::String: return quoted(value.toString());
+    case Family::String:
+        return quoted(value.toString());
     case Family::Date:
         return QStringLiteral("CAST(") + value.toDateTime().toUTC().toString(Qt::ISODateWithMs)
             + u')';
-    case Family::Data: return u'<' + QString::fromLatin1(value.toByteArray().toHex()) + u'>';
-    case Family::Object: return value.value<ObjectID>().debugDescription();
+    case Family::Data:
+        return u'<' + QString::fromLatin1(value.toByteArray().toHex()) + u'>';
+    case Family::Object:
+        return value.value<ObjectID>().debugDescription();
     case Family::Collection: {
         QStringList parts;
         for (const QVariant &element : elements(value))
             parts += formatConstant(element);
         return u'{' + parts.join(QStringLiteral(", ")) + u'}';
     }
-    case Family::Other: break;
+    case Family::Other:
+        break;
     }
     return value.toString();
 }
@@ -164,14 +196,20 @@ QString formatConstant(const QVariant &value)
 // Keys spelled like a reserved word print with the '#' escape, so that the text parses back.
 QString formatKey(const QString &key)
 {
-    static const QStringList reserved{
-        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("ANY"),
-        QStringLiteral("SOME"), QStringLiteral("ALL"), QStringLiteral("NONE"), QStringLiteral("IN"),
-        QStringLiteral("BETWEEN"), QStringLiteral("BEGINSWITH"), QStringLiteral("ENDSWITH"),
-        QStringLiteral("CONTAINS"), QStringLiteral("LIKE"), QStringLiteral("MATCHES"),
-        QStringLiteral("TRUEPREDICATE"), QStringLiteral("FALSEPREDICATE"), QStringLiteral("NIL"),
-        QStringLiteral("NULL"), QStringLiteral("TRUE"), QStringLiteral("FALSE"), QStringLiteral("YES"),
-        QStringLiteral("NO"), QStringLiteral("SELF")};
+    static const QStringList reserved {
+        QStringLiteral("AND"),           QStringLiteral("OR"),
+        QStringLiteral("NOT"),           QStringLiteral("ANY"),
+        QStringLiteral("SOME"),          QStringLiteral("ALL"),
+        QStringLiteral("NONE"),          QStringLiteral("IN"),
+        QStringLiteral("BETWEEN"),       QStringLiteral("BEGINSWITH"),
+        QStringLiteral("ENDSWITH"),      QStringLiteral("CONTAINS"),
+        QStringLiteral("LIKE"),          QStringLiteral("MATCHES"),
+        QStringLiteral("TRUEPREDICATE"), QStringLiteral("FALSEPREDICATE"),
+        QStringLiteral("NIL"),           QStringLiteral("NULL"),
+        QStringLiteral("TRUE"),          QStringLiteral("FALSE"),
+        QStringLiteral("YES"),           QStringLiteral("NO"),
+        QStringLiteral("SELF")
+    };
     return reserved.contains(key, Qt::CaseInsensitive) ? u'#' + key : key;
 }
 
@@ -180,15 +218,18 @@ QString formatKey(const QString &key)
 QString Expression::format() const
 {
     switch (d->kind) {
-    case Kind::Constant: return formatConstant(d->constant);
+    case Kind::Constant:
+        return formatConstant(d->constant);
     case Kind::KeyPath: {
         QStringList parts;
         for (const QString &component : d->components)
             parts += formatKey(component);
         return parts.join(u'.');
     }
-    case Kind::EvaluatedObject: return QStringLiteral("SELF");
-    case Kind::Variable: return u'$' + d->variable;
+    case Kind::EvaluatedObject:
+        return QStringLiteral("SELF");
+    case Kind::Variable:
+        return u'$' + d->variable;
     case Kind::Aggregate: {
         QStringList parts;
         for (const Expression &sub : d->subexpressions)
@@ -209,10 +250,14 @@ bool Expression::operator==(const Expression &other) const
     case Kind::Constant:
         return ValueComparison::family(d->constant) == ValueComparison::family(other.d->constant)
             && ValueComparison::equal(d->constant, other.d->constant);
-    case Kind::KeyPath: return d->components == other.d->components;
-    case Kind::EvaluatedObject: return true;
-    case Kind::Variable: return d->variable == other.d->variable;
-    case Kind::Aggregate: return d->subexpressions == other.d->subexpressions;
+    case Kind::KeyPath:
+        return d->components == other.d->components;
+    case Kind::EvaluatedObject:
+        return true;
+    case Kind::Variable:
+        return d->variable == other.d->variable;
+    case Kind::Aggregate:
+        return d->subexpressions == other.d->subexpressions;
     }
     return false;
 }

@@ -20,8 +20,8 @@ struct FetchRequest
 {
     enum class Evaluation {
         Automatic, // SQL where the predicate and sort translate, memory otherwise
-        InMemory,  // read the entity's rows, evaluate and sort in memory
-        SQLOnly,   // fail (PredicateInvalidError) when the predicate or sort does not translate
+        InMemory, // read the entity's rows, evaluate and sort in memory
+        SQLOnly, // fail (PredicateInvalidError) when the predicate or sort does not translate
     };
 
     QString entityName;
@@ -36,9 +36,10 @@ struct FetchRequest
     FetchRequest() = default;
     explicit FetchRequest(const QString &entity, const Predicate &predicate = {},
                           const QList<SortDescriptor> &sort = {})
-        : entityName(entity), predicate(predicate), sortDescriptors(sort)
-    {
-    }
+        : entityName(entity)
+        , predicate(predicate)
+        , sortDescriptors(sort)
+    { }
 };
 
 } // namespace Platform

@@ -15,9 +15,8 @@ QVariant KeyValueAccess::valueForKeyPath(const QVariant &object,
     bool overMembers = false;
     for (const QString &component : components) {
         if (component == u"@count") {
-            current = QVariant(qint64(ValueComparison::isNil(current)
-                                          ? 0
-                                          : ValueComparison::elements(current).size()));
+            current = QVariant(qint64(
+                ValueComparison::isNil(current) ? 0 : ValueComparison::elements(current).size()));
             overMembers = false;
             continue;
         }
@@ -25,8 +24,8 @@ QVariant KeyValueAccess::valueForKeyPath(const QVariant &object,
             QVariantList next;
             for (const QVariant &member : ValueComparison::elements(current)) {
                 // A member's nil stays in the list, so "ANY tags.color == nil" sees it.
-                const QVariant value =
-                    ValueComparison::isNil(member) ? QVariant() : valueForKey(member, component);
+                const QVariant value
+                    = ValueComparison::isNil(member) ? QVariant() : valueForKey(member, component);
                 if (ValueComparison::isCollection(value))
                     next += ValueComparison::elements(value);
                 else

@@ -37,7 +37,9 @@ class FunctionKeyValueAccess : public KeyValueAccess
 {
 public:
     using Function = std::function<QVariant(const QVariant &object, const QString &key)>;
-    explicit FunctionKeyValueAccess(Function function) : m_function(std::move(function)) {}
+    explicit FunctionKeyValueAccess(Function function)
+        : m_function(std::move(function))
+    { }
     QVariant valueForKey(const QVariant &object, const QString &key) const override
     {
         return m_function(object, key);

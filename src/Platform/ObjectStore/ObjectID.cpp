@@ -28,7 +28,7 @@ const ObjectID::Names *internNames(const QString &entity, const QString &root)
     QMutexLocker locker(&mutex);
     auto &slot = table[key];
     if (!slot)
-        slot = std::make_shared<ObjectID::Names>(ObjectID::Names{entity, root, qHash(root)});
+        slot = std::make_shared<ObjectID::Names>(ObjectID::Names { entity, root, qHash(root) });
     return slot.get();
 }
 
@@ -37,11 +37,10 @@ const QString UriScheme = QStringLiteral("x-tavrel-store");
 } // namespace
 
 ObjectID::ObjectID(const EntityDescription *entity, qint64 key, const QUuid &storeUUID)
-    : m_names(entity ? internNames(entity->name(), entity->rootEntity()->name()) : nullptr),
-      m_key(key),
-      m_store(storeUUID)
-{
-}
+    : m_names(entity ? internNames(entity->name(), entity->rootEntity()->name()) : nullptr)
+    , m_key(key)
+    , m_store(storeUUID)
+{ }
 
 QString ObjectID::entityName() const
 {

@@ -53,7 +53,7 @@ void ObjectModel::registerClass(const QString &entityName, const QString &classN
     if (!d)
         return;
     QMutexLocker locker(&d->registryMutex);
-    d->registry.insert(entityName, {className, factory});
+    d->registry.insert(entityName, { className, factory });
 }
 
 QString ObjectModel::classNameForEntity(const QString &entityName) const

@@ -23,9 +23,9 @@ bool isIdentifier(const QString &name)
 
 ObjectModelBuilder::ObjectModelBuilder(const QString &modelName,
                                        const QStringList &versionIdentifiers)
-    : m_modelName(modelName), m_versionIdentifiers(versionIdentifiers)
-{
-}
+    : m_modelName(modelName)
+    , m_versionIdentifiers(versionIdentifiers)
+{ }
 
 ObjectModelBuilder &ObjectModelBuilder::versionIdentifiers(const QStringList &identifiers)
 {
@@ -43,7 +43,7 @@ ObjectModelBuilder::EntitySpec &ObjectModelBuilder::currentEntity()
 {
     if (m_entities.empty()) {
         fail(QStringLiteral("A property was declared before any entity."));
-        m_entities.push_back(EntitySpec{});
+        m_entities.push_back(EntitySpec {});
     }
     return m_entities.back();
 }
@@ -204,9 +204,11 @@ ObjectModelBuilder &ObjectModelBuilder::maxCount(int count)
 ObjectModel ObjectModelBuilder::build(Error *error) const
 {
     const auto failed = [&](const QString &message) {
-        setError(error, Error::make(CocoaErrorDomain, ObjectModelInvalidError,
-                                    QStringLiteral("The object model “%1” is invalid: %2")
-                                        .arg(m_modelName, message)));
+        setError(
+            error,
+            Error::make(
+                CocoaErrorDomain, ObjectModelInvalidError,
+                QStringLiteral("The object model “%1” is invalid: %2").arg(m_modelName, message)));
         return ObjectModel();
     };
     if (!m_firstFault.isEmpty())
@@ -214,8 +216,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
 
     auto data = std::make_shared<ObjectModel::Data>();
     data->name = m_modelName;
-    data->versionIdentifiers = QSet<QString>(m_versionIdentifiers.cbegin(),
-                                             m_versionIdentifiers.cend());
+    data->versionIdentifiers
+        = QSet<QString>(m_versionIdentifiers.cbegin(), m_versionIdentifiers.cend());
 
     // Entities first, so that super-entities and destinations may be declared in any order.
     for (const EntitySpec &spec : m_entities) {
@@ -232,7 +234,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
         data->entitiesByName.insert(spec.name, entity.get());
         data->entities.push_back(std::move(entity));
         if (spec.factory || !spec.className.isEmpty())
-            data->registry.insert(spec.name, {spec.className.isEmpty() ? spec.name : spec.className, spec.factory});
+            data->registry.insert(
+                spec.name, { spec.className.isEmpty() ? spec.name : spec.className, spec.factory });
     }
     for (auto &entity : data->entities) {
         if (entity->m_superentityName.isEmpty())
@@ -246,8 +249,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
         for (size_t steps = 0; !name.isEmpty(); ++steps) {
             const EntityDescription *up = data->entitiesByName.value(name);
             if (up == entity.get() || steps > data->entities.size())
-                return failed(QStringLiteral("The entity “%1” inherits from itself.")
-                                  .arg(entity->m_name));
+                return failed(
+                    QStringLiteral("The entity “%1” inherits from itself.").arg(entity->m_name));
             name = up ? up->m_superentityName : QString();
         }
         entity->m_superentity = super;
@@ -256,8 +259,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
 
     // Properties in inheritance order: an entity's list starts with its super-entity's.
     std::vector<EntityDescription *> done;
-    std::function<bool(EntityDescription *, QString *)> fillProperties =
-        [&](EntityDescription *entity, QString *fault) -> bool {
+    std::function<bool(EntityDescription *, QString *)> fillProperties
+        = [&](EntityDescription *entity, QString *fault) -> bool {
         if (std::find(done.begin(), done.end(), entity) != done.end())
             return true;
         const EntitySpec &spec = m_entities[size_t(entity->m_index)];
@@ -307,8 +310,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
     // Destinations and inverses: an inverse must exist on the destination and point back.
     for (auto &entity : data->entities) {
         for (RelationshipDescription &relationship : entity->m_relationships) {
-            const EntityDescription *destination =
-                data->entitiesByName.value(relationship.destinationEntityName());
+            const EntityDescription *destination
+                = data->entitiesByName.value(relationship.destinationEntityName());
             if (!destination)
                 return failed(QStringLiteral("The destination “%1” of %2.%3 does not exist.")
                                   .arg(relationship.destinationEntityName(), entity->m_name,
@@ -316,8 +319,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
             relationship.m_destination = destination;
             if (relationship.inverseRelationshipName().isEmpty())
                 continue;
-            const RelationshipDescription *inverse =
-                destination->relationshipNamed(relationship.inverseRelationshipName());
+            const RelationshipDescription *inverse
+                = destination->relationshipNamed(relationship.inverseRelationshipName());
             if (!inverse || inverse->inverseRelationshipName() != relationship.name()
                 || !relationship.m_entity->isKindOfEntity(
                     data->entitiesByName.value(inverse->destinationEntityName())))
@@ -334,12 +337,13 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
     // The stored shape, written out canonically and hashed.
     QStringList shape;
     for (const auto &entity : data->entities) {
-        QStringList parts{QStringLiteral("E:") + entity->m_name,
-                          QStringLiteral("S:") + entity->m_superentityName};
+        QStringList parts { QStringLiteral("E:") + entity->m_name,
+                            QStringLiteral("S:") + entity->m_superentityName };
         QStringList attributes;
         for (const AttributeDescription &attribute : entity->m_attributes) {
             if (!attribute.isTransient())
-                attributes += attribute.name() + u':' + attributeTypeName(attribute.attributeType());
+                attributes
+                    += attribute.name() + u':' + attributeTypeName(attribute.attributeType());
         }
         attributes.sort();
         QStringList relationships;
@@ -353,8 +357,8 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
         shape += parts.join(u';') + u'|' + attributes.join(u';') + u'|' + relationships.join(u';');
     }
     shape.sort();
-    data->versionHash =
-        QCryptographicHash::hash(shape.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
+    data->versionHash
+        = QCryptographicHash::hash(shape.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
 
     ObjectModel model;
     model.d = std::move(data);

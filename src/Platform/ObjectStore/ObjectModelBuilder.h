@@ -38,7 +38,8 @@ class Error;
 class ObjectModelBuilder
 {
 public:
-    explicit ObjectModelBuilder(const QString &modelName, const QStringList &versionIdentifiers = {});
+    explicit ObjectModelBuilder(const QString &modelName,
+                                const QStringList &versionIdentifiers = {});
 
     ObjectModelBuilder &versionIdentifiers(const QStringList &identifiers);
     // Starts an entity; \a superentityName may name an entity declared later.

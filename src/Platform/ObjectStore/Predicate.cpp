@@ -22,7 +22,9 @@ struct Predicate::Node
 
 Predicate::Predicate() = default;
 
-Predicate::Predicate(std::shared_ptr<const Node> node) : d(std::move(node)) {}
+Predicate::Predicate(std::shared_ptr<const Node> node)
+    : d(std::move(node))
+{ }
 
 Predicate Predicate::truePredicate()
 {
@@ -74,7 +76,7 @@ Predicate Predicate::notPredicate(const Predicate &predicate)
 {
     auto node = std::make_shared<Node>();
     node->kind = Kind::Not;
-    node->subpredicates = {predicate};
+    node->subpredicates = { predicate };
     return Predicate(std::move(node));
 }
 
@@ -91,12 +93,30 @@ const QList<Predicate> &noPredicates()
 }
 } // namespace
 
-Predicate::Kind Predicate::kind() const { return d ? d->kind : Kind::True; }
-Predicate::Operator Predicate::comparisonOperator() const { return d ? d->op : Operator::Equal; }
-Predicate::Modifier Predicate::modifier() const { return d ? d->modifier : Modifier::Direct; }
-Predicate::StringOptions Predicate::options() const { return d ? d->options : NoStringOptions; }
-const Expression &Predicate::leftExpression() const { return d ? d->left : nilExpression(); }
-const Expression &Predicate::rightExpression() const { return d ? d->right : nilExpression(); }
+Predicate::Kind Predicate::kind() const
+{
+    return d ? d->kind : Kind::True;
+}
+Predicate::Operator Predicate::comparisonOperator() const
+{
+    return d ? d->op : Operator::Equal;
+}
+Predicate::Modifier Predicate::modifier() const
+{
+    return d ? d->modifier : Modifier::Direct;
+}
+Predicate::StringOptions Predicate::options() const
+{
+    return d ? d->options : NoStringOptions;
+}
+const Expression &Predicate::leftExpression() const
+{
+    return d ? d->left : nilExpression();
+}
+const Expression &Predicate::rightExpression() const
+{
+    return d ? d->right : nilExpression();
+}
 const QList<Predicate> &Predicate::subpredicates() const
 {
     return d ? d->subpredicates : noPredicates();
@@ -120,8 +140,10 @@ bool compareOne(const QVariant &left, Predicate::Operator op, const QVariant &ri
 {
     using Op = Predicate::Operator;
     switch (op) {
-    case Op::Equal: return equal(left, right, options);
-    case Op::NotEqual: return !equal(left, right, options);
+    case Op::Equal:
+        return equal(left, right, options);
+    case Op::NotEqual:
+        return !equal(left, right, options);
     case Op::Less: {
         const auto c = compare(left, right, options);
         return c && *c < 0;
@@ -138,10 +160,14 @@ bool compareOne(const QVariant &left, Predicate::Operator op, const QVariant &ri
         const auto c = compare(left, right, options);
         return c && *c >= 0;
     }
-    case Op::BeginsWith: return stringOperator(StringOperator::BeginsWith, left, right, options);
-    case Op::EndsWith: return stringOperator(StringOperator::EndsWith, left, right, options);
-    case Op::Like: return stringOperator(StringOperator::Like, left, right, options);
-    case Op::Matches: return stringOperator(StringOperator::Matches, left, right, options);
+    case Op::BeginsWith:
+        return stringOperator(StringOperator::BeginsWith, left, right, options);
+    case Op::EndsWith:
+        return stringOperator(StringOperator::EndsWith, left, right, options);
+    case Op::Like:
+        return stringOperator(StringOperator::Like, left, right, options);
+    case Op::Matches:
+        return stringOperator(StringOperator::Matches, left, right, options);
     case Op::Contains:
         if (isCollection(left)) {
             for (const QVariant &element : elements(left)) {
@@ -189,8 +215,10 @@ bool Predicate::evaluate(const QVariant &object, const KeyValueAccess &access,
     if (!d)
         return true;
     switch (d->kind) {
-    case Kind::True: return true;
-    case Kind::False: return false;
+    case Kind::True:
+        return true;
+    case Kind::False:
+        return false;
     case Kind::And:
         for (const Predicate &sub : d->subpredicates) {
             if (!sub.evaluate(object, access, variables))
@@ -204,8 +232,10 @@ bool Predicate::evaluate(const QVariant &object, const KeyValueAccess &access,
         }
         return false;
     case Kind::Not:
-        return d->subpredicates.isEmpty() || !d->subpredicates.first().evaluate(object, access, variables);
-    case Kind::Comparison: break;
+        return d->subpredicates.isEmpty()
+            || !d->subpredicates.first().evaluate(object, access, variables);
+    case Kind::Comparison:
+        break;
     }
 
     const QVariant left = comparable(d->left.value(object, access, variables), access);
@@ -213,8 +243,9 @@ bool Predicate::evaluate(const QVariant &object, const KeyValueAccess &access,
     const bool members = d->modifier != Modifier::Direct || overMembers(d->left, left, d->op);
     if (!members)
         return compareOne(left, d->op, right, d->options);
-    const QVariantList values = isCollection(left) ? elements(left)
-                                                   : (isNil(left) ? QVariantList() : QVariantList{left});
+    const QVariantList values = isCollection(left)
+        ? elements(left)
+        : (isNil(left) ? QVariantList() : QVariantList { left });
     switch (d->modifier) {
     case Modifier::Direct:
     case Modifier::Any:
@@ -250,16 +281,18 @@ std::optional<Predicate> Predicate::withSubstitutionVariables(const QVariantMap 
     node->right = d->right.substituting(variables, &missing);
     QList<Predicate> subs;
     for (const Predicate &sub : d->subpredicates) {
-        const std::optional<Predicate> substituted = sub.withSubstitutionVariables(variables, error);
+        const std::optional<Predicate> substituted
+            = sub.withSubstitutionVariables(variables, error);
         if (!substituted)
             return std::nullopt;
         subs += *substituted;
     }
     node->subpredicates = subs;
     if (!missing.isEmpty()) {
-        setError(error, Error::make(CocoaErrorDomain, PredicateInvalidError,
-                                    QStringLiteral("No value for the variable $%1.")
-                                        .arg(missing.first())));
+        setError(
+            error,
+            Error::make(CocoaErrorDomain, PredicateInvalidError,
+                        QStringLiteral("No value for the variable $%1.").arg(missing.first())));
         return std::nullopt;
     }
     return Predicate(std::move(node));
@@ -311,7 +344,8 @@ bool validateKeyPath(const EntityDescription *entity, const QStringList &compone
         }
         const RelationshipDescription *relationship = current->relationshipNamed(component);
         if (!relationship) {
-            *fault = QStringLiteral("the entity %1 has no key “%2”").arg(current->name(), component);
+            *fault
+                = QStringLiteral("the entity %1 has no key “%2”").arg(current->name(), component);
             return false;
         }
         lastWasToMany = relationship->isToMany();
@@ -340,7 +374,8 @@ bool validateExpression(const Expression &expression, const EntityDescription *e
                 return false;
         }
         return true;
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -371,19 +406,32 @@ bool Predicate::validateForEntity(const EntityDescription *entity, Error *error)
 QString Predicate::operatorName(Operator op)
 {
     switch (op) {
-    case Operator::Equal: return QStringLiteral("==");
-    case Operator::NotEqual: return QStringLiteral("!=");
-    case Operator::Less: return QStringLiteral("<");
-    case Operator::LessOrEqual: return QStringLiteral("<=");
-    case Operator::Greater: return QStringLiteral(">");
-    case Operator::GreaterOrEqual: return QStringLiteral(">=");
-    case Operator::BeginsWith: return QStringLiteral("BEGINSWITH");
-    case Operator::EndsWith: return QStringLiteral("ENDSWITH");
-    case Operator::Contains: return QStringLiteral("CONTAINS");
-    case Operator::Like: return QStringLiteral("LIKE");
-    case Operator::Matches: return QStringLiteral("MATCHES");
-    case Operator::In: return QStringLiteral("IN");
-    case Operator::Between: return QStringLiteral("BETWEEN");
+    case Operator::Equal:
+        return QStringLiteral("==");
+    case Operator::NotEqual:
+        return QStringLiteral("!=");
+    case Operator::Less:
+        return QStringLiteral("<");
+    case Operator::LessOrEqual:
+        return QStringLiteral("<=");
+    case Operator::Greater:
+        return QStringLiteral(">");
+    case Operator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    case Operator::BeginsWith:
+        return QStringLiteral("BEGINSWITH");
+    case Operator::EndsWith:
+        return QStringLiteral("ENDSWITH");
+    case Operator::Contains:
+        return QStringLiteral("CONTAINS");
+    case Operator::Like:
+        return QStringLiteral("LIKE");
+    case Operator::Matches:
+        return QStringLiteral("MATCHES");
+    case Operator::In:
+        return QStringLiteral("IN");
+    case Operator::Between:
+        return QStringLiteral("BETWEEN");
     }
     return QString();
 }
@@ -401,23 +449,34 @@ QString Predicate::format() const
         return parts.join(separator);
     };
     switch (d->kind) {
-    case Kind::True: return QStringLiteral("TRUEPREDICATE");
-    case Kind::False: return QStringLiteral("FALSEPREDICATE");
+    case Kind::True:
+        return QStringLiteral("TRUEPREDICATE");
+    case Kind::False:
+        return QStringLiteral("FALSEPREDICATE");
     case Kind::And:
         return d->subpredicates.isEmpty() ? QStringLiteral("TRUEPREDICATE")
                                           : joined(QStringLiteral(" AND "));
     case Kind::Or:
         return d->subpredicates.isEmpty() ? QStringLiteral("FALSEPREDICATE")
                                           : joined(QStringLiteral(" OR "));
-    case Kind::Not: return QStringLiteral("NOT (") + joined(QString()) + u')';
-    case Kind::Comparison: break;
+    case Kind::Not:
+        return QStringLiteral("NOT (") + joined(QString()) + u')';
+    case Kind::Comparison:
+        break;
     }
     QString result;
     switch (d->modifier) {
-    case Modifier::Direct: break;
-    case Modifier::Any: result += QStringLiteral("ANY "); break;
-    case Modifier::All: result += QStringLiteral("ALL "); break;
-    case Modifier::None: result += QStringLiteral("NONE "); break;
+    case Modifier::Direct:
+        break;
+    case Modifier::Any:
+        result += QStringLiteral("ANY ");
+        break;
+    case Modifier::All:
+        result += QStringLiteral("ALL ");
+        break;
+    case Modifier::None:
+        result += QStringLiteral("NONE ");
+        break;
     }
     result += d->left.format() + u' ' + operatorName(d->op);
     if (d->options) {
@@ -438,8 +497,8 @@ bool Predicate::operator==(const Predicate &other) const
     if (!d || !other.d)
         return false;
     return d->kind == other.d->kind && d->op == other.d->op && d->modifier == other.d->modifier
-        && d->options == other.d->options && d->left == other.d->left
-        && d->right == other.d->right && d->subpredicates == other.d->subpredicates;
+        && d->options == other.d->options && d->left == other.d->left && d->right == other.d->right
+        && d->subpredicates == other.d->subpredicates;
 }
 
 } // namespace Platform

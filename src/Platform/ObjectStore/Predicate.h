@@ -62,10 +62,10 @@ public:
     Predicate();
     [[nodiscard]] static Predicate truePredicate();
     [[nodiscard]] static Predicate falsePredicate();
-    [[nodiscard]] static Predicate comparison(const Expression &left, Operator op,
-                                              const Expression &right,
-                                              Modifier modifier = Modifier::Direct,
-                                              StringOptions options = ValueComparison::NoStringOptions);
+    [[nodiscard]] static Predicate
+    comparison(const Expression &left, Operator op, const Expression &right,
+               Modifier modifier = Modifier::Direct,
+               StringOptions options = ValueComparison::NoStringOptions);
     // "key == value", the commonest form.
     [[nodiscard]] static Predicate equal(const QString &keyPath, const QVariant &value);
     [[nodiscard]] static Predicate andPredicate(const QList<Predicate> &subpredicates);
@@ -81,9 +81,8 @@ public:
         Returns nullopt and fills \a error (CocoaErrorDomain 2048, the description names the
         position) when the text does not parse or the arguments do not fit the placeholders.
     */
-    [[nodiscard]] static std::optional<Predicate> parse(const QString &format,
-                                                        const QVariantList &arguments = {},
-                                                        Error *error = nullptr);
+    [[nodiscard]] static std::optional<Predicate>
+    parse(const QString &format, const QVariantList &arguments = {}, Error *error = nullptr);
 
     bool isNull() const { return !d; }
     Kind kind() const;

@@ -27,8 +27,8 @@ struct Token
 {
     enum class Type { End, Identifier, Number, String, Placeholder, Variable, Symbol };
     Type type = Type::End;
-    QString text;     // identifier, symbol, placeholder letters, variable name
-    QVariant value;   // number or string literal
+    QString text; // identifier, symbol, placeholder letters, variable name
+    QVariant value; // number or string literal
     qsizetype position = 0;
     bool escaped = false; // identifier written with '#', never a keyword
 };
@@ -37,9 +37,9 @@ class Parser
 {
 public:
     Parser(const QString &format, const QVariantList &arguments)
-        : m_text(format), m_arguments(arguments)
-    {
-    }
+        : m_text(format)
+        , m_arguments(arguments)
+    { }
 
     std::optional<Predicate> run(Error *error)
     {
@@ -131,9 +131,10 @@ private:
             // There is no arithmetic, so a '-' before a digit can only be a sign.
             if (c.isDigit() || (c == u'-' && i + 1 < n && m_text[i + 1].isDigit())) {
                 const qsizetype start = i++;
-                while (i < n && (m_text[i].isLetterOrNumber() || m_text[i] == u'.'
-                                 || ((m_text[i] == u'-' || m_text[i] == u'+')
-                                     && (m_text[i - 1] == u'e' || m_text[i - 1] == u'E'))))
+                while (i < n
+                       && (m_text[i].isLetterOrNumber() || m_text[i] == u'.'
+                           || ((m_text[i] == u'-' || m_text[i] == u'+')
+                               && (m_text[i - 1] == u'e' || m_text[i - 1] == u'E'))))
                     ++i;
                 const QString literal = m_text.mid(start, i - start);
                 bool ok = false;
@@ -234,9 +235,9 @@ private:
                 push(token);
                 continue;
             }
-            static const char *const symbols[] = {"==", "!=", "<>", "<=", "=<", ">=", "=>", "&&",
-                                                  "||", "=",  "<",  ">",  "!",  "(",  ")",  "{",
-                                                  "}",  ",",  ".",  "[",  "]"};
+            static const char *const symbols[]
+                = { "==", "!=", "<>", "<=", "=<", ">=", "=>", "&&", "||", "=", "<",
+                    ">",  "!",  "(",  ")",  "{",  "}",  ",",  ".",  "[",  "]" };
             bool matched = false;
             for (const char *symbol : symbols) {
                 const QLatin1StringView view(symbol);
@@ -264,8 +265,9 @@ private:
 
     bool isOperatorWord(const Token &token) const
     {
-        static const char *const words[] = {"BEGINSWITH", "ENDSWITH", "CONTAINS", "LIKE", "MATCHES",
-                                            "IN",         "BETWEEN",  "AND",      "OR",   "NOT"};
+        static const char *const words[]
+            = { "BEGINSWITH", "ENDSWITH", "CONTAINS", "LIKE", "MATCHES",
+                "IN",         "BETWEEN",  "AND",      "OR",   "NOT" };
         for (const char *word : words) {
             if (isKeyword(token, word))
                 return true;
@@ -278,7 +280,7 @@ private:
         std::optional<Predicate> first = parseAnd(depth);
         if (!first)
             return std::nullopt;
-        QList<Predicate> parts{*first};
+        QList<Predicate> parts { *first };
         while (isKeyword(current(), "OR") || isSymbol(current(), "||")) {
             advance();
             std::optional<Predicate> next = parseAnd(depth);
@@ -294,7 +296,7 @@ private:
         std::optional<Predicate> first = parseNot(depth);
         if (!first)
             return std::nullopt;
-        QList<Predicate> parts{*first};
+        QList<Predicate> parts { *first };
         while (isKeyword(current(), "AND") || isSymbol(current(), "&&")) {
             advance();
             std::optional<Predicate> next = parseNot(depth);
@@ -440,7 +442,8 @@ private:
 
     static bool isKeyComponent(const QString &component)
     {
-        static const QRegularExpression identifier(QStringLiteral("^(@count|[A-Za-z_][A-Za-z0-9_]*)$"));
+        static const QRegularExpression identifier(
+            QStringLiteral("^(@count|[A-Za-z_][A-Za-z0-9_]*)$"));
         return identifier.match(component).hasMatch();
     }
 
@@ -552,7 +555,8 @@ private:
             }
             fail(QStringLiteral("unexpected “%1”").arg(token.text));
             return std::nullopt;
-        case Token::Type::Identifier: break;
+        case Token::Type::Identifier:
+            break;
         }
 
         if (!token.escaped) {
@@ -589,12 +593,13 @@ private:
             return std::nullopt;
         }
         advance();
-        QStringList components{token.text};
+        QStringList components { token.text };
         if (!continueKeyPath(&components))
             return std::nullopt;
         for (const QString &component : components) {
             if (component.startsWith(u'@') && component != u"@count") {
-                fail(QStringLiteral("the collection operator “%1” is not supported").arg(component));
+                fail(
+                    QStringLiteral("the collection operator “%1” is not supported").arg(component));
                 return std::nullopt;
             }
         }

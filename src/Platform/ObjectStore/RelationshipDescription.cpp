@@ -5,19 +5,24 @@ namespace Platform {
 QString deleteRuleName(DeleteRule rule)
 {
     switch (rule) {
-    case DeleteRule::NoAction: return QStringLiteral("NoAction");
-    case DeleteRule::Nullify: return QStringLiteral("Nullify");
-    case DeleteRule::Cascade: return QStringLiteral("Cascade");
-    case DeleteRule::Deny: return QStringLiteral("Deny");
+    case DeleteRule::NoAction:
+        return QStringLiteral("NoAction");
+    case DeleteRule::Nullify:
+        return QStringLiteral("Nullify");
+    case DeleteRule::Cascade:
+        return QStringLiteral("Cascade");
+    case DeleteRule::Deny:
+        return QStringLiteral("Deny");
     }
     return QString();
 }
 
 RelationshipDescription::RelationshipDescription(const QString &name,
                                                  const QString &destinationEntityName, bool toMany)
-    : m_name(name), m_destinationEntityName(destinationEntityName), m_toMany(toMany)
-{
-}
+    : m_name(name)
+    , m_destinationEntityName(destinationEntityName)
+    , m_toMany(toMany)
+{ }
 
 RelationshipDescription::Storage RelationshipDescription::storage() const
 {

@@ -9,9 +9,9 @@ class EntityDescription;
 // What happens to the destination objects when the source object is deleted.
 enum class DeleteRule {
     NoAction, // leave the destinations alone (the store still removes references to the row)
-    Nullify,  // clear the inverse references
-    Cascade,  // delete the destinations too
-    Deny,     // refuse the delete while a destination exists
+    Nullify, // clear the inverse references
+    Cascade, // delete the destinations too
+    Deny, // refuse the delete while a destination exists
 };
 
 QString deleteRuleName(DeleteRule rule);

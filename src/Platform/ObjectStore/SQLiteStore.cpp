@@ -44,20 +44,22 @@ Error fileError(qint64 code, const QString &path, const QString &reason)
     QString description;
     switch (code) {
     case FileReadNoSuchFileError:
-        description = QStringLiteral("The file “%1” couldn’t be opened because there is no such file.")
-                          .arg(name);
+        description
+            = QStringLiteral("The file “%1” couldn’t be opened because there is no such file.")
+                  .arg(name);
         break;
     case FileReadCorruptFileError:
-        description = QStringLiteral(
-                          "The file “%1” couldn’t be opened because it isn’t in the correct format.")
-                          .arg(name);
+        description
+            = QStringLiteral(
+                  "The file “%1” couldn’t be opened because it isn’t in the correct format.")
+                  .arg(name);
         break;
     default:
         description = QStringLiteral("The file “%1” couldn’t be opened.").arg(name);
         break;
     }
     return Error::make(CocoaErrorDomain, code, description,
-                       {{FilePathErrorKey, path}, {LocalizedFailureReasonErrorKey, reason}});
+                       { { FilePathErrorKey, path }, { LocalizedFailureReasonErrorKey, reason } });
 }
 
 Error incompatibleVersionError(const QString &path)
@@ -65,7 +67,7 @@ Error incompatibleVersionError(const QString &path)
     return Error::make(CocoaErrorDomain, PersistentStoreIncompatibleVersionHashError,
                        QStringLiteral("The model used to open the store is incompatible with the "
                                       "one used to create the store."),
-                       {{FilePathErrorKey, path}});
+                       { { FilePathErrorKey, path } });
 }
 
 Error saveError(qint64 code, const QString &description, const QVariantMap &info = {})
@@ -86,8 +88,9 @@ Error SQLiteStorePrivate::sqliteError(int code, const QString &what) const
     const qint64 cocoaCode = (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB
         ? qint64(FileReadCorruptFileError)
         : qint64(PersistentStoreSaveError);
-    return Error::make(CocoaErrorDomain, cocoaCode, what + QStringLiteral(": ") + underlying.localizedDescription(),
-                       {{FilePathErrorKey, path}})
+    return Error::make(CocoaErrorDomain, cocoaCode,
+                       what + QStringLiteral(": ") + underlying.localizedDescription(),
+                       { { FilePathErrorKey, path } })
         .withUnderlyingError(underlying);
 }
 
@@ -107,9 +110,13 @@ bool SQLiteStatement::bindValue(int index, const QVariant &value)
     int rc = SQLITE_OK;
     switch (value.typeId()) {
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr: rc = sqlite3_bind_null(m_statement, index); break;
+    case QMetaType::Nullptr:
+        rc = sqlite3_bind_null(m_statement, index);
+        break;
     case QMetaType::Double:
-    case QMetaType::Float: rc = sqlite3_bind_double(m_statement, index, value.toDouble()); break;
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(m_statement, index, value.toDouble());
+        break;
     case QMetaType::QString: {
         const QByteArray utf8 = value.toString().toUtf8();
         rc = sqlite3_bind_text64(m_statement, index, utf8.isNull() ? "" : utf8.constData(),
@@ -124,7 +131,9 @@ bool SQLiteStatement::bindValue(int index, const QVariant &value)
                                                    sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: rc = sqlite3_bind_int64(m_statement, index, value.toLongLong()); break;
+    default:
+        rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+        break;
     }
     return rc == SQLITE_OK;
 }
@@ -133,7 +142,8 @@ bool SQLiteStatement::bind(const QVariantList &values)
 {
     // A translated condition may drop a value it found it does not need ("name < 5" is
     // constant false); numbered parameters past the last one used are not in the statement.
-    const qsizetype used = std::min<qsizetype>(values.size(), sqlite3_bind_parameter_count(m_statement));
+    const qsizetype used
+        = std::min<qsizetype>(values.size(), sqlite3_bind_parameter_count(m_statement));
     for (qsizetype i = 0; i < used; ++i) {
         if (!bindValue(int(i + 1), values[i]))
             return false;
@@ -154,17 +164,21 @@ qint64 SQLiteStatement::columnInt64(int index) const
 QVariant SQLiteStatement::column(int index) const
 {
     switch (sqlite3_column_type(m_statement, index)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(m_statement, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(m_statement, index);
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_statement, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, index);
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index)),
-                                 sqlite3_column_bytes(m_statement, index));
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index)),
+            sqlite3_column_bytes(m_statement, index));
     case SQLITE_BLOB: {
         const int size = sqlite3_column_bytes(m_statement, index);
         const void *data = sqlite3_column_blob(m_statement, index);
         return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 
@@ -182,7 +196,8 @@ QVariant valueFromStorage(const AttributeDescription &attribute, const QVariant 
     case AttributeType::Double:
     case AttributeType::Float:
         return stored.typeId() == QMetaType::LongLong ? QVariant(stored.toDouble()) : stored;
-    default: return stored;
+    default:
+        return stored;
     }
 }
 
@@ -191,8 +206,10 @@ namespace {
 QVariant sqliteValue(sqlite3_value *value)
 {
     switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_value_int64(value));
-    case SQLITE_FLOAT: return sqlite3_value_double(value);
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(value);
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
                                  sqlite3_value_bytes(value));
@@ -201,15 +218,17 @@ QVariant sqliteValue(sqlite3_value *value)
         const void *data = sqlite3_value_blob(value);
         return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 
 // tv_eq(a, b, options): ValueComparison::equal.
 void sqlEqual(sqlite3_context *context, int, sqlite3_value **argv)
 {
-    sqlite3_result_int(context, equal(sqliteValue(argv[0]), sqliteValue(argv[1]),
-                                      StringOptions(sqlite3_value_int(argv[2]))));
+    sqlite3_result_int(context,
+                       equal(sqliteValue(argv[0]), sqliteValue(argv[1]),
+                             StringOptions(sqlite3_value_int(argv[2]))));
 }
 
 // tv_cmp(a, b, options): ValueComparison::compare, NULL when not comparable.
@@ -228,15 +247,28 @@ void sqlStringOperator(sqlite3_context *context, int, sqlite3_value **argv)
 {
     StringOperator op = StringOperator::Contains;
     switch (sqlite3_value_int(argv[0])) {
-    case StoreQueryTranslator::BeginsWithCode: op = StringOperator::BeginsWith; break;
-    case StoreQueryTranslator::EndsWithCode: op = StringOperator::EndsWith; break;
-    case StoreQueryTranslator::ContainsCode: op = StringOperator::Contains; break;
-    case StoreQueryTranslator::LikeCode: op = StringOperator::Like; break;
-    case StoreQueryTranslator::MatchesCode: op = StringOperator::Matches; break;
-    default: sqlite3_result_int(context, 0); return;
+    case StoreQueryTranslator::BeginsWithCode:
+        op = StringOperator::BeginsWith;
+        break;
+    case StoreQueryTranslator::EndsWithCode:
+        op = StringOperator::EndsWith;
+        break;
+    case StoreQueryTranslator::ContainsCode:
+        op = StringOperator::Contains;
+        break;
+    case StoreQueryTranslator::LikeCode:
+        op = StringOperator::Like;
+        break;
+    case StoreQueryTranslator::MatchesCode:
+        op = StringOperator::Matches;
+        break;
+    default:
+        sqlite3_result_int(context, 0);
+        return;
     }
-    sqlite3_result_int(context, stringOperator(op, sqliteValue(argv[1]), sqliteValue(argv[2]),
-                                               StringOptions(sqlite3_value_int(argv[3]))));
+    sqlite3_result_int(context,
+                       stringOperator(op, sqliteValue(argv[1]), sqliteValue(argv[2]),
+                                      StringOptions(sqlite3_value_int(argv[3]))));
 }
 
 template<SortComparison comparison>
@@ -250,26 +282,37 @@ int sqlCollation(void *, int lengthA, const void *a, int lengthB, const void *b)
 bool registerFunctions(sqlite3 *db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    bool ok = sqlite3_create_function_v2(db, "tv_eq", 3, flags, nullptr, sqlEqual, nullptr,
-                                         nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_function_v2(db, "tv_cmp", 3, flags, nullptr, sqlCompare, nullptr,
-                                          nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_function_v2(db, "tv_strop", 4, flags, nullptr, sqlStringOperator,
-                                          nullptr, nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_collation_v2(db, "tv_plain", SQLITE_UTF8, nullptr,
-                                           sqlCollation<SortComparison::Plain>, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_collation_v2(db, "tv_ci", SQLITE_UTF8, nullptr,
-                                           sqlCollation<SortComparison::CaseInsensitive>,
-                                           nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_collation_v2(db, "tv_localized", SQLITE_UTF8, nullptr,
-                                           sqlCollation<SortComparison::Localized>,
-                                           nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_collation_v2(db, "tv_localized_standard", SQLITE_UTF8, nullptr,
-                                           sqlCollation<SortComparison::LocalizedStandard>,
-                                           nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_collation_v2(db, "tv_numeric", SQLITE_UTF8, nullptr,
-                                           sqlCollation<SortComparison::Numeric>,
-                                           nullptr) == SQLITE_OK;
+    bool ok = sqlite3_create_function_v2(db, "tv_eq", 3, flags, nullptr, sqlEqual, nullptr, nullptr,
+                                         nullptr)
+        == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_function_v2(db, "tv_cmp", 3, flags, nullptr, sqlCompare, nullptr, nullptr,
+                                      nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_function_v2(db, "tv_strop", 4, flags, nullptr, sqlStringOperator, nullptr,
+                                      nullptr, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_plain", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::Plain>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_ci", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::CaseInsensitive>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_localized", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::Localized>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_localized_standard", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::LocalizedStandard>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_numeric", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::Numeric>, nullptr)
+            == SQLITE_OK;
     return ok;
 }
 
@@ -312,16 +355,14 @@ bool SQLiteStorePrivate::execute(const QString &sql, const QVariantList &paramet
     if (!statement.bind(parameters))
         return setError(error, sqliteError(sqlite3_errcode(db), QStringLiteral("Binding failed")));
     int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
-    }
+    while ((rc = statement.step()) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE)
         return setError(error, sqliteError(rc, QStringLiteral("A statement failed")));
     return true;
 }
 
-std::optional<QVariantList> SQLiteStorePrivate::queryColumn(const QString &sql,
-                                                              const QVariantList &parameters,
-                                                              Error *error)
+std::optional<QVariantList>
+SQLiteStorePrivate::queryColumn(const QString &sql, const QVariantList &parameters, Error *error)
 {
     SQLiteStatement statement(prepare(sql, error));
     if (!statement)
@@ -387,7 +428,7 @@ bool tableExists(SQLiteStorePrivate *d, const QString &name, Error *error, bool 
 {
     const std::optional<QVariantList> rows = d->queryColumn(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1"),
-        {name}, error);
+        { name }, error);
     if (!rows)
         return false;
     *exists = !rows->isEmpty() && rows->first().toLongLong() > 0;
@@ -402,9 +443,11 @@ bool SQLiteStorePrivate::readMetadata(Error *error)
     if (!tableExists(this, MetadataTable, error, &exists))
         return false;
     if (!exists)
-        return setError(error, fileError(FileReadCorruptFileError, path,
-                                         QStringLiteral("The file has no store metadata.")));
-    SQLiteStatement statement(prepare(QStringLiteral("SELECT \"key\", \"value\" FROM \"tavrel_metadata\""), error));
+        return setError(error,
+                        fileError(FileReadCorruptFileError, path,
+                                  QStringLiteral("The file has no store metadata.")));
+    SQLiteStatement statement(
+        prepare(QStringLiteral("SELECT \"key\", \"value\" FROM \"tavrel_metadata\""), error));
     if (!statement)
         return false;
     QVariantMap stored;
@@ -412,7 +455,8 @@ bool SQLiteStorePrivate::readMetadata(Error *error)
     while ((rc = statement.step()) == SQLITE_ROW)
         stored.insert(statement.column(0).toString(), statement.column(1));
     if (rc != SQLITE_DONE)
-        return setError(error, sqliteError(rc, QStringLiteral("Reading the store metadata failed")));
+        return setError(error,
+                        sqliteError(rc, QStringLiteral("Reading the store metadata failed")));
 
     const auto corrupt = [&](const QString &reason) {
         return setError(error, fileError(FileReadCorruptFileError, path, reason));
@@ -423,9 +467,8 @@ bool SQLiteStorePrivate::readMetadata(Error *error)
     if (uuid.isNull())
         return corrupt(QStringLiteral("The store UUID is missing."));
     QJsonParseError jsonError;
-    const QJsonDocument identifiers =
-        QJsonDocument::fromJson(stored.value(StoreModelVersionIdentifiersKey).toString().toUtf8(),
-                                &jsonError);
+    const QJsonDocument identifiers = QJsonDocument::fromJson(
+        stored.value(StoreModelVersionIdentifiersKey).toString().toUtf8(), &jsonError);
     if (jsonError.error != QJsonParseError::NoError || !identifiers.isArray())
         return corrupt(QStringLiteral("The model version identifiers are unreadable."));
     QVariantMap result;
@@ -452,9 +495,10 @@ bool SQLiteStorePrivate::readMetadata(Error *error)
 bool SQLiteStorePrivate::writeMetadata(const QVariantMap &stored, Error *error)
 {
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (!execute(QStringLiteral("INSERT OR REPLACE INTO \"tavrel_metadata\" (\"key\", \"value\") "
-                                    "VALUES (?1, ?2)"),
-                     {it.key(), it.value()}, error))
+        if (!execute(
+                QStringLiteral("INSERT OR REPLACE INTO \"tavrel_metadata\" (\"key\", \"value\") "
+                               "VALUES (?1, ?2)"),
+                { it.key(), it.value() }, error))
             return false;
     }
     return true;
@@ -466,13 +510,13 @@ QVariantMap storedMetadataFor(const ObjectModel &model, const QUuid &uuid)
 {
     QStringList identifiers(model.versionIdentifiers().cbegin(), model.versionIdentifiers().cend());
     identifiers.sort();
-    return {{StoreTypeKey, SQLiteStoreType},
-            {StoreUUIDKey, uuid.toString(QUuid::WithoutBraces)},
-            {StoreModelNameKey, model.name()},
-            {StoreModelVersionIdentifiersKey,
-             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(identifiers))
-                                   .toJson(QJsonDocument::Compact))},
-            {StoreModelVersionHashKey, model.versionHash()}};
+    return { { StoreTypeKey, SQLiteStoreType },
+             { StoreUUIDKey, uuid.toString(QUuid::WithoutBraces) },
+             { StoreModelNameKey, model.name() },
+             { StoreModelVersionIdentifiersKey,
+               QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(identifiers))
+                                     .toJson(QJsonDocument::Compact)) },
+             { StoreModelVersionHashKey, model.versionHash() } };
 }
 
 bool fsyncPath(const QString &path, bool directory)
@@ -516,7 +560,8 @@ bool writeNewStore(SQLiteStorePrivate *d, Error *error)
     Transaction transaction(d);
     if (!transaction.begin(error))
         return false;
-    if (!d->execute(QStringLiteral("CREATE TABLE \"tavrel_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\")"),
+    if (!d->execute(QStringLiteral(
+                        "CREATE TABLE \"tavrel_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\")"),
                     {}, error)
         || !d->execute(QStringLiteral("CREATE TABLE \"tavrel_keys\" (\"tree\" TEXT PRIMARY KEY, "
                                       "\"next\" INTEGER NOT NULL)"),
@@ -530,8 +575,9 @@ bool writeNewStore(SQLiteStorePrivate *d, Error *error)
     }
     for (const EntityDescription *entity : d->model.entities()) {
         if (!entity->superentity()
-            && !d->execute(QStringLiteral("INSERT INTO \"tavrel_keys\" (\"tree\", \"next\") VALUES (?1, 1)"),
-                           {entity->name()}, error))
+            && !d->execute(
+                QStringLiteral("INSERT INTO \"tavrel_keys\" (\"tree\", \"next\") VALUES (?1, 1)"),
+                { entity->name() }, error))
             return false;
     }
     if (!d->writeMetadata(storedMetadataFor(d->model, d->storeUUID), error))
@@ -546,21 +592,22 @@ bool createStoreFile(const QString &path, const ObjectModel &model, int busyTime
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
-        return setError(error, fileError(FileNoSuchFileError, path,
-                                         QStringLiteral("The folder does not exist.")));
-    const QString temporary = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        return setError(
+            error,
+            fileError(FileNoSuchFileError, path, QStringLiteral("The folder does not exist.")));
+    const QString temporary = folder + QStringLiteral("/.") + info.fileName()
+        + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         SQLiteStorePrivate d;
         d.path = temporary;
         d.model = model;
         d.schema = std::make_unique<StoreSchema>(model);
         d.storeUUID = QUuid::createUuid();
-        const int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &d.db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                           | SQLITE_OPEN_FULLMUTEX,
-                                       nullptr);
-        if (rc != SQLITE_OK || !applyPragmas(d.db, false, busyTimeout) || !writeNewStore(&d, error)) {
+        const int rc = sqlite3_open_v2(
+            QFile::encodeName(temporary).constData(), &d.db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK || !applyPragmas(d.db, false, busyTimeout)
+            || !writeNewStore(&d, error)) {
             if (error && error->isNull())
                 *error = fileError(FileWriteUnknownError, path, sqliteMessage(d.db, rc));
             QFile::remove(temporary);
@@ -583,7 +630,8 @@ sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Err
 {
     QFile file(path);
     if (!file.exists()) {
-        setError(error, fileError(FileReadNoSuchFileError, path, QStringLiteral("The file is missing.")));
+        setError(error,
+                 fileError(FileReadNoSuchFileError, path, QStringLiteral("The file is missing.")));
         return nullptr;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -593,19 +641,22 @@ sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Err
     const QByteArray header = file.read(100);
     file.close();
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        setError(error, fileError(FileReadCorruptFileError, path,
-                                  header.isEmpty() ? QStringLiteral("The file is empty.")
-                                                   : QStringLiteral("The file is not a store.")));
+        setError(error,
+                 fileError(FileReadCorruptFileError, path,
+                           header.isEmpty() ? QStringLiteral("The file is empty.")
+                                            : QStringLiteral("The file is not a store.")));
         return nullptr;
     }
     // Write-ahead logging would make even a reader create files; these stores never use it.
     if (readOnly && (header[18] == 2 || header[19] == 2)) {
-        setError(error, fileError(FileReadCorruptFileError, path,
-                                  QStringLiteral("The store uses write-ahead logging.")));
+        setError(error,
+                 fileError(FileReadCorruptFileError, path,
+                           QStringLiteral("The store uses write-ahead logging.")));
         return nullptr;
     }
     sqlite3 *db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    const int flags
+        = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK)
         sqlite3_extended_result_codes(db, 1);
@@ -618,7 +669,8 @@ sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Err
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(statement);
             if (rc == SQLITE_ROW) {
-                check = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+                check
+                    = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
                 rc = SQLITE_OK;
             }
         }
@@ -637,9 +689,10 @@ sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Err
     const QFileInfo journal(path + QStringLiteral("-journal"));
     Error failure;
     if (rc == SQLITE_READONLY_ROLLBACK || (readOnly && rc != SQLITE_OK && journal.size() > 0)) {
-        failure = fileError(FileReadUnknownError, path,
-                            QStringLiteral("The store has a hot journal; open it read-write to roll "
-                                           "the unfinished transaction back."));
+        failure
+            = fileError(FileReadUnknownError, path,
+                        QStringLiteral("The store has a hot journal; open it read-write to roll "
+                                       "the unfinished transaction back."));
     } else if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
         failure = fileError(FileReadCorruptFileError, path,
                             rc == SQLITE_OK ? QString::fromUtf8(check) : message);
@@ -656,7 +709,7 @@ bool schemaMatches(SQLiteStorePrivate *d, QString *fault, Error *error)
 {
     for (const StoreSchema::Table &table : d->schema->tables()) {
         const std::optional<QVariantList> columns = d->queryColumn(
-            QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table.name}, error);
+            QStringLiteral("SELECT name FROM pragma_table_info(?1)"), { table.name }, error);
         if (!columns)
             return false;
         QStringList names;
@@ -673,7 +726,7 @@ bool schemaMatches(SQLiteStorePrivate *d, QString *fault, Error *error)
             continue;
         const std::optional<QVariantList> next = d->queryColumn(
             QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"),
-            {entity->name()}, error);
+            { entity->name() }, error);
         if (!next)
             return false;
         if (next->size() != 1 || next->first().toLongLong() < 1) {
@@ -689,7 +742,9 @@ bool schemaMatches(SQLiteStorePrivate *d, QString *fault, Error *error)
 // ---------------------------------------------------------------------------------------------
 // Open and metadata
 
-SQLiteStore::SQLiteStore(std::unique_ptr<SQLiteStorePrivate> d) : d(std::move(d)) {}
+SQLiteStore::SQLiteStore(std::unique_ptr<SQLiteStorePrivate> d)
+    : d(std::move(d))
+{ }
 
 SQLiteStore::~SQLiteStore() = default;
 
@@ -699,8 +754,9 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     TAVREL_PARAMETER_ASSERT(!model.isNull());
     if (!QFileInfo::exists(path)) {
         if (options.readOnly || !options.createIfMissing) {
-            setError(error, fileError(FileReadNoSuchFileError, path,
-                                      QStringLiteral("The store file is missing.")));
+            setError(error,
+                     fileError(FileReadNoSuchFileError, path,
+                               QStringLiteral("The store file is missing.")));
             return nullptr;
         }
         if (!createStoreFile(path, model, options.busyTimeout, error))
@@ -715,8 +771,9 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     if (!d->db)
         return nullptr;
     if (!registerFunctions(d->db)) {
-        setError(error, d->sqliteError(sqlite3_errcode(d->db),
-                                       QStringLiteral("Registering the comparison functions failed")));
+        setError(error,
+                 d->sqliteError(sqlite3_errcode(d->db),
+                                QStringLiteral("Registering the comparison functions failed")));
         return nullptr;
     }
     if (!d->readMetadata(error))
@@ -734,9 +791,9 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
         }
         return store;
     }
-    const auto sourceIt = std::find_if(options.migrationSourceModels.cbegin(),
-                                       options.migrationSourceModels.cend(),
-                                       [&](const ObjectModel &m) { return m.versionHash() == storedHash; });
+    const auto sourceIt
+        = std::find_if(options.migrationSourceModels.cbegin(), options.migrationSourceModels.cend(),
+                       [&](const ObjectModel &m) { return m.versionHash() == storedHash; });
     if (options.readOnly || sourceIt == options.migrationSourceModels.cend()) {
         setError(error, incompatibleVersionError(path));
         return nullptr;
@@ -756,10 +813,22 @@ std::optional<QVariantMap> SQLiteStore::metadataForStoreAtPath(const QString &pa
     return d.metadata;
 }
 
-QString SQLiteStore::path() const { return d->path; }
-QUuid SQLiteStore::storeUUID() const { return d->storeUUID; }
-const ObjectModel &SQLiteStore::model() const { return d->model; }
-bool SQLiteStore::isReadOnly() const { return d->options.readOnly; }
+QString SQLiteStore::path() const
+{
+    return d->path;
+}
+QUuid SQLiteStore::storeUUID() const
+{
+    return d->storeUUID;
+}
+const ObjectModel &SQLiteStore::model() const
+{
+    return d->model;
+}
+bool SQLiteStore::isReadOnly() const
+{
+    return d->options.readOnly;
+}
 
 QVariantMap SQLiteStore::metadata() const
 {
@@ -771,15 +840,18 @@ bool SQLiteStore::setMetadata(const QVariantMap &metadata, Error *error)
 {
     QMutexLocker locker(&d->mutex);
     if (d->options.readOnly)
-        return setError(error, saveError(PersistentStoreSaveError,
-                                         QStringLiteral("The store is open read-only.")));
+        return setError(
+            error,
+            saveError(PersistentStoreSaveError, QStringLiteral("The store is open read-only.")));
     QVariantMap user = metadata;
-    for (const QString &reserved : {StoreTypeKey, StoreUUIDKey, StoreModelNameKey,
-                                    StoreModelVersionIdentifiersKey, StoreModelVersionHashKey})
+    for (const QString &reserved : { StoreTypeKey, StoreUUIDKey, StoreModelNameKey,
+                                     StoreModelVersionIdentifiersKey, StoreModelVersionHashKey })
         user.remove(reserved);
-    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(user)).toJson(QJsonDocument::Compact);
+    const QByteArray json
+        = QJsonDocument(QJsonObject::fromVariantMap(user)).toJson(QJsonDocument::Compact);
     Transaction transaction(d.get());
-    if (!transaction.begin(error) || !d->writeMetadata({{UserInfoKey, QString::fromUtf8(json)}}, error)
+    if (!transaction.begin(error)
+        || !d->writeMetadata({ { UserInfoKey, QString::fromUtf8(json) } }, error)
         || !transaction.commit(error))
         return false;
     return d->readMetadata(error);
@@ -794,8 +866,8 @@ void SQLiteStore::performExclusively(const std::function<void()> &work)
 bool SQLiteStore::checkIntegrity(Error *error)
 {
     QMutexLocker locker(&d->mutex);
-    const std::optional<QVariantList> rows =
-        d->queryColumn(QStringLiteral("PRAGMA integrity_check"), {}, error);
+    const std::optional<QVariantList> rows
+        = d->queryColumn(QStringLiteral("PRAGMA integrity_check"), {}, error);
     if (!rows)
         return false;
     if (rows->size() == 1 && rows->first().toString() == u"ok")
@@ -811,12 +883,16 @@ QList<ObjectID> SQLiteStore::allocateObjectIDs(const QString &entityName, int co
     QMutexLocker locker(&d->mutex);
     const EntityDescription *entity = d->model.entityNamed(entityName);
     if (!entity || entity->isAbstract() || count < 0) {
-        setError(error, saveError(ManagedObjectValidationError,
-                                  QStringLiteral("No objects of the entity “%1” can be made.").arg(entityName)));
+        setError(error,
+                 saveError(
+                     ManagedObjectValidationError,
+                     QStringLiteral("No objects of the entity “%1” can be made.").arg(entityName)));
         return {};
     }
     if (d->options.readOnly) {
-        setError(error, saveError(PersistentStoreSaveError, QStringLiteral("The store is open read-only.")));
+        setError(
+            error,
+            saveError(PersistentStoreSaveError, QStringLiteral("The store is open read-only.")));
         return {};
     }
     if (count == 0)
@@ -825,13 +901,14 @@ QList<ObjectID> SQLiteStore::allocateObjectIDs(const QString &entityName, int co
     Transaction transaction(d.get());
     if (!transaction.begin(error))
         return {};
-    const std::optional<QVariantList> next = d->queryColumn(
-        QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"), {tree}, error);
+    const std::optional<QVariantList> next
+        = d->queryColumn(QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"),
+                         { tree }, error);
     if (!next || next->size() != 1)
         return {};
     const qint64 first = next->first().toLongLong();
     if (!d->execute(QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = ?1 WHERE \"tree\" = ?2"),
-                    {first + count, tree}, error)
+                    { first + count, tree }, error)
         || !transaction.commit(error))
         return {};
     QList<ObjectID> ids;

@@ -20,11 +20,12 @@ class SQLiteStore;
 struct SQLiteStorePrivate;
 
 // Keys of store metadata.
-inline const QString StoreTypeKey = QStringLiteral("StoreType");                   // "SQLite"
-inline const QString StoreUUIDKey = QStringLiteral("StoreUUID");                   // QString
-inline const QString StoreModelNameKey = QStringLiteral("ModelName");              // QString
-inline const QString StoreModelVersionIdentifiersKey = QStringLiteral("VersionIdentifiers"); // QStringList
-inline const QString StoreModelVersionHashKey = QStringLiteral("VersionHash");     // QByteArray
+inline const QString StoreTypeKey = QStringLiteral("StoreType"); // "SQLite"
+inline const QString StoreUUIDKey = QStringLiteral("StoreUUID"); // QString
+inline const QString StoreModelNameKey = QStringLiteral("ModelName"); // QString
+inline const QString StoreModelVersionIdentifiersKey
+    = QStringLiteral("VersionIdentifiers"); // QStringList
+inline const QString StoreModelVersionHashKey = QStringLiteral("VersionHash"); // QByteArray
 inline const QString SQLiteStoreType = QStringLiteral("SQLite");
 
 /*!

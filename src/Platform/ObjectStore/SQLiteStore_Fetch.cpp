@@ -44,7 +44,9 @@ class RowReader
 public:
     // \a wanted, when not empty, limits the values read to those keys (others stay unread).
     RowReader(SQLiteStorePrivate *d, const EntityDescription *root, const QStringList &wanted = {})
-        : d(d), m_root(root), m_wanted(wanted.cbegin(), wanted.cend())
+        : d(d)
+        , m_root(root)
+        , m_wanted(wanted.cbegin(), wanted.cend())
     {
         const StoreSchema::Table *table = d->schema->table(StoreSchema::tableName(root));
         m_columns = table->columns;
@@ -74,9 +76,9 @@ public:
             if (column.attribute)
                 row.values.insert(column.key, valueFromStorage(*column.attribute, stored));
             else
-                row.values.insert(column.key, QVariant::fromValue(ObjectID(column.destination,
-                                                                           stored.toLongLong(),
-                                                                           d->storeUUID)));
+                row.values.insert(column.key,
+                                  QVariant::fromValue(ObjectID(column.destination,
+                                                               stored.toLongLong(), d->storeUUID)));
         }
         return row;
     }
@@ -100,11 +102,12 @@ private:
             if (column.startsWith(u"a_")) {
                 const AttributeDescription *attribute = entity->attributeNamed(key);
                 if (attribute && !attribute->isTransient())
-                    plan.columns.push_back({int(i), key, attribute, nullptr});
+                    plan.columns.push_back({ int(i), key, attribute, nullptr });
             } else if (column.startsWith(u"r_")) {
                 const RelationshipDescription *relationship = entity->relationshipNamed(key);
                 if (relationship && !relationship->isToMany())
-                    plan.columns.push_back({int(i), key, nullptr, relationship->destinationEntity()});
+                    plan.columns.push_back(
+                        { int(i), key, nullptr, relationship->destinationEntity() });
             }
         }
         return &*m_plans.insert(entityName, plan);
@@ -120,10 +123,10 @@ private:
 } // namespace
 
 std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, const ObjectID &id,
-                                                 const RelationshipDescription &relationship,
-                                                 Error *error)
+                                                     const RelationshipDescription &relationship,
+                                                     Error *error)
 {
-    QVariantList parameters{id.key()};
+    QVariantList parameters { id.key() };
     QString sql;
     if (!relationship.isToMany()) {
         sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?1 AND %1 IS NOT NULL")
@@ -134,8 +137,8 @@ std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, cons
         if (relationship.isOrdered()) {
             order = relationship.storage() == RelationshipDescription::Storage::InverseKeyColumn
                 ? QStringLiteral(" ORDER BY m.%1 IS NULL, m.%1, m.\"pk\"")
-                      .arg(StoreSchema::quoted(StoreSchema::orderColumn(
-                          relationship.inverseRelationship()->name())))
+                      .arg(StoreSchema::quoted(
+                          StoreSchema::orderColumn(relationship.inverseRelationship()->name())))
                 : QStringLiteral(" ORDER BY j.%1 IS NULL, j.%1, m.\"pk\"")
                       .arg(StoreSchema::quoted(StoreSchema::joinTable(&relationship).orderColumn));
         } else {
@@ -161,7 +164,10 @@ std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, cons
 class StoreRowAccess : public KeyValueAccess
 {
 public:
-    StoreRowAccess(SQLiteStorePrivate *d, Error *error) : d(d), m_error(error) {}
+    StoreRowAccess(SQLiteStorePrivate *d, Error *error)
+        : d(d)
+        , m_error(error)
+    { }
 
     void remember(const StoreRow &row) { m_rows.insert(row.objectID, row); }
     bool failed() const { return m_failed; }
@@ -191,7 +197,8 @@ public:
     std::optional<QList<ObjectID>> targetsOf(const ObjectID &id,
                                              const RelationshipDescription &relationship) const
     {
-        std::optional<QList<ObjectID>> targets = relationshipTargetsOf(d, id, relationship, m_error);
+        std::optional<QList<ObjectID>> targets
+            = relationshipTargetsOf(d, id, relationship, m_error);
         if (!targets)
             m_failed = true;
         return targets;
@@ -208,11 +215,11 @@ public:
         if (!entity)
             return nullptr;
         RowReader reader(d, entity->rootEntity());
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.\"pk\" = ?1")
-                                .arg(reader.selectList(),
-                                     StoreSchema::quoted(StoreSchema::tableName(entity)));
+        const QString sql
+            = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.\"pk\" = ?1")
+                  .arg(reader.selectList(), StoreSchema::quoted(StoreSchema::tableName(entity)));
         SQLiteStatement statement(d->prepare(sql, m_error));
-        if (!statement || !statement.bind({id.key()})) {
+        if (!statement || !statement.bind({ id.key() })) {
             m_failed = true;
             return nullptr;
         }
@@ -239,7 +246,8 @@ private:
 
 namespace {
 
-bool validateProperties(const EntityDescription *entity, const QStringList &properties, Error *error)
+bool validateProperties(const EntityDescription *entity, const QStringList &properties,
+                        Error *error)
 {
     for (const QString &property : properties) {
         const EntityDescription *current = entity;
@@ -248,11 +256,12 @@ bool validateProperties(const EntityDescription *entity, const QStringList &prop
             const bool last = i == components.size() - 1;
             if (current && current->attributeNamed(components[i]) && last)
                 break;
-            const RelationshipDescription *relationship =
-                current ? current->relationshipNamed(components[i]) : nullptr;
+            const RelationshipDescription *relationship
+                = current ? current->relationshipNamed(components[i]) : nullptr;
             if (!relationship || (relationship->isToMany() && !last))
-                return setError(error, requestError(QStringLiteral("The entity %1 has no property “%2”.")
-                                                        .arg(entity->name(), property)));
+                return setError(error,
+                                requestError(QStringLiteral("The entity %1 has no property “%2”.")
+                                                 .arg(entity->name(), property)));
             current = relationship->destinationEntity();
         }
     }
@@ -291,7 +300,7 @@ void projectRow(StoreRow &row, const QStringList &properties, StoreRowAccess &ac
 struct FetchPlan
 {
     const EntityDescription *entity = nullptr;
-    QString where;   // SQL condition, including the entity restriction
+    QString where; // SQL condition, including the entity restriction
     QVariantList parameters;
     std::optional<QString> predicateSql;
     std::optional<QString> orderSql;
@@ -303,26 +312,30 @@ static std::optional<FetchPlan> planFetch(SQLiteStorePrivate *d, const FetchRequ
     FetchPlan plan;
     plan.entity = d->model.entityNamed(request.entityName);
     if (!plan.entity) {
-        setError(error, requestError(QStringLiteral("The model has no entity “%1”.").arg(request.entityName)));
+        setError(
+            error,
+            requestError(QStringLiteral("The model has no entity “%1”.").arg(request.entityName)));
         return std::nullopt;
     }
     if (request.predicate.hasVariables()) {
-        setError(error, requestError(QStringLiteral("The predicate “%1” has variables left.")
-                                         .arg(request.predicate.format())));
+        setError(error,
+                 requestError(QStringLiteral("The predicate “%1” has variables left.")
+                                  .arg(request.predicate.format())));
         return std::nullopt;
     }
     if (!request.predicate.validateForEntity(plan.entity, error)
         || !validateProperties(plan.entity, request.propertiesToFetch, error))
         return std::nullopt;
     for (const SortDescriptor &descriptor : request.sortDescriptors) {
-        if (!validateProperties(plan.entity, {descriptor.key()}, error))
+        if (!validateProperties(plan.entity, { descriptor.key() }, error))
             return std::nullopt;
     }
     const EntityDescription *root = plan.entity->rootEntity();
     if (plan.entity != root || !request.includesSubentities) {
         if (request.includesSubentities) {
-            plan.where = QStringLiteral("t0.\"ent\" IN (%1)")
-                             .arg(StoreQueryTranslator::entityNameList(plan.entity, &plan.parameters));
+            plan.where
+                = QStringLiteral("t0.\"ent\" IN (%1)")
+                      .arg(StoreQueryTranslator::entityNameList(plan.entity, &plan.parameters));
         } else {
             plan.parameters += plan.entity->name();
             plan.where = QStringLiteral("t0.\"ent\" = ?%1").arg(plan.parameters.size());
@@ -333,16 +346,19 @@ static std::optional<FetchPlan> planFetch(SQLiteStorePrivate *d, const FetchRequ
     if (request.evaluation != FetchRequest::Evaluation::InMemory) {
         StoreQueryTranslator translator(d->storeUUID);
         QVariantList parameters = plan.parameters;
-        plan.predicateSql = translator.translatePredicate(request.predicate, plan.entity, &parameters);
+        plan.predicateSql
+            = translator.translatePredicate(request.predicate, plan.entity, &parameters);
         if (plan.predicateSql)
-            plan.orderSql = translator.translateSortDescriptors(request.sortDescriptors, plan.entity,
-                                                                &parameters);
+            plan.orderSql = translator.translateSortDescriptors(request.sortDescriptors,
+                                                                plan.entity, &parameters);
         if (plan.predicateSql)
             plan.parameters = parameters;
     }
-    if (request.evaluation == FetchRequest::Evaluation::SQLOnly && (!plan.predicateSql || !plan.orderSql)) {
-        setError(error, requestError(QStringLiteral("The fetch of %1 with “%2” cannot run in SQL.")
-                                         .arg(request.entityName, request.predicate.format())));
+    if (request.evaluation == FetchRequest::Evaluation::SQLOnly
+        && (!plan.predicateSql || !plan.orderSql)) {
+        setError(error,
+                 requestError(QStringLiteral("The fetch of %1 with “%2” cannot run in SQL.")
+                                  .arg(request.entityName, request.predicate.format())));
         return std::nullopt;
     }
     return plan;
@@ -362,14 +378,14 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
     if (sqlOrder && !idsOnly) {
         const bool plain = std::all_of(request.propertiesToFetch.cbegin(),
                                        request.propertiesToFetch.cend(), [&](const QString &p) {
-                                           const RelationshipDescription *r =
-                                               plan->entity->relationshipNamed(p);
+                                           const RelationshipDescription *r
+                                               = plan->entity->relationshipNamed(p);
                                            return !p.contains(u'.') && !(r && r->isToMany());
                                        });
         if (plain)
             wanted = request.propertiesToFetch;
     } else if (sqlOrder && idsOnly) {
-        wanted = {QStringLiteral("pk")}; // no value column is named so; nothing else is read
+        wanted = { QStringLiteral("pk") }; // no value column is named so; nothing else is read
     }
     RowReader reader(d, plan->entity->rootEntity(), wanted);
     QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3")
@@ -386,7 +402,9 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
     if (sqlLimit) {
         parameters += request.fetchLimit > 0 ? request.fetchLimit : qint64(-1);
         parameters += request.fetchOffset;
-        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(parameters.size() - 1).arg(parameters.size());
+        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2")
+                   .arg(parameters.size() - 1)
+                   .arg(parameters.size());
     }
     SQLiteStatement statement(d->prepare(sql, error));
     if (!statement)
@@ -400,8 +418,9 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
     while ((rc = statement.step()) == SQLITE_ROW) {
         std::optional<StoreRow> row = reader.read(statement);
         if (!row) {
-            setError(error, Error::make(CocoaErrorDomain, FileReadCorruptFileError,
-                                        QStringLiteral("A row names an entity the model lacks.")));
+            setError(error,
+                     Error::make(CocoaErrorDomain, FileReadCorruptFileError,
+                                 QStringLiteral("A row names an entity the model lacks.")));
             return std::nullopt;
         }
         rows += std::move(*row);
@@ -438,8 +457,8 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
         // through the access, which needs the rows it starts from.
         const bool simple = std::all_of(request.propertiesToFetch.cbegin(),
                                         request.propertiesToFetch.cend(), [&](const QString &p) {
-                                            const RelationshipDescription *r =
-                                                plan->entity->relationshipNamed(p);
+                                            const RelationshipDescription *r
+                                                = plan->entity->relationshipNamed(p);
                                             return !p.contains(u'.') && !(r && r->isToMany());
                                         });
         if (!simple) {
@@ -463,7 +482,8 @@ std::optional<QList<StoreRow>> SQLiteStore::fetchRows(const FetchRequest &reques
     return fetchRowsLocked(d.get(), request, false, error);
 }
 
-std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &request, Error *error)
+std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &request,
+                                                           Error *error)
 {
     QMutexLocker locker(&d->mutex);
     const std::optional<QList<StoreRow>> rows = fetchRowsLocked(d.get(), request, true, error);
@@ -489,8 +509,8 @@ std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &requ
         return rows->size();
     }
     const QString sql = QStringLiteral("SELECT count(*) FROM %1 t0 WHERE %2 AND %3")
-                            .arg(StoreSchema::quoted(StoreSchema::tableName(plan->entity)), plan->where,
-                                 *plan->predicateSql);
+                            .arg(StoreSchema::quoted(StoreSchema::tableName(plan->entity)),
+                                 plan->where, *plan->predicateSql);
     const std::optional<QVariantList> count = d->queryColumn(sql, plan->parameters, error);
     if (!count)
         return std::nullopt;
@@ -498,8 +518,8 @@ std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &requ
 }
 
 std::optional<QList<StoreRow>> SQLiteStore::rowsForObjectIDs(const QList<ObjectID> &ids,
-                                                            const QStringList &properties,
-                                                            Error *error)
+                                                             const QStringList &properties,
+                                                             Error *error)
 {
     QMutexLocker locker(&d->mutex);
     StoreRowAccess access(d.get(), error);
@@ -522,16 +542,17 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsForObjectIDs(const QList<ObjectI
     return rows;
 }
 
-std::optional<QList<ObjectID>> SQLiteStore::relationshipTargets(const ObjectID &source,
-                                                               const QString &relationship,
-                                                               Error *error)
+std::optional<QList<ObjectID>>
+SQLiteStore::relationshipTargets(const ObjectID &source, const QString &relationship, Error *error)
 {
     QMutexLocker locker(&d->mutex);
     const EntityDescription *entity = d->model.entityNamed(source.entityName());
-    const RelationshipDescription *description = entity ? entity->relationshipNamed(relationship) : nullptr;
+    const RelationshipDescription *description
+        = entity ? entity->relationshipNamed(relationship) : nullptr;
     if (!description) {
-        setError(error, requestError(QStringLiteral("%1 has no relationship “%2”.")
-                                         .arg(source.debugDescription(), relationship)));
+        setError(error,
+                 requestError(QStringLiteral("%1 has no relationship “%2”.")
+                                  .arg(source.debugDescription(), relationship)));
         return std::nullopt;
     }
     if (source.storeUUID() != d->storeUUID)

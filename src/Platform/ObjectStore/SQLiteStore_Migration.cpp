@@ -24,7 +24,7 @@ Error migrationError(const QString &path, const QString &reason, const Error &un
 {
     Error error = Error::make(CocoaErrorDomain, MigrationError,
                               QStringLiteral("The store could not be migrated: %1").arg(reason),
-                              {{FilePathErrorKey, path}});
+                              { { FilePathErrorKey, path } });
     return underlying.isNull() ? error : error.withUnderlyingError(underlying);
 }
 
@@ -32,23 +32,26 @@ class MigrationContext : public StoreMigrationContext
 {
 public:
     MigrationContext(SQLiteStore &store, SQLiteStorePrivate *d, const ObjectModel &source)
-        : m_store(store), d(d), m_source(source)
-    {
-    }
+        : m_store(store)
+        , d(d)
+        , m_source(source)
+    { }
     SQLiteStore &store() override { return m_store; }
     const ObjectModel &sourceModel() const override { return m_source; }
     QVariant legacyValue(const ObjectID &id, const QString &attribute) override
     {
         const EntityDescription *entity = m_source.entityNamed(id.entityName());
-        const AttributeDescription *description = entity ? entity->attributeNamed(attribute) : nullptr;
+        const AttributeDescription *description
+            = entity ? entity->attributeNamed(attribute) : nullptr;
         if (!description || description->isTransient())
             return QVariant();
-        const std::optional<QVariantList> value = d->queryColumn(
-            QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?1")
-                .arg(StoreSchema::quoted(StoreSchema::attributeColumn(attribute)),
-                     StoreSchema::quoted(StoreSchema::tableName(entity))),
-            {id.key()}, nullptr);
-        return value && !value->isEmpty() ? valueFromStorage(*description, value->first()) : QVariant();
+        const std::optional<QVariantList> value
+            = d->queryColumn(QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?1")
+                                 .arg(StoreSchema::quoted(StoreSchema::attributeColumn(attribute)),
+                                      StoreSchema::quoted(StoreSchema::tableName(entity))),
+                             { id.key() }, nullptr);
+        return value && !value->isEmpty() ? valueFromStorage(*description, value->first())
+                                          : QVariant();
     }
 
 private:
@@ -57,10 +60,11 @@ private:
     ObjectModel m_source;
 };
 
-std::optional<QStringList> existingColumns(SQLiteStorePrivate *d, const QString &table, Error *error)
+std::optional<QStringList> existingColumns(SQLiteStorePrivate *d, const QString &table,
+                                           Error *error)
 {
     const std::optional<QVariantList> columns = d->queryColumn(
-        QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table}, error);
+        QStringLiteral("SELECT name FROM pragma_table_info(?1)"), { table }, error);
     if (!columns)
         return std::nullopt;
     QStringList names;
@@ -126,13 +130,14 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
                                     .arg(entity->name(), attribute.name()));
                 continue;
             }
-            const QString column = StoreSchema::quoted(StoreSchema::attributeColumn(attribute.name()));
+            const QString column
+                = StoreSchema::quoted(StoreSchema::attributeColumn(attribute.name()));
             if (ValueComparison::isNil(attribute.defaultValue())) {
                 if (attribute.isOptional() || options.migrationStep)
                     continue;
                 const std::optional<QVariantList> count = d->queryColumn(
                     QStringLiteral("SELECT count(*) FROM %1 WHERE \"ent\" = ?1").arg(table),
-                    {entity->name()}, &failure);
+                    { entity->name() }, &failure);
                 if (!count)
                     return fail(QStringLiteral("its rows cannot be read"));
                 if (count->value(0).toLongLong() > 0)
@@ -140,17 +145,20 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
                                     .arg(entity->name(), attribute.name()));
                 continue;
             }
-            if (!d->execute(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE \"ent\" = ?2").arg(table, column),
-                            {StoreQueryTranslator::storageValue(attribute.defaultValue()), entity->name()},
-                            &failure))
+            if (!d->execute(
+                    QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE \"ent\" = ?2").arg(table, column),
+                    { StoreQueryTranslator::storageValue(attribute.defaultValue()),
+                      entity->name() },
+                    &failure))
                 return fail(QStringLiteral("a default cannot be set"));
         }
     }
     for (const EntityDescription *entity : d->model.entities()) {
         if (!entity->superentity()
-            && !d->execute(QStringLiteral("INSERT OR IGNORE INTO \"tavrel_keys\" (\"tree\", \"next\") "
-                                          "VALUES (?1, 1)"),
-                           {entity->name()}, &failure))
+            && !d->execute(
+                QStringLiteral("INSERT OR IGNORE INTO \"tavrel_keys\" (\"tree\", \"next\") "
+                               "VALUES (?1, 1)"),
+                { entity->name() }, &failure))
             return fail(QStringLiteral("a key counter cannot be made"));
     }
 
@@ -183,12 +191,13 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
         const std::optional<QVariantList> indexes = d->queryColumn(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
                            "AND name LIKE 'I\\_%' ESCAPE '\\'"),
-            {it.key()}, &failure);
+            { it.key() }, &failure);
         if (!indexes)
             return fail(QStringLiteral("its indexes cannot be read"));
         for (const QVariant &index : *indexes) {
-            if (!d->execute(QStringLiteral("DROP INDEX %1").arg(StoreSchema::quoted(index.toString())), {},
-                            &failure))
+            if (!d->execute(
+                    QStringLiteral("DROP INDEX %1").arg(StoreSchema::quoted(index.toString())), {},
+                    &failure))
                 return fail(QStringLiteral("an index cannot be dropped"));
         }
         for (const QString &column : it.value()) {
@@ -211,19 +220,22 @@ bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &
         return fail(QStringLiteral("its tables cannot be read"));
     for (const QVariant &table : *tables) {
         if (!d->schema->table(table.toString())
-            && !d->execute(QStringLiteral("DROP TABLE %1").arg(StoreSchema::quoted(table.toString())), {},
-                           &failure))
+            && !d->execute(
+                QStringLiteral("DROP TABLE %1").arg(StoreSchema::quoted(table.toString())), {},
+                &failure))
             return fail(QStringLiteral("a table cannot be dropped"));
     }
 
-    QStringList identifiers(d->model.versionIdentifiers().cbegin(), d->model.versionIdentifiers().cend());
+    QStringList identifiers(d->model.versionIdentifiers().cbegin(),
+                            d->model.versionIdentifiers().cend());
     identifiers.sort();
-    if (!d->writeMetadata({{StoreModelNameKey, d->model.name()},
-                           {StoreModelVersionIdentifiersKey,
-                            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(identifiers))
-                                                  .toJson(QJsonDocument::Compact))},
-                           {StoreModelVersionHashKey, d->model.versionHash()}},
-                          &failure))
+    if (!d->writeMetadata(
+            { { StoreModelNameKey, d->model.name() },
+              { StoreModelVersionIdentifiersKey,
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(identifiers))
+                                      .toJson(QJsonDocument::Compact)) },
+              { StoreModelVersionHashKey, d->model.versionHash() } },
+            &failure))
         return fail(QStringLiteral("the new version cannot be recorded"));
     if (!transaction.commit(&failure))
         return fail(QStringLiteral("the migration cannot be committed"));

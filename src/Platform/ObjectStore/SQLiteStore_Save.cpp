@@ -22,7 +22,9 @@ namespace {
 class SaveOperation
 {
 public:
-    SaveOperation(SQLiteStorePrivate *d) : d(d) {}
+    SaveOperation(SQLiteStorePrivate *d)
+        : d(d)
+    { }
 
     bool run(const StoreChangeSet &changes, StoreSaveResult *result, Error *error)
     {
@@ -45,9 +47,10 @@ public:
         if (!deleteRows(changes.deletedObjectIDs, &deleted))
             return false;
         for (auto it = m_highestKeys.cbegin(); it != m_highestKeys.cend(); ++it) {
-            if (!d->execute(QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = max(\"next\", ?1) "
-                                           "WHERE \"tree\" = ?2"),
-                            {it.value() + 1, it.key()}, m_error))
+            if (!d->execute(
+                    QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = max(\"next\", ?1) "
+                                   "WHERE \"tree\" = ?2"),
+                    { it.value() + 1, it.key() }, m_error))
                 return false;
         }
         if (result)
@@ -71,13 +74,17 @@ private:
     {
         if (id.isNull() || id.storeUUID() != d->storeUUID) {
             fail(ManagedObjectValidationError,
-                 QStringLiteral("The object %1 does not belong to this store.").arg(id.debugDescription()), id);
+                 QStringLiteral("The object %1 does not belong to this store.")
+                     .arg(id.debugDescription()),
+                 id);
             return nullptr;
         }
         const EntityDescription *entity = d->model.entityNamed(id.entityName());
         if (!entity || (forInsert && entity->isAbstract()) || id.key() <= 0) {
             fail(ManagedObjectValidationError,
-                 QStringLiteral("The object %1 names no entity that can be stored.").arg(id.debugDescription()), id);
+                 QStringLiteral("The object %1 names no entity that can be stored.")
+                     .arg(id.debugDescription()),
+                 id);
             return nullptr;
         }
         return entity;
@@ -92,19 +99,21 @@ private:
             return true;
         }
         if (value.typeId() != qMetaTypeId<ObjectID>())
-            return fail(ManagedObjectValidationError,
-                        QStringLiteral("The value of “%1” is not an object.").arg(relationship.name()),
-                        source, relationship.name());
+            return fail(
+                ManagedObjectValidationError,
+                QStringLiteral("The value of “%1” is not an object.").arg(relationship.name()),
+                source, relationship.name());
         const ObjectID target = value.value<ObjectID>();
         const EntityDescription *entity = entityOf(target, false);
         if (!entity)
             return false;
         if (!entity->isKindOfEntity(relationship.destinationEntity())
             && !relationship.destinationEntity()->isKindOfEntity(entity))
-            return fail(ManagedObjectValidationError,
-                        QStringLiteral("The object %1 cannot be the “%2” of %3.")
-                            .arg(target.debugDescription(), relationship.name(), source.debugDescription()),
-                        source, relationship.name());
+            return fail(
+                ManagedObjectValidationError,
+                QStringLiteral("The object %1 cannot be the “%2” of %3.")
+                    .arg(target.debugDescription(), relationship.name(), source.debugDescription()),
+                source, relationship.name());
         m_targets[StoreSchema::tableName(relationship.destinationEntity())].insert(target.key());
         *key = target.key();
         return true;
@@ -131,9 +140,10 @@ private:
     {
         for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
             if (!entity->hasProperty(it.key()))
-                return fail(ManagedObjectValidationError,
-                            QStringLiteral("The entity %1 has no key “%2”.").arg(entity->name(), it.key()),
-                            row.objectID, it.key());
+                return fail(
+                    ManagedObjectValidationError,
+                    QStringLiteral("The entity %1 has no key “%2”.").arg(entity->name(), it.key()),
+                    row.objectID, it.key());
         }
         return true;
     }
@@ -158,7 +168,7 @@ private:
         if (it != m_insertPlans.end())
             return &it->second;
         InsertPlan plan;
-        QStringList columns{QStringLiteral("\"pk\""), QStringLiteral("\"ent\"")};
+        QStringList columns { QStringLiteral("\"pk\""), QStringLiteral("\"ent\"") };
         for (const AttributeDescription &attribute : entity->attributes()) {
             if (attribute.isTransient())
                 continue;
@@ -206,7 +216,8 @@ private:
         }
         for (const RelationshipDescription *relationship : plan->toOnes) {
             QVariant key;
-            if (!targetKey(row.objectID, *relationship, row.values.value(relationship->name()), &key))
+            if (!targetKey(row.objectID, *relationship, row.values.value(relationship->name()),
+                           &key))
                 return false;
             if (isNil(key) && !relationship->isOptional())
                 return fail(ValidationMissingMandatoryPropertyError,
@@ -215,12 +226,14 @@ private:
             bound = bound && statement.bindValue(index++, key);
         }
         if (!bound)
-            return setError(m_error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+            return setError(
+                m_error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
             if ((rc & 0xff) == SQLITE_CONSTRAINT)
                 return fail(PersistentStoreSaveError,
-                            QStringLiteral("The object %1 is already stored.").arg(row.objectID.debugDescription()),
+                            QStringLiteral("The object %1 is already stored.")
+                                .arg(row.objectID.debugDescription()),
                             row.objectID);
             return setError(m_error, d->sqliteError(rc, QStringLiteral("Inserting a row failed")));
         }
@@ -234,7 +247,7 @@ private:
         if (!entity || !checkKeys(row, entity))
             return false;
         QStringList assignments;
-        QVariantList values{row.objectID.key()};
+        QVariantList values { row.objectID.key() };
         for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
             if (const AttributeDescription *attribute = entity->attributeNamed(it.key())) {
                 if (attribute->isTransient())
@@ -265,12 +278,14 @@ private:
         const QString table = StoreSchema::quoted(StoreSchema::tableName(entity));
         const QString sql = assignments.isEmpty()
             ? QStringLiteral("UPDATE %1 SET \"pk\" = \"pk\" WHERE \"pk\" = ?1").arg(table)
-            : QStringLiteral("UPDATE %1 SET %2 WHERE \"pk\" = ?1").arg(table, assignments.join(QStringLiteral(", ")));
+            : QStringLiteral("UPDATE %1 SET %2 WHERE \"pk\" = ?1")
+                  .arg(table, assignments.join(QStringLiteral(", ")));
         if (!d->execute(sql, values, m_error))
             return false;
         if (sqlite3_changes(d->db) != 1)
             return fail(PersistentStoreSaveError,
-                        QStringLiteral("The object %1 is no longer in the store.").arg(row.objectID.debugDescription()),
+                        QStringLiteral("The object %1 is no longer in the store.")
+                            .arg(row.objectID.debugDescription()),
                         row.objectID);
         return true;
     }
@@ -279,11 +294,13 @@ private:
                     const QVariant &value, QList<qint64> *keys)
     {
         QVariantList members;
-        if (value.typeId() == qMetaTypeId<QList<ObjectID>>() || value.typeId() == QMetaType::QVariantList)
+        if (value.typeId() == qMetaTypeId<QList<ObjectID>>()
+            || value.typeId() == QMetaType::QVariantList)
             members = elements(value);
         else if (!isNil(value))
             return fail(ManagedObjectValidationError,
-                        QStringLiteral("The value of “%1” is not a list of objects.").arg(relationship.name()),
+                        QStringLiteral("The value of “%1” is not a list of objects.")
+                            .arg(relationship.name()),
                         row.objectID, relationship.name());
         QSet<qint64> seen;
         for (const QVariant &member : std::as_const(members)) {
@@ -303,7 +320,9 @@ private:
             return fail(relationship.minCount() > 0 && keys->size() < relationship.minCount()
                             ? qint64(ValidationRelationshipLacksMinimumCountError)
                             : qint64(ValidationRelationshipExceedsMaximumCountError),
-                        QStringLiteral("The list “%1” has %2 members.").arg(relationship.name()).arg(keys->size()),
+                        QStringLiteral("The list “%1” has %2 members.")
+                            .arg(relationship.name())
+                            .arg(keys->size()),
                         row.objectID, relationship.name());
         return true;
     }
@@ -318,7 +337,8 @@ private:
             QList<qint64> keys;
             if (!targetList(row, *relationship, it.value(), &keys))
                 return false;
-            const bool ok = relationship->storage() == RelationshipDescription::Storage::InverseKeyColumn
+            const bool ok
+                = relationship->storage() == RelationshipDescription::Storage::InverseKeyColumn
                 ? writeInverseKeys(row.objectID, *relationship, keys)
                 : writeJoinRows(row.objectID, *relationship, keys);
             if (!ok)
@@ -330,15 +350,16 @@ private:
     bool writeInverseKeys(const ObjectID &owner, const RelationshipDescription &relationship,
                           const QList<qint64> &keys)
     {
-        const QString table = StoreSchema::quoted(StoreSchema::tableName(relationship.destinationEntity()));
+        const QString table
+            = StoreSchema::quoted(StoreSchema::tableName(relationship.destinationEntity()));
         const QString inverse = relationship.inverseRelationship()->name();
         const QString keyColumn = StoreSchema::quoted(StoreSchema::keyColumn(inverse));
         const QString order = relationship.isOrdered()
             ? StoreSchema::quoted(StoreSchema::orderColumn(inverse))
             : QString();
         const std::optional<QVariantList> current = d->queryColumn(
-            QStringLiteral("SELECT \"pk\" FROM %1 WHERE %2 = ?1").arg(table, keyColumn), {owner.key()},
-            m_error);
+            QStringLiteral("SELECT \"pk\" FROM %1 WHERE %2 = ?1").arg(table, keyColumn),
+            { owner.key() }, m_error);
         if (!current)
             return false;
         const QSet<qint64> wanted(keys.cbegin(), keys.cend());
@@ -347,15 +368,17 @@ private:
                 continue;
             const QString clear = order.isEmpty()
                 ? QStringLiteral("UPDATE %1 SET %2 = NULL WHERE \"pk\" = ?1").arg(table, keyColumn)
-                : QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE \"pk\" = ?1").arg(table, keyColumn, order);
-            if (!d->execute(clear, {member}, m_error))
+                : QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE \"pk\" = ?1")
+                      .arg(table, keyColumn, order);
+            if (!d->execute(clear, { member }, m_error))
                 return false;
         }
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const QString set = order.isEmpty()
                 ? QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE \"pk\" = ?2").arg(table, keyColumn)
-                : QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?3 WHERE \"pk\" = ?2").arg(table, keyColumn, order);
-            QVariantList values{owner.key(), keys[i]};
+                : QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?3 WHERE \"pk\" = ?2")
+                      .arg(table, keyColumn, order);
+            QVariantList values { owner.key(), keys[i] };
             if (!order.isEmpty())
                 values += qint64(i);
             if (!d->execute(set, values, m_error))
@@ -377,15 +400,16 @@ private:
         const QString self = StoreSchema::quoted(join.selfColumn);
         const QString other = StoreSchema::quoted(join.otherColumn);
         const std::optional<QVariantList> current = d->queryColumn(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(other, table, self), {owner.key()},
-            m_error);
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(other, table, self),
+            { owner.key() }, m_error);
         if (!current)
             return false;
         const QSet<qint64> wanted(keys.cbegin(), keys.cend());
         for (const QVariant &member : *current) {
             if (!wanted.contains(member.toLongLong())
-                && !d->execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2").arg(table, self, other),
-                               {owner.key(), member}, m_error))
+                && !d->execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2")
+                                   .arg(table, self, other),
+                               { owner.key(), member }, m_error))
                 return false;
         }
         for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -395,7 +419,7 @@ private:
                 : QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?1, ?2, ?3) "
                                  "ON CONFLICT DO UPDATE SET %4 = excluded.%4")
                       .arg(table, self, other, StoreSchema::quoted(join.orderColumn));
-            QVariantList values{owner.key(), keys[i]};
+            QVariantList values { owner.key(), keys[i] };
             if (!join.orderColumn.isEmpty())
                 values += qint64(i);
             if (!d->execute(sql, values, m_error))
@@ -411,13 +435,15 @@ private:
             const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE \"pk\" = ?1")
                                     .arg(StoreSchema::quoted(it.key()));
             for (const qint64 key : it.value()) {
-                const std::optional<QVariantList> found = d->queryColumn(sql, {key}, m_error);
+                const std::optional<QVariantList> found = d->queryColumn(sql, { key }, m_error);
                 if (!found)
                     return false;
                 if (found->value(0).toLongLong() != 1)
                     return fail(PersistentStoreSaveError,
                                 QStringLiteral("A relationship points at an object that is not in "
-                                               "the store (%1 key %2).").arg(it.key()).arg(key));
+                                               "the store (%1 key %2).")
+                                    .arg(it.key())
+                                    .arg(key));
             }
         }
         return true;
@@ -427,17 +453,18 @@ private:
     const EntityDescription *storedEntity(const ObjectID &id, bool *failed)
     {
         const EntityDescription *named = d->model.entityNamed(id.entityName());
-        const std::optional<QVariantList> ent = d->queryColumn(
-            QStringLiteral("SELECT \"ent\" FROM %1 WHERE \"pk\" = ?1")
-                .arg(StoreSchema::quoted(StoreSchema::tableName(named))),
-            {id.key()}, m_error);
+        const std::optional<QVariantList> ent
+            = d->queryColumn(QStringLiteral("SELECT \"ent\" FROM %1 WHERE \"pk\" = ?1")
+                                 .arg(StoreSchema::quoted(StoreSchema::tableName(named))),
+                             { id.key() }, m_error);
         *failed = !ent;
         if (!ent || ent->isEmpty())
             return nullptr;
         return d->model.entityNamed(ent->first().toString());
     }
 
-    std::optional<QList<ObjectID>> targets(const ObjectID &id, const RelationshipDescription &relationship)
+    std::optional<QList<ObjectID>> targets(const ObjectID &id,
+                                           const RelationshipDescription &relationship)
     {
         return relationshipTargetsOf(d, id, relationship, m_error);
     }
@@ -464,7 +491,7 @@ private:
                 return false;
             if (!entity)
                 continue; // already gone
-            doomed += {ObjectID(entity, id.key(), d->storeUUID), entity};
+            doomed += { ObjectID(entity, id.key(), d->storeUUID), entity };
             for (const RelationshipDescription &relationship : entity->relationships()) {
                 if (relationship.deleteRule() != DeleteRule::Cascade)
                     continue;
@@ -483,10 +510,11 @@ private:
                     return false;
                 for (const ObjectID &target : *left) {
                     if (!seen.contains(target))
-                        return fail(ValidationRelationshipDeniedDeleteError,
-                                    QStringLiteral("%1 cannot be deleted while its “%2” has objects.")
-                                        .arg(id.debugDescription(), relationship.name()),
-                                    id, relationship.name());
+                        return fail(
+                            ValidationRelationshipDeniedDeleteError,
+                            QStringLiteral("%1 cannot be deleted while its “%2” has objects.")
+                                .arg(id.debugDescription(), relationship.name()),
+                            id, relationship.name());
                 }
             }
         }
@@ -494,14 +522,15 @@ private:
             const EntityDescription *root = entity->rootEntity();
             if (!d->execute(QStringLiteral("DELETE FROM %1 WHERE \"pk\" = ?1")
                                 .arg(StoreSchema::quoted(StoreSchema::tableName(root))),
-                            {id.key()}, m_error))
+                            { id.key() }, m_error))
                 return false;
             for (const StoreSchema::Reference &reference : d->schema->referencesTo(root)) {
-                QVariantList parameters{id.key()};
+                QVariantList parameters { id.key() };
                 QString sql;
                 if (reference.isJoinTable) {
                     sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
-                              .arg(StoreSchema::quoted(reference.table), StoreSchema::quoted(reference.keyColumn));
+                              .arg(StoreSchema::quoted(reference.table),
+                                   StoreSchema::quoted(reference.keyColumn));
                 } else {
                     QStringList names;
                     for (const QString &name : reference.entityNames) {
@@ -510,8 +539,10 @@ private:
                     }
                     const QString clearOrder = reference.orderColumn.isEmpty()
                         ? QString()
-                        : QStringLiteral(", %1 = NULL").arg(StoreSchema::quoted(reference.orderColumn));
-                    sql = QStringLiteral("UPDATE %1 SET %2 = NULL%3 WHERE %2 = ?1 AND \"ent\" IN (%4)")
+                        : QStringLiteral(", %1 = NULL")
+                              .arg(StoreSchema::quoted(reference.orderColumn));
+                    sql = QStringLiteral(
+                              "UPDATE %1 SET %2 = NULL%3 WHERE %2 = ?1 AND \"ent\" IN (%4)")
                               .arg(StoreSchema::quoted(reference.table),
                                    StoreSchema::quoted(reference.keyColumn), clearOrder,
                                    names.join(QStringLiteral(", ")));
@@ -528,7 +559,7 @@ private:
     Error *m_error = nullptr;
     std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
     QHash<QString, QSet<qint64>> m_targets; // table -> keys pointed at
-    QHash<QString, qint64> m_highestKeys;   // tree -> highest inserted key
+    QHash<QString, qint64> m_highestKeys; // tree -> highest inserted key
 };
 
 } // namespace
@@ -537,8 +568,9 @@ bool SQLiteStore::save(const StoreChangeSet &changes, StoreSaveResult *result, E
 {
     QMutexLocker locker(&d->mutex);
     if (d->options.readOnly)
-        return setError(error, Error::make(CocoaErrorDomain, PersistentStoreSaveError,
-                                           QStringLiteral("The store is open read-only.")));
+        return setError(error,
+                        Error::make(CocoaErrorDomain, PersistentStoreSaveError,
+                                    QStringLiteral("The store is open read-only.")));
     if (changes.isEmpty()) {
         if (result)
             *result = {};

@@ -19,7 +19,9 @@ class Error;
 class SQLiteStatement
 {
 public:
-    SQLiteStatement(sqlite3_stmt *statement) : m_statement(statement) {}
+    SQLiteStatement(sqlite3_stmt *statement)
+        : m_statement(statement)
+    { }
     SQLiteStatement(const SQLiteStatement &) = delete;
     SQLiteStatement &operator=(const SQLiteStatement &) = delete;
     ~SQLiteStatement();
@@ -74,7 +76,9 @@ struct SQLiteStorePrivate
 class Transaction
 {
 public:
-    explicit Transaction(SQLiteStorePrivate *d) : m_d(d) {}
+    explicit Transaction(SQLiteStorePrivate *d)
+        : m_d(d)
+    { }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     ~Transaction()

@@ -7,9 +7,10 @@
 namespace Platform {
 
 SortDescriptor::SortDescriptor(const QString &keyPath, bool ascending, Comparison comparison)
-    : m_keyPath(keyPath), m_ascending(ascending), m_comparison(comparison)
-{
-}
+    : m_keyPath(keyPath)
+    , m_ascending(ascending)
+    , m_comparison(comparison)
+{ }
 
 SortDescriptor SortDescriptor::reversedSortDescriptor() const
 {
@@ -40,7 +41,7 @@ void SortDescriptor::sortObjects(QVariantList &objects, const QList<SortDescript
     std::vector<Entry> entries;
     entries.reserve(size_t(objects.size()));
     for (const QVariant &object : std::as_const(objects)) {
-        Entry entry{object, {}};
+        Entry entry { object, {} };
         for (const SortDescriptor &descriptor : descriptors)
             entry.keys += access.comparableValue(
                 access.valueForKeyPath(object, descriptor.keyPathComponents()));

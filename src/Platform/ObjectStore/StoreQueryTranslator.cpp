@@ -24,7 +24,7 @@ struct StoreQueryTranslator::Value
     Kind kind = Kind::Scalar;
     QString sql;
     Family family = Family::Nil;
-    QString rootName;      // Object family: the tree the key belongs to
+    QString rootName; // Object family: the tree the key belongs to
     QList<Value> elements; // Collection family (constant lists)
     // ToMany
     const RelationshipDescription *relationship = nullptr;
@@ -33,20 +33,25 @@ struct StoreQueryTranslator::Value
     bool throughToOne = false;
 };
 
-StoreQueryTranslator::StoreQueryTranslator(const QUuid &storeUUID) : m_store(storeUUID) {}
+StoreQueryTranslator::StoreQueryTranslator(const QUuid &storeUUID)
+    : m_store(storeUUID)
+{ }
 
 QVariant StoreQueryTranslator::storageValue(const QVariant &value)
 {
     switch (family(value)) {
-    case Family::Nil: return QVariant();
+    case Family::Nil:
+        return QVariant();
     case Family::Number:
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             return value.toDouble();
         if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
             return qint64(value.toULongLong());
         return value.toLongLong();
-    case Family::Date: return value.toDateTime().toMSecsSinceEpoch();
-    default: return value;
+    case Family::Date:
+        return value.toDateTime().toMSecsSinceEpoch();
+    default:
+        return value;
     }
 }
 
@@ -103,7 +108,7 @@ std::optional<QString> StoreQueryTranslator::translatePredicate(const Predicate 
                                                                 QVariantList *parameters)
 {
     m_parameters = parameters;
-    const ObjectRef self{QStringLiteral("t0.\"pk\""), QStringLiteral("t0"), entity};
+    const ObjectRef self { QStringLiteral("t0.\"pk\""), QStringLiteral("t0"), entity };
     return predicate(p, self);
 }
 
@@ -112,8 +117,10 @@ std::optional<QString> StoreQueryTranslator::predicate(const Predicate &p, const
     if (p.isNull())
         return QStringLiteral("1");
     switch (p.kind()) {
-    case Predicate::Kind::True: return QStringLiteral("1");
-    case Predicate::Kind::False: return QStringLiteral("0");
+    case Predicate::Kind::True:
+        return QStringLiteral("1");
+    case Predicate::Kind::False:
+        return QStringLiteral("0");
     case Predicate::Kind::Not: {
         if (p.subpredicates().isEmpty())
             return QStringLiteral("1");
@@ -136,7 +143,8 @@ std::optional<QString> StoreQueryTranslator::predicate(const Predicate &p, const
         }
         return u'(' + parts.join(isAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + u')';
     }
-    case Predicate::Kind::Comparison: return comparison(p, self);
+    case Predicate::Kind::Comparison:
+        return comparison(p, self);
     }
     return std::nullopt;
 }
@@ -146,11 +154,15 @@ namespace {
 Family familyOfAttribute(AttributeType type)
 {
     switch (type) {
-    case AttributeType::String: return Family::String;
-    case AttributeType::Date: return Family::Date;
+    case AttributeType::String:
+        return Family::String;
+    case AttributeType::Date:
+        return Family::Date;
     case AttributeType::Binary:
-    case AttributeType::Transformable: return Family::Data;
-    default: return Family::Number;
+    case AttributeType::Transformable:
+        return Family::Data;
+    default:
+        return Family::Number;
     }
 }
 
@@ -188,9 +200,9 @@ StoreQueryTranslator::keyPath(const QStringList &components, const ObjectRef &se
             return std::nullopt;
         if (!relationship->isToMany()) {
             // Nested lookups alias their inner table "x"; each sits in its own sub-select.
-            ref = ObjectRef{rowValue(StoreSchema::keyColumn(component), ref.keySql, ref.alias,
-                                     ref.entity),
-                            QString(), relationship->destinationEntity()};
+            ref = ObjectRef { rowValue(StoreSchema::keyColumn(component), ref.keySql, ref.alias,
+                                       ref.entity),
+                              QString(), relationship->destinationEntity() };
             continue;
         }
         Value value;
@@ -199,7 +211,7 @@ StoreQueryTranslator::keyPath(const QStringList &components, const ObjectRef &se
         value.ownerKeySql = ref.keySql;
         value.remaining = components.mid(i + 1);
         value.throughToOne = i > 0;
-        if (value.remaining == QStringList{QStringLiteral("@count")}) {
+        if (value.remaining == QStringList { QStringLiteral("@count") }) {
             // A nil to-one on the way gives nil in memory, not 0.
             if (value.throughToOne)
                 return std::nullopt;
@@ -219,13 +231,16 @@ StoreQueryTranslator::keyPath(const QStringList &components, const ObjectRef &se
     return object;
 }
 
-std::optional<StoreQueryTranslator::Value>
-StoreQueryTranslator::expression(const Expression &e, const ObjectRef &self)
+std::optional<StoreQueryTranslator::Value> StoreQueryTranslator::expression(const Expression &e,
+                                                                            const ObjectRef &self)
 {
     switch (e.kind()) {
-    case Expression::Kind::Variable: return std::nullopt;
-    case Expression::Kind::EvaluatedObject: return keyPath({}, self);
-    case Expression::Kind::KeyPath: return keyPath(e.keyPathComponents(), self);
+    case Expression::Kind::Variable:
+        return std::nullopt;
+    case Expression::Kind::EvaluatedObject:
+        return keyPath({}, self);
+    case Expression::Kind::KeyPath:
+        return keyPath(e.keyPathComponents(), self);
     case Expression::Kind::Aggregate: {
         Value list;
         list.family = Family::Collection;
@@ -238,13 +253,16 @@ StoreQueryTranslator::expression(const Expression &e, const ObjectRef &self)
         }
         return list;
     }
-    case Expression::Kind::Constant: break;
+    case Expression::Kind::Constant:
+        break;
     }
     const QVariant &constant = e.constantValue();
     Value value;
     value.family = family(constant);
     switch (value.family) {
-    case Family::Nil: value.sql = QStringLiteral("NULL"); return value;
+    case Family::Nil:
+        value.sql = QStringLiteral("NULL");
+        return value;
     case Family::Object: {
         const ObjectID id = constant.value<ObjectID>();
         value.rootName = id.rootEntityName();
@@ -260,8 +278,11 @@ StoreQueryTranslator::expression(const Expression &e, const ObjectRef &self)
             value.elements += *member;
         }
         return value;
-    case Family::Other: return std::nullopt;
-    default: value.sql = parameter(storageValue(constant)); return value;
+    case Family::Other:
+        return std::nullopt;
+    default:
+        value.sql = parameter(storageValue(constant));
+        return value;
     }
 }
 
@@ -296,20 +317,21 @@ std::optional<QString> StoreQueryTranslator::memberComparison(const Value &left,
     if (modifier == Predicate::Modifier::Direct && left.throughToOne)
         return std::nullopt;
     const QString member = newAlias(), join = newAlias();
-    const ObjectRef memberRef{member + QStringLiteral(".\"pk\""), member,
-                              left.relationship->destinationEntity()};
+    const ObjectRef memberRef { member + QStringLiteral(".\"pk\""), member,
+                                left.relationship->destinationEntity() };
     const std::optional<Value> memberValue = keyPath(left.remaining, memberRef);
     if (!memberValue || memberValue->kind != Value::Kind::Scalar)
         return std::nullopt;
     // "list CONTAINS x" is membership: one member equal to x.
-    const Op memberOp = (op == Op::Contains && modifier == Predicate::Modifier::Direct) ? Op::Equal : op;
+    const Op memberOp
+        = (op == Op::Contains && modifier == Predicate::Modifier::Direct) ? Op::Equal : op;
     std::optional<QString> condition = membersOnLeft
         ? compareValues(right, Op::Equal, *memberValue, options)
         : compareValues(*memberValue, memberOp, right, options);
     if (!condition)
         return std::nullopt;
-    const QString source =
-        QStringLiteral("SELECT 1 ") + memberSource(left.relationship, left.ownerKeySql, member, join, m_parameters);
+    const QString source = QStringLiteral("SELECT 1 ")
+        + memberSource(left.relationship, left.ownerKeySql, member, join, m_parameters);
     switch (modifier) {
     case Predicate::Modifier::Direct:
     case Predicate::Modifier::Any:
@@ -363,28 +385,40 @@ std::optional<QString> StoreQueryTranslator::compareValues(const Value &left, Op
             .arg(QString::number(code), subject.sql, pattern.sql, opts);
     };
 
-    if ((left.family == Family::Collection) || (right.family == Family::Collection
-                                                 && op != Op::In && op != Op::Between))
+    if ((left.family == Family::Collection)
+        || (right.family == Family::Collection && op != Op::In && op != Op::Between))
         return std::nullopt;
     switch (op) {
-    case Op::Equal: return equality(left, right);
-    case Op::NotEqual: return QStringLiteral("(NOT ") + equality(left, right) + u')';
-    case Op::Less: return ordering(left, "<", right);
-    case Op::LessOrEqual: return ordering(left, "<=", right);
-    case Op::Greater: return ordering(left, ">", right);
-    case Op::GreaterOrEqual: return ordering(left, ">=", right);
-    case Op::BeginsWith: return stringOp(BeginsWithCode, left, right);
-    case Op::EndsWith: return stringOp(EndsWithCode, left, right);
-    case Op::Contains: return stringOp(ContainsCode, left, right);
-    case Op::Like: return stringOp(LikeCode, left, right);
-    case Op::Matches: return stringOp(MatchesCode, left, right);
+    case Op::Equal:
+        return equality(left, right);
+    case Op::NotEqual:
+        return QStringLiteral("(NOT ") + equality(left, right) + u')';
+    case Op::Less:
+        return ordering(left, "<", right);
+    case Op::LessOrEqual:
+        return ordering(left, "<=", right);
+    case Op::Greater:
+        return ordering(left, ">", right);
+    case Op::GreaterOrEqual:
+        return ordering(left, ">=", right);
+    case Op::BeginsWith:
+        return stringOp(BeginsWithCode, left, right);
+    case Op::EndsWith:
+        return stringOp(EndsWithCode, left, right);
+    case Op::Contains:
+        return stringOp(ContainsCode, left, right);
+    case Op::Like:
+        return stringOp(LikeCode, left, right);
+    case Op::Matches:
+        return stringOp(MatchesCode, left, right);
     case Op::In: {
         if (right.family != Family::Collection)
             return stringOp(ContainsCode, right, left);
         QStringList parts;
         for (const Value &element : right.elements)
             parts += equality(left, element);
-        return parts.isEmpty() ? QStringLiteral("0") : u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+        return parts.isEmpty() ? QStringLiteral("0")
+                               : u'(' + parts.join(QStringLiteral(" OR ")) + u')';
     }
     case Op::Between:
         if (right.family != Family::Collection || right.elements.size() != 2)
@@ -401,7 +435,7 @@ StoreQueryTranslator::translateSortDescriptors(const QList<SortDescriptor> &desc
                                                QVariantList *parameters)
 {
     m_parameters = parameters;
-    const ObjectRef self{QStringLiteral("t0.\"pk\""), QStringLiteral("t0"), entity};
+    const ObjectRef self { QStringLiteral("t0.\"pk\""), QStringLiteral("t0"), entity };
     QStringList parts;
     for (const SortDescriptor &descriptor : descriptors) {
         const std::optional<Value> value = keyPath(descriptor.keyPathComponents(), self);
@@ -410,13 +444,21 @@ StoreQueryTranslator::translateSortDescriptors(const QList<SortDescriptor> &desc
         QString part = value->sql;
         if (value->family == Family::String) {
             switch (descriptor.comparison()) {
-            case SortComparison::Plain: part += QStringLiteral(" COLLATE tv_plain"); break;
-            case SortComparison::CaseInsensitive: part += QStringLiteral(" COLLATE tv_ci"); break;
-            case SortComparison::Localized: part += QStringLiteral(" COLLATE tv_localized"); break;
+            case SortComparison::Plain:
+                part += QStringLiteral(" COLLATE tv_plain");
+                break;
+            case SortComparison::CaseInsensitive:
+                part += QStringLiteral(" COLLATE tv_ci");
+                break;
+            case SortComparison::Localized:
+                part += QStringLiteral(" COLLATE tv_localized");
+                break;
             case SortComparison::LocalizedStandard:
                 part += QStringLiteral(" COLLATE tv_localized_standard");
                 break;
-            case SortComparison::Numeric: part += QStringLiteral(" COLLATE tv_numeric"); break;
+            case SortComparison::Numeric:
+                part += QStringLiteral(" COLLATE tv_numeric");
+                break;
             }
         }
         parts += part + (descriptor.ascending() ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));

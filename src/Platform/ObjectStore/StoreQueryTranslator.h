@@ -35,7 +35,13 @@ class StoreQueryTranslator
 {
 public:
     // Codes of tv_strop's first argument.
-    enum StringOperatorCode { BeginsWithCode = 1, EndsWithCode, ContainsCode, LikeCode, MatchesCode };
+    enum StringOperatorCode {
+        BeginsWithCode = 1,
+        EndsWithCode,
+        ContainsCode,
+        LikeCode,
+        MatchesCode
+    };
 
     explicit StoreQueryTranslator(const QUuid &storeUUID);
 

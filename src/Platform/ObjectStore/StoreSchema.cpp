@@ -15,8 +15,7 @@ StoreSchema::JoinTable StoreSchema::joinTable(const RelationshipDescription *rel
 {
     const QString self = relationship->entity()->name() + u'_' + relationship->name();
     const RelationshipDescription *inverse = relationship->inverseRelationship();
-    const QString other =
-        inverse ? inverse->entity()->name() + u'_' + inverse->name() : QString();
+    const QString other = inverse ? inverse->entity()->name() + u'_' + inverse->name() : QString();
     const bool owner = !inverse || self <= other;
     JoinTable table;
     table.name = QStringLiteral("J_") + (owner ? self : other);
@@ -27,7 +26,8 @@ StoreSchema::JoinTable StoreSchema::joinTable(const RelationshipDescription *rel
     return table;
 }
 
-StoreSchema::StoreSchema(const ObjectModel &model) : m_model(model)
+StoreSchema::StoreSchema(const ObjectModel &model)
+    : m_model(model)
 {
     QSet<QString> joinTables;
     for (const EntityDescription *entity : model.entities()) {
@@ -35,7 +35,7 @@ StoreSchema::StoreSchema(const ObjectModel &model) : m_model(model)
             continue;
         Table table;
         table.name = tableName(entity);
-        table.columns = {QStringLiteral("pk"), QStringLiteral("ent")};
+        table.columns = { QStringLiteral("pk"), QStringLiteral("ent") };
         QStringList indexes;
         const auto index = [&](const QString &column) {
             indexes += QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
@@ -71,21 +71,25 @@ StoreSchema::StoreSchema(const ObjectModel &model) : m_model(model)
                     if (inverse && inverse->isOrdered())
                         table.columns += orderColumn(relationship.name());
                 }
-                Reference reference{table.name, column,
-                                    inverse && inverse->isOrdered() ? orderColumn(relationship.name())
-                                                                    : QString(),
-                                    false, {}};
+                Reference reference { table.name,
+                                      column,
+                                      inverse && inverse->isOrdered()
+                                          ? orderColumn(relationship.name())
+                                          : QString(),
+                                      false,
+                                      {} };
                 for (const EntityDescription *user : relationship.entity()->entityAndSubentities())
                     reference.entityNames += user->name();
                 m_references[relationship.destinationEntity()->rootEntity()->name()] += reference;
             }
         }
-        QStringList definitions{QStringLiteral("\"pk\" INTEGER PRIMARY KEY"),
-                                QStringLiteral("\"ent\" TEXT NOT NULL")};
+        QStringList definitions { QStringLiteral("\"pk\" INTEGER PRIMARY KEY"),
+                                  QStringLiteral("\"ent\" TEXT NOT NULL") };
         for (qsizetype i = 2; i < table.columns.size(); ++i)
             definitions += quoted(table.columns[i]);
-        table.createStatements += QStringLiteral("CREATE TABLE %1 (%2)")
-                                      .arg(quoted(table.name), definitions.join(QStringLiteral(", ")));
+        table.createStatements
+            += QStringLiteral("CREATE TABLE %1 (%2)")
+                   .arg(quoted(table.name), definitions.join(QStringLiteral(", ")));
         table.createStatements += indexes;
         m_tables += table;
     }
@@ -99,25 +103,30 @@ StoreSchema::StoreSchema(const ObjectModel &model) : m_model(model)
                 continue;
             const JoinTable join = joinTable(&relationship);
             const EntityDescription *sourceRoot = entity->rootEntity();
-            const EntityDescription *destinationRoot = relationship.destinationEntity()->rootEntity();
+            const EntityDescription *destinationRoot
+                = relationship.destinationEntity()->rootEntity();
             // Both ends of the pair point at rows: the source through selfColumn, the
             // destination through otherColumn.
-            m_references[destinationRoot->name()] += Reference{join.name, join.otherColumn, {}, true, {}};
-            m_references[sourceRoot->name()] += Reference{join.name, join.selfColumn, {}, true, {}};
+            m_references[destinationRoot->name()]
+                += Reference { join.name, join.otherColumn, {}, true, {} };
+            m_references[sourceRoot->name()]
+                += Reference { join.name, join.selfColumn, {}, true, {} };
             if (made.contains(join.name))
                 continue;
             made.insert(join.name);
             Table table;
             table.name = join.name;
-            table.columns = {QStringLiteral("src"), QStringLiteral("dst"), QStringLiteral("src_ord"),
-                             QStringLiteral("dst_ord")};
-            table.createStatements += QStringLiteral(
-                "CREATE TABLE %1 (\"src\" INTEGER NOT NULL, \"dst\" INTEGER NOT NULL, "
-                "\"src_ord\" INTEGER, \"dst_ord\" INTEGER, PRIMARY KEY (\"src\", \"dst\")) "
-                "WITHOUT ROWID").arg(quoted(join.name));
-            table.createStatements += QStringLiteral("CREATE INDEX %1 ON %2 (\"dst\")")
-                                          .arg(quoted(QStringLiteral("I_") + join.name + u"_dst"),
-                                               quoted(join.name));
+            table.columns = { QStringLiteral("src"), QStringLiteral("dst"),
+                              QStringLiteral("src_ord"), QStringLiteral("dst_ord") };
+            table.createStatements
+                += QStringLiteral(
+                       "CREATE TABLE %1 (\"src\" INTEGER NOT NULL, \"dst\" INTEGER NOT NULL, "
+                       "\"src_ord\" INTEGER, \"dst_ord\" INTEGER, PRIMARY KEY (\"src\", \"dst\")) "
+                       "WITHOUT ROWID")
+                       .arg(quoted(join.name));
+            table.createStatements
+                += QStringLiteral("CREATE INDEX %1 ON %2 (\"dst\")")
+                       .arg(quoted(QStringLiteral("I_") + join.name + u"_dst"), quoted(join.name));
             m_tables += table;
         }
     }

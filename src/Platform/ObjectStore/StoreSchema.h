@@ -33,7 +33,7 @@ public:
     struct JoinTable
     {
         QString name;
-        QString selfColumn;  // "src" or "dst": the column holding the source's key
+        QString selfColumn; // "src" or "dst": the column holding the source's key
         QString otherColumn; // the column holding the destination's key
         QString orderColumn; // the source's list position column; empty when unordered
     };
@@ -61,7 +61,7 @@ public:
     struct Reference
     {
         QString table;
-        QString keyColumn;   // a key column, or a join column
+        QString keyColumn; // a key column, or a join column
         QString orderColumn; // the order column cleared with a key column; may be empty
         bool isJoinTable = false;
         // Key columns: the entities whose rows use the column (a column may be shared by

@@ -33,7 +33,9 @@ public:
     public:
         using Base = QList<Entry>::const_iterator;
         const_iterator() = default;
-        explicit const_iterator(Base base) : m_base(base) {}
+        explicit const_iterator(Base base)
+            : m_base(base)
+        { }
         const QString &key() const { return m_base->key; }
         const QVariant &value() const { return m_base->value; }
         const QVariant &operator*() const { return m_base->value; }
@@ -66,7 +68,7 @@ public:
                 return;
             }
         }
-        m_entries.append(Entry{key, value});
+        m_entries.append(Entry { key, value });
     }
     bool remove(const QString &key)
     {

@@ -60,8 +60,7 @@ int compareNumbers(const QVariant &a, const QVariant &b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-template<typename T>
-int threeWay(const T &x, const T &y)
+template<typename T> int threeWay(const T &x, const T &y)
 {
     return x < y ? -1 : (y < x ? 1 : 0);
 }
@@ -114,10 +113,14 @@ Family family(const QVariant &value)
     if (isIntegerType(type) || type == QMetaType::Double || type == QMetaType::Float)
         return Family::Number;
     switch (type) {
-    case QMetaType::QDateTime: return Family::Date;
-    case QMetaType::QString: return Family::String;
-    case QMetaType::QByteArray: return Family::Data;
-    default: break;
+    case QMetaType::QDateTime:
+        return Family::Date;
+    case QMetaType::QString:
+        return Family::String;
+    case QMetaType::QByteArray:
+        return Family::Data;
+    default:
+        break;
     }
     if (type == qMetaTypeId<ObjectID>())
         return Family::Object;
@@ -150,7 +153,7 @@ QVariantList elements(const QVariant &value)
             list += QVariant::fromValue(id);
         return list;
     }
-    return {value};
+    return { value };
 }
 
 bool equal(const QVariant &a, const QVariant &b, StringOptions options)
@@ -159,14 +162,20 @@ bool equal(const QVariant &a, const QVariant &b, StringOptions options)
     if (fa != fb)
         return false;
     switch (fa) {
-    case Family::Nil: return true;
-    case Family::Number: return compareNumbers(a, b) == 0;
-    case Family::Date: return a.toDateTime() == b.toDateTime();
+    case Family::Nil:
+        return true;
+    case Family::Number:
+        return compareNumbers(a, b) == 0;
+    case Family::Date:
+        return a.toDateTime() == b.toDateTime();
     case Family::String:
-        return options == NoStringOptions ? a.toString() == b.toString()
-                                          : fold(a.toString(), options) == fold(b.toString(), options);
-    case Family::Data: return a.toByteArray() == b.toByteArray();
-    case Family::Object: return a.value<ObjectID>() == b.value<ObjectID>();
+        return options == NoStringOptions
+            ? a.toString() == b.toString()
+            : fold(a.toString(), options) == fold(b.toString(), options);
+    case Family::Data:
+        return a.toByteArray() == b.toByteArray();
+    case Family::Object:
+        return a.value<ObjectID>() == b.value<ObjectID>();
     case Family::Collection: {
         const QVariantList x = elements(a), y = elements(b);
         if (x.size() != y.size())
@@ -177,7 +186,8 @@ bool equal(const QVariant &a, const QVariant &b, StringOptions options)
         }
         return true;
     }
-    case Family::Other: return a == b;
+    case Family::Other:
+        return a == b;
     }
     return false;
 }
@@ -188,16 +198,20 @@ std::optional<int> compare(const QVariant &a, const QVariant &b, StringOptions o
     if (fa != fb)
         return std::nullopt;
     switch (fa) {
-    case Family::Number: return compareNumbers(a, b);
-    case Family::Date: return threeWay(a.toDateTime(), b.toDateTime());
+    case Family::Number:
+        return compareNumbers(a, b);
+    case Family::Date:
+        return threeWay(a.toDateTime(), b.toDateTime());
     case Family::String:
         if (options == NoStringOptions) {
             const int c = a.toString().compare(b.toString());
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
         return threeWay(fold(a.toString(), options), fold(b.toString(), options));
-    case Family::Data: return threeWay(a.toByteArray(), b.toByteArray());
-    default: return std::nullopt;
+    case Family::Data:
+        return threeWay(a.toByteArray(), b.toByteArray());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -209,10 +223,14 @@ bool stringOperator(StringOperator op, const QVariant &subject, const QVariant &
     const QString text = fold(subject.toString(), options);
     const QString needle = fold(pattern.toString(), options);
     switch (op) {
-    case StringOperator::BeginsWith: return text.startsWith(needle);
-    case StringOperator::EndsWith: return text.endsWith(needle);
-    case StringOperator::Contains: return text.contains(needle);
-    case StringOperator::Like: return wildcardMatch(text, needle);
+    case StringOperator::BeginsWith:
+        return text.startsWith(needle);
+    case StringOperator::EndsWith:
+        return text.endsWith(needle);
+    case StringOperator::Contains:
+        return text.contains(needle);
+    case StringOperator::Like:
+        return wildcardMatch(text, needle);
     case StringOperator::Matches: {
         // Folding already took care of case and diacritics; the expression sees folded text.
         const QRegularExpression expression(QRegularExpression::anchoredPattern(needle));
@@ -227,19 +245,24 @@ namespace {
 int familyRank(Family family)
 {
     switch (family) {
-    case Family::Nil: return 0;
+    case Family::Nil:
+        return 0;
     case Family::Number:
-    case Family::Date: return 1;
-    case Family::String: return 2;
-    case Family::Data: return 3;
-    default: return 4;
+    case Family::Date:
+        return 1;
+    case Family::String:
+        return 2;
+    case Family::Data:
+        return 3;
+    default:
+        return 4;
     }
 }
 
 int localizedCompare(const QString &a, const QString &b)
 {
     thread_local QCollator collator = [] {
-        QCollator c{QLocale()};
+        QCollator c { QLocale() };
         c.setCaseSensitivity(Qt::CaseSensitive);
         return c;
     }();
@@ -259,11 +282,21 @@ int sortCompare(const QVariant &a, const QVariant &b, SortComparison comparison)
         const QString x = a.toString(), y = b.toString();
         int c = 0;
         switch (comparison) {
-        case SortComparison::Plain: c = x.compare(y); break;
-        case SortComparison::CaseInsensitive: c = compareStrings(x, y, CaseInsensitiveSearch); break;
-        case SortComparison::Localized: c = localizedCompare(x, y); break;
-        case SortComparison::LocalizedStandard: c = localizedStandardCompare(x, y); break;
-        case SortComparison::Numeric: c = compareNumeric(x, y); break;
+        case SortComparison::Plain:
+            c = x.compare(y);
+            break;
+        case SortComparison::CaseInsensitive:
+            c = compareStrings(x, y, CaseInsensitiveSearch);
+            break;
+        case SortComparison::Localized:
+            c = localizedCompare(x, y);
+            break;
+        case SortComparison::LocalizedStandard:
+            c = localizedStandardCompare(x, y);
+            break;
+        case SortComparison::Numeric:
+            c = compareNumeric(x, y);
+            break;
         }
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }

@@ -51,11 +51,11 @@ bool stringOperator(StringOperator op, const QVariant &subject, const QVariant &
 
 // The sort comparisons of Platform::SortDescriptor.
 enum class SortComparison {
-    Plain,                // numbers by value, strings by UTF-16 code unit
-    CaseInsensitive,      // strings folded for case, locale-free
-    Localized,            // strings with the current locale's collation
-    LocalizedStandard,    // Finder-like: current locale, case-insensitive, digit runs by value
-    Numeric,              // locale-free, digit runs by value
+    Plain, // numbers by value, strings by UTF-16 code unit
+    CaseInsensitive, // strings folded for case, locale-free
+    Localized, // strings with the current locale's collation
+    LocalizedStandard, // Finder-like: current locale, case-insensitive, digit runs by value
+    Numeric, // locale-free, digit runs by value
 };
 // A total order for sorting: nil first, then numbers and dates, then strings, then data, then
 // anything else; within a family by value. Ties are 0.

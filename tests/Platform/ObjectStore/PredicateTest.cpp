@@ -41,8 +41,8 @@ TEST_P(PredicateParsing, PrintsCanonicalFormThatParsesBack)
 {
     const ParseCase &c = GetParam();
     Error error;
-    const std::optional<Predicate> predicate =
-        Predicate::parse(QString::fromUtf8(c.format), c.arguments, &error);
+    const std::optional<Predicate> predicate
+        = Predicate::parse(QString::fromUtf8(c.format), c.arguments, &error);
     ASSERT_TRUE(predicate) << error.debugDescription().toStdString();
     EXPECT_EQ(predicate->format(), QString::fromUtf8(c.canonical));
     if (!c.reparses)
@@ -55,34 +55,61 @@ TEST_P(PredicateParsing, PrintsCanonicalFormThatParsesBack)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredicateParsing,
     ::testing::Values(
-        ParseCase{"TwoArguments", "currentSize == %@ AND currentHash == %@", {qint64(12), QStringLiteral("ab")},
-                  "currentSize == 12 AND currentHash == \"ab\""},
-        ParseCase{"InList", "currentHash IN %@", {QStringList{QStringLiteral("a"), QStringLiteral("b")}},
-                  "currentHash IN {\"a\", \"b\"}"},
-        ParseCase{"SingleEquals", "uuidData = %@", {QByteArray("x")}, "uuidData == <78>", false},
-        ParseCase{"CountKey", "comments.@count > 0", {}, "comments.@count > 0"},
-        ParseCase{"KeyPlaceholder", "%K.name BEGINSWITH[cd] %@", {QStringLiteral("layer.document"), QStringLiteral("a")},
-                  "layer.document.name BEGINSWITH[cd] \"a\""},
-        ParseCase{"IntegerPlaceholders", "a == %d AND b == %i AND c == %lu AND d == %lld", {1, 2, 3u, qint64(4)},
-                  "a == 1 AND b == 2 AND c == 3 AND d == 4"},
-        ParseCase{"DoublePlaceholder", "a < %f", {2.5}, "a < 2.5"},
-        ParseCase{"Spellings", "a = 1 && b <> 2 || c =< 3 AND d => 4", {},
-                  "(a == 1 AND b != 2) OR (c <= 3 AND d >= 4)"},
-        ParseCase{"Precedence", "a == 1 OR b == 2 AND c == 3", {}, "a == 1 OR (b == 2 AND c == 3)"},
-        ParseCase{"NotBindsTight", "NOT a == 1 AND b == 2", {}, "NOT (a == 1) AND b == 2"},
-        ParseCase{"BangNot", "!(a == 1)", {}, "NOT (a == 1)"},
-        ParseCase{"Modifiers", "ANY tags.name == 'x' AND ALL tags.name != 'y' AND NONE tags.name == 'z' AND SOME t == 1", {},
-                  "ANY tags.name == \"x\" AND ALL tags.name != \"y\" AND NONE tags.name == \"z\" AND ANY t == 1"},
-        ParseCase{"Operators", "a LIKE[c] 'x*' OR a MATCHES 'y.' OR a ENDSWITH[d] 'z' OR a CONTAINS 'w'", {},
-                  "a LIKE[c] \"x*\" OR a MATCHES \"y.\" OR a ENDSWITH[d] \"z\" OR a CONTAINS \"w\""},
-        ParseCase{"Between", "n BETWEEN {1, 5}", {}, "n BETWEEN {1, 5}"},
-        ParseCase{"Literals", "a == nil AND b == NULL AND c == YES AND d == FALSE AND e == -3 AND f == 0x10", {},
-                  "a == nil AND b == nil AND c == TRUE AND d == FALSE AND e == -3 AND f == 16"},
-        ParseCase{"SelfForms", "SELF == %@ AND self.name == 'n'", {qint64(1)}, "SELF == 1 AND name == \"n\""},
-        ParseCase{"EscapedReservedWord", "#in == 1", {}, "#in == 1"},
-        ParseCase{"StringEscapes", "a == \"q\\\"\\\\\\u00e9\"", {}, "a == \"q\\\"\\\\é\""},
-        ParseCase{"Variable", "name == $NAME", {}, "name == $NAME"},
-        ParseCase{"TrueFalse", "TRUEPREDICATE OR FALSEPREDICATE", {}, "TRUEPREDICATE OR FALSEPREDICATE"}),
+        ParseCase { "TwoArguments",
+                    "currentSize == %@ AND currentHash == %@",
+                    { qint64(12), QStringLiteral("ab") },
+                    "currentSize == 12 AND currentHash == \"ab\"" },
+        ParseCase { "InList",
+                    "currentHash IN %@",
+                    { QStringList { QStringLiteral("a"), QStringLiteral("b") } },
+                    "currentHash IN {\"a\", \"b\"}" },
+        ParseCase {
+            "SingleEquals", "uuidData = %@", { QByteArray("x") }, "uuidData == <78>", false },
+        ParseCase { "CountKey", "comments.@count > 0", {}, "comments.@count > 0" },
+        ParseCase { "KeyPlaceholder",
+                    "%K.name BEGINSWITH[cd] %@",
+                    { QStringLiteral("layer.document"), QStringLiteral("a") },
+                    "layer.document.name BEGINSWITH[cd] \"a\"" },
+        ParseCase { "IntegerPlaceholders",
+                    "a == %d AND b == %i AND c == %lu AND d == %lld",
+                    { 1, 2, 3u, qint64(4) },
+                    "a == 1 AND b == 2 AND c == 3 AND d == 4" },
+        ParseCase { "DoublePlaceholder", "a < %f", { 2.5 }, "a < 2.5" },
+        ParseCase { "Spellings",
+                    "a = 1 && b <> 2 || c =< 3 AND d => 4",
+                    {},
+                    "(a == 1 AND b != 2) OR (c <= 3 AND d >= 4)" },
+        ParseCase {
+            "Precedence", "a == 1 OR b == 2 AND c == 3", {}, "a == 1 OR (b == 2 AND c == 3)" },
+        ParseCase { "NotBindsTight", "NOT a == 1 AND b == 2", {}, "NOT (a == 1) AND b == 2" },
+        ParseCase { "BangNot", "!(a == 1)", {}, "NOT (a == 1)" },
+        ParseCase { "Modifiers",
+                    "ANY tags.name == 'x' AND ALL tags.name != 'y' AND NONE tags.name == 'z' AND "
+                    "SOME t == 1",
+                    {},
+                    "ANY tags.name == \"x\" AND ALL tags.name != \"y\" AND NONE tags.name == \"z\" "
+                    "AND ANY t == 1" },
+        ParseCase {
+            "Operators",
+            "a LIKE[c] 'x*' OR a MATCHES 'y.' OR a ENDSWITH[d] 'z' OR a CONTAINS 'w'",
+            {},
+            "a LIKE[c] \"x*\" OR a MATCHES \"y.\" OR a ENDSWITH[d] \"z\" OR a CONTAINS \"w\"" },
+        ParseCase { "Between", "n BETWEEN {1, 5}", {}, "n BETWEEN {1, 5}" },
+        ParseCase { "Literals",
+                    "a == nil AND b == NULL AND c == YES AND d == FALSE AND e == -3 AND f == 0x10",
+                    {},
+                    "a == nil AND b == nil AND c == TRUE AND d == FALSE AND e == -3 AND f == 16" },
+        ParseCase { "SelfForms",
+                    "SELF == %@ AND self.name == 'n'",
+                    { qint64(1) },
+                    "SELF == 1 AND name == \"n\"" },
+        ParseCase { "EscapedReservedWord", "#in == 1", {}, "#in == 1" },
+        ParseCase { "StringEscapes", "a == \"q\\\"\\\\\\u00e9\"", {}, "a == \"q\\\"\\\\é\"" },
+        ParseCase { "Variable", "name == $NAME", {}, "name == $NAME" },
+        ParseCase { "TrueFalse",
+                    "TRUEPREDICATE OR FALSEPREDICATE",
+                    {},
+                    "TRUEPREDICATE OR FALSEPREDICATE" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct BadCase
@@ -113,27 +140,29 @@ TEST_P(PredicateParseErrors, FailWithAnErrorNotACrash)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredicateParseErrors,
     ::testing::Values(
-        BadCase{"Empty", QString(), {}},
-        BadCase{"OnlyKey", QStringLiteral("name"), {}},
-        BadCase{"NoRightSide", QStringLiteral("name =="), {}},
-        BadCase{"UnclosedString", QStringLiteral("name == 'abc"), {}},
-        BadCase{"UnclosedParenthesis", QStringLiteral("(a == 1"), {}},
-        BadCase{"UnclosedList", QStringLiteral("a IN {1, 2"), {}},
-        BadCase{"TrailingTokens", QStringLiteral("a == 1 b"), {}},
-        BadCase{"DanglingAnd", QStringLiteral("a == 1 AND"), {}},
-        BadCase{"UnknownOption", QStringLiteral("a ==[x] 'b'"), {}},
-        BadCase{"UnknownPlaceholder", QStringLiteral("a == %s"), {QStringLiteral("b")}},
-        BadCase{"TooFewArguments", QStringLiteral("a == %@ AND b == %@"), {1}},
-        BadCase{"TooManyArguments", QStringLiteral("a == %@"), {1, 2}},
-        BadCase{"KeyArgumentNotAString", QStringLiteral("%K == 1"), {5}},
-        BadCase{"KeyArgumentInjection", QStringLiteral("%K == 1"), {QStringLiteral("a == 1 OR b")}},
-        BadCase{"IntegerFromString", QStringLiteral("a == %d"), {QStringLiteral("1; DROP")}},
-        BadCase{"UnsupportedCollectionOperator", QStringLiteral("a.@sum > 1"), {}},
-        BadCase{"ReservedWordAsKey", QStringLiteral("IN == 1"), {}},
-        BadCase{"StrayCharacter", QStringLiteral("a == 1 ; b == 2"), {}},
-        BadCase{"DeepNesting", QString(5000, u'(') + QStringLiteral("a == 1") + QString(5000, u')'), {}},
-        BadCase{"DeepNot", QStringLiteral("NOT ").repeated(5000) + QStringLiteral("a == 1"), {}},
-        BadCase{"BadNumber", QStringLiteral("a == 12abc"), {}}),
+        BadCase { "Empty", QString(), {} }, BadCase { "OnlyKey", QStringLiteral("name"), {} },
+        BadCase { "NoRightSide", QStringLiteral("name =="), {} },
+        BadCase { "UnclosedString", QStringLiteral("name == 'abc"), {} },
+        BadCase { "UnclosedParenthesis", QStringLiteral("(a == 1"), {} },
+        BadCase { "UnclosedList", QStringLiteral("a IN {1, 2"), {} },
+        BadCase { "TrailingTokens", QStringLiteral("a == 1 b"), {} },
+        BadCase { "DanglingAnd", QStringLiteral("a == 1 AND"), {} },
+        BadCase { "UnknownOption", QStringLiteral("a ==[x] 'b'"), {} },
+        BadCase { "UnknownPlaceholder", QStringLiteral("a == %s"), { QStringLiteral("b") } },
+        BadCase { "TooFewArguments", QStringLiteral("a == %@ AND b == %@"), { 1 } },
+        BadCase { "TooManyArguments", QStringLiteral("a == %@"), { 1, 2 } },
+        BadCase { "KeyArgumentNotAString", QStringLiteral("%K == 1"), { 5 } },
+        BadCase {
+            "KeyArgumentInjection", QStringLiteral("%K == 1"), { QStringLiteral("a == 1 OR b") } },
+        BadCase { "IntegerFromString", QStringLiteral("a == %d"), { QStringLiteral("1; DROP") } },
+        BadCase { "UnsupportedCollectionOperator", QStringLiteral("a.@sum > 1"), {} },
+        BadCase { "ReservedWordAsKey", QStringLiteral("IN == 1"), {} },
+        BadCase { "StrayCharacter", QStringLiteral("a == 1 ; b == 2"), {} },
+        BadCase { "DeepNesting",
+                  QString(5000, u'(') + QStringLiteral("a == 1") + QString(5000, u')'),
+                  {} },
+        BadCase { "DeepNot", QStringLiteral("NOT ").repeated(5000) + QStringLiteral("a == 1"), {} },
+        BadCase { "BadNumber", QStringLiteral("a == 12abc"), {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Predicate, SubstitutesVariablesAndReportsMissingOnes)
@@ -141,12 +170,12 @@ TEST(Predicate, SubstitutesVariablesAndReportsMissingOnes)
     const Predicate predicate = *Predicate::parse(QStringLiteral("name == $NAME AND n IN {$A, 2}"));
     EXPECT_TRUE(predicate.hasVariables());
     const std::optional<Predicate> filled = predicate.withSubstitutionVariables(
-        {{QStringLiteral("NAME"), QStringLiteral("x")}, {QStringLiteral("A"), 1}});
+        { { QStringLiteral("NAME"), QStringLiteral("x") }, { QStringLiteral("A"), 1 } });
     ASSERT_TRUE(filled);
     EXPECT_FALSE(filled->hasVariables());
     EXPECT_EQ(filled->format(), QStringLiteral("name == \"x\" AND n IN {1, 2}"));
     Error error;
-    EXPECT_FALSE(predicate.withSubstitutionVariables({{QStringLiteral("NAME"), 1}}, &error));
+    EXPECT_FALSE(predicate.withSubstitutionVariables({ { QStringLiteral("NAME"), 1 } }, &error));
     EXPECT_TRUE(error.localizedDescription().contains(u"$A"));
 }
 
@@ -180,30 +209,61 @@ TEST_P(PredicateEvaluation, EvaluatesOverPlainValues)
 
 const QVariantMap member(const char *name)
 {
-    return {{QStringLiteral("name"), QString::fromUtf8(name)}};
+    return { { QStringLiteral("name"), QString::fromUtf8(name) } };
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredicateEvaluation,
     ::testing::Values(
-        EvaluationCase{"NilEqualsNil", "a == nil", {}, true},
-        EvaluationCase{"NilNotOrdered", "a < 5", {}, false},
-        EvaluationCase{"NilNotEqualValue", "a != 5", {}, true},
-        EvaluationCase{"NumbersAcrossKinds", "a == 2", {{QStringLiteral("a"), 2.0}}, true},
-        EvaluationCase{"BoolIsNumber", "a == 1", {{QStringLiteral("a"), true}}, true},
-        EvaluationCase{"StringIsNotNumber", "a == 2", {{QStringLiteral("a"), QStringLiteral("2")}}, false},
-        EvaluationCase{"SubstringIn", "'ph' IN a", {{QStringLiteral("a"), QStringLiteral("alpha")}}, true},
-        EvaluationCase{"InvalidRegularExpressionMatchesNothing", "a MATCHES '('", {{QStringLiteral("a"), QStringLiteral("(")}}, false},
-        EvaluationCase{"LikeWildcards", "a LIKE 'a*b?d'", {{QStringLiteral("a"), QStringLiteral("axxbcd")}}, true},
-        EvaluationCase{"LikeIsWhole", "a LIKE 'a*b'", {{QStringLiteral("a"), QStringLiteral("abc")}}, false},
-        EvaluationCase{"DiacriticOnly", "a ==[d] 'ecole'", {{QStringLiteral("a"), QStringLiteral("école")}}, true},
-        EvaluationCase{"DiacriticKeepsCase", "a ==[d] 'Ecole'", {{QStringLiteral("a"), QStringLiteral("école")}}, false},
-        EvaluationCase{"AllOfNone", "ALL m.name == 'x'", {{QStringLiteral("m"), QVariantList{}}}, true},
-        EvaluationCase{"AnyOfNone", "ANY m.name == 'x'", {{QStringLiteral("m"), QVariantList{}}}, false},
-        EvaluationCase{"MembersImplicitAny", "m.name == 'y'", {{QStringLiteral("m"), QVariantList{member("x"), member("y")}}}, true},
-        EvaluationCase{"MemberCount", "m.@count == 2", {{QStringLiteral("m"), QVariantList{member("x"), member("y")}}}, true},
-        EvaluationCase{"BetweenInclusive", "a BETWEEN {1, 3}", {{QStringLiteral("a"), 3}}, true},
-        EvaluationCase{"BetweenNeedsTwoBounds", "a BETWEEN {1}", {{QStringLiteral("a"), 1}}, false}),
+        EvaluationCase { "NilEqualsNil", "a == nil", {}, true },
+        EvaluationCase { "NilNotOrdered", "a < 5", {}, false },
+        EvaluationCase { "NilNotEqualValue", "a != 5", {}, true },
+        EvaluationCase { "NumbersAcrossKinds", "a == 2", { { QStringLiteral("a"), 2.0 } }, true },
+        EvaluationCase { "BoolIsNumber", "a == 1", { { QStringLiteral("a"), true } }, true },
+        EvaluationCase { "StringIsNotNumber",
+                         "a == 2",
+                         { { QStringLiteral("a"), QStringLiteral("2") } },
+                         false },
+        EvaluationCase { "SubstringIn",
+                         "'ph' IN a",
+                         { { QStringLiteral("a"), QStringLiteral("alpha") } },
+                         true },
+        EvaluationCase { "InvalidRegularExpressionMatchesNothing",
+                         "a MATCHES '('",
+                         { { QStringLiteral("a"), QStringLiteral("(") } },
+                         false },
+        EvaluationCase { "LikeWildcards",
+                         "a LIKE 'a*b?d'",
+                         { { QStringLiteral("a"), QStringLiteral("axxbcd") } },
+                         true },
+        EvaluationCase { "LikeIsWhole",
+                         "a LIKE 'a*b'",
+                         { { QStringLiteral("a"), QStringLiteral("abc") } },
+                         false },
+        EvaluationCase { "DiacriticOnly",
+                         "a ==[d] 'ecole'",
+                         { { QStringLiteral("a"), QStringLiteral("école") } },
+                         true },
+        EvaluationCase { "DiacriticKeepsCase",
+                         "a ==[d] 'Ecole'",
+                         { { QStringLiteral("a"), QStringLiteral("école") } },
+                         false },
+        EvaluationCase {
+            "AllOfNone", "ALL m.name == 'x'", { { QStringLiteral("m"), QVariantList {} } }, true },
+        EvaluationCase {
+            "AnyOfNone", "ANY m.name == 'x'", { { QStringLiteral("m"), QVariantList {} } }, false },
+        EvaluationCase { "MembersImplicitAny",
+                         "m.name == 'y'",
+                         { { QStringLiteral("m"), QVariantList { member("x"), member("y") } } },
+                         true },
+        EvaluationCase { "MemberCount",
+                         "m.@count == 2",
+                         { { QStringLiteral("m"), QVariantList { member("x"), member("y") } } },
+                         true },
+        EvaluationCase {
+            "BetweenInclusive", "a BETWEEN {1, 3}", { { QStringLiteral("a"), 3 } }, true },
+        EvaluationCase {
+            "BetweenNeedsTwoBounds", "a BETWEEN {1}", { { QStringLiteral("a"), 1 } }, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,8 +9,7 @@ namespace StoreTest {
 
 StoreFixture::StoreFixture()
     : m_folder(TavrelTest::sandboxPath() + QStringLiteral("/store-XXXXXX"))
-{
-}
+{ }
 
 std::unique_ptr<SQLiteStore> StoreFixture::openStore(const SQLiteStoreOptions &options)
 {
@@ -28,7 +27,7 @@ ObjectID StoreFixture::insert(SQLiteStore &store, StoreChangeSet &changes, const
     EXPECT_EQ(allocated.size(), 1) << error.debugDescription().toStdString();
     if (allocated.isEmpty())
         return ObjectID();
-    changes.insertedRows += StoreRow{allocated.first(), values};
+    changes.insertedRows += StoreRow { allocated.first(), values };
     return allocated.first();
 }
 

@@ -22,7 +22,8 @@ public:
     QString storePath() const { return m_folder.filePath(QStringLiteral("Test.store")); }
     QString folderPath() const { return m_folder.path(); }
     // Opens (creating) the store at storePath() over the test model; fails the test on error.
-    std::unique_ptr<Platform::SQLiteStore> openStore(const Platform::SQLiteStoreOptions &options = {});
+    std::unique_ptr<Platform::SQLiteStore> openStore(const Platform::SQLiteStoreOptions &options
+                                                     = {});
 
     // Queues an insert into \a changes with a freshly allocated ID and returns that ID.
     Platform::ObjectID insert(Platform::SQLiteStore &store, Platform::StoreChangeSet &changes,

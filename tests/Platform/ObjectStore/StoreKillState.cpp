@@ -43,8 +43,11 @@ bool writeInitialState(SQLiteStore &store, Error *error)
 {
     const QList<ObjectID> id = store.allocateObjectIDs(QStringLiteral("Tag"), 1, error);
     return !id.isEmpty()
-        && store.save({{StoreRow{id.first(), {{QStringLiteral("name"), QStringLiteral("save 0")}}}}, {}, {}},
-                      nullptr, error);
+        && store.save(
+            { { StoreRow { id.first(), { { QStringLiteral("name"), QStringLiteral("save 0") } } } },
+              {},
+              {} },
+            nullptr, error);
 }
 
 std::optional<StoreChangeSet> changesForSave(SQLiteStore &store, qint64 n, Error *error)
@@ -55,16 +58,21 @@ std::optional<StoreChangeSet> changesForSave(SQLiteStore &store, qint64 n, Error
     if (!current || document.isEmpty() || layer.isEmpty())
         return std::nullopt;
     StoreChangeSet changes;
-    changes.insertedRows += StoreRow{document.first(),
-                                     {{QStringLiteral("number"), n},
-                                      {QStringLiteral("name"), QStringLiteral("doc %1").arg(n)},
-                                      {QStringLiteral("hash"), hashFor(n)}}};
-    changes.insertedRows += StoreRow{layer.first(),
-                                     {{QStringLiteral("name"), QStringLiteral("layer %1").arg(n)},
-                                      {QStringLiteral("document"), QVariant::fromValue(document.first())}}};
-    changes.updatedRows += StoreRow{current->objectID, {{QStringLiteral("name"), QStringLiteral("save %1").arg(n)}}};
+    changes.insertedRows
+        += StoreRow { document.first(),
+                      { { QStringLiteral("number"), n },
+                        { QStringLiteral("name"), QStringLiteral("doc %1").arg(n) },
+                        { QStringLiteral("hash"), hashFor(n) } } };
+    changes.insertedRows
+        += StoreRow { layer.first(),
+                      { { QStringLiteral("name"), QStringLiteral("layer %1").arg(n) },
+                        { QStringLiteral("document"), QVariant::fromValue(document.first()) } } };
+    changes.updatedRows
+        += StoreRow { current->objectID,
+                      { { QStringLiteral("name"), QStringLiteral("save %1").arg(n) } } };
     const auto old = store.fetchObjectIDs(
-        FetchRequest(QStringLiteral("Document"), Predicate::equal(QStringLiteral("number"), n - 3)), error);
+        FetchRequest(QStringLiteral("Document"), Predicate::equal(QStringLiteral("number"), n - 3)),
+        error);
     if (!old)
         return std::nullopt;
     changes.deletedObjectIDs += *old;
@@ -80,9 +88,11 @@ QString differenceFromState(SQLiteStore &store, qint64 n)
     if (*saved != n)
         return QStringLiteral("the tag says save %1").arg(*saved);
     const auto documents = store.fetchRows(
-        FetchRequest(QStringLiteral("Document"), {}, {SortDescriptor(QStringLiteral("number"))}), &error);
+        FetchRequest(QStringLiteral("Document"), {}, { SortDescriptor(QStringLiteral("number")) }),
+        &error);
     const auto layers = store.fetchRows(
-        FetchRequest(QStringLiteral("Layer"), {}, {SortDescriptor(QStringLiteral("name"))}), &error);
+        FetchRequest(QStringLiteral("Layer"), {}, { SortDescriptor(QStringLiteral("name")) }),
+        &error);
     if (!documents || !layers)
         return error.debugDescription();
     QList<qint64> expected;
@@ -90,15 +100,19 @@ QString differenceFromState(SQLiteStore &store, qint64 n)
         expected += k;
     if (documents->size() != expected.size() || layers->size() != expected.size())
         return QStringLiteral("%1 documents and %2 layers after save %3")
-            .arg(documents->size()).arg(layers->size()).arg(n);
+            .arg(documents->size())
+            .arg(layers->size())
+            .arg(n);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const StoreRow &document = documents->at(i);
         const qint64 k = expected[i];
         if (document.values.value(QStringLiteral("number")).toLongLong() != k
-            || document.values.value(QStringLiteral("name")).toString() != QStringLiteral("doc %1").arg(k)
+            || document.values.value(QStringLiteral("name")).toString()
+                != QStringLiteral("doc %1").arg(k)
             || document.values.value(QStringLiteral("hash")).toByteArray() != hashFor(k))
             return QStringLiteral("document %1 is not as saved").arg(k);
-        const auto owned = store.relationshipTargets(document.objectID, QStringLiteral("layers"), &error);
+        const auto owned
+            = store.relationshipTargets(document.objectID, QStringLiteral("layers"), &error);
         if (!owned || owned->size() != 1)
             return QStringLiteral("document %1 does not have its one layer").arg(k);
     }

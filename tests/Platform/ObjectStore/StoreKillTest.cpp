@@ -41,7 +41,7 @@ TEST_F(StoreKill, EveryKillLeavesTheLastCompletedSave)
     for (int round = 0; round < rounds; ++round) {
         QProcess helper;
         helper.setProgram(QStringLiteral(TAVREL_STORE_KILL_HELPER));
-        helper.setArguments({storePath()});
+        helper.setArguments({ storePath() });
         helper.setProcessChannelMode(QProcess::SeparateChannels);
         helper.start();
         ASSERT_TRUE(helper.waitForStarted(10000));
@@ -68,8 +68,8 @@ TEST_F(StoreKill, EveryKillLeavesTheLastCompletedSave)
         Error error;
         auto store = SQLiteStore::open(storePath(), model(), {}, &error);
         ASSERT_TRUE(store) << "round " << round << ": " << error.debugDescription().toStdString();
-        ASSERT_TRUE(store->checkIntegrity(&error)) << "round " << round << ": "
-                                                   << error.debugDescription().toStdString();
+        ASSERT_TRUE(store->checkIntegrity(&error))
+            << "round " << round << ": " << error.debugDescription().toStdString();
         const std::optional<qint64> saved = savedNumber(*store, &error);
         ASSERT_TRUE(saved) << error.debugDescription().toStdString();
         ASSERT_TRUE(*saved == reported || *saved == reported + 1)

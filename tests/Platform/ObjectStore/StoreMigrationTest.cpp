@@ -27,20 +27,25 @@ protected:
         auto store = openStore();
         ASSERT_TRUE(store);
         StoreChangeSet changes;
-        m_document = insert(*store, changes, QStringLiteral("Document"), {{QStringLiteral("name"), QStringLiteral("doc")}});
-        const ObjectID layer = insert(*store, changes, QStringLiteral("Layer"), {{QStringLiteral("document"), id(m_document)}});
-        m_quotation = insert(*store, changes, QStringLiteral("Quotation"),
-                             {{QStringLiteral("layer"), id(layer)}, {QStringLiteral("rating"), 2.5}});
-        insert(*store, changes, QStringLiteral("Tag"), {{QStringLiteral("name"), QStringLiteral("t")}});
+        m_document = insert(*store, changes, QStringLiteral("Document"),
+                            { { QStringLiteral("name"), QStringLiteral("doc") } });
+        const ObjectID layer = insert(*store, changes, QStringLiteral("Layer"),
+                                      { { QStringLiteral("document"), id(m_document) } });
+        m_quotation
+            = insert(*store, changes, QStringLiteral("Quotation"),
+                     { { QStringLiteral("layer"), id(layer) }, { QStringLiteral("rating"), 2.5 } });
+        insert(*store, changes, QStringLiteral("Tag"),
+               { { QStringLiteral("name"), QStringLiteral("t") } });
         Error error;
-        ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(store->save(changes, nullptr, &error))
+            << error.debugDescription().toStdString();
         m_uuid = store->storeUUID();
     }
 
     SQLiteStoreOptions migrating(std::function<bool(StoreMigrationContext &, Error *)> step = {})
     {
         SQLiteStoreOptions options;
-        options.migrationSourceModels = {nextModel(), model()};
+        options.migrationSourceModels = { nextModel(), model() };
         options.migrationStep = std::move(step);
         return options;
     }
@@ -56,9 +61,10 @@ TEST_F(StoreMigration, LightweightMigrationAddsDefaultsAndDropsWhatIsGone)
     auto store = SQLiteStore::open(storePath(), nextModel(), migrating(), &error);
     ASSERT_TRUE(store) << error.debugDescription().toStdString();
     EXPECT_EQ(store->storeUUID(), m_uuid);
-    EXPECT_EQ(store->metadata().value(StoreModelVersionIdentifiersKey).toStringList(), QStringList{QStringLiteral("2")});
-    const auto rows = store->rowsForObjectIDs({ObjectID(nextModel().entityNamed(QStringLiteral("Document")),
-                                                        m_document.key(), m_uuid)});
+    EXPECT_EQ(store->metadata().value(StoreModelVersionIdentifiersKey).toStringList(),
+              QStringList { QStringLiteral("2") });
+    const auto rows = store->rowsForObjectIDs({ ObjectID(
+        nextModel().entityNamed(QStringLiteral("Document")), m_document.key(), m_uuid) });
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_EQ(rows->first().values.value(QStringLiteral("pageCount")).toLongLong(), 7);
     EXPECT_EQ(rows->first().values.value(QStringLiteral("name")), QStringLiteral("doc"));
@@ -66,7 +72,8 @@ TEST_F(StoreMigration, LightweightMigrationAddsDefaultsAndDropsWhatIsGone)
     store.reset();
 
     // Reopens with the new model directly; the old model no longer fits.
-    EXPECT_TRUE(SQLiteStore::open(storePath(), nextModel(), {}, &error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(SQLiteStore::open(storePath(), nextModel(), {}, &error))
+        << error.debugDescription().toStdString();
     EXPECT_FALSE(SQLiteStore::open(storePath(), model(), {}, &error));
     EXPECT_EQ(error.code(), PersistentStoreIncompatibleVersionHashError);
 }
@@ -80,15 +87,18 @@ TEST_F(StoreMigration, CustomStepReadsOldValuesAndSavesNewOnes)
                                  m_quotation.key(), m_uuid);
         seen = context.legacyValue(quotation, QStringLiteral("rating"));
         return context.store().save(
-            {{}, {StoreRow{quotation, {{QStringLiteral("label"), QString::number(seen.toDouble())}}}}, {}}, nullptr,
-            error);
+            { {},
+              { StoreRow { quotation,
+                           { { QStringLiteral("label"), QString::number(seen.toDouble()) } } } },
+              {} },
+            nullptr, error);
     };
     Error error;
     auto store = SQLiteStore::open(storePath(), nextModel(), migrating(step), &error);
     ASSERT_TRUE(store) << error.debugDescription().toStdString();
     EXPECT_EQ(seen.toDouble(), 2.5);
-    const auto labels = store->fetchRows(FetchRequest(QStringLiteral("Quotation"),
-                                                      *Predicate::parse(QStringLiteral("label == '2.5'"))));
+    const auto labels = store->fetchRows(FetchRequest(
+        QStringLiteral("Quotation"), *Predicate::parse(QStringLiteral("label == '2.5'"))));
     ASSERT_TRUE(labels);
     EXPECT_EQ(labels->size(), 1);
 }
@@ -118,13 +128,14 @@ TEST_F(StoreMigration, FailedStepLeavesTheStoreAsItWas)
 TEST_F(StoreMigration, NoMatchingSourceModelFailsWith134100)
 {
     SQLiteStoreOptions options;
-    options.migrationSourceModels = {nextModel()};
+    options.migrationSourceModels = { nextModel() };
     Error error;
     EXPECT_FALSE(SQLiteStore::open(storePath(), nextModel(), options, &error));
     EXPECT_EQ(error.code(), PersistentStoreIncompatibleVersionHashError);
     options = migrating();
     options.readOnly = true;
-    EXPECT_FALSE(SQLiteStore::open(storePath(), nextModel(), options, &error)) << "read-only never migrates";
+    EXPECT_FALSE(SQLiteStore::open(storePath(), nextModel(), options, &error))
+        << "read-only never migrates";
     EXPECT_EQ(error.code(), PersistentStoreIncompatibleVersionHashError);
 }
 
