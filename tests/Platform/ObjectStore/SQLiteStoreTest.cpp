@@ -21,6 +21,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace Platform;
 using namespace StoreTest;
 
@@ -317,6 +320,43 @@ TEST_F(SQLiteStoreTest, TwoConnectionsOnOneFileSeeEachOthersSaves)
     ASSERT_TRUE(ids);
     EXPECT_EQ(QSet<ObjectID>(ids->cbegin(), ids->cend()).size(), 5)
         << "keys from both connections are distinct";
+}
+
+TEST_F(SQLiteStoreTest, ConcurrentWritersOnOneFileAllLand)
+{
+    openStore(); // creates the file before the writers race to open it
+    constexpr int Writers = 3, Saves = 15;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int w = 0; w < Writers; ++w) {
+        threads.emplace_back([&, w] {
+            Error error;
+            auto store = SQLiteStore::open(storePath(), model(), {}, &error);
+            if (!store) {
+                ++failures;
+                return;
+            }
+            for (int i = 0; i < Saves; ++i) {
+                const QList<ObjectID> ids
+                    = store->allocateObjectIDs(QStringLiteral("Color"), 2, &error);
+                if (ids.size() != 2
+                    || !store->save({ { StoreRow { ids[0], { { QStringLiteral("red"), w } } },
+                                        StoreRow { ids[1], { { QStringLiteral("red"), w } } } },
+                                      {},
+                                      {} },
+                                    nullptr, &error))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    auto store = openStore();
+    EXPECT_EQ(count(*store, QStringLiteral("Color")), Writers * Saves * 2);
+    for (int w = 0; w < Writers; ++w)
+        EXPECT_EQ(count(*store, QStringLiteral("Color"), QStringLiteral("red == %d"), { w }),
+                  Saves * 2);
 }
 
 TEST_F(SQLiteStoreTest, KeysArePermanentAndNeverReused)
