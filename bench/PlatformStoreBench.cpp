@@ -1,9 +1,10 @@
 // The object store's save and fetch against raw SQLite, side by side in one run.
 //
 // StoreSave: allocate 100,000 quotation IDs, build the change set (name, number, a 64-byte
-// blob, two to-ones) and save it. RawInsert: the same rows through one prepared INSERT in one
-// transaction on a table of the same shape, with the same pragmas. OpenAndFetch: open the saved
-// store and fetch all rows with one attribute read from each.
+// blob, two to-ones) and save it; StoreSaveOnly times the save of a change set built before.
+// RawInsert: the same rows through one prepared INSERT in one transaction on a table of the same
+// shape, with the same pragmas. OpenAndFetch: open the saved store and fetch all rows with one
+// attribute read from each.
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
@@ -66,7 +67,7 @@ std::unique_ptr<SQLiteStore> makeStore(const QString &path, ObjectID *document, 
     return store;
 }
 
-void saveRows(SQLiteStore &store, const ObjectID &document, const ObjectID &layer)
+StoreChangeSet quotationRows(SQLiteStore &store, const ObjectID &document, const ObjectID &layer)
 {
     Error error;
     const QList<ObjectID> ids
@@ -84,8 +85,34 @@ void saveRows(SQLiteStore &store, const ObjectID &document, const ObjectID &laye
                             { QStringLiteral("layer"), layerValue },
                             { QStringLiteral("document"), documentValue } } };
     }
+    return changes;
+}
+
+void saveRows(SQLiteStore &store, const StoreChangeSet &changes)
+{
+    Error error;
     if (!store.save(changes, nullptr, &error))
         qFatal("save: %s", qPrintable(error.debugDescription()));
+}
+
+void saveRows(SQLiteStore &store, const ObjectID &document, const ObjectID &layer)
+{
+    saveRows(store, quotationRows(store, document, layer));
+}
+
+// The save alone, from a change set built beforehand.
+void StoreSaveOnly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        ObjectID document, layer;
+        auto store = makeStore(folder.filePath(QStringLiteral("Bench.store")), &document, &layer);
+        const StoreChangeSet changes = quotationRows(*store, document, layer);
+        state.ResumeTiming();
+        saveRows(*store, changes);
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
 void StoreSave(benchmark::State &state)
@@ -170,5 +197,6 @@ void OpenAndFetch(benchmark::State &state)
 } // namespace
 
 BENCHMARK(StoreSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StoreSaveOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OpenAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

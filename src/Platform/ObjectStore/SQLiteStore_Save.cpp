@@ -37,9 +37,11 @@ public:
             if (!updateRow(row))
                 return false;
         }
-        for (const StoreRow &row : changes.insertedRows + changes.updatedRows) {
-            if (!writeToManys(row))
-                return false;
+        for (const QList<StoreRow> *rows : { &changes.insertedRows, &changes.updatedRows }) {
+            for (const StoreRow &row : *rows) {
+                if (!writeToManys(row))
+                    return false;
+            }
         }
         if (!checkTargets())
             return false;
@@ -50,7 +52,7 @@ public:
             if (!d->execute(
                     QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = max(\"next\", ?1) "
                                    "WHERE \"tree\" = ?2"),
-                    { it.value() + 1, it.key() }, m_error))
+                    { it.value() + 1, it.key()->name() }, m_error))
                 return false;
         }
         if (result)
@@ -114,7 +116,7 @@ private:
                 QStringLiteral("The object %1 cannot be the “%2” of %3.")
                     .arg(target.debugDescription(), relationship.name(), source.debugDescription()),
                 source, relationship.name());
-        m_targets[StoreSchema::tableName(relationship.destinationEntity())].insert(target.key());
+        m_targets[relationship.destinationEntity()->rootEntity()].insert(target.key());
         *key = target.key();
         return true;
     }
@@ -150,8 +152,8 @@ private:
 
     void noteKey(const EntityDescription *entity, qint64 key)
     {
-        const QString tree = entity->rootEntity()->name();
-        m_highestKeys[tree] = std::max(m_highestKeys.value(tree, 0), key);
+        qint64 &highest = m_highestKeys[entity->rootEntity()];
+        highest = std::max(highest, key);
     }
 
     // The INSERT of one entity: its columns in a fixed order, prepared once per save.
@@ -197,7 +199,7 @@ private:
     bool insertRow(const StoreRow &row)
     {
         const EntityDescription *entity = entityOf(row.objectID, true);
-        if (!entity || !checkKeys(row, entity))
+        if (!entity)
             return false;
         const InsertPlan *plan = insertPlan(entity);
         if (!plan)
@@ -206,8 +208,10 @@ private:
         int index = 1;
         bool bound = statement.bindValue(index++, row.objectID.key())
             && statement.bindValue(index++, entity->name());
+        qsizetype known = 0; // keys of the row that the plan consumed
         for (const AttributeDescription *attribute : plan->attributes) {
             const auto it = row.values.constFind(attribute->name());
+            known += it != row.values.cend();
             QVariant stored;
             if (!attributeValue(row.objectID, *attribute,
                                 it != row.values.cend() ? *it : attribute->defaultValue(), &stored))
@@ -215,8 +219,10 @@ private:
             bound = bound && statement.bindValue(index++, stored);
         }
         for (const RelationshipDescription *relationship : plan->toOnes) {
+            const auto it = row.values.constFind(relationship->name());
+            known += it != row.values.cend();
             QVariant key;
-            if (!targetKey(row.objectID, *relationship, row.values.value(relationship->name()),
+            if (!targetKey(row.objectID, *relationship, it != row.values.cend() ? *it : QVariant(),
                            &key))
                 return false;
             if (isNil(key) && !relationship->isOptional())
@@ -225,6 +231,9 @@ private:
                             row.objectID, relationship->name());
             bound = bound && statement.bindValue(index++, key);
         }
+        // Keys the plan did not consume are to-manys, transients or unknown: check them by name.
+        if (known != row.values.size() && !checkKeys(row, entity))
+            return false;
         if (!bound)
             return setError(
                 m_error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
@@ -433,7 +442,7 @@ private:
     {
         for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it) {
             const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE \"pk\" = ?1")
-                                    .arg(StoreSchema::quoted(it.key()));
+                                    .arg(StoreSchema::quoted(StoreSchema::tableName(it.key())));
             for (const qint64 key : it.value()) {
                 const std::optional<QVariantList> found = d->queryColumn(sql, { key }, m_error);
                 if (!found)
@@ -442,7 +451,7 @@ private:
                     return fail(PersistentStoreSaveError,
                                 QStringLiteral("A relationship points at an object that is not in "
                                                "the store (%1 key %2).")
-                                    .arg(it.key())
+                                    .arg(it.key()->name())
                                     .arg(key));
             }
         }
@@ -558,8 +567,8 @@ private:
     SQLiteStorePrivate *d;
     Error *m_error = nullptr;
     std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
-    QHash<QString, QSet<qint64>> m_targets; // table -> keys pointed at
-    QHash<QString, qint64> m_highestKeys; // tree -> highest inserted key
+    QHash<const EntityDescription *, QSet<qint64>> m_targets; // tree root -> keys pointed at
+    QHash<const EntityDescription *, qint64> m_highestKeys; // tree root -> highest inserted key
 };
 
 } // namespace
