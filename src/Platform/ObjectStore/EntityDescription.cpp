@@ -1,0 +1,58 @@
+#include "Platform/ObjectStore/EntityDescription.h"
+
+namespace Platform {
+
+const EntityDescription *EntityDescription::rootEntity() const
+{
+    const EntityDescription *entity = this;
+    while (entity->m_superentity)
+        entity = entity->m_superentity;
+    return entity;
+}
+
+bool EntityDescription::isKindOfEntity(const EntityDescription *other) const
+{
+    for (const EntityDescription *entity = this; entity; entity = entity->m_superentity) {
+        if (entity == other)
+            return true;
+    }
+    return false;
+}
+
+QList<const EntityDescription *> EntityDescription::entityAndSubentities() const
+{
+    QList<const EntityDescription *> result { this };
+    for (const EntityDescription *sub : m_subentities)
+        result += sub->entityAndSubentities();
+    return result;
+}
+
+const AttributeDescription *EntityDescription::attributeNamed(const QString &name) const
+{
+    const auto it = m_attributeIndex.constFind(name);
+    return it == m_attributeIndex.cend() ? nullptr : &m_attributes[size_t(*it)];
+}
+
+const RelationshipDescription *EntityDescription::relationshipNamed(const QString &name) const
+{
+    const auto it = m_relationshipIndex.constFind(name);
+    return it == m_relationshipIndex.cend() ? nullptr : &m_relationships[size_t(*it)];
+}
+
+QStringList EntityDescription::attributeNames() const
+{
+    QStringList names;
+    for (const AttributeDescription &attribute : m_attributes)
+        names += attribute.name();
+    return names;
+}
+
+QStringList EntityDescription::relationshipNames() const
+{
+    QStringList names;
+    for (const RelationshipDescription &relationship : m_relationships)
+        names += relationship.name();
+    return names;
+}
+
+} // namespace Platform

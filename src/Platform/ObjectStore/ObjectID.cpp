@@ -1,0 +1,113 @@
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <memory>
+
+namespace Platform {
+
+struct ObjectID::Names
+{
+    QString entity;
+    QString root;
+    size_t rootHash;
+};
+
+namespace {
+
+const ObjectID::Names *internNames(const QString &entity, const QString &root)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<ObjectID::Names>> table; // key: root + '/' + entity
+    const QString key = root + u'/' + entity;
+    QMutexLocker locker(&mutex);
+    auto &slot = table[key];
+    if (!slot)
+        slot = std::make_shared<ObjectID::Names>(ObjectID::Names { entity, root, qHash(root) });
+    return slot.get();
+}
+
+const QString UriScheme = QStringLiteral("x-tavrel-store");
+
+} // namespace
+
+ObjectID::ObjectID(const EntityDescription *entity, qint64 key, const QUuid &storeUUID)
+    : m_names(entity ? internNames(entity->name(), entity->rootEntity()->name()) : nullptr)
+    , m_key(key)
+    , m_store(storeUUID)
+{ }
+
+QString ObjectID::entityName() const
+{
+    return m_names ? m_names->entity : QString();
+}
+
+QString ObjectID::rootEntityName() const
+{
+    return m_names ? m_names->root : QString();
+}
+
+bool ObjectID::rootsEqual(const ObjectID &other) const
+{
+    if (m_names == other.m_names)
+        return true;
+    if (!m_names || !other.m_names)
+        return false;
+    return m_names->rootHash == other.m_names->rootHash && m_names->root == other.m_names->root;
+}
+
+bool ObjectID::operator<(const ObjectID &other) const
+{
+    if (m_store != other.m_store)
+        return m_store < other.m_store;
+    const QString a = rootEntityName(), b = other.rootEntityName();
+    if (a != b)
+        return a < b;
+    return m_key < other.m_key;
+}
+
+size_t qHash(const ObjectID &id, size_t seed) noexcept
+{
+    const size_t root = id.m_names ? id.m_names->rootHash : 0;
+    return qHashMulti(seed, id.m_key, root);
+}
+
+QUrl ObjectID::uriRepresentation() const
+{
+    if (isNull())
+        return QUrl();
+    QUrl url;
+    url.setScheme(UriScheme);
+    url.setHost(m_store.toString(QUuid::WithoutBraces));
+    url.setPath(u'/' + entityName() + u"/p" + QString::number(m_key));
+    return url;
+}
+
+ObjectID ObjectID::fromURIRepresentation(const QUrl &uri, const ObjectModel &model)
+{
+    if (uri.scheme() != UriScheme)
+        return ObjectID();
+    const QUuid store = QUuid::fromString(uri.host());
+    const QStringList parts = uri.path().split(u'/');
+    if (store.isNull() || parts.size() != 3 || !parts[0].isEmpty() || !parts[2].startsWith(u'p'))
+        return ObjectID();
+    const EntityDescription *entity = model.entityNamed(parts[1]);
+    bool ok = false;
+    const qint64 key = parts[2].mid(1).toLongLong(&ok);
+    if (!entity || !ok || key <= 0)
+        return ObjectID();
+    return ObjectID(entity, key, store);
+}
+
+QString ObjectID::debugDescription() const
+{
+    return isNull() ? QStringLiteral("<null object ID>")
+                    : u'<' + uriRepresentation().toString() + u'>';
+}
+
+} // namespace Platform

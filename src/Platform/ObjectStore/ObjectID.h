@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QtCore/QHashFunctions>
+#include <QtCore/QMetaType>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+namespace Platform {
+
+class EntityDescription;
+class ObjectModel;
+
+/*!
+    \brief The identity of one stored object: entity, 64-bit key, store UUID.
+
+    Keys are allocated by the store when an object is inserted into a context (see
+    SQLiteStore::allocateObjectIDs), so an ID is permanent from the start and never rewritten;
+    isTemporaryID() is always false for IDs made that way.
+
+    Immutable, trivially copyable (the entity names are interned once per process), hashable and
+    safe to hand to any thread. Two IDs are equal when store, hierarchy and key match: a row is
+    found by its hierarchy table and key, so an ID that names a super-entity of the row's entity
+    (as a to-one whose destination has sub-entities may) still equals the exact one.
+
+    URI form: "x-tavrel-store://<store UUID without braces>/<Entity>/p<key>".
+*/
+class ObjectID
+{
+public:
+    ObjectID() = default;
+    ObjectID(const EntityDescription *entity, qint64 key, const QUuid &storeUUID);
+
+    bool isNull() const { return m_names == nullptr; }
+    QString entityName() const;
+    // The root of the entity's inheritance tree, which names the table.
+    QString rootEntityName() const;
+    qint64 key() const { return m_key; }
+    const QUuid &storeUUID() const { return m_store; }
+    bool isTemporaryID() const { return false; }
+
+    QUrl uriRepresentation() const;
+    // Parses the URI form against \a model; a null ID for anything else.
+    static ObjectID fromURIRepresentation(const QUrl &uri, const ObjectModel &model);
+
+    bool operator==(const ObjectID &other) const
+    {
+        return m_key == other.m_key && rootsEqual(other) && m_store == other.m_store;
+    }
+    bool operator!=(const ObjectID &other) const { return !(*this == other); }
+    // Orders by store, root entity name, key (for sorting and maps).
+    bool operator<(const ObjectID &other) const;
+
+    friend size_t qHash(const ObjectID &id, size_t seed) noexcept;
+
+    // "<x-tavrel-store://…/Entity/p42>" for logs and errors.
+    QString debugDescription() const;
+
+    struct Names;
+
+private:
+    bool rootsEqual(const ObjectID &other) const;
+
+    const Names *m_names = nullptr; // interned for the process, never freed
+    qint64 m_key = 0;
+    QUuid m_store;
+};
+
+size_t qHash(const ObjectID &id, size_t seed = 0) noexcept;
+
+} // namespace Platform
+
+Q_DECLARE_METATYPE(Platform::ObjectID)
+Q_DECLARE_METATYPE(QList<Platform::ObjectID>)

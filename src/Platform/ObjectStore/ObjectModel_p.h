@@ -1,0 +1,33 @@
+#pragma once
+
+// Shared data of Platform::ObjectModel, visible to its builder only.
+
+#include "Platform/ObjectStore/ObjectModel.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+
+#include <memory>
+#include <vector>
+
+namespace Platform {
+
+struct ObjectModel::Data
+{
+    struct ClassRegistration
+    {
+        QString className;
+        ManagedObjectFactory factory;
+    };
+
+    QString name;
+    QSet<QString> versionIdentifiers;
+    QByteArray versionHash;
+    std::vector<std::unique_ptr<EntityDescription>> entities;
+    QHash<QString, const EntityDescription *> entitiesByName;
+
+    mutable QMutex registryMutex;
+    QHash<QString, ClassRegistration> registry; // entity name -> class
+};
+
+} // namespace Platform

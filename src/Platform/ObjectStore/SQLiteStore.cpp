@@ -1,0 +1,921 @@
+#include "Platform/ObjectStore/SQLiteStore.h"
+
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/SQLiteStore_p.h"
+#include "Platform/ObjectStore/StoreQueryTranslator.h"
+#include "Platform/ObjectStore/ValueComparison.h"
+#include "Platform/PlatformLogging.h"
+#include "Platform/Text/StringCompare.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace Platform {
+
+using namespace ValueComparison;
+
+StoreMigrationContext::~StoreMigrationContext() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+namespace {
+
+const QString SQLiteErrorDomain = QStringLiteral("NSSQLiteErrorDomain");
+
+Error fileError(qint64 code, const QString &path, const QString &reason)
+{
+    const QString name = QFileInfo(path).fileName();
+    QString description;
+    switch (code) {
+    case FileReadNoSuchFileError:
+        description
+            = QStringLiteral("The file “%1” couldn’t be opened because there is no such file.")
+                  .arg(name);
+        break;
+    case FileReadCorruptFileError:
+        description
+            = QStringLiteral(
+                  "The file “%1” couldn’t be opened because it isn’t in the correct format.")
+                  .arg(name);
+        break;
+    default:
+        description = QStringLiteral("The file “%1” couldn’t be opened.").arg(name);
+        break;
+    }
+    return Error::make(CocoaErrorDomain, code, description,
+                       { { FilePathErrorKey, path }, { LocalizedFailureReasonErrorKey, reason } });
+}
+
+Error incompatibleVersionError(const QString &path)
+{
+    return Error::make(CocoaErrorDomain, PersistentStoreIncompatibleVersionHashError,
+                       QStringLiteral("The model used to open the store is incompatible with the "
+                                      "one used to create the store."),
+                       { { FilePathErrorKey, path } });
+}
+
+Error saveError(qint64 code, const QString &description, const QVariantMap &info = {})
+{
+    return Error::make(CocoaErrorDomain, code, description, info);
+}
+
+QString sqliteMessage(sqlite3 *db, int code)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+}
+
+} // namespace
+
+Error SQLiteStorePrivate::sqliteError(int code, const QString &what) const
+{
+    const Error underlying = Error::make(SQLiteErrorDomain, code, sqliteMessage(db, code));
+    const qint64 cocoaCode = (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB
+        ? qint64(FileReadCorruptFileError)
+        : qint64(PersistentStoreSaveError);
+    return Error::make(CocoaErrorDomain, cocoaCode,
+                       what + QStringLiteral(": ") + underlying.localizedDescription(),
+                       { { FilePathErrorKey, path } })
+        .withUnderlyingError(underlying);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements and values
+
+SQLiteStatement::~SQLiteStatement()
+{
+    if (m_statement) {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+}
+
+bool SQLiteStatement::bindValue(int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        rc = sqlite3_bind_null(m_statement, index);
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(m_statement, index, value.toDouble());
+        break;
+    case QMetaType::QString: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        rc = sqlite3_bind_text64(m_statement, index, utf8.isNull() ? "" : utf8.constData(),
+                                 sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        // Empty data stays empty data, not NULL.
+        rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(m_statement, index, 0)
+                             : sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                                   sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+        break;
+    }
+    return rc == SQLITE_OK;
+}
+
+bool SQLiteStatement::bind(const QVariantList &values)
+{
+    // A translated condition may drop a value it found it does not need ("name < 5" is
+    // constant false); numbered parameters past the last one used are not in the statement.
+    const qsizetype used
+        = std::min<qsizetype>(values.size(), sqlite3_bind_parameter_count(m_statement));
+    for (qsizetype i = 0; i < used; ++i) {
+        if (!bindValue(int(i + 1), values[i]))
+            return false;
+    }
+    return true;
+}
+
+int SQLiteStatement::step()
+{
+    return sqlite3_step(m_statement);
+}
+
+qint64 SQLiteStatement::columnInt64(int index) const
+{
+    return sqlite3_column_int64(m_statement, index);
+}
+
+QVariant SQLiteStatement::column(int index) const
+{
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_statement, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, index);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index)),
+            sqlite3_column_bytes(m_statement, index));
+    case SQLITE_BLOB: {
+        const int size = sqlite3_column_bytes(m_statement, index);
+        const void *data = sqlite3_column_blob(m_statement, index);
+        return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant valueFromStorage(const AttributeDescription &attribute, const QVariant &stored)
+{
+    if (isNil(stored))
+        return QVariant();
+    switch (attribute.attributeType()) {
+    case AttributeType::Date:
+        if (stored.typeId() == QMetaType::LongLong)
+            return QDateTime::fromMSecsSinceEpoch(stored.toLongLong(), Qt::UTC);
+        return stored;
+    case AttributeType::Boolean:
+        return stored.typeId() == QMetaType::LongLong ? QVariant(stored.toLongLong() != 0) : stored;
+    case AttributeType::Double:
+    case AttributeType::Float:
+        return stored.typeId() == QMetaType::LongLong ? QVariant(stored.toDouble()) : stored;
+    default:
+        return stored;
+    }
+}
+
+namespace {
+
+QVariant sqliteValue(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(value);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                 sqlite3_value_bytes(value));
+    case SQLITE_BLOB: {
+        const int size = sqlite3_value_bytes(value);
+        const void *data = sqlite3_value_blob(value);
+        return data ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// tv_eq(a, b, options): ValueComparison::equal.
+void sqlEqual(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_result_int(context,
+                       equal(sqliteValue(argv[0]), sqliteValue(argv[1]),
+                             StringOptions(sqlite3_value_int(argv[2]))));
+}
+
+// tv_cmp(a, b, options): ValueComparison::compare, NULL when not comparable.
+void sqlCompare(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const std::optional<int> c = compare(sqliteValue(argv[0]), sqliteValue(argv[1]),
+                                         StringOptions(sqlite3_value_int(argv[2])));
+    if (c)
+        sqlite3_result_int(context, *c);
+    else
+        sqlite3_result_null(context);
+}
+
+// tv_strop(code, subject, pattern, options): ValueComparison::stringOperator.
+void sqlStringOperator(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    StringOperator op = StringOperator::Contains;
+    switch (sqlite3_value_int(argv[0])) {
+    case StoreQueryTranslator::BeginsWithCode:
+        op = StringOperator::BeginsWith;
+        break;
+    case StoreQueryTranslator::EndsWithCode:
+        op = StringOperator::EndsWith;
+        break;
+    case StoreQueryTranslator::ContainsCode:
+        op = StringOperator::Contains;
+        break;
+    case StoreQueryTranslator::LikeCode:
+        op = StringOperator::Like;
+        break;
+    case StoreQueryTranslator::MatchesCode:
+        op = StringOperator::Matches;
+        break;
+    default:
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    sqlite3_result_int(context,
+                       stringOperator(op, sqliteValue(argv[1]), sqliteValue(argv[2]),
+                                      StringOptions(sqlite3_value_int(argv[3]))));
+}
+
+template<SortComparison comparison>
+int sqlCollation(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const QString x = QString::fromUtf8(static_cast<const char *>(a), lengthA);
+    const QString y = QString::fromUtf8(static_cast<const char *>(b), lengthB);
+    return sortCompare(x, y, comparison);
+}
+
+bool registerFunctions(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    bool ok = sqlite3_create_function_v2(db, "tv_eq", 3, flags, nullptr, sqlEqual, nullptr, nullptr,
+                                         nullptr)
+        == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_function_v2(db, "tv_cmp", 3, flags, nullptr, sqlCompare, nullptr, nullptr,
+                                      nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_function_v2(db, "tv_strop", 4, flags, nullptr, sqlStringOperator, nullptr,
+                                      nullptr, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_plain", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::Plain>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_ci", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::CaseInsensitive>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_localized", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::Localized>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_localized_standard", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::LocalizedStandard>, nullptr)
+            == SQLITE_OK;
+    ok = ok
+        && sqlite3_create_collation_v2(db, "tv_numeric", SQLITE_UTF8, nullptr,
+                                       sqlCollation<SortComparison::Numeric>, nullptr)
+            == SQLITE_OK;
+    return ok;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Connection helpers
+
+SQLiteStorePrivate::~SQLiteStorePrivate()
+{
+    for (sqlite3_stmt *statement : std::as_const(statements))
+        sqlite3_finalize(statement);
+    if (db)
+        sqlite3_close_v2(db);
+}
+
+sqlite3_stmt *SQLiteStorePrivate::prepare(const QString &sql, Error *error)
+{
+    const auto it = statements.constFind(sql);
+    if (it != statements.cend())
+        return *it;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, sqliteError(rc, QStringLiteral("Preparing a statement failed")));
+        qCWarning(lcPlatformObjectStore) << "cannot prepare" << sql << sqliteMessage(db, rc);
+        return nullptr;
+    }
+    statements.insert(sql, statement);
+    return statement;
+}
+
+bool SQLiteStorePrivate::execute(const QString &sql, const QVariantList &parameters, Error *error)
+{
+    SQLiteStatement statement(prepare(sql, error));
+    if (!statement)
+        return false;
+    if (!statement.bind(parameters))
+        return setError(error, sqliteError(sqlite3_errcode(db), QStringLiteral("Binding failed")));
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) { }
+    if (rc != SQLITE_DONE)
+        return setError(error, sqliteError(rc, QStringLiteral("A statement failed")));
+    return true;
+}
+
+std::optional<QVariantList>
+SQLiteStorePrivate::queryColumn(const QString &sql, const QVariantList &parameters, Error *error)
+{
+    SQLiteStatement statement(prepare(sql, error));
+    if (!statement)
+        return std::nullopt;
+    if (!statement.bind(parameters)) {
+        setError(error, sqliteError(sqlite3_errcode(db), QStringLiteral("Binding failed")));
+        return std::nullopt;
+    }
+    QVariantList values;
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        values += statement.column(0);
+    if (rc != SQLITE_DONE) {
+        setError(error, sqliteError(rc, QStringLiteral("A query failed")));
+        return std::nullopt;
+    }
+    return values;
+}
+
+bool SQLiteStorePrivate::begin(Error *error)
+{
+    const QString sql = transactionDepth == 0
+        ? QStringLiteral("BEGIN IMMEDIATE")
+        : QStringLiteral("SAVEPOINT tv_%1").arg(transactionDepth);
+    if (!execute(sql, {}, error))
+        return false;
+    ++transactionDepth;
+    return true;
+}
+
+bool SQLiteStorePrivate::commit(Error *error)
+{
+    --transactionDepth;
+    const QString sql = transactionDepth == 0
+        ? QStringLiteral("COMMIT")
+        : QStringLiteral("RELEASE tv_%1").arg(transactionDepth);
+    if (execute(sql, {}, error))
+        return true;
+    ++transactionDepth;
+    rollback();
+    return false;
+}
+
+void SQLiteStorePrivate::rollback()
+{
+    --transactionDepth;
+    if (transactionDepth == 0) {
+        if (!sqlite3_get_autocommit(db))
+            execute(QStringLiteral("ROLLBACK"), {}, nullptr);
+    } else {
+        execute(QStringLiteral("ROLLBACK TO tv_%1").arg(transactionDepth), {}, nullptr);
+        execute(QStringLiteral("RELEASE tv_%1").arg(transactionDepth), {}, nullptr);
+    }
+}
+
+namespace {
+
+const QString MetadataTable = QStringLiteral("tavrel_metadata");
+const QString KeysTable = QStringLiteral("tavrel_keys");
+const QString UserInfoKey = QStringLiteral("UserInfo");
+
+bool tableExists(SQLiteStorePrivate *d, const QString &name, Error *error, bool *exists)
+{
+    const std::optional<QVariantList> rows = d->queryColumn(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1"),
+        { name }, error);
+    if (!rows)
+        return false;
+    *exists = !rows->isEmpty() && rows->first().toLongLong() > 0;
+    return true;
+}
+
+} // namespace
+
+bool SQLiteStorePrivate::readMetadata(Error *error)
+{
+    bool exists = false;
+    if (!tableExists(this, MetadataTable, error, &exists))
+        return false;
+    if (!exists)
+        return setError(error,
+                        fileError(FileReadCorruptFileError, path,
+                                  QStringLiteral("The file has no store metadata.")));
+    SQLiteStatement statement(
+        prepare(QStringLiteral("SELECT \"key\", \"value\" FROM \"tavrel_metadata\""), error));
+    if (!statement)
+        return false;
+    QVariantMap stored;
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        stored.insert(statement.column(0).toString(), statement.column(1));
+    if (rc != SQLITE_DONE)
+        return setError(error,
+                        sqliteError(rc, QStringLiteral("Reading the store metadata failed")));
+
+    const auto corrupt = [&](const QString &reason) {
+        return setError(error, fileError(FileReadCorruptFileError, path, reason));
+    };
+    if (stored.value(StoreTypeKey).toString() != SQLiteStoreType)
+        return corrupt(QStringLiteral("The store type is missing or unknown."));
+    const QUuid uuid = QUuid::fromString(stored.value(StoreUUIDKey).toString());
+    if (uuid.isNull())
+        return corrupt(QStringLiteral("The store UUID is missing."));
+    QJsonParseError jsonError;
+    const QJsonDocument identifiers = QJsonDocument::fromJson(
+        stored.value(StoreModelVersionIdentifiersKey).toString().toUtf8(), &jsonError);
+    if (jsonError.error != QJsonParseError::NoError || !identifiers.isArray())
+        return corrupt(QStringLiteral("The model version identifiers are unreadable."));
+    QVariantMap result;
+    const QString userInfoText = stored.value(UserInfoKey).toString();
+    if (!userInfoText.isEmpty()) {
+        const QJsonDocument userInfo = QJsonDocument::fromJson(userInfoText.toUtf8(), &jsonError);
+        if (jsonError.error != QJsonParseError::NoError || !userInfo.isObject())
+            return corrupt(QStringLiteral("The store metadata is unreadable."));
+        result = userInfo.object().toVariantMap();
+    }
+    QStringList identifierList;
+    for (const QJsonValue &value : identifiers.array())
+        identifierList += value.toString();
+    result.insert(StoreTypeKey, SQLiteStoreType);
+    result.insert(StoreUUIDKey, uuid.toString(QUuid::WithoutBraces));
+    result.insert(StoreModelNameKey, stored.value(StoreModelNameKey).toString());
+    result.insert(StoreModelVersionIdentifiersKey, identifierList);
+    result.insert(StoreModelVersionHashKey, stored.value(StoreModelVersionHashKey).toByteArray());
+    storeUUID = uuid;
+    metadata = result;
+    return true;
+}
+
+bool SQLiteStorePrivate::writeMetadata(const QVariantMap &stored, Error *error)
+{
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (!execute(
+                QStringLiteral("INSERT OR REPLACE INTO \"tavrel_metadata\" (\"key\", \"value\") "
+                               "VALUES (?1, ?2)"),
+                { it.key(), it.value() }, error))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+QVariantMap storedMetadataFor(const ObjectModel &model, const QUuid &uuid)
+{
+    QStringList identifiers(model.versionIdentifiers().cbegin(), model.versionIdentifiers().cend());
+    identifiers.sort();
+    return { { StoreTypeKey, SQLiteStoreType },
+             { StoreUUIDKey, uuid.toString(QUuid::WithoutBraces) },
+             { StoreModelNameKey, model.name() },
+             { StoreModelVersionIdentifiersKey,
+               QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(identifiers))
+                                     .toJson(QJsonDocument::Compact)) },
+             { StoreModelVersionHashKey, model.versionHash() } };
+}
+
+bool fsyncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool applyPragmas(sqlite3 *db, bool readOnly, int busyTimeout)
+{
+    sqlite3_busy_timeout(db, busyTimeout);
+    if (readOnly)
+        return true;
+    // journal_mode answers with the mode now in force; anything else than "delete" (a
+    // store in WAL mode that another connection holds) is refused.
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    const bool stepped = sqlite3_step(statement) == SQLITE_ROW;
+    const QByteArray mode = stepped
+        ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+        : QByteArray();
+    sqlite3_finalize(statement);
+    if (mode.toLower() != "delete")
+        return false;
+    return sqlite3_exec(db,
+                        "PRAGMA synchronous=EXTRA; PRAGMA fullfsync=1; "
+                        "PRAGMA checkpoint_fullfsync=1",
+                        nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+}
+
+// Writes the tables of a new store on \a db, inside one transaction.
+bool writeNewStore(SQLiteStorePrivate *d, Error *error)
+{
+    Transaction transaction(d);
+    if (!transaction.begin(error))
+        return false;
+    if (!d->execute(QStringLiteral(
+                        "CREATE TABLE \"tavrel_metadata\" (\"key\" TEXT PRIMARY KEY, \"value\")"),
+                    {}, error)
+        || !d->execute(QStringLiteral("CREATE TABLE \"tavrel_keys\" (\"tree\" TEXT PRIMARY KEY, "
+                                      "\"next\" INTEGER NOT NULL)"),
+                       {}, error))
+        return false;
+    for (const StoreSchema::Table &table : d->schema->tables()) {
+        for (const QString &statement : table.createStatements) {
+            if (!d->execute(statement, {}, error))
+                return false;
+        }
+    }
+    for (const EntityDescription *entity : d->model.entities()) {
+        if (!entity->superentity()
+            && !d->execute(
+                QStringLiteral("INSERT INTO \"tavrel_keys\" (\"tree\", \"next\") VALUES (?1, 1)"),
+                { entity->name() }, error))
+            return false;
+    }
+    if (!d->writeMetadata(storedMetadataFor(d->model, d->storeUUID), error))
+        return false;
+    return transaction.commit(error);
+}
+
+// Builds a new store in a temporary file beside \a path and links it into place, so that no
+// crash leaves a half-made store at \a path. An existing file at \a path is left alone.
+bool createStoreFile(const QString &path, const ObjectModel &model, int busyTimeout, Error *error)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return setError(
+            error,
+            fileError(FileNoSuchFileError, path, QStringLiteral("The folder does not exist.")));
+    const QString temporary = folder + QStringLiteral("/.") + info.fileName()
+        + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        SQLiteStorePrivate d;
+        d.path = temporary;
+        d.model = model;
+        d.schema = std::make_unique<StoreSchema>(model);
+        d.storeUUID = QUuid::createUuid();
+        const int rc = sqlite3_open_v2(
+            QFile::encodeName(temporary).constData(), &d.db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK || !applyPragmas(d.db, false, busyTimeout)
+            || !writeNewStore(&d, error)) {
+            if (error && error->isNull())
+                *error = fileError(FileWriteUnknownError, path, sqliteMessage(d.db, rc));
+            QFile::remove(temporary);
+            return false;
+        }
+    }
+    const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(path);
+    const bool synced = fsyncPath(temporary, false);
+    const int linked = synced ? ::link(from.constData(), to.constData()) : -1;
+    const int linkErrno = errno;
+    ::unlink(from.constData());
+    if (linked != 0 && !(synced && linkErrno == EEXIST))
+        return setError(error, Error::posix(synced ? linkErrno : EIO, path));
+    fsyncPath(folder, true);
+    return true;
+}
+
+// Opens an existing store file and checks that SQLite can read it whole.
+sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Error *error)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        setError(error,
+                 fileError(FileReadNoSuchFileError, path, QStringLiteral("The file is missing.")));
+        return nullptr;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, fileError(FileReadNoPermissionError, path, file.errorString()));
+        return nullptr;
+    }
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        setError(error,
+                 fileError(FileReadCorruptFileError, path,
+                           header.isEmpty() ? QStringLiteral("The file is empty.")
+                                            : QStringLiteral("The file is not a store.")));
+        return nullptr;
+    }
+    // Write-ahead logging would make even a reader create files; these stores never use it.
+    if (readOnly && (header[18] == 2 || header[19] == 2)) {
+        setError(error,
+                 fileError(FileReadCorruptFileError, path,
+                           QStringLiteral("The store uses write-ahead logging.")));
+        return nullptr;
+    }
+    sqlite3 *db = nullptr;
+    const int flags
+        = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_extended_result_codes(db, 1);
+    if (rc == SQLITE_OK && !applyPragmas(db, readOnly, busyTimeout))
+        rc = sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
+    QByteArray check;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                check
+                    = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+                rc = SQLITE_OK;
+            }
+        }
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            sqlite3_finalize(statement);
+            rc = SQLITE_OK;
+        } else {
+            rc = sqlite3_extended_errcode(db);
+            sqlite3_finalize(statement);
+        }
+    }
+    if (rc == SQLITE_OK && check == "ok")
+        return db;
+
+    const QString message = sqliteMessage(db, rc);
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    Error failure;
+    if (rc == SQLITE_READONLY_ROLLBACK || (readOnly && rc != SQLITE_OK && journal.size() > 0)) {
+        failure
+            = fileError(FileReadUnknownError, path,
+                        QStringLiteral("The store has a hot journal; open it read-write to roll "
+                                       "the unfinished transaction back."));
+    } else if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+        failure = fileError(FileReadCorruptFileError, path,
+                            rc == SQLITE_OK ? QString::fromUtf8(check) : message);
+    } else {
+        failure = fileError(FileReadUnknownError, path, message);
+    }
+    setError(error, failure.withUnderlyingError(Error::make(SQLiteErrorDomain, rc, message)));
+    sqlite3_close_v2(db);
+    return nullptr;
+}
+
+// True when the tables hold exactly the columns the schema expects.
+bool schemaMatches(SQLiteStorePrivate *d, QString *fault, Error *error)
+{
+    for (const StoreSchema::Table &table : d->schema->tables()) {
+        const std::optional<QVariantList> columns = d->queryColumn(
+            QStringLiteral("SELECT name FROM pragma_table_info(?1)"), { table.name }, error);
+        if (!columns)
+            return false;
+        QStringList names;
+        for (const QVariant &column : *columns)
+            names += column.toString();
+        if (QSet<QString>(names.cbegin(), names.cend())
+            != QSet<QString>(table.columns.cbegin(), table.columns.cend())) {
+            *fault = QStringLiteral("The table “%1” does not match the model.").arg(table.name);
+            return true;
+        }
+    }
+    for (const EntityDescription *entity : d->model.entities()) {
+        if (entity->superentity())
+            continue;
+        const std::optional<QVariantList> next = d->queryColumn(
+            QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"),
+            { entity->name() }, error);
+        if (!next)
+            return false;
+        if (next->size() != 1 || next->first().toLongLong() < 1) {
+            *fault = QStringLiteral("The key counter of “%1” is missing.").arg(entity->name());
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Open and metadata
+
+SQLiteStore::SQLiteStore(std::unique_ptr<SQLiteStorePrivate> d)
+    : d(std::move(d))
+{ }
+
+SQLiteStore::~SQLiteStore() = default;
+
+std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const ObjectModel &model,
+                                               const SQLiteStoreOptions &options, Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(!model.isNull());
+    if (!QFileInfo::exists(path)) {
+        if (options.readOnly || !options.createIfMissing) {
+            setError(error,
+                     fileError(FileReadNoSuchFileError, path,
+                               QStringLiteral("The store file is missing.")));
+            return nullptr;
+        }
+        if (!createStoreFile(path, model, options.busyTimeout, error))
+            return nullptr;
+    }
+    auto d = std::make_unique<SQLiteStorePrivate>();
+    d->path = path;
+    d->model = model;
+    d->options = options;
+    d->schema = std::make_unique<StoreSchema>(model);
+    d->db = openConnection(path, options.readOnly, options.busyTimeout, error);
+    if (!d->db)
+        return nullptr;
+    if (!registerFunctions(d->db)) {
+        setError(error,
+                 d->sqliteError(sqlite3_errcode(d->db),
+                                QStringLiteral("Registering the comparison functions failed")));
+        return nullptr;
+    }
+    if (!d->readMetadata(error))
+        return nullptr;
+    std::unique_ptr<SQLiteStore> store(new SQLiteStore(std::move(d)));
+    SQLiteStorePrivate *p = store->d.get();
+    const QByteArray storedHash = p->metadata.value(StoreModelVersionHashKey).toByteArray();
+    if (storedHash == model.versionHash()) {
+        QString fault;
+        if (!schemaMatches(p, &fault, error))
+            return nullptr;
+        if (!fault.isEmpty()) {
+            setError(error, fileError(FileReadCorruptFileError, path, fault));
+            return nullptr;
+        }
+        return store;
+    }
+    const auto sourceIt
+        = std::find_if(options.migrationSourceModels.cbegin(), options.migrationSourceModels.cend(),
+                       [&](const ObjectModel &m) { return m.versionHash() == storedHash; });
+    if (options.readOnly || sourceIt == options.migrationSourceModels.cend()) {
+        setError(error, incompatibleVersionError(path));
+        return nullptr;
+    }
+    if (!migrateStore(p, *store, *sourceIt, error))
+        return nullptr;
+    return store;
+}
+
+std::optional<QVariantMap> SQLiteStore::metadataForStoreAtPath(const QString &path, Error *error)
+{
+    SQLiteStorePrivate d;
+    d.path = path;
+    d.db = openConnection(path, true, 10000, error);
+    if (!d.db || !d.readMetadata(error))
+        return std::nullopt;
+    return d.metadata;
+}
+
+QString SQLiteStore::path() const
+{
+    return d->path;
+}
+QUuid SQLiteStore::storeUUID() const
+{
+    return d->storeUUID;
+}
+const ObjectModel &SQLiteStore::model() const
+{
+    return d->model;
+}
+bool SQLiteStore::isReadOnly() const
+{
+    return d->options.readOnly;
+}
+
+QVariantMap SQLiteStore::metadata() const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->metadata;
+}
+
+bool SQLiteStore::setMetadata(const QVariantMap &metadata, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    if (d->options.readOnly)
+        return setError(
+            error,
+            saveError(PersistentStoreSaveError, QStringLiteral("The store is open read-only.")));
+    QVariantMap user = metadata;
+    for (const QString &reserved : { StoreTypeKey, StoreUUIDKey, StoreModelNameKey,
+                                     StoreModelVersionIdentifiersKey, StoreModelVersionHashKey })
+        user.remove(reserved);
+    const QByteArray json
+        = QJsonDocument(QJsonObject::fromVariantMap(user)).toJson(QJsonDocument::Compact);
+    Transaction transaction(d.get());
+    if (!transaction.begin(error)
+        || !d->writeMetadata({ { UserInfoKey, QString::fromUtf8(json) } }, error)
+        || !transaction.commit(error))
+        return false;
+    return d->readMetadata(error);
+}
+
+void SQLiteStore::performExclusively(const std::function<void()> &work)
+{
+    QMutexLocker locker(&d->mutex);
+    work();
+}
+
+bool SQLiteStore::checkIntegrity(Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    const std::optional<QVariantList> rows
+        = d->queryColumn(QStringLiteral("PRAGMA integrity_check"), {}, error);
+    if (!rows)
+        return false;
+    if (rows->size() == 1 && rows->first().toString() == u"ok")
+        return true;
+    QStringList problems;
+    for (const QVariant &row : *rows)
+        problems += row.toString();
+    return setError(error, fileError(FileReadCorruptFileError, d->path, problems.join(u'\n')));
+}
+
+QList<ObjectID> SQLiteStore::allocateObjectIDs(const QString &entityName, int count, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    const EntityDescription *entity = d->model.entityNamed(entityName);
+    if (!entity || entity->isAbstract() || count < 0) {
+        setError(error,
+                 saveError(
+                     ManagedObjectValidationError,
+                     QStringLiteral("No objects of the entity “%1” can be made.").arg(entityName)));
+        return {};
+    }
+    if (d->options.readOnly) {
+        setError(
+            error,
+            saveError(PersistentStoreSaveError, QStringLiteral("The store is open read-only.")));
+        return {};
+    }
+    if (count == 0)
+        return {};
+    const QString tree = entity->rootEntity()->name();
+    Transaction transaction(d.get());
+    if (!transaction.begin(error))
+        return {};
+    const std::optional<QVariantList> next
+        = d->queryColumn(QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"),
+                         { tree }, error);
+    if (!next || next->size() != 1)
+        return {};
+    const qint64 first = next->first().toLongLong();
+    if (!d->execute(QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = ?1 WHERE \"tree\" = ?2"),
+                    { first + count, tree }, error)
+        || !transaction.commit(error))
+        return {};
+    QList<ObjectID> ids;
+    ids.reserve(count);
+    for (int i = 0; i < count; ++i)
+        ids += ObjectID(entity, first + i, d->storeUUID);
+    return ids;
+}
+
+} // namespace Platform

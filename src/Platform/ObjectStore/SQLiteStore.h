@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUuid>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+class Error;
+class SQLiteStore;
+struct SQLiteStorePrivate;
+
+// Keys of store metadata.
+inline const QString StoreTypeKey = QStringLiteral("StoreType"); // "SQLite"
+inline const QString StoreUUIDKey = QStringLiteral("StoreUUID"); // QString
+inline const QString StoreModelNameKey = QStringLiteral("ModelName"); // QString
+inline const QString StoreModelVersionIdentifiersKey
+    = QStringLiteral("VersionIdentifiers"); // QStringList
+inline const QString StoreModelVersionHashKey = QStringLiteral("VersionHash"); // QByteArray
+inline const QString SQLiteStoreType = QStringLiteral("SQLite");
+
+/*!
+    \brief What a migration step sees: the store already on the new model (new tables and
+    columns made, added attributes set to their defaults), inside the migration's transaction.
+
+    Values of attributes the new model dropped are still readable through legacyValue() until
+    the step returns; then their columns go.
+*/
+class StoreMigrationContext
+{
+public:
+    virtual ~StoreMigrationContext();
+    virtual SQLiteStore &store() = 0;
+    virtual const ObjectModel &sourceModel() const = 0;
+    // The stored value of \a attribute (a name of the source model) of the row \a id; nil when
+    // there is none.
+    virtual QVariant legacyValue(const ObjectID &id, const QString &attribute) = 0;
+};
+
+struct SQLiteStoreOptions
+{
+    // SQLITE_OPEN_READONLY: never writes, never creates a file (not even the store's journal).
+    bool readOnly = false;
+    // Create an empty store when the file is missing (read-write only).
+    bool createIfMissing = true;
+    // Older models a store may be on; a store on one of them is migrated to the store's model.
+    QList<ObjectModel> migrationSourceModels;
+    // Runs after the lightweight part of a migration; returning false undoes the whole migration.
+    std::function<bool(StoreMigrationContext &context, Error *error)> migrationStep;
+    // How long to wait for another connection's lock, in milliseconds.
+    int busyTimeout = 10000;
+};
+
+/*!
+    \brief A persistent object store on one SQLite file, with a row-level interface.
+
+    Opening sets journal_mode=DELETE, synchronous=EXTRA (FULL, plus a sync of the folder after
+    the journal is deleted, without which a committed transaction may come back as a hot journal
+    after a power cut and be rolled back), fullfsync and checkpoint_fullfsync (no-ops on Linux),
+    and runs quick_check. A new store is built in a temporary file beside the target and linked
+    into place whole, so a crash never leaves a half-made store.
+
+    Failures of open, all CocoaErrorDomain:
+    - 260 the file is missing (read-only, or createIfMissing false);
+    - 256 a read-only open met a hot journal (open read-write to roll it back), or SQLite failed
+      to read;
+    - 259 not a store of this program: not SQLite, damaged (quick_check), no metadata, or tables
+      and columns that do not match the model version it claims;
+    - 134100 the store is on another model version and no migration source matches it (also
+      for a newer version);
+    - 134110 a migration failed (the store is left as it was).
+
+    Keys: each object's key is allocated by allocateObjectIDs() before its first save and never
+    changes, so object IDs are permanent from insert. Keys count up per inheritance tree and are
+    never reused, also after a crash (the allocation commits before the IDs are handed out).
+
+    Threads: one store may be used from any thread, one call at a time (calls lock the store);
+    several SQLiteStore objects may be open on one file in one process, each with its own
+    connection; SQLite's locks order their writes (waiting up to busyTimeout).
+*/
+class SQLiteStore
+{
+public:
+    ~SQLiteStore();
+
+    [[nodiscard]] static std::unique_ptr<SQLiteStore> open(const QString &path,
+                                                           const ObjectModel &model,
+                                                           const SQLiteStoreOptions &options = {},
+                                                           Error *error = nullptr);
+    // The metadata of the store at \a path, read without opening it for use: a read-only
+    // connection that changes nothing. nullopt and \a error (as for open) on failure.
+    [[nodiscard]] static std::optional<QVariantMap> metadataForStoreAtPath(const QString &path,
+                                                                           Error *error = nullptr);
+
+    QString path() const;
+    QUuid storeUUID() const;
+    const ObjectModel &model() const;
+    bool isReadOnly() const;
+
+    // The stored metadata plus the keys set with setMetadata().
+    QVariantMap metadata() const;
+    // Replaces the free-form keys (values: what JSON holds — strings, numbers, booleans, lists
+    // and maps of them). The reserved keys above cannot be set.
+    bool setMetadata(const QVariantMap &metadata, Error *error = nullptr);
+
+    // \a count new permanent IDs of \a entityName (not abstract). Commits the allocation.
+    QList<ObjectID> allocateObjectIDs(const QString &entityName, int count, Error *error = nullptr);
+
+    // Writes \a changes in one transaction: all of it, or nothing (then \a error says why:
+    // 1570 a required value is nil, 1550 an unknown key or a value of the wrong kind, 1600 a
+    // deny rule, 134030 a row to update is gone or SQLite failed).
+    bool save(const StoreChangeSet &changes, StoreSaveResult *result = nullptr,
+              Error *error = nullptr);
+
+    std::optional<QList<StoreRow>> fetchRows(const FetchRequest &request, Error *error = nullptr);
+    std::optional<QList<ObjectID>> fetchObjectIDs(const FetchRequest &request,
+                                                  Error *error = nullptr);
+    std::optional<qint64> countForFetchRequest(const FetchRequest &request, Error *error = nullptr);
+    // The rows of \a ids that exist, in the order of \a ids. \a properties as in FetchRequest.
+    std::optional<QList<StoreRow>> rowsForObjectIDs(const QList<ObjectID> &ids,
+                                                    const QStringList &properties = {},
+                                                    Error *error = nullptr);
+    // The destinations of a to-many (in list order when ordered) or a to-one (zero or one).
+    std::optional<QList<ObjectID>> relationshipTargets(const ObjectID &source,
+                                                       const QString &relationship,
+                                                       Error *error = nullptr);
+
+    // Whether the store would run \a request's predicate and sort in SQL.
+    bool canTranslate(const FetchRequest &request) const;
+
+    // A full integrity_check; false and 259 when it finds damage.
+    bool checkIntegrity(Error *error = nullptr);
+
+    // Runs \a work with this store locked against every other call (from any thread).
+    void performExclusively(const std::function<void()> &work);
+
+private:
+    explicit SQLiteStore(std::unique_ptr<SQLiteStorePrivate> d);
+    std::unique_ptr<SQLiteStorePrivate> const d;
+};
+
+} // namespace Platform

@@ -1,0 +1,572 @@
+// Fetching rows: SQL where predicate and sort translate, memory otherwise, same results.
+
+#include "Platform/ObjectStore/SQLiteStore.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/SQLiteStore_p.h"
+#include "Platform/ObjectStore/StoreQueryTranslator.h"
+#include "Platform/ObjectStore/ValueComparison.h"
+
+#include <QMutexLocker>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Platform {
+
+using namespace ValueComparison;
+
+namespace {
+
+Error requestError(const QString &description)
+{
+    return Error::make(CocoaErrorDomain, PredicateInvalidError, description);
+}
+
+// How the columns of one table fill the values of rows of one entity.
+struct ReadPlan
+{
+    struct Column
+    {
+        int index;
+        QString key;
+        const AttributeDescription *attribute = nullptr;
+        const EntityDescription *destination = nullptr;
+    };
+    const EntityDescription *entity = nullptr;
+    std::vector<Column> columns;
+};
+
+class RowReader
+{
+public:
+    // \a wanted, when not empty, limits the values read to those keys (others stay unread).
+    RowReader(SQLiteStorePrivate *d, const EntityDescription *root, const QStringList &wanted = {})
+        : d(d)
+        , m_root(root)
+        , m_wanted(wanted.cbegin(), wanted.cend())
+    {
+        const StoreSchema::Table *table = d->schema->table(StoreSchema::tableName(root));
+        m_columns = table->columns;
+    }
+
+    // "t0."pk", t0."ent", t0.<column>..." for SELECT.
+    QString selectList() const
+    {
+        QStringList parts;
+        for (const QString &column : m_columns)
+            parts += QStringLiteral("t0.") + StoreSchema::quoted(column);
+        return parts.join(QStringLiteral(", "));
+    }
+
+    std::optional<StoreRow> read(const SQLiteStatement &statement)
+    {
+        const QString entityName = statement.column(1).toString();
+        const ReadPlan *plan = planFor(entityName);
+        if (!plan)
+            return std::nullopt;
+        StoreRow row;
+        row.objectID = ObjectID(plan->entity, statement.columnInt64(0), d->storeUUID);
+        for (const ReadPlan::Column &column : plan->columns) {
+            const QVariant stored = statement.column(column.index);
+            if (isNil(stored))
+                continue;
+            if (column.attribute)
+                row.values.insert(column.key, valueFromStorage(*column.attribute, stored));
+            else
+                row.values.insert(column.key,
+                                  QVariant::fromValue(ObjectID(column.destination,
+                                                               stored.toLongLong(), d->storeUUID)));
+        }
+        return row;
+    }
+
+private:
+    const ReadPlan *planFor(const QString &entityName)
+    {
+        auto it = m_plans.find(entityName);
+        if (it != m_plans.end())
+            return &*it;
+        const EntityDescription *entity = d->model.entityNamed(entityName);
+        if (!entity || entity->rootEntity() != m_root)
+            return nullptr;
+        ReadPlan plan;
+        plan.entity = entity;
+        for (qsizetype i = 2; i < m_columns.size(); ++i) {
+            const QString &column = m_columns[i];
+            const QString key = column.mid(2);
+            if (!m_wanted.isEmpty() && !m_wanted.contains(key))
+                continue;
+            if (column.startsWith(u"a_")) {
+                const AttributeDescription *attribute = entity->attributeNamed(key);
+                if (attribute && !attribute->isTransient())
+                    plan.columns.push_back({ int(i), key, attribute, nullptr });
+            } else if (column.startsWith(u"r_")) {
+                const RelationshipDescription *relationship = entity->relationshipNamed(key);
+                if (relationship && !relationship->isToMany())
+                    plan.columns.push_back(
+                        { int(i), key, nullptr, relationship->destinationEntity() });
+            }
+        }
+        return &*m_plans.insert(entityName, plan);
+    }
+
+    SQLiteStorePrivate *d;
+    const EntityDescription *m_root;
+    QStringList m_columns;
+    QSet<QString> m_wanted;
+    QHash<QString, ReadPlan> m_plans;
+};
+
+} // namespace
+
+std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, const ObjectID &id,
+                                                     const RelationshipDescription &relationship,
+                                                     Error *error)
+{
+    QVariantList parameters { id.key() };
+    QString sql;
+    if (!relationship.isToMany()) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?1 AND %1 IS NOT NULL")
+                  .arg(StoreSchema::quoted(StoreSchema::keyColumn(relationship.name())),
+                       StoreSchema::quoted(StoreSchema::tableName(relationship.entity())));
+    } else {
+        QString order;
+        if (relationship.isOrdered()) {
+            order = relationship.storage() == RelationshipDescription::Storage::InverseKeyColumn
+                ? QStringLiteral(" ORDER BY m.%1 IS NULL, m.%1, m.\"pk\"")
+                      .arg(StoreSchema::quoted(
+                          StoreSchema::orderColumn(relationship.inverseRelationship()->name())))
+                : QStringLiteral(" ORDER BY j.%1 IS NULL, j.%1, m.\"pk\"")
+                      .arg(StoreSchema::quoted(StoreSchema::joinTable(&relationship).orderColumn));
+        } else {
+            order = QStringLiteral(" ORDER BY m.\"pk\"");
+        }
+        sql = QStringLiteral("SELECT m.\"pk\" ")
+            + StoreQueryTranslator::memberSource(&relationship, QStringLiteral("?1"),
+                                                 QStringLiteral("m"), QStringLiteral("j"),
+                                                 &parameters)
+            + order;
+    }
+    const std::optional<QVariantList> keys = d->queryColumn(sql, parameters, error);
+    if (!keys)
+        return std::nullopt;
+    QList<ObjectID> result;
+    result.reserve(keys->size());
+    for (const QVariant &key : *keys)
+        result += ObjectID(relationship.destinationEntity(), key.toLongLong(), d->storeUUID);
+    return result;
+}
+
+// Reads stored rows for in-memory evaluation: objects are ObjectIDs, rows load on demand.
+class StoreRowAccess : public KeyValueAccess
+{
+public:
+    StoreRowAccess(SQLiteStorePrivate *d, Error *error)
+        : d(d)
+        , m_error(error)
+    { }
+
+    void remember(const StoreRow &row) { m_rows.insert(row.objectID, row); }
+    bool failed() const { return m_failed; }
+
+    QVariant valueForKey(const QVariant &object, const QString &key) const override
+    {
+        if (object.typeId() != qMetaTypeId<ObjectID>())
+            return QVariant();
+        const ObjectID id = object.value<ObjectID>();
+        const StoreRow *row = rowFor(id);
+        if (!row)
+            return QVariant();
+        const EntityDescription *entity = d->model.entityNamed(row->objectID.entityName());
+        if (const RelationshipDescription *relationship = entity->relationshipNamed(key);
+            relationship && relationship->isToMany()) {
+            const std::optional<QList<ObjectID>> targets = targetsOf(row->objectID, *relationship);
+            QVariantList list;
+            if (targets) {
+                for (const ObjectID &target : *targets)
+                    list += QVariant::fromValue(target);
+            }
+            return list;
+        }
+        return row->values.value(key);
+    }
+
+    std::optional<QList<ObjectID>> targetsOf(const ObjectID &id,
+                                             const RelationshipDescription &relationship) const
+    {
+        std::optional<QList<ObjectID>> targets
+            = relationshipTargetsOf(d, id, relationship, m_error);
+        if (!targets)
+            m_failed = true;
+        return targets;
+    }
+
+    const StoreRow *rowFor(const ObjectID &id) const
+    {
+        auto it = m_rows.constFind(id);
+        if (it != m_rows.cend())
+            return &*it;
+        if (id.storeUUID() != d->storeUUID)
+            return nullptr;
+        const EntityDescription *entity = d->model.entityNamed(id.entityName());
+        if (!entity)
+            return nullptr;
+        RowReader reader(d, entity->rootEntity());
+        const QString sql
+            = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.\"pk\" = ?1")
+                  .arg(reader.selectList(), StoreSchema::quoted(StoreSchema::tableName(entity)));
+        SQLiteStatement statement(d->prepare(sql, m_error));
+        if (!statement || !statement.bind({ id.key() })) {
+            m_failed = true;
+            return nullptr;
+        }
+        const int rc = statement.step();
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE) {
+                m_failed = true;
+                setError(m_error, d->sqliteError(rc, QStringLiteral("Reading a row failed")));
+            }
+            return nullptr;
+        }
+        const std::optional<StoreRow> row = reader.read(statement);
+        if (!row)
+            return nullptr;
+        return &*m_rows.insert(id, *row);
+    }
+
+private:
+    SQLiteStorePrivate *d;
+    Error *m_error;
+    mutable bool m_failed = false;
+    mutable QHash<ObjectID, StoreRow> m_rows;
+};
+
+namespace {
+
+bool validateProperties(const EntityDescription *entity, const QStringList &properties,
+                        Error *error)
+{
+    for (const QString &property : properties) {
+        const EntityDescription *current = entity;
+        const QStringList components = property.split(u'.');
+        for (qsizetype i = 0; i < components.size(); ++i) {
+            const bool last = i == components.size() - 1;
+            if (current && current->attributeNamed(components[i]) && last)
+                break;
+            const RelationshipDescription *relationship
+                = current ? current->relationshipNamed(components[i]) : nullptr;
+            if (!relationship || (relationship->isToMany() && !last))
+                return setError(error,
+                                requestError(QStringLiteral("The entity %1 has no property “%2”.")
+                                                 .arg(entity->name(), property)));
+            current = relationship->destinationEntity();
+        }
+    }
+    return true;
+}
+
+// Keeps only the requested properties of \a row, resolving key paths through \a access.
+void projectRow(StoreRow &row, const QStringList &properties, StoreRowAccess &access)
+{
+    if (properties.isEmpty())
+        return;
+    StoreValues values;
+    const QVariant object = QVariant::fromValue(row.objectID);
+    for (const QString &property : properties) {
+        QVariant value;
+        if (!property.contains(u'.')) {
+            const auto it = row.values.constFind(property);
+            value = it != row.values.cend() ? *it : access.valueForKey(object, property);
+            if (value.typeId() == QMetaType::QVariantList) {
+                QList<ObjectID> ids;
+                for (const QVariant &member : value.toList())
+                    ids += member.value<ObjectID>();
+                value = QVariant::fromValue(ids);
+            }
+        } else {
+            value = access.valueForKeyPath(object, property.split(u'.'));
+        }
+        if (!isNil(value))
+            values.insert(property, value);
+    }
+    row.values = values;
+}
+
+} // namespace
+
+struct FetchPlan
+{
+    const EntityDescription *entity = nullptr;
+    QString where; // SQL condition, including the entity restriction
+    QVariantList parameters;
+    std::optional<QString> predicateSql;
+    std::optional<QString> orderSql;
+};
+
+static std::optional<FetchPlan> planFetch(SQLiteStorePrivate *d, const FetchRequest &request,
+                                          Error *error)
+{
+    FetchPlan plan;
+    plan.entity = d->model.entityNamed(request.entityName);
+    if (!plan.entity) {
+        setError(
+            error,
+            requestError(QStringLiteral("The model has no entity “%1”.").arg(request.entityName)));
+        return std::nullopt;
+    }
+    if (request.predicate.hasVariables()) {
+        setError(error,
+                 requestError(QStringLiteral("The predicate “%1” has variables left.")
+                                  .arg(request.predicate.format())));
+        return std::nullopt;
+    }
+    if (!request.predicate.validateForEntity(plan.entity, error)
+        || !validateProperties(plan.entity, request.propertiesToFetch, error))
+        return std::nullopt;
+    for (const SortDescriptor &descriptor : request.sortDescriptors) {
+        if (!validateProperties(plan.entity, { descriptor.key() }, error))
+            return std::nullopt;
+    }
+    const EntityDescription *root = plan.entity->rootEntity();
+    if (plan.entity != root || !request.includesSubentities) {
+        if (request.includesSubentities) {
+            plan.where
+                = QStringLiteral("t0.\"ent\" IN (%1)")
+                      .arg(StoreQueryTranslator::entityNameList(plan.entity, &plan.parameters));
+        } else {
+            plan.parameters += plan.entity->name();
+            plan.where = QStringLiteral("t0.\"ent\" = ?%1").arg(plan.parameters.size());
+        }
+    } else {
+        plan.where = QStringLiteral("1");
+    }
+    if (request.evaluation != FetchRequest::Evaluation::InMemory) {
+        StoreQueryTranslator translator(d->storeUUID);
+        QVariantList parameters = plan.parameters;
+        plan.predicateSql
+            = translator.translatePredicate(request.predicate, plan.entity, &parameters);
+        if (plan.predicateSql)
+            plan.orderSql = translator.translateSortDescriptors(request.sortDescriptors,
+                                                                plan.entity, &parameters);
+        if (plan.predicateSql)
+            plan.parameters = parameters;
+    }
+    if (request.evaluation == FetchRequest::Evaluation::SQLOnly
+        && (!plan.predicateSql || !plan.orderSql)) {
+        setError(error,
+                 requestError(QStringLiteral("The fetch of %1 with “%2” cannot run in SQL.")
+                                  .arg(request.entityName, request.predicate.format())));
+        return std::nullopt;
+    }
+    return plan;
+}
+
+std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const FetchRequest &request,
+                                               bool idsOnly, Error *error)
+{
+    const std::optional<FetchPlan> plan = planFetch(d, request, error);
+    if (!plan)
+        return std::nullopt;
+    StoreRowAccess access(d, error);
+    const bool sqlWhere = plan->predicateSql.has_value();
+    const bool sqlOrder = sqlWhere && plan->orderSql.has_value();
+    // When SQL does all the work, read only the columns asked for.
+    QStringList wanted;
+    if (sqlOrder && !idsOnly) {
+        const bool plain = std::all_of(request.propertiesToFetch.cbegin(),
+                                       request.propertiesToFetch.cend(), [&](const QString &p) {
+                                           const RelationshipDescription *r
+                                               = plan->entity->relationshipNamed(p);
+                                           return !p.contains(u'.') && !(r && r->isToMany());
+                                       });
+        if (plain)
+            wanted = request.propertiesToFetch;
+    } else if (sqlOrder && idsOnly) {
+        wanted = { QStringLiteral("pk") }; // no value column is named so; nothing else is read
+    }
+    RowReader reader(d, plan->entity->rootEntity(), wanted);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3")
+                      .arg(reader.selectList(),
+                           StoreSchema::quoted(StoreSchema::tableName(plan->entity)), plan->where);
+    QVariantList parameters = plan->parameters;
+    if (sqlWhere)
+        sql += QStringLiteral(" AND ") + *plan->predicateSql;
+    sql += QStringLiteral(" ORDER BY ");
+    if (sqlOrder && !plan->orderSql->isEmpty())
+        sql += *plan->orderSql + QStringLiteral(", ");
+    sql += QStringLiteral("t0.\"pk\"");
+    const bool sqlLimit = sqlOrder && (request.fetchLimit > 0 || request.fetchOffset > 0);
+    if (sqlLimit) {
+        parameters += request.fetchLimit > 0 ? request.fetchLimit : qint64(-1);
+        parameters += request.fetchOffset;
+        sql += QStringLiteral(" LIMIT ?%1 OFFSET ?%2")
+                   .arg(parameters.size() - 1)
+                   .arg(parameters.size());
+    }
+    SQLiteStatement statement(d->prepare(sql, error));
+    if (!statement)
+        return std::nullopt;
+    if (!statement.bind(parameters)) {
+        setError(error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+        return std::nullopt;
+    }
+    QList<StoreRow> rows;
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        std::optional<StoreRow> row = reader.read(statement);
+        if (!row) {
+            setError(error,
+                     Error::make(CocoaErrorDomain, FileReadCorruptFileError,
+                                 QStringLiteral("A row names an entity the model lacks.")));
+            return std::nullopt;
+        }
+        rows += std::move(*row);
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
+        return std::nullopt;
+    }
+
+    if (!sqlWhere || !sqlOrder) {
+        for (const StoreRow &row : std::as_const(rows))
+            access.remember(row);
+        QVariantList objects;
+        for (const StoreRow &row : std::as_const(rows)) {
+            const QVariant object = QVariant::fromValue(row.objectID);
+            if (sqlWhere || request.predicate.evaluate(object, access))
+                objects += object;
+        }
+        SortDescriptor::sortObjects(objects, request.sortDescriptors, access);
+        const qint64 offset = std::min<qint64>(request.fetchOffset, objects.size());
+        qint64 count = objects.size() - offset;
+        if (request.fetchLimit > 0)
+            count = std::min(count, request.fetchLimit);
+        QList<StoreRow> kept;
+        kept.reserve(count);
+        for (qint64 i = offset; i < offset + count; ++i)
+            kept += *access.rowFor(objects[i].value<ObjectID>());
+        rows = kept;
+        if (access.failed())
+            return std::nullopt;
+    }
+    if (!idsOnly && !request.propertiesToFetch.isEmpty()) {
+        // Plain attributes and to-ones are in the rows already; key paths and to-manys are read
+        // through the access, which needs the rows it starts from.
+        const bool simple = std::all_of(request.propertiesToFetch.cbegin(),
+                                        request.propertiesToFetch.cend(), [&](const QString &p) {
+                                            const RelationshipDescription *r
+                                                = plan->entity->relationshipNamed(p);
+                                            return !p.contains(u'.') && !(r && r->isToMany());
+                                        });
+        if (!simple) {
+            for (StoreRow &row : rows) {
+                access.remember(row);
+                projectRow(row, request.propertiesToFetch, access);
+            }
+        } else if (!sqlWhere || !sqlOrder) {
+            for (StoreRow &row : rows)
+                projectRow(row, request.propertiesToFetch, access);
+        }
+        if (access.failed())
+            return std::nullopt;
+    }
+    return rows;
+}
+
+std::optional<QList<StoreRow>> SQLiteStore::fetchRows(const FetchRequest &request, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    return fetchRowsLocked(d.get(), request, false, error);
+}
+
+std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &request,
+                                                           Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    const std::optional<QList<StoreRow>> rows = fetchRowsLocked(d.get(), request, true, error);
+    if (!rows)
+        return std::nullopt;
+    QList<ObjectID> ids;
+    ids.reserve(rows->size());
+    for (const StoreRow &row : *rows)
+        ids += row.objectID;
+    return ids;
+}
+
+std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &request, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    const std::optional<FetchPlan> plan = planFetch(d.get(), request, error);
+    if (!plan)
+        return std::nullopt;
+    if (!plan->predicateSql || request.fetchLimit > 0 || request.fetchOffset > 0) {
+        const std::optional<QList<StoreRow>> rows = fetchRowsLocked(d.get(), request, true, error);
+        if (!rows)
+            return std::nullopt;
+        return rows->size();
+    }
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1 t0 WHERE %2 AND %3")
+                            .arg(StoreSchema::quoted(StoreSchema::tableName(plan->entity)),
+                                 plan->where, *plan->predicateSql);
+    const std::optional<QVariantList> count = d->queryColumn(sql, plan->parameters, error);
+    if (!count)
+        return std::nullopt;
+    return count->value(0).toLongLong();
+}
+
+std::optional<QList<StoreRow>> SQLiteStore::rowsForObjectIDs(const QList<ObjectID> &ids,
+                                                             const QStringList &properties,
+                                                             Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    StoreRowAccess access(d.get(), error);
+    QList<StoreRow> rows;
+    for (const ObjectID &id : ids) {
+        const EntityDescription *entity = d->model.entityNamed(id.entityName());
+        if (entity && !validateProperties(entity, properties, error))
+            return std::nullopt;
+        const StoreRow *row = access.rowFor(id);
+        if (access.failed())
+            return std::nullopt;
+        if (!row)
+            continue;
+        StoreRow copy = *row;
+        projectRow(copy, properties, access);
+        rows += copy;
+    }
+    if (access.failed())
+        return std::nullopt;
+    return rows;
+}
+
+std::optional<QList<ObjectID>>
+SQLiteStore::relationshipTargets(const ObjectID &source, const QString &relationship, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    const EntityDescription *entity = d->model.entityNamed(source.entityName());
+    const RelationshipDescription *description
+        = entity ? entity->relationshipNamed(relationship) : nullptr;
+    if (!description) {
+        setError(error,
+                 requestError(QStringLiteral("%1 has no relationship “%2”.")
+                                  .arg(source.debugDescription(), relationship)));
+        return std::nullopt;
+    }
+    if (source.storeUUID() != d->storeUUID)
+        return QList<ObjectID>();
+    StoreRowAccess access(d.get(), error);
+    return access.targetsOf(source, *description);
+}
+
+bool SQLiteStore::canTranslate(const FetchRequest &request) const
+{
+    QMutexLocker locker(&d->mutex);
+    FetchRequest probe = request;
+    probe.evaluation = FetchRequest::Evaluation::SQLOnly;
+    return planFetch(d.get(), probe, nullptr).has_value();
+}
+
+} // namespace Platform

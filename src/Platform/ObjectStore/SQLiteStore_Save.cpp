@@ -1,0 +1,602 @@
+// Saving change sets: one transaction per save, all or nothing.
+
+#include "Platform/ObjectStore/SQLiteStore.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/SQLiteStore_p.h"
+#include "Platform/ObjectStore/StoreQueryTranslator.h"
+#include "Platform/ObjectStore/ValueComparison.h"
+
+#include <QMutexLocker>
+#include <QSet>
+
+#include <unordered_map>
+
+namespace Platform {
+
+using namespace ValueComparison;
+
+namespace {
+
+class SaveOperation
+{
+public:
+    SaveOperation(SQLiteStorePrivate *d)
+        : d(d)
+    { }
+
+    bool run(const StoreChangeSet &changes, StoreSaveResult *result, Error *error)
+    {
+        m_error = error;
+        for (const StoreRow &row : changes.insertedRows) {
+            if (!insertRow(row))
+                return false;
+        }
+        for (const StoreRow &row : changes.updatedRows) {
+            if (!updateRow(row))
+                return false;
+        }
+        for (const QList<StoreRow> *rows : { &changes.insertedRows, &changes.updatedRows }) {
+            for (const StoreRow &row : *rows) {
+                if (!writeToManys(row))
+                    return false;
+            }
+        }
+        if (!checkTargets())
+            return false;
+        QList<ObjectID> deleted;
+        if (!deleteRows(changes.deletedObjectIDs, &deleted))
+            return false;
+        for (auto it = m_highestKeys.cbegin(); it != m_highestKeys.cend(); ++it) {
+            if (!d->execute(
+                    QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = max(\"next\", ?1) "
+                                   "WHERE \"tree\" = ?2"),
+                    { it.value() + 1, it.key()->name() }, m_error))
+                return false;
+        }
+        if (result)
+            result->deletedObjectIDs = deleted;
+        return true;
+    }
+
+private:
+    bool fail(qint64 code, const QString &description, const ObjectID &id = {},
+              const QString &key = {})
+    {
+        QVariantMap info;
+        if (!id.isNull())
+            info.insert(ValidationObjectErrorKey, QVariant::fromValue(id));
+        if (!key.isEmpty())
+            info.insert(ValidationKeyErrorKey, key);
+        return setError(m_error, Error::make(CocoaErrorDomain, code, description, info));
+    }
+
+    const EntityDescription *entityOf(const ObjectID &id, bool forInsert)
+    {
+        if (id.isNull() || id.storeUUID() != d->storeUUID) {
+            fail(ManagedObjectValidationError,
+                 QStringLiteral("The object %1 does not belong to this store.")
+                     .arg(id.debugDescription()),
+                 id);
+            return nullptr;
+        }
+        const EntityDescription *entity = d->model.entityNamed(id.entityName());
+        if (!entity || (forInsert && entity->isAbstract()) || id.key() <= 0) {
+            fail(ManagedObjectValidationError,
+                 QStringLiteral("The object %1 names no entity that can be stored.")
+                     .arg(id.debugDescription()),
+                 id);
+            return nullptr;
+        }
+        return entity;
+    }
+
+    // The stored form of \a value for the to-one \a relationship: a key or NULL.
+    bool targetKey(const ObjectID &source, const RelationshipDescription &relationship,
+                   const QVariant &value, QVariant *key)
+    {
+        if (isNil(value)) {
+            *key = QVariant();
+            return true;
+        }
+        if (value.typeId() != qMetaTypeId<ObjectID>())
+            return fail(
+                ManagedObjectValidationError,
+                QStringLiteral("The value of “%1” is not an object.").arg(relationship.name()),
+                source, relationship.name());
+        const ObjectID target = value.value<ObjectID>();
+        const EntityDescription *entity = entityOf(target, false);
+        if (!entity)
+            return false;
+        if (!entity->isKindOfEntity(relationship.destinationEntity())
+            && !relationship.destinationEntity()->isKindOfEntity(entity))
+            return fail(
+                ManagedObjectValidationError,
+                QStringLiteral("The object %1 cannot be the “%2” of %3.")
+                    .arg(target.debugDescription(), relationship.name(), source.debugDescription()),
+                source, relationship.name());
+        m_targets[relationship.destinationEntity()->rootEntity()].insert(target.key());
+        *key = target.key();
+        return true;
+    }
+
+    bool attributeValue(const ObjectID &id, const AttributeDescription &attribute,
+                        const QVariant &value, QVariant *stored)
+    {
+        QVariant coerced;
+        if (!attribute.coerceValue(value, &coerced))
+            return fail(ManagedObjectValidationError,
+                        QStringLiteral("The value of “%1” is not a %2.")
+                            .arg(attribute.name(), attributeTypeName(attribute.attributeType())),
+                        id, attribute.name());
+        if (isNil(coerced) && !attribute.isOptional())
+            return fail(ValidationMissingMandatoryPropertyError,
+                        QStringLiteral("“%1” is a required value.").arg(attribute.name()), id,
+                        attribute.name());
+        *stored = StoreQueryTranslator::storageValue(coerced);
+        return true;
+    }
+
+    bool checkKeys(const StoreRow &row, const EntityDescription *entity)
+    {
+        for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
+            if (!entity->hasProperty(it.key()))
+                return fail(
+                    ManagedObjectValidationError,
+                    QStringLiteral("The entity %1 has no key “%2”.").arg(entity->name(), it.key()),
+                    row.objectID, it.key());
+        }
+        return true;
+    }
+
+    void noteKey(const EntityDescription *entity, qint64 key)
+    {
+        qint64 &highest = m_highestKeys[entity->rootEntity()];
+        highest = std::max(highest, key);
+    }
+
+    // The INSERT of one entity: its columns in a fixed order, prepared once per save.
+    struct InsertPlan
+    {
+        std::vector<const AttributeDescription *> attributes;
+        std::vector<const RelationshipDescription *> toOnes;
+        sqlite3_stmt *statement = nullptr;
+    };
+
+    const InsertPlan *insertPlan(const EntityDescription *entity)
+    {
+        auto it = m_insertPlans.find(entity);
+        if (it != m_insertPlans.end())
+            return &it->second;
+        InsertPlan plan;
+        QStringList columns { QStringLiteral("\"pk\""), QStringLiteral("\"ent\"") };
+        for (const AttributeDescription &attribute : entity->attributes()) {
+            if (attribute.isTransient())
+                continue;
+            plan.attributes.push_back(&attribute);
+            columns += StoreSchema::quoted(StoreSchema::attributeColumn(attribute.name()));
+        }
+        for (const RelationshipDescription &relationship : entity->relationships()) {
+            if (relationship.isToMany())
+                continue;
+            plan.toOnes.push_back(&relationship);
+            columns += StoreSchema::quoted(StoreSchema::keyColumn(relationship.name()));
+        }
+        QStringList placeholders;
+        for (qsizetype i = 1; i <= columns.size(); ++i)
+            placeholders += u'?' + QString::number(i);
+        plan.statement = d->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(StoreSchema::quoted(StoreSchema::tableName(entity)),
+                                             columns.join(QStringLiteral(", ")),
+                                             placeholders.join(QStringLiteral(", "))),
+                                    m_error);
+        if (!plan.statement)
+            return nullptr;
+        return &m_insertPlans.emplace(entity, std::move(plan)).first->second;
+    }
+
+    bool insertRow(const StoreRow &row)
+    {
+        const EntityDescription *entity = entityOf(row.objectID, true);
+        if (!entity)
+            return false;
+        const InsertPlan *plan = insertPlan(entity);
+        if (!plan)
+            return false;
+        SQLiteStatement statement(plan->statement);
+        int index = 1;
+        bool bound = statement.bindValue(index++, row.objectID.key())
+            && statement.bindValue(index++, entity->name());
+        qsizetype known = 0; // keys of the row that the plan consumed
+        for (const AttributeDescription *attribute : plan->attributes) {
+            const auto it = row.values.constFind(attribute->name());
+            known += it != row.values.cend();
+            QVariant stored;
+            if (!attributeValue(row.objectID, *attribute,
+                                it != row.values.cend() ? *it : attribute->defaultValue(), &stored))
+                return false;
+            bound = bound && statement.bindValue(index++, stored);
+        }
+        for (const RelationshipDescription *relationship : plan->toOnes) {
+            const auto it = row.values.constFind(relationship->name());
+            known += it != row.values.cend();
+            QVariant key;
+            if (!targetKey(row.objectID, *relationship, it != row.values.cend() ? *it : QVariant(),
+                           &key))
+                return false;
+            if (isNil(key) && !relationship->isOptional())
+                return fail(ValidationMissingMandatoryPropertyError,
+                            QStringLiteral("“%1” is a required value.").arg(relationship->name()),
+                            row.objectID, relationship->name());
+            bound = bound && statement.bindValue(index++, key);
+        }
+        // Keys the plan did not consume are to-manys, transients or unknown: check them by name.
+        if (known != row.values.size() && !checkKeys(row, entity))
+            return false;
+        if (!bound)
+            return setError(
+                m_error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+        const int rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CONSTRAINT)
+                return fail(PersistentStoreSaveError,
+                            QStringLiteral("The object %1 is already stored.")
+                                .arg(row.objectID.debugDescription()),
+                            row.objectID);
+            return setError(m_error, d->sqliteError(rc, QStringLiteral("Inserting a row failed")));
+        }
+        noteKey(entity, row.objectID.key());
+        return true;
+    }
+
+    bool updateRow(const StoreRow &row)
+    {
+        const EntityDescription *entity = entityOf(row.objectID, false);
+        if (!entity || !checkKeys(row, entity))
+            return false;
+        QStringList assignments;
+        QVariantList values { row.objectID.key() };
+        for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
+            if (const AttributeDescription *attribute = entity->attributeNamed(it.key())) {
+                if (attribute->isTransient())
+                    continue;
+                QVariant stored;
+                if (!attributeValue(row.objectID, *attribute, it.value(), &stored))
+                    return false;
+                values += stored;
+                assignments += StoreSchema::quoted(StoreSchema::attributeColumn(it.key()))
+                    + QStringLiteral(" = ?") + QString::number(values.size());
+                continue;
+            }
+            const RelationshipDescription *relationship = entity->relationshipNamed(it.key());
+            if (relationship->isToMany())
+                continue;
+            QVariant key;
+            if (!targetKey(row.objectID, *relationship, it.value(), &key))
+                return false;
+            if (isNil(key) && !relationship->isOptional())
+                return fail(ValidationMissingMandatoryPropertyError,
+                            QStringLiteral("“%1” is a required value.").arg(relationship->name()),
+                            row.objectID, relationship->name());
+            values += key;
+            assignments += StoreSchema::quoted(StoreSchema::keyColumn(it.key()))
+                + QStringLiteral(" = ?") + QString::number(values.size());
+        }
+        // Even without column changes the row must exist (its to-manys may change).
+        const QString table = StoreSchema::quoted(StoreSchema::tableName(entity));
+        const QString sql = assignments.isEmpty()
+            ? QStringLiteral("UPDATE %1 SET \"pk\" = \"pk\" WHERE \"pk\" = ?1").arg(table)
+            : QStringLiteral("UPDATE %1 SET %2 WHERE \"pk\" = ?1")
+                  .arg(table, assignments.join(QStringLiteral(", ")));
+        if (!d->execute(sql, values, m_error))
+            return false;
+        if (sqlite3_changes(d->db) != 1)
+            return fail(PersistentStoreSaveError,
+                        QStringLiteral("The object %1 is no longer in the store.")
+                            .arg(row.objectID.debugDescription()),
+                        row.objectID);
+        return true;
+    }
+
+    bool targetList(const StoreRow &row, const RelationshipDescription &relationship,
+                    const QVariant &value, QList<qint64> *keys)
+    {
+        QVariantList members;
+        if (value.typeId() == qMetaTypeId<QList<ObjectID>>()
+            || value.typeId() == QMetaType::QVariantList)
+            members = elements(value);
+        else if (!isNil(value))
+            return fail(ManagedObjectValidationError,
+                        QStringLiteral("The value of “%1” is not a list of objects.")
+                            .arg(relationship.name()),
+                        row.objectID, relationship.name());
+        QSet<qint64> seen;
+        for (const QVariant &member : std::as_const(members)) {
+            QVariant key;
+            if (!targetKey(row.objectID, relationship, member, &key))
+                return false;
+            if (isNil(key))
+                return fail(ManagedObjectValidationError,
+                            QStringLiteral("The list “%1” holds nil.").arg(relationship.name()),
+                            row.objectID, relationship.name());
+            if (!seen.contains(key.toLongLong()))
+                keys->append(key.toLongLong());
+            seen.insert(key.toLongLong());
+        }
+        if ((relationship.minCount() > 0 && keys->size() < relationship.minCount())
+            || (relationship.maxCount() > 0 && keys->size() > relationship.maxCount()))
+            return fail(relationship.minCount() > 0 && keys->size() < relationship.minCount()
+                            ? qint64(ValidationRelationshipLacksMinimumCountError)
+                            : qint64(ValidationRelationshipExceedsMaximumCountError),
+                        QStringLiteral("The list “%1” has %2 members.")
+                            .arg(relationship.name())
+                            .arg(keys->size()),
+                        row.objectID, relationship.name());
+        return true;
+    }
+
+    bool writeToManys(const StoreRow &row)
+    {
+        const EntityDescription *entity = d->model.entityNamed(row.objectID.entityName());
+        for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
+            const RelationshipDescription *relationship = entity->relationshipNamed(it.key());
+            if (!relationship || !relationship->isToMany())
+                continue;
+            QList<qint64> keys;
+            if (!targetList(row, *relationship, it.value(), &keys))
+                return false;
+            const bool ok
+                = relationship->storage() == RelationshipDescription::Storage::InverseKeyColumn
+                ? writeInverseKeys(row.objectID, *relationship, keys)
+                : writeJoinRows(row.objectID, *relationship, keys);
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    bool writeInverseKeys(const ObjectID &owner, const RelationshipDescription &relationship,
+                          const QList<qint64> &keys)
+    {
+        const QString table
+            = StoreSchema::quoted(StoreSchema::tableName(relationship.destinationEntity()));
+        const QString inverse = relationship.inverseRelationship()->name();
+        const QString keyColumn = StoreSchema::quoted(StoreSchema::keyColumn(inverse));
+        const QString order = relationship.isOrdered()
+            ? StoreSchema::quoted(StoreSchema::orderColumn(inverse))
+            : QString();
+        const std::optional<QVariantList> current = d->queryColumn(
+            QStringLiteral("SELECT \"pk\" FROM %1 WHERE %2 = ?1").arg(table, keyColumn),
+            { owner.key() }, m_error);
+        if (!current)
+            return false;
+        const QSet<qint64> wanted(keys.cbegin(), keys.cend());
+        for (const QVariant &member : *current) {
+            if (wanted.contains(member.toLongLong()))
+                continue;
+            const QString clear = order.isEmpty()
+                ? QStringLiteral("UPDATE %1 SET %2 = NULL WHERE \"pk\" = ?1").arg(table, keyColumn)
+                : QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE \"pk\" = ?1")
+                      .arg(table, keyColumn, order);
+            if (!d->execute(clear, { member }, m_error))
+                return false;
+        }
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString set = order.isEmpty()
+                ? QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE \"pk\" = ?2").arg(table, keyColumn)
+                : QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?3 WHERE \"pk\" = ?2")
+                      .arg(table, keyColumn, order);
+            QVariantList values { owner.key(), keys[i] };
+            if (!order.isEmpty())
+                values += qint64(i);
+            if (!d->execute(set, values, m_error))
+                return false;
+            if (sqlite3_changes(d->db) != 1)
+                return fail(PersistentStoreSaveError,
+                            QStringLiteral("A member of “%1” of %2 is not in the store.")
+                                .arg(relationship.name(), owner.debugDescription()),
+                            owner, relationship.name());
+        }
+        return true;
+    }
+
+    bool writeJoinRows(const ObjectID &owner, const RelationshipDescription &relationship,
+                       const QList<qint64> &keys)
+    {
+        const StoreSchema::JoinTable join = StoreSchema::joinTable(&relationship);
+        const QString table = StoreSchema::quoted(join.name);
+        const QString self = StoreSchema::quoted(join.selfColumn);
+        const QString other = StoreSchema::quoted(join.otherColumn);
+        const std::optional<QVariantList> current = d->queryColumn(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(other, table, self),
+            { owner.key() }, m_error);
+        if (!current)
+            return false;
+        const QSet<qint64> wanted(keys.cbegin(), keys.cend());
+        for (const QVariant &member : *current) {
+            if (!wanted.contains(member.toLongLong())
+                && !d->execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 AND %3 = ?2")
+                                   .arg(table, self, other),
+                               { owner.key(), member }, m_error))
+                return false;
+        }
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString sql = join.orderColumn.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
+                      .arg(table, self, other)
+                : QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?1, ?2, ?3) "
+                                 "ON CONFLICT DO UPDATE SET %4 = excluded.%4")
+                      .arg(table, self, other, StoreSchema::quoted(join.orderColumn));
+            QVariantList values { owner.key(), keys[i] };
+            if (!join.orderColumn.isEmpty())
+                values += qint64(i);
+            if (!d->execute(sql, values, m_error))
+                return false;
+        }
+        return true;
+    }
+
+    // Every key a to-one or to-many now points at must be a row of its table.
+    bool checkTargets()
+    {
+        for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it) {
+            const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE \"pk\" = ?1")
+                                    .arg(StoreSchema::quoted(StoreSchema::tableName(it.key())));
+            for (const qint64 key : it.value()) {
+                const std::optional<QVariantList> found = d->queryColumn(sql, { key }, m_error);
+                if (!found)
+                    return false;
+                if (found->value(0).toLongLong() != 1)
+                    return fail(PersistentStoreSaveError,
+                                QStringLiteral("A relationship points at an object that is not in "
+                                               "the store (%1 key %2).")
+                                    .arg(it.key()->name())
+                                    .arg(key));
+            }
+        }
+        return true;
+    }
+
+    // The entity of a stored row, or null when the row is gone.
+    const EntityDescription *storedEntity(const ObjectID &id, bool *failed)
+    {
+        const EntityDescription *named = d->model.entityNamed(id.entityName());
+        const std::optional<QVariantList> ent
+            = d->queryColumn(QStringLiteral("SELECT \"ent\" FROM %1 WHERE \"pk\" = ?1")
+                                 .arg(StoreSchema::quoted(StoreSchema::tableName(named))),
+                             { id.key() }, m_error);
+        *failed = !ent;
+        if (!ent || ent->isEmpty())
+            return nullptr;
+        return d->model.entityNamed(ent->first().toString());
+    }
+
+    std::optional<QList<ObjectID>> targets(const ObjectID &id,
+                                           const RelationshipDescription &relationship)
+    {
+        return relationshipTargetsOf(d, id, relationship, m_error);
+    }
+
+    bool deleteRows(const QList<ObjectID> &requested, QList<ObjectID> *deleted)
+    {
+        // The requested rows and everything their cascade rules reach.
+        QList<std::pair<ObjectID, const EntityDescription *>> doomed;
+        QSet<ObjectID> seen;
+        QList<ObjectID> queue;
+        for (const ObjectID &id : requested) {
+            if (!entityOf(id, false))
+                return false;
+            queue += id;
+        }
+        for (qsizetype i = 0; i < queue.size(); ++i) {
+            const ObjectID id = queue[i];
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            bool failed = false;
+            const EntityDescription *entity = storedEntity(id, &failed);
+            if (failed)
+                return false;
+            if (!entity)
+                continue; // already gone
+            doomed += { ObjectID(entity, id.key(), d->storeUUID), entity };
+            for (const RelationshipDescription &relationship : entity->relationships()) {
+                if (relationship.deleteRule() != DeleteRule::Cascade)
+                    continue;
+                const std::optional<QList<ObjectID>> reached = targets(id, relationship);
+                if (!reached)
+                    return false;
+                queue += *reached;
+            }
+        }
+        for (const auto &[id, entity] : std::as_const(doomed)) {
+            for (const RelationshipDescription &relationship : entity->relationships()) {
+                if (relationship.deleteRule() != DeleteRule::Deny)
+                    continue;
+                const std::optional<QList<ObjectID>> left = targets(id, relationship);
+                if (!left)
+                    return false;
+                for (const ObjectID &target : *left) {
+                    if (!seen.contains(target))
+                        return fail(
+                            ValidationRelationshipDeniedDeleteError,
+                            QStringLiteral("%1 cannot be deleted while its “%2” has objects.")
+                                .arg(id.debugDescription(), relationship.name()),
+                            id, relationship.name());
+                }
+            }
+        }
+        for (const auto &[id, entity] : std::as_const(doomed)) {
+            const EntityDescription *root = entity->rootEntity();
+            if (!d->execute(QStringLiteral("DELETE FROM %1 WHERE \"pk\" = ?1")
+                                .arg(StoreSchema::quoted(StoreSchema::tableName(root))),
+                            { id.key() }, m_error))
+                return false;
+            for (const StoreSchema::Reference &reference : d->schema->referencesTo(root)) {
+                QVariantList parameters { id.key() };
+                QString sql;
+                if (reference.isJoinTable) {
+                    sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                              .arg(StoreSchema::quoted(reference.table),
+                                   StoreSchema::quoted(reference.keyColumn));
+                } else {
+                    QStringList names;
+                    for (const QString &name : reference.entityNames) {
+                        parameters += name;
+                        names += u'?' + QString::number(parameters.size());
+                    }
+                    const QString clearOrder = reference.orderColumn.isEmpty()
+                        ? QString()
+                        : QStringLiteral(", %1 = NULL")
+                              .arg(StoreSchema::quoted(reference.orderColumn));
+                    sql = QStringLiteral(
+                              "UPDATE %1 SET %2 = NULL%3 WHERE %2 = ?1 AND \"ent\" IN (%4)")
+                              .arg(StoreSchema::quoted(reference.table),
+                                   StoreSchema::quoted(reference.keyColumn), clearOrder,
+                                   names.join(QStringLiteral(", ")));
+                }
+                if (!d->execute(sql, parameters, m_error))
+                    return false;
+            }
+            deleted->append(id);
+        }
+        return true;
+    }
+
+    SQLiteStorePrivate *d;
+    Error *m_error = nullptr;
+    std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
+    QHash<const EntityDescription *, QSet<qint64>> m_targets; // tree root -> keys pointed at
+    QHash<const EntityDescription *, qint64> m_highestKeys; // tree root -> highest inserted key
+};
+
+} // namespace
+
+bool SQLiteStore::save(const StoreChangeSet &changes, StoreSaveResult *result, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    if (d->options.readOnly)
+        return setError(error,
+                        Error::make(CocoaErrorDomain, PersistentStoreSaveError,
+                                    QStringLiteral("The store is open read-only.")));
+    if (changes.isEmpty()) {
+        if (result)
+            *result = {};
+        return true;
+    }
+    Error failure;
+    bool committed = false;
+    {
+        // Scoped so that a failed step rolls back before the error goes out.
+        Transaction transaction(d.get());
+        SaveOperation operation(d.get());
+        committed = transaction.begin(&failure) && operation.run(changes, result, &failure)
+            && transaction.commit(&failure);
+    }
+    if (!committed)
+        return setError(error, failure);
+    return true;
+}
+
+} // namespace Platform

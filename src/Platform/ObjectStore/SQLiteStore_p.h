@@ -1,0 +1,114 @@
+#pragma once
+
+// Internals of Platform::SQLiteStore shared by its implementation files; includes sqlite3.h,
+// so only the store's own .cpp files include it.
+
+#include "Platform/ObjectStore/SQLiteStore.h"
+#include "Platform/ObjectStore/StoreSchema.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRecursiveMutex>
+
+#include <sqlite3.h>
+
+namespace Platform {
+
+class Error;
+
+// One prepared statement; reset (not finalized) when it goes out of scope.
+class SQLiteStatement
+{
+public:
+    SQLiteStatement(sqlite3_stmt *statement)
+        : m_statement(statement)
+    { }
+    SQLiteStatement(const SQLiteStatement &) = delete;
+    SQLiteStatement &operator=(const SQLiteStatement &) = delete;
+    ~SQLiteStatement();
+
+    explicit operator bool() const { return m_statement != nullptr; }
+    sqlite3_stmt *get() const { return m_statement; }
+    // Binds \a values (store value forms) to ?1, ?2, ...
+    bool bind(const QVariantList &values);
+    bool bindValue(int index, const QVariant &value);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    QVariant column(int index) const;
+    qint64 columnInt64(int index) const;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+struct SQLiteStorePrivate
+{
+    QString path;
+    ObjectModel model;
+    std::unique_ptr<StoreSchema> schema;
+    SQLiteStoreOptions options;
+    sqlite3 *db = nullptr;
+    QUuid storeUUID;
+    QVariantMap metadata;
+    QHash<QString, sqlite3_stmt *> statements;
+    mutable QRecursiveMutex mutex;
+    int transactionDepth = 0;
+
+    ~SQLiteStorePrivate();
+
+    // A cached statement for \a sql; null and \a error on failure.
+    sqlite3_stmt *prepare(const QString &sql, Error *error);
+    // Runs \a sql to its end with \a parameters.
+    bool execute(const QString &sql, const QVariantList &parameters, Error *error);
+    // Runs \a sql and returns the first column of each row.
+    std::optional<QVariantList> queryColumn(const QString &sql, const QVariantList &parameters,
+                                            Error *error);
+    Error sqliteError(int code, const QString &what) const;
+
+    bool begin(Error *error);
+    bool commit(Error *error);
+    void rollback();
+
+    bool readMetadata(Error *error);
+    bool writeMetadata(const QVariantMap &stored, Error *error);
+};
+
+// Undoes a transaction (or savepoint, when nested) unless it was committed.
+class Transaction
+{
+public:
+    explicit Transaction(SQLiteStorePrivate *d)
+        : m_d(d)
+    { }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    ~Transaction()
+    {
+        if (m_open)
+            m_d->rollback();
+    }
+    bool begin(Error *error) { return m_open = m_d->begin(error); }
+    bool commit(Error *error)
+    {
+        m_open = false;
+        return m_d->commit(error);
+    }
+
+private:
+    SQLiteStorePrivate *m_d;
+    bool m_open = false;
+};
+
+// The destinations of \a relationship from \a source, in list order when ordered (to-ones give
+// zero or one). IDs name the relationship's destination entity (SQLiteStore_Fetch.cpp).
+std::optional<QList<ObjectID>> relationshipTargetsOf(SQLiteStorePrivate *d, const ObjectID &source,
+                                                     const RelationshipDescription &relationship,
+                                                     Error *error);
+
+// Moves the store behind \a d from \a source to its model (SQLiteStore_Migration.cpp).
+bool migrateStore(SQLiteStorePrivate *d, SQLiteStore &store, const ObjectModel &source,
+                  Error *error);
+
+// Converts a stored value back to an attribute's value form.
+QVariant valueFromStorage(const AttributeDescription &attribute, const QVariant &stored);
+
+} // namespace Platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/ObjectStore/StoreValues.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+namespace Platform {
+
+/*!
+    \brief One stored object's values, as the store reads and writes them.
+
+    Keys are property names. Attributes hold their value form (see AttributeType); a
+    Transformable holds its stored bytes. A to-one holds a Platform::ObjectID (nil or absent: no
+    destination). A to-many holds a QList<Platform::ObjectID> (QVariant::fromValue), in list
+    order for ordered ones; the store reads to-manys only on request (see
+    SQLiteStore::relationshipTargets), so fetched rows carry attributes and to-ones.
+*/
+struct StoreRow
+{
+    ObjectID objectID;
+    StoreValues values;
+};
+
+/*!
+    \brief What one save writes: rows to insert, rows to update, objects to delete.
+
+    An inserted row gives every value it has (absent attributes get their defaults); an updated
+    row gives only what changed. A to-many value replaces the whole list. When both ends of a
+    relationship are given they must agree; to-ones are written first, then to-many lists.
+    Deletions also delete the cascade destinations, refuse while a deny destination is left, and
+    clear every reference to the deleted rows.
+*/
+struct StoreChangeSet
+{
+    QList<StoreRow> insertedRows;
+    QList<StoreRow> updatedRows;
+    QList<ObjectID> deletedObjectIDs;
+
+    bool isEmpty() const
+    {
+        return insertedRows.isEmpty() && updatedRows.isEmpty() && deletedObjectIDs.isEmpty();
+    }
+};
+
+// What a successful save did beyond what was asked.
+struct StoreSaveResult
+{
+    // Every deleted object, the requested ones first, then those reached by cascade.
+    QList<ObjectID> deletedObjectIDs;
+};
+
+} // namespace Platform

@@ -1,0 +1,316 @@
+#include "Platform/ObjectStore/ValueComparison.h"
+
+#include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/Text/StringCompare.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace Platform::ValueComparison {
+
+namespace {
+
+StringCompareOptions textOptions(StringOptions options)
+{
+    StringCompareOptions result = 0;
+    if (options & CaseInsensitive)
+        result |= CaseInsensitiveSearch;
+    if (options & DiacriticInsensitive)
+        result |= DiacriticInsensitiveSearch;
+    return result;
+}
+
+QString fold(const QString &text, StringOptions options)
+{
+    return options == NoStringOptions ? text : foldString(text, textOptions(options));
+}
+
+bool isIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int compareNumbers(const QVariant &a, const QVariant &b)
+{
+    const bool aInt = isIntegerType(a.typeId()), bInt = isIntegerType(b.typeId());
+    if (aInt && bInt) {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const double x = a.toDouble(), y = b.toDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+template<typename T> int threeWay(const T &x, const T &y)
+{
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+int compareNumeric(const QString &a, const QString &b)
+{
+    return compareStrings(a, b, NumericSearch);
+}
+
+// Wildcard match of LIKE ('*' any run, '?' one UTF-16 code unit), both sides already folded.
+bool wildcardMatch(const QString &text, const QString &pattern)
+{
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool isInteger(const QVariant &value)
+{
+    return isIntegerType(value.typeId());
+}
+
+bool isNil(const QVariant &value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
+Family family(const QVariant &value)
+{
+    if (isNil(value))
+        return Family::Nil;
+    const int type = value.typeId();
+    if (isIntegerType(type) || type == QMetaType::Double || type == QMetaType::Float)
+        return Family::Number;
+    switch (type) {
+    case QMetaType::QDateTime:
+        return Family::Date;
+    case QMetaType::QString:
+        return Family::String;
+    case QMetaType::QByteArray:
+        return Family::Data;
+    default:
+        break;
+    }
+    if (type == qMetaTypeId<ObjectID>())
+        return Family::Object;
+    if (isCollection(value))
+        return Family::Collection;
+    return Family::Other;
+}
+
+bool isCollection(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::QVariantList || type == QMetaType::QStringList
+        || type == qMetaTypeId<QList<ObjectID>>();
+}
+
+QVariantList elements(const QVariant &value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::QVariantList)
+        return value.toList();
+    if (type == QMetaType::QStringList) {
+        QVariantList list;
+        for (const QString &s : value.toStringList())
+            list += s;
+        return list;
+    }
+    if (type == qMetaTypeId<QList<ObjectID>>()) {
+        QVariantList list;
+        for (const ObjectID &id : value.value<QList<ObjectID>>())
+            list += QVariant::fromValue(id);
+        return list;
+    }
+    return { value };
+}
+
+bool equal(const QVariant &a, const QVariant &b, StringOptions options)
+{
+    const Family fa = family(a), fb = family(b);
+    if (fa != fb)
+        return false;
+    switch (fa) {
+    case Family::Nil:
+        return true;
+    case Family::Number:
+        return compareNumbers(a, b) == 0;
+    case Family::Date:
+        return a.toDateTime() == b.toDateTime();
+    case Family::String:
+        return options == NoStringOptions
+            ? a.toString() == b.toString()
+            : fold(a.toString(), options) == fold(b.toString(), options);
+    case Family::Data:
+        return a.toByteArray() == b.toByteArray();
+    case Family::Object:
+        return a.value<ObjectID>() == b.value<ObjectID>();
+    case Family::Collection: {
+        const QVariantList x = elements(a), y = elements(b);
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!equal(x[i], y[i], options))
+                return false;
+        }
+        return true;
+    }
+    case Family::Other:
+        return a == b;
+    }
+    return false;
+}
+
+std::optional<int> compare(const QVariant &a, const QVariant &b, StringOptions options)
+{
+    const Family fa = family(a), fb = family(b);
+    if (fa != fb)
+        return std::nullopt;
+    switch (fa) {
+    case Family::Number:
+        return compareNumbers(a, b);
+    case Family::Date:
+        return threeWay(a.toDateTime(), b.toDateTime());
+    case Family::String:
+        if (options == NoStringOptions) {
+            const int c = a.toString().compare(b.toString());
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        return threeWay(fold(a.toString(), options), fold(b.toString(), options));
+    case Family::Data:
+        return threeWay(a.toByteArray(), b.toByteArray());
+    default:
+        return std::nullopt;
+    }
+}
+
+bool stringOperator(StringOperator op, const QVariant &subject, const QVariant &pattern,
+                    StringOptions options)
+{
+    if (family(subject) != Family::String || family(pattern) != Family::String)
+        return false;
+    const QString text = fold(subject.toString(), options);
+    const QString needle = fold(pattern.toString(), options);
+    switch (op) {
+    case StringOperator::BeginsWith:
+        return text.startsWith(needle);
+    case StringOperator::EndsWith:
+        return text.endsWith(needle);
+    case StringOperator::Contains:
+        return text.contains(needle);
+    case StringOperator::Like:
+        return wildcardMatch(text, needle);
+    case StringOperator::Matches: {
+        // Folding already took care of case and diacritics; the expression sees folded text.
+        const QRegularExpression expression(QRegularExpression::anchoredPattern(needle));
+        return expression.isValid() && expression.match(text).hasMatch();
+    }
+    }
+    return false;
+}
+
+namespace {
+
+int familyRank(Family family)
+{
+    switch (family) {
+    case Family::Nil:
+        return 0;
+    case Family::Number:
+    case Family::Date:
+        return 1;
+    case Family::String:
+        return 2;
+    case Family::Data:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+int localizedCompare(const QString &a, const QString &b)
+{
+    thread_local QCollator collator = [] {
+        QCollator c { QLocale() };
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    const int c = collator.compare(a, b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace
+
+int sortCompare(const QVariant &a, const QVariant &b, SortComparison comparison)
+{
+    const Family fa = family(a), fb = family(b);
+    const int ra = familyRank(fa), rb = familyRank(fb);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (fa == Family::String && fb == Family::String) {
+        const QString x = a.toString(), y = b.toString();
+        int c = 0;
+        switch (comparison) {
+        case SortComparison::Plain:
+            c = x.compare(y);
+            break;
+        case SortComparison::CaseInsensitive:
+            c = compareStrings(x, y, CaseInsensitiveSearch);
+            break;
+        case SortComparison::Localized:
+            c = localizedCompare(x, y);
+            break;
+        case SortComparison::LocalizedStandard:
+            c = localizedStandardCompare(x, y);
+            break;
+        case SortComparison::Numeric:
+            c = compareNumeric(x, y);
+            break;
+        }
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (fa == Family::Date && fb == Family::Number)
+        return compareNumbers(QVariant(a.toDateTime().toMSecsSinceEpoch()), b);
+    if (fa == Family::Number && fb == Family::Date)
+        return compareNumbers(a, QVariant(b.toDateTime().toMSecsSinceEpoch()));
+    if (const std::optional<int> c = compare(a, b))
+        return *c;
+    if (fa == Family::Object && fb == Family::Object) {
+        const ObjectID x = a.value<ObjectID>(), y = b.value<ObjectID>();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    return 0;
+}
+
+} // namespace Platform::ValueComparison

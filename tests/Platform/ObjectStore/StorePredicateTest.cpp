@@ -1,0 +1,631 @@
+// Predicates and sort descriptors give the same rows in memory and in SQL.
+//
+// One store holds a handful of documents, layers, quotations, tags, lists, terms, codes and links
+// chosen so that each case separates its rows from the rest: nil next to empty data, a name that
+// differs only in case, one only in diacritics, "Straße" for full case folding, to-manys that are
+// empty (for ALL and NONE), to-ones that are nil on the way of a key path, and sub-entities of one
+// table. Every case runs twice, evaluated in memory and translated to SQL, and both must give the
+// expected rows. Cases marked in-memory only are forms the translator must decline.
+
+#include "StoreFixture.h"
+#include "StoreTestModel.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+using namespace Platform;
+using namespace StoreTest;
+
+namespace {
+
+QDateTime date(int year, int month, int day)
+{
+    return QDateTime(QDate(year, month, day), QTime(0, 0), Qt::UTC);
+}
+
+// Built once: the store and the IDs that cases refer to by name ("@d1", "@c1", ...).
+class PredicateStore
+{
+public:
+    static PredicateStore &shared()
+    {
+        static PredicateStore instance;
+        return instance;
+    }
+
+    SQLiteStore &store() { return *m_store; }
+    ObjectID named(const QString &name) const { return m_ids.value(name); }
+
+    // "@name" arguments become IDs; "@other" is an ID of another store.
+    QVariant resolve(const QVariant &argument) const
+    {
+        const QVariantList list0 = argument.toList();
+        if (argument.typeId() == QMetaType::QVariantList && !list0.isEmpty()
+            && list0.first().toString().startsWith(u'@')) {
+            QList<ObjectID> list;
+            for (const QVariant &element : argument.toList())
+                list += resolve(element).value<ObjectID>();
+            return QVariant::fromValue(list);
+        }
+        const QString text
+            = argument.typeId() == QMetaType::QString ? argument.toString() : QString();
+        if (text == u"@other")
+            return QVariant::fromValue(ObjectID(model().entityNamed(QStringLiteral("Color")),
+                                                named(QStringLiteral("c1")).key(),
+                                                QUuid::createUuid()));
+        if (text.startsWith(u'@'))
+            return QVariant::fromValue(named(text.mid(1)));
+        return argument;
+    }
+
+    // A row's name for comparing results: Documents and Quotations by number, others by name.
+    static QString label(const StoreRow &row)
+    {
+        if (row.objectID.rootEntityName() == u"Document")
+            return row.values.value(QStringLiteral("number")).toString();
+        return row.values.value(QStringLiteral("name")).toString();
+    }
+
+private:
+    PredicateStore()
+    {
+        m_store = m_fixture.openStore();
+        StoreChangeSet changes;
+        const auto add = [&](const QString &name, const QString &entity, StoreValues values) {
+            m_ids.insert(name, m_fixture.insert(*m_store, changes, entity, values));
+        };
+        add(QStringLiteral("c1"), QStringLiteral("Color"), { { QStringLiteral("red"), 255 } });
+        add(QStringLiteral("c2"), QStringLiteral("Color"), { { QStringLiteral("red"), 0 } });
+        add(QStringLiteral("red"), QStringLiteral("Tag"),
+            { { QStringLiteral("name"), QStringLiteral("red") } });
+        add(QStringLiteral("Blue"), QStringLiteral("Tag"),
+            { { QStringLiteral("name"), QStringLiteral("Blue") } });
+        const auto tags = [&](const QStringList &names) {
+            QList<ObjectID> list;
+            for (const QString &name : names)
+                list += m_ids.value(name);
+            return ids(list);
+        };
+        add(QStringLiteral("d1"), QStringLiteral("Document"),
+            { { QStringLiteral("name"), QStringLiteral("Alpha") },
+              { QStringLiteral("number"), 1 },
+              { QStringLiteral("size"), 100 },
+              { QStringLiteral("created"), date(2020, 1, 1) },
+              { QStringLiteral("hash"), QByteArray("\x01", 1) },
+              { QStringLiteral("flag"), true },
+              { QStringLiteral("latitude"), 1.5 },
+              { QStringLiteral("tags"), tags({ QStringLiteral("red"), QStringLiteral("Blue") }) },
+              { QStringLiteral("color"), id(m_ids.value(QStringLiteral("c1"))) } });
+        add(QStringLiteral("d2"), QStringLiteral("Document"),
+            { { QStringLiteral("name"), QStringLiteral("älpha beta") },
+              { QStringLiteral("number"), 2 },
+              { QStringLiteral("size"), 200 },
+              { QStringLiteral("created"), date(2021, 6, 1) },
+              { QStringLiteral("hash"), QByteArray("\x02", 1) },
+              { QStringLiteral("flag"), false },
+              { QStringLiteral("tags"), tags({ QStringLiteral("red") }) } });
+        add(QStringLiteral("d3"), QStringLiteral("Document"),
+            { { QStringLiteral("name"), QStringLiteral("Gamma") },
+              { QStringLiteral("number"), 3 },
+              { QStringLiteral("hash"), QByteArray("") },
+              { QStringLiteral("latitude"), -2.0 },
+              { QStringLiteral("color"), id(m_ids.value(QStringLiteral("c2"))) } });
+        add(QStringLiteral("d4"), QStringLiteral("Document"),
+            { { QStringLiteral("number"), 4 },
+              { QStringLiteral("size"), 50 },
+              { QStringLiteral("created"), date(2019, 5, 5) },
+              { QStringLiteral("flag"), true },
+              { QStringLiteral("latitude"), 10.0 },
+              { QStringLiteral("tags"), tags({ QStringLiteral("Blue") }) } });
+        add(QStringLiteral("d5"), QStringLiteral("Document"),
+            { { QStringLiteral("name"), QStringLiteral("Straße") },
+              { QStringLiteral("number"), 5 },
+              { QStringLiteral("size"), 300 },
+              { QStringLiteral("created"), date(2022, 1, 1) },
+              { QStringLiteral("hash"), QByteArray("\x02\x03", 2) } });
+        add(QStringLiteral("d6"), QStringLiteral("Document"),
+            { { QStringLiteral("name"), QStringLiteral("ÁLPHA") },
+              { QStringLiteral("number"), 6 },
+              { QStringLiteral("size"), 0 },
+              { QStringLiteral("color"), id(m_ids.value(QStringLiteral("c1"))) } });
+        add(QStringLiteral("L1"), QStringLiteral("List"),
+            { { QStringLiteral("name"), QStringLiteral("L1") },
+              { QStringLiteral("documents"),
+                tags({ QStringLiteral("d3"), QStringLiteral("d1") }) } });
+        add(QStringLiteral("L2"), QStringLiteral("List"),
+            { { QStringLiteral("name"), QStringLiteral("L2") },
+              { QStringLiteral("documents"), tags({ QStringLiteral("d1") }) } });
+        const auto layer = [&](const QString &name, const QString &document) {
+            StoreValues values { { QStringLiteral("name"), name } };
+            if (!document.isEmpty())
+                values.insert(QStringLiteral("document"), id(m_ids.value(document)));
+            add(name, QStringLiteral("Layer"), values);
+        };
+        layer(QStringLiteral("l1"), QStringLiteral("d1"));
+        layer(QStringLiteral("l2"), QStringLiteral("d1"));
+        layer(QStringLiteral("l3"), QStringLiteral("d2"));
+        layer(QStringLiteral("l4"), QString());
+        const auto quotation
+            = [&](const QString &name, int number, const QString &layerName, StoreValues values) {
+                  values.insert(QStringLiteral("name"), name);
+                  values.insert(QStringLiteral("number"), number);
+                  if (!layerName.isEmpty())
+                      values.insert(QStringLiteral("layer"), id(m_ids.value(layerName)));
+                  add(name, QStringLiteral("Quotation"), values);
+              };
+        quotation(QStringLiteral("first"), 1, QStringLiteral("l1"),
+                  { { QStringLiteral("color"), id(m_ids.value(QStringLiteral("c1"))) },
+                    { QStringLiteral("rating"), 0.5 },
+                    { QStringLiteral("locator"), QByteArray("\x00\x01", 2) } });
+        quotation(QStringLiteral("Second"), 2, QStringLiteral("l1"), {});
+        quotation(QStringLiteral("third"), 3, QStringLiteral("l3"), {});
+        quotation(QStringLiteral("fourth"), 4, QStringLiteral("l4"), {});
+        quotation(QStringLiteral("fifth"), 5, QString(), {});
+        add(QStringLiteral("K1"), QStringLiteral("Code"),
+            { { QStringLiteral("name"), QStringLiteral("code") } });
+        add(QStringLiteral("K2"), QStringLiteral("Code"),
+            { { QStringLiteral("name"), QStringLiteral("unused") } });
+        add(QStringLiteral("cl1"), QStringLiteral("CodeLink"),
+            { { QStringLiteral("name"), QStringLiteral("cl1") },
+              { QStringLiteral("weight"), 2 },
+              { QStringLiteral("quotation"), id(m_ids.value(QStringLiteral("first"))) },
+              { QStringLiteral("code"), id(m_ids.value(QStringLiteral("K1"))) } });
+        add(QStringLiteral("cl2"), QStringLiteral("CodeLink"),
+            { { QStringLiteral("name"), QStringLiteral("cl2") },
+              { QStringLiteral("weight"), 1 },
+              { QStringLiteral("quotation"), id(m_ids.value(QStringLiteral("first"))) } });
+        add(QStringLiteral("rl1"), QStringLiteral("RelationLink"),
+            { { QStringLiteral("name"), QStringLiteral("rl1") },
+              { QStringLiteral("relationType"), 3 },
+              { QStringLiteral("quotation"), id(m_ids.value(QStringLiteral("Second"))) } });
+        add(QStringLiteral("root"), QStringLiteral("Term"),
+            { { QStringLiteral("name"), QStringLiteral("root") } });
+        add(QStringLiteral("a"), QStringLiteral("Term"),
+            { { QStringLiteral("name"), QStringLiteral("a") },
+              { QStringLiteral("superTerm"), id(m_ids.value(QStringLiteral("root"))) } });
+        add(QStringLiteral("b"), QStringLiteral("Term"),
+            { { QStringLiteral("name"), QStringLiteral("b") },
+              { QStringLiteral("superTerm"), id(m_ids.value(QStringLiteral("root"))) } });
+        add(QStringLiteral("lone"), QStringLiteral("Term"),
+            { { QStringLiteral("name"), QStringLiteral("lone") } });
+        Error error;
+        if (!m_store->save(changes, nullptr, &error))
+            ADD_FAILURE() << error.debugDescription().toStdString();
+    }
+
+    StoreFixture m_fixture;
+    std::unique_ptr<SQLiteStore> m_store;
+    QHash<QString, ObjectID> m_ids;
+};
+
+struct PredicateCase
+{
+    const char *name;
+    const char *entity;
+    const char *format;
+    QVariantList arguments;
+    QStringList expected; // labels, in key order
+    bool translatable = true;
+};
+
+void PrintTo(const PredicateCase &c, std::ostream *os)
+{
+    *os << c.format;
+}
+
+QStringList labels(const std::optional<QList<StoreRow>> &rows)
+{
+    QStringList result;
+    if (rows) {
+        for (const StoreRow &row : *rows)
+            result += PredicateStore::label(row);
+    }
+    return result;
+}
+
+class PredicateAgreement : public ::testing::TestWithParam<PredicateCase>
+{
+};
+
+TEST_P(PredicateAgreement, SameRowsInMemoryAndInSQL)
+{
+    const PredicateCase &c = GetParam();
+    PredicateStore &fixture = PredicateStore::shared();
+    QVariantList arguments;
+    for (const QVariant &argument : c.arguments)
+        arguments += fixture.resolve(argument);
+    Error error;
+    const std::optional<Predicate> predicate
+        = Predicate::parse(QString::fromUtf8(c.format), arguments, &error);
+    ASSERT_TRUE(predicate) << error.debugDescription().toStdString();
+
+    FetchRequest request(QString::fromUtf8(c.entity), *predicate);
+    request.evaluation = FetchRequest::Evaluation::InMemory;
+    const auto inMemory = fixture.store().fetchRows(request, &error);
+    ASSERT_TRUE(inMemory) << error.debugDescription().toStdString();
+    EXPECT_EQ(labels(inMemory), c.expected) << "in memory";
+
+    request.evaluation = FetchRequest::Evaluation::SQLOnly;
+    EXPECT_EQ(fixture.store().canTranslate(request), c.translatable);
+    if (c.translatable) {
+        const auto inSQL = fixture.store().fetchRows(request, &error);
+        ASSERT_TRUE(inSQL) << error.debugDescription().toStdString();
+        EXPECT_EQ(labels(inSQL), c.expected) << "in SQL";
+        const std::optional<qint64> count = fixture.store().countForFetchRequest(request, &error);
+        ASSERT_TRUE(count) << error.debugDescription().toStdString();
+        EXPECT_EQ(*count, c.expected.size());
+    }
+}
+
+QStringList L(std::initializer_list<const char *> items)
+{
+    QStringList list;
+    for (const char *item : items)
+        list += QString::fromUtf8(item);
+    return list;
+}
+
+const QStringList AllDocuments = L({ "1", "2", "3", "4", "5", "6" });
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PredicateAgreement,
+    ::testing::Values(
+        PredicateCase { "Equal", "Document", "number == 2", {}, L({ "2" }) },
+        PredicateCase { "EqualArgument", "Document", "number = %@", { 2 }, L({ "2" }) },
+        PredicateCase { "NotEqual", "Document", "number != 2", {}, L({ "1", "3", "4", "5", "6" }) },
+        PredicateCase { "Less", "Document", "number < 3", {}, L({ "1", "2" }) },
+        PredicateCase { "LessOrEqual", "Document", "number <= 3", {}, L({ "1", "2", "3" }) },
+        PredicateCase { "Greater", "Document", "number > 3", {}, L({ "4", "5", "6" }) },
+        PredicateCase { "GreaterOrEqual", "Document", "number => 5", {}, L({ "5", "6" }) },
+        PredicateCase { "Between", "Document", "number BETWEEN {2, 4}", {}, L({ "2", "3", "4" }) },
+        PredicateCase { "InLiteralList", "Document", "number IN {1, 3, 99}", {}, L({ "1", "3" }) },
+        PredicateCase { "InArgumentList",
+                        "Document",
+                        "number IN %@",
+                        { QVariantList { 4, 5 } },
+                        L({ "4", "5" }) },
+        PredicateCase { "NilEqual", "Document", "size == nil", {}, L({ "3" }) },
+        PredicateCase {
+            "NilNotEqual", "Document", "size != nil", {}, L({ "1", "2", "4", "5", "6" }) },
+        PredicateCase { "OrderingSkipsNil", "Document", "size > 60", {}, L({ "1", "2", "5" }) },
+        PredicateCase { "StringEqual", "Document", "name == 'Alpha'", {}, L({ "1" }) },
+        PredicateCase { "CaseInsensitive", "Document", "name ==[c] 'alpha'", {}, L({ "1" }) },
+        PredicateCase {
+            "CaseAndDiacriticInsensitive", "Document", "name ==[cd] 'alpha'", {}, L({ "1", "6" }) },
+        PredicateCase { "FullCaseFolding", "Document", "name ==[c] 'STRASSE'", {}, L({ "5" }) },
+        PredicateCase { "BeginsWith", "Document", "name BEGINSWITH 'Al'", {}, L({ "1" }) },
+        PredicateCase {
+            "BeginsWithFolded", "Document", "name BEGINSWITH[cd] 'al'", {}, L({ "1", "2", "6" }) },
+        PredicateCase { "BeginsWithEmpty",
+                        "Document",
+                        "name BEGINSWITH ''",
+                        {},
+                        L({ "1", "2", "3", "5", "6" }) },
+        PredicateCase { "EndsWith", "Document", "name ENDSWITH 'beta'", {}, L({ "2" }) },
+        PredicateCase { "ContainsCaseInsensitive",
+                        "Document",
+                        "name CONTAINS[c] 'PH'",
+                        {},
+                        L({ "1", "2", "6" }) },
+        PredicateCase { "Like", "Document", "name LIKE 'G*a'", {}, L({ "3" }) },
+        PredicateCase { "LikeCaseInsensitive", "Document", "name LIKE[c] '?AMMA'", {}, L({ "3" }) },
+        PredicateCase { "Matches", "Document", "name MATCHES 'G.*a'", {}, L({ "3" }) },
+        PredicateCase { "MatchesCaseInsensitive",
+                        "Document",
+                        "name MATCHES[c] 'a.*'",
+                        {},
+                        L({ "1", "2", "6" }) },
+        PredicateCase { "StringIn", "Document", "name IN {'Alpha', 'Gamma'}", {}, L({ "1", "3" }) },
+        PredicateCase {
+            "StringInFolded", "Document", "name IN[c] {'ALPHA', 'strasse'}", {}, L({ "1", "5" }) },
+        PredicateCase { "StringNil", "Document", "name == nil", {}, L({ "4" }) },
+        PredicateCase {
+            "DateAfter", "Document", "created > %@", { date(2020, 6, 1) }, L({ "2", "5" }) },
+        PredicateCase { "DateUpTo",
+                        "Document",
+                        "created <= %@",
+                        { date(2020, 1, 1) },
+                        L({ "1", "4" }) },
+        PredicateCase { "Bytes", "Document", "hash == %@", { QByteArray("\x01", 1) }, L({ "1" }) },
+        PredicateCase {
+            "EmptyBytesAreNotNil", "Document", "hash == %@", { QByteArray("") }, L({ "3" }) },
+        PredicateCase { "BytesNil", "Document", "hash == nil", {}, L({ "4", "6" }) },
+        PredicateCase { "BooleanYes", "Document", "flag == YES", {}, L({ "1", "4" }) },
+        PredicateCase { "BooleanAsNumber", "Document", "flag == 0", {}, L({ "2", "3", "5", "6" }) },
+        PredicateCase { "Double", "Document", "latitude > 1.0", {}, L({ "1", "4" }) },
+        PredicateCase { "DoubleArgument", "Document", "latitude < %f", { 0.0 }, L({ "3" }) },
+        PredicateCase { "IntegerArgument", "Document", "number == %d", { 3 }, L({ "3" }) },
+        PredicateCase {
+            "KeyArgument", "Document", "%K == %@", { QStringLiteral("number"), 3 }, L({ "3" }) },
+        PredicateCase { "StringNeverEqualsNumber", "Document", "name == number", {}, L({}) },
+        PredicateCase { "StringNeverOrdersWithNumber", "Document", "name < 5", {}, L({}) },
+        PredicateCase { "NumberNeverEqualsString", "Document", "number != 'x'", {}, AllDocuments },
+        PredicateCase { "AnyMember", "Document", "ANY tags.name == 'red'", {}, L({ "1", "2" }) },
+        PredicateCase {
+            "AnyMemberFolded", "Document", "ANY tags.name ==[c] 'BLUE'", {}, L({ "1", "4" }) },
+        PredicateCase { "AllMembersIncludingNone",
+                        "Document",
+                        "ALL tags.name == 'red'",
+                        {},
+                        L({ "2", "3", "5", "6" }) },
+        PredicateCase { "NoMember",
+                        "Document",
+                        "NONE tags.name == 'red'",
+                        {},
+                        L({ "3", "4", "5", "6" }) },
+        PredicateCase { "ImplicitAny", "Document", "tags.name == 'red'", {}, L({ "1", "2" }) },
+        PredicateCase {
+            "MemberValuesContain", "Document", "tags.name CONTAINS 'red'", {}, L({ "1", "2" }) },
+        PredicateCase {
+            "AnyMemberIn", "Document", "ANY tags.name IN {'Blue'}", {}, L({ "1", "4" }) },
+        PredicateCase { "CountZero", "Document", "tags.@count == 0", {}, L({ "3", "5", "6" }) },
+        PredicateCase { "CountMany", "Document", "tags.@count > 1", {}, L({ "1" }) },
+        PredicateCase { "CountInverseKey", "Document", "layers.@count >= 1", {}, L({ "1", "2" }) },
+        PredicateCase { "ToOneIsObject",
+                        "Document",
+                        "color == %@",
+                        { QStringLiteral("@c1") },
+                        L({ "1", "6" }) },
+        PredicateCase { "ObjectOfAnotherStore",
+                        "Document",
+                        "color == %@",
+                        { QStringLiteral("@other") },
+                        L({}) },
+        PredicateCase { "ToOneNil", "Document", "color == nil", {}, L({ "2", "4", "5" }) },
+        PredicateCase { "ThroughToOne", "Document", "color.red == 255", {}, L({ "1", "6" }) },
+        PredicateCase { "ThroughToOneOrdering", "Document", "color.red < 100", {}, L({ "3" }) },
+        PredicateCase { "Self", "Document", "self == %@", { QStringLiteral("@d1") }, L({ "1" }) },
+        PredicateCase { "SelfIn",
+                        "Document",
+                        "SELF IN %@",
+                        { QVariantList { QStringLiteral("@d1"), QStringLiteral("@d3") } },
+                        L({ "1", "3" }) },
+        PredicateCase { "NotSelfIn",
+                        "Document",
+                        "NOT (self IN %@)",
+                        { QVariantList { QStringLiteral("@d1"), QStringLiteral("@d3") } },
+                        L({ "2", "4", "5", "6" }) },
+        PredicateCase { "AnyMemberIsObject",
+                        "Document",
+                        "ANY tags == %@",
+                        { QStringLiteral("@red") },
+                        L({ "1", "2" }) },
+        PredicateCase { "ObjectInToMany",
+                        "Document",
+                        "%@ IN tags",
+                        { QStringLiteral("@red") },
+                        L({ "1", "2" }) },
+        PredicateCase { "ToManyContainsObject",
+                        "Document",
+                        "tags CONTAINS %@",
+                        { QStringLiteral("@Blue") },
+                        L({ "1", "4" }) },
+        PredicateCase {
+            "OrderedManyToMany", "Document", "ANY lists.name == 'L1'", {}, L({ "1", "3" }) },
+        PredicateCase { "Or", "Document", "number == 1 OR name == 'Gamma'", {}, L({ "1", "3" }) },
+        PredicateCase { "Not", "Document", "NOT number == 1", {}, L({ "2", "3", "4", "5", "6" }) },
+        PredicateCase { "Nested",
+                        "Document",
+                        "(number < 3 AND flag == NO) OR size == nil",
+                        {},
+                        L({ "2", "3" }) },
+        PredicateCase { "TruePredicate", "Document", "TRUEPREDICATE", {}, AllDocuments },
+        PredicateCase { "FalsePredicate", "Document", "FALSEPREDICATE", {}, L({}) },
+        PredicateCase {
+            "LayerThroughToOne", "Layer", "document.name == 'Alpha'", {}, L({ "l1", "l2" }) },
+        PredicateCase { "LayerNilToOne", "Layer", "document == nil", {}, L({ "l4" }) },
+        PredicateCase { "LayerTwoObjects",
+                        "Layer",
+                        "document.color == %@",
+                        { QStringLiteral("@c1") },
+                        L({ "l1", "l2" }) },
+        PredicateCase {
+            "LayerCount", "Layer", "quotations.@count > 0", {}, L({ "l1", "l3", "l4" }) },
+        PredicateCase {
+            "LayerAnyFolded", "Layer", "ANY quotations.name BEGINSWITH[c] 's'", {}, L({ "l1" }) },
+        PredicateCase { "TwoHops",
+                        "Quotation",
+                        "layer.document.name BEGINSWITH 'Al'",
+                        {},
+                        L({ "first", "Second" }) },
+        PredicateCase { "TwoHopsObject",
+                        "Quotation",
+                        "layer.document == %@",
+                        { QStringLiteral("@d2") },
+                        L({ "third" }) },
+        PredicateCase { "QuotationNoLayer", "Quotation", "layer == nil", {}, L({ "fifth" }) },
+        PredicateCase {
+            "SubEntityMembers", "Quotation", "ANY links.name == 'cl2'", {}, L({ "first" }) },
+        PredicateCase {
+            "NoLinks", "Quotation", "links.@count == 0", {}, L({ "third", "fourth", "fifth" }) },
+        PredicateCase { "AnyMemberToOne",
+                        "Quotation",
+                        "ANY links.code == %@",
+                        { QStringLiteral("@K1") },
+                        L({ "first" }) },
+        PredicateCase { "RawTransformableBytes",
+                        "Quotation",
+                        "locator == %@",
+                        { QByteArray("\x00\x01", 2) },
+                        L({ "first" }) },
+        PredicateCase { "DoubleNil",
+                        "Quotation",
+                        "rating == nil",
+                        {},
+                        L({ "Second", "third", "fourth", "fifth" }) },
+        PredicateCase { "ExplicitAnyThroughToOne",
+                        "Quotation",
+                        "ANY layer.document.tags.name == 'red'",
+                        {},
+                        L({ "first", "Second", "third" }) },
+        PredicateCase { "ImplicitAnyThroughToOneInMemoryOnly",
+                        "Quotation",
+                        "layer.document.tags.name == 'red'",
+                        {},
+                        L({ "first", "Second", "third" }),
+                        false },
+        PredicateCase { "CountThroughToOneInMemoryOnly",
+                        "Quotation",
+                        "layer.quotations.@count == 2",
+                        {},
+                        L({ "first", "Second" }),
+                        false },
+        PredicateCase { "AbstractEntityHasSubEntities",
+                        "Link",
+                        "name BEGINSWITH 'cl'",
+                        {},
+                        L({ "cl1", "cl2" }) },
+        PredicateCase { "SubEntityOnly", "CodeLink", "weight > 1", {}, L({ "cl1" }) },
+        PredicateCase { "OtherSubEntity", "RelationLink", "TRUEPREDICATE", {}, L({ "rl1" }) },
+        PredicateCase { "InheritedToOne", "Link", "code == nil", {}, L({ "cl2", "rl1" }) },
+        PredicateCase { "SelfReferenceNil", "Term", "superTerm == nil", {}, L({ "root", "lone" }) },
+        PredicateCase { "OrderedCount", "Term", "subTerms.@count == 2", {}, L({ "root" }) },
+        PredicateCase {
+            "SelfReferenceThroughToOne", "Term", "superTerm.name == 'root'", {}, L({ "a", "b" }) },
+        PredicateCase { "AllMembersIn",
+                        "Term",
+                        "ALL subTerms.name IN {'a', 'b'}",
+                        {},
+                        L({ "root", "a", "b", "lone" }) },
+        PredicateCase { "DenySideCount", "Code", "links.@count == 0", {}, L({ "unused" }) }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct SortCase
+{
+    const char *name;
+    const char *entity;
+    QList<SortDescriptor> sort;
+    QStringList expected; // empty: only agreement is checked
+    qint64 limit = 0;
+    qint64 offset = 0;
+};
+
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SortAgreement : public ::testing::TestWithParam<SortCase>
+{
+};
+
+TEST_P(SortAgreement, SameOrderInMemoryAndInSQL)
+{
+    const SortCase &c = GetParam();
+    PredicateStore &fixture = PredicateStore::shared();
+    FetchRequest request(QString::fromUtf8(c.entity), {}, c.sort);
+    request.fetchLimit = c.limit;
+    request.fetchOffset = c.offset;
+    Error error;
+    request.evaluation = FetchRequest::Evaluation::InMemory;
+    const QStringList inMemory = labels(fixture.store().fetchRows(request, &error));
+    request.evaluation = FetchRequest::Evaluation::SQLOnly;
+    const auto sqlRows = fixture.store().fetchRows(request, &error);
+    ASSERT_TRUE(sqlRows) << error.debugDescription().toStdString();
+    EXPECT_EQ(labels(sqlRows), inMemory);
+    if (!c.expected.isEmpty()) {
+        EXPECT_EQ(inMemory, c.expected);
+    }
+}
+
+using C = SortDescriptor::Comparison;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortAgreement,
+    ::testing::Values(
+        SortCase { "PlainCodeUnitsNilFirst",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("name")) },
+                   L({ "4", "1", "3", "5", "6", "2" }) },
+        SortCase { "CaseInsensitive",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("name"), true, C::CaseInsensitive) },
+                   {} },
+        SortCase { "Localized",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("name"), true, C::Localized) },
+                   {} },
+        SortCase { "LocalizedStandard",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("name"), false, C::LocalizedStandard) },
+                   {} },
+        SortCase { "Numeric",
+                   "Quotation",
+                   { SortDescriptor(QStringLiteral("name"), true, C::Numeric) },
+                   {} },
+        SortCase { "DescendingNilLast",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("size"), false) },
+                   L({ "5", "2", "1", "4", "6", "3" }) },
+        SortCase { "DatesTiesByKey",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("created")) },
+                   L({ "3", "6", "4", "1", "2", "5" }) },
+        SortCase { "TwoKeys",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("flag"), false),
+                     SortDescriptor(QStringLiteral("number")) },
+                   L({ "1", "4", "2", "3", "5", "6" }) },
+        SortCase { "ThroughToOne",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("color.red")) },
+                   L({ "2", "4", "5", "3", "1", "6" }) },
+        SortCase { "LimitAndOffset",
+                   "Document",
+                   { SortDescriptor(QStringLiteral("number")) },
+                   L({ "2", "3" }),
+                   2,
+                   1 },
+        SortCase {
+            "OffsetPastEnd", "Document", { SortDescriptor(QStringLiteral("number")) }, {}, 0, 10 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StorePredicate, UntranslatableFetchFallsBackToMemoryAutomatically)
+{
+    PredicateStore &fixture = PredicateStore::shared();
+    const std::optional<Predicate> predicate
+        = Predicate::parse(QStringLiteral("layer.document.tags.name == 'red'"));
+    ASSERT_TRUE(predicate);
+    FetchRequest request(QStringLiteral("Quotation"), *predicate,
+                         { SortDescriptor(QStringLiteral("number"), false) });
+    request.fetchLimit = 2;
+    EXPECT_EQ(labels(fixture.store().fetchRows(request)), L({ "third", "Second" }));
+}
+
+TEST(StorePredicate, FetchErrorsNameTheFault)
+{
+    PredicateStore &fixture = PredicateStore::shared();
+    struct Case
+    {
+        const char *entity;
+        const char *format;
+        const char *property;
+    };
+    const Case cases[] = {
+        { "Nothing", "TRUEPREDICATE", nullptr },
+        { "Document", "missing == 1", nullptr },
+        { "Document", "name.length == 1", nullptr },
+        { "Document", "number.@count == 1", nullptr },
+        { "Document", "ANY name == 'x'", nullptr },
+        { "Document", "name == $NAME", nullptr },
+        { "Document", "TRUEPREDICATE", "layers.name" },
+        { "Document", "TRUEPREDICATE", "nothing" },
+    };
+    for (const Case &c : cases) {
+        FetchRequest request(QString::fromUtf8(c.entity),
+                             *Predicate::parse(QString::fromUtf8(c.format)));
+        if (c.property)
+            request.propertiesToFetch = { QString::fromUtf8(c.property) };
+        Error error;
+        EXPECT_FALSE(fixture.store().fetchRows(request, &error)) << c.format;
+        EXPECT_EQ(error.code(), PredicateInvalidError) << c.format;
+        EXPECT_FALSE(error.localizedDescription().isEmpty());
+    }
+}
+
+} // namespace
