@@ -89,7 +89,7 @@ void BM_SearchEveryHit(benchmark::State &state)
     for (auto _ : state) {
         const TextSearcher searcher(text, u"STRASSE"_s, CaseInsensitiveSearch);
         qsizetype hits = 0;
-        for (TextRange hit = searcher.find({0, text.size()}); !hit.isNotFound();
+        for (Range hit = searcher.find({0, text.size()}); !hit.isNotFound();
              hit = searcher.find({hit.end(), text.size() - hit.end()}))
             ++hits;
         benchmark::DoNotOptimize(hits);

@@ -52,11 +52,16 @@ void prepareEnvironment()
     sandbox() = std::make_unique<QTemporaryDir>(QDir::tempPath()
                                                 + QStringLiteral("/tavrel-test-XXXXXX"));
     const QString root = sandbox()->path();
-    for (const char *name : {"data", "config", "cache", "runtime"})
+    for (const char *name : {"home", "data", "config", "cache", "state", "runtime"})
         QDir(root).mkpath(QString::fromLatin1(name));
+    // Qt's test mode puts its standard locations under the home folder (~/.qttest/...), so the
+    // home folder moves into the sandbox too. This must happen before the application object
+    // exists, since Qt reads HOME and the XDG variables when a location is first asked for.
+    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root + QStringLiteral("/state")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/Foundation/Range.h"
+#include "Platform/Foundation/Rect.h"
+
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -47,21 +50,18 @@ public:
 using CodingPtr = std::shared_ptr<Coding>;
 
 // A range boxed in a platform value object ("NS.special" 4): location and length in the units of
-// whoever boxed it.
+// whoever boxed it. Both are non-negative; an archive whose range does not fit is refused.
 struct BoxedRange
 {
-    quint64 location = 0;
-    quint64 length = 0;
+    Range range;
     friend bool operator==(const BoxedRange &, const BoxedRange &) = default;
 };
 
-// A rectangle boxed in a platform value object ("NS.special" 3).
+// A rectangle boxed in a platform value object ("NS.special" 3), archived with its origin and
+// size exactly as given (not standardized).
 struct BoxedRect
 {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
+    Rect rect;
     friend bool operator==(const BoxedRect &, const BoxedRect &) = default;
 };
 

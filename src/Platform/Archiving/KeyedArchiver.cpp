@@ -285,21 +285,25 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
     if (type == qMetaTypeId<ArchivedSet>())
         return encodeCollection(QStringLiteral("NSSet"), object.value<ArchivedSet>().objects);
     if (type == qMetaTypeId<BoxedRange>()) {
-        const BoxedRange range = object.value<BoxedRange>();
+        const Range range = object.value<BoxedRange>().range;
         QVariantMap entry;
         entry.insert(specialKey, specialRange);
-        entry.insert(rangeLocationKey, QVariant::fromValue(encodeValue(range.location)));
-        entry.insert(rangeLengthKey, QVariant::fromValue(encodeValue(range.length)));
+        // Both parts are archived as unsigned numbers.
+        entry.insert(rangeLocationKey,
+                     QVariant::fromValue(encodeValue(QVariant::fromValue(quint64(range.location)))));
+        entry.insert(rangeLengthKey,
+                     QVariant::fromValue(encodeValue(QVariant::fromValue(quint64(range.length)))));
         entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"))));
         return appendObject(entry);
     }
     if (type == qMetaTypeId<BoxedRect>()) {
-        const BoxedRect rect = object.value<BoxedRect>();
+        const Rect rect = object.value<BoxedRect>().rect;
         QVariantMap entry;
         entry.insert(specialKey, specialRect);
         entry.insert(rectKey, QStringLiteral("{{%1, %2}, {%3, %4}}")
-                                  .arg(formatReal(rect.x), formatReal(rect.y),
-                                       formatReal(rect.width), formatReal(rect.height)));
+                                  .arg(formatReal(rect.origin.x), formatReal(rect.origin.y),
+                                       formatReal(rect.size.width),
+                                       formatReal(rect.size.height)));
         entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"))));
         return appendObject(entry);
     }

@@ -75,7 +75,7 @@ Error coderError(qint64 code, const QString &reason)
 }
 
 // "{{x, y}, {w, h}}" as the platform writes rectangles.
-bool parseRect(const QString &text, BoxedRect &rect)
+bool parseRect(const QString &text, Rect &rect)
 {
     QString flat = text;
     flat.remove(u'{').remove(u'}').remove(u' ');
@@ -89,7 +89,7 @@ bool parseRect(const QString &text, BoxedRect &rect)
         if (!ok)
             return false;
     }
-    rect = {values[0], values[1], values[2], values[3]};
+    rect = Rect(values[0], values[1], values[2], values[3]);
     return true;
 }
 
@@ -561,7 +561,7 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
         return {};
     }
     if (special.toLongLong() == specialRange) {
-        quint64 parts[2] = {0, 0};
+        qint64 parts[2] = {0, 0};
         const QString keys[2] = {rangeLocationKey, rangeLengthKey};
         for (int i = 0; i < 2; ++i) {
             QVariant number = entry.value(keys[i]);
@@ -575,20 +575,29 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
                 fail(QStringLiteral("A range holds a value that is not an integer."));
                 return {};
             }
-            parts[i] = number.toULongLong();
+            // Positions are signed 64-bit: a negative part, or one above the largest signed value,
+            // is no range.
+            const bool fits = number.typeId() == QMetaType::LongLong
+                                  ? number.toLongLong() >= 0
+                                  : number.toULongLong() <= quint64(NotFound);
+            if (!fits) {
+                fail(QStringLiteral("A range holds a value outside the range of positions."));
+                return {};
+            }
+            parts[i] = number.toLongLong();
         }
-        return QVariant::fromValue(BoxedRange{parts[0], parts[1]});
+        return QVariant::fromValue(BoxedRange{Range(parts[0], parts[1])});
     }
     if (special.toLongLong() == specialRect) {
         const QVariant text = entry.value(rectKey);
         if (!text.isValid())
             return missing(rectKey);
-        BoxedRect rect;
+        Rect rect;
         if (text.typeId() != QMetaType::QString || !parseRect(text.toString(), rect)) {
             fail(QStringLiteral("A rectangle value is malformed."));
             return {};
         }
-        return QVariant::fromValue(rect);
+        return QVariant::fromValue(BoxedRect{rect});
     }
     fail(QStringLiteral("Value objects of kind %1 are not supported.").arg(special.toLongLong()));
     return {};

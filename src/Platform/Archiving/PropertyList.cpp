@@ -1,7 +1,7 @@
 #include "Platform/Archiving/PropertyList.h"
 
-#include "Platform/Archiving/AtomicFileWrite.h"
 #include "Platform/Archiving/PropertyListCodec_p.h"
+#include "Platform/FileSystem/FileSystem.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -212,7 +212,7 @@ bool PropertyList::writeToFile(const QVariant &value, const QString &path, Forma
     const QByteArray data = toData(value, format, error);
     if (data.isEmpty())
         return false;
-    return ArchivingDetail::writeFileAtomically(path, data, error);
+    return FileSystem::writeDataAtomically(data, path, error);
 }
 
 QVariant PropertyList::readFromFile(const QString &path, Format *format, Error *error)

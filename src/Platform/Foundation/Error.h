@@ -30,6 +30,9 @@ enum CocoaErrorCode : qint64 {
     ValidationMultipleErrorsError = 1560,
     ValidationMissingMandatoryPropertyError = 1570,
     ValidationRelationshipLacksMinimumCountError = 1580,
+    // A format or pattern that cannot be used: an invalid regular expression, a malformed format
+    // string.
+    FormattingError = 2048,
     UserCancelledError = 3072,
     PropertyListReadCorruptError = 3840,
     PropertyListWriteInvalidError = 3852,

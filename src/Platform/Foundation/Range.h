@@ -4,6 +4,7 @@
 #include <QtCore/QStringView>
 #include <QtCore/QtGlobal>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -40,6 +41,8 @@ struct Range
     constexpr qint64 end() const { return max(); }
     constexpr bool isEmpty() const { return length == 0; }
     constexpr bool isNotFound() const { return location == NotFound; }
+    // {NotFound, 0}: what a search that finds nothing answers.
+    static constexpr Range notFound() { return { NotFound, 0 }; }
 
     // location <= position < max(); an empty range contains nothing.
     constexpr bool contains(qint64 position) const
@@ -76,5 +79,16 @@ struct Range
     // non-negative decimal integers that fit in 64 bits. Anything else answers std::nullopt.
     static std::optional<Range> fromString(QStringView text);
 };
+
+// \a range limited to [0, size); a range that starts past the end becomes {size, 0}; a not-found
+// range stays not found.
+constexpr Range clampedRange(Range range, qint64 size)
+{
+    if (range.isNotFound())
+        return range;
+    const qint64 start = std::clamp<qint64>(range.location, 0, size);
+    const qint64 length = std::clamp<qint64>(range.length, 0, size - start);
+    return { start, length };
+}
 
 } // namespace Platform

@@ -34,7 +34,7 @@ uint32_t icuFlags(RegularExpression::Options options)
 
 Error matchingError(const QString &pattern, UErrorCode status)
 {
-    return Error::make(CocoaErrorDomain, TextFormattingError,
+    return Error::make(CocoaErrorDomain, FormattingError,
                        QStringLiteral("The regular expression could not be matched (%1).")
                            .arg(QString::fromLatin1(u_errorName(status))),
                        {{InvalidValueErrorKey, pattern}});
@@ -80,7 +80,7 @@ RegularExpression::RegularExpression(const QString &pattern, Options options, Er
             QStringLiteral("The value “%1” is invalid: %2 at offset %3.")
                 .arg(pattern, QString::fromLatin1(u_errorName(status)))
                 .arg(parseError.offset);
-        setError(error, Error::make(CocoaErrorDomain, TextFormattingError, description,
+        setError(error, Error::make(CocoaErrorDomain, FormattingError, description,
                                     {{InvalidValueErrorKey, pattern}}));
         data->compiled.reset();
     } else {
@@ -110,7 +110,7 @@ int RegularExpression::numberOfCaptureGroups() const
 }
 
 bool RegularExpression::enumerateMatches(
-    const QString &text, TextRange range,
+    const QString &text, Range range,
     const std::function<bool(const RegularExpressionMatch &)> &visit, Error *error) const
 {
     if (!isValid() || range.isNotFound())
@@ -134,8 +134,8 @@ bool RegularExpression::enumerateMatches(
             const int64_t start = uregex_start64(matcher.get(), group, &status);
             const int64_t end = uregex_end64(matcher.get(), group, &status);
             match.ranges.append(start < 0 || U_FAILURE(status)
-                                    ? TextRange::notFound()
-                                    : TextRange{qint64(start), qint64(end - start)});
+                                    ? Range::notFound()
+                                    : Range{qint64(start), qint64(end - start)});
         }
         if (U_FAILURE(status))
             break;
@@ -150,7 +150,7 @@ bool RegularExpression::enumerateMatches(
     return true;
 }
 
-QList<RegularExpressionMatch> RegularExpression::matches(const QString &text, TextRange range,
+QList<RegularExpressionMatch> RegularExpression::matches(const QString &text, Range range,
                                                          Error *error) const
 {
     QList<RegularExpressionMatch> result;
@@ -167,7 +167,7 @@ QList<RegularExpressionMatch> RegularExpression::matches(const QString &text) co
 }
 
 std::optional<RegularExpressionMatch> RegularExpression::firstMatch(const QString &text,
-                                                                    TextRange range,
+                                                                    Range range,
                                                                     Error *error) const
 {
     std::optional<RegularExpressionMatch> result;
@@ -178,13 +178,13 @@ std::optional<RegularExpressionMatch> RegularExpression::firstMatch(const QStrin
     return result;
 }
 
-TextRange RegularExpression::rangeOfFirstMatch(const QString &text, TextRange range) const
+Range RegularExpression::rangeOfFirstMatch(const QString &text, Range range) const
 {
     const auto match = firstMatch(text, range);
-    return match ? match->range() : TextRange::notFound();
+    return match ? match->range() : Range::notFound();
 }
 
-qsizetype RegularExpression::numberOfMatches(const QString &text, TextRange range) const
+qsizetype RegularExpression::numberOfMatches(const QString &text, Range range) const
 {
     qsizetype count = 0;
     enumerateMatches(text, range, [&](const RegularExpressionMatch &) {

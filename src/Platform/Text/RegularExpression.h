@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Text/TextRange.h"
+#include "Platform/Foundation/Range.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -21,12 +21,12 @@ class Error;
 */
 struct RegularExpressionMatch
 {
-    QList<TextRange> ranges;
+    QList<Range> ranges;
 
-    TextRange range() const { return rangeAt(0); }
-    TextRange rangeAt(int group) const
+    Range range() const { return rangeAt(0); }
+    Range rangeAt(int group) const
     {
-        return group >= 0 && group < ranges.size() ? ranges.at(group) : TextRange::notFound();
+        return group >= 0 && group < ranges.size() ? ranges.at(group) : Range::notFound();
     }
     int numberOfRanges() const { return int(ranges.size()); }
 };
@@ -40,7 +40,7 @@ struct RegularExpressionMatch
     share the compiled pattern.
 
     An invalid pattern gives an invalid object (isValid() false) that matches nothing, and a
-    Platform::Error in CocoaErrorDomain with code TextFormattingError, whose description names the
+    Platform::Error in CocoaErrorDomain with code FormattingError, whose description names the
     problem and its offset and whose InvalidValueErrorKey holds the pattern.
 
     Searches take a range of the text (clamped to it); `^`, `$` and `\b` see the range's ends as
@@ -80,18 +80,18 @@ public:
     // and sets \a error when the match engine gives up (a pattern that overflows its backtracking
     // stack); the matches already reported stand. An invalid expression reports nothing and
     // returns true.
-    bool enumerateMatches(const QString &text, TextRange range,
+    bool enumerateMatches(const QString &text, Range range,
                           const std::function<bool(const RegularExpressionMatch &)> &visit,
                           Error *error = nullptr) const;
 
-    QList<RegularExpressionMatch> matches(const QString &text, TextRange range,
+    QList<RegularExpressionMatch> matches(const QString &text, Range range,
                                           Error *error = nullptr) const;
     QList<RegularExpressionMatch> matches(const QString &text) const;
-    std::optional<RegularExpressionMatch> firstMatch(const QString &text, TextRange range,
+    std::optional<RegularExpressionMatch> firstMatch(const QString &text, Range range,
                                                      Error *error = nullptr) const;
     // The range of the first match; not found when there is none.
-    TextRange rangeOfFirstMatch(const QString &text, TextRange range) const;
-    qsizetype numberOfMatches(const QString &text, TextRange range) const;
+    Range rangeOfFirstMatch(const QString &text, Range range) const;
+    qsizetype numberOfMatches(const QString &text, Range range) const;
 
     // \a literal with every character that has a meaning in a pattern escaped, so that the
     // result matches \a literal itself.

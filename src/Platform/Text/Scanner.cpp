@@ -61,7 +61,7 @@ bool Scanner::scanString(const QString &target, QString *into)
     const qsizetype start = skippedLocation();
     const StringCompareOptions options =
         LiteralSearch | AnchoredSearch | (m_caseSensitive ? 0u : unsigned(CaseInsensitiveSearch));
-    const TextRange found =
+    const Range found =
         rangeOfString(m_string, target, options, {start, m_string.size() - start});
     if (found.isNotFound())
         return false;
@@ -88,7 +88,7 @@ bool Scanner::scanUpToString(const QString &target, QString *into)
     if (!target.isEmpty()) {
         const StringCompareOptions options =
             LiteralSearch | (m_caseSensitive ? 0u : unsigned(CaseInsensitiveSearch));
-        const TextRange found =
+        const Range found =
             rangeOfString(m_string, target, options, {start, m_string.size() - start});
         if (!found.isNotFound())
             end = found.location;

@@ -251,7 +251,7 @@ public:
         }
         out += QStringView(m_format).mid(runStart);
         if (m_problemOffset >= 0) {
-            setError(error, Error::make(CocoaErrorDomain, TextFormattingError,
+            setError(error, Error::make(CocoaErrorDomain, FormattingError,
                                         QStringLiteral("The format “%1” is invalid at offset %2.")
                                             .arg(m_format)
                                             .arg(m_problemOffset),

@@ -25,7 +25,7 @@ class Error;
 
     Never fails hard: a malformed directive, a missing argument, an argument that cannot serve the
     directive, %n and %p are copied to the result as they stand and formatting goes on; \a error,
-    when given, then receives CocoaErrorDomain TextFormattingError naming the first problem, with
+    when given, then receives CocoaErrorDomain FormattingError naming the first problem, with
     the format under InvalidValueErrorKey. Widths and precisions above 65535 count as malformed.
 
         stringWithFormat(u"%@: %ld of %ld"_s, {name, done, total});

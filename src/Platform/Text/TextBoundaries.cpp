@@ -167,14 +167,14 @@ QList<TextSegment> wordSegments(const QString &text, qint64 start, qint64 end)
         if (!isWordToken(status))
             return;
         if (!segments.isEmpty()) {
-            TextRange &enclosing = segments.last().enclosingRange;
+            Range &enclosing = segments.last().enclosingRange;
             enclosing.length = previous - enclosing.location;
         }
-        const TextRange token{previous, boundary - previous};
+        const Range token{previous, boundary - previous};
         segments.append(TextSegment{token, {segments.isEmpty() ? start : previous, 0}});
     });
     if (!segments.isEmpty()) {
-        TextRange &enclosing = segments.last().enclosingRange;
+        Range &enclosing = segments.last().enclosingRange;
         enclosing.length = end - enclosing.location;
     }
     return segments;
@@ -225,10 +225,10 @@ QList<TextSegment> terminatedSegments(const QString &text, qint64 start, qint64 
 
 } // namespace
 
-TextRange composedCharacterSequenceAt(const QString &text, qint64 index)
+Range composedCharacterSequenceAt(const QString &text, qint64 index)
 {
     if (index < 0 || index >= text.size())
-        return TextRange::notFound();
+        return Range::notFound();
     BreakIterator iterator(CharacterIterator, text);
     if (!iterator.isValid() || index >= MaxIcuLength)
         return {index, 1};
@@ -241,7 +241,7 @@ TextRange composedCharacterSequenceAt(const QString &text, qint64 index)
     return {start, end - start};
 }
 
-TextRange composedCharacterSequencesForRange(const QString &text, TextRange range)
+Range composedCharacterSequencesForRange(const QString &text, Range range)
 {
     if (range.isNotFound())
         return range;
@@ -286,20 +286,20 @@ qint64 composedCharacterCount(const QString &text)
 qint64 utf16IndexForNaturalIndex(const QString &text, qint64 naturalIndex)
 {
     if (naturalIndex < 0)
-        return TextNotFound;
+        return NotFound;
     BreakIterator iterator(CharacterIterator, text);
     if (!iterator.isValid())
-        return naturalIndex <= text.size() ? naturalIndex : TextNotFound;
+        return naturalIndex <= text.size() ? naturalIndex : NotFound;
     qint64 position = iterator.first();
     for (qint64 n = 0; n < naturalIndex && position >= 0; ++n)
         position = iterator.next();
-    return position < 0 ? TextNotFound : position;
+    return position < 0 ? NotFound : position;
 }
 
 qint64 naturalIndexForUtf16Index(const QString &text, qint64 index)
 {
     if (index < 0 || index > text.size())
-        return TextNotFound;
+        return NotFound;
     BreakIterator iterator(CharacterIterator, text);
     if (!iterator.isValid())
         return index;
@@ -311,8 +311,8 @@ qint64 naturalIndexForUtf16Index(const QString &text, qint64 index)
     return count;
 }
 
-void enumerateComposedCharacterSequences(const QString &text, TextRange range,
-                                         const std::function<bool(TextRange)> &visit)
+void enumerateComposedCharacterSequences(const QString &text, Range range,
+                                         const std::function<bool(Range)> &visit)
 {
     if (range.isNotFound())
         return;
@@ -330,7 +330,7 @@ void enumerateComposedCharacterSequences(const QString &text, TextRange range,
     }
 }
 
-QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, TextRange range)
+QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, Range range)
 {
     if (range.isNotFound())
         return {};
@@ -346,7 +346,7 @@ QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, TextR
         if (!iterator.isValid())
             return segments;
         iterator.forEachSegment([&](qint64 previous, qint64 boundary, int32_t) {
-            const TextRange sequence{previous, boundary - previous};
+            const Range sequence{previous, boundary - previous};
             segments.append(TextSegment{sequence, sequence});
         });
         return segments;
@@ -364,9 +364,9 @@ QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit)
     return textSegments(text, unit, {0, text.size()});
 }
 
-QList<TextRange> segmentRanges(const QString &text, TextSegmentUnit unit, TextRange range)
+QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit, Range range)
 {
-    QList<TextRange> ranges;
+    QList<Range> ranges;
     const QList<TextSegment> segments = textSegments(text, unit, range);
     ranges.reserve(segments.size());
     for (const TextSegment &segment : segments)
@@ -374,7 +374,7 @@ QList<TextRange> segmentRanges(const QString &text, TextSegmentUnit unit, TextRa
     return ranges;
 }
 
-QList<TextRange> segmentRanges(const QString &text, TextSegmentUnit unit)
+QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit)
 {
     return segmentRanges(text, unit, {0, text.size()});
 }

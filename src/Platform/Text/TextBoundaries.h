@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Text/TextRange.h"
+#include "Platform/Foundation/Range.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -24,25 +24,25 @@ namespace Platform {
 
 // The composed character sequence that contains \a index; not found when \a index is outside
 // [0, size).
-TextRange composedCharacterSequenceAt(const QString &text, qint64 index);
+Range composedCharacterSequenceAt(const QString &text, qint64 index);
 // \a range widened at both ends to whole composed character sequences (after clamping it to the
 // text). An empty range inside a sequence widens to that sequence; an empty range at a boundary
 // stays empty. Not found stays not found.
-TextRange composedCharacterSequencesForRange(const QString &text, TextRange range);
+Range composedCharacterSequencesForRange(const QString &text, Range range);
 // True when \a index (0..size) lies between two composed character sequences.
 bool isComposedCharacterBoundary(const QString &text, qint64 index);
 // The number of composed character sequences.
 qint64 composedCharacterCount(const QString &text);
 // The code-unit index where sequence \a naturalIndex starts; size() for naturalIndex equal to the
-// count; TextNotFound beyond it or for a negative index.
+// count; NotFound beyond it or for a negative index.
 qint64 utf16IndexForNaturalIndex(const QString &text, qint64 naturalIndex);
 // The natural index of the sequence that contains code unit \a index; the count for index ==
-// size(); TextNotFound outside [0, size].
+// size(); NotFound outside [0, size].
 qint64 naturalIndexForUtf16Index(const QString &text, qint64 index);
 // Calls \a visit with each composed character sequence that meets \a range (clamped), in order,
 // until it returns false. Sequences are whole even where the range starts or ends inside one.
-void enumerateComposedCharacterSequences(const QString &text, TextRange range,
-                                         const std::function<bool(TextRange)> &visit);
+void enumerateComposedCharacterSequences(const QString &text, Range range,
+                                         const std::function<bool(Range)> &visit);
 
 enum class TextSegmentUnit {
     ComposedCharacterSequences,
@@ -65,19 +65,19 @@ enum class TextSegmentUnit {
 */
 struct TextSegment
 {
-    TextRange range;
-    TextRange enclosingRange;
+    Range range;
+    Range enclosingRange;
     bool operator==(const TextSegment &) const = default;
 };
 
 // The segments of \a range (clamped) of \a text, in order. The range is segmented as if it were
 // the whole text. Lines and paragraphs may be empty ("a\n\nb" has an empty line); a terminator at
 // the very end does not start another one.
-QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, TextRange range);
+QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, Range range);
 QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit);
 // The segments' ranges only.
-QList<TextRange> segmentRanges(const QString &text, TextSegmentUnit unit, TextRange range);
-QList<TextRange> segmentRanges(const QString &text, TextSegmentUnit unit);
+QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit, Range range);
+QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit);
 
 // Where the caret goes by one word from \a index (0..size): forward, the end of the word that
 // contains or follows \a index (size() when no word follows); backward, the start of the word that

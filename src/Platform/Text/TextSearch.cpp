@@ -13,14 +13,14 @@ RegularExpression::Options regularExpressionOptions(StringCompareOptions options
     return (options & CaseInsensitiveSearch) ? unsigned(RegularExpression::CaseInsensitive) : 0u;
 }
 
-TextRange regularExpressionSearch(const RegularExpression &expression, const QString &text,
-                                  StringCompareOptions options, TextRange range)
+Range regularExpressionSearch(const RegularExpression &expression, const QString &text,
+                                  StringCompareOptions options, Range range)
 {
     const bool backwards = options & BackwardsSearch;
     const bool anchored = options & AnchoredSearch;
-    TextRange found = TextRange::notFound();
+    Range found = Range::notFound();
     expression.enumerateMatches(text, range, [&](const RegularExpressionMatch &match) {
-        const TextRange hit = match.range();
+        const Range hit = match.range();
         if (!backwards) {
             if (!anchored || hit.location == range.location)
                 found = hit;
@@ -31,12 +31,12 @@ TextRange regularExpressionSearch(const RegularExpression &expression, const QSt
         return true;
     });
     if (backwards && anchored && found.end() != range.end())
-        return TextRange::notFound();
+        return Range::notFound();
     return found;
 }
 
-TextRange literalSearch(const QString &text, const QString &target, StringCompareOptions options,
-                        TextRange range)
+Range literalSearch(const QString &text, const QString &target, StringCompareOptions options,
+                        Range range)
 {
     const QStringView within = QStringView(text).mid(range.location, range.length);
     const bool backwards = options & BackwardsSearch;
@@ -48,24 +48,24 @@ TextRange literalSearch(const QString &text, const QString &target, StringCompar
         index = backwards ? within.lastIndexOf(target) : within.indexOf(target);
     }
     if (index < 0)
-        return TextRange::notFound();
+        return Range::notFound();
     return {range.location + index, target.size()};
 }
 
 // Finds \a needle (folded) in folded.text()[from, to) and maps the hit back to \a text.
-TextRange findFolded(const QString &text, const FoldedText &folded, const QString &needle,
+Range findFolded(const QString &text, const FoldedText &folded, const QString &needle,
                      StringCompareOptions options, qsizetype from, qsizetype to)
 {
     const QStringView haystack = QStringView(folded.text()).mid(from, to - from);
     const qsizetype length = needle.size();
     if (length == 0 || length > haystack.size())
-        return TextRange::notFound();
+        return Range::notFound();
 
     const bool literal = options & LiteralSearch;
     const bool backwards = options & BackwardsSearch;
     // A candidate counts when both of its ends map back to the source: they lie between folded
     // chunks and, without LiteralSearch, between composed character sequences of the source.
-    auto accept = [&](qsizetype index, TextRange &result) {
+    auto accept = [&](qsizetype index, Range &result) {
         index += from;
         if (!folded.isBoundary(index) || !folded.isBoundary(index + length))
             return false;
@@ -78,12 +78,12 @@ TextRange findFolded(const QString &text, const FoldedText &folded, const QStrin
         return true;
     };
 
-    TextRange result = TextRange::notFound();
+    Range result = Range::notFound();
     if (options & AnchoredSearch) {
         const qsizetype index = backwards ? haystack.size() - length : 0;
         if (haystack.mid(index, length) == needle && accept(index, result))
             return result;
-        return TextRange::notFound();
+        return Range::notFound();
     }
     if (!backwards) {
         for (qsizetype index = haystack.indexOf(needle); index >= 0;
@@ -91,7 +91,7 @@ TextRange findFolded(const QString &text, const FoldedText &folded, const QStrin
             if (accept(index, result))
                 return result;
         }
-        return TextRange::notFound();
+        return Range::notFound();
     }
     for (qsizetype start = haystack.size() - length; start >= 0;) {
         const qsizetype index = haystack.lastIndexOf(needle, start);
@@ -101,16 +101,16 @@ TextRange findFolded(const QString &text, const FoldedText &folded, const QStrin
             return result;
         start = index - 1;
     }
-    return TextRange::notFound();
+    return Range::notFound();
 }
 
 } // namespace
 
-TextRange rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
-                        TextRange range)
+Range rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
+                        Range range)
 {
     if (target.isEmpty() || range.isNotFound())
-        return TextRange::notFound();
+        return Range::notFound();
     range = clampedRange(range, text.size());
     if (options & RegularExpressionSearch)
         return regularExpressionSearch(
@@ -121,7 +121,7 @@ TextRange rangeOfString(const QString &text, const QString &target, StringCompar
     return findFolded(text, folded, foldString(target, options), options, 0, folded.text().size());
 }
 
-TextRange rangeOfString(const QString &text, const QString &target, StringCompareOptions options)
+Range rangeOfString(const QString &text, const QString &target, StringCompareOptions options)
 {
     return rangeOfString(text, target, options, {0, text.size()});
 }
@@ -155,10 +155,10 @@ TextSearcher::TextSearcher(const QString &text, const QString &target,
 
 TextSearcher::~TextSearcher() = default;
 
-TextRange TextSearcher::find(TextRange range) const
+Range TextSearcher::find(Range range) const
 {
     if (d->target.isEmpty() || range.isNotFound())
-        return TextRange::notFound();
+        return Range::notFound();
     range = clampedRange(range, d->text.size());
     if (d->expression)
         return regularExpressionSearch(*d->expression, d->text, d->options, range);
@@ -167,7 +167,7 @@ TextRange TextSearcher::find(TextRange range) const
     const qsizetype from = d->folded->foldedIndex(range.location, true);
     const qsizetype to = d->folded->foldedIndex(range.end(), false);
     if (to < from)
-        return TextRange::notFound();
+        return Range::notFound();
     return findFolded(d->text, *d->folded, d->needle, d->options, from, to);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Text/StringCompare.h"
-#include "Platform/Text/TextRange.h"
+#include "Platform/Foundation/Range.h"
 
 #include <QtCore/QString>
 
@@ -29,9 +29,9 @@ namespace Platform {
     An empty target finds nothing. \a range is clamped to the text; a not-found range finds
     nothing. Pure and thread-safe.
 */
-TextRange rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
-                        TextRange range);
-TextRange rangeOfString(const QString &text, const QString &target,
+Range rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
+                        Range range);
+Range rangeOfString(const QString &text, const QString &target,
                         StringCompareOptions options = 0);
 
 /*!
@@ -51,7 +51,7 @@ public:
     TextSearcher(const TextSearcher &) = delete;
     TextSearcher &operator=(const TextSearcher &) = delete;
 
-    TextRange find(TextRange range) const;
+    Range find(Range range) const;
 
 private:
     struct Data;

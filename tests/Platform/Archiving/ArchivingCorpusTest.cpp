@@ -99,9 +99,9 @@ TEST_F(ArchivingCorpus, TableArchiveDecodesItsTextAndSet)
 TEST_F(ArchivingCorpus, ValueArchiveDecodesBoxedValuesInBothFormats)
 {
     const QVariantMap expected{
-        {QStringLiteral("range"), QVariant::fromValue(BoxedRange{7, 12})},
+        {QStringLiteral("range"), QVariant::fromValue(BoxedRange{Range(7, 12)})},
         {QStringLiteral("date"), QDateTime::fromMSecsSinceEpoch((978307200LL + 700000000LL) * 1000 + 500, Qt::UTC)},
-        {QStringLiteral("rect"), QVariant::fromValue(BoxedRect{0, 0, 612, 792})}};
+        {QStringLiteral("rect"), QVariant::fromValue(BoxedRect{Rect(0, 0, 612, 792)})}};
     for (const char *name : {"valid-archive-values.binary.plist", "valid-archive-values.xml.plist"}) {
         Error error;
         EXPECT_EQ(KeyedUnarchiver::unarchivedObject(corpusFile(QString::fromLatin1(name)), true, {}, &error),

@@ -632,7 +632,7 @@ TEST_F(PropertyListFile, FailedWriteKeepsTheOldFile)
 
     EXPECT_FALSE(PropertyList::writeToFile(QStringLiteral("new"), path("missing/Lock.plist"),
                                            Format::XML, &error));
-    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, FileWriteUnknownError))
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, FileNoSuchFileError))
         << error.debugDescription().toStdString();
     EXPECT_EQ(error.underlyingError().domain(), POSIXErrorDomain);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -176,6 +177,23 @@ TEST(UserDefaults, StandardInstanceLivesInTheConfigFolder)
     EXPECT_EQ(UserDefaults::standardFilePath(), expected);
     EXPECT_EQ(UserDefaults::standardUserDefaults().filePath(), expected);
     EXPECT_EQ(&UserDefaults::standardUserDefaults(), &UserDefaults::standardUserDefaults());
+}
+
+// The test harness keeps every standard location inside its sandbox; the shared instance must
+// therefore write there and never into the real user's configuration.
+TEST(UserDefaults, StandardInstanceWritesInsideTheTestSandbox)
+{
+    const QString sandbox = TavrelTest::sandboxPath();
+    ASSERT_FALSE(sandbox.isEmpty());
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    EXPECT_TRUE(defaults.filePath().startsWith(sandbox + u'/')) << defaults.filePath().toStdString();
+
+    const QString key = QStringLiteral("SandboxProbe");
+    defaults.setInteger(1, key);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(QFileInfo::exists(defaults.filePath()));
+    defaults.removeObjectForKey(key);
+    EXPECT_TRUE(defaults.synchronize());
 }
 
 } // namespace

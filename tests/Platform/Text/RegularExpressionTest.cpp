@@ -40,7 +40,7 @@ TEST_P(RegexSyntax, MatchesMarkedRanges)
     const RegularExpression expression(GetParam().pattern, GetParam().options, &error);
     ASSERT_TRUE(expression.isValid()) << qPrintable(error.localizedDescription());
     const auto marked = parseMarked(GetParam().marked);
-    QList<TextRange> found;
+    QList<Range> found;
     for (const auto &match : expression.matches(marked.text))
         found.append(match.range());
     EXPECT_EQ(found, marked.ranges);
@@ -89,24 +89,24 @@ TEST(RegularExpression, GroupsThatTakeNoPartAreNotFound)
     const auto match = expression.firstMatch(u"xb"_s, {0, 2});
     ASSERT_TRUE(match);
     EXPECT_EQ(match->numberOfRanges(), 3);
-    EXPECT_EQ(match->range(), (TextRange{1, 1}));
-    EXPECT_EQ(match->rangeAt(1), TextRange::notFound());
-    EXPECT_EQ(match->rangeAt(2), (TextRange{1, 1}));
-    EXPECT_EQ(match->rangeAt(3), TextRange::notFound());
+    EXPECT_EQ(match->range(), (Range{1, 1}));
+    EXPECT_EQ(match->rangeAt(1), Range::notFound());
+    EXPECT_EQ(match->rangeAt(2), (Range{1, 1}));
+    EXPECT_EQ(match->rangeAt(3), Range::notFound());
 }
 
 TEST(RegularExpression, RangeEndsActAsTextEnds)
 {
-    EXPECT_EQ(RegularExpression(u"^c"_s).rangeOfFirstMatch(u"abc"_s, {2, 1}), (TextRange{2, 1}));
-    EXPECT_EQ(RegularExpression(u"a$"_s).rangeOfFirstMatch(u"aab"_s, {0, 2}), (TextRange{1, 1}));
+    EXPECT_EQ(RegularExpression(u"^c"_s).rangeOfFirstMatch(u"abc"_s, {2, 1}), (Range{2, 1}));
+    EXPECT_EQ(RegularExpression(u"a$"_s).rangeOfFirstMatch(u"aab"_s, {0, 2}), (Range{1, 1}));
     // The text before the range is not seen, so a word boundary opens the range.
     EXPECT_EQ(RegularExpression(u"\\bcd"_s).rangeOfFirstMatch(u"abcd"_s, {2, 2}),
-              (TextRange{2, 2}));
+              (Range{2, 2}));
     EXPECT_EQ(RegularExpression(u"abc"_s).rangeOfFirstMatch(u"abcd"_s, {1, 3}),
-              TextRange::notFound());
-    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, {2, 100}), (TextRange{3, 1}));
-    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, TextRange::notFound()),
-              TextRange::notFound());
+              Range::notFound());
+    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, {2, 100}), (Range{3, 1}));
+    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, Range::notFound()),
+              Range::notFound());
 }
 
 TEST(RegularExpression, EnumerationStopsWhenAsked)
@@ -130,13 +130,13 @@ TEST_P(InvalidPattern, GivesErrorAndMatchesNothing)
     Error error;
     const RegularExpression expression(pattern, 0, &error);
     EXPECT_FALSE(expression.isValid());
-    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, TextFormattingError));
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, FormattingError));
     EXPECT_EQ(error.userInfoValue(InvalidValueErrorKey).toString(), pattern);
     EXPECT_FALSE(error.localizedDescription().isEmpty());
     EXPECT_EQ(expression.pattern(), pattern);
     EXPECT_EQ(expression.numberOfCaptureGroups(), 0);
     EXPECT_TRUE(expression.matches(pattern).isEmpty());
-    EXPECT_EQ(expression.rangeOfFirstMatch(pattern, {0, pattern.size()}), TextRange::notFound());
+    EXPECT_EQ(expression.rangeOfFirstMatch(pattern, {0, pattern.size()}), Range::notFound());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InvalidPattern,
@@ -163,7 +163,7 @@ TEST(RegularExpression, EscapedPatternMatchesItself)
         ASSERT_TRUE(expression.isValid()) << qPrintable(error.localizedDescription());
         const auto matches = expression.matches(u"x"_s + literal + u"x"_s);
         ASSERT_EQ(matches.size(), 1);
-        EXPECT_EQ(matches[0].range(), (TextRange{1, literal.size()}));
+        EXPECT_EQ(matches[0].range(), (Range{1, literal.size()}));
     }
     EXPECT_EQ(RegularExpression::escapedPattern(u"a.b"_s), u"a\\.b"_s);
 }

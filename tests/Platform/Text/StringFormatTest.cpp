@@ -39,7 +39,7 @@ TEST_P(Format, Formats)
     Error error;
     EXPECT_EQ(stringWithFormat(c.format, c.arguments, &error), c.expected);
     if (c.malformed) {
-        EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, TextFormattingError));
+        EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, FormattingError));
         EXPECT_EQ(error.userInfoValue(InvalidValueErrorKey).toString(), c.format);
     } else {
         EXPECT_TRUE(error.isNull()) << qPrintable(error.localizedDescription());

@@ -35,21 +35,21 @@ TEST_P(ComposedSequences, SplitAsPinned)
 {
     const ClusterCase &c = GetParam();
     std::vector<qint64> lengths;
-    for (const TextRange &range : segmentRanges(c.text, TextSegmentUnit::ComposedCharacterSequences))
+    for (const Range &range : segmentRanges(c.text, TextSegmentUnit::ComposedCharacterSequences))
         lengths.push_back(range.length);
     EXPECT_EQ(lengths, c.lengths);
     EXPECT_EQ(composedCharacterCount(c.text), qint64(c.lengths.size()));
 
     // The other entry points agree with the segmentation.
     std::vector<qint64> enumerated;
-    enumerateComposedCharacterSequences(c.text, {0, c.text.size()}, [&](TextRange range) {
+    enumerateComposedCharacterSequences(c.text, {0, c.text.size()}, [&](Range range) {
         enumerated.push_back(range.length);
         return true;
     });
     EXPECT_EQ(enumerated, c.lengths);
     qint64 start = 0;
     for (size_t n = 0; n < c.lengths.size(); ++n) {
-        const TextRange expected{start, c.lengths[n]};
+        const Range expected{start, c.lengths[n]};
         for (qint64 i = start; i < expected.end(); ++i) {
             EXPECT_EQ(composedCharacterSequenceAt(c.text, i), expected) << "index " << i;
             EXPECT_EQ(naturalIndexForUtf16Index(c.text, i), qint64(n)) << "index " << i;
@@ -93,8 +93,8 @@ const QString Mixed = u"ae\u0301\U0001F600\U0001F468\u200D\U0001F469\u200D\U0001
 struct WidenCase
 {
     const char *name;
-    TextRange range;
-    TextRange expected;
+    Range range;
+    Range expected;
 };
 
 class WidenToSequences : public ::testing::TestWithParam<WidenCase>
@@ -115,33 +115,33 @@ INSTANTIATE_TEST_SUITE_P(
                       WidenCase{"HalfCrLf", {14, 1}, {13, 2}},
                       WidenCase{"PastTheEndClamped", {14, 100}, {13, 3}},
                       WidenCase{"StartPastTheEnd", {40, 2}, {16, 0}},
-                      WidenCase{"NotFound", TextRange::notFound(), TextRange::notFound()}),
+                      WidenCase{"NotFound", Range::notFound(), Range::notFound()}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ComposedSequences, OutOfRangeIndices)
 {
-    EXPECT_EQ(composedCharacterSequenceAt(Mixed, -1), TextRange::notFound());
-    EXPECT_EQ(composedCharacterSequenceAt(Mixed, Mixed.size()), TextRange::notFound());
+    EXPECT_EQ(composedCharacterSequenceAt(Mixed, -1), Range::notFound());
+    EXPECT_EQ(composedCharacterSequenceAt(Mixed, Mixed.size()), Range::notFound());
     EXPECT_EQ(utf16IndexForNaturalIndex(Mixed, 6), Mixed.size());
-    EXPECT_EQ(utf16IndexForNaturalIndex(Mixed, 7), TextNotFound);
-    EXPECT_EQ(utf16IndexForNaturalIndex(Mixed, -1), TextNotFound);
+    EXPECT_EQ(utf16IndexForNaturalIndex(Mixed, 7), NotFound);
+    EXPECT_EQ(utf16IndexForNaturalIndex(Mixed, -1), NotFound);
     EXPECT_EQ(naturalIndexForUtf16Index(Mixed, Mixed.size()), 6);
-    EXPECT_EQ(naturalIndexForUtf16Index(Mixed, Mixed.size() + 1), TextNotFound);
+    EXPECT_EQ(naturalIndexForUtf16Index(Mixed, Mixed.size() + 1), NotFound);
     EXPECT_TRUE(isComposedCharacterBoundary(Mixed, Mixed.size()));
     EXPECT_FALSE(isComposedCharacterBoundary(Mixed, Mixed.size() + 1));
 }
 
 TEST(ComposedSequences, EnumerationCoversPartlyTouchedSequencesAndStops)
 {
-    QList<TextRange> seen;
-    enumerateComposedCharacterSequences(Mixed, {2, 2}, [&](TextRange range) {
+    QList<Range> seen;
+    enumerateComposedCharacterSequences(Mixed, {2, 2}, [&](Range range) {
         seen.append(range);
         return true;
     });
-    EXPECT_EQ(seen, (QList<TextRange>{{1, 2}, {3, 2}}));
+    EXPECT_EQ(seen, (QList<Range>{{1, 2}, {3, 2}}));
 
     seen.clear();
-    enumerateComposedCharacterSequences(Mixed, {0, 16}, [&](TextRange range) {
+    enumerateComposedCharacterSequences(Mixed, {0, 16}, [&](Range range) {
         seen.append(range);
         return seen.size() < 2;
     });
@@ -151,8 +151,8 @@ TEST(ComposedSequences, EnumerationCoversPartlyTouchedSequencesAndStops)
 TEST(ComposedSequences, NestedUseOnOneThreadKeepsTheOuterWalk)
 {
     // The visitor segments another text; the outer walk must not be reset by it.
-    QList<TextRange> seen;
-    enumerateComposedCharacterSequences(Mixed, {0, 16}, [&](TextRange range) {
+    QList<Range> seen;
+    enumerateComposedCharacterSequences(Mixed, {0, 16}, [&](Range range) {
         EXPECT_EQ(composedCharacterCount(u"xyz"_s), 3);
         seen.append(range);
         return true;
@@ -268,18 +268,18 @@ TEST(Segmentation, RangeIsSegmentedOnItsOwn)
 {
     const QString text = u"one two three"_s;
     // Starting inside "two": "wo" is a word of the range.
-    EXPECT_EQ(segmentRanges(text, U::Words, {5, 8}), (QList<TextRange>{{5, 2}, {8, 5}}));
-    EXPECT_EQ(segmentRanges(text, U::Words, {4, 0}), QList<TextRange>());
-    EXPECT_EQ(segmentRanges(text, U::Words, TextRange::notFound()), QList<TextRange>());
-    EXPECT_EQ(segmentRanges(text, U::Lines, {8, 100}), (QList<TextRange>{{8, 5}}));
+    EXPECT_EQ(segmentRanges(text, U::Words, {5, 8}), (QList<Range>{{5, 2}, {8, 5}}));
+    EXPECT_EQ(segmentRanges(text, U::Words, {4, 0}), QList<Range>());
+    EXPECT_EQ(segmentRanges(text, U::Words, Range::notFound()), QList<Range>());
+    EXPECT_EQ(segmentRanges(text, U::Lines, {8, 100}), (QList<Range>{{8, 5}}));
 }
 
 TEST(Segmentation, WordEnclosingRangesTakeTheFollowingGap)
 {
     const QList<TextSegment> segments = textSegments(u" a, cat"_s, U::Words);
     ASSERT_EQ(segments.size(), 2);
-    EXPECT_EQ(segments[0].enclosingRange, (TextRange{0, 4}));
-    EXPECT_EQ(segments[1].enclosingRange, (TextRange{4, 3}));
+    EXPECT_EQ(segments[0].enclosingRange, (Range{0, 4}));
+    EXPECT_EQ(segments[1].enclosingRange, (Range{4, 3}));
 }
 
 struct WordStepCase

@@ -24,7 +24,7 @@ struct SearchCase
     QString marked;
     QString target;
     StringCompareOptions options;
-    TextRange range = {0, TextNotFound}; // clamped to the text
+    Range range = {0, NotFound}; // clamped to the text
 };
 
 class Search : public ::testing::TestWithParam<SearchCase>
@@ -35,8 +35,8 @@ TEST_P(Search, FindsMarkedRange)
 {
     const SearchCase &c = GetParam();
     const auto marked = parseMarked(c.marked);
-    const TextRange expected = marked.ranges.isEmpty() ? TextRange::notFound() : marked.ranges[0];
-    TextRange range = c.range;
+    const Range expected = marked.ranges.isEmpty() ? Range::notFound() : marked.ranges[0];
+    Range range = c.range;
     range.length = std::min(range.length, marked.text.size() - range.location);
     EXPECT_EQ(rangeOfString(marked.text, c.target, c.options, range), expected);
     // A searcher that folds the whole text once finds the same.
@@ -126,23 +126,23 @@ TEST(Search, SearcherWalksEveryHit)
 {
     const QString text = u"\u00DFa\u00DF SS e\u0301 ss"_s;
     const TextSearcher searcher(text, u"SS"_s, CaseInsensitiveSearch);
-    QList<TextRange> hits;
-    for (TextRange hit = searcher.find({0, text.size()}); !hit.isNotFound();
+    QList<Range> hits;
+    for (Range hit = searcher.find({0, text.size()}); !hit.isNotFound();
          hit = searcher.find({hit.end(), text.size() - hit.end()}))
         hits.append(hit);
-    EXPECT_EQ(hits, (QList<TextRange>{{0, 1}, {2, 1}, {4, 2}, {10, 2}}));
+    EXPECT_EQ(hits, (QList<Range>{{0, 1}, {2, 1}, {4, 2}, {10, 2}}));
     // A range that cuts a composed character sequence searches only the whole ones inside it.
-    EXPECT_EQ(TextSearcher(text, u"e"_s, 0).find({7, 5}), TextRange::notFound());
+    EXPECT_EQ(TextSearcher(text, u"e"_s, 0).find({7, 5}), Range::notFound());
     EXPECT_EQ(TextSearcher(text, u"e"_s, DiacriticInsensitiveSearch).find({7, 2}),
-              (TextRange{7, 2}));
+              (Range{7, 2}));
     EXPECT_EQ(TextSearcher(text, u"e"_s, DiacriticInsensitiveSearch).find({7, 1}),
-              TextRange::notFound());
+              Range::notFound());
 }
 
 TEST(Search, NotFoundRangeFindsNothing)
 {
-    EXPECT_EQ(rangeOfString(u"abc"_s, u"a"_s, 0, TextRange::notFound()), TextRange::notFound());
-    EXPECT_EQ(rangeOfString(u"abc"_s, u"c"_s), (TextRange{2, 1}));
+    EXPECT_EQ(rangeOfString(u"abc"_s, u"a"_s, 0, Range::notFound()), Range::notFound());
+    EXPECT_EQ(rangeOfString(u"abc"_s, u"c"_s), (Range{2, 1}));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 // Helpers of the text tests: printing of ranges, and texts with ranges marked in brackets.
 
-#include "Platform/Text/TextRange.h"
+#include "Platform/Foundation/Range.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -11,7 +11,7 @@
 
 namespace Platform {
 
-inline void PrintTo(const TextRange &range, std::ostream *os)
+inline void PrintTo(const Range &range, std::ostream *os)
 {
     if (range.isNotFound())
         *os << "{NotFound, " << range.length << "}";
@@ -26,7 +26,7 @@ namespace TavrelTextTest {
 struct MarkedText
 {
     QString text;
-    QList<Platform::TextRange> ranges;
+    QList<Platform::Range> ranges;
 };
 
 // "[a] [cat] sat" gives the text "a cat sat" with the ranges {0, 1} and {2, 3}; "[]" marks an
