@@ -18,7 +18,7 @@
 
 using Platform::CharacterSet;
 using Platform::Range;
-using Platform::TextRange;
+using Platform::Range;
 
 namespace VKTAdditions {
 
@@ -274,7 +274,7 @@ QString vkt_stringByTruncatingToLength(const QString &string, qint64 length)
     const qint64 n = std::max<qint64>(length, 1);
     if (string.size() <= n)
         return string;
-    const TextRange kept = Platform::composedCharacterSequencesForRange(string, {0, n - 1});
+    const Range kept = Platform::composedCharacterSequencesForRange(string, {0, n - 1});
     return string.left(kept.end()) % Ellipsis;
 }
 
@@ -321,9 +321,9 @@ std::optional<QString> vkt_safeSubstringWithRange(const QString &string, Range r
 {
     if (range.location < 0 || range.location >= string.size())
         return std::nullopt;
-    const TextRange clamped =
+    const Range clamped =
         Platform::clampedRange({range.location, std::max<qint64>(range.length, 0)}, string.size());
-    const TextRange widened = Platform::composedCharacterSequencesForRange(string, clamped);
+    const Range widened = Platform::composedCharacterSequencesForRange(string, clamped);
     return string.mid(widened.location, widened.length);
 }
 
@@ -343,7 +343,7 @@ QByteArray vkt_safeUTF8String(const QString &string)
     QString rebuilt;
     rebuilt.reserve(string.size());
     Platform::enumerateComposedCharacterSequences(
-        string, {0, string.size()}, [&](TextRange sequence) {
+        string, {0, string.size()}, [&](Range sequence) {
             const QStringView piece = QStringView(string).mid(sequence.location, sequence.length);
             bool unpaired = false;
             for (qsizetype i = 0; i < piece.size(); ++i) {
@@ -374,7 +374,7 @@ QString vkt_substringFromNaturalIndex(const QString &string, qint64 naturalIndex
         return QStringLiteral("");
     const qint64 length = string.size();
     const qint64 start = Platform::utf16IndexForNaturalIndex(string, naturalIndex);
-    if (start == Platform::TextNotFound || start >= length) {
+    if (start == Platform::NotFound || start >= length) {
         throw Platform::RangeException(
             Platform::stringWithFormat(QStringLiteral("Natural start index %lu is out of bounds for "
                                                       "string with code unit length %lu."),
@@ -382,10 +382,10 @@ QString vkt_substringFromNaturalIndex(const QString &string, qint64 naturalIndex
     }
     const qint64 count = std::max<qint64>(codeUnitLength, 0);
     const qint64 end = std::min(start + count, length);
-    TextRange range = Platform::composedCharacterSequencesForRange(string, {start, end - start});
+    Range range = Platform::composedCharacterSequencesForRange(string, {start, end - start});
     if (range.length > count) {
         // End before the sequence that the code-unit length would cut.
-        const TextRange cut = Platform::composedCharacterSequenceAt(string, end);
+        const Range cut = Platform::composedCharacterSequenceAt(string, end);
         range = {start, cut.location - start};
     }
     return string.mid(range.location, range.length);
@@ -395,8 +395,8 @@ bool vkt_moveCombiningCharactersToEndOfString(QString &first, QString &second)
 {
     if (first.isEmpty() || second.isEmpty())
         return false;
-    const TextRange last = Platform::composedCharacterSequenceAt(first, first.size() - 1);
-    const TextRange head = Platform::composedCharacterSequenceAt(second, 0);
+    const Range last = Platform::composedCharacterSequenceAt(first, first.size() - 1);
+    const Range head = Platform::composedCharacterSequenceAt(second, 0);
     const QString joined = first.mid(last.location) % second.left(head.length);
     if (Platform::composedCharacterCount(joined) != 1)
         return false;

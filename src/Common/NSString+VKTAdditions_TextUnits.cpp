@@ -14,7 +14,7 @@
 using Platform::CharacterSet;
 using Platform::NotFound;
 using Platform::Range;
-using Platform::TextRange;
+using Platform::Range;
 
 namespace VKTAdditions {
 
@@ -28,7 +28,7 @@ constexpr Range notFound()
 RangeList segmentList(const QString &string, Platform::TextSegmentUnit unit)
 {
     RangeList ranges;
-    for (const TextRange &segment : Platform::segmentRanges(string, unit)) {
+    for (const Range &segment : Platform::segmentRanges(string, unit)) {
         if (segment.length > 0)
             ranges.append({segment.location, segment.length});
     }
@@ -143,7 +143,7 @@ RangeList vkt_chapterRanges(const QString &string)
     RangeList chapters;
     std::optional<Range> open;
     // Every line, empty ones included: an empty line closes a chapter like a blank one.
-    for (const TextRange &line : Platform::segmentRanges(string, Platform::TextSegmentUnit::Lines)) {
+    for (const Range &line : Platform::segmentRanges(string, Platform::TextSegmentUnit::Lines)) {
         if (isBlank(QStringView(string).mid(line.location, line.length))) {
             if (open)
                 chapters.append(*open);
@@ -303,7 +303,7 @@ void vkt_enumerateRangesForText(const QString &string, const QString &text, unsi
     std::optional<Range> last;
     qint64 start = 0;
     while (start < length) {
-        const TextRange hit = searcher.find({start, length - start});
+        const Range hit = searcher.find({start, length - start});
         if (hit.isNotFound())
             break;
         if (progress.isCancelled()) {
@@ -349,7 +349,7 @@ void vkt_enumerateRangesForRegularExpression(const QString &string,
                 progress.cancel();
                 return;
             }
-            const TextRange hit = match.range();
+            const Range hit = match.range();
             progress.advanceTo(hit.location, length);
             if (hit.length <= 0)
                 continue;
