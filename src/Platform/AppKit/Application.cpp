@@ -70,7 +70,7 @@ Application::Application()
         if (!terminate(nullptr))
             manager.cancel();
     });
-    addAction(QStringLiteral("terminate:"), [this](QObject *sender) { terminate(sender); });
+    addActionHandler(QStringLiteral("terminate:"), [this](QObject *sender) { terminate(sender); });
 }
 
 Application::~Application()

@@ -23,12 +23,12 @@ void Responder::setNextResponder(Responder *responder)
     m_nextResponderObject = responder ? responder->responderObject() : nullptr;
 }
 
-void Responder::addAction(const QString &selector, ActionHandler handler)
+void Responder::addActionHandler(const QString &selector, ActionHandler handler)
 {
     m_actions.insert(selector, std::move(handler));
 }
 
-void Responder::removeAction(const QString &selector)
+void Responder::removeActionHandler(const QString &selector)
 {
     m_actions.remove(selector);
 }

@@ -16,13 +16,13 @@ class UserInterfaceItem;
     \brief A link of the responder chain: something that may answer action messages.
 
     Action messages are named by their selector text ("newProject:", "insertNewline:"). A
-    responder answers an action when it registered a handler for it with addAction(), or when a
+    responder answers an action when it registered a handler for it with addActionHandler(), or when a
     subclass overrides respondsToAction() and performAction(). The sender is the object that sent
     the action (a QAction, a control, or null).
 
         MyController::MyController()
         {
-            addAction(u"newProject:"_s, [this](QObject *sender) { newProject(sender); });
+            addActionHandler(u"newProject:"_s, [this](QObject *sender) { newProject(sender); });
         }
 
     The chain is formed by nextResponder(): an explicit one set with setNextResponder(), or the
@@ -53,8 +53,8 @@ public:
     virtual Responder *naturalNextResponder() const { return nullptr; }
 
     // Registers \a handler for \a selector, replacing an earlier one.
-    void addAction(const QString &selector, ActionHandler handler);
-    void removeAction(const QString &selector);
+    void addActionHandler(const QString &selector, ActionHandler handler);
+    void removeActionHandler(const QString &selector);
 
     // Whether this responder itself answers \a selector.
     virtual bool respondsToAction(const QString &selector) const;

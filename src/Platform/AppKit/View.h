@@ -33,7 +33,8 @@ class Window;
     view's own coordinate system: by default origin (0, 0) and the frame's size; set apart from
     the frame, they scale and shift what the view draws and where its subviews go (a bounds of
     half the frame's size shows everything at twice the size). A frame size change keeps the
-    bounds' scale. Views are unflipped by default: y grows upwards from the bottom edge, as in
+    bounds' scale. When Qt moves or resizes the widget (a layout, a window resize), the frame
+    follows; Qt delivers those changes to a hidden widget only when it is shown. Views are unflipped by default: y grows upwards from the bottom edge, as in
     AppKit; a flipped view counts y downwards from the top, as Qt does. Window coordinates are
     the top-level widget's, with the origin at its bottom-left corner.
 
