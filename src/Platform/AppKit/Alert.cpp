@@ -169,9 +169,7 @@ void Alert::beginSheetModalForWindow(Window *window, std::function<void(ModalRes
 {
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_PARAMETER_ASSERT(window != nullptr);
-    presenter().beginSheet(*this, window, [handler = std::move(handler)](ModalResponse response) {
-        callSheetHandlerLater(handler, response);
-    });
+    presenter().beginSheet(*this, window, deferredSheetHandler(std::move(handler)));
 }
 
 void Alert::setPresenter(AlertPresenter *presenter)
@@ -181,8 +179,7 @@ void Alert::setPresenter(AlertPresenter *presenter)
 
 AlertPresenter &Alert::presenter()
 {
-    static WidgetAlertPresenter widgetPresenter;
-    return g_presenter ? *g_presenter : widgetPresenter;
+    return injectedOrDefault<AlertPresenter, WidgetAlertPresenter>(g_presenter);
 }
 
 } // namespace Platform

@@ -134,9 +134,7 @@ void SavePanel::beginSheetModalForWindow(Window *window,
 {
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_PARAMETER_ASSERT(window != nullptr);
-    presenter().beginSheet(*this, window, [handler = std::move(handler)](ModalResponse response) {
-        callSheetHandlerLater(handler, response);
-    });
+    presenter().beginSheet(*this, window, deferredSheetHandler(std::move(handler)));
 }
 
 void SavePanel::setPresenter(FilePanelPresenter *presenter)
@@ -146,8 +144,7 @@ void SavePanel::setPresenter(FilePanelPresenter *presenter)
 
 FilePanelPresenter &SavePanel::presenter()
 {
-    static DialogFilePanelPresenter dialogPresenter;
-    return g_presenter ? *g_presenter : dialogPresenter;
+    return injectedOrDefault<FilePanelPresenter, DialogFilePanelPresenter>(g_presenter);
 }
 
 } // namespace Platform

@@ -11,4 +11,11 @@ void callSheetHandlerLater(std::function<void(ModalResponse)> handler, ModalResp
                             RunLoopModes(RunLoopMode::Default) | RunLoopMode::ModalPanel);
 }
 
+std::function<void(ModalResponse)> deferredSheetHandler(std::function<void(ModalResponse)> handler)
+{
+    return [handler = std::move(handler)](ModalResponse response) {
+        callSheetHandlerLater(handler, response);
+    };
+}
+
 } // namespace Platform

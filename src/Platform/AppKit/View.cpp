@@ -11,6 +11,19 @@
 
 namespace Platform {
 
+namespace {
+Point farCorner(const Rect &rect)
+{
+    return Point(rect.origin.x + rect.size.width, rect.origin.y + rect.size.height);
+}
+
+// The rectangle spanned by two converted corners (a flip may swap them).
+Rect rectFromCorners(const Point &a, const Point &b)
+{
+    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+} // namespace
+
 View::View(QWidget *parent)
     : View(Rect(), parent)
 {
@@ -159,6 +172,14 @@ bool View::event(QEvent *event)
 
 void View::setFrame(const Rect &frame)
 {
+    takeFrame(frame);
+    applyFrame();
+    layoutSubviews();
+    update();
+}
+
+void View::takeFrame(const Rect &frame)
+{
     const Size oldSize = m_frame.size;
     m_frame = frame;
     if (!m_boundsSizeSet || oldSize.width == 0 || oldSize.height == 0) {
@@ -168,9 +189,6 @@ void View::setFrame(const Rect &frame)
         m_bounds.size = Size(m_bounds.size.width * frame.size.width / oldSize.width,
                              m_bounds.size.height * frame.size.height / oldSize.height);
     }
-    applyFrame();
-    layoutSubviews();
-    update();
 }
 
 void View::setFrameOrigin(const Point &origin)
@@ -262,13 +280,7 @@ void View::takeFrameFromGeometry()
         frame = Rect(parent->boundsTransform().inverted().mapRect(rect));
     else
         frame = Rect(rect);
-    const Size oldSize = m_frame.size;
-    m_frame = frame;
-    if (!m_boundsSizeSet || oldSize.width == 0 || oldSize.height == 0)
-        m_bounds.size = frame.size;
-    else
-        m_bounds.size = Size(m_bounds.size.width * frame.size.width / oldSize.width,
-                             m_bounds.size.height * frame.size.height / oldSize.height);
+    takeFrame(frame);
     layoutSubviews();
 }
 
@@ -329,18 +341,14 @@ Point View::convertPointToView(const Point &point, const View *view) const
 
 Rect View::convertRectFromView(const Rect &rect, const View *view) const
 {
-    const Point a = convertPointFromView(rect.origin, view);
-    const Point b = convertPointFromView(
-        Point(rect.origin.x + rect.size.width, rect.origin.y + rect.size.height), view);
-    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return rectFromCorners(convertPointFromView(rect.origin, view),
+                           convertPointFromView(farCorner(rect), view));
 }
 
 Rect View::convertRectToView(const Rect &rect, const View *view) const
 {
-    const Point a = convertPointToView(rect.origin, view);
-    const Point b = convertPointToView(
-        Point(rect.origin.x + rect.size.width, rect.origin.y + rect.size.height), view);
-    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    return rectFromCorners(convertPointToView(rect.origin, view),
+                           convertPointToView(farCorner(rect), view));
 }
 
 Size View::convertSizeToBacking(const Size &size) const

@@ -125,6 +125,7 @@ private:
     void notifyDidMoveToWindow(Window *newWindow);
     QList<View *> subtree();
     QRectF widgetRectForFrame() const;
+    void takeFrame(const Rect &frame);
     void applyFrame();
     void takeFrameFromGeometry();
     void layoutSubviews();
