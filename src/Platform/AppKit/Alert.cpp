@@ -39,8 +39,13 @@ public:
         box->setWindowModality(Qt::WindowModal);
         const QList<QPushButton *> buttons = configure(*box, alert);
         Alert *alertPointer = &alert;
+        std::weak_ptr<void> lifetime = alert.lifetime();
         QObject::connect(box, &QMessageBox::finished, box,
-                         [box, alertPointer, buttons, done = std::move(done)] {
+                         [box, alertPointer, lifetime, buttons, done = std::move(done)] {
+                             if (lifetime.expired()) {
+                                 done(responseOf(*box, buttons, -1));
+                                 return;
+                             }
                              done(finish(*box, *alertPointer, buttons));
                          });
         box->open();
@@ -91,10 +96,22 @@ private:
     {
         if (box.checkBox())
             alert.setSuppressionButtonChecked(box.checkBox()->isChecked());
+        if (QWidget *accessory = alert.accessoryView()) {
+            // The caller reads its values after the alert: it must not go with the dialog.
+            accessory->hide();
+            accessory->setParent(nullptr);
+        }
+        return responseOf(box, buttons, alert.cancelButtonIndex());
+    }
+
+    // The clicked button's response; a dialog closed otherwise answers as its cancel button
+    // (or the first button when it has none).
+    static ModalResponse responseOf(QMessageBox &box, const QList<QPushButton *> &buttons,
+                                    int cancelIndex)
+    {
         const int index = buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
         if (index >= 0)
             return Alert::responseForButton(index);
-        const int cancelIndex = alert.cancelButtonIndex();
         return Alert::responseForButton(cancelIndex >= 0 ? cancelIndex : 0);
     }
 };

@@ -8,6 +8,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace Platform {
 
@@ -49,8 +50,10 @@ public:
     The sheet form's handler runs from a zero-second timer (default and modal-panel modes) after
     the presenter reported the sheet gone.
 
-    \note Main thread only. The accessory view is not owned until the alert is shown; the widget
-    presenter puts it in its dialog, which then owns it.
+    \note Main thread only. The accessory view is not owned: the widget presenter shows it in its
+    dialog and hands it back (without a parent, hidden) when the alert ends, so its values can
+    be read afterwards. An alert that goes while its sheet is up is not touched again; the
+    handler still gets the response.
 */
 class Alert
 {
@@ -95,7 +98,12 @@ public:
     static void setPresenter(AlertPresenter *presenter);
     static AlertPresenter &presenter();
 
+    // Expires when the alert goes: presenters that outlive a call check it before touching the
+    // alert again.
+    std::weak_ptr<void> lifetime() const { return m_lifetime; }
+
 private:
+    std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
     QString m_messageText;
     QString m_informativeText;
     AlertStyle m_alertStyle = AlertStyle::Warning;

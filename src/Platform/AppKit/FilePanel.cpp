@@ -39,8 +39,14 @@ public:
         dialog->setWindowModality(Qt::WindowModal);
         configure(*dialog, panel);
         SavePanel *panelPointer = &panel;
+        std::weak_ptr<void> lifetime = panel.lifetime();
         QObject::connect(dialog, &QFileDialog::finished, dialog,
-                         [dialog, panelPointer, done = std::move(done)](int result) {
+                         [dialog, panelPointer, lifetime, done = std::move(done)](int result) {
+                             if (lifetime.expired()) {
+                                 done(result == QDialog::Accepted ? ModalResponseOK
+                                                                  : ModalResponseCancel);
+                                 return;
+                             }
                              done(finish(*dialog, *panelPointer, result));
                          });
         dialog->open();
@@ -88,6 +94,10 @@ private:
 
     static ModalResponse finish(QFileDialog &dialog, SavePanel &panel, int result)
     {
+        if (QWidget *accessory = panel.accessoryView()) {
+            accessory->hide();
+            accessory->setParent(nullptr);
+        }
         if (result != QDialog::Accepted)
             return ModalResponseCancel;
         panel.setPaths(dialog.selectedFiles());

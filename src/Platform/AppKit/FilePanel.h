@@ -7,6 +7,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace Platform {
 
@@ -37,7 +38,9 @@ public:
     absolute; for a save panel with allowed types, a name without one of the extensions gets the
     first.
 
-    \note Main thread only. The accessory view is not owned until the panel is shown.
+    \note Main thread only. The accessory view is not owned: the dialog presenter hands it back
+    (without a parent, hidden) when the panel ends. A panel that goes while its sheet is up is not
+    touched again; the handler still gets the response.
 */
 class SavePanel
 {
@@ -80,7 +83,11 @@ public:
     static void setPresenter(FilePanelPresenter *presenter);
     static FilePanelPresenter &presenter();
 
+    // Expires when the panel goes (see Alert::lifetime()).
+    std::weak_ptr<void> lifetime() const { return m_lifetime; }
+
 private:
+    std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
     QString m_title;
     QString m_message;
     QString m_prompt;

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
@@ -146,7 +147,7 @@ TEST(WidgetAlertPresenterTest, SheetOnAWindowAnswersTheClickedButton)
     alert.addButton(u"Remove"_s);
     alert.addButton(u"Cancel"_s);
     alert.setShowsSuppressionButton(true);
-    auto *accessory = new QLabel(u"accessory"_s);
+    QPointer<QLabel> accessory = new QLabel(u"accessory"_s);
     alert.setAccessoryView(accessory);
     ModalResponse response = 0;
     alert.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
@@ -165,6 +166,31 @@ TEST(WidgetAlertPresenterTest, SheetOnAWindowAnswersTheClickedButton)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
     EXPECT_EQ(response, 1001);
     EXPECT_TRUE(alert.isSuppressionButtonChecked());
+    // The accessory outlives the dialog, so the caller can read it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(accessory);
+    EXPECT_EQ(accessory->parent(), nullptr);
+    delete accessory.data();
+    window.orderOut();
+}
+
+TEST(WidgetAlertPresenterTest, AlertGoneBeforeItsSheetEndsStillAnswers)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.makeKeyAndOrderFront();
+    ModalResponse response = 0;
+    {
+        Alert alert;
+        alert.addButton(u"OK"_s);
+        alert.setShowsSuppressionButton(true);
+        alert.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    }
+    auto *box = window.findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    qobject_cast<QPushButton *>(box->defaultButton())->click();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
+    EXPECT_EQ(response, 1000);
     window.orderOut();
 }
 
