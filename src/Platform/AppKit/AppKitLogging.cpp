@@ -1,0 +1,3 @@
+#include "Platform/AppKit/AppKitLogging.h"
+
+Q_LOGGING_CATEGORY(lcPlatformAppKit, "tavrel.platform.appkit", QtWarningMsg)

@@ -1,0 +1,160 @@
+#include "Platform/AppKit/FilePanel.h"
+
+#include "Platform/AppKit/SheetCompletion.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/MainThread.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLayout>
+
+namespace Platform {
+
+FilePanelPresenter::~FilePanelPresenter() = default;
+
+namespace {
+
+// The presenter on a non-native QFileDialog (the native one has no room for accessory views).
+class DialogFilePanelPresenter : public FilePanelPresenter
+{
+public:
+    ModalResponse runModal(SavePanel &panel) override
+    {
+        QFileDialog dialog;
+        configure(dialog, panel);
+        int result = 0;
+        {
+            RunLoop::ModeScope scope(RunLoopMode::ModalPanel);
+            result = dialog.exec();
+        }
+        return finish(dialog, panel, result);
+    }
+
+    void beginSheet(SavePanel &panel, Window *window,
+                    std::function<void(ModalResponse)> done) override
+    {
+        auto *dialog = new QFileDialog(window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        configure(*dialog, panel);
+        SavePanel *panelPointer = &panel;
+        std::weak_ptr<void> lifetime = panel.lifetime();
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, panelPointer, lifetime, done = std::move(done)](int result) {
+                             if (lifetime.expired()) {
+                                 done(result == QDialog::Accepted ? ModalResponseOK
+                                                                  : ModalResponseCancel);
+                                 return;
+                             }
+                             done(finish(*dialog, *panelPointer, result));
+                         });
+        dialog->open();
+    }
+
+private:
+    static void configure(QFileDialog &dialog, SavePanel &panel)
+    {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setWindowTitle(panel.title());
+        if (!panel.directory().isEmpty())
+            dialog.setDirectory(panel.directory());
+        QStringList patterns;
+        for (const QString &type : panel.allowedFileTypes())
+            patterns.append(QStringLiteral("*.") + type);
+        if (!patterns.isEmpty())
+            dialog.setNameFilter(patterns.join(u' '));
+        if (!panel.prompt().isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, panel.prompt());
+        if (!panel.nameFieldLabel().isEmpty())
+            dialog.setLabelText(QFileDialog::FileName, panel.nameFieldLabel());
+        if (!panel.canCreateDirectories())
+            dialog.setOption(QFileDialog::ReadOnly);
+        if (panel.isOpenPanel()) {
+            const auto &open = static_cast<const OpenPanel &>(panel);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            if (open.canChooseDirectories() && !open.canChooseFiles())
+                dialog.setFileMode(QFileDialog::Directory);
+            else if (open.allowsMultipleSelection())
+                dialog.setFileMode(QFileDialog::ExistingFiles);
+            else
+                dialog.setFileMode(QFileDialog::ExistingFile);
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            if (!panel.allowedFileTypes().isEmpty())
+                dialog.setDefaultSuffix(panel.allowedFileTypes().constFirst());
+            dialog.selectFile(panel.nameFieldStringValue());
+        }
+        if (QWidget *accessory = panel.accessoryView()) {
+            if (QLayout *layout = dialog.layout())
+                layout->addWidget(accessory);
+        }
+    }
+
+    static ModalResponse finish(QFileDialog &dialog, SavePanel &panel, int result)
+    {
+        if (QWidget *accessory = panel.accessoryView()) {
+            accessory->hide();
+            accessory->setParent(nullptr);
+        }
+        if (result != QDialog::Accepted)
+            return ModalResponseCancel;
+        panel.setPaths(dialog.selectedFiles());
+        return ModalResponseOK;
+    }
+};
+
+FilePanelPresenter *g_presenter = nullptr;
+
+} // namespace
+
+SavePanel::SavePanel() = default;
+SavePanel::~SavePanel() = default;
+
+void SavePanel::setPaths(const QStringList &paths)
+{
+    m_paths.clear();
+    for (const QString &path : paths) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        m_paths.append(isOpenPanel() ? absolute : pathWithAllowedExtension(absolute));
+    }
+}
+
+QString SavePanel::pathWithAllowedExtension(const QString &path) const
+{
+    if (m_allowedFileTypes.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    for (const QString &type : m_allowedFileTypes) {
+        if (suffix.compare(type, Qt::CaseInsensitive) == 0)
+            return path;
+    }
+    return path + u'.' + m_allowedFileTypes.constFirst();
+}
+
+ModalResponse SavePanel::runModal()
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    return presenter().runModal(*this);
+}
+
+void SavePanel::beginSheetModalForWindow(Window *window,
+                                         std::function<void(ModalResponse)> handler)
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    TAVREL_PARAMETER_ASSERT(window != nullptr);
+    presenter().beginSheet(*this, window, deferredSheetHandler(std::move(handler)));
+}
+
+void SavePanel::setPresenter(FilePanelPresenter *presenter)
+{
+    g_presenter = presenter;
+}
+
+FilePanelPresenter &SavePanel::presenter()
+{
+    return injectedOrDefault<FilePanelPresenter, DialogFilePanelPresenter>(g_presenter);
+}
+
+} // namespace Platform

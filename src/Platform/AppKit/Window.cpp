@@ -1,0 +1,306 @@
+#include "Platform/AppKit/Window.h"
+
+#include "Platform/AppKit/AppKitLogging.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/KeyCommands.h"
+#include "Platform/AppKit/SheetCompletion.h"
+#include "Platform/AppKit/View.h"
+#include "Platform/AppKit/WindowController.h"
+#include "Platform/AppKit/WindowDelegate.h"
+#include "Platform/Foundation/Assertions.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+namespace Platform {
+
+WindowDelegate::~WindowDelegate() = default;
+
+Window::Window(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+}
+
+Window::~Window()
+{
+    if (m_sheetParent && m_sheetParent->m_attachedSheet == this)
+        m_sheetParent->m_attachedSheet = nullptr;
+    if (qApp)
+        Application::shared().windowWillGoAway(this);
+}
+
+Responder *Window::naturalNextResponder() const
+{
+    return m_windowController.data();
+}
+
+bool Window::isKeyWindow() const
+{
+    return Application::shared().keyWindow() == this;
+}
+
+bool Window::isMainWindow() const
+{
+    return Application::shared().mainWindow() == this;
+}
+
+void Window::makeKeyWindow()
+{
+    Application::shared().makeKeyWindow(this);
+}
+
+void Window::makeMainWindow()
+{
+    Application::shared().makeMainWindow(this);
+}
+
+void Window::makeKeyAndOrderFront()
+{
+    orderFront();
+    makeKeyWindow();
+    activateWindow();
+}
+
+void Window::orderFront()
+{
+    show();
+    raise();
+    Application::shared().windowDidOrderFront(this);
+}
+
+void Window::orderOut()
+{
+    // The hide event does the bookkeeping, also for hide() called directly.
+    hide();
+}
+
+WindowDelegate *Window::delegate() const
+{
+    if (m_delegateIsObject && !m_delegateObject)
+        return nullptr;
+    return m_delegate;
+}
+
+void Window::setDelegate(WindowDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject *>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+WindowController *Window::windowController() const
+{
+    return m_windowController;
+}
+
+void Window::setWindowController(WindowController *controller)
+{
+    m_windowController = controller;
+}
+
+View *Window::contentView() const
+{
+    return m_contentView;
+}
+
+void Window::setContentView(View *view)
+{
+    if (view == m_contentView)
+        return;
+    if (!layout()) {
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+    }
+    if (m_contentView) {
+        layout()->removeWidget(m_contentView);
+        m_contentView->removeFromSuperview();
+    }
+    m_contentView = view;
+    if (view) {
+        view->moveToParentWidget(this);
+        layout()->addWidget(view);
+    }
+}
+
+Responder *Window::firstResponder() const
+{
+    if (m_firstResponder && m_firstResponderObject)
+        return m_firstResponder;
+    for (QWidget *widget = focusWidget(); widget; widget = widget->parentWidget()) {
+        if (Responder *responder = Responder::fromObject(widget))
+            return responder;
+        if (widget == this)
+            break;
+    }
+    return const_cast<Window *>(this);
+}
+
+bool Window::makeFirstResponder(Responder *responder)
+{
+    Responder *current = firstResponder();
+    if (!responder)
+        responder = this;
+    if (current == responder)
+        return true;
+    if (current != this && !current->resignFirstResponder())
+        return false;
+    m_firstResponder = nullptr;
+    m_firstResponderObject = nullptr;
+    if (responder != this
+        && (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder())) {
+        return false;
+    }
+    m_firstResponder = responder;
+    m_firstResponderObject = responder->responderObject();
+    if (auto *widget = qobject_cast<QWidget *>(m_firstResponderObject))
+        widget->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void Window::performClose(QObject *)
+{
+    close();
+}
+
+void Window::closeWindow()
+{
+    m_closeWithoutAsking = true;
+    close();
+    m_closeWithoutAsking = false;
+}
+
+bool Window::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        Application::shared().makeKeyWindow(this);
+        break;
+    case QEvent::Show:
+        if (isWindow())
+            Application::shared().windowDidOrderFront(this);
+        break;
+    case QEvent::Hide:
+        if (isWindow())
+            Application::shared().windowDidOrderOut(this);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void Window::closeEvent(QCloseEvent *event)
+{
+    WindowDelegate *windowDelegate = delegate();
+    if (!m_closeWithoutAsking && windowDelegate && !windowDelegate->windowShouldClose(this)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (windowDelegate)
+        windowDelegate->windowWillClose(this);
+    QPointer<Window> guard(this);
+    RunLoop::main().perform([guard] {
+        if (!guard)
+            return;
+        if (WindowDelegate *later = guard->delegate())
+            later->windowDidClose(guard);
+    });
+}
+
+void Window::keyPressEvent(QKeyEvent *event)
+{
+    const QString selector = commandSelectorForKey(*event);
+    if (selector.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    firstResponder()->doCommandBySelector(selector);
+    event->accept();
+}
+
+void Window::noteBecameKey()
+{
+    if (WindowDelegate *windowDelegate = delegate())
+        windowDelegate->windowDidBecomeKey(this);
+    Q_EMIT didBecomeKey();
+}
+
+void Window::noteResignedKey()
+{
+    if (WindowDelegate *windowDelegate = delegate())
+        windowDelegate->windowDidResignKey(this);
+    Q_EMIT didResignKey();
+}
+
+void Window::noteBecameMain()
+{
+    if (WindowDelegate *windowDelegate = delegate())
+        windowDelegate->windowDidBecomeMain(this);
+    Q_EMIT didBecomeMain();
+}
+
+void Window::noteResignedMain()
+{
+    if (WindowDelegate *windowDelegate = delegate())
+        windowDelegate->windowDidResignMain(this);
+    Q_EMIT didResignMain();
+}
+
+Window *Window::innermostSheet()
+{
+    Window *window = this;
+    while (window->m_attachedSheet)
+        window = window->m_attachedSheet;
+    return window;
+}
+
+void Window::beginSheet(Window *sheet, SheetHandler handler)
+{
+    TAVREL_PARAMETER_ASSERT(sheet != nullptr);
+    TAVREL_ASSERT(!sheet->m_sheetParent && sheet != this,
+                  QStringLiteral("The window is already a sheet"));
+    Window *parent = innermostSheet();
+    parent->m_attachedSheet = sheet;
+    sheet->m_sheetParent = parent;
+    sheet->m_sheetHandler = std::move(handler);
+    sheet->m_sheetRunsApplicationModal = false;
+    sheet->setParent(parent, Qt::Sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->makeKeyAndOrderFront();
+}
+
+void Window::endSheet(Window *sheet, ModalResponse response)
+{
+    TAVREL_PARAMETER_ASSERT(sheet != nullptr);
+    Window *parent = sheet->m_sheetParent;
+    TAVREL_SOFT_ASSERT_MSG(parent != nullptr, QStringLiteral("The window is not a sheet"),
+                           return);
+    // A sheet stacked on the one that ends goes with it.
+    if (sheet->m_attachedSheet)
+        sheet->endSheet(sheet->m_attachedSheet, ModalResponseAbort);
+    parent->m_attachedSheet = nullptr;
+    sheet->m_sheetParent = nullptr;
+    SheetHandler handler = std::move(sheet->m_sheetHandler);
+    sheet->m_sheetHandler = {};
+    if (sheet->m_sheetRunsApplicationModal) {
+        sheet->m_sheetRunsApplicationModal = false;
+        RunLoop::main().stopModalWithCode(response);
+    }
+    sheet->orderOut();
+    sheet->setWindowModality(Qt::NonModal);
+    sheet->setParent(nullptr, Qt::Window);
+    callSheetHandlerLater(std::move(handler), response);
+}
+
+void Window::beginSheetApplicationModal(Window *sheet, SheetHandler handler)
+{
+    beginSheet(sheet, std::move(handler));
+    sheet->m_sheetRunsApplicationModal = true;
+    RunLoop::main().runModal(sheet);
+}
+
+} // namespace Platform

@@ -1,0 +1,434 @@
+// Modal UI. Alerts: the response of each button in added order, the key equivalents (Return on
+// the first, Escape on "Cancel", a moved equivalent), and the widget presenter driven for real as
+// a sheet (a button is clicked, nothing blocks). Sheets: stacking on the innermost sheet, the
+// parent/attached chain, handlers that run only after the sheet has gone and from a timer (also
+// while a modal session runs), the application-modal form holding default-mode timers back until
+// it ends. File panels: a scripted presenter, the extension rule of save panels, and the
+// QFileDialog presenter as a sheet, cancelled.
+
+#include "Platform/AppKit/Alert.h"
+
+#include "AppKitFixtures.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Timer.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers every alert with the button of a given title, and checks the suppression box on
+// request.
+class ScriptedAlertPresenter : public AlertPresenter
+{
+public:
+    ModalResponse runModal(Alert &alert) override
+    {
+        ++shown;
+        alert.setSuppressionButtonChecked(checkSuppression);
+        return Alert::responseForButton(int(alert.buttonTitles().indexOf(answer)));
+    }
+    void beginSheet(Alert &alert, Window *, std::function<void(ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+    QString answer;
+    bool checkSuppression = false;
+    int shown = 0;
+};
+
+class AlertTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Alert::setPresenter(&presenter); }
+    void TearDown() override { Alert::setPresenter(nullptr); }
+    AppKitTest::ApplicationScope scope;
+    ScriptedAlertPresenter presenter;
+};
+
+struct ButtonCase
+{
+    const char *name;
+    QString answer;
+    ModalResponse expected;
+};
+
+class AlertButtonTest : public AlertTest, public ::testing::WithParamInterface<ButtonCase>
+{
+};
+
+TEST_P(AlertButtonTest, ResponseIsOneThousandPlusTheButtonIndex)
+{
+    Alert alert;
+    alert.addButton(u"Delete"_s);
+    alert.addButton(u"Keep"_s);
+    alert.addButton(u"Cancel"_s);
+    presenter.answer = GetParam().answer;
+    EXPECT_EQ(alert.runModal(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, AlertButtonTest,
+                         ::testing::Values(ButtonCase{ "First", u"Delete"_s, 1000 },
+                                           ButtonCase{ "Second", u"Keep"_s, 1001 },
+                                           ButtonCase{ "Third", u"Cancel"_s, 1002 }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AlertTest, ReturnOnTheFirstButtonEscapeOnCancel)
+{
+    Alert alert;
+    alert.addButton(u"Save"_s);
+    alert.addButton(u"Cancel"_s);
+    alert.addButton(u"Don't Save"_s);
+    EXPECT_EQ(alert.keyEquivalent(0), u"\r"_s);
+    EXPECT_EQ(alert.keyEquivalent(1), u"\x1b"_s);
+    EXPECT_EQ(alert.keyEquivalent(2), QString());
+    EXPECT_EQ(alert.defaultButtonIndex(), 0);
+    EXPECT_EQ(alert.cancelButtonIndex(), 1);
+}
+
+TEST_F(AlertTest, MovedKeyEquivalentLeavesItsOldButton)
+{
+    Alert alert;
+    alert.addButton(u"Join"_s);
+    alert.addButton(u"Create"_s);
+    alert.setKeyEquivalent(1, u"\r"_s);
+    alert.setKeyEquivalent(0, u"\x1b"_s);
+    EXPECT_EQ(alert.defaultButtonIndex(), 1);
+    EXPECT_EQ(alert.cancelButtonIndex(), 0);
+    EXPECT_EQ(alert.keyEquivalent(0), u"\x1b"_s);
+}
+
+TEST_F(AlertTest, AlertWithoutCancelHasNoEscapeButton)
+{
+    Alert alert;
+    alert.addButton(u"OK"_s);
+    EXPECT_EQ(alert.cancelButtonIndex(), -1);
+}
+
+TEST_F(AlertTest, SheetHandlerRunsLaterWithTheResponseAndSuppressionState)
+{
+    Window window;
+    Alert alert;
+    alert.addButton(u"OK"_s);
+    alert.addButton(u"Cancel"_s);
+    alert.setShowsSuppressionButton(true);
+    presenter.answer = u"Cancel"_s;
+    presenter.checkSuppression = true;
+    ModalResponse response = 0;
+    alert.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    EXPECT_EQ(response, 0); // never inside the presenter's completion
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
+    EXPECT_EQ(response, 1001);
+    EXPECT_TRUE(alert.isSuppressionButtonChecked());
+}
+
+TEST(WidgetAlertPresenterTest, SheetOnAWindowAnswersTheClickedButton)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    Alert alert;
+    alert.setMessageText(u"Remove the layer?"_s);
+    alert.setAlertStyle(AlertStyle::Critical);
+    alert.addButton(u"Remove"_s);
+    alert.addButton(u"Cancel"_s);
+    alert.setShowsSuppressionButton(true);
+    QPointer<QLabel> accessory = new QLabel(u"accessory"_s);
+    alert.setAccessoryView(accessory);
+    ModalResponse response = 0;
+    alert.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+
+    auto *box = window.findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->defaultButton()->text(), u"Remove"_s);
+    EXPECT_EQ(box->escapeButton(), box->buttons().value(box->buttons().indexOf(
+                                       qobject_cast<QPushButton *>(box->escapeButton()))));
+    EXPECT_EQ(qobject_cast<QPushButton *>(box->escapeButton())->text(), u"Cancel"_s);
+    EXPECT_EQ(accessory->window(), box);
+    box->checkBox()->setChecked(true);
+    qobject_cast<QPushButton *>(box->escapeButton())->click();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
+    EXPECT_EQ(response, 1001);
+    EXPECT_TRUE(alert.isSuppressionButtonChecked());
+    // The accessory outlives the dialog, so the caller can read it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(accessory);
+    EXPECT_EQ(accessory->parent(), nullptr);
+    delete accessory.data();
+    window.orderOut();
+}
+
+TEST(WidgetAlertPresenterTest, AlertGoneBeforeItsSheetEndsStillAnswers)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.makeKeyAndOrderFront();
+    ModalResponse response = 0;
+    {
+        Alert alert;
+        alert.addButton(u"OK"_s);
+        alert.setShowsSuppressionButton(true);
+        alert.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    }
+    auto *box = window.findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    qobject_cast<QPushButton *>(box->defaultButton())->click();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != 0; }));
+    EXPECT_EQ(response, 1000);
+    window.orderOut();
+}
+
+class SheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        document.resize(400, 300);
+        document.makeKeyAndOrderFront();
+    }
+    void TearDown() override { document.orderOut(); }
+    AppKitTest::ApplicationScope scope;
+    Window document;
+};
+
+TEST_F(SheetTest, SecondSheetStacksOnTheFirst)
+{
+    Window first;
+    Window second;
+    document.beginSheet(&first);
+    document.beginSheet(&second);
+    EXPECT_EQ(document.attachedSheet(), &first);
+    EXPECT_EQ(first.sheetParent(), &document);
+    EXPECT_EQ(first.attachedSheet(), &second);
+    EXPECT_EQ(second.sheetParent(), &first);
+    EXPECT_EQ(first.windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(second.isVisible());
+
+    first.endSheet(&second, ModalResponseOK);
+    EXPECT_EQ(first.attachedSheet(), nullptr);
+    EXPECT_EQ(document.attachedSheet(), &first);
+    document.endSheet(&first, ModalResponseOK);
+    EXPECT_EQ(document.attachedSheet(), nullptr);
+    EXPECT_FALSE(first.isSheet());
+}
+
+TEST_F(SheetTest, HandlerRunsAfterTheSheetHasGone)
+{
+    Window sheet;
+    bool ran = false;
+    bool sheetWasVisible = true;
+    Window *attachedAtHandler = &sheet;
+    document.beginSheet(&sheet, [&](ModalResponse response) {
+        ran = true;
+        EXPECT_EQ(response, ModalResponseOK);
+        sheetWasVisible = sheet.isVisible();
+        attachedAtHandler = document.attachedSheet();
+    });
+    document.endSheet(&sheet, ModalResponseOK);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return ran; }));
+    EXPECT_FALSE(sheetWasVisible);
+    EXPECT_EQ(attachedAtHandler, nullptr);
+}
+
+TEST_F(SheetTest, HandlerMayBeginTheNextSheet)
+{
+    Window first;
+    Window second;
+    document.beginSheet(&first, [&](ModalResponse) { document.beginSheet(&second); });
+    document.endSheet(&first, ModalResponseCancel);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return second.isSheet(); }));
+    EXPECT_EQ(document.attachedSheet(), &second);
+    document.endSheet(&second);
+}
+
+TEST_F(SheetTest, HandlerRunsWhileAModalPanelRuns)
+{
+    Window sheet;
+    bool ran = false;
+    document.beginSheet(&sheet, [&](ModalResponse) {
+        ran = true;
+        Application::shared().stopModal();
+    });
+    Window panel;
+    RunLoop::main().perform([&] { document.endSheet(&sheet, ModalResponseOK); },
+                            RunLoopMode::ModalPanel);
+    EXPECT_EQ(RunLoop::main().runModal(&panel), ModalResponseStop);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(SheetTest, EndingASheetEndsTheSheetStackedOnIt)
+{
+    Window first;
+    Window second;
+    ModalResponse secondResponse = 0;
+    document.beginSheet(&first);
+    document.beginSheet(&second, [&](ModalResponse r) { secondResponse = r; });
+    document.endSheet(&first, ModalResponseOK);
+    EXPECT_FALSE(second.isSheet());
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return secondResponse != 0; }));
+    EXPECT_EQ(secondResponse, ModalResponseAbort);
+}
+
+TEST_F(SheetTest, ApplicationModalFormReturnsAfterTheSheetAndHoldsDefaultTimers)
+{
+    Window sheet;
+    QStringList log;
+    auto defaultTimer = Timer::schedule(0ms, false, [&](Timer &) { log.append(u"default"_s); });
+    RunLoop::main().perform(
+        [&] {
+            log.append(u"end"_s);
+            document.endSheet(&sheet, 5);
+        },
+        RunLoopMode::ModalPanel);
+    document.beginSheetApplicationModal(&sheet, [&](ModalResponse r) {
+        log.append(u"handler:"_s + QString::number(r));
+    });
+    log.append(u"returned"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() == 4; }));
+    // The default-mode timer waited for the modal form to end; the handler came after the
+    // return.
+    EXPECT_EQ(log.mid(0, 2), (QStringList{ u"end"_s, u"returned"_s }));
+    EXPECT_TRUE(log.contains(u"handler:5"_s));
+    EXPECT_TRUE(log.contains(u"default"_s));
+    defaultTimer->invalidate();
+}
+
+TEST_F(SheetTest, EndingAWindowThatIsNoSheetIsRefused)
+{
+    Window loose;
+    CapturingDiagnosticsSink sink;
+    document.endSheet(&loose);
+    ASSERT_EQ(sink.lines().size(), 1);
+    EXPECT_TRUE(sink.lines().constFirst().message.contains(u"The window is not a sheet"_s));
+    EXPECT_EQ(document.attachedSheet(), nullptr);
+}
+
+// File panels.
+class ScriptedFilePanelPresenter : public FilePanelPresenter
+{
+public:
+    ModalResponse runModal(SavePanel &panel) override
+    {
+        seenTitle = panel.title();
+        if (paths.isEmpty())
+            return ModalResponseCancel;
+        panel.setPaths(paths);
+        return ModalResponseOK;
+    }
+    void beginSheet(SavePanel &panel, Window *, std::function<void(ModalResponse)> done) override
+    {
+        done(runModal(panel));
+    }
+    QStringList paths;
+    QString seenTitle;
+};
+
+struct ExtensionCase
+{
+    const char *name;
+    QStringList allowed;
+    QString chosen;
+    QString expected;
+};
+
+class SavePanelExtensionTest : public ::testing::TestWithParam<ExtensionCase>
+{
+};
+
+TEST_P(SavePanelExtensionTest, AddsTheFirstAllowedExtensionWhenMissing)
+{
+    SavePanel panel;
+    panel.setAllowedFileTypes(GetParam().allowed);
+    EXPECT_EQ(panel.pathWithAllowedExtension(GetParam().chosen), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavePanelExtensionTest,
+    ::testing::Values(
+        ExtensionCase{ "AnyType", {}, u"/tmp/report"_s, u"/tmp/report"_s },
+        ExtensionCase{ "Missing", { u"csv"_s, u"txt"_s }, u"/tmp/codes"_s, u"/tmp/codes.csv"_s },
+        ExtensionCase{ "SecondAllowed", { u"csv"_s, u"txt"_s }, u"/tmp/codes.txt"_s,
+                       u"/tmp/codes.txt"_s },
+        ExtensionCase{ "CaseInsensitive", { u"csv"_s }, u"/tmp/codes.CSV"_s, u"/tmp/codes.CSV"_s },
+        ExtensionCase{ "OtherExtension", { u"csv"_s }, u"/tmp/codes.txt"_s,
+                       u"/tmp/codes.txt.csv"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class FilePanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SavePanel::setPresenter(&presenter); }
+    void TearDown() override { SavePanel::setPresenter(nullptr); }
+    AppKitTest::ApplicationScope scope;
+    ScriptedFilePanelPresenter presenter;
+};
+
+TEST_F(FilePanelTest, ScriptAnswersTheModalPanel)
+{
+    OpenPanel panel;
+    panel.setTitle(u"Add Documents"_s);
+    panel.setAllowsMultipleSelection(true);
+    presenter.paths = { u"/tmp/a.pdf"_s, u"/tmp/b.pdf"_s };
+    EXPECT_EQ(panel.runModal(), ModalResponseOK);
+    EXPECT_EQ(panel.paths(), presenter.paths);
+    EXPECT_EQ(presenter.seenTitle, u"Add Documents"_s);
+    presenter.paths.clear();
+    EXPECT_EQ(panel.runModal(), ModalResponseCancel);
+}
+
+TEST_F(FilePanelTest, SheetHandlerRunsLater)
+{
+    Window window;
+    SavePanel panel;
+    panel.setAllowedFileTypes({ u"vkt"_s });
+    presenter.paths = { u"/tmp/project"_s };
+    ModalResponse response = -5;
+    panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    EXPECT_EQ(response, -5);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+    EXPECT_EQ(response, ModalResponseOK);
+    EXPECT_EQ(panel.path(), u"/tmp/project.vkt"_s);
+}
+
+TEST(DialogFilePanelPresenterTest, SheetOnAWindowCancelled)
+{
+    AppKitTest::ApplicationScope scope;
+    Window window;
+    window.resize(300, 200);
+    window.makeKeyAndOrderFront();
+    SavePanel panel;
+    panel.setNameFieldLabel(u"Export as:"_s);
+    panel.setNameFieldStringValue(u"Codes"_s);
+    panel.setAllowedFileTypes({ u"csv"_s });
+    ModalResponse response = -5;
+    panel.beginSheetModalForWindow(&window, [&](ModalResponse r) { response = r; });
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(QFileDialog::FileName), u"Export as:"_s);
+    EXPECT_EQ(dialog->defaultSuffix(), u"csv"_s);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->reject();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return response != -5; }));
+    EXPECT_EQ(response, ModalResponseCancel);
+    window.orderOut();
+}
+
+} // namespace
