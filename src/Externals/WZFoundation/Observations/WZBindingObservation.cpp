@@ -41,24 +41,10 @@ void WZBindingObservation::setUp()
 {
     m_object->bind(m_bindingName, m_targetObject, m_keyPath, m_options);
     const std::weak_ptr<WZBindingObservation> weak = weak_from_this();
-    const auto watch = [weak](bool boundObject) {
-        return [weak, boundObject](WZDeallocObservation &) {
-        const auto strong = weak.lock();
-        if (!strong)
-            return;
-        if (boundObject)
-            strong->m_objectDestroyed = true;
-        WZObservationSupport::logWarning(
-            __FILE__, __LINE__, Q_FUNC_INFO,
-            QStringLiteral("Cancel observation because object will be deallocated: %1")
-                .arg(strong->description()));
-        strong->cancel();
-        };
-    };
-    m_objectDeallocObservation =
-        WZDeallocObservation::observationWithObject(m_object, watch(true));
+    m_objectDeallocObservation = WZObservationSupport::cancelWhenDestroyed<WZBindingObservation>(
+        m_object, weak, [](WZBindingObservation &binding) { binding.m_objectDestroyed = true; });
     m_targetObjectDeallocObservation =
-        WZDeallocObservation::observationWithObject(m_targetObject, watch(false));
+        WZObservationSupport::cancelWhenDestroyed(m_targetObject, weak);
 }
 
 WZBindingObservation::~WZBindingObservation()

@@ -50,17 +50,7 @@ void WZBlockObservation::setUp()
             QStringLiteral("WZBlockObservation delayedInvocation"));
     }
     m_object->addObserver(this, m_keyPath, m_options, WZObservationContext);
-    m_objectDeallocObservation = WZDeallocObservation::observationWithObject(
-        m_object, [weak](WZDeallocObservation &) {
-            const auto strong = weak.lock();
-            if (!strong)
-                return;
-            WZObservationSupport::logWarning(
-                __FILE__, __LINE__, Q_FUNC_INFO,
-                QStringLiteral("Cancel observation because object will be deallocated: %1")
-                    .arg(strong->description()));
-            strong->cancel();
-        });
+    m_objectDeallocObservation = WZObservationSupport::cancelWhenDestroyed(m_object, weak);
 }
 
 WZBlockObservation::~WZBlockObservation()

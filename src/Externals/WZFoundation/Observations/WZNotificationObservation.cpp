@@ -41,19 +41,8 @@ void WZNotificationObservation::setUp()
                 strong->observeNotification(notification);
         },
         QStringLiteral("WZNotificationObservation"));
-    if (m_object) {
-        m_objectDeallocObservation = WZDeallocObservation::observationWithObject(
-            m_object, [weak](WZDeallocObservation &) {
-                const auto strong = weak.lock();
-                if (!strong)
-                    return;
-                WZObservationSupport::logWarning(
-                    __FILE__, __LINE__, Q_FUNC_INFO,
-                    QStringLiteral("Cancel observation because object will be deallocated: %1")
-                        .arg(strong->description()));
-                strong->cancel();
-            });
-    }
+    if (m_object)
+        m_objectDeallocObservation = WZObservationSupport::cancelWhenDestroyed(m_object, weak);
 }
 
 WZNotificationObservation::~WZNotificationObservation()
