@@ -12,13 +12,10 @@ WZBindingObservation::bindingWithObject(Platform::Object *object, const QString 
                                         const QVariantMap &options)
 {
     TAVREL_PARAMETER_ASSERT(object);
-    if (bindingName.isEmpty())
-        Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,
-                                             Platform::invalidParameterMessage("bindingName"));
+    WZObservationSupport::requireNonEmpty(bindingName, "bindingName", __FILE__, __LINE__,
+                                          Q_FUNC_INFO);
     TAVREL_PARAMETER_ASSERT(targetObject);
-    if (keyPath.isEmpty())
-        Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,
-                                             Platform::invalidParameterMessage("keyPath"));
+    WZObservationSupport::requireNonEmpty(keyPath, "keyPath", __FILE__, __LINE__, Q_FUNC_INFO);
     auto binding = std::make_shared<WZBindingObservation>(PrivateTag(), object, bindingName,
                                                           targetObject, keyPath, options);
     binding->setUp();
@@ -27,15 +24,14 @@ WZBindingObservation::bindingWithObject(Platform::Object *object, const QString 
 
 WZBindingObservation::WZBindingObservation(PrivateTag, Platform::Object *object,
                                            const QString &bindingName,
-                                           Platform::Object *targetObject,
-                                           const QString &keyPath, const QVariantMap &options)
-    : m_object(object),
-      m_bindingName(bindingName),
-      m_targetObject(targetObject),
-      m_keyPath(keyPath),
-      m_options(options)
-{
-}
+                                           Platform::Object *targetObject, const QString &keyPath,
+                                           const QVariantMap &options)
+    : m_object(object)
+    , m_bindingName(bindingName)
+    , m_targetObject(targetObject)
+    , m_keyPath(keyPath)
+    , m_options(options)
+{ }
 
 void WZBindingObservation::setUp()
 {
@@ -43,16 +39,16 @@ void WZBindingObservation::setUp()
     const std::weak_ptr<WZBindingObservation> weak = weak_from_this();
     m_objectDeallocObservation = WZObservationSupport::cancelWhenDestroyed<WZBindingObservation>(
         m_object, weak, [](WZBindingObservation &binding) { binding.m_objectDestroyed = true; });
-    m_targetObjectDeallocObservation =
-        WZObservationSupport::cancelWhenDestroyed(m_targetObject, weak);
+    m_targetObjectDeallocObservation
+        = WZObservationSupport::cancelWhenDestroyed(m_targetObject, weak);
 }
 
 WZBindingObservation::~WZBindingObservation()
 {
     if (!m_cancelled.load()) {
-        Platform::softAssertionFailed(
+        WZObservationSupport::reportNotCancelled(
             __FILE__, __LINE__,
-            QStringLiteral("Observation is not cancelled: %1.%2 -> %3.%4")
+            QStringLiteral("%1.%2 -> %3.%4")
                 .arg(WZObservationSupport::classNameOrNil(m_object), m_bindingName,
                      WZObservationSupport::classNameOrNil(m_targetObject), m_keyPath));
         cancel();
@@ -69,7 +65,7 @@ void WZBindingObservation::cancel()
         if (m_options.value(WZNilOnCancelBindingOption).toBool())
             m_object->setValueForKey(m_bindingName, QVariant());
     }
-    for (auto *watch : {&m_objectDeallocObservation, &m_targetObjectDeallocObservation}) {
+    for (auto *watch : { &m_objectDeallocObservation, &m_targetObjectDeallocObservation }) {
         if (*watch) {
             (*watch)->cancel();
             watch->reset();
@@ -85,7 +81,7 @@ void WZBindingObservation::cancel()
 QString WZBindingObservation::description() const
 {
     return WZObservationSupport::baseDescription("WZBindingObservation", this)
-           + QStringLiteral("{object=%1, binding=%2 target=%3 keyPath=%4}")
-                 .arg(WZObservationSupport::describe(m_object), m_bindingName,
-                      WZObservationSupport::describe(m_targetObject), m_keyPath);
+        + QStringLiteral("{object=%1, binding=%2 target=%3 keyPath=%4}")
+              .arg(WZObservationSupport::describe(m_object), m_bindingName,
+                   WZObservationSupport::describe(m_targetObject), m_keyPath);
 }

@@ -28,7 +28,9 @@ inline const QString WZNilOnCancelBindingOption = QStringLiteral("WZNilOnCancelB
 class WZBindingObservation final : public WZCancellable,
                                    public std::enable_shared_from_this<WZBindingObservation>
 {
-    struct PrivateTag {};
+    struct PrivateTag
+    {
+    };
 
 public:
     // Hard parameter assertions on \a object, \a bindingName, \a targetObject and \a keyPath.
@@ -61,7 +63,7 @@ private:
     Platform::Object *m_targetObject;
     QString m_keyPath;
     QVariantMap m_options;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
     bool m_objectDestroyed = false;
     std::shared_ptr<WZDeallocObservation> m_objectDeallocObservation;
     std::shared_ptr<WZDeallocObservation> m_targetObjectDeallocObservation;

@@ -21,22 +21,21 @@ WZBlockObservation::observationWithObject(Platform::Object *object, const QStrin
                                           Platform::KeyValueObservingOptions options, Block block)
 {
     TAVREL_PARAMETER_ASSERT(object);
-    if (keyPath.isEmpty())
-        Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,
-                                             Platform::invalidParameterMessage("keyPath"));
+    WZObservationSupport::requireNonEmpty(keyPath, "keyPath", __FILE__, __LINE__, Q_FUNC_INFO);
     TAVREL_PARAMETER_ASSERT(block);
-    auto observation = std::make_shared<WZBlockObservation>(PrivateTag(), object, keyPath,
-                                                            options, std::move(block));
+    auto observation = std::make_shared<WZBlockObservation>(PrivateTag(), object, keyPath, options,
+                                                            std::move(block));
     observation->setUp();
     return observation;
 }
 
-WZBlockObservation::WZBlockObservation(PrivateTag, Platform::Object *object,
-                                       const QString &keyPath,
+WZBlockObservation::WZBlockObservation(PrivateTag, Platform::Object *object, const QString &keyPath,
                                        Platform::KeyValueObservingOptions options, Block block)
-    : m_object(object), m_keyPath(keyPath), m_options(options), m_block(std::move(block))
-{
-}
+    : m_object(object)
+    , m_keyPath(keyPath)
+    , m_options(options)
+    , m_block(std::move(block))
+{ }
 
 void WZBlockObservation::setUp()
 {
@@ -56,10 +55,9 @@ void WZBlockObservation::setUp()
 WZBlockObservation::~WZBlockObservation()
 {
     if (!m_cancelled.load()) {
-        Platform::softAssertionFailed(
+        WZObservationSupport::reportNotCancelled(
             __FILE__, __LINE__,
-            QStringLiteral("Observation is not cancelled: %1.%2")
-                .arg(WZObservationSupport::classNameOrNil(m_object), m_keyPath));
+            QStringLiteral("%1.%2").arg(WZObservationSupport::classNameOrNil(m_object), m_keyPath));
         cancel();
     }
 }
@@ -151,6 +149,6 @@ void WZBlockObservation::deliverDeferred()
 QString WZBlockObservation::description() const
 {
     return WZObservationSupport::baseDescription("WZBlockObservation", this)
-           + QStringLiteral("{object=%1, keyPath=%2}")
-                 .arg(WZObservationSupport::describe(m_object), m_keyPath);
+        + QStringLiteral("{object=%1, keyPath=%2}")
+              .arg(WZObservationSupport::describe(m_object), m_keyPath);
 }

@@ -51,7 +51,9 @@ class WZBlockObservation final : public WZCancellable,
                                  public Platform::KeyValueObserver,
                                  public std::enable_shared_from_this<WZBlockObservation>
 {
-    struct PrivateTag {};
+    struct PrivateTag
+    {
+    };
 
 public:
     using Block = std::function<void(WZBlockObservation &, const Platform::KeyValueChangeRecord &)>;
@@ -92,7 +94,7 @@ private:
     QString m_keyPath;
     const Platform::KeyValueObservingOptions m_options;
     Block m_block;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
     std::shared_ptr<WZDelayedInvocation> m_delayedInvocation;
     std::optional<Platform::KeyValueChangeRecord> m_lastChange;
     std::shared_ptr<WZDeallocObservation> m_objectDeallocObservation;

@@ -29,8 +29,7 @@ void runOnTimer(const CancelHandle &wrapper, double delay)
 
 } // namespace
 
-CancelHandle performBlock(std::function<void()> block, Platform::DispatchQueue &queue,
-                          double delay)
+CancelHandle performBlock(std::function<void()> block, Platform::DispatchQueue &queue, double delay)
 {
     TAVREL_PARAMETER_ASSERT(block);
     auto cancelled = std::make_shared<bool>(false);
@@ -40,8 +39,8 @@ CancelHandle performBlock(std::function<void()> block, Platform::DispatchQueue &
         else if (!*cancelled)
             block();
     };
-    const bool mainHere = queue.kind() == Platform::DispatchQueue::Kind::Main
-                          && Platform::isMainThread();
+    const bool mainHere
+        = queue.kind() == Platform::DispatchQueue::Kind::Main && Platform::isMainThread();
     if (delay <= 0) {
         if (mainHere && delay != WZBlocksAsSoonAsPossible)
             wrapper(false);

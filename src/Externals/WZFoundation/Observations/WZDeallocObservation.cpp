@@ -10,8 +10,8 @@ WZDeallocObservation::observationWithObject(Platform::Object *object, Block bloc
 {
     TAVREL_PARAMETER_ASSERT(object);
     TAVREL_PARAMETER_ASSERT(block);
-    auto observation = std::make_shared<WZDeallocObservation>(PrivateTag(), object,
-                                                              std::move(block));
+    auto observation
+        = std::make_shared<WZDeallocObservation>(PrivateTag(), object, std::move(block));
     std::weak_ptr<WZDeallocObservation> weak = observation;
     observation->m_connection = object->onDestruction([weak](Platform::Object *) {
         if (const auto strong = weak.lock())
@@ -21,17 +21,15 @@ WZDeallocObservation::observationWithObject(Platform::Object *object, Block bloc
 }
 
 WZDeallocObservation::WZDeallocObservation(PrivateTag, Platform::Object *object, Block block)
-    : m_object(object), m_block(std::move(block))
-{
-}
+    : m_object(object)
+    , m_block(std::move(block))
+{ }
 
 WZDeallocObservation::~WZDeallocObservation()
 {
     if (!m_cancelled.load()) {
-        Platform::softAssertionFailed(
-            __FILE__, __LINE__,
-            QStringLiteral("Observation is not cancelled: %1")
-                .arg(WZObservationSupport::classNameOrNil(m_object)));
+        WZObservationSupport::reportNotCancelled(__FILE__, __LINE__,
+                                                 WZObservationSupport::classNameOrNil(m_object));
         m_connection.cancel();
     }
 }
@@ -58,5 +56,5 @@ void WZDeallocObservation::cancel()
 QString WZDeallocObservation::description() const
 {
     return WZObservationSupport::baseDescription("WZDeallocObservation", this)
-           + QStringLiteral("{object=%1}").arg(WZObservationSupport::describe(m_object));
+        + QStringLiteral("{object=%1}").arg(WZObservationSupport::describe(m_object));
 }

@@ -27,7 +27,9 @@ class Object;
 class WZDeallocObservation final : public WZCancellable,
                                    public std::enable_shared_from_this<WZDeallocObservation>
 {
-    struct PrivateTag {};
+    struct PrivateTag
+    {
+    };
 
 public:
     using Block = std::function<void(WZDeallocObservation &)>;
@@ -54,6 +56,6 @@ private:
 
     Platform::Object *m_object;
     Block m_block;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
     Platform::DestructionConnection m_connection;
 };

@@ -88,7 +88,9 @@ QStringList callStackSymbols()
 WZAnimationContext::~WZAnimationContext() = default;
 
 WZDelayedInvocation::WZDelayedInvocation(Block block, quint64 options, const QString &name)
-    : m_block(std::move(block)), m_options(options), m_name(name)
+    : m_block(std::move(block))
+    , m_options(options)
+    , m_name(name)
 {
     TAVREL_PARAMETER_ASSERT(m_block);
     if (!(m_options & OptionNotPausable)) {
@@ -102,8 +104,7 @@ WZDelayedInvocation::WZDelayedInvocation(Block block, quint64 options, const QSt
 
 WZDelayedInvocation::WZDelayedInvocation(Block block, const QString &name)
     : WZDelayedInvocation(std::move(block), 0, name)
-{
-}
+{ }
 
 WZDelayedInvocation::~WZDelayedInvocation()
 {
@@ -118,14 +119,15 @@ WZDelayedInvocation::delayedInvocationWithBlock(Block block, quint64 options, co
     return std::make_shared<WZDelayedInvocation>(std::move(block), options, name);
 }
 
-std::shared_ptr<WZDelayedInvocation> WZDelayedInvocation::delayedInvocationWithBlock(
-    Block block, const QString &name)
+std::shared_ptr<WZDelayedInvocation>
+WZDelayedInvocation::delayedInvocationWithBlock(Block block, const QString &name)
 {
     return delayedInvocationWithBlock(std::move(block), 0, name);
 }
 
-std::shared_ptr<WZDelayedInvocation> WZDelayedInvocation::scheduleDelayedInvocationWithBlock(
-    Block block, quint64 options, const QString &name)
+std::shared_ptr<WZDelayedInvocation>
+WZDelayedInvocation::scheduleDelayedInvocationWithBlock(Block block, quint64 options,
+                                                        const QString &name)
 {
     auto invocation = delayedInvocationWithBlock(std::move(block), options, name);
     invocation->schedule();
@@ -138,9 +140,10 @@ WZDelayedInvocation::scheduleDelayedInvocationWithBlock(Block block, const QStri
     return scheduleDelayedInvocationWithBlock(std::move(block), 0, name);
 }
 
-std::shared_ptr<WZDelayedInvocation> WZDelayedInvocation::delayedInvocationWithTarget(
-    Platform::Object *target, std::function<void(Platform::Object *)> selector, quint64 options,
-    const QString &name)
+std::shared_ptr<WZDelayedInvocation>
+WZDelayedInvocation::delayedInvocationWithTarget(Platform::Object *target,
+                                                 std::function<void(Platform::Object *)> selector,
+                                                 quint64 options, const QString &name)
 {
     TAVREL_PARAMETER_ASSERT(selector);
     Platform::WeakRef<Platform::Object> weakTarget(target);
@@ -153,8 +156,7 @@ std::shared_ptr<WZDelayedInvocation> WZDelayedInvocation::delayedInvocationWithT
 }
 
 std::shared_ptr<WZDelayedInvocation> WZDelayedInvocation::delayedInvocationWithTarget(
-    Platform::Object *target, std::function<void(Platform::Object *)> selector,
-    const QString &name)
+    Platform::Object *target, std::function<void(Platform::Object *)> selector, const QString &name)
 {
     return delayedInvocationWithTarget(target, std::move(selector), 0, name);
 }
@@ -162,11 +164,11 @@ std::shared_ptr<WZDelayedInvocation> WZDelayedInvocation::delayedInvocationWithT
 void WZDelayedInvocation::schedule()
 {
     if (m_options & OptionTrace)
-        WZObservationSupport::logDebug(__FILE__, __LINE__, Q_FUNC_INFO,
-                                       QStringLiteral("### Schedule delayed invocation %1")
-                                           .arg(description()));
+        WZObservationSupport::logDebug(
+            __FILE__, __LINE__, Q_FUNC_INFO,
+            QStringLiteral("### Schedule delayed invocation %1").arg(description()));
     TAVREL_SOFT_ASSERT_MSG(!m_executing, QStringLiteral("Delayed invocation is already executing"),
-                           return);
+                           return );
     if (m_options & OptionTrace)
         m_trace = callStackSymbols();
     if (m_scheduled)
@@ -205,9 +207,9 @@ void WZDelayedInvocation::checkpointForNotification()
 void WZDelayedInvocation::invoke()
 {
     if (m_options & OptionTrace)
-        WZObservationSupport::logDebug(__FILE__, __LINE__, Q_FUNC_INFO,
-                                       QStringLiteral("### Invoke invocation %1")
-                                           .arg(description()));
+        WZObservationSupport::logDebug(
+            __FILE__, __LINE__, Q_FUNC_INFO,
+            QStringLiteral("### Invoke invocation %1").arg(description()));
     {
         m_executing = true;
         const auto done = qScopeGuard([this] { m_executing = false; });
@@ -240,12 +242,12 @@ QString WZDelayedInvocation::description() const
     const QString timer = m_timer ? WZObservationSupport::baseDescription("Timer", m_timer.get())
                                   : QStringLiteral("(null)");
     return WZObservationSupport::baseDescription("WZDelayedInvocation", this)
-           + QStringLiteral("{name=%1, executing=%2, scheduled=%3, finished=%4, timer=%5}")
-                 .arg(m_name)
-                 .arg(int(m_executing))
-                 .arg(int(m_scheduled))
-                 .arg(int(m_finished))
-                 .arg(timer);
+        + QStringLiteral("{name=%1, executing=%2, scheduled=%3, finished=%4, timer=%5}")
+              .arg(m_name)
+              .arg(int(m_executing))
+              .arg(int(m_scheduled))
+              .arg(int(m_finished))
+              .arg(timer);
 }
 
 bool WZDelayedInvocationIsPauseActive()
@@ -292,8 +294,7 @@ void WZDelayedInvocationPausedDuringBlock(const std::function<void()> &block)
 void WZDelayedInvocationAddPauseForWindowAnimation()
 {
     PauseState &state = pauseState();
-    const std::shared_ptr<WZAnimationContext> context =
-        state.provider ? state.provider() : nullptr;
+    const std::shared_ptr<WZAnimationContext> context = state.provider ? state.provider() : nullptr;
     if (!context)
         return;
     const auto found = state.animations.constFind(context.get());
@@ -309,7 +310,7 @@ void WZDelayedInvocationAddPauseForWindowAnimation()
     completion.previous = context->completionHandler();
     const quint64 id = completion.id;
     context->setCompletionHandler(std::move(completion));
-    state.animations.insert(context.get(), {context, id});
+    state.animations.insert(context.get(), { context, id });
 }
 
 void WZDelayedInvocationSetAnimationContextProvider(WZAnimationContextProvider provider)

@@ -18,8 +18,8 @@ class Timer;
 }
 
 // Posted on the default centre, with no sender, when a pause of delayed invocations ends.
-inline const QString WZDelayedInvocationCheckpointNotification =
-    QStringLiteral("WZDelayedInvocationCheckpointNotification");
+inline const QString WZDelayedInvocationCheckpointNotification
+    = QStringLiteral("WZDelayedInvocationCheckpointNotification");
 
 /*!
     \brief Coalesces work: a block runs once on the main run loop after a delay, and asking again
@@ -69,8 +69,8 @@ public:
     // gone away makes the run do nothing.
     [[nodiscard]] static std::shared_ptr<WZDelayedInvocation>
     delayedInvocationWithTarget(Platform::Object *target,
-                                std::function<void(Platform::Object *)> selector,
-                                quint64 options, const QString &name);
+                                std::function<void(Platform::Object *)> selector, quint64 options,
+                                const QString &name);
     [[nodiscard]] static std::shared_ptr<WZDelayedInvocation>
     delayedInvocationWithTarget(Platform::Object *target,
                                 std::function<void(Platform::Object *)> selector,

@@ -15,13 +15,10 @@ void *WZObservationContext = &WZObservationContext;
 
 std::shared_ptr<WZKeyPathObservation>
 WZKeyPathObservation::observationWithObject(Platform::Object *object, const QString &keyPath,
-                                            Platform::KeyValueObservingOptions options,
-                                            Block block)
+                                            Platform::KeyValueObservingOptions options, Block block)
 {
     TAVREL_PARAMETER_ASSERT(object);
-    if (keyPath.isEmpty())
-        Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,
-                                             Platform::invalidParameterMessage("keyPath"));
+    WZObservationSupport::requireNonEmpty(keyPath, "keyPath", __FILE__, __LINE__, Q_FUNC_INFO);
     TAVREL_PARAMETER_ASSERT(block);
     auto observation = std::make_shared<WZKeyPathObservation>(PrivateTag(), object, keyPath,
                                                               options, std::move(block));
@@ -33,9 +30,11 @@ WZKeyPathObservation::observationWithObject(Platform::Object *object, const QStr
 
 WZKeyPathObservation::WZKeyPathObservation(PrivateTag, Platform::Object *object,
                                            const QString &keyPath,
-                                           Platform::KeyValueObservingOptions options,
-                                           Block block)
-    : m_object(object), m_keyPath(keyPath), m_options(options), m_block(std::move(block))
+                                           Platform::KeyValueObservingOptions options, Block block)
+    : m_object(object)
+    , m_keyPath(keyPath)
+    , m_options(options)
+    , m_block(std::move(block))
 {
     const qsizetype dot = keyPath.indexOf(u'.');
     m_key = dot < 0 ? keyPath : keyPath.left(dot);
@@ -46,10 +45,9 @@ WZKeyPathObservation::WZKeyPathObservation(PrivateTag, Platform::Object *object,
 WZKeyPathObservation::~WZKeyPathObservation()
 {
     if (!m_cancelled.load()) {
-        Platform::softAssertionFailed(
+        WZObservationSupport::reportNotCancelled(
             __FILE__, __LINE__,
-            QStringLiteral("Observation is not cancelled: %1.%2")
-                .arg(WZObservationSupport::classNameOrNil(m_object), m_keyPath));
+            QStringLiteral("%1.%2").arg(WZObservationSupport::classNameOrNil(m_object), m_keyPath));
         cancel();
     }
 }
@@ -75,8 +73,7 @@ void WZKeyPathObservation::updateObservers()
     for (const QVariant &element : elements) {
         // Only objects can be observed further; nil and plain values end the path here.
         if (Platform::Object *next = Platform::objectFromVariant(element))
-            m_observations.append(
-                observationWithObject(next, m_restOfKeyPath, m_options, m_block));
+            m_observations.append(observationWithObject(next, m_restOfKeyPath, m_options, m_block));
     }
 }
 
@@ -110,6 +107,6 @@ void WZKeyPathObservation::cancel()
 QString WZKeyPathObservation::description() const
 {
     return WZObservationSupport::baseDescription("WZKeyPathObservation", this)
-           + QStringLiteral("{object=%1, keyPath=%2}")
-                 .arg(WZObservationSupport::describe(m_object), m_keyPath);
+        + QStringLiteral("{object=%1, keyPath=%2}")
+              .arg(WZObservationSupport::describe(m_object), m_keyPath);
 }

@@ -26,10 +26,13 @@ class WZKeyPathObservation final : public WZCancellable,
                                    public Platform::KeyValueObserver,
                                    public std::enable_shared_from_this<WZKeyPathObservation>
 {
-    struct PrivateTag {};
+    struct PrivateTag
+    {
+    };
 
 public:
-    using Block = std::function<void(WZKeyPathObservation &, const Platform::KeyValueChangeRecord &)>;
+    using Block
+        = std::function<void(WZKeyPathObservation &, const Platform::KeyValueChangeRecord &)>;
 
     // Hard parameter assertions on \a object, \a keyPath and \a block.
     [[nodiscard]] static std::shared_ptr<WZKeyPathObservation>
@@ -61,7 +64,7 @@ private:
     QString m_keyPath;
     const Platform::KeyValueObservingOptions m_options;
     Block m_block;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
     QString m_key;
     QString m_restOfKeyPath;
     QList<std::shared_ptr<WZKeyPathObservation>> m_observations;

@@ -21,7 +21,8 @@ QVariant keyValueChangeOld(const Platform::KeyValueChangeRecord &change)
     return change.oldValue();
 }
 
-std::optional<Platform::IndexSet> keyValueChangeIndexes(const Platform::KeyValueChangeRecord &change)
+std::optional<Platform::IndexSet>
+keyValueChangeIndexes(const Platform::KeyValueChangeRecord &change)
 {
     if (!change.hasIndexes())
         return std::nullopt;
@@ -55,34 +56,36 @@ std::optional<Platform::ObjectSet> objectsOf(const QVariant &value)
 
 } // namespace
 
-std::optional<Platform::ObjectSet> keyValueChangeNewObjects(const Platform::KeyValueChangeRecord &change)
+std::optional<Platform::ObjectSet>
+keyValueChangeNewObjects(const Platform::KeyValueChangeRecord &change)
 {
     return objectsOf(change.newValue());
 }
 
-std::optional<Platform::ObjectSet> keyValueChangeOldObjects(const Platform::KeyValueChangeRecord &change)
+std::optional<Platform::ObjectSet>
+keyValueChangeOldObjects(const Platform::KeyValueChangeRecord &change)
 {
     return objectsOf(change.oldValue());
 }
 
-std::optional<Platform::ObjectSet> keyValueChangeAddedObjects(const Platform::KeyValueChangeRecord &change)
+std::optional<Platform::ObjectSet>
+keyValueChangeAddedObjects(const Platform::KeyValueChangeRecord &change)
 {
     const auto added = keyValueChangeNewObjects(change);
     if (!added)
         return std::nullopt;
-    return WZAdditions::setByRemovingObjectsFromSet(*added,
-                                                    keyValueChangeOldObjects(change).value_or(
-                                                        Platform::ObjectSet()));
+    return WZAdditions::setByRemovingObjectsFromSet(
+        *added, keyValueChangeOldObjects(change).value_or(Platform::ObjectSet()));
 }
 
-std::optional<Platform::ObjectSet> keyValueChangeRemovedObjects(const Platform::KeyValueChangeRecord &change)
+std::optional<Platform::ObjectSet>
+keyValueChangeRemovedObjects(const Platform::KeyValueChangeRecord &change)
 {
     const auto removed = keyValueChangeOldObjects(change);
     if (!removed)
         return std::nullopt;
-    return WZAdditions::setByRemovingObjectsFromSet(*removed,
-                                                    keyValueChangeNewObjects(change).value_or(
-                                                        Platform::ObjectSet()));
+    return WZAdditions::setByRemovingObjectsFromSet(
+        *removed, keyValueChangeNewObjects(change).value_or(Platform::ObjectSet()));
 }
 
 } // namespace WZKeyValueObserving

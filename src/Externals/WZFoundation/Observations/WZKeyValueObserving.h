@@ -18,7 +18,8 @@ namespace WZKeyValueObserving {
 unsigned keyValueChangeKind(const Platform::KeyValueChangeRecord &change);
 QVariant keyValueChangeNew(const Platform::KeyValueChangeRecord &change);
 QVariant keyValueChangeOld(const Platform::KeyValueChangeRecord &change);
-std::optional<Platform::IndexSet> keyValueChangeIndexes(const Platform::KeyValueChangeRecord &change);
+std::optional<Platform::IndexSet>
+keyValueChangeIndexes(const Platform::KeyValueChangeRecord &change);
 // WZNotEqual(old, new) as read above.
 bool keyValueChanged(const Platform::KeyValueChangeRecord &change);
 
@@ -26,11 +27,15 @@ bool keyValueChanged(const Platform::KeyValueChangeRecord &change);
 // elements, an ordered set its members. Hard assertions: "Unsupported type of value" for a value
 // that is not a to-many value of objects, "Method doesn't support multiple occurences" for an
 // array that holds an element twice.
-std::optional<Platform::ObjectSet> keyValueChangeNewObjects(const Platform::KeyValueChangeRecord &change);
-std::optional<Platform::ObjectSet> keyValueChangeOldObjects(const Platform::KeyValueChangeRecord &change);
+std::optional<Platform::ObjectSet>
+keyValueChangeNewObjects(const Platform::KeyValueChangeRecord &change);
+std::optional<Platform::ObjectSet>
+keyValueChangeOldObjects(const Platform::KeyValueChangeRecord &change);
 // New objects minus old objects (nullopt when there are no new objects), and the reverse.
-std::optional<Platform::ObjectSet> keyValueChangeAddedObjects(const Platform::KeyValueChangeRecord &change);
-std::optional<Platform::ObjectSet> keyValueChangeRemovedObjects(const Platform::KeyValueChangeRecord &change);
+std::optional<Platform::ObjectSet>
+keyValueChangeAddedObjects(const Platform::KeyValueChangeRecord &change);
+std::optional<Platform::ObjectSet>
+keyValueChangeRemovedObjects(const Platform::KeyValueChangeRecord &change);
 
 } // namespace WZKeyValueObserving
 

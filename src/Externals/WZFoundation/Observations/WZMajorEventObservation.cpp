@@ -29,29 +29,27 @@ std::shared_ptr<WZMajorEventObservation> WZMajorEventObservation::observationWit
     if (s_monitor) {
         const std::weak_ptr<WZMajorEventObservation> weak = observation;
         observation->m_monitor = s_monitor;
-        observation->m_monitorToken = s_monitor->addLocalMonitorForEvents(
-            WZMajorEventMask, [weak](const QEvent &event) {
-                const auto strong = weak.lock();
-                if (!strong || strong->isCancelled())
-                    return;
-                const Block block = strong->m_block; // the block may cancel the observation
-                block(*strong, event);
-            });
+        observation->m_monitorToken
+            = s_monitor->addLocalMonitorForEvents(WZMajorEventMask, [weak](const QEvent &event) {
+                  const auto strong = weak.lock();
+                  if (!strong || strong->isCancelled())
+                      return;
+                  const Block block = strong->m_block; // the block may cancel the observation
+                  block(*strong, event);
+              });
     }
     return observation;
 }
 
 WZMajorEventObservation::WZMajorEventObservation(PrivateTag, Block block)
     : m_block(std::move(block))
-{
-}
+{ }
 
 WZMajorEventObservation::~WZMajorEventObservation()
 {
     if (!m_cancelled.load()) {
-        Platform::softAssertionFailed(
-            __FILE__, __LINE__,
-            QStringLiteral("Observation is not cancelled: %1").arg(description()));
+        WZObservationSupport::reportNotCancelled(__FILE__, __LINE__,
+                                                 QStringLiteral("%1").arg(description()));
         cancel();
     }
 }

@@ -29,7 +29,8 @@ public:
 
     // Returns a token for removeMonitor(); 0 is never a token.
     virtual quint64 addLocalMonitorForEvents(quint64 mask,
-                                             std::function<void(const QEvent &)> handler) = 0;
+                                             std::function<void(const QEvent &)> handler)
+        = 0;
     virtual void removeMonitor(quint64 token) = 0;
 };
 
@@ -44,7 +45,9 @@ public:
 class WZMajorEventObservation final : public WZCancellable,
                                       public std::enable_shared_from_this<WZMajorEventObservation>
 {
-    struct PrivateTag {};
+    struct PrivateTag
+    {
+    };
 
 public:
     using Block = std::function<void(WZMajorEventObservation &, const QEvent &)>;
@@ -65,7 +68,7 @@ public:
 
 private:
     Block m_block;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
     WZLocalEventMonitor *m_monitor = nullptr;
     quint64 m_monitorToken = 0;
 };

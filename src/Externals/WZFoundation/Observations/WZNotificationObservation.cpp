@@ -13,9 +13,7 @@ WZNotificationObservation::observationWithCenter(Platform::NotificationCenter *c
 {
     if (!center)
         center = &Platform::NotificationCenter::defaultCenter();
-    if (name.isEmpty())
-        Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,
-                                             Platform::invalidParameterMessage("name"));
+    WZObservationSupport::requireNonEmpty(name, "name", __FILE__, __LINE__, Q_FUNC_INFO);
     TAVREL_PARAMETER_ASSERT(block);
     auto observation = std::make_shared<WZNotificationObservation>(PrivateTag(), center, name,
                                                                    object, std::move(block));
@@ -25,11 +23,13 @@ WZNotificationObservation::observationWithCenter(Platform::NotificationCenter *c
 
 WZNotificationObservation::WZNotificationObservation(PrivateTag,
                                                      Platform::NotificationCenter *center,
-                                                     const QString &name,
-                                                     Platform::Object *object, Block block)
-    : m_center(center), m_name(name), m_object(object), m_block(std::move(block))
-{
-}
+                                                     const QString &name, Platform::Object *object,
+                                                     Block block)
+    : m_center(center)
+    , m_name(name)
+    , m_object(object)
+    , m_block(std::move(block))
+{ }
 
 void WZNotificationObservation::setUp()
 {
@@ -48,10 +48,9 @@ void WZNotificationObservation::setUp()
 WZNotificationObservation::~WZNotificationObservation()
 {
     if (!m_cancelled.load()) {
-        Platform::softAssertionFailed(
+        WZObservationSupport::reportNotCancelled(
             __FILE__, __LINE__,
-            QStringLiteral("Observation is not cancelled: %1.%2")
-                .arg(WZObservationSupport::classNameOrNil(m_object), m_name));
+            QStringLiteral("%1.%2").arg(WZObservationSupport::classNameOrNil(m_object), m_name));
         cancel();
     }
 }
@@ -82,6 +81,6 @@ void WZNotificationObservation::cancel()
 QString WZNotificationObservation::description() const
 {
     return WZObservationSupport::baseDescription("WZNotificationObservation", this)
-           + QStringLiteral("{name=%1, object=%2}")
-                 .arg(m_name, WZObservationSupport::describe(m_object));
+        + QStringLiteral("{name=%1, object=%2}")
+              .arg(m_name, WZObservationSupport::describe(m_object));
 }

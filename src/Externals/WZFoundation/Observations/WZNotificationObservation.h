@@ -28,7 +28,9 @@ class WZNotificationObservation final
     : public WZCancellable,
       public std::enable_shared_from_this<WZNotificationObservation>
 {
-    struct PrivateTag {};
+    struct PrivateTag
+    {
+    };
 
 public:
     using Block = std::function<void(WZNotificationObservation &, const Platform::Notification &)>;
@@ -38,8 +40,8 @@ public:
     observationWithCenter(Platform::NotificationCenter *center, const QString &name,
                           Platform::Object *object, Block block);
 
-    WZNotificationObservation(PrivateTag, Platform::NotificationCenter *center,
-                              const QString &name, Platform::Object *object, Block block);
+    WZNotificationObservation(PrivateTag, Platform::NotificationCenter *center, const QString &name,
+                              Platform::Object *object, Block block);
     ~WZNotificationObservation() override;
 
     void cancel() override;
@@ -59,7 +61,7 @@ private:
     QString m_name;
     Platform::Object *m_object;
     Block m_block;
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
     Platform::NotificationCenter::ObserverToken m_token = 0;
     std::shared_ptr<WZDeallocObservation> m_objectDeallocObservation;
 };

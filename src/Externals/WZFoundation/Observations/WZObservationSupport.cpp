@@ -1,5 +1,6 @@
 #include "Externals/WZFoundation/Observations/WZObservationSupport_p.h"
 
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
 namespace WZObservationSupport {
@@ -21,7 +22,7 @@ void logDebug(const char *file, int line, const char *function, const QString &m
 QString baseDescription(const char *className, const void *address)
 {
     return QStringLiteral("<") + QLatin1StringView(className) + QStringLiteral(": 0x")
-           + QString::number(quintptr(address), 16) + QStringLiteral(">");
+        + QString::number(quintptr(address), 16) + QStringLiteral(">");
 }
 
 QString describe(const Platform::Object *object)
@@ -32,6 +33,20 @@ QString describe(const Platform::Object *object)
 QString classNameOrNil(const Platform::Object *object)
 {
     return object ? object->className() : QStringLiteral("<nil>");
+}
+
+void requireNonEmpty(const QString &value, const char *name, const char *file, int line,
+                     const char *function)
+{
+    if (value.isEmpty())
+        Platform::raiseInternalInconsistency(file, line, function,
+                                             Platform::invalidParameterMessage(name));
+}
+
+void reportNotCancelled(const char *file, int line, const QString &what)
+{
+    Platform::softAssertionFailed(file, line,
+                                  QStringLiteral("Observation is not cancelled: ") + what);
 }
 
 } // namespace WZObservationSupport

@@ -23,6 +23,13 @@ QString describe(const Platform::Object *object);
 // The object's class name, or "<nil>".
 QString classNameOrNil(const Platform::Object *object);
 
+// Hard parameter assertion "Invalid parameter not satisfying: <name>" for an empty string.
+void requireNonEmpty(const QString &value, const char *name, const char *file, int line,
+                     const char *function);
+// The soft assertion of an observation released while live: "Observation is not cancelled: "
+// followed by \a what.
+void reportNotCancelled(const char *file, int line, const QString &what);
+
 // A watch on \a object that, when the object is destroyed, runs \a beforeCancel, logs "Cancel
 // observation because object will be deallocated: <description>" at Warning level and cancels
 // the observation (held weakly).

@@ -23,8 +23,8 @@ void setObservations(Platform::Object *owner, const std::optional<WZObservationL
 {
     TAVREL_PARAMETER_ASSERT(context != NULL);
     TAVREL_PARAMETER_ASSERT(owner);
-    owner->setAssociatedValue(context, observations ? QVariant::fromValue(*observations)
-                                                    : QVariant());
+    owner->setAssociatedValue(context,
+                              observations ? QVariant::fromValue(*observations) : QVariant());
 }
 
 void internalAddObservation(Platform::Object *owner, const WZCancellablePtr &observation,
@@ -57,8 +57,7 @@ void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
                               const WZBlockObservation::Block &block, const void *context)
 {
     internalAddObservation(
-        owner, WZBlockObservation::observationWithObject(object, keyPath, options, block),
-        context);
+        owner, WZBlockObservation::observationWithObject(object, keyPath, options, block), context);
 }
 
 void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
@@ -72,8 +71,7 @@ void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
 
 void addBindingWithObject(Platform::Object *owner, Platform::Object *object,
                           const QString &bindingName, Platform::Object *targetObject,
-                          const QString &keyPath, const QVariantMap &options,
-                          const void *context)
+                          const QString &keyPath, const QVariantMap &options, const void *context)
 {
     internalAddObservation(owner,
                            WZBindingObservation::bindingWithObject(object, bindingName,

@@ -56,8 +56,7 @@ void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
                               const WZBlockObservation::Block &block, const void *context);
 void addBindingWithObject(Platform::Object *owner, Platform::Object *object,
                           const QString &bindingName, Platform::Object *targetObject,
-                          const QString &keyPath, const QVariantMap &options,
-                          const void *context);
+                          const QString &keyPath, const QVariantMap &options, const void *context);
 // One binding per entry (binding name -> key path), in the map's order.
 void addBindingWithObject(Platform::Object *owner, Platform::Object *object,
                           Platform::Object *targetObject,

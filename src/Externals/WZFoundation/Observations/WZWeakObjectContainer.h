@@ -10,7 +10,9 @@
 class WZWeakObjectContainer
 {
 public:
-    explicit WZWeakObjectContainer(Platform::Object *object = nullptr) : m_object(object) {}
+    explicit WZWeakObjectContainer(Platform::Object *object = nullptr)
+        : m_object(object)
+    { }
 
     Platform::Object *object() const { return m_object.get(); }
     void setObject(Platform::Object *object) { m_object = object; }

@@ -62,25 +62,29 @@ const QVariant b = QVariant(u"B"_s);
 INSTANTIATE_TEST_SUITE_P(
     WZBlockObservation, FilterCases,
     ::testing::Values(
-        FilterCase{"EqualCheckSameValue", WZKeyValueObservingOptionEqualCheck, a, {a}, 0},
-        FilterCase{"EqualCheckNilToValue", WZKeyValueObservingOptionEqualCheck, nil, {a}, 1},
-        FilterCase{"EqualCheckValueToNil", WZKeyValueObservingOptionEqualCheck, a, {nil}, 1},
-        FilterCase{"EqualCheckNilToNil", WZKeyValueObservingOptionEqualCheck, nil, {nil}, 0},
-        FilterCase{"EqualCheckTwoChanges", WZKeyValueObservingOptionEqualCheck, a, {b, a}, 2},
+        FilterCase { "EqualCheckSameValue", WZKeyValueObservingOptionEqualCheck, a, { a }, 0 },
+        FilterCase { "EqualCheckNilToValue", WZKeyValueObservingOptionEqualCheck, nil, { a }, 1 },
+        FilterCase { "EqualCheckValueToNil", WZKeyValueObservingOptionEqualCheck, a, { nil }, 1 },
+        FilterCase { "EqualCheckNilToNil", WZKeyValueObservingOptionEqualCheck, nil, { nil }, 0 },
+        FilterCase { "EqualCheckTwoChanges", WZKeyValueObservingOptionEqualCheck, a, { b, a }, 2 },
         // Only New: the old value reads nil, so a change to nil looks unchanged and is dropped.
-        FilterCase{"NewOnlyChangeToNil", Platform::KeyValueObservingOptionNew, a, {nil}, 0},
-        FilterCase{"NewOnlyChangeToValue", Platform::KeyValueObservingOptionNew, a, {b}, 1},
+        FilterCase { "NewOnlyChangeToNil", Platform::KeyValueObservingOptionNew, a, { nil }, 0 },
+        FilterCase { "NewOnlyChangeToValue", Platform::KeyValueObservingOptionNew, a, { b }, 1 },
         // Only Old: the new value reads nil, so a change from nil is dropped.
-        FilterCase{"OldOnlyChangeFromNil", Platform::KeyValueObservingOptionOld, nil, {a}, 0},
+        FilterCase { "OldOnlyChangeFromNil", Platform::KeyValueObservingOptionOld, nil, { a }, 0 },
         // The kit bit alone: neither value is present, every change reads unchanged.
-        FilterCase{"KitBitAloneDropsAll", 0x100, a, {b}, 0},
-        FilterCase{"NoFilterSameValue", 0, a, {a, a}, 2},
-        FilterCase{"InitialWithValue",
-                   WZKeyValueObservingOptionEqualCheck | Platform::KeyValueObservingOptionInitial,
-                   a, {}, 1},
-        FilterCase{"InitialWithNil",
-                   WZKeyValueObservingOptionEqualCheck | Platform::KeyValueObservingOptionInitial,
-                   nil, {}, 0}),
+        FilterCase { "KitBitAloneDropsAll", 0x100, a, { b }, 0 },
+        FilterCase { "NoFilterSameValue", 0, a, { a, a }, 2 },
+        FilterCase { "InitialWithValue",
+                     WZKeyValueObservingOptionEqualCheck | Platform::KeyValueObservingOptionInitial,
+                     a,
+                     {},
+                     1 },
+        FilterCase { "InitialWithNil",
+                     WZKeyValueObservingOptionEqualCheck | Platform::KeyValueObservingOptionInitial,
+                     nil,
+                     {},
+                     0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class WZBlockObservationTest : public ManualClockTest
@@ -92,7 +96,8 @@ protected:
         return WZBlockObservation::observationWithObject(
             &subject, keyPath, options,
             [this](WZBlockObservation &, const KeyValueChangeRecord &change) {
-                deliveries.append({change.oldValue(), change.newValue(), unsigned(change.kind())});
+                deliveries.append(
+                    { change.oldValue(), change.newValue(), unsigned(change.kind()) });
                 indexes.append(change.indexes());
                 if (onDelivery)
                     onDelivery();
@@ -109,9 +114,8 @@ const auto deferredEqual = WZKeyValueObservingOptionEqualCheck | WZKeyValueObser
 
 TEST_F(WZBlockObservationTest, NoMutationIgnoresInsertionsButDeliversSettings)
 {
-    auto observation = observe(WZKeyValueObservingOptionNoMutation
-                                   | Platform::KeyValueObservingOptionNew,
-                               u"children"_s);
+    auto observation = observe(
+        WZKeyValueObservingOptionNoMutation | Platform::KeyValueObservingOptionNew, u"children"_s);
     Subject child;
     subject.mutableArrayValueForKey(u"children"_s).append(Platform::objectVariant(&child));
     EXPECT_TRUE(deliveries.isEmpty());
@@ -144,9 +148,8 @@ TEST_F(WZBlockObservationTest, DeferredBurstBackToTheStartIsOneDeliveryOfOldAAnd
 
 TEST_F(WZBlockObservationTest, DeferredMergesIndexesAndKeepsTheLastKind)
 {
-    auto observation = observe(WZKeyValueObservingOptionDeferred
-                                   | Platform::KeyValueObservingOptionNew,
-                               u"children"_s);
+    auto observation = observe(
+        WZKeyValueObservingOptionDeferred | Platform::KeyValueObservingOptionNew, u"children"_s);
     Subject first, second;
     auto proxy = subject.mutableArrayValueForKey(u"children"_s);
     proxy.append(Platform::objectVariant(&first));
@@ -245,11 +248,15 @@ TEST_F(WZBlockObservationTest, MissingArgumentsAreHardAssertionsInOrder)
         }
         return QString();
     };
-    EXPECT_EQ(reasonOf([&] { (void)WZBlockObservation::observationWithObject(nullptr, {}, 0, {}); }),
-              u"Invalid parameter not satisfying: object"_s);
-    EXPECT_EQ(reasonOf([&] { (void)WZBlockObservation::observationWithObject(&subject, {}, 0, block); }),
-              u"Invalid parameter not satisfying: keyPath"_s);
-    EXPECT_EQ(reasonOf([&] { (void)WZBlockObservation::observationWithObject(&subject, u"value"_s, 0, {}); }),
+    EXPECT_EQ(
+        reasonOf([&] { (void)WZBlockObservation::observationWithObject(nullptr, {}, 0, {}); }),
+        u"Invalid parameter not satisfying: object"_s);
+    EXPECT_EQ(
+        reasonOf([&] { (void)WZBlockObservation::observationWithObject(&subject, {}, 0, block); }),
+        u"Invalid parameter not satisfying: keyPath"_s);
+    EXPECT_EQ(reasonOf([&] {
+                  (void)WZBlockObservation::observationWithObject(&subject, u"value"_s, 0, {});
+              }),
               u"Invalid parameter not satisfying: block"_s);
 }
 

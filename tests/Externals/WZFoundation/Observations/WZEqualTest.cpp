@@ -41,19 +41,19 @@ TEST_P(EqualCases, EqualAndNotEqualAreExactOpposites)
 INSTANTIATE_TEST_SUITE_P(
     WZEqual, EqualCases,
     ::testing::Values(
-        EqualCase{"NilAndNil", QVariant(), QVariant(), true},
-        EqualCase{"NilAndNullMarker", QVariant(), Platform::nullValue(), true},
-        EqualCase{"NullObjectAndNil", Platform::objectVariant(nullptr), QVariant(), true},
-        EqualCase{"NilAndValue", QVariant(), QVariant(u"a"_s), false},
-        EqualCase{"ValueAndNil", QVariant(u"a"_s), QVariant(), false},
-        EqualCase{"ValueAndNullMarker", QVariant(u"a"_s), Platform::nullValue(), false},
-        EqualCase{"EqualDistinctStrings", QVariant(QString(u"ab"_s)),
-                  QVariant(QString(u"a"_s) + u"b"_s), true},
-        EqualCase{"DifferentStrings", QVariant(u"a"_s), QVariant(u"b"_s), false},
-        EqualCase{"EmptyStringIsNotNil", QVariant(QString()), QVariant(), false},
-        EqualCase{"SameObject", Platform::objectVariant(&sharedSubject()),
-                  Platform::objectVariant(&sharedSubject()), true},
-        EqualCase{"ObjectAndNil", Platform::objectVariant(&sharedSubject()), QVariant(), false}),
+        EqualCase { "NilAndNil", QVariant(), QVariant(), true },
+        EqualCase { "NilAndNullMarker", QVariant(), Platform::nullValue(), true },
+        EqualCase { "NullObjectAndNil", Platform::objectVariant(nullptr), QVariant(), true },
+        EqualCase { "NilAndValue", QVariant(), QVariant(u"a"_s), false },
+        EqualCase { "ValueAndNil", QVariant(u"a"_s), QVariant(), false },
+        EqualCase { "ValueAndNullMarker", QVariant(u"a"_s), Platform::nullValue(), false },
+        EqualCase { "EqualDistinctStrings", QVariant(QString(u"ab"_s)),
+                    QVariant(QString(u"a"_s) + u"b"_s), true },
+        EqualCase { "DifferentStrings", QVariant(u"a"_s), QVariant(u"b"_s), false },
+        EqualCase { "EmptyStringIsNotNil", QVariant(QString()), QVariant(), false },
+        EqualCase { "SameObject", Platform::objectVariant(&sharedSubject()),
+                    Platform::objectVariant(&sharedSubject()), true },
+        EqualCase { "ObjectAndNil", Platform::objectVariant(&sharedSubject()), QVariant(), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WZWeakObjectContainer, ReadsNullOnceTheObjectIsGone)

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         root.setValueForKey(u"children"_s,
-                            QVariant::fromValue(Platform::ObjectList({&a, &b, &c})));
+                            QVariant::fromValue(Platform::ObjectList({ &a, &b, &c })));
     }
 
     std::shared_ptr<WZKeyPathObservation> observe(const QString &keyPath)
@@ -42,11 +42,11 @@ TEST_F(WZKeyPathObservationTest, FollowsEachElementAndRebuildsWhenTheArrayChange
     EXPECT_EQ(observation->observations().size(), 3);
 
     b.setValue(u"x"_s);
-    EXPECT_EQ(calls, QList<bool>({true, false}));
+    EXPECT_EQ(calls, QList<bool>({ true, false }));
 
     calls.clear();
-    root.setValueForKey(u"children"_s, QVariant::fromValue(Platform::ObjectList({&d})));
-    EXPECT_EQ(calls, QList<bool>({true, false}));
+    root.setValueForKey(u"children"_s, QVariant::fromValue(Platform::ObjectList({ &d })));
+    EXPECT_EQ(calls, QList<bool>({ true, false }));
     ASSERT_EQ(observation->observations().size(), 1);
 
     calls.clear();

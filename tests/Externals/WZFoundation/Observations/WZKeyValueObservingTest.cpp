@@ -42,26 +42,26 @@ TEST_F(WZKeyValueObservingTest, AbsentAndNullValuesReadAsNil)
 TEST_F(WZKeyValueObservingTest, AddedAndRemovedFollowOldAndNew)
 {
     KeyValueChangeRecord change(Platform::KeyValueChange::Setting);
-    change.setOldValue(list({&a, &b}));
-    change.setNewValue(list({&b, &c}));
-    EXPECT_EQ(keyValueChangeAddedObjects(change), ObjectSet({&c}));
-    EXPECT_EQ(keyValueChangeRemovedObjects(change), ObjectSet({&a}));
+    change.setOldValue(list({ &a, &b }));
+    change.setNewValue(list({ &b, &c }));
+    EXPECT_EQ(keyValueChangeAddedObjects(change), ObjectSet({ &c }));
+    EXPECT_EQ(keyValueChangeRemovedObjects(change), ObjectSet({ &a }));
 
     KeyValueChangeRecord onlyNew(Platform::KeyValueChange::Setting);
-    onlyNew.setNewValue(list({&a, &b}));
-    EXPECT_EQ(keyValueChangeAddedObjects(onlyNew), ObjectSet({&a, &b}));
+    onlyNew.setNewValue(list({ &a, &b }));
+    EXPECT_EQ(keyValueChangeAddedObjects(onlyNew), ObjectSet({ &a, &b }));
     EXPECT_FALSE(keyValueChangeRemovedObjects(onlyNew).has_value());
 
     KeyValueChangeRecord onlyOld(Platform::KeyValueChange::Setting);
-    onlyOld.setOldValue(QVariant::fromValue(ObjectSet({&a})));
+    onlyOld.setOldValue(QVariant::fromValue(ObjectSet({ &a })));
     EXPECT_FALSE(keyValueChangeAddedObjects(onlyOld).has_value());
-    EXPECT_EQ(keyValueChangeRemovedObjects(onlyOld), ObjectSet({&a}));
+    EXPECT_EQ(keyValueChangeRemovedObjects(onlyOld), ObjectSet({ &a }));
 }
 
 TEST_F(WZKeyValueObservingTest, RefusedValuesAreHardAssertions)
 {
     KeyValueChangeRecord repeated(Platform::KeyValueChange::Setting);
-    repeated.setNewValue(list({&a, &a}));
+    repeated.setNewValue(list({ &a, &a }));
     try {
         (void)keyValueChangeNewObjects(repeated);
         FAIL();
@@ -80,14 +80,14 @@ TEST_F(WZKeyValueObservingTest, RefusedValuesAreHardAssertions)
 
 TEST_F(WZKeyValueObservingTest, SetHelpers)
 {
-    const ObjectSet ab{&a, &b};
+    const ObjectSet ab { &a, &b };
     EXPECT_EQ(WZAdditions::setByRemovingObject(ab, nullptr), ab);
-    EXPECT_EQ(WZAdditions::setByRemovingObject(ab, &a), ObjectSet({&b}));
+    EXPECT_EQ(WZAdditions::setByRemovingObject(ab, &a), ObjectSet({ &b }));
     EXPECT_EQ(WZAdditions::setByRemovingObjectsFromSet(ab, {}), ab);
-    EXPECT_EQ(WZAdditions::setByRemovingObjectsFromArray(ab, {&b, &c}), ObjectSet({&a}));
+    EXPECT_EQ(WZAdditions::setByRemovingObjectsFromArray(ab, { &b, &c }), ObjectSet({ &a }));
     EXPECT_EQ(WZAdditions::setByIntersectingObjectsFromSet(ab, {}), ObjectSet());
     EXPECT_EQ(WZAdditions::setByIntersectingObjectsFromSet({}, ab), ObjectSet());
-    EXPECT_EQ(WZAdditions::setByIntersectingObjectsFromSet(ab, {&b, &c}), ObjectSet({&b}));
+    EXPECT_EQ(WZAdditions::setByIntersectingObjectsFromSet(ab, { &b, &c }), ObjectSet({ &b }));
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(WZBlocksTest, CancelBeforeTheDelayMeansNeverAndCancelAfterIsHarmless)
 
 TEST_F(WZBlocksTest, BackgroundBlockRunsOffTheMainThread)
 {
-    std::atomic<int> state{0};
+    std::atomic<int> state { 0 };
     WZBlocks::performBlockInBackground([&] { state = Platform::isMainThread() ? 1 : 2; });
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return state.load() != 0; }));
     EXPECT_EQ(state.load(), 2);

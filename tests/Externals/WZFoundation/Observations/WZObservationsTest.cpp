@@ -25,7 +25,10 @@ void *ContextB = &ContextB;
 class RecordingCancellable : public WZCancellable
 {
 public:
-    RecordingCancellable(QStringList &log, const QString &name) : m_log(log), m_name(name) {}
+    RecordingCancellable(QStringList &log, const QString &name)
+        : m_log(log)
+        , m_name(name)
+    { }
     void cancel() override
     {
         m_log.append(m_name);
@@ -58,7 +61,7 @@ TEST_F(WZObservationsTest, RemovalCancelsOneContextInOrderOfAddition)
     addObservation(&owner, recording(u"b1"_s), ContextB);
     addObservation(&owner, recording(u"a2"_s), ContextA);
     removeAllObservationsForContext(&owner, ContextA);
-    EXPECT_EQ(log, QStringList({u"a1"_s, u"a2"_s}));
+    EXPECT_EQ(log, QStringList({ u"a1"_s, u"a2"_s }));
     EXPECT_FALSE(observationsForContext(&owner, ContextA).has_value());
     ASSERT_TRUE(observationsForContext(&owner, ContextB).has_value());
     EXPECT_FALSE(observationsForContext(&owner, ContextB)->first()->isCancelled());
@@ -75,7 +78,7 @@ TEST_F(WZObservationsTest, SameObservationFiledTwiceIsKeptTwice)
     addObservation(&owner, observation, ContextA);
     EXPECT_EQ(observationsForContext(&owner, ContextA)->size(), 2);
     removeAllObservationsForContext(&owner, ContextA);
-    EXPECT_EQ(log, QStringList({u"x"_s, u"x"_s}));
+    EXPECT_EQ(log, QStringList({ u"x"_s, u"x"_s }));
 }
 
 TEST_F(WZObservationsTest, NullContextIsAHardAssertionAndStoresNothing)
@@ -86,15 +89,14 @@ TEST_F(WZObservationsTest, NullContextIsAHardAssertionAndStoresNothing)
     } catch (const Platform::InternalInconsistency &e) {
         EXPECT_EQ(e.reason(), u"Invalid parameter not satisfying: context != NULL"_s);
     }
-    EXPECT_THROW(removeAllObservationsForContext(&owner, nullptr),
-                 Platform::InternalInconsistency);
+    EXPECT_THROW(removeAllObservationsForContext(&owner, nullptr), Platform::InternalInconsistency);
 }
 
 TEST_F(WZObservationsTest, KeyValueObservationsDeliverUntilTheirContextIsRemoved)
 {
     int calls = 0;
     addObservationWithObject(
-        &owner, &subject, QStringList({u"value"_s, u"children"_s}),
+        &owner, &subject, QStringList({ u"value"_s, u"children"_s }),
         WZKeyValueObservingOptionEqualCheck,
         [&](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { ++calls; }, ContextA);
     EXPECT_EQ(observationsForContext(&owner, ContextA)->size(), 2);
@@ -127,16 +129,14 @@ TEST_F(WZObservationsTest, DeallocWatchesFireOnceEachUnlessCancelled)
     Platform::Object *identity = doomed.get();
     QList<Platform::Object *> fired;
     addDeallocWithObject(
-        &owner, doomed.get(), [&](WZDeallocObservation &o) { fired.append(o.object()); },
-        ContextA);
+        &owner, doomed.get(), [&](WZDeallocObservation &o) { fired.append(o.object()); }, ContextA);
     addDeallocWithObject(
-        &owner, doomed.get(), [&](WZDeallocObservation &o) { fired.append(o.object()); },
-        ContextA);
-    addDeallocWithObject(&owner, doomed.get(), [&](WZDeallocObservation &) { fired.append(nullptr); },
-                         ContextB);
+        &owner, doomed.get(), [&](WZDeallocObservation &o) { fired.append(o.object()); }, ContextA);
+    addDeallocWithObject(
+        &owner, doomed.get(), [&](WZDeallocObservation &) { fired.append(nullptr); }, ContextB);
     removeAllObservationsForContext(&owner, ContextB);
     doomed.reset();
-    EXPECT_EQ(fired, QList<Platform::Object *>({identity, identity}));
+    EXPECT_EQ(fired, QList<Platform::Object *>({ identity, identity }));
     const auto list = observationsForContext(&owner, ContextA);
     EXPECT_EQ(static_cast<WZDeallocObservation *>(list->first().get())->object(), nullptr)
         << "a watch forgets its object once the block has run";
@@ -151,7 +151,7 @@ TEST_F(WZObservationsTest, NotificationObservationsFilterBySenderAndStopWithIt)
     int fromAny = 0;
     int fromSender = 0;
     addObservationWithCenter(
-        &owner, nullptr, QStringList({u"TestNotificationA"_s, u"TestNotificationB"_s}), nullptr,
+        &owner, nullptr, QStringList({ u"TestNotificationA"_s, u"TestNotificationB"_s }), nullptr,
         [&](WZNotificationObservation &, const Platform::Notification &) { ++fromAny; }, ContextA);
     addObservationWithCenter(
         &owner, nullptr, u"TestNotificationA"_s, sender.get(),
@@ -216,13 +216,15 @@ TEST_P(BindingCases, CancelUnbindsAndResetsOnlyWhenAsked)
     EXPECT_EQ(bound.value(), GetParam().valueAfterCancel);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WZBindingObservation, BindingCases,
-    ::testing::Values(BindingCase{"NoOptions", {}, QVariant(u"U"_s)},
-                      BindingCase{"NilOnCancelYes", {{WZNilOnCancelBindingOption, true}}, QVariant()},
-                      BindingCase{"NilOnCancelNo", {{WZNilOnCancelBindingOption, false}},
-                                  QVariant(u"U"_s)}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WZBindingObservation, BindingCases,
+                         ::testing::Values(BindingCase { "NoOptions", {}, QVariant(u"U"_s) },
+                                           BindingCase { "NilOnCancelYes",
+                                                         { { WZNilOnCancelBindingOption, true } },
+                                                         QVariant() },
+                                           BindingCase { "NilOnCancelNo",
+                                                         { { WZNilOnCancelBindingOption, false } },
+                                                         QVariant(u"U"_s) }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WZObservationsTest, BindingCancelsItselfWhenEitherSideIsDestroyed)
 {
@@ -230,15 +232,15 @@ TEST_F(WZObservationsTest, BindingCancelsItselfWhenEitherSideIsDestroyed)
     auto target = std::make_unique<Subject>();
     auto bound = std::make_unique<Subject>();
     addBindingWithObject(&owner, bound.get(), target.get(),
-                         QMap<QString, QString>({{u"value"_s, u"value"_s}}),
-                         {{WZNilOnCancelBindingOption, true}}, ContextA);
+                         QMap<QString, QString>({ { u"value"_s, u"value"_s } }),
+                         { { WZNilOnCancelBindingOption, true } }, ContextA);
     target.reset();
     EXPECT_TRUE(observationsForContext(&owner, ContextA)->first()->isCancelled());
     EXPECT_TRUE(bound->bindings().isEmpty());
 
     auto target2 = std::make_unique<Subject>();
     addBindingWithObject(&owner, bound.get(), u"value"_s, target2.get(), u"value"_s,
-                         {{WZNilOnCancelBindingOption, true}}, ContextB);
+                         { { WZNilOnCancelBindingOption, true } }, ContextB);
     bound.reset(); // the bound object itself goes: no reset is attempted on it
     EXPECT_TRUE(observationsForContext(&owner, ContextB)->first()->isCancelled());
     EXPECT_EQ(countLines(sink, Platform::LogLevel::Warning,
