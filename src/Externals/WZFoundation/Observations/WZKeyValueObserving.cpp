@@ -68,24 +68,29 @@ keyValueChangeOldObjects(const Platform::KeyValueChangeRecord &change)
     return objectsOf(change.oldValue());
 }
 
+namespace {
+
+// \a from minus \a other; nullopt when \a from is.
+std::optional<Platform::ObjectSet> minus(const std::optional<Platform::ObjectSet> &from,
+                                         const std::optional<Platform::ObjectSet> &other)
+{
+    if (!from)
+        return std::nullopt;
+    return WZAdditions::setByRemovingObjectsFromSet(*from, other.value_or(Platform::ObjectSet()));
+}
+
+} // namespace
+
 std::optional<Platform::ObjectSet>
 keyValueChangeAddedObjects(const Platform::KeyValueChangeRecord &change)
 {
-    const auto added = keyValueChangeNewObjects(change);
-    if (!added)
-        return std::nullopt;
-    return WZAdditions::setByRemovingObjectsFromSet(
-        *added, keyValueChangeOldObjects(change).value_or(Platform::ObjectSet()));
+    return minus(keyValueChangeNewObjects(change), keyValueChangeOldObjects(change));
 }
 
 std::optional<Platform::ObjectSet>
 keyValueChangeRemovedObjects(const Platform::KeyValueChangeRecord &change)
 {
-    const auto removed = keyValueChangeOldObjects(change);
-    if (!removed)
-        return std::nullopt;
-    return WZAdditions::setByRemovingObjectsFromSet(
-        *removed, keyValueChangeNewObjects(change).value_or(Platform::ObjectSet()));
+    return minus(keyValueChangeOldObjects(change), keyValueChangeNewObjects(change));
 }
 
 } // namespace WZKeyValueObserving
