@@ -5,6 +5,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <chrono>
 #include <memory>
@@ -82,6 +83,34 @@ void cancelBlock(const CancelHandle &handle)
 {
     TAVREL_ASSERT(handle, Platform::invalidParameterMessage("block != nil"));
     handle(true);
+}
+
+void groupUndoWithActionName(Platform::UndoManager &undoManager, const QString &actionName,
+                             const std::function<void(Platform::UndoManager &)> &block)
+{
+    undoManager.beginUndoGrouping();
+    if (block)
+        block(undoManager);
+    undoManager.endUndoGrouping();
+    undoManager.setActionName(actionName);
+}
+
+void registerUndoWithBlock(Platform::UndoManager &undoManager,
+                           std::function<void(Platform::UndoManager &)> block)
+{
+    TAVREL_PARAMETER_ASSERT(block);
+    // The manager owns its actions, so the action may refer to it.
+    undoManager.registerUndoWithTarget(
+        &undoManager,
+        [manager = &undoManager, block = std::move(block)] { performBlock(*manager, block); });
+}
+
+void performBlock(Platform::UndoManager &undoManager,
+                  const std::function<void(Platform::UndoManager &)> &block)
+{
+    TAVREL_PARAMETER_ASSERT(block);
+    registerUndoWithBlock(undoManager, block);
+    block(undoManager);
 }
 
 } // namespace WZBlocks

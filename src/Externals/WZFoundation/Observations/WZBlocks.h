@@ -2,9 +2,12 @@
 
 #include <functional>
 
+#include <QtCore/QString>
+
 namespace Platform {
 class DispatchQueue;
-}
+class UndoManager;
+} // namespace Platform
 
 /*!
     Running a block on the main thread or in the background, now or after a delay, with a handle
@@ -39,5 +42,17 @@ CancelHandle performBlock(std::function<void()> block, Platform::DispatchQueue &
                           double delay);
 // Hard parameter assertion "block != nil" on \a handle.
 void cancelBlock(const CancelHandle &handle);
+
+// Undo as blocks. Begins a group, calls \a block with the manager, ends the group, then names it.
+void groupUndoWithActionName(Platform::UndoManager &undoManager, const QString &actionName,
+                             const std::function<void(Platform::UndoManager &)> &block);
+// Registers \a block as the undo action; every undo and every redo of it runs the same block
+// (with the manager), each time registering it again as the inverse action.
+void registerUndoWithBlock(Platform::UndoManager &undoManager,
+                           std::function<void(Platform::UndoManager &)> block);
+// Registers \a block again as the inverse action, then calls it. Hard parameter assertion on
+// \a block.
+void performBlock(Platform::UndoManager &undoManager,
+                  const std::function<void(Platform::UndoManager &)> &block);
 
 } // namespace WZBlocks

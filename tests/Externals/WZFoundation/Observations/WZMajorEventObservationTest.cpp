@@ -1,7 +1,8 @@
 // The major-event observation is checked against a fake local event monitor: the mask it asks
 // for, delivery while live, and the monitor removed on cancel. The block utilities are checked
 // for when a main-thread block runs (inside the caller or on a later pass), for cancellation
-// before the delay, and for background delivery; a manual clock drives the delays.
+// before the delay, and for background delivery; a manual clock drives the delays. The undo
+// blocks are checked for the one promise they make: undo, redo, undo run the same block thrice.
 #include "TestSupport/TavrelTest.h"
 
 #include "ObservationFixtures.h"
@@ -10,6 +11,7 @@
 #include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QEvent>
 
@@ -103,6 +105,25 @@ TEST_F(WZBlocksTest, BackgroundBlockRunsOffTheMainThread)
     WZBlocks::performBlockInBackground([&] { state = Platform::isMainThread() ? 1 : 2; });
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return state.load() != 0; }));
     EXPECT_EQ(state.load(), 2);
+}
+
+TEST(WZUndoBlocks, EveryUndoAndRedoRunsTheSameBlockAndLeavesAnInverse)
+{
+    Platform::UndoManager undoManager;
+    int runs = 0;
+    WZBlocks::groupUndoWithActionName(undoManager, u"Count"_s, [&](Platform::UndoManager &m) {
+        WZBlocks::registerUndoWithBlock(m, [&](Platform::UndoManager &) { ++runs; });
+    });
+    EXPECT_EQ(undoManager.undoActionName(), u"Count"_s);
+    undoManager.undo();
+    EXPECT_EQ(runs, 1);
+    ASSERT_TRUE(undoManager.canRedo());
+    undoManager.redo();
+    EXPECT_EQ(runs, 2);
+    ASSERT_TRUE(undoManager.canUndo());
+    undoManager.undo();
+    EXPECT_EQ(runs, 3);
+    EXPECT_TRUE(undoManager.canRedo());
 }
 
 } // namespace
