@@ -1,0 +1,3 @@
+#include "Externals/WZFoundation/Observations/WZCancellable.h"
+
+WZCancellable::~WZCancellable() = default;
