@@ -6,6 +6,8 @@
 #include "Actions/VKTProgressMonitor.h"
 #include "Common/NSString+VKTAdditions.h"
 
+#include "BenchText.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace VKTAdditions;
@@ -18,10 +20,7 @@ const QString &transcript()
     static const QString text = [] {
         const QString piece = u"Interviewer: Where were you in 1998? Answer: In the cafe\u0301, "
                               u"then abroad; it's complicated & long.\n"_s;
-        QString out;
-        while (out.size() < 100000)
-            out += piece;
-        return out;
+        return TavrelBench::repeatedText(piece, 100000);
     }();
     return text;
 }

@@ -8,6 +8,8 @@
 #include "Platform/Text/TextEncoding.h"
 #include "Platform/Text/TextSearch.h"
 
+#include "BenchText.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace Platform;
@@ -20,10 +22,7 @@ const QString &documentText()
     static const QString text = [] {
         const QString piece = u"Interviewer: Où étiez-vous en 1998? Straße, cafe\u0301 \U0001F600.\n"
                               u"Answer: I was in \u00C5rhus, then \uD55C\uAD6D; it's complicated!\r\n"_s;
-        QString out;
-        while (out.size() < 100000)
-            out += piece;
-        return out;
+        return TavrelBench::repeatedText(piece, 100000);
     }();
     return text;
 }

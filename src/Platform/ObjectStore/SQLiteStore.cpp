@@ -281,39 +281,44 @@ int sqlCollation(void *, int lengthA, const void *a, int lengthB, const void *b)
 
 bool registerFunctions(sqlite3 *db)
 {
+    using ScalarFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
+    using Collation = int (*)(void *, int, const void *, int, const void *);
+    struct FunctionEntry
+    {
+        const char *name;
+        int argumentCount;
+        ScalarFunction function;
+    };
+    struct CollationEntry
+    {
+        const char *name;
+        Collation compare;
+    };
+    static const FunctionEntry functions[] = {
+        {"tv_eq", 3, sqlEqual},
+        {"tv_cmp", 3, sqlCompare},
+        {"tv_strop", 4, sqlStringOperator},
+    };
+    static const CollationEntry collations[] = {
+        {"tv_plain", sqlCollation<SortComparison::Plain>},
+        {"tv_ci", sqlCollation<SortComparison::CaseInsensitive>},
+        {"tv_localized", sqlCollation<SortComparison::Localized>},
+        {"tv_localized_standard", sqlCollation<SortComparison::LocalizedStandard>},
+        {"tv_numeric", sqlCollation<SortComparison::Numeric>},
+    };
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    bool ok = sqlite3_create_function_v2(db, "tv_eq", 3, flags, nullptr, sqlEqual, nullptr, nullptr,
-                                         nullptr)
-        == SQLITE_OK;
-    ok = ok
-        && sqlite3_create_function_v2(db, "tv_cmp", 3, flags, nullptr, sqlCompare, nullptr, nullptr,
-                                      nullptr)
-            == SQLITE_OK;
-    ok = ok
-        && sqlite3_create_function_v2(db, "tv_strop", 4, flags, nullptr, sqlStringOperator, nullptr,
-                                      nullptr, nullptr)
-            == SQLITE_OK;
-    ok = ok
-        && sqlite3_create_collation_v2(db, "tv_plain", SQLITE_UTF8, nullptr,
-                                       sqlCollation<SortComparison::Plain>, nullptr)
-            == SQLITE_OK;
-    ok = ok
-        && sqlite3_create_collation_v2(db, "tv_ci", SQLITE_UTF8, nullptr,
-                                       sqlCollation<SortComparison::CaseInsensitive>, nullptr)
-            == SQLITE_OK;
-    ok = ok
-        && sqlite3_create_collation_v2(db, "tv_localized", SQLITE_UTF8, nullptr,
-                                       sqlCollation<SortComparison::Localized>, nullptr)
-            == SQLITE_OK;
-    ok = ok
-        && sqlite3_create_collation_v2(db, "tv_localized_standard", SQLITE_UTF8, nullptr,
-                                       sqlCollation<SortComparison::LocalizedStandard>, nullptr)
-            == SQLITE_OK;
-    ok = ok
-        && sqlite3_create_collation_v2(db, "tv_numeric", SQLITE_UTF8, nullptr,
-                                       sqlCollation<SortComparison::Numeric>, nullptr)
-            == SQLITE_OK;
-    return ok;
+    for (const FunctionEntry &entry : functions) {
+        if (sqlite3_create_function_v2(db, entry.name, entry.argumentCount, flags, nullptr,
+                                       entry.function, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            return false;
+    }
+    for (const CollationEntry &entry : collations) {
+        if (sqlite3_create_collation_v2(db, entry.name, SQLITE_UTF8, nullptr, entry.compare, nullptr)
+            != SQLITE_OK)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
