@@ -118,30 +118,20 @@ void Gradient::drawInPath(QPainter &painter, const QPainterPath &path, double an
 QRectF alignRectToPixels(const QRectF &rect, const QTransform &toPixels, PixelAlignment alignment)
 {
     const QRectF pixels = toPixels.mapRect(rect.normalized());
-    double left = pixels.left();
-    double top = pixels.top();
-    double right = pixels.right();
-    double bottom = pixels.bottom();
-    switch (alignment) {
-    case PixelAlignment::Outward:
-        left = std::floor(left);
-        top = std::floor(top);
-        right = std::ceil(right);
-        bottom = std::ceil(bottom);
-        break;
-    case PixelAlignment::Inward:
-        left = std::ceil(left);
-        top = std::ceil(top);
-        right = std::floor(right);
-        bottom = std::floor(bottom);
-        break;
-    case PixelAlignment::Nearest:
-        left = std::round(left);
-        top = std::round(top);
-        right = std::round(right);
-        bottom = std::round(bottom);
-        break;
+    using Rounding = double (*)(double);
+    Rounding lowEdge = [](double v) { return std::round(v); };
+    Rounding highEdge = lowEdge;
+    if (alignment == PixelAlignment::Outward) {
+        lowEdge = [](double v) { return std::floor(v); };
+        highEdge = [](double v) { return std::ceil(v); };
+    } else if (alignment == PixelAlignment::Inward) {
+        lowEdge = [](double v) { return std::ceil(v); };
+        highEdge = [](double v) { return std::floor(v); };
     }
+    double left = lowEdge(pixels.left());
+    double top = lowEdge(pixels.top());
+    double right = highEdge(pixels.right());
+    double bottom = highEdge(pixels.bottom());
     if (right < left)
         left = right = std::round(pixels.center().x());
     if (bottom < top)
