@@ -46,9 +46,14 @@ public:
     // Ends the oldest open sheet with button \a index, the suppression box set to \a check.
     void finish(int index, bool check = false)
     {
+        finishWithResponse(Platform::Alert::responseForButton(index), check);
+    }
+    // Ends the oldest open sheet with \a response (an abort, for example).
+    void finishWithResponse(Platform::ModalResponse response, bool check = false)
+    {
         Open open = m_open.takeFirst();
         open.alert->setSuppressionButtonChecked(check);
-        open.done(Platform::Alert::responseForButton(index));
+        open.done(response);
     }
 
     QList<Shown> shown;
