@@ -43,9 +43,12 @@ using SnapshotEventFlags = unsigned;
     property hear its changes: setValue()/setToOne() announce a setting, the to-many helpers
     announce set mutations (unordered) or insertions and removals with their indexes (ordered).
     Through valueForKey() a to-one reads as the object (objectVariant()), an unordered to-many as
-    an ObjectSet and an ordered one as an ObjectOrderedSet. The primitive forms store without any
-    announcement and without inverse maintenance or change tracking; they are for the generated
-    accessors' internals and for code that restores state.
+    an ObjectSet and an ordered one as an ObjectOrderedSet. The primitive forms (primitiveValue,
+    setPrimitiveValue, ...ToOne, ...ToMany) store without any announcement and without inverse
+    maintenance; the change is still tracked (the object counts as updated). The runtime's
+    storing hook setPrimitiveValueForKey(), which the mutable proxies of Platform::Object call
+    between their own announcements, keeps inverses (announcing the other ends) but announces
+    nothing of its own key.
 
     \section Relationships
     Setting one end of a relationship with an inverse sets the other end too (both ends are
@@ -119,7 +122,7 @@ public:
 
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QString &key, const QVariant &value) override;
-    // Stores without announcing (and, for relationships, without touching the inverse). Keys
+    // Stores without announcing this key (relationships keep their inverses; see above). Keys
     // that are not properties of the entity go to the runtime's property table.
     void setPrimitiveValueForKey(const QString &key, const QVariant &value) override;
     bool automaticallyNotifiesObserversForKey(const QString &key) const override;
