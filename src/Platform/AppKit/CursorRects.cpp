@@ -1,6 +1,7 @@
 #include "Platform/AppKit/CursorRects.h"
 
 #include "Platform/AppKit/TrackingArea.h"
+#include "Platform/AppKit/ViewHost_p.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
@@ -35,10 +36,7 @@ public:
 
     static CursorRectsHost *of(const QWidget *view, bool create)
     {
-        auto *host = view->findChild<CursorRectsHost *>(HostName, Qt::FindDirectChildrenOnly);
-        if (!host && create)
-            host = new CursorRectsHost(const_cast<QWidget *>(view));
-        return host;
+        return viewHost<CursorRectsHost>(view, HostName, create);
     }
 
     void invalidate()

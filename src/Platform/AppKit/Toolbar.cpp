@@ -7,6 +7,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolBar>
@@ -68,7 +69,8 @@ Toolbar::Toolbar(const QString &identifier)
 
 Toolbar::~Toolbar()
 {
-    EventMonitor::shared().removeMonitor(m_monitor);
+    if (QCoreApplication::instance())
+        EventMonitor::shared().removeMonitor(m_monitor);
     if (m_scheduled)
         m_scheduled->invalidate();
     setWindow(nullptr);

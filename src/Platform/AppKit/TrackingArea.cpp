@@ -1,6 +1,7 @@
 #include "Platform/AppKit/TrackingArea.h"
 
 #include "Platform/AppKit/ModifierSource.h"
+#include "Platform/AppKit/ViewHost_p.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
@@ -43,11 +44,7 @@ public:
 
     static TrackingAreaHost *of(const QWidget *view, bool create)
     {
-        auto *host = view->findChild<TrackingAreaHost *>(QStringLiteral("TrackingAreaHost"),
-                                                         Qt::FindDirectChildrenOnly);
-        if (!host && create)
-            host = new TrackingAreaHost(const_cast<QWidget *>(view));
-        return host;
+        return viewHost<TrackingAreaHost>(view, QStringLiteral("TrackingAreaHost"), create);
     }
 
     QList<std::shared_ptr<TrackingArea>> areas;
