@@ -35,8 +35,7 @@ public:
     Cursor() = default;
     explicit Cursor(Kind kind)
         : m_kind(kind)
-    {
-    }
+    { }
 
     static Cursor arrowCursor() { return Cursor(Kind::Arrow); }
     static Cursor pointingHandCursor() { return Cursor(Kind::PointingHand); }

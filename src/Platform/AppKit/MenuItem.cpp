@@ -72,8 +72,7 @@ int qtKeyFor(char16_t c)
 
 MenuItem::MenuItem(QObject *parent)
     : ValidatedAction(parent)
-{
-}
+{ }
 
 MenuItem::MenuItem(const QString &title, const QString &selector, const QString &keyEquivalent,
                    QObject *parent)

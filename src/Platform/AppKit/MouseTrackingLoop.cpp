@@ -11,8 +11,7 @@ MouseTrackingLoop::MouseTrackingLoop(QWidget *view, Handlers handlers)
     : QObject(nullptr)
     , m_view(view)
     , m_handlers(std::move(handlers))
-{
-}
+{ }
 
 MouseTrackingLoop::~MouseTrackingLoop()
 {

@@ -158,11 +158,10 @@ void Toolbar::setWindow(Window *window)
     if (!window)
         return;
     toolbarsByWindow().insert(window, this);
-    m_keyConnection = QObject::connect(window, &Window::didBecomeKey, window,
-                                       [this] { scheduleValidation(); });
-    QObject::connect(window, &QObject::destroyed, m_widget, [window] {
-        toolbarsByWindow().remove(window);
-    });
+    m_keyConnection
+        = QObject::connect(window, &Window::didBecomeKey, window, [this] { scheduleValidation(); });
+    QObject::connect(window, &QObject::destroyed, m_widget,
+                     [window] { toolbarsByWindow().remove(window); });
     scheduleValidation();
 }
 

@@ -9,8 +9,7 @@ namespace Platform {
 ToolbarItem::ToolbarItem(const QString &itemIdentifier, QObject *parent)
     : ValidatedAction(parent)
     , m_itemIdentifier(itemIdentifier)
-{
-}
+{ }
 
 ToolbarItem::~ToolbarItem() = default;
 
@@ -22,8 +21,7 @@ void ToolbarItem::validate()
 
 ToolbarItemGroup::ToolbarItemGroup(const QString &itemIdentifier, QObject *parent)
     : ToolbarItem(itemIdentifier, parent)
-{
-}
+{ }
 
 ToolbarItemGroup::~ToolbarItemGroup() = default; // the subitems are children
 

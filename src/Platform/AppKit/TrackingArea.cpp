@@ -20,11 +20,10 @@ namespace {
 constexpr TrackingAreaOptions EventKinds = TrackingAreaOptions(
     unsigned(TrackingAreaOption::MouseEnteredAndExited) | unsigned(TrackingAreaOption::MouseMoved)
     | unsigned(TrackingAreaOption::CursorUpdate));
-constexpr TrackingAreaOptions ActiveConditions =
-    TrackingAreaOptions(unsigned(TrackingAreaOption::ActiveWhenFirstResponder)
-                        | unsigned(TrackingAreaOption::ActiveInKeyWindow)
-                        | unsigned(TrackingAreaOption::ActiveInActiveApp)
-                        | unsigned(TrackingAreaOption::ActiveAlways));
+constexpr TrackingAreaOptions ActiveConditions = TrackingAreaOptions(
+    unsigned(TrackingAreaOption::ActiveWhenFirstResponder)
+    | unsigned(TrackingAreaOption::ActiveInKeyWindow)
+    | unsigned(TrackingAreaOption::ActiveInActiveApp) | unsigned(TrackingAreaOption::ActiveAlways));
 
 } // namespace
 
@@ -102,8 +101,7 @@ private:
         if (!window)
             return;
         m_keyConnection = connect(window, &Window::didBecomeKey, this, [this] { reevaluate(); });
-        m_resignConnection =
-            connect(window, &Window::didResignKey, this, [this] { reevaluate(); });
+        m_resignConnection = connect(window, &Window::didResignKey, this, [this] { reevaluate(); });
     }
 
     bool isActive(const TrackingArea &area) const
@@ -127,8 +125,8 @@ private:
     QRectF effectiveRect(const TrackingArea &area) const
     {
         return (area.options() & TrackingAreaOption::InVisibleRect)
-                   ? TrackingArea::visibleRect(m_view)
-                   : area.rect();
+            ? TrackingArea::visibleRect(m_view)
+            : area.rect();
     }
 
     void update(std::optional<QPointF> point, Qt::MouseButtons buttons, bool isMove, bool forced)
@@ -143,7 +141,7 @@ private:
                 && !(area->options() & TrackingAreaOption::EnabledDuringMouseDrag))
                 continue;
             const bool inside = point && m_view->isVisible() && isActive(*area)
-                                && TrackingArea::rectContainsPoint(effectiveRect(*area), *point);
+                && TrackingArea::rectContainsPoint(effectiveRect(*area), *point);
             if (area->m_inside && !inside) {
                 area->m_inside = false;
                 exits.append(area);
@@ -213,8 +211,9 @@ void TrackingArea::addToView(QWidget *view, std::shared_ptr<TrackingArea> area)
 void TrackingArea::removeFromView(QWidget *view, const TrackingArea *area)
 {
     if (TrackingAreaHost *host = TrackingAreaHost::of(view, false)) {
-        host->areas.removeIf(
-            [area](const std::shared_ptr<TrackingArea> &candidate) { return candidate.get() == area; });
+        host->areas.removeIf([area](const std::shared_ptr<TrackingArea> &candidate) {
+            return candidate.get() == area;
+        });
     }
 }
 
@@ -232,7 +231,7 @@ void TrackingArea::setUpdateHandler(QWidget *view, std::function<void()> handler
 bool TrackingArea::rectContainsPoint(const QRectF &rect, const QPointF &point)
 {
     return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top()
-           && point.y() < rect.bottom();
+        && point.y() < rect.bottom();
 }
 
 QRectF TrackingArea::visibleRect(const QWidget *view)

@@ -37,7 +37,7 @@ struct TrackingEvent
 {
     EventType type = EventType::None; // MouseEntered, MouseExited, MouseMoved or CursorUpdate
     TrackingArea *area = nullptr;
-    QPointF location;                 // in the view's widget coordinates; invalid after a leave
+    QPointF location; // in the view's widget coordinates; invalid after a leave
     ModifierFlags modifierFlags;
 };
 
@@ -46,10 +46,10 @@ class TrackingAreaOwner
 {
 public:
     virtual ~TrackingAreaOwner();
-    virtual void mouseEntered(const TrackingEvent &) {}
-    virtual void mouseExited(const TrackingEvent &) {}
-    virtual void mouseMoved(const TrackingEvent &) {}
-    virtual void cursorUpdate(const TrackingEvent &) {}
+    virtual void mouseEntered(const TrackingEvent &) { }
+    virtual void mouseExited(const TrackingEvent &) { }
+    virtual void mouseMoved(const TrackingEvent &) { }
+    virtual void cursorUpdate(const TrackingEvent &) { }
 };
 
 /*!

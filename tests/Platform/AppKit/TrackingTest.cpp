@@ -33,8 +33,7 @@ class LoggingOwner : public TrackingAreaOwner
 public:
     explicit LoggingOwner(QStringList *log)
         : log(log)
-    {
-    }
+    { }
     void mouseEntered(const TrackingEvent &e) override { log->append(name(e) + u'+'); }
     void mouseExited(const TrackingEvent &e) override { log->append(name(e) + u'-'); }
     void mouseMoved(const TrackingEvent &e) override
@@ -84,8 +83,7 @@ TEST_F(TrackingTest, CrossingIntoANeighbourExitsBeforeItEnters)
     ASSERT_TRUE(active.isActive());
     addArea(u"A"_s, QRectF(0, 0, 50, 100), EnteredExited | TrackingAreaOption::ActiveAlways);
     addArea(u"B"_s, QRectF(50, 0, 50, 100), EnteredExited | TrackingAreaOption::ActiveAlways);
-    addArea(u"Both"_s, QRectF(0, 0, 100, 100),
-            EnteredExited | TrackingAreaOption::ActiveAlways);
+    addArea(u"Both"_s, QRectF(0, 0, 100, 100), EnteredExited | TrackingAreaOption::ActiveAlways);
 
     moveTo(150, 150);
     moveTo(25, 10);
@@ -238,7 +236,8 @@ TEST_P(StandardCursorTest, HasItsShape)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandardCursorTest,
-    ::testing::Values(CursorCase { "PointingHand", Cursor::pointingHandCursor(), Qt::PointingHandCursor },
+    ::testing::Values(CursorCase { "PointingHand", Cursor::pointingHandCursor(),
+                                   Qt::PointingHandCursor },
                       CursorCase { "LeftRight", Cursor::resizeLeftRightCursor(), Qt::SplitHCursor },
                       CursorCase { "UpDown", Cursor::resizeUpDownCursor(), Qt::SplitVCursor },
                       CursorCase { "Left", Cursor::resizeLeftCursor(), Qt::BitmapCursor },
@@ -265,13 +264,12 @@ class DragView : public QWidget
 public:
     explicit DragView(QWidget *parent, QStringList *log)
         : QWidget(parent)
-        , loop(this, { [log](const QPointF &p) {
-                          log->append(u"drag "_s + QString::number(p.x()));
-                      },
-                       [log](MouseTrackingLoop::Outcome outcome, const QPointF &p) {
-                           log->append(u"end "_s + QString::number(int(outcome)) + u' '
-                                       + QString::number(p.x()));
-                       } })
+        , loop(this,
+               { [log](const QPointF &p) { log->append(u"drag "_s + QString::number(p.x())); },
+                 [log](MouseTrackingLoop::Outcome outcome, const QPointF &p) {
+                     log->append(u"end "_s + QString::number(int(outcome)) + u' '
+                                 + QString::number(p.x()));
+                 } })
     {
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -347,17 +345,24 @@ TEST_P(DragLoopTest, EndsAsTheInputDecides)
 // Outcomes: 1 Clicked, 2 Dragged, 3 Cancelled.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DragLoopTest,
-    ::testing::Values(
-        DragCase { "Click", 0, { Step::Release }, { u"end 1 30"_s } },
-        DragCase { "Drag", 0, { Step::MoveTo30, Step::MoveTo32, Step::Release },
-                   { u"drag 30"_s, u"drag 32"_s, u"end 2 32"_s } },
-        DragCase { "MoveWithinThresholdIsAClick", 3, { Step::MoveTo30, Step::Release },
-                   { u"end 1 30"_s } },
-        DragCase { "ThresholdPassed", 3, { Step::MoveTo30, Step::MoveTo32, Step::Release },
-                   { u"drag 32"_s, u"end 2 32"_s } },
-        DragCase { "EscapeCancels", 0, { Step::MoveTo32, Step::Escape },
-                   { u"drag 32"_s, u"end 3 32"_s } },
-        DragCase { "HidingCancels", 0, { Step::Hide }, { u"end 3 30"_s } }),
+    ::testing::Values(DragCase { "Click", 0, { Step::Release }, { u"end 1 30"_s } },
+                      DragCase { "Drag",
+                                 0,
+                                 { Step::MoveTo30, Step::MoveTo32, Step::Release },
+                                 { u"drag 30"_s, u"drag 32"_s, u"end 2 32"_s } },
+                      DragCase { "MoveWithinThresholdIsAClick",
+                                 3,
+                                 { Step::MoveTo30, Step::Release },
+                                 { u"end 1 30"_s } },
+                      DragCase { "ThresholdPassed",
+                                 3,
+                                 { Step::MoveTo30, Step::MoveTo32, Step::Release },
+                                 { u"drag 32"_s, u"end 2 32"_s } },
+                      DragCase { "EscapeCancels",
+                                 0,
+                                 { Step::MoveTo32, Step::Escape },
+                                 { u"drag 32"_s, u"end 3 32"_s } },
+                      DragCase { "HidingCancels", 0, { Step::Hide }, { u"end 3 30"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TrackingTest, DefaultModeTimerWaitsForTheDragToEnd)
@@ -375,8 +380,8 @@ TEST_F(TrackingTest, DefaultModeTimerWaitsForTheDragToEnd)
                                         RunLoopMode::Default);
     auto common = RunLoop::main().perform([&] { firedInCommonModes = true; });
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return firedInCommonModes; }));
-    EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return fired; },
-                                                std::chrono::milliseconds(50)));
+    EXPECT_FALSE(
+        TavrelTest::processEventsUntil([&] { return fired; }, std::chrono::milliseconds(50)));
 
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(150, 150));
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return fired; }));
