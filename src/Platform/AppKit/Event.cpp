@@ -57,8 +57,7 @@ bool isModifierKey(int key)
     }
 }
 
-EventType mouseButtonType(Qt::MouseButton button, EventType left, EventType right,
-                          EventType other)
+EventType mouseButtonType(Qt::MouseButton button, EventType left, EventType right, EventType other)
 {
     switch (button) {
     case Qt::LeftButton:
@@ -98,10 +97,10 @@ EventType eventTypeOf(const QEvent &event)
     }
     case QEvent::KeyPress:
         return isModifierKey(static_cast<const QKeyEvent &>(event).key()) ? EventType::FlagsChanged
-                                                                         : EventType::KeyDown;
+                                                                          : EventType::KeyDown;
     case QEvent::KeyRelease:
         return isModifierKey(static_cast<const QKeyEvent &>(event).key()) ? EventType::FlagsChanged
-                                                                         : EventType::KeyUp;
+                                                                          : EventType::KeyUp;
     case QEvent::Wheel:
         return EventType::ScrollWheel;
     case QEvent::TabletMove:

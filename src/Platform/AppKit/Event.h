@@ -76,9 +76,9 @@ Q_DECLARE_FLAGS(ModifierFlags, ModifierFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ModifierFlags)
 
 // The bits that key equivalents and alternates compare: Shift, Control, Option, Command.
-inline constexpr ModifierFlags KeyEquivalentModifierMask =
-    ModifierFlags(unsigned(ModifierFlag::Shift) | unsigned(ModifierFlag::Control)
-                  | unsigned(ModifierFlag::Option) | unsigned(ModifierFlag::Command));
+inline constexpr ModifierFlags KeyEquivalentModifierMask
+    = ModifierFlags(unsigned(ModifierFlag::Shift) | unsigned(ModifierFlag::Control)
+                    | unsigned(ModifierFlag::Option) | unsigned(ModifierFlag::Command));
 
 ModifierFlags modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers qtModifiersFromFlags(ModifierFlags flags);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace Platform {
 
 /*!
@@ -33,8 +32,7 @@ private:
     EventMonitorReply(Kind kind, std::unique_ptr<QEvent> replacement)
         : m_kind(kind)
         , m_replacement(std::move(replacement))
-    {
-    }
+    { }
 
     Kind m_kind;
     std::unique_ptr<QEvent> m_replacement;

@@ -71,16 +71,13 @@ int qtKeyFor(char16_t c)
 } // namespace
 
 MenuItem::MenuItem(QObject *parent)
-    : QAction(parent)
-{
-    setUp();
-}
+    : ValidatedAction(parent)
+{ }
 
 MenuItem::MenuItem(const QString &title, const QString &selector, const QString &keyEquivalent,
                    QObject *parent)
-    : QAction(parent)
+    : ValidatedAction(parent)
 {
-    setUp();
     setTitle(title);
     setSelector(selector);
     setKeyEquivalent(keyEquivalent);
@@ -88,12 +85,11 @@ MenuItem::MenuItem(const QString &title, const QString &selector, const QString 
 
 MenuItem::MenuItem(const QString &title, const QString &keyEquivalent, Block block,
                    ValidationBlock validation, QObject *parent)
-    : QAction(parent)
+    : ValidatedAction(parent)
     , m_block(std::move(block))
     , m_validation(std::move(validation))
 {
     TAVREL_PARAMETER_ASSERT(m_block);
-    setUp();
     setTitle(title);
     setSelector(performBlockSelector());
     setTarget(this);
@@ -105,11 +101,6 @@ MenuItem::MenuItem(const QString &title, const QString &keyEquivalent, Block blo
 }
 
 MenuItem::~MenuItem() = default;
-
-void MenuItem::setUp()
-{
-    ActionItem::configure(this, QString());
-}
 
 MenuItem *MenuItem::separatorItem(QObject *parent)
 {
@@ -133,56 +124,6 @@ void MenuItem::setTitle(const QString &title)
 {
     QString escaped = title;
     setText(escaped.replace(u'&', QStringLiteral("&&")));
-}
-
-QString MenuItem::selector() const
-{
-    return ActionItem(const_cast<MenuItem *>(this)).action();
-}
-
-void MenuItem::setSelector(const QString &selector)
-{
-    ActionItem::configure(this, selector, tag());
-}
-
-qint64 MenuItem::tag() const
-{
-    return ActionItem(const_cast<MenuItem *>(this)).tag();
-}
-
-void MenuItem::setTag(qint64 tag)
-{
-    ActionItem::configure(this, selector(), tag);
-}
-
-QVariant MenuItem::representedObject() const
-{
-    return ActionItem(const_cast<MenuItem *>(this)).representedObject();
-}
-
-void MenuItem::setRepresentedObject(const QVariant &object)
-{
-    ActionItem::setRepresentedObject(this, object);
-}
-
-Responder *MenuItem::target() const
-{
-    return ActionItem(const_cast<MenuItem *>(this)).target();
-}
-
-void MenuItem::setTarget(Responder *target)
-{
-    ActionItem::setTarget(this, target);
-}
-
-ControlState MenuItem::state() const
-{
-    return ActionItem::state(this);
-}
-
-void MenuItem::setState(ControlState state)
-{
-    ActionItem(this).setState(state);
 }
 
 void MenuItem::setKeyEquivalent(const QString &keyEquivalent)

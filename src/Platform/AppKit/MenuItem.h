@@ -2,9 +2,8 @@
 
 #include "Platform/AppKit/Event.h"
 #include "Platform/AppKit/Responder.h"
-#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/ValidatedAction.h"
 
-#include <QtGui/QAction>
 #include <QtGui/QKeySequence>
 
 #include <functional>
@@ -14,7 +13,7 @@ namespace Platform {
 class Menu;
 
 /*!
-    \brief A menu item: a QAction that sends an action message, with the item's tag,
+    \brief A menu item: an action that sends an action message, with the item's tag,
     represented object, state column, key equivalent and alternate flag.
 
     Choosing the item sends its selector to its target, or with no target through the
@@ -36,7 +35,7 @@ class Menu;
 
     \note Main thread. The item's submenu is not owned unless parented to it.
 */
-class MenuItem : public QAction, public Responder
+class MenuItem : public ValidatedAction, public Responder
 {
     Q_OBJECT
 
@@ -63,19 +62,6 @@ public:
     QString title() const;
     void setTitle(const QString &title);
 
-    QString selector() const;
-    void setSelector(const QString &selector);
-    qint64 tag() const;
-    void setTag(qint64 tag);
-    QVariant representedObject() const;
-    void setRepresentedObject(const QVariant &object);
-    // Held weakly; null sends through the responder chain.
-    Responder *target() const;
-    void setTarget(Responder *target);
-
-    ControlState state() const;
-    void setState(ControlState state);
-
     QString keyEquivalent() const { return m_keyEquivalent; }
     void setKeyEquivalent(const QString &keyEquivalent);
     ModifierFlags keyEquivalentModifierMask() const { return m_keyEquivalentModifierMask; }
@@ -95,7 +81,6 @@ public:
     bool validateUserInterfaceItem(UserInterfaceItem &item) override;
 
 private:
-    void setUp();
     void updateShortcut();
 
     QString m_keyEquivalent;

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolBar>
@@ -68,7 +69,8 @@ Toolbar::Toolbar(const QString &identifier)
 
 Toolbar::~Toolbar()
 {
-    EventMonitor::shared().removeMonitor(m_monitor);
+    if (QCoreApplication::instance())
+        EventMonitor::shared().removeMonitor(m_monitor);
     if (m_scheduled)
         m_scheduled->invalidate();
     setWindow(nullptr);
@@ -156,11 +158,10 @@ void Toolbar::setWindow(Window *window)
     if (!window)
         return;
     toolbarsByWindow().insert(window, this);
-    m_keyConnection = QObject::connect(window, &Window::didBecomeKey, window,
-                                       [this] { scheduleValidation(); });
-    QObject::connect(window, &QObject::destroyed, m_widget, [window] {
-        toolbarsByWindow().remove(window);
-    });
+    m_keyConnection
+        = QObject::connect(window, &Window::didBecomeKey, window, [this] { scheduleValidation(); });
+    QObject::connect(window, &QObject::destroyed, m_widget,
+                     [window] { toolbarsByWindow().remove(window); });
     scheduleValidation();
 }
 

@@ -7,43 +7,11 @@
 namespace Platform {
 
 ToolbarItem::ToolbarItem(const QString &itemIdentifier, QObject *parent)
-    : QAction(parent)
+    : ValidatedAction(parent)
     , m_itemIdentifier(itemIdentifier)
-{
-    ActionItem::configure(this, QString());
-}
+{ }
 
 ToolbarItem::~ToolbarItem() = default;
-
-QString ToolbarItem::selector() const
-{
-    return ActionItem(const_cast<ToolbarItem *>(this)).action();
-}
-
-void ToolbarItem::setSelector(const QString &selector)
-{
-    ActionItem::configure(this, selector, tag());
-}
-
-qint64 ToolbarItem::tag() const
-{
-    return ActionItem(const_cast<ToolbarItem *>(this)).tag();
-}
-
-void ToolbarItem::setTag(qint64 tag)
-{
-    ActionItem::configure(this, selector(), tag);
-}
-
-Responder *ToolbarItem::target() const
-{
-    return ActionItem(const_cast<ToolbarItem *>(this)).target();
-}
-
-void ToolbarItem::setTarget(Responder *target)
-{
-    ActionItem::setTarget(this, target);
-}
 
 void ToolbarItem::validate()
 {
@@ -53,8 +21,7 @@ void ToolbarItem::validate()
 
 ToolbarItemGroup::ToolbarItemGroup(const QString &itemIdentifier, QObject *parent)
     : ToolbarItem(itemIdentifier, parent)
-{
-}
+{ }
 
 ToolbarItemGroup::~ToolbarItemGroup() = default; // the subitems are children
 

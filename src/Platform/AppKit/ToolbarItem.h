@@ -1,19 +1,17 @@
 #pragma once
 
-#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/ValidatedAction.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QAction>
 
 class QWidget;
 
 namespace Platform {
 
-class Responder;
 class Toolbar;
 
 /*!
-    \brief A toolbar item: a QAction with the item's identifier, label, action, tag and target,
+    \brief A toolbar item: an action with the item's identifier, label, action, tag and target,
     or an item shown by a view of its own.
 
     Choosing the item sends its selector to its target (null: through the responder chain).
@@ -24,7 +22,7 @@ class Toolbar;
     \note Main thread. The view is not owned until the toolbar shows it (then its widget owns
     it).
 */
-class ToolbarItem : public QAction
+class ToolbarItem : public ValidatedAction
 {
     Q_OBJECT
 
@@ -36,14 +34,6 @@ public:
 
     QString label() const { return text(); }
     void setLabel(const QString &label) { setText(label); }
-
-    QString selector() const;
-    void setSelector(const QString &selector);
-    qint64 tag() const;
-    void setTag(qint64 tag);
-    // Held weakly; null sends through the responder chain.
-    Responder *target() const;
-    void setTarget(Responder *target);
 
     QWidget *view() const { return m_view; }
     void setView(QWidget *view) { m_view = view; }

@@ -68,11 +68,11 @@ TEST_P(EventMaskTableTest, TypeAndKitMaskMembership)
     InputTest::ActiveWindow active;
     QList<EventType> seen;
     EventMonitor &monitor = EventMonitor::shared();
-    const EventMonitor::Token token =
-        monitor.addLocalMonitorForEvents(KitMask, [&](QEvent &, EventType type) {
-            seen.append(type);
-            return EventMonitorReply::pass();
-        });
+    const EventMonitor::Token token
+        = monitor.addLocalMonitorForEvents(KitMask, [&](QEvent &, EventType type) {
+              seen.append(type);
+              return EventMonitorReply::pass();
+          });
 
     const std::unique_ptr<QEvent> event = c.make();
     EXPECT_EQ(eventTypeOf(*event), c.type);
@@ -85,17 +85,21 @@ TEST_P(EventMaskTableTest, TypeAndKitMaskMembership)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EventMaskTableTest,
     ::testing::Values(
-        MaskCase { "LeftDown", [] { return mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton); },
+        MaskCase { "LeftDown",
+                   [] { return mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton); },
                    EventType::LeftMouseDown, true },
-        MaskCase { "LeftDoubleClickIsADown",
-                   [] { return mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton); },
-                   EventType::LeftMouseDown, true },
+        MaskCase {
+            "LeftDoubleClickIsADown",
+            [] { return mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton); },
+            EventType::LeftMouseDown, true },
         MaskCase { "RightUp", [] { return mouse(QEvent::MouseButtonRelease, Qt::RightButton, {}); },
                    EventType::RightMouseUp, true },
-        MaskCase { "MiddleDown",
-                   [] { return mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton); },
-                   EventType::OtherMouseDown, true },
-        MaskCase { "BackButtonUp", [] { return mouse(QEvent::MouseButtonRelease, Qt::BackButton, {}); },
+        MaskCase {
+            "MiddleDown",
+            [] { return mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton); },
+            EventType::OtherMouseDown, true },
+        MaskCase { "BackButtonUp",
+                   [] { return mouse(QEvent::MouseButtonRelease, Qt::BackButton, {}); },
                    EventType::OtherMouseUp, true },
         MaskCase { "MiddleDrag",
                    [] { return mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton); },
@@ -116,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                    EventType::FlagsChanged, true },
         MaskCase { "WheelIsNotMajor",
                    []() -> std::unique_ptr<QEvent> {
-                       return std::make_unique<QWheelEvent>(QPointF(5, 5), QPointF(5, 5), QPoint(),
-                                                            QPoint(0, 120), Qt::NoButton,
-                                                            Qt::NoModifier, Qt::NoScrollPhase,
-                                                            false);
+                       return std::make_unique<QWheelEvent>(
+                           QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
                    },
                    EventType::ScrollWheel, false }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -291,13 +294,13 @@ TEST_P(ModifierMappingTest, MapsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModifierMappingTest,
-    ::testing::Values(
-        ModifierCase { "None", {}, {} },
-        ModifierCase { "ControlIsCommand", Qt::ControlModifier, ModifierFlag::Command },
-        ModifierCase { "AltIsOption", Qt::AltModifier, ModifierFlag::Option },
-        ModifierCase { "MetaIsControl", Qt::MetaModifier, ModifierFlag::Control },
-        ModifierCase { "ShiftAndKeypad", Qt::ShiftModifier | Qt::KeypadModifier,
-                       ModifierFlag::Shift | ModifierFlag::NumericPad }),
+    ::testing::Values(ModifierCase { "None", {}, {} },
+                      ModifierCase { "ControlIsCommand", Qt::ControlModifier,
+                                     ModifierFlag::Command },
+                      ModifierCase { "AltIsOption", Qt::AltModifier, ModifierFlag::Option },
+                      ModifierCase { "MetaIsControl", Qt::MetaModifier, ModifierFlag::Control },
+                      ModifierCase { "ShiftAndKeypad", Qt::ShiftModifier | Qt::KeypadModifier,
+                                     ModifierFlag::Shift | ModifierFlag::NumericPad }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ModifierSourceTest, InstalledSourceAnswersUntilRemoved)

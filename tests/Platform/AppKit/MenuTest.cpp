@@ -306,10 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AlternateCase { "NothingHeld", Command, { Option }, {}, -1 },
         AlternateCase { "OptionHeld", Command, { Option }, Option, 0 },
-        AlternateCase { "OptionWithThePrimarysCommand", Command, { Command | Option },
-                        Command | Option, 0 },
-        AlternateCase { "OptionAloneForCommandOptionAlternate", Command, { Command | Option },
-                        Option, 0 },
+        AlternateCase {
+            "OptionWithThePrimarysCommand", Command, { Command | Option }, Command | Option, 0 },
+        AlternateCase {
+            "OptionAloneForCommandOptionAlternate", Command, { Command | Option }, Option, 0 },
         AlternateCase { "ExtraShiftHeld", Command, { Option }, Option | Shift, -1 },
         AlternateCase { "OnlyShiftHeld", Command, { Option }, Shift, -1 },
         AlternateCase { "SecondAlternateMatches", Command, { Option, Shift }, Shift, 1 },
