@@ -116,14 +116,29 @@ QList<PasteboardItem> itemsOfMimeData(const QMimeData *mimeData)
     PasteboardItem &first = items.first();
     if (!fileNames.isEmpty())
         first.setPropertyList(fileNames, PasteboardTypeFilenames);
+    // The other formats are read from the MIME data only when asked for: a drop or another
+    // program's clipboard may offer large data nobody reads. Once the MIME data has gone, they
+    // read as empty.
+    QHash<QString, QString> formatForType;
+    QStringList types;
     for (const QString &format : mimeData->formats()) {
         if (format == UriListMime)
             continue;
-        const QByteArray data = mimeData->data(format);
         for (const QString &type : PasteboardTypeRegistry::typesForMIMEType(format)) {
-            if (!first.hasType(type))
-                first.setData(data, type);
+            if (!first.hasType(type) && !formatForType.contains(type)) {
+                formatForType.insert(type, format);
+                types.append(type);
+            }
         }
+    }
+    if (!types.isEmpty()) {
+        QPointer<const QMimeData> source(mimeData);
+        first.setDataProvider(
+            [source, formatForType](Pasteboard *, PasteboardItem &item, const QString &type) {
+                if (source)
+                    item.setData(source->data(formatForType.value(type)), type);
+            },
+            types);
     }
     if (first.types().isEmpty())
         items.removeFirst();

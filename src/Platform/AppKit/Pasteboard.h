@@ -37,7 +37,7 @@ inline const QString PasteboardNameDrag = QStringLiteral("drag");
     pasteboard, every time another program changes the clipboard; writing data does not change
     it.
 
-    Drops from other programs arrive as QMimeData: fromMimeData() copies one into a detached
+    Drops from other programs arrive as QMimeData: fromMimeData() wraps one in a detached
     pasteboard to read.
 
     \note Main thread only. Pasteboards made by name live as long as the process.
@@ -52,9 +52,10 @@ public:
     static Pasteboard *pasteboardWithName(const QString &name);
     // A new pasteboard with a name nobody used.
     static Pasteboard *pasteboardWithUniqueName();
-    // A detached pasteboard with a copy of \a mimeData's contents (null: empty). URLs become
-    // one item each (public.url, and public.file-url for local files, plus the file names of
-    // all local files under PasteboardTypeFilenames); every other format goes on the first item.
+    // A detached pasteboard over \a mimeData's contents (null: empty). URLs become one item
+    // each (public.url, and public.file-url for local files, plus the file names of all local
+    // files under PasteboardTypeFilenames); every other format goes on the first item, read
+    // from \a mimeData when first asked for (empty once \a mimeData has gone).
     [[nodiscard]] static std::unique_ptr<Pasteboard> fromMimeData(const QMimeData *mimeData);
 
     ~Pasteboard() override;

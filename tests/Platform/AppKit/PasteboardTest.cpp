@@ -184,6 +184,34 @@ TEST_F(PasteboardTest, MimeDataRoundTripKeepsTypesAndJoinsURLs)
               (QVariantList{u"/tmp/-leading dash.txt"_s}));
 }
 
+// Counts what is read from it, as another program's drag data would be fetched.
+class CountingMimeData : public QMimeData
+{
+public:
+    mutable int reads = 0;
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        ++reads;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+};
+
+TEST(PasteboardFromMimeData, ReadsFormatsOnlyWhenAskedAndNothingOnceTheDataHasGone)
+{
+    auto mime = std::make_unique<CountingMimeData>();
+    mime->setData(ObjectsType, "ids");
+    mime->setData(u"image/png"_s, QByteArray(1 << 20, 'x'));
+    const std::unique_ptr<Pasteboard> pasteboard = Pasteboard::fromMimeData(mime.get());
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardTypePNG));
+    EXPECT_EQ(mime->reads, 0);
+    EXPECT_EQ(pasteboard->dataForType(ObjectsType), "ids");
+    EXPECT_EQ(mime->reads, 1);
+    mime.reset();
+    EXPECT_TRUE(pasteboard->dataForType(PasteboardTypePNG).isEmpty());
+}
+
 TEST(PasteboardFromMimeData, HostileOrEmptyDataGivesAnEmptyOrPartialPasteboard)
 {
     EXPECT_TRUE(Pasteboard::fromMimeData(nullptr)->types().isEmpty());

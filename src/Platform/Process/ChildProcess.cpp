@@ -1,0 +1,119 @@
+#include "Platform/Process/ChildProcess.h"
+
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/PlatformLogging.h"
+
+#include <QtCore/QMutexLocker>
+
+#include <atomic>
+
+namespace Platform {
+
+namespace {
+
+std::atomic<ChildProcessLauncher *> g_launcher{nullptr};
+
+// How long one wait for output lasts before the exit is checked again.
+constexpr int WaitSliceMilliseconds = 100;
+
+} // namespace
+
+ChildProcess::ChildProcess() = default;
+
+ChildProcess::~ChildProcess()
+{
+    QMutexLocker locker(&m_connectionMutex);
+    m_connection.reset();
+}
+
+bool ChildProcess::launch(Error *error)
+{
+    if (m_launched) {
+        return setError(error, Error::make(CocoaErrorDomain, FileReadUnknownError,
+                                           QStringLiteral("The process was launched before.")));
+    }
+    TAVREL_PARAMETER_ASSERT(!m_request.program.isEmpty());
+    std::unique_ptr<ChildProcessConnection> connection = launcher().launch(m_request, error);
+    if (!connection) {
+        qCWarning(lcPlatformFoundation) << "Unable to launch" << m_request.program;
+        return false;
+    }
+    m_launched = true;
+    m_processIdentifier = connection->processIdentifier();
+    QMutexLocker locker(&m_connectionMutex);
+    m_connection = std::move(connection);
+    return true;
+}
+
+void ChildProcess::waitUntilExit()
+{
+    if (!m_connection || m_exited)
+        return;
+    while (!m_connection->hasExited()) {
+        m_connection->waitForActivity(WaitSliceMilliseconds);
+        drain(false);
+    }
+    drain(true);
+    m_terminationStatus = m_connection->exitStatus();
+    m_terminationReason = m_connection->exitedBySignal() ? TerminationReason::UncaughtSignal
+                                                          : TerminationReason::Exit;
+    QMutexLocker locker(&m_connectionMutex);
+    m_exited = true;
+}
+
+bool ChildProcess::isRunning() const
+{
+    QMutexLocker locker(&m_connectionMutex);
+    return m_connection && !m_exited && !m_connection->hasExited();
+}
+
+void ChildProcess::terminate()
+{
+    QMutexLocker locker(&m_connectionMutex);
+    if (m_connection && !m_exited)
+        m_connection->terminate();
+}
+
+void ChildProcess::setLauncher(ChildProcessLauncher *launcher)
+{
+    g_launcher = launcher;
+}
+
+ChildProcessLauncher &ChildProcess::launcher()
+{
+    ChildProcessLauncher *injected = g_launcher;
+    return injected ? *injected : ChildProcessLauncher::processLauncher();
+}
+
+void ChildProcess::drain(bool atExit)
+{
+    m_outputBuffer += m_connection->readStandardOutput();
+    m_errorBuffer += m_connection->readStandardError();
+    deliverLines(m_outputBuffer, m_outputHandler, atExit);
+    deliverLines(m_errorBuffer, m_errorHandler, atExit);
+}
+
+void ChildProcess::deliverLines(QByteArray &buffer, const LineHandler &handler, bool atExit)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = buffer.indexOf('\n', start);
+        if (end < 0)
+            break;
+        QByteArray line = buffer.mid(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        start = end + 1;
+        if (handler)
+            handler(line);
+    }
+    buffer.remove(0, start);
+    if (atExit && !buffer.isEmpty()) {
+        const QByteArray last = buffer;
+        buffer.clear();
+        if (handler)
+            handler(last);
+    }
+}
+
+} // namespace Platform
