@@ -6,7 +6,7 @@
 // checks where the unflipped frame lands in widget pixels. Then: frames are written only when
 // they change; which control an item gets; item changes that reach the control without a
 // rebuild and those that rebuild; validation through targets and the responder chain, its
-// triggers (install, the notification, not while uninstalled); separators taking the bar's
+// triggers (install, a major event, the notification, not while uninstalled); separators taking the bar's
 // style; and the border lines of each style, read from rendered pixels.
 
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
@@ -16,6 +16,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarSeparator.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "KitUI/Common/BarsFixtures.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
@@ -429,6 +430,71 @@ TEST_F(ActionBarTest, ValidatesAfterInstallAndAtOnceOnTheNotification)
     Platform::NotificationCenter::defaultCenter().post(u"WZValidateItemsNotification"_s);
     EXPECT_FALSE(item->isEnabled());
     delete bar;
+}
+
+// Hands every handler the events a test feeds it.
+class FeedingMonitor : public WZLocalEventMonitor
+{
+public:
+    quint64 addLocalMonitorForEvents(quint64, std::function<void(const QEvent &)> handler) override
+    {
+        handlers.insert(++last, std::move(handler));
+        return last;
+    }
+    void removeMonitor(quint64 token) override { handlers.remove(token); }
+    void feed(const QEvent &event)
+    {
+        const auto current = handlers;
+        for (const auto &handler : current)
+            handler(event);
+    }
+    QMap<quint64, std::function<void(const QEvent &)>> handlers;
+    quint64 last = 0;
+};
+
+TEST_F(ActionBarTest, AMajorEventSchedulesOneValidation)
+{
+    FeedingMonitor monitor;
+    WZMajorEventObservation::setLocalEventMonitor(&monitor);
+    auto *bar = makeBar();
+    bar->setItems({ makeItem({ 20, 20 }) });
+    bar->validateItemsInvocation()->cancel();
+    ASSERT_FALSE(bar->validateItemsInvocation()->isPending());
+    const QEvent press(QEvent::MouseButtonPress);
+    monitor.feed(press);
+    EXPECT_TRUE(bar->validateItemsInvocation()->isPending());
+    // Uninstalling stops listening.
+    bar->removeFromSuperview();
+    EXPECT_TRUE(monitor.handlers.isEmpty());
+    WZMajorEventObservation::setLocalEventMonitor(nullptr);
+    delete bar;
+}
+
+// A validator may hide the item it validates, which rebuilds the controls from inside the
+// validation pass.
+class HidingResponder : public RecordingResponder
+{
+public:
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override
+    {
+        item.setHidden(true);
+        return RecordingResponder::validateUserInterfaceItem(item);
+    }
+};
+
+TEST_F(ActionBarTest, AValidatorThatHidesItsItemRebuildsSafely)
+{
+    auto *bar = makeBar();
+    HidingResponder target;
+    target.answer(u"zoomIn:"_s);
+    auto item = makeItem({ 20, 20 });
+    item->setAction(u"zoomIn:"_s);
+    item->setTarget(&target);
+    bar->setItems({ item });
+    bar->validateItemsInvocation()->invoke();
+    EXPECT_TRUE(item->isHidden());
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(bar->itemViews().first()->isHidden());
 }
 
 TEST_F(ActionBarTest, SeparatorsTakeTheBarsStyle)

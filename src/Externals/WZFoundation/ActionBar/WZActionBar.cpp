@@ -1,10 +1,10 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 
+#include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarCheckboxButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarSeparator.h"
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
 #include "Externals/WZFoundation/Common/WZLayoutUtilities.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -325,7 +325,9 @@ void WZActionBar::updateItemViews()
     }
     setItemViews(views);
     adjustSubviews();
-    if (m_validateItemsInvocation)
+    // A validator that hides an item rebuilds from inside the validation: that pass already
+    // validates the items, and the new controls follow them through their bindings.
+    if (m_validateItemsInvocation && !m_validateItemsInvocation->isExecuting())
         m_validateItemsInvocation->schedule();
 }
 
@@ -414,14 +416,17 @@ bool WZActionBar::isActive() const
 
 QColor WZActionBar::topBorderColor() const
 {
-    return WZKitColors::actionBarBorderTop(isActive());
+    return isActive() ? VKTInterfaceColor::actionBarBorderTopActive()
+                      : VKTInterfaceColor::actionBarBorderTopInactive();
 }
 
 QColor WZActionBar::bottomBorderColor() const
 {
     if (m_style == WZActionBarStyleBar)
-        return WZKitColors::barBorderBottom(isActive());
-    return WZKitColors::actionBarBorderBottom(isActive());
+        return isActive() ? VKTInterfaceColor::barBorderBottomActive()
+                          : VKTInterfaceColor::barBorderBottomInactive();
+    return isActive() ? VKTInterfaceColor::actionBarBorderBottomActive()
+                      : VKTInterfaceColor::actionBarBorderBottomInactive();
 }
 
 bool WZActionBar::isWindowToolbarVisible() const

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 
@@ -18,7 +18,7 @@ namespace {
 // The pressed wash, shared by every button.
 const QColor &pressedWash()
 {
-    static const QColor wash = WZKitColors::calibratedWhite(0.0, 0.2);
+    static const QColor wash = VKTInterfaceColor::calibratedWhite_0_0_alpha_0_2();
     return wash;
 }
 

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/TabBar/WZTabBarButtonCell.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -32,7 +32,7 @@ void WZTabBarButtonCell::drawBezelWithFrame(QPainter &painter, const Rect &frame
 {
     if (state != 1)
         return;
-    static const QColor fill = WZKitColors::calibratedWhite(0.0, 0.1);
+    static const QColor fill = VKTInterfaceColor::calibratedWhite_0_0_alpha_0_1();
     const Rect box = bezelRectForFrame(frame);
     if (box.size.width <= 0 || box.size.height <= 0)
         return;
