@@ -6,8 +6,9 @@
 // checks where the unflipped frame lands in widget pixels. Then: frames are written only when
 // they change; which control an item gets; item changes that reach the control without a
 // rebuild and those that rebuild; validation through targets and the responder chain, its
-// triggers (install, a major event, the notification, not while uninstalled); separators taking the bar's
-// style; and the border lines of each style, read from rendered pixels.
+// triggers (install, a major event, the notification, not while uninstalled); separators
+// taking the bar's style; and the border lines of each style, read from rendered pixels, the top line of style 1
+// following the window's toolbar.
 
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 
@@ -18,11 +19,13 @@
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "KitUI/Common/BarsFixtures.h"
+#include "Platform/AppKit/Toolbar.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 
 #include <limits>
 #include <vector>
@@ -564,6 +567,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase { "Rule", WZActionBarStyleRule, false },
                       BorderCase { "Unknown", 9, false }),
     [](const ::testing::TestParamInfo<BorderCase> &info) { return info.param.name; });
+
+TEST_F(ActionBarTest, TopStyleDrawsTheTopLineWhileTheToolbarIsVisible)
+{
+    Platform::Toolbar toolbar(u"test"_s);
+    toolbar.setWindow(&host.window());
+    toolbar.setVisible(true);
+    auto *bar = new WZActionBar(Rect(0, 0, 50, BarHeight));
+    bar->setStyle(WZActionBarStyleTop);
+    host.host(bar);
+    EXPECT_GT(qAlpha(renderAlone(bar).pixel(25, 0)), 0);
+    toolbar.setVisible(false);
+    EXPECT_EQ(qAlpha(renderAlone(bar).pixel(25, 0)), 0);
+    EXPECT_GT(qAlpha(renderAlone(bar).pixel(25, int(BarHeight) - 1)), 0);
+    delete bar;
+}
 
 TEST_F(ActionBarTest, BorderColoursFollowTheStyleAndTheWindowState)
 {

@@ -10,10 +10,12 @@
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+// Toolbar.h reads its QPointer<QToolBar> inline.
 #include <QtWidgets/QToolBar>
 
 #include <cmath>
@@ -193,6 +195,16 @@ void WZActionBar::viewDidInstall()
         for (auto signal : { &Platform::Window::didBecomeKey, &Platform::Window::didResignKey,
                              &Platform::Window::didBecomeMain, &Platform::Window::didResignMain })
             m_connections.append(QObject::connect(window, signal, this, redraw));
+        // The top line follows the toolbar; decided by the style at install time.
+        Platform::Toolbar *toolbar = Platform::Toolbar::toolbarOfWindow(window);
+        if (m_style == WZActionBarStyleTop && toolbar) {
+            m_barObservations.append(WZBlockObservation::observationWithObject(
+                toolbar, u"visible"_s, WZKeyValueObservingOptionEqualCheck,
+                [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+                    if (self)
+                        self->update();
+                }));
+        }
     }
     updateItemViews();
     if (m_validateItemsInvocation)
@@ -431,12 +443,8 @@ QColor WZActionBar::bottomBorderColor() const
 
 bool WZActionBar::isWindowToolbarVisible() const
 {
-    const QWidget *top = window();
-    if (!top || top == this)
-        return false;
-    const QList<QToolBar *> toolBars = top->findChildren<QToolBar *>();
-    return std::any_of(toolBars.begin(), toolBars.end(),
-                       [](const QToolBar *toolBar) { return toolBar->isVisible(); });
+    const Platform::Toolbar *toolbar = Platform::Toolbar::toolbarOfWindow(platformWindow());
+    return toolbar && toolbar->isVisible();
 }
 
 void WZActionBar::drawRect(QPainter &painter, const Rect &)
