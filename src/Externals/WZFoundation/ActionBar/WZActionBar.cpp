@@ -5,6 +5,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarCheckboxButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarSeparator.h"
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/Common/WZLayoutUtilities.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -74,19 +75,6 @@ void applyItem(View *control, const WZActionBarItem &item)
     button->setToolTip(item.toolTip());
     button->setKeyEquivalent(item.keyEquivalent());
     button->setKeyEquivalentModifierMask(item.keyEquivalentModifierMask());
-}
-
-bool sameRect(const Rect &a, const Rect &b)
-{
-    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width
-        && a.size.height == b.size.height;
-}
-
-void cancelAll(QList<WZCancellablePtr> &observations)
-{
-    const QList<WZCancellablePtr> taken = std::exchange(observations, {});
-    for (const WZCancellablePtr &observation : taken)
-        observation->cancel();
 }
 
 } // namespace
@@ -222,7 +210,7 @@ void WZActionBar::viewWillUninstall()
 
 void WZActionBar::cancelBarObservations()
 {
-    cancelAll(m_barObservations);
+    WZKitViewSupport::cancelAll(m_barObservations);
     if (m_validateToken) {
         Platform::NotificationCenter::defaultCenter().removeObserver(m_validateToken);
         m_validateToken = 0;
@@ -234,7 +222,7 @@ void WZActionBar::cancelBarObservations()
 
 void WZActionBar::cancelItemObservations()
 {
-    cancelAll(m_itemObservations);
+    WZKitViewSupport::cancelAll(m_itemObservations);
 }
 
 void WZActionBar::observeItem(WZActionBarItem *item)
@@ -397,8 +385,7 @@ void WZActionBar::adjustSubviews()
         if (heights[i] < available[i])
             y += std::floor((available[i] - heights[i]) * 0.5);
         const Rect frame(x + j.left, y, slot - (j.left + j.right), heights[i]);
-        if (!sameRect(views[i]->frame(), frame))
-            views[i]->setFrame(frame);
+        WZKitViewSupport::setFrameIfChanged(views[i], frame);
         x += slot;
     }
 }
