@@ -20,6 +20,7 @@
 #include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "KitUI/Common/BarsFixtures.h"
 #include "Platform/AppKit/Toolbar.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -307,6 +308,20 @@ TEST_F(ActionBarTest, TypeTargetActionAndHiddenRebuild)
     // Retired controls are deleted later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(ActionBarTest, ReplacedItemsThatGoAwayLeaveNoLiveObservation)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    Platform::DiagnosticsSink *previous = Platform::setDiagnosticsSink(&sink);
+    auto *bar = makeBar();
+    bar->setItems({ makeItem({ 20, 20 }) });
+    // The bar held the only reference to the first item.
+    bar->setItems({ makeItem({ 30, 30 }) });
+    EXPECT_EQ(bar->itemViews().first()->frame().size.width, 30);
+    Platform::setDiagnosticsSink(previous);
+    for (const auto &line : sink.lines())
+        EXPECT_LT(int(line.level), int(Platform::LogLevel::Warning)) << qPrintable(line.message);
 }
 
 TEST_F(ActionBarTest, AnEqualItemListDoesNotRebuild)

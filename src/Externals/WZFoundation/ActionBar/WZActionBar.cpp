@@ -110,7 +110,8 @@ void WZActionBar::setItems(const ItemList &items)
 {
     if (items == m_items)
         return;
-    m_items = items;
+    // The old items live until the rebuild has dropped their observations.
+    const ItemList old = std::exchange(m_items, items);
     if (isInstalled())
         updateItemViews();
 }
