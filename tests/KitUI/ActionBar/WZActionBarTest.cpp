@@ -6,8 +6,9 @@
 // checks where the unflipped frame lands in widget pixels. Then: frames are written only when
 // they change; which control an item gets; item changes that reach the control without a
 // rebuild and those that rebuild; validation through targets and the responder chain, its
-// triggers (install, the notification, not while uninstalled); separators taking the bar's
-// style; and the border lines of each style, read from rendered pixels.
+// triggers (install, a major event, the notification, not while uninstalled); separators
+// taking the bar's style; and the border lines of each style, read from rendered pixels, the top line of style 1
+// following the window's toolbar.
 
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 
@@ -16,12 +17,16 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarSeparator.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "KitUI/Common/BarsFixtures.h"
+#include "Platform/AppKit/Toolbar.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 
 #include <limits>
 #include <vector>
@@ -305,6 +310,20 @@ TEST_F(ActionBarTest, TypeTargetActionAndHiddenRebuild)
     EXPECT_TRUE(first.isNull());
 }
 
+TEST_F(ActionBarTest, ReplacedItemsThatGoAwayLeaveNoLiveObservation)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    Platform::DiagnosticsSink *previous = Platform::setDiagnosticsSink(&sink);
+    auto *bar = makeBar();
+    bar->setItems({ makeItem({ 20, 20 }) });
+    // The bar held the only reference to the first item.
+    bar->setItems({ makeItem({ 30, 30 }) });
+    EXPECT_EQ(bar->itemViews().first()->frame().size.width, 30);
+    Platform::setDiagnosticsSink(previous);
+    for (const auto &line : sink.lines())
+        EXPECT_LT(int(line.level), int(Platform::LogLevel::Warning)) << qPrintable(line.message);
+}
+
 TEST_F(ActionBarTest, AnEqualItemListDoesNotRebuild)
 {
     auto *bar = makeBar();
@@ -431,6 +450,71 @@ TEST_F(ActionBarTest, ValidatesAfterInstallAndAtOnceOnTheNotification)
     delete bar;
 }
 
+// Hands every handler the events a test feeds it.
+class FeedingMonitor : public WZLocalEventMonitor
+{
+public:
+    quint64 addLocalMonitorForEvents(quint64, std::function<void(const QEvent &)> handler) override
+    {
+        handlers.insert(++last, std::move(handler));
+        return last;
+    }
+    void removeMonitor(quint64 token) override { handlers.remove(token); }
+    void feed(const QEvent &event)
+    {
+        const auto current = handlers;
+        for (const auto &handler : current)
+            handler(event);
+    }
+    QMap<quint64, std::function<void(const QEvent &)>> handlers;
+    quint64 last = 0;
+};
+
+TEST_F(ActionBarTest, AMajorEventSchedulesOneValidation)
+{
+    FeedingMonitor monitor;
+    WZMajorEventObservation::setLocalEventMonitor(&monitor);
+    auto *bar = makeBar();
+    bar->setItems({ makeItem({ 20, 20 }) });
+    bar->validateItemsInvocation()->cancel();
+    ASSERT_FALSE(bar->validateItemsInvocation()->isPending());
+    const QEvent press(QEvent::MouseButtonPress);
+    monitor.feed(press);
+    EXPECT_TRUE(bar->validateItemsInvocation()->isPending());
+    // Uninstalling stops listening.
+    bar->removeFromSuperview();
+    EXPECT_TRUE(monitor.handlers.isEmpty());
+    WZMajorEventObservation::setLocalEventMonitor(nullptr);
+    delete bar;
+}
+
+// A validator may hide the item it validates, which rebuilds the controls from inside the
+// validation pass.
+class HidingResponder : public RecordingResponder
+{
+public:
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override
+    {
+        item.setHidden(true);
+        return RecordingResponder::validateUserInterfaceItem(item);
+    }
+};
+
+TEST_F(ActionBarTest, AValidatorThatHidesItsItemRebuildsSafely)
+{
+    auto *bar = makeBar();
+    HidingResponder target;
+    target.answer(u"zoomIn:"_s);
+    auto item = makeItem({ 20, 20 });
+    item->setAction(u"zoomIn:"_s);
+    item->setTarget(&target);
+    bar->setItems({ item });
+    bar->validateItemsInvocation()->invoke();
+    EXPECT_TRUE(item->isHidden());
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(bar->itemViews().first()->isHidden());
+}
+
 TEST_F(ActionBarTest, SeparatorsTakeTheBarsStyle)
 {
     auto *bar = makeBar();
@@ -498,6 +582,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase { "Rule", WZActionBarStyleRule, false },
                       BorderCase { "Unknown", 9, false }),
     [](const ::testing::TestParamInfo<BorderCase> &info) { return info.param.name; });
+
+TEST_F(ActionBarTest, TopStyleDrawsTheTopLineWhileTheToolbarIsVisible)
+{
+    Platform::Toolbar toolbar(u"test"_s);
+    toolbar.setWindow(&host.window());
+    toolbar.setVisible(true);
+    auto *bar = new WZActionBar(Rect(0, 0, 50, BarHeight));
+    bar->setStyle(WZActionBarStyleTop);
+    host.host(bar);
+    EXPECT_GT(qAlpha(renderAlone(bar).pixel(25, 0)), 0);
+    toolbar.setVisible(false);
+    EXPECT_EQ(qAlpha(renderAlone(bar).pixel(25, 0)), 0);
+    EXPECT_GT(qAlpha(renderAlone(bar).pixel(25, int(BarHeight) - 1)), 0);
+    delete bar;
+}
 
 TEST_F(ActionBarTest, BorderColoursFollowTheStyleAndTheWindowState)
 {

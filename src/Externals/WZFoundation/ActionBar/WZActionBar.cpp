@@ -1,19 +1,22 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 
+#include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarCheckboxButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarSeparator.h"
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/Common/WZLayoutUtilities.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+// Toolbar.h reads its QPointer<QToolBar> inline.
 #include <QtWidgets/QToolBar>
 
 #include <cmath>
@@ -74,19 +77,6 @@ void applyItem(View *control, const WZActionBarItem &item)
     button->setKeyEquivalentModifierMask(item.keyEquivalentModifierMask());
 }
 
-bool sameRect(const Rect &a, const Rect &b)
-{
-    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width
-        && a.size.height == b.size.height;
-}
-
-void cancelAll(QList<WZCancellablePtr> &observations)
-{
-    const QList<WZCancellablePtr> taken = std::exchange(observations, {});
-    for (const WZCancellablePtr &observation : taken)
-        observation->cancel();
-}
-
 } // namespace
 
 WZActionBar::WZActionBar(const Rect &frame, QWidget *parent)
@@ -120,7 +110,8 @@ void WZActionBar::setItems(const ItemList &items)
 {
     if (items == m_items)
         return;
-    m_items = items;
+    // The old items live until the rebuild has dropped their observations.
+    const ItemList old = std::exchange(m_items, items);
     if (isInstalled())
         updateItemViews();
 }
@@ -193,6 +184,16 @@ void WZActionBar::viewDidInstall()
         for (auto signal : { &Platform::Window::didBecomeKey, &Platform::Window::didResignKey,
                              &Platform::Window::didBecomeMain, &Platform::Window::didResignMain })
             m_connections.append(QObject::connect(window, signal, this, redraw));
+        // The top line follows the toolbar; decided by the style at install time.
+        Platform::Toolbar *toolbar = Platform::Toolbar::toolbarOfWindow(window);
+        if (m_style == WZActionBarStyleTop && toolbar) {
+            m_barObservations.append(WZBlockObservation::observationWithObject(
+                toolbar, u"visible"_s, WZKeyValueObservingOptionEqualCheck,
+                [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+                    if (self)
+                        self->update();
+                }));
+        }
     }
     updateItemViews();
     if (m_validateItemsInvocation)
@@ -210,7 +211,7 @@ void WZActionBar::viewWillUninstall()
 
 void WZActionBar::cancelBarObservations()
 {
-    cancelAll(m_barObservations);
+    WZKitViewSupport::cancelAll(m_barObservations);
     if (m_validateToken) {
         Platform::NotificationCenter::defaultCenter().removeObserver(m_validateToken);
         m_validateToken = 0;
@@ -222,7 +223,7 @@ void WZActionBar::cancelBarObservations()
 
 void WZActionBar::cancelItemObservations()
 {
-    cancelAll(m_itemObservations);
+    WZKitViewSupport::cancelAll(m_itemObservations);
 }
 
 void WZActionBar::observeItem(WZActionBarItem *item)
@@ -325,7 +326,9 @@ void WZActionBar::updateItemViews()
     }
     setItemViews(views);
     adjustSubviews();
-    if (m_validateItemsInvocation)
+    // A validator that hides an item rebuilds from inside the validation: that pass already
+    // validates the items, and the new controls follow them through their bindings.
+    if (m_validateItemsInvocation && !m_validateItemsInvocation->isExecuting())
         m_validateItemsInvocation->schedule();
 }
 
@@ -383,8 +386,7 @@ void WZActionBar::adjustSubviews()
         if (heights[i] < available[i])
             y += std::floor((available[i] - heights[i]) * 0.5);
         const Rect frame(x + j.left, y, slot - (j.left + j.right), heights[i]);
-        if (!sameRect(views[i]->frame(), frame))
-            views[i]->setFrame(frame);
+        WZKitViewSupport::setFrameIfChanged(views[i], frame);
         x += slot;
     }
 }
@@ -414,24 +416,23 @@ bool WZActionBar::isActive() const
 
 QColor WZActionBar::topBorderColor() const
 {
-    return WZKitColors::actionBarBorderTop(isActive());
+    return isActive() ? VKTInterfaceColor::actionBarBorderTopActive()
+                      : VKTInterfaceColor::actionBarBorderTopInactive();
 }
 
 QColor WZActionBar::bottomBorderColor() const
 {
     if (m_style == WZActionBarStyleBar)
-        return WZKitColors::barBorderBottom(isActive());
-    return WZKitColors::actionBarBorderBottom(isActive());
+        return isActive() ? VKTInterfaceColor::barBorderBottomActive()
+                          : VKTInterfaceColor::barBorderBottomInactive();
+    return isActive() ? VKTInterfaceColor::actionBarBorderBottomActive()
+                      : VKTInterfaceColor::actionBarBorderBottomInactive();
 }
 
 bool WZActionBar::isWindowToolbarVisible() const
 {
-    const QWidget *top = window();
-    if (!top || top == this)
-        return false;
-    const QList<QToolBar *> toolBars = top->findChildren<QToolBar *>();
-    return std::any_of(toolBars.begin(), toolBars.end(),
-                       [](const QToolBar *toolBar) { return toolBar->isVisible(); });
+    const Platform::Toolbar *toolbar = Platform::Toolbar::toolbarOfWindow(platformWindow());
+    return toolbar && toolbar->isVisible();
 }
 
 void WZActionBar::drawRect(QPainter &painter, const Rect &)

@@ -1,6 +1,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 
@@ -18,7 +19,7 @@ namespace {
 // The pressed wash, shared by every button.
 const QColor &pressedWash()
 {
-    static const QColor wash = WZKitColors::calibratedWhite(0.0, 0.2);
+    static const QColor wash = VKTInterfaceColor::calibratedWhite_0_0_alpha_0_2();
     return wash;
 }
 
@@ -76,11 +77,8 @@ void WZActionBarButton::updateShortcut()
         QObject::connect(m_shortcutAction, &QAction::triggered, this, [this] { performClick(); });
         addAction(m_shortcutAction);
     }
-    const QKeySequence key(m_keyEquivalent);
-    const auto modifiers = Qt::KeyboardModifiers(int(m_keyEquivalentModifierMask))
-        & Qt::KeyboardModifierMask;
     m_shortcutAction->setShortcut(
-        key.isEmpty() ? QKeySequence() : QKeySequence(key[0].key() | modifiers));
+        WZKitViewSupport::keySequence(m_keyEquivalent, m_keyEquivalentModifierMask));
 }
 
 Platform::Responder *WZActionBarButton::target() const
@@ -147,16 +145,10 @@ void WZActionBarButton::drawImage(QPainter &painter, const Rect &bounds) const
     const QImage image = displayedImage();
     if (image.isNull())
         return;
-    const QRectF area = imageRectForBounds(bounds).standardized().toQRectF();
-    const QSizeF natural = image.deviceIndependentSize();
-    if (area.isEmpty() || natural.isEmpty())
+    const QRectF target = WZKitViewSupport::imageRectScaledDown(
+        image.deviceIndependentSize(), imageRectForBounds(bounds).standardized().toQRectF());
+    if (target.isEmpty())
         return;
-    // Proportionally down: never enlarged.
-    const double scale = std::min({ 1.0, area.width() / natural.width(),
-                                    area.height() / natural.height() });
-    const QSizeF size = natural * scale;
-    const QRectF target(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2,
-                        size.width(), size.height());
     painter.save();
     if (!isEnabled())
         painter.setOpacity(0.5);

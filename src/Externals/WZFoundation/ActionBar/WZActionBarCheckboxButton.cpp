@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarCheckboxButton.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QtGui/QPainter>
@@ -48,8 +48,8 @@ void WZActionBarCheckboxButton::drawRect(QPainter &painter, const Platform::Rect
         path.addRoundedRect(box, 4, 4);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(path, WZKitColors::calibratedWhite(0.925, 1.0));
-        painter.setPen(QPen(WZKitColors::calibratedWhite(0.85, 1.0), 1.0));
+        painter.fillPath(path, VKTInterfaceColor::calibratedWhite_0_925_alpha_1_0());
+        painter.setPen(QPen(VKTInterfaceColor::calibratedWhite_0_85_alpha_1_0(), 1.0));
         painter.drawPath(path);
         painter.restore();
         // The image lies on top of the box.

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarSeparator.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QtGui/QLinearGradient>
@@ -16,9 +16,9 @@ namespace {
 const QGradientStops &lineStops()
 {
     static const QGradientStops stops = {
-        { 0.0, WZKitColors::calibratedWhite(0.5, 0.25) },
-        { 0.5, WZKitColors::calibratedWhite(0.5, 1.0) },
-        { 1.0, WZKitColors::calibratedWhite(0.5, 0.0) },
+        { 0.0, VKTInterfaceColor::calibratedWhite_0_5_alpha_0_25() },
+        { 0.5, VKTInterfaceColor::calibratedWhite_0_5_alpha_1_0() },
+        { 1.0, VKTInterfaceColor::calibratedWhite_0_5_alpha_0_0() },
     };
     return stops;
 }
@@ -56,7 +56,7 @@ void WZActionBarSeparator::drawRect(QPainter &painter, const Rect &)
 {
     const Rect area = bounds();
     if (m_style == 0) {
-        painter.fillRect(area.toQRectF(), WZKitColors::separatorColorForLevel(0, isActive()));
+        painter.fillRect(area.toQRectF(), VKTInterfaceColor::separatorColorForLevel(0, isActive()).value_or(QColor()));
         return;
     }
     if (m_style == 1) {
@@ -66,7 +66,7 @@ void WZActionBarSeparator::drawRect(QPainter &painter, const Rect &)
             m_image.fill(Qt::transparent);
             QPainter imagePainter(&m_image);
             imagePainter.fillRect(QRectF(0, 1, m_image.width(), m_image.height() - 2),
-                                  WZKitColors::black());
+                                  VKTInterfaceColor::black());
         }
         if (!m_image.isNull())
             painter.drawImage(area.toQRectF(), m_image);

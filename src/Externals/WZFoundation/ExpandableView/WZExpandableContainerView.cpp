@@ -1,5 +1,6 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableContainerView.h"
 
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 
 #include <QtWidgets/QAbstractScrollArea>
@@ -121,8 +122,7 @@ void WZExpandableContainerView::layoutSubviews()
             view->setHidden(hidden);
         const double height = view->preferredHeight();
         const Rect frame(b.origin.x, y, b.size.width, height);
-        if (view->frame().origin != frame.origin || view->frame().size != frame.size)
-            view->setFrame(frame);
+        WZKitViewSupport::setFrameIfChanged(view, frame);
         if (!hidden)
             y += height;
     }

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableHeaderView.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableDisclosureButton.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableNameField.h"
 
@@ -25,15 +25,15 @@ WZExpandableHeaderView::~WZExpandableHeaderView()
 
 void WZExpandableHeaderView::setupView()
 {
-    m_gradientStartColor = WZKitColors::calibratedRGB(0.922, 0.925, 0.976, 1.0);
-    m_gradientEndColor = WZKitColors::calibratedRGB(0.741, 0.749, 0.831, 1.0);
+    m_gradientStartColor = VKTInterfaceColor::calibratedRed_0_922_green_0_925_blue_0_976_alpha_1_0();
+    m_gradientEndColor = VKTInterfaceColor::calibratedRed_0_741_green_0_749_blue_0_831_alpha_1_0();
 
     m_disclosureTriangle = new WZExpandableDisclosureButton;
     m_disclosureTriangle->setAction([this] { disclosureClicked(); });
     addSubview(m_disclosureTriangle);
 
     m_nameField = new WZExpandableNameField;
-    m_nameField->setTextColor(WZKitColors::calibratedRGB(0.220, 0.224, 0.231, 1.0));
+    m_nameField->setTextColor(VKTInterfaceColor::calibratedRed_0_220_green_0_224_blue_0_231_alpha_1_0());
     addSubview(m_nameField);
 
     layoutSubviews();

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableSeparatorView.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 
 #include <QtGui/QPainter>
@@ -16,5 +16,5 @@ void WZExpandableSeparatorView::drawRect(QPainter &painter, const Platform::Rect
 {
     const Platform::Window *window = platformWindow();
     const bool active = window && (window->isKeyWindow() || window->isMainWindow());
-    painter.fillRect(bounds().toQRectF(), WZKitColors::separatorColorForLevel(0, active));
+    painter.fillRect(bounds().toQRectF(), VKTInterfaceColor::separatorColorForLevel(0, active).value_or(QColor()));
 }

@@ -1,5 +1,6 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableView.h"
 
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableSeparatorView.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 
@@ -49,9 +50,7 @@ View *WZExpandableView::bodySeparator() const
 
 void WZExpandableView::cancelItemObservations()
 {
-    const QList<WZCancellablePtr> taken = std::exchange(m_itemObservations, {});
-    for (const WZCancellablePtr &observation : taken)
-        observation->cancel();
+    WZKitViewSupport::cancelAll(m_itemObservations);
 }
 
 void WZExpandableView::setItem(const std::shared_ptr<WZExpandableItem> &item)
@@ -119,10 +118,7 @@ double WZExpandableView::preferredHeight() const
 void WZExpandableView::layoutSubviews()
 {
     const Rect b = bounds();
-    const auto place = [](View *view, const Rect &frame) {
-        if (view->frame().origin != frame.origin || view->frame().size != frame.size)
-            view->setFrame(frame);
-    };
+    const auto place = WZKitViewSupport::setFrameIfChanged;
     place(m_header, Rect(b.origin.x, b.origin.y, b.size.width, HeaderHeight));
     const double headerBottom = b.origin.y + HeaderHeight;
     place(m_headerSeparator, Rect(b.origin.x, headerBottom, b.size.width, SeparatorHeight));

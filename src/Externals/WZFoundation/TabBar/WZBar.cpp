@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/TabBar/WZBar.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Random.h"
 
@@ -60,10 +60,10 @@ void WZBar::drawRect(QPainter &painter, const Rect &)
         return;
     const Rect b = bounds();
     if (m_style == 0)
-        painter.fillRect(b.toQRectF(), WZKitColors::control());
+        painter.fillRect(b.toQRectF(), VKTInterfaceColor::control());
     const Platform::Window *window = platformWindow();
-    static const QColor active = WZKitColors::barBorderBottom(true);
-    static const QColor inactive = WZKitColors::barBorderBottom(false);
+    static const QColor active = VKTInterfaceColor::barBorderBottomActive();
+    static const QColor inactive = VKTInterfaceColor::barBorderBottomInactive();
     const double y = b.origin.y + b.size.height - 0.5;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,6 @@
 #include "Externals/WZFoundation/TabBar/WZTabBar.h"
 
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/TabBar/WZTabBarMatrix.h"
 
@@ -11,12 +12,6 @@ using Platform::Rect;
 namespace {
 
 constexpr double TabWidth = 32;
-
-bool sameRect(const Rect &a, const Rect &b)
-{
-    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width
-        && a.size.height == b.size.height;
-}
 
 } // namespace
 
@@ -128,11 +123,9 @@ void WZTabBar::viewWillUninstall()
 
 void WZTabBar::stopObservingAll()
 {
-    const auto observed = std::exchange(m_itemObservations, {});
-    for (const auto &observations : observed) {
-        for (const WZCancellablePtr &observation : observations)
-            observation->cancel();
-    }
+    auto observed = std::exchange(m_itemObservations, {});
+    for (auto &observations : observed)
+        WZKitViewSupport::cancelAll(observations);
 }
 
 void WZTabBar::startObservationOfItem(WZTabBarItem *item)
@@ -155,9 +148,8 @@ void WZTabBar::startObservationOfItem(WZTabBarItem *item)
 
 void WZTabBar::stopObservationOfItem(WZTabBarItem *item)
 {
-    const QList<WZCancellablePtr> observations = m_itemObservations.take(item);
-    for (const WZCancellablePtr &observation : observations)
-        observation->cancel();
+    QList<WZCancellablePtr> observations = m_itemObservations.take(item);
+    WZKitViewSupport::cancelAll(observations);
 }
 
 void WZTabBar::adjustSubviews()
@@ -165,8 +157,7 @@ void WZTabBar::adjustSubviews()
     const Rect b = bounds();
     const double width = double(m_items.size()) * TabWidth;
     const Rect frame(std::floor((b.size.width - width) * 0.5), 0, width, b.size.height - 1);
-    if (!sameRect(m_matrix->frame(), frame))
-        m_matrix->setFrame(frame);
+    WZKitViewSupport::setFrameIfChanged(m_matrix, frame);
     const Platform::Size cell(TabWidth, b.size.height - 1);
     if (m_matrix->cellSize() != cell)
         m_matrix->setCellSize(cell);

@@ -1,6 +1,7 @@
 #include "Externals/WZFoundation/TabBar/WZTabBarButtonCell.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -32,7 +33,7 @@ void WZTabBarButtonCell::drawBezelWithFrame(QPainter &painter, const Rect &frame
 {
     if (state != 1)
         return;
-    static const QColor fill = WZKitColors::calibratedWhite(0.0, 0.1);
+    static const QColor fill = VKTInterfaceColor::calibratedWhite_0_0_alpha_0_1();
     const Rect box = bezelRectForFrame(frame);
     if (box.size.width <= 0 || box.size.height <= 0)
         return;
@@ -47,15 +48,12 @@ void WZTabBarButtonCell::drawBezelWithFrame(QPainter &painter, const Rect &frame
 void WZTabBarButtonCell::drawInterior(QPainter &painter, const Rect &frame) const
 {
     const QImage &shown = (state == 1 && !alternateImage.isNull()) ? alternateImage : image;
-    if (shown.isNull() || frame.size.width <= 0 || frame.size.height <= 0)
+    if (shown.isNull())
         return;
-    const QSizeF natural = shown.deviceIndependentSize();
-    const double scale = std::min({ 1.0, frame.size.width / natural.width(),
-                                    frame.size.height / natural.height() });
-    const QSizeF size = natural * scale;
-    const QRectF area = frame.toQRectF();
-    const QRectF target(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2,
-                        size.width(), size.height());
+    const QRectF target
+        = WZKitViewSupport::imageRectScaledDown(shown.deviceIndependentSize(), frame.toQRectF());
+    if (target.isEmpty())
+        return;
     painter.save();
     if (!enabled && imageDimsWhenDisabled)
         painter.setOpacity(0.5);

@@ -1,5 +1,6 @@
 #include "Externals/WZFoundation/TabBar/WZTabBarMatrix.h"
 
+#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include <QtGui/QAction>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeySequence>
@@ -160,14 +161,13 @@ void WZTabBarMatrix::updateShortcuts()
     m_shortcuts.clear();
     for (int i = 0; i < m_cells.size(); ++i) {
         const WZTabBarButtonCell &cell = m_cells[i];
-        const QKeySequence key(cell.keyEquivalent);
+        const QKeySequence key
+            = WZKitViewSupport::keySequence(cell.keyEquivalent, cell.keyEquivalentModifierMask);
         if (key.isEmpty())
             continue;
         auto *action = new QAction(this);
         action->setShortcutContext(Qt::WindowShortcut);
-        const auto modifiers = Qt::KeyboardModifiers(int(cell.keyEquivalentModifierMask))
-            & Qt::KeyboardModifierMask;
-        action->setShortcut(QKeySequence(key[0].key() | modifiers));
+        action->setShortcut(key);
         QObject::connect(action, &QAction::triggered, this, [this, i] { clickColumn(i); });
         addAction(action);
         m_shortcuts.append(action);
