@@ -1,14 +1,18 @@
 #include "Externals/WZFoundation/Views/NSToolbar+WZValidation.h"
 
-#include "Platform/AppKit/UserInterfaceValidation.h"
-#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/AppKit/Toolbar.h"
+#include "Platform/AppKit/Window.h"
+
+#include <QtWidgets/QToolBar>
 
 namespace WZValidation {
 
-void wz_validateVisibleItems()
+void wz_validateVisibleItems(Platform::Toolbar &toolbar)
 {
-    Platform::UserInterfaceValidation::shared().validateAll();
-    Platform::NotificationCenter::defaultCenter().post(WZValidateItemsNotification);
+    // The platform's toolbar posts the notification after each of its validation passes, the
+    // periodic ones included; its name is the one above.
+    Q_ASSERT(Platform::Toolbar::validateItemsNotificationName() == WZValidateItemsNotification);
+    toolbar.validateVisibleItems();
 }
 
 } // namespace WZValidation
