@@ -1,14 +1,15 @@
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 
-#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
+#include "Externals/WZFoundation/SplitView/NSSplitView+WZPriority.h"
+#include "Externals/WZFoundation/SplitView/WZItemObservations_p.h"
 #include "Externals/WZFoundation/SplitView/WZSeparatorColor_p.h"
 #include "Externals/WZFoundation/SplitView/WZSplitViewSpace_p.h"
+#include "Externals/WZFoundation/SplitView/WZWindowActivityWatch_p.h"
 
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -22,10 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 largestUnit = std::numeric_limits<qint64>::max();
-constexpr double largestLength = std::numeric_limits<double>::max();
-// Lengths beyond this many points stand for "no limit" in whole units.
-constexpr double unboundedThreshold = 1000000.0;
 // How far the divider's hit area reaches into each neighbouring pane (points).
 constexpr double cursorMargin = 2.0;
 
@@ -121,16 +118,18 @@ WZPrioritySplitView::WZPrioritySplitView(const Platform::Rect &frame, QWidget *p
                 guard->adjustSubviews();
         },
         u"WZPrioritySplitView adjustSubviewsInvocation"_s);
+    m_activityWatch = std::make_unique<WZWindowActivityWatch>(this, [this] { windowDidChange(); });
+    // A change of an item's limits lays out once, on a later pass.
+    m_itemObservations = std::make_unique<WZItemObservations>([guard] {
+        if (guard)
+            guard->m_adjustSubviewsInvocation->schedule();
+    });
 }
 
 WZPrioritySplitView::~WZPrioritySplitView()
 {
-    for (const WZPrioritySplitViewItemPtr &item : std::as_const(m_items))
-        stopObservingItem(item.get());
+    m_itemObservations->removeAll();
     m_adjustSubviewsInvocation->cancel();
-    for (const QMetaObject::Connection &connection : std::as_const(m_windowConnections))
-        disconnect(connection);
-    disconnect(m_applicationConnection);
 }
 
 // --- Items -------------------------------------------------------------------------------------
@@ -141,51 +140,17 @@ void WZPrioritySplitView::setItems(const QList<WZPrioritySplitViewItemPtr> &item
         return;
     const QList<WZPrioritySplitViewItemPtr> old = m_items;
     m_items = items;
-    QList<WZPrioritySplitViewItem *> added;
-    QList<WZPrioritySplitViewItem *> removed;
-    for (const WZPrioritySplitViewItemPtr &item : items) {
-        if (!old.contains(item) && !added.contains(item.get()))
-            added.append(item.get());
-    }
-    for (const WZPrioritySplitViewItemPtr &item : old) {
-        if (!items.contains(item) && !removed.contains(item.get()))
-            removed.append(item.get());
-    }
-    for (WZPrioritySplitViewItem *item : std::as_const(added))
-        observeItem(item);
-    for (WZPrioritySplitViewItem *item : std::as_const(removed))
-        stopObservingItem(item);
-    for (WZPrioritySplitViewItem *item : std::as_const(added)) {
+    const WZItemObservations::Difference difference = m_itemObservations->update(old, items);
+    for (WZPrioritySplitViewItem *item : difference.added) {
         if (Platform::View *view = item->view())
             addSubview(view);
     }
-    for (WZPrioritySplitViewItem *item : std::as_const(removed)) {
+    for (WZPrioritySplitViewItem *item : difference.removed) {
         if (Platform::View *view = item->view(); view && view->parentWidget() == this)
             view->removeFromSuperview();
     }
     adjustSubviews();
     resetCursorRects();
-}
-
-void WZPrioritySplitView::observeItem(WZPrioritySplitViewItem *item)
-{
-    const QPointer<WZPrioritySplitView> guard(this);
-    QList<std::shared_ptr<WZBlockObservation>> &observations = m_itemObservations[item];
-    for (const QString &keyPath :
-         { u"minLength"_s, u"maxLength"_s, u"priorityIndex"_s, u"collapsible"_s }) {
-        observations.append(WZBlockObservation::observationWithObject(
-            item, keyPath, WZKeyValueObservingOptionEqualCheck,
-            [guard](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
-                if (guard)
-                    guard->m_adjustSubviewsInvocation->schedule();
-            }));
-    }
-}
-
-void WZPrioritySplitView::stopObservingItem(const WZPrioritySplitViewItem *item)
-{
-    for (const std::shared_ptr<WZBlockObservation> &observation : m_itemObservations.take(item))
-        observation->cancel();
 }
 
 WZPrioritySplitViewDelegate *WZPrioritySplitView::delegate() const
@@ -421,30 +386,14 @@ void WZPrioritySplitView::setPositionOfItemAtIndex(double position, qint64 itemI
 
 // --- Layout ------------------------------------------------------------------------------------
 
-double WZPrioritySplitView::windowToViewScale() const
-{
-    const Platform::Point a = convertPointFromView(Platform::Point(0, 0), nullptr);
-    const Platform::Point b = convertPointFromView(Platform::Point(1, 1), nullptr);
-    const double scale = m_vertical ? std::abs(b.x - a.x) : std::abs(b.y - a.y);
-    return scale > 0 && std::isfinite(scale) ? scale : 1.0;
-}
-
 qint64 WZPrioritySplitView::convertLengthToBacking(double length) const
 {
-    if (length > unboundedThreshold)
-        return largestUnit;
-    if (length < -unboundedThreshold)
-        return -largestUnit;
-    return qint64(std::llround(length * windowToViewScale()));
+    return WZPriority::convertLengthToBacking(*this, m_vertical, length);
 }
 
 double WZPrioritySplitView::convertLengthFromBacking(qint64 length) const
 {
-    if (double(length) > unboundedThreshold)
-        return largestLength;
-    if (double(length) < -unboundedThreshold)
-        return -largestLength;
-    return double(length) / windowToViewScale();
+    return WZPriority::convertLengthFromBacking(*this, m_vertical, length);
 }
 
 void WZPrioritySplitView::adjustSubviews()
@@ -510,17 +459,12 @@ void WZPrioritySplitView::adjustSubviewsInRange(const Platform::Range &range,
 
 QList<WZPrioritySplitViewItemPtr> WZPrioritySplitView::sortedItemsByAscendingPriority() const
 {
-    QList<WZPrioritySplitViewItemPtr> sorted(m_items.crbegin(), m_items.crend());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-        return a->priorityIndex() < b->priorityIndex();
-    });
-    return sorted;
+    return WZSortedItemsByAscendingPriority(m_items);
 }
 
 QList<WZPrioritySplitViewItemPtr> WZPrioritySplitView::sortedItemsByDescendingPriority() const
 {
-    const QList<WZPrioritySplitViewItemPtr> ascending = sortedItemsByAscendingPriority();
-    return QList<WZPrioritySplitViewItemPtr>(ascending.crbegin(), ascending.crend());
+    return WZSortedItemsByDescendingPriority(m_items);
 }
 
 // --- Dividers ----------------------------------------------------------------------------------
@@ -572,25 +516,7 @@ void WZPrioritySplitView::resizeEvent(QResizeEvent *event)
 void WZPrioritySplitView::viewWillMoveToWindow(Platform::Window *newWindow)
 {
     Platform::View::viewWillMoveToWindow(newWindow);
-    const Platform::Window *oldWindow = platformWindow();
-    if (newWindow && !oldWindow && !m_applicationConnection) {
-        m_applicationConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged,
-                                          this, [this] { windowDidChange(); });
-    } else if (!newWindow && oldWindow) {
-        disconnect(m_applicationConnection);
-        m_applicationConnection = {};
-    }
-    for (const QMetaObject::Connection &connection : std::as_const(m_windowConnections))
-        disconnect(connection);
-    m_windowConnections.clear();
-    if (newWindow) {
-        const auto changed = [this] { windowDidChange(); };
-        m_windowConnections = { connect(newWindow, &Platform::Window::didBecomeKey, this, changed),
-                                connect(newWindow, &Platform::Window::didResignKey, this, changed),
-                                connect(newWindow, &Platform::Window::didBecomeMain, this, changed),
-                                connect(newWindow, &Platform::Window::didResignMain, this,
-                                        changed) };
-    }
+    m_activityWatch->moveToWindow(platformWindow(), newWindow);
 }
 
 void WZPrioritySplitView::viewDidMoveToWindow()

@@ -14,9 +14,10 @@
 #include <memory>
 #include <optional>
 
-class WZBlockObservation;
+class WZItemObservations;
 class WZDelayedInvocation;
 class WZPrioritySplitView;
+class WZWindowActivityWatch;
 
 /*!
     \brief What a priority split view tells its delegate. Every member has an empty default.
@@ -211,10 +212,7 @@ private:
 
     double boundsLength() const;
     double frameLength(const Platform::View *view) const;
-    double windowToViewScale() const;
     bool isCounted(const WZPrioritySplitViewItem &item) const;
-    void observeItem(WZPrioritySplitViewItem *item);
-    void stopObservingItem(const WZPrioritySplitViewItem *item);
 
     void beginDrag(const Platform::Point &point, qint64 dividerIndex);
     void continueDrag(const Platform::Point &point);
@@ -234,10 +232,8 @@ private:
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsObject = false;
     std::shared_ptr<WZDelayedInvocation> m_adjustSubviewsInvocation;
-    QHash<const WZPrioritySplitViewItem *, QList<std::shared_ptr<WZBlockObservation>>>
-        m_itemObservations;
-    QList<QMetaObject::Connection> m_windowConnections;
-    QMetaObject::Connection m_applicationConnection;
+    std::unique_ptr<WZItemObservations> m_itemObservations;
+    std::unique_ptr<WZWindowActivityWatch> m_activityWatch;
     QList<DividerHandle *> m_handles;
     // The hit area a drag began on (it has the mouse until the button goes up), or null.
     DividerHandle *m_dragHandle = nullptr;

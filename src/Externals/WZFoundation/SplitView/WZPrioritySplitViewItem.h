@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AppKit/View.h"
 #include "Platform/Archiving/Coding.h"
 #include "Platform/Foundation/Object.h"
 
@@ -10,8 +11,7 @@
 
 namespace Platform {
 class KeyedUnarchiver;
-class View;
-} // namespace Platform
+}
 
 /*!
     \brief One pane of a WZPrioritySplitView: its view and the limits and priority by which the
