@@ -1,14 +1,15 @@
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 
+#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Externals/WZFoundation/Common/WZLayoutUtilities.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/NSSplitView+WZPriority.h"
 #include "Externals/WZFoundation/SplitView/WZItemObservations_p.h"
-#include "Externals/WZFoundation/SplitView/WZSeparatorColor_p.h"
-#include "Externals/WZFoundation/SplitView/WZSplitViewSpace_p.h"
 #include "Externals/WZFoundation/SplitView/WZWindowActivityWatch_p.h"
 
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/ObjectClass.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -61,6 +62,13 @@ QCursor oneWayCursor(Qt::ArrowType direction)
 
 WZPrioritySplitViewDelegate::~WZPrioritySplitViewDelegate() = default;
 
+const Platform::ObjectClass &WZPrioritySplitView::staticObjectClass()
+{
+    static const auto info =
+        Platform::ObjectClass::Builder<WZPrioritySplitView>(u"WZPrioritySplitView"_s).build();
+    return info;
+}
+
 /*
     The hit area of one divider: a transparent child raised above the panes, so that clicks within
     2 points of the divider start a drag instead of reaching the pane, and the pointer shows the
@@ -108,7 +116,7 @@ private:
 };
 
 WZPrioritySplitView::WZPrioritySplitView(const Platform::Rect &frame, QWidget *parent)
-    : Platform::View(frame, parent)
+    : WZView(frame, parent)
 {
     setFlipped(true);
     const QPointer<WZPrioritySplitView> guard(this);
@@ -442,7 +450,7 @@ void WZPrioritySplitView::adjustSubviewsInRange(const Platform::Range &range,
     const qint64 delta =
         qint64(double(space) - double(placed.size() - 1) * m_dividerThickness);
     // What the limits cannot place is dropped: a gap or an overflow at the far end.
-    (void)WZSplitViewDistributeSpace(sizes.data(), minimums.data(), maximums.data(), priorities.data(),
+    (void)WZDistributeSpace(sizes.data(), minimums.data(), maximums.data(), priorities.data(),
                             placed.size(), delta);
     double p = m_vertical ? rect.origin.x : rect.origin.y;
     for (size_t k = 0; k < placed.size(); ++k) {
@@ -483,7 +491,7 @@ QColor WZPrioritySplitView::dividerColor() const
         return m_dividerColor;
     const Platform::Window *window = platformWindow();
     const bool active = window && (window->isKeyWindow() || window->isMainWindow());
-    return WZSeparatorColor::forLevel(m_level, active);
+    return WZKitColors::separatorColorForLevel(m_level, active);
 }
 
 void WZPrioritySplitView::updateDividers()
@@ -497,8 +505,9 @@ void WZPrioritySplitView::windowDidChange()
     updateDividers();
 }
 
-void WZPrioritySplitView::drawRect(QPainter &painter, const Platform::Rect &)
+void WZPrioritySplitView::drawRect(QPainter &painter, const Platform::Rect &dirtyRect)
 {
+    WZView::drawRect(painter, dirtyRect);
     const QColor color = dividerColor();
     if (!color.isValid())
         return;
@@ -509,19 +518,19 @@ void WZPrioritySplitView::drawRect(QPainter &painter, const Platform::Rect &)
 
 void WZPrioritySplitView::resizeEvent(QResizeEvent *event)
 {
-    Platform::View::resizeEvent(event);
+    WZView::resizeEvent(event);
     adjustSubviews();
 }
 
 void WZPrioritySplitView::viewWillMoveToWindow(Platform::Window *newWindow)
 {
-    Platform::View::viewWillMoveToWindow(newWindow);
+    WZView::viewWillMoveToWindow(newWindow);
     m_activityWatch->moveToWindow(platformWindow(), newWindow);
 }
 
 void WZPrioritySplitView::viewDidMoveToWindow()
 {
-    Platform::View::viewDidMoveToWindow();
+    WZView::viewDidMoveToWindow();
     if (platformWindow())
         adjustSubviews();
 }
@@ -687,7 +696,7 @@ void WZPrioritySplitView::mousePressEvent(QMouseEvent *event)
             }
         }
     }
-    Platform::View::mousePressEvent(event);
+    WZView::mousePressEvent(event);
 }
 
 void WZPrioritySplitView::mouseMoveEvent(QMouseEvent *event)
@@ -696,7 +705,7 @@ void WZPrioritySplitView::mouseMoveEvent(QMouseEvent *event)
         continueDrag(boundsPoint(event->position()));
         return;
     }
-    Platform::View::mouseMoveEvent(event);
+    WZView::mouseMoveEvent(event);
 }
 
 void WZPrioritySplitView::mouseReleaseEvent(QMouseEvent *event)
@@ -706,7 +715,7 @@ void WZPrioritySplitView::mouseReleaseEvent(QMouseEvent *event)
         endDrag();
         return;
     }
-    Platform::View::mouseReleaseEvent(event);
+    WZView::mouseReleaseEvent(event);
 }
 
 void WZPrioritySplitView::readDragLimits()

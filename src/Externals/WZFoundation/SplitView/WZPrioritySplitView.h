@@ -2,7 +2,8 @@
 
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 
-#include "Platform/AppKit/View.h"
+#include "Externals/WZFoundation/Views/WZView.h"
+
 #include "Platform/Foundation/Range.h"
 
 #include <QtCore/QHash>
@@ -81,9 +82,10 @@ enum class WZResizeCursor { LeftRight, Left, Right, UpDown, Up, Down };
 
     \note Main thread only.
 */
-class WZPrioritySplitView : public Platform::View
+class WZPrioritySplitView : public WZView
 {
     Q_OBJECT
+    TAVREL_OBJECT(WZPrioritySplitView, WZView)
 
 public:
     explicit WZPrioritySplitView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);

@@ -1,9 +1,9 @@
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewDelegate.h"
 
+#include "Externals/WZFoundation/Common/WZLayoutUtilities.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/NSSplitView+WZPriority.h"
 #include "Externals/WZFoundation/SplitView/WZItemObservations_p.h"
-#include "Externals/WZFoundation/SplitView/WZSplitViewSpace_p.h"
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
@@ -166,7 +166,7 @@ bool WZPrioritySplitViewDelegateObject::resizeSubviewsWithOldSize(Platform::Spli
     }
     const qint64 delta =
         counted > 0 ? qint64(double(space) - double(counted - 1) * thickness) : space;
-    (void)WZSplitViewDistributeSpace(sizes.data(), minimums.data(), maximums.data(),
+    (void)WZDistributeSpace(sizes.data(), minimums.data(), maximums.data(),
                                      priorities.data(), count, delta);
     splitView->adjustSubviews();
     double p = 0;

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/SplitView/WZSplitView.h"
 
-#include "Externals/WZFoundation/SplitView/WZSeparatorColor_p.h"
+#include "Externals/WZFoundation/Common/WZKitColors_p.h"
 #include "Externals/WZFoundation/SplitView/WZWindowActivityWatch_p.h"
 
 #include "Platform/AppKit/Window.h"
@@ -21,7 +21,7 @@ void WZSplitView::setLevel(quint64 level)
 QColor WZSplitView::dividerColor() const
 {
     const Platform::Window *window = platformWindow();
-    return WZSeparatorColor::forLevel(m_level,
+    return WZKitColors::separatorColorForLevel(m_level,
                                       window && (window->isKeyWindow() || window->isMainWindow()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ObjectClass.h"
 
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractScrollArea>
@@ -21,8 +22,16 @@ bool isValidFactor(double factor)
 
 } // namespace
 
+const Platform::ObjectClass &WZMagnificationView::staticObjectClass()
+{
+    static const auto info =
+        Platform::ObjectClass::Builder<WZMagnificationView>(QStringLiteral("WZMagnificationView"))
+            .build();
+    return info;
+}
+
 WZMagnificationView::WZMagnificationView(const Platform::Rect &frame, QWidget *parent)
-    : Platform::View(frame, parent)
+    : WZView(frame, parent)
 {
     setFlipped(true);
     watchSuperview();
@@ -284,7 +293,7 @@ void WZMagnificationView::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
-    Platform::View::wheelEvent(event); // ordinary scrolling, by the scroll view
+    WZView::wheelEvent(event); // ordinary scrolling, by the scroll view
 }
 
 bool WZMagnificationView::event(QEvent *event)
@@ -300,7 +309,7 @@ bool WZMagnificationView::event(QEvent *event)
     }
     if (event->type() == QEvent::ParentChange)
         watchSuperview();
-    return Platform::View::event(event);
+    return WZView::event(event);
 }
 
 void WZMagnificationView::watchSuperview()
@@ -318,5 +327,5 @@ bool WZMagnificationView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedSuperview && event->type() == QEvent::Resize)
         updateContentFrame();
-    return Platform::View::eventFilter(watched, event);
+    return WZView::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Platform/AppKit/View.h"
+#include "Externals/WZFoundation/Views/WZView.h"
+
 #include "Platform/Foundation/Size.h"
 
 #include <QtCore/QPointer>
@@ -45,9 +46,10 @@ inline const QString WZMagnificationViewUpdateFrameNotification =
 
     \note Main thread only.
 */
-class WZMagnificationView : public Platform::View
+class WZMagnificationView : public WZView
 {
     Q_OBJECT
+    TAVREL_OBJECT(WZMagnificationView, WZView)
 
 public:
     explicit WZMagnificationView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
