@@ -1,0 +1,37 @@
+#include "Externals/WZFoundation/SplitView/WZSplitView.h"
+
+#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Externals/WZFoundation/SplitView/WZWindowActivityWatch_p.h"
+
+#include "Platform/AppKit/Window.h"
+
+WZSplitView::WZSplitView(const Platform::Rect &frame, QWidget *parent)
+    : Platform::SplitView(frame, parent)
+    , m_activityWatch(std::make_unique<WZWindowActivityWatch>(this, [this] { windowDidChange(); }))
+{ }
+
+WZSplitView::~WZSplitView() = default;
+
+void WZSplitView::setLevel(quint64 level)
+{
+    m_level = level;
+    update();
+}
+
+QColor WZSplitView::dividerColor() const
+{
+    const Platform::Window *window = platformWindow();
+    return WZKitColors::separatorColorForLevel(m_level,
+                                      window && (window->isKeyWindow() || window->isMainWindow()));
+}
+
+void WZSplitView::viewWillMoveToWindow(Platform::Window *newWindow)
+{
+    Platform::SplitView::viewWillMoveToWindow(newWindow);
+    m_activityWatch->moveToWindow(platformWindow(), newWindow);
+}
+
+void WZSplitView::windowDidChange()
+{
+    update();
+}
