@@ -43,7 +43,7 @@ bool sameMembers(const RelationshipDescription &relationship, const Relationship
 }
 
 QVariant membersVariant(const RelationshipDescription &relationship,
-                        const OrderedSet<ManagedObject *> &members)
+                        const MemberSet &members)
 {
     if (!relationship.isToMany())
         return members.isEmpty() ? QVariant() : objectVariant(members.first());
@@ -205,7 +205,7 @@ void ManagedObjectPrivate::ensureRelationshipLoaded(int index)
                 objectID, relationship(index)))
             ids = *loaded;
     }
-    OrderedSet<ManagedObject *> members;
+    MemberSet members;
     if (context) {
         ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
         for (const ObjectID &id : std::as_const(ids)) {
@@ -270,7 +270,7 @@ void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype
     if (values.relationships.at(index).members.contains(object))
         return;
     willModify();
-    OrderedSet<ManagedObject *> &members = values.relationships[index].members;
+    MemberSet &members = values.relationships[index].members;
     if (position < 0 || position > members.count())
         members.append(object);
     else
@@ -289,11 +289,11 @@ void ManagedObjectPrivate::removeMember(int index, ManagedObject *object)
 void ManagedObjectPrivate::setToOneMember(int index, ManagedObject *object)
 {
     ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    const MemberSet &members = values.relationships.at(index).members;
     if (object ? (members.count() == 1 && members.first() == object) : members.isEmpty())
         return;
     willModify();
-    OrderedSet<ManagedObject *> &slot = values.relationships[index].members;
+    MemberSet &slot = values.relationships[index].members;
     slot.clear();
     if (object)
         slot.append(object);
@@ -306,7 +306,7 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
     if (index < 0)
         return;
     ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    const MemberSet &members = values.relationships.at(index).members;
     if (members.contains(source))
         return;
     if (inverse.isToMany()) {
@@ -330,7 +330,7 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
     if (index < 0)
         return;
     ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    const MemberSet &members = values.relationships.at(index).members;
     const qint64 position = members.indexOf(source);
     if (position == NotFound)
         return;
@@ -696,7 +696,7 @@ ManagedObject *ManagedObject::primitiveToOne(const QString &key) const
 {
     const int index = checkedRelationship(*d, key, false);
     d->ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
+    const MemberSet &members = d->values.relationships.at(index).members;
     return members.isEmpty() ? nullptr : members.first();
 }
 
@@ -731,7 +731,7 @@ void ManagedObject::setToMany(const QString &key, const QList<ManagedObject *> &
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
     const QList<ManagedObject *> before = d->values.relationships.at(index).members.values();
-    OrderedSet<ManagedObject *> after;
+    MemberSet after;
     for (ManagedObject *object : objects) {
         checkSameContext(this, object, key);
         if (object)
@@ -763,8 +763,8 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
 {
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
-    OrderedSet<ManagedObject *> added;
+    const MemberSet &members = d->values.relationships.at(index).members;
+    MemberSet added;
     for (ManagedObject *object : objects) {
         checkSameContext(this, object, key);
         if (object && !members.contains(object))
@@ -793,8 +793,8 @@ void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObje
 {
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
-    OrderedSet<ManagedObject *> removed;
+    const MemberSet &members = d->values.relationships.at(index).members;
+    MemberSet removed;
     IndexSet indexes;
     for (ManagedObject *object : objects) {
         const qint64 position = members.indexOf(object);
@@ -853,6 +853,9 @@ void ManagedObject::removeFromToManyAt(const QString &key, qsizetype index)
     TAVREL_ASSERT(relationship.isOrdered(),
                   QStringLiteral("%1.%2 is not ordered").arg(entityName(), key));
     d->ensureRelationshipLoaded(slot);
+    const qsizetype count = d->values.relationships.at(slot).members.count();
+    TAVREL_ASSERT(index >= 0 && index < count,
+                  QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(index).arg(count - 1));
     ManagedObject *object = d->values.relationships.at(slot).members.at(index);
     const IndexSet at(index);
     willChange(KeyValueChange::Removal, at, key);
@@ -873,7 +876,7 @@ void ManagedObject::setPrimitiveToMany(const QString &key, const QList<ManagedOb
 {
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
-    OrderedSet<ManagedObject *> after;
+    MemberSet after;
     for (ManagedObject *object : objects) {
         if (object)
             after.append(object);
@@ -1001,7 +1004,7 @@ bool ManagedObject::validateForDelete(Error *error)
         if (relationship.deleteRule() != DeleteRule::Deny)
             continue;
         d->ensureRelationshipLoaded(int(i));
-        const OrderedSet<ManagedObject *> &members = d->values.relationships.at(qsizetype(i)).members;
+        const MemberSet &members = d->values.relationships.at(qsizetype(i)).members;
         for (ManagedObject *member : members) {
             if (!member->isDeleted()) {
                 return setError(error, validationError(
