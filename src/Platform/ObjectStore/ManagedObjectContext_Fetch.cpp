@@ -169,34 +169,53 @@ PersistentStore *ManagedObjectContextPrivate::store() const
     return stores.isEmpty() ? nullptr : stores.first();
 }
 
+namespace {
+
+// Asks the parent on its queue: \a registered gets the parent's own object for \a id (the
+// answer stays empty when the parent has it deleted), \a elsewhere runs when the parent has
+// no object for it.
+template<class R, class Registered, class Elsewhere>
+std::optional<R> askParent(ManagedObjectContext *parentContext, const ObjectID &id,
+                           Registered registered, Elsewhere elsewhere)
+{
+    std::optional<R> result;
+    parentContext->performAndWait([&] {
+        ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
+        if (ManagedObject *object = pd->registered.value(id)) {
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            if (!od->deleted && !od->removed)
+                result = registered(pd, object, od);
+            return;
+        }
+        result = elsewhere(pd);
+    });
+    return result;
+}
+
+} // namespace
+
 std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshot(const ObjectID &id,
                                                                         Error *error)
 {
     if (parent) {
-        std::optional<ObjectSnapshot> result;
-        ManagedObjectContext *parentContext = parent.get();
-        parentContext->performAndWait([&] {
-            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
-            if (ManagedObject *object = pd->registered.value(id)) {
-                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-                if (od->deleted || od->removed)
-                    return; // gone for the children
+        return askParent<ObjectSnapshot>(
+            parent.get(), id,
+            [&](ManagedObjectContextPrivate *pd, ManagedObject *object,
+                ManagedObjectPrivate *od) -> std::optional<ObjectSnapshot> {
                 if (od->fault) {
                     // Not through ensureLoaded(): a row that is gone must read as gone here.
                     std::optional<ObjectSnapshot> loaded = pd->loadSnapshot(id, error);
                     if (!loaded)
-                        return;
+                        return std::nullopt;
                     od->fault = false;
                     od->applySnapshot(*loaded);
                     object->awakeFromFetch();
                 }
-                result = od->snapshot();
-                result->objectID = od->objectID;
-                return;
-            }
-            result = pd->loadSnapshot(id, error);
-        });
-        return result;
+                ObjectSnapshot snapshot = od->snapshot();
+                snapshot.objectID = od->objectID;
+                return snapshot;
+            },
+            [&](ManagedObjectContextPrivate *pd) { return pd->loadSnapshot(id, error); });
     }
     PersistentStore *target = store();
     if (!target)
@@ -220,22 +239,16 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
                                               const RelationshipDescription &relationship)
 {
     if (parent) {
-        std::optional<QList<ObjectID>> result;
-        ManagedObjectContext *parentContext = parent.get();
-        parentContext->performAndWait([&] {
-            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
-            if (ManagedObject *object = pd->registered.value(id)) {
-                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-                if (od->deleted || od->removed)
-                    return;
+        return askParent<QList<ObjectID>>(
+            parent.get(), id,
+            [&](ManagedObjectContextPrivate *, ManagedObject *,
+                ManagedObjectPrivate *od) -> std::optional<QList<ObjectID>> {
                 const int index = od->relationshipIndex(relationship.name());
-                if (index >= 0)
-                    result = od->relationshipIDs(index);
-                return;
-            }
-            result = pd->loadRelationship(id, relationship);
-        });
-        return result;
+                if (index < 0)
+                    return std::nullopt;
+                return od->relationshipIDs(index);
+            },
+            [&](ManagedObjectContextPrivate *pd) { return pd->loadRelationship(id, relationship); });
     }
     PersistentStore *target = store();
     if (!target)
