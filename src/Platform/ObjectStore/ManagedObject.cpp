@@ -184,10 +184,29 @@ void ManagedObjectPrivate::applySnapshot(const ObjectSnapshot &snapshot)
     for (qsizetype i = 0; i < snapshot.relationships.size() && i < values.relationships.size();
          ++i) {
         if (snapshot.relationships.at(i)) {
-            RelationshipSlot &slot = values.relationships[i];
-            slot.pendingIDs = *snapshot.relationships.at(i);
-            slot.hasPendingIDs = true;
+            values.relationships[i].setPending(*snapshot.relationships.at(i),
+                                               !relationship(int(i)).isToMany());
         }
+    }
+}
+
+void ManagedObjectPrivate::applyRow(const StoreValues &row)
+{
+    // In place: a new object's lists have the right sizes already.
+    const auto &attributes = entity->attributes();
+    values.attributes.resize(qsizetype(attributes.size()));
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const AttributeDescription &attribute = attributes[i];
+        values.attributes[qsizetype(i)] = attribute.isTransient() ? attribute.defaultValue()
+                                                                  : row.value(attribute.name());
+    }
+    const auto &relationships = entity->relationships();
+    values.relationships.resize(qsizetype(relationships.size()));
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        RelationshipSlot &slot = values.relationships[qsizetype(i)];
+        slot = RelationshipSlot();
+        if (!relationships[i].isToMany())
+            slot.setPendingOne(row.value(relationships[i].name()).value<ObjectID>());
     }
 }
 
@@ -199,7 +218,7 @@ void ManagedObjectPrivate::ensureRelationshipLoaded(int index)
         return;
     QList<ObjectID> ids;
     if (slot.hasPendingIDs) {
-        ids = slot.pendingIDs;
+        ids = slot.pending();
     } else if (context) {
         if (auto loaded = ManagedObjectContextPrivate::get(context)->loadRelationship(
                 objectID, relationship(index)))
@@ -217,8 +236,7 @@ void ManagedObjectPrivate::ensureRelationshipLoaded(int index)
     RelationshipSlot &filled = values.relationships[index];
     filled.loaded = true;
     filled.members = members;
-    filled.pendingIDs.clear();
-    filled.hasPendingIDs = false;
+    filled.clearPending();
     // Loading changes no value: the snapshots learn the members too.
     for (std::optional<ObjectState> *state : { &committed, &batchStart }) {
         if (*state && !(*state)->relationships.at(index).loaded)
@@ -239,7 +257,7 @@ ObjectSnapshot ManagedObjectPrivate::snapshot() const
                 ids.append(member->objectID());
             result.relationships.append(ids);
         } else if (slot.hasPendingIDs) {
-            result.relationships.append(slot.pendingIDs);
+            result.relationships.append(slot.pending());
         } else {
             result.relationships.append(std::nullopt);
         }

@@ -403,8 +403,7 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
             }
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             od->fault = false;
-            ObjectSnapshot snapshot = snapshotFromRow(*entity, row.values);
-            od->applySnapshot(snapshot);
+            od->applyRow(row.values);
             object->awakeFromFetch();
             result.append(object);
         }

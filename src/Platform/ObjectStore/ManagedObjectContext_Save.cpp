@@ -39,7 +39,7 @@ bool storedFromThisEnd(const RelationshipDescription &relationship)
 QList<ObjectID> slotIDs(const RelationshipSlot &slot)
 {
     if (!slot.loaded)
-        return slot.pendingIDs;
+        return slot.pending();
     QList<ObjectID> ids;
     ids.reserve(slot.members.count());
     for (ManagedObject *member : slot.members)
@@ -92,9 +92,8 @@ StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
                               slot.members.isEmpty() ? QVariant() : ids.of(slot.members.first()));
         } else {
             row.values.insert(relationship.name(),
-                              slot.pendingIDs.isEmpty()
-                                  ? QVariant()
-                                  : QVariant::fromValue(slot.pendingIDs.first()));
+                              slot.pendingOne.isNull() ? QVariant()
+                                                       : QVariant::fromValue(slot.pendingOne));
         }
     }
     return row;

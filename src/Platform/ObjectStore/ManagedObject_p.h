@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Range.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/StoreValues.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -127,14 +128,41 @@ private:
 };
 
 // One relationship's value. Not loaded: the members are not known yet (a to-many nobody read,
-// or a fault); \a pendingIDs then may already name them (a to-one read with its row), to be
-// resolved to objects on first access.
+// or a fault); the pending IDs then may already name them (a to-one read with its row), to be
+// resolved to objects on first access. A to-one's pending ID is kept inline.
 struct RelationshipSlot
 {
     bool loaded = false;
-    MemberSet members;
-    QList<ObjectID> pendingIDs;
     bool hasPendingIDs = false;
+    MemberSet members;
+    QList<ObjectID> pendingIDs; // a to-many's
+    ObjectID pendingOne; // a to-one's (null: none)
+
+    void setPending(const QList<ObjectID> &ids, bool toOne)
+    {
+        hasPendingIDs = true;
+        if (toOne)
+            pendingOne = ids.value(0);
+        else
+            pendingIDs = ids;
+    }
+    void setPendingOne(const ObjectID &id)
+    {
+        hasPendingIDs = true;
+        pendingOne = id;
+    }
+    QList<ObjectID> pending() const
+    {
+        if (!pendingIDs.isEmpty() || pendingOne.isNull())
+            return pendingIDs;
+        return { pendingOne };
+    }
+    void clearPending()
+    {
+        hasPendingIDs = false;
+        pendingIDs.clear();
+        pendingOne = ObjectID();
+    }
 };
 
 // All values of an object: attributes in the entity's attribute order, relationships in its
@@ -191,6 +219,8 @@ struct ManagedObjectPrivate
     void ensureRelationshipLoaded(int index);
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);
+    // The same from a stored row (attributes and to-ones), without the snapshot in between.
+    void applyRow(const StoreValues &row);
     // The state with relationships as IDs; unloaded relationships stay unknown.
     ObjectSnapshot snapshot() const;
     // The IDs of the members of the relationship at \a index (loading it).
