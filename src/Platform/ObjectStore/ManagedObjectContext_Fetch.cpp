@@ -373,17 +373,9 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     // every object.
     if (!d->parent && !request.returnsObjectsAsFaults
         && d->changedObjectsOfEntity(request).isEmpty()) {
-        PersistentStore *target = d->store();
-        if (!target) {
-            setError(error, noStoreError());
-            return std::nullopt;
-        }
         FetchRequest base = request;
-        base.predicate = predicateWithObjectIDs(request.predicate);
         base.propertiesToFetch.clear();
-        std::optional<QList<StoreRow>> rows;
-        target->coordinator()->performAndWait(
-            [&] { rows = target->sqliteStore().fetchRows(base, error); });
+        const std::optional<QList<StoreRow>> rows = fetchDictionaries(base, error);
         if (!rows)
             return std::nullopt;
         QList<ManagedObject *> result;
