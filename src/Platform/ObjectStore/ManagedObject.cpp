@@ -10,6 +10,7 @@
 
 #include <QtCore/QHash>
 
+#include <atomic>
 #include <mutex>
 
 namespace Platform {
@@ -42,7 +43,7 @@ bool sameMembers(const RelationshipDescription &relationship, const Relationship
 }
 
 QVariant membersVariant(const RelationshipDescription &relationship,
-                        const OrderedSet<ManagedObject *> &members)
+                        const MemberSet &members)
 {
     if (!relationship.isToMany())
         return members.isEmpty() ? QVariant() : objectVariant(members.first());
@@ -68,6 +69,32 @@ QVariant objectListVariant(const QList<ManagedObject *> &objects)
     return QVariant::fromValue(list);
 }
 
+// Runs \a change between the announcements of an insertion or removal of \a objects in the
+// to-many \a relationship of \a owner: with their indexes when it is ordered, as a set mutation
+// when not.
+template<class F>
+void changeMembers(ManagedObject *owner, const RelationshipDescription &relationship,
+                   KeyValueChange kind, const IndexSet &indexes,
+                   const QList<ManagedObject *> &objects, F &&change)
+{
+    const QString &key = relationship.name();
+    if (relationship.isOrdered()) {
+        owner->willChange(kind, indexes, key);
+        change();
+        owner->didChange(kind, indexes, key);
+        return;
+    }
+    const KeyValueSetMutation mutation = kind == KeyValueChange::Insertion
+        ? KeyValueSetMutation::Union
+        : KeyValueSetMutation::Minus;
+    // Only observers read the objects: unobserved changes skip making the list.
+    const QVariant objectsVariant = owner->isObservingKey(key) ? objectListVariant(objects)
+                                                               : QVariant();
+    owner->willChangeValueForKey(key, mutation, objectsVariant);
+    change();
+    owner->didChangeValueForKey(key, mutation, objectsVariant);
+}
+
 QList<ManagedObject *> managedObjectsFromVariant(const QVariant &value)
 {
     QList<ManagedObject *> result;
@@ -84,6 +111,7 @@ QList<ManagedObject *> managedObjectsFromVariant(const QVariant &value)
 
 struct ValidatorRegistry
 {
+    std::atomic<bool> any{ false }; // lets objects skip the lock while nothing is registered
     std::mutex mutex;
     QHash<const ObjectClass *, QHash<QString, ManagedObject::KeyValidator>> validators;
 
@@ -156,10 +184,29 @@ void ManagedObjectPrivate::applySnapshot(const ObjectSnapshot &snapshot)
     for (qsizetype i = 0; i < snapshot.relationships.size() && i < values.relationships.size();
          ++i) {
         if (snapshot.relationships.at(i)) {
-            RelationshipSlot &slot = values.relationships[i];
-            slot.pendingIDs = *snapshot.relationships.at(i);
-            slot.hasPendingIDs = true;
+            values.relationships[i].setPending(*snapshot.relationships.at(i),
+                                               !relationship(int(i)).isToMany());
         }
+    }
+}
+
+void ManagedObjectPrivate::applyRow(const StoreValues &row)
+{
+    // In place: a new object's lists have the right sizes already.
+    const auto &attributes = entity->attributes();
+    values.attributes.resize(qsizetype(attributes.size()));
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const AttributeDescription &attribute = attributes[i];
+        values.attributes[qsizetype(i)] = attribute.isTransient() ? attribute.defaultValue()
+                                                                  : row.value(attribute.name());
+    }
+    const auto &relationships = entity->relationships();
+    values.relationships.resize(qsizetype(relationships.size()));
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        RelationshipSlot &slot = values.relationships[qsizetype(i)];
+        slot = RelationshipSlot();
+        if (!relationships[i].isToMany())
+            slot.setPendingOne(row.value(relationships[i].name()).value<ObjectID>());
     }
 }
 
@@ -171,13 +218,13 @@ void ManagedObjectPrivate::ensureRelationshipLoaded(int index)
         return;
     QList<ObjectID> ids;
     if (slot.hasPendingIDs) {
-        ids = slot.pendingIDs;
+        ids = slot.pending();
     } else if (context) {
         if (auto loaded = ManagedObjectContextPrivate::get(context)->loadRelationship(
                 objectID, relationship(index)))
             ids = *loaded;
     }
-    OrderedSet<ManagedObject *> members;
+    MemberSet members;
     if (context) {
         ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
         for (const ObjectID &id : std::as_const(ids)) {
@@ -189,8 +236,7 @@ void ManagedObjectPrivate::ensureRelationshipLoaded(int index)
     RelationshipSlot &filled = values.relationships[index];
     filled.loaded = true;
     filled.members = members;
-    filled.pendingIDs.clear();
-    filled.hasPendingIDs = false;
+    filled.clearPending();
     // Loading changes no value: the snapshots learn the members too.
     for (std::optional<ObjectState> *state : { &committed, &batchStart }) {
         if (*state && !(*state)->relationships.at(index).loaded)
@@ -211,7 +257,7 @@ ObjectSnapshot ManagedObjectPrivate::snapshot() const
                 ids.append(member->objectID());
             result.relationships.append(ids);
         } else if (slot.hasPendingIDs) {
-            result.relationships.append(slot.pendingIDs);
+            result.relationships.append(slot.pending());
         } else {
             result.relationships.append(std::nullopt);
         }
@@ -242,7 +288,7 @@ void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype
     if (values.relationships.at(index).members.contains(object))
         return;
     willModify();
-    OrderedSet<ManagedObject *> &members = values.relationships[index].members;
+    MemberSet &members = values.relationships[index].members;
     if (position < 0 || position > members.count())
         members.append(object);
     else
@@ -261,11 +307,11 @@ void ManagedObjectPrivate::removeMember(int index, ManagedObject *object)
 void ManagedObjectPrivate::setToOneMember(int index, ManagedObject *object)
 {
     ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    const MemberSet &members = values.relationships.at(index).members;
     if (object ? (members.count() == 1 && members.first() == object) : members.isEmpty())
         return;
     willModify();
-    OrderedSet<ManagedObject *> &slot = values.relationships[index].members;
+    MemberSet &slot = values.relationships[index].members;
     slot.clear();
     if (object)
         slot.append(object);
@@ -278,21 +324,12 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
     if (index < 0)
         return;
     ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    const MemberSet &members = values.relationships.at(index).members;
     if (members.contains(source))
         return;
     if (inverse.isToMany()) {
-        if (inverse.isOrdered()) {
-            const IndexSet indexes(members.count());
-            q->willChange(KeyValueChange::Insertion, indexes, inverse.name());
-            addMember(index, source);
-            q->didChange(KeyValueChange::Insertion, indexes, inverse.name());
-        } else {
-            const QVariant added = objectListVariant({ source });
-            q->willChangeValueForKey(inverse.name(), KeyValueSetMutation::Union, added);
-            addMember(index, source);
-            q->didChangeValueForKey(inverse.name(), KeyValueSetMutation::Union, added);
-        }
+        changeMembers(q, inverse, KeyValueChange::Insertion, IndexSet(members.count()), { source },
+                      [&] { addMember(index, source); });
         return;
     }
     // A to-one end: the object it pointed at loses this object from its side.
@@ -311,7 +348,7 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
     if (index < 0)
         return;
     ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    const MemberSet &members = values.relationships.at(index).members;
     const qint64 position = members.indexOf(source);
     if (position == NotFound)
         return;
@@ -319,17 +356,10 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
         q->willChangeValueForKey(inverse.name());
         setToOneMember(index, nullptr);
         q->didChangeValueForKey(inverse.name());
-    } else if (inverse.isOrdered()) {
-        const IndexSet indexes(position);
-        q->willChange(KeyValueChange::Removal, indexes, inverse.name());
-        removeMember(index, source);
-        q->didChange(KeyValueChange::Removal, indexes, inverse.name());
-    } else {
-        const QVariant removed = objectListVariant({ source });
-        q->willChangeValueForKey(inverse.name(), KeyValueSetMutation::Minus, removed);
-        removeMember(index, source);
-        q->didChangeValueForKey(inverse.name(), KeyValueSetMutation::Minus, removed);
+        return;
     }
+    changeMembers(q, inverse, KeyValueChange::Removal, IndexSet(position), { source },
+                  [&] { removeMember(index, source); });
 }
 
 bool statesEqual(const EntityDescription &entity, const ObjectState &a, const ObjectState &b)
@@ -684,7 +714,7 @@ ManagedObject *ManagedObject::primitiveToOne(const QString &key) const
 {
     const int index = checkedRelationship(*d, key, false);
     d->ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
+    const MemberSet &members = d->values.relationships.at(index).members;
     return members.isEmpty() ? nullptr : members.first();
 }
 
@@ -719,7 +749,7 @@ void ManagedObject::setToMany(const QString &key, const QList<ManagedObject *> &
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
     const QList<ManagedObject *> before = d->values.relationships.at(index).members.values();
-    OrderedSet<ManagedObject *> after;
+    MemberSet after;
     for (ManagedObject *object : objects) {
         checkSameContext(this, object, key);
         if (object)
@@ -751,8 +781,8 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
 {
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
-    OrderedSet<ManagedObject *> added;
+    const MemberSet &members = d->values.relationships.at(index).members;
+    MemberSet added;
     for (ManagedObject *object : objects) {
         checkSameContext(this, object, key);
         if (object && !members.contains(object))
@@ -761,19 +791,11 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
     if (added.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    const bool ordered = relationship.isOrdered();
-    const IndexSet indexes(Range(members.count(), added.count()));
-    const QVariant addedVariant = objectListVariant(added.values());
-    if (ordered)
-        willChange(KeyValueChange::Insertion, indexes, key);
-    else
-        willChangeValueForKey(key, KeyValueSetMutation::Union, addedVariant);
-    for (ManagedObject *object : added)
-        d->addMember(index, object);
-    if (ordered)
-        didChange(KeyValueChange::Insertion, indexes, key);
-    else
-        didChangeValueForKey(key, KeyValueSetMutation::Union, addedVariant);
+    changeMembers(this, relationship, KeyValueChange::Insertion,
+                  IndexSet(Range(members.count(), added.count())), added.values(), [&] {
+                      for (ManagedObject *object : added)
+                          d->addMember(index, object);
+                  });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : added)
             ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
@@ -789,8 +811,8 @@ void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObje
 {
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
-    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
-    OrderedSet<ManagedObject *> removed;
+    const MemberSet &members = d->values.relationships.at(index).members;
+    MemberSet removed;
     IndexSet indexes;
     for (ManagedObject *object : objects) {
         const qint64 position = members.indexOf(object);
@@ -800,18 +822,10 @@ void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObje
     if (removed.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    const bool ordered = relationship.isOrdered();
-    const QVariant removedVariant = objectListVariant(removed.values());
-    if (ordered)
-        willChange(KeyValueChange::Removal, indexes, key);
-    else
-        willChangeValueForKey(key, KeyValueSetMutation::Minus, removedVariant);
-    for (ManagedObject *object : removed)
-        d->removeMember(index, object);
-    if (ordered)
-        didChange(KeyValueChange::Removal, indexes, key);
-    else
-        didChangeValueForKey(key, KeyValueSetMutation::Minus, removedVariant);
+    changeMembers(this, relationship, KeyValueChange::Removal, indexes, removed.values(), [&] {
+        for (ManagedObject *object : removed)
+            d->removeMember(index, object);
+    });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : removed)
             ManagedObjectPrivate::get(object)->unlinkInverse(*inverse, this);
@@ -857,6 +871,9 @@ void ManagedObject::removeFromToManyAt(const QString &key, qsizetype index)
     TAVREL_ASSERT(relationship.isOrdered(),
                   QStringLiteral("%1.%2 is not ordered").arg(entityName(), key));
     d->ensureRelationshipLoaded(slot);
+    const qsizetype count = d->values.relationships.at(slot).members.count();
+    TAVREL_ASSERT(index >= 0 && index < count,
+                  QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(index).arg(count - 1));
     ManagedObject *object = d->values.relationships.at(slot).members.at(index);
     const IndexSet at(index);
     willChange(KeyValueChange::Removal, at, key);
@@ -877,7 +894,7 @@ void ManagedObject::setPrimitiveToMany(const QString &key, const QList<ManagedOb
 {
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
-    OrderedSet<ManagedObject *> after;
+    MemberSet after;
     for (ManagedObject *object : objects) {
         if (object)
             after.append(object);
@@ -907,6 +924,7 @@ void ManagedObject::registerKeyValidator(const ObjectClass &objectClass, const Q
     ValidatorRegistry &registry = ValidatorRegistry::shared();
     std::lock_guard lock(registry.mutex);
     registry.validators[&objectClass].insert(key, std::move(validator));
+    registry.any = true;
 }
 
 bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *error)
@@ -943,8 +961,7 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
         }
     }
     KeyValidator validator;
-    {
-        ValidatorRegistry &registry = ValidatorRegistry::shared();
+    if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
         std::lock_guard lock(registry.mutex);
         for (const ObjectClass *c = &objectClass(); c && !validator; c = c->superclass()) {
             const auto found = registry.validators.constFind(c);
@@ -961,9 +978,11 @@ bool validateProperties(ManagedObject &object, Error *error)
 {
     QList<Error> errors;
     const EntityDescription &entity = object.entity();
-    QStringList keys = entity.attributeNames();
-    keys += entity.relationshipNames();
-    for (const QString &key : std::as_const(keys)) {
+    const auto &attributes = entity.attributes();
+    const auto &relationships = entity.relationships();
+    for (size_t i = 0; i < attributes.size() + relationships.size(); ++i) {
+        const QString &key = i < attributes.size() ? attributes[i].name()
+                                                   : relationships[i - attributes.size()].name();
         const QVariant current = object.valueForKey(key);
         QVariant value = current;
         Error failure;
@@ -976,7 +995,7 @@ bool validateProperties(ManagedObject &object, Error *error)
             continue;
         }
         // A validator that replaced the value: store the replacement without notice.
-        if (entity.hasAttribute(key) && !sameValue(value, current))
+        if (i < attributes.size() && !sameValue(value, current))
             object.setPrimitiveValue(key, value);
     }
     if (errors.isEmpty())
@@ -1003,7 +1022,7 @@ bool ManagedObject::validateForDelete(Error *error)
         if (relationship.deleteRule() != DeleteRule::Deny)
             continue;
         d->ensureRelationshipLoaded(int(i));
-        const OrderedSet<ManagedObject *> &members = d->values.relationships.at(qsizetype(i)).members;
+        const MemberSet &members = d->values.relationships.at(qsizetype(i)).members;
         for (ManagedObject *member : members) {
             if (!member->isDeleted()) {
                 return setError(error, validationError(

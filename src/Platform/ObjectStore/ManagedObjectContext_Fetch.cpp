@@ -115,6 +115,12 @@ Predicate predicateWithObjectIDs(const Predicate &predicate)
     return predicate;
 }
 
+Error noStoreError()
+{
+    return Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                       QStringLiteral("The context has no store"));
+}
+
 ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values)
 {
     ObjectSnapshot snapshot;
@@ -163,34 +169,53 @@ PersistentStore *ManagedObjectContextPrivate::store() const
     return stores.isEmpty() ? nullptr : stores.first();
 }
 
+namespace {
+
+// Asks the parent on its queue: \a registered gets the parent's own object for \a id (the
+// answer stays empty when the parent has it deleted), \a elsewhere runs when the parent has
+// no object for it.
+template<class R, class Registered, class Elsewhere>
+std::optional<R> askParent(ManagedObjectContext *parentContext, const ObjectID &id,
+                           Registered registered, Elsewhere elsewhere)
+{
+    std::optional<R> result;
+    parentContext->performAndWait([&] {
+        ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
+        if (ManagedObject *object = pd->registered.value(id)) {
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            if (!od->deleted && !od->removed)
+                result = registered(pd, object, od);
+            return;
+        }
+        result = elsewhere(pd);
+    });
+    return result;
+}
+
+} // namespace
+
 std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshot(const ObjectID &id,
                                                                         Error *error)
 {
     if (parent) {
-        std::optional<ObjectSnapshot> result;
-        ManagedObjectContext *parentContext = parent.get();
-        parentContext->performAndWait([&] {
-            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
-            if (ManagedObject *object = pd->registered.value(id)) {
-                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-                if (od->deleted || od->removed)
-                    return;
+        return askParent<ObjectSnapshot>(
+            parent.get(), id,
+            [&](ManagedObjectContextPrivate *pd, ManagedObject *object,
+                ManagedObjectPrivate *od) -> std::optional<ObjectSnapshot> {
                 if (od->fault) {
                     // Not through ensureLoaded(): a row that is gone must read as gone here.
                     std::optional<ObjectSnapshot> loaded = pd->loadSnapshot(id, error);
                     if (!loaded)
-                        return;
+                        return std::nullopt;
                     od->fault = false;
                     od->applySnapshot(*loaded);
                     object->awakeFromFetch();
                 }
-                result = od->snapshot();
-                result->objectID = od->objectID;
-                return;
-            }
-            result = pd->loadSnapshot(id, error);
-        });
-        return result;
+                ObjectSnapshot snapshot = od->snapshot();
+                snapshot.objectID = od->objectID;
+                return snapshot;
+            },
+            [&](ManagedObjectContextPrivate *pd) { return pd->loadSnapshot(id, error); });
     }
     PersistentStore *target = store();
     if (!target)
@@ -214,22 +239,16 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
                                               const RelationshipDescription &relationship)
 {
     if (parent) {
-        std::optional<QList<ObjectID>> result;
-        ManagedObjectContext *parentContext = parent.get();
-        parentContext->performAndWait([&] {
-            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
-            if (ManagedObject *object = pd->registered.value(id)) {
-                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-                if (od->deleted || od->removed)
-                    return;
+        return askParent<QList<ObjectID>>(
+            parent.get(), id,
+            [&](ManagedObjectContextPrivate *, ManagedObject *,
+                ManagedObjectPrivate *od) -> std::optional<QList<ObjectID>> {
                 const int index = od->relationshipIndex(relationship.name());
-                if (index >= 0)
-                    result = od->relationshipIDs(index);
-                return;
-            }
-            result = pd->loadRelationship(id, relationship);
-        });
-        return result;
+                if (index < 0)
+                    return std::nullopt;
+                return od->relationshipIDs(index);
+            },
+            [&](ManagedObjectContextPrivate *pd) { return pd->loadRelationship(id, relationship); });
     }
     PersistentStore *target = store();
     if (!target)
@@ -276,6 +295,8 @@ ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request)
 std::optional<QList<ObjectID>>
 ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &request, Error *error)
 {
+    if (request.includesPendingChanges)
+        applyPendingDeletes();
     FetchRequest base = request;
     base.predicate = predicateWithObjectIDs(request.predicate);
     const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
@@ -295,8 +316,7 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
         target->coordinator()->performAndWait(
             [&] { ids = target->sqliteStore().fetchObjectIDs(base, error); });
     } else {
-        setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                    QStringLiteral("The context has no store")));
+        setError(error, noStoreError());
         return std::nullopt;
     }
     if (!ids || !merge)
@@ -347,22 +367,15 @@ std::optional<QList<ObjectID>> ManagedObjectContext::fetchObjectIDs(const FetchR
 std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchRequest &request,
                                                                   Error *error)
 {
+    if (request.includesPendingChanges)
+        d->applyPendingDeletes();
     // Straight from the store's rows when nothing here changes the answer: one query fills
     // every object.
     if (!d->parent && !request.returnsObjectsAsFaults
         && d->changedObjectsOfEntity(request).isEmpty()) {
-        PersistentStore *target = d->store();
-        if (!target) {
-            setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                        QStringLiteral("The context has no store")));
-            return std::nullopt;
-        }
         FetchRequest base = request;
-        base.predicate = predicateWithObjectIDs(request.predicate);
         base.propertiesToFetch.clear();
-        std::optional<QList<StoreRow>> rows;
-        target->coordinator()->performAndWait(
-            [&] { rows = target->sqliteStore().fetchRows(base, error); });
+        const std::optional<QList<StoreRow>> rows = fetchDictionaries(base, error);
         if (!rows)
             return std::nullopt;
         QList<ManagedObject *> result;
@@ -382,8 +395,7 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
             }
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             od->fault = false;
-            ObjectSnapshot snapshot = snapshotFromRow(*entity, row.values);
-            od->applySnapshot(snapshot);
+            od->applyRow(row.values);
             object->awakeFromFetch();
             result.append(object);
         }
@@ -407,6 +419,8 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
 
 std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, Error *error)
 {
+    if (request.includesPendingChanges)
+        d->applyPendingDeletes();
     if (d->changedObjectsOfEntity(request).isEmpty()) {
         FetchRequest base = request;
         base.predicate = predicateWithObjectIDs(request.predicate);
@@ -418,8 +432,7 @@ std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, E
         }
         PersistentStore *target = d->store();
         if (!target) {
-            setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                        QStringLiteral("The context has no store")));
+            setError(error, noStoreError());
             return std::nullopt;
         }
         std::optional<qint64> result;
@@ -438,8 +451,7 @@ std::optional<QList<StoreRow>> ManagedObjectContext::fetchDictionaries(const Fet
 {
     PersistentStore *target = d->store();
     if (!target) {
-        setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                    QStringLiteral("The context has no store")));
+        setError(error, noStoreError());
         return std::nullopt;
     }
     FetchRequest base = request;

@@ -15,8 +15,13 @@ namespace {
 QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
 {
     QList<ManagedObject *> list = objects.values();
+    // By key first: cheap, and keys differ within one entity tree.
     std::sort(list.begin(), list.end(), [](ManagedObject *a, ManagedObject *b) {
-        return a->objectID() < b->objectID();
+        const ObjectID &x = ManagedObjectPrivate::get(a)->objectID;
+        const ObjectID &y = ManagedObjectPrivate::get(b)->objectID;
+        if (x.key() != y.key())
+            return x.key() < y.key();
+        return x < y;
     });
     return list;
 }
@@ -34,7 +39,7 @@ bool storedFromThisEnd(const RelationshipDescription &relationship)
 QList<ObjectID> slotIDs(const RelationshipSlot &slot)
 {
     if (!slot.loaded)
-        return slot.pendingIDs;
+        return slot.pending();
     QList<ObjectID> ids;
     ids.reserve(slot.members.count());
     for (ManagedObject *member : slot.members)
@@ -42,8 +47,24 @@ QList<ObjectID> slotIDs(const RelationshipSlot &slot)
     return ids;
 }
 
+// Object IDs in variants, made once per destination for a whole save.
+class IDVariants
+{
+public:
+    QVariant of(ManagedObject *object)
+    {
+        auto found = m_variants.constFind(object);
+        if (found == m_variants.cend())
+            found = m_variants.insert(object, QVariant::fromValue(object->objectID()));
+        return *found;
+    }
+
+private:
+    QHash<ManagedObject *, QVariant> m_variants;
+};
+
 // The row of \a object for the store; \a keys limits it to those properties (all when null).
-StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys)
+StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVariants &ids)
 {
     StoreRow row;
     row.objectID = od.objectID;
@@ -64,12 +85,16 @@ StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys)
         const RelationshipSlot &slot = od.values.relationships.at(qsizetype(i));
         if (!slot.loaded && !slot.hasPendingIDs)
             continue;
-        const QList<ObjectID> ids = slotIDs(slot);
-        if (relationship.isToMany())
-            row.values.insert(relationship.name(), QVariant::fromValue(ids));
-        else
+        if (relationship.isToMany()) {
+            row.values.insert(relationship.name(), QVariant::fromValue(slotIDs(slot)));
+        } else if (slot.loaded) {
             row.values.insert(relationship.name(),
-                              ids.isEmpty() ? QVariant() : QVariant::fromValue(ids.first()));
+                              slot.members.isEmpty() ? QVariant() : ids.of(slot.members.first()));
+        } else {
+            row.values.insert(relationship.name(),
+                              slot.pendingOne.isNull() ? QVariant()
+                                                       : QVariant::fromValue(slot.pendingOne));
+        }
     }
     return row;
 }
@@ -116,12 +141,9 @@ bool ManagedObjectContext::save(Error *error)
     if (!hasChanges())
         return true;
     NotificationCenter::defaultCenter().post(NSManagedObjectContextWillSaveNotification, this);
-    QList<ManagedObject *> saving = sortedByID(d->inserted) + sortedByID(d->updated);
-    for (ManagedObject *object : std::as_const(saving)) {
-        if (!object->isDeleted())
-            object->willSave();
-    }
-    for (ManagedObject *object : sortedByID(d->deleted))
+    const QList<ManagedObject *> saving = d->inserted.values() + d->updated.values()
+        + d->deleted.values();
+    for (ManagedObject *object : saving)
         object->willSave();
     processPendingChanges();
     if (!d->validateChanges(error))
@@ -137,13 +159,15 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error)
                                            QStringLiteral("The context has no store to save to")));
     }
     StoreChangeSet changes;
+    IDVariants idVariants;
     QList<ObjectID> insertedIDs, updatedIDs, deletedIDs;
     changes.insertedRows.reserve(inserted.size());
-    for (ManagedObject *object : std::as_const(inserted)) {
+    // In key order: the store's B-trees take appended rows fastest.
+    for (ManagedObject *object : sortedByID(inserted)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->deleted)
             continue;
-        changes.insertedRows.append(storeRow(*od, nullptr));
+        changes.insertedRows.append(storeRow(*od, nullptr, idVariants));
         insertedIDs.append(od->objectID);
     }
     for (ManagedObject *object : std::as_const(updated)) {
@@ -152,7 +176,7 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error)
         if (!od->committed)
             continue;
         const QStringList keys = changedKeys(*od->entity, *od->committed, od->values);
-        StoreRow row = storeRow(*od, &keys);
+        StoreRow row = storeRow(*od, &keys, idVariants);
         if (!row.values.isEmpty())
             changes.updatedRows.append(row);
     }
@@ -325,10 +349,10 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
         if (wasStored)
             savedDeleted.insert(object);
     }
-    for (ManagedObject *object : sortedByID(savedInserted) + sortedByID(savedUpdated))
-        object->didSave();
-    for (ManagedObject *object : sortedByID(savedDeleted))
-        object->didSave();
+    for (const QSet<ManagedObject *> *saved : { &savedInserted, &savedUpdated, &savedDeleted }) {
+        for (ManagedObject *object : *saved)
+            object->didSave();
+    }
     QVariantMap info;
     const auto put = [&](const QString &key, const QSet<ManagedObject *> &objects) {
         ObjectSet set;

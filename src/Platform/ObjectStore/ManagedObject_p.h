@@ -2,12 +2,15 @@
 
 // The inside of a managed object, shared by the object and its context.
 
-#include "Platform/Foundation/OrderedSet.h"
+#include "Platform/Foundation/Range.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/StoreValues.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
+#include <algorithm>
 #include <optional>
 
 namespace Platform {
@@ -15,15 +18,151 @@ namespace Platform {
 class EntityDescription;
 class RelationshipDescription;
 
+// The members of one relationship: distinct objects in order. A single member (every to-one)
+// is kept inline; more are a list, searched linearly while small and through a hash of
+// positions from MemberSet::IndexedFrom members on. Copies share their data.
+class MemberSet
+{
+public:
+    static constexpr qsizetype IndexedFrom = 16;
+    using const_iterator = ManagedObject *const *;
+
+    qsizetype count() const { return m_values.isEmpty() ? (m_single ? 1 : 0) : m_values.size(); }
+    bool isEmpty() const { return count() == 0; }
+    ManagedObject *at(qsizetype index) const
+    {
+        return m_values.isEmpty() ? m_single : m_values.at(index);
+    }
+    ManagedObject *first() const { return at(0); }
+    QList<ManagedObject *> values() const
+    {
+        if (!m_values.isEmpty())
+            return m_values;
+        return m_single ? QList<ManagedObject *>{ m_single } : QList<ManagedObject *>();
+    }
+    const_iterator begin() const { return m_values.isEmpty() ? &m_single : m_values.constData(); }
+    const_iterator end() const { return begin() + count(); }
+
+    qint64 indexOf(ManagedObject *object) const
+    {
+        if (m_values.isEmpty())
+            return m_single && m_single == object ? 0 : NotFound;
+        if (!m_positions.isEmpty())
+            return m_positions.value(object, NotFound);
+        const qsizetype index = m_values.indexOf(object);
+        return index < 0 ? NotFound : index;
+    }
+    bool contains(ManagedObject *object) const { return indexOf(object) != NotFound; }
+    // Adds \a object at \a index (the end when out of range) unless present.
+    bool insert(qsizetype index, ManagedObject *object)
+    {
+        if (!object || contains(object))
+            return false;
+        if (count() == 0) {
+            m_single = object;
+            return true;
+        }
+        if (m_values.isEmpty()) {
+            m_values.append(m_single);
+            m_single = nullptr;
+        }
+        if (index < 0 || index > m_values.size())
+            index = m_values.size();
+        m_values.insert(index, object);
+        reindexFrom(index);
+        return true;
+    }
+    bool append(ManagedObject *object) { return insert(count(), object); }
+    bool remove(ManagedObject *object)
+    {
+        const qint64 index = indexOf(object);
+        if (index == NotFound)
+            return false;
+        removeAt(qsizetype(index));
+        return true;
+    }
+    void removeAt(qsizetype index)
+    {
+        if (m_values.isEmpty()) {
+            m_single = nullptr;
+            return;
+        }
+        if (!m_positions.isEmpty())
+            m_positions.remove(m_values.at(index));
+        m_values.removeAt(index);
+        if (m_values.size() == 1) {
+            m_single = m_values.first();
+            m_values.clear();
+            m_positions.clear();
+            return;
+        }
+        reindexFrom(index);
+    }
+    void clear()
+    {
+        m_single = nullptr;
+        m_values.clear();
+        m_positions.clear();
+    }
+    bool operator==(const MemberSet &other) const
+    {
+        return count() == other.count() && std::equal(begin(), end(), other.begin());
+    }
+
+private:
+    void reindexFrom(qsizetype index)
+    {
+        if (m_values.size() < IndexedFrom) {
+            m_positions.clear();
+            return;
+        }
+        if (m_positions.isEmpty())
+            index = 0;
+        for (qsizetype i = index; i < m_values.size(); ++i)
+            m_positions.insert(m_values.at(i), i);
+    }
+
+    ManagedObject *m_single = nullptr; // the member while there is at most one
+    QList<ManagedObject *> m_values; // the members from two on
+    QHash<ManagedObject *, qint64> m_positions;
+};
+
 // One relationship's value. Not loaded: the members are not known yet (a to-many nobody read,
-// or a fault); \a pendingIDs then may already name them (a to-one read with its row), to be
-// resolved to objects on first access.
+// or a fault); the pending IDs then may already name them (a to-one read with its row), to be
+// resolved to objects on first access. A to-one's pending ID is kept inline.
 struct RelationshipSlot
 {
     bool loaded = false;
-    OrderedSet<ManagedObject *> members;
-    QList<ObjectID> pendingIDs;
     bool hasPendingIDs = false;
+    MemberSet members;
+    QList<ObjectID> pendingIDs; // a to-many's
+    ObjectID pendingOne; // a to-one's (null: none)
+
+    void setPending(const QList<ObjectID> &ids, bool toOne)
+    {
+        hasPendingIDs = true;
+        if (toOne)
+            pendingOne = ids.value(0);
+        else
+            pendingIDs = ids;
+    }
+    void setPendingOne(const ObjectID &id)
+    {
+        hasPendingIDs = true;
+        pendingOne = id;
+    }
+    QList<ObjectID> pending() const
+    {
+        if (!pendingIDs.isEmpty() || pendingOne.isNull())
+            return pendingIDs;
+        return { pendingOne };
+    }
+    void clearPending()
+    {
+        hasPendingIDs = false;
+        pendingIDs.clear();
+        pendingOne = ObjectID();
+    }
 };
 
 // All values of an object: attributes in the entity's attribute order, relationships in its
@@ -80,6 +219,8 @@ struct ManagedObjectPrivate
     void ensureRelationshipLoaded(int index);
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);
+    // The same from a stored row (attributes and to-ones), without the snapshot in between.
+    void applyRow(const StoreValues &row);
     // The state with relationships as IDs; unloaded relationships stay unknown.
     ObjectSnapshot snapshot() const;
     // The IDs of the members of the relationship at \a index (loading it).
