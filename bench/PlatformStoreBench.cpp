@@ -6,6 +6,8 @@
 // shape, with the same pragmas. OpenAndFetch: open the saved store and fetch all rows with one
 // attribute read from each.
 
+#include "StoreBenchModel.h"
+
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
@@ -20,36 +22,16 @@ using namespace Platform;
 
 namespace {
 
-constexpr int RowCount = 100000;
+constexpr int RowCount = TavrelBench::StoreRowCount;
 
 ObjectModel benchModel()
 {
-    static const ObjectModel model
-        = ObjectModelBuilder(QStringLiteral("Bench"), { QStringLiteral("1") })
-              .entity(QStringLiteral("Document"))
-              .attribute(QStringLiteral("name"), AttributeType::String)
-              .toMany(QStringLiteral("quotations"), QStringLiteral("Quotation"),
-                      QStringLiteral("document"))
-              .entity(QStringLiteral("Layer"))
-              .attribute(QStringLiteral("name"), AttributeType::String)
-              .toMany(QStringLiteral("quotations"), QStringLiteral("Quotation"),
-                      QStringLiteral("layer"))
-              .entity(QStringLiteral("Quotation"))
-              .attribute(QStringLiteral("name"), AttributeType::String)
-              .attribute(QStringLiteral("number"), AttributeType::Integer32)
-              .attribute(QStringLiteral("data"), AttributeType::Binary)
-              .toOne(QStringLiteral("layer"), QStringLiteral("Layer"), QStringLiteral("quotations"))
-              .toOne(QStringLiteral("document"), QStringLiteral("Document"),
-                     QStringLiteral("quotations"))
-              .build();
-    return model;
+    return TavrelBench::storeBenchModel();
 }
 
 QByteArray blob(int i)
 {
-    QByteArray bytes(64, char(i));
-    bytes[0] = char(i >> 8);
-    return bytes;
+    return TavrelBench::storeBenchBlob(i);
 }
 
 // Makes a store with one document and one layer; returns their IDs.

@@ -10,6 +10,7 @@
 
 #include <QtCore/QHash>
 
+#include <atomic>
 #include <mutex>
 
 namespace Platform {
@@ -68,6 +69,32 @@ QVariant objectListVariant(const QList<ManagedObject *> &objects)
     return QVariant::fromValue(list);
 }
 
+// Runs \a change between the announcements of an insertion or removal of \a objects in the
+// to-many \a relationship of \a owner: with their indexes when it is ordered, as a set mutation
+// when not.
+template<class F>
+void changeMembers(ManagedObject *owner, const RelationshipDescription &relationship,
+                   KeyValueChange kind, const IndexSet &indexes,
+                   const QList<ManagedObject *> &objects, F &&change)
+{
+    const QString &key = relationship.name();
+    if (relationship.isOrdered()) {
+        owner->willChange(kind, indexes, key);
+        change();
+        owner->didChange(kind, indexes, key);
+        return;
+    }
+    const KeyValueSetMutation mutation = kind == KeyValueChange::Insertion
+        ? KeyValueSetMutation::Union
+        : KeyValueSetMutation::Minus;
+    // Only observers read the objects: unobserved changes skip making the list.
+    const QVariant objectsVariant = owner->isObservingKey(key) ? objectListVariant(objects)
+                                                               : QVariant();
+    owner->willChangeValueForKey(key, mutation, objectsVariant);
+    change();
+    owner->didChangeValueForKey(key, mutation, objectsVariant);
+}
+
 QList<ManagedObject *> managedObjectsFromVariant(const QVariant &value)
 {
     QList<ManagedObject *> result;
@@ -84,6 +111,7 @@ QList<ManagedObject *> managedObjectsFromVariant(const QVariant &value)
 
 struct ValidatorRegistry
 {
+    std::atomic<bool> any{ false }; // lets objects skip the lock while nothing is registered
     std::mutex mutex;
     QHash<const ObjectClass *, QHash<QString, ManagedObject::KeyValidator>> validators;
 
@@ -282,17 +310,8 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
     if (members.contains(source))
         return;
     if (inverse.isToMany()) {
-        if (inverse.isOrdered()) {
-            const IndexSet indexes(members.count());
-            q->willChange(KeyValueChange::Insertion, indexes, inverse.name());
-            addMember(index, source);
-            q->didChange(KeyValueChange::Insertion, indexes, inverse.name());
-        } else {
-            const QVariant added = objectListVariant({ source });
-            q->willChangeValueForKey(inverse.name(), KeyValueSetMutation::Union, added);
-            addMember(index, source);
-            q->didChangeValueForKey(inverse.name(), KeyValueSetMutation::Union, added);
-        }
+        changeMembers(q, inverse, KeyValueChange::Insertion, IndexSet(members.count()), { source },
+                      [&] { addMember(index, source); });
         return;
     }
     // A to-one end: the object it pointed at loses this object from its side.
@@ -319,17 +338,10 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
         q->willChangeValueForKey(inverse.name());
         setToOneMember(index, nullptr);
         q->didChangeValueForKey(inverse.name());
-    } else if (inverse.isOrdered()) {
-        const IndexSet indexes(position);
-        q->willChange(KeyValueChange::Removal, indexes, inverse.name());
-        removeMember(index, source);
-        q->didChange(KeyValueChange::Removal, indexes, inverse.name());
-    } else {
-        const QVariant removed = objectListVariant({ source });
-        q->willChangeValueForKey(inverse.name(), KeyValueSetMutation::Minus, removed);
-        removeMember(index, source);
-        q->didChangeValueForKey(inverse.name(), KeyValueSetMutation::Minus, removed);
+        return;
     }
+    changeMembers(q, inverse, KeyValueChange::Removal, IndexSet(position), { source },
+                  [&] { removeMember(index, source); });
 }
 
 bool statesEqual(const EntityDescription &entity, const ObjectState &a, const ObjectState &b)
@@ -761,19 +773,11 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
     if (added.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    const bool ordered = relationship.isOrdered();
-    const IndexSet indexes(Range(members.count(), added.count()));
-    const QVariant addedVariant = objectListVariant(added.values());
-    if (ordered)
-        willChange(KeyValueChange::Insertion, indexes, key);
-    else
-        willChangeValueForKey(key, KeyValueSetMutation::Union, addedVariant);
-    for (ManagedObject *object : added)
-        d->addMember(index, object);
-    if (ordered)
-        didChange(KeyValueChange::Insertion, indexes, key);
-    else
-        didChangeValueForKey(key, KeyValueSetMutation::Union, addedVariant);
+    changeMembers(this, relationship, KeyValueChange::Insertion,
+                  IndexSet(Range(members.count(), added.count())), added.values(), [&] {
+                      for (ManagedObject *object : added)
+                          d->addMember(index, object);
+                  });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : added)
             ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
@@ -800,18 +804,10 @@ void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObje
     if (removed.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    const bool ordered = relationship.isOrdered();
-    const QVariant removedVariant = objectListVariant(removed.values());
-    if (ordered)
-        willChange(KeyValueChange::Removal, indexes, key);
-    else
-        willChangeValueForKey(key, KeyValueSetMutation::Minus, removedVariant);
-    for (ManagedObject *object : removed)
-        d->removeMember(index, object);
-    if (ordered)
-        didChange(KeyValueChange::Removal, indexes, key);
-    else
-        didChangeValueForKey(key, KeyValueSetMutation::Minus, removedVariant);
+    changeMembers(this, relationship, KeyValueChange::Removal, indexes, removed.values(), [&] {
+        for (ManagedObject *object : removed)
+            d->removeMember(index, object);
+    });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : removed)
             ManagedObjectPrivate::get(object)->unlinkInverse(*inverse, this);
@@ -907,6 +903,7 @@ void ManagedObject::registerKeyValidator(const ObjectClass &objectClass, const Q
     ValidatorRegistry &registry = ValidatorRegistry::shared();
     std::lock_guard lock(registry.mutex);
     registry.validators[&objectClass].insert(key, std::move(validator));
+    registry.any = true;
 }
 
 bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *error)
@@ -943,8 +940,7 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
         }
     }
     KeyValidator validator;
-    {
-        ValidatorRegistry &registry = ValidatorRegistry::shared();
+    if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
         std::lock_guard lock(registry.mutex);
         for (const ObjectClass *c = &objectClass(); c && !validator; c = c->superclass()) {
             const auto found = registry.validators.constFind(c);
@@ -961,9 +957,11 @@ bool validateProperties(ManagedObject &object, Error *error)
 {
     QList<Error> errors;
     const EntityDescription &entity = object.entity();
-    QStringList keys = entity.attributeNames();
-    keys += entity.relationshipNames();
-    for (const QString &key : std::as_const(keys)) {
+    const auto &attributes = entity.attributes();
+    const auto &relationships = entity.relationships();
+    for (size_t i = 0; i < attributes.size() + relationships.size(); ++i) {
+        const QString &key = i < attributes.size() ? attributes[i].name()
+                                                   : relationships[i - attributes.size()].name();
         const QVariant current = object.valueForKey(key);
         QVariant value = current;
         Error failure;
@@ -976,7 +974,7 @@ bool validateProperties(ManagedObject &object, Error *error)
             continue;
         }
         // A validator that replaced the value: store the replacement without notice.
-        if (entity.hasAttribute(key) && !sameValue(value, current))
+        if (i < attributes.size() && !sameValue(value, current))
             object.setPrimitiveValue(key, value);
     }
     if (errors.isEmpty())

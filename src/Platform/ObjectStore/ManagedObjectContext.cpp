@@ -296,8 +296,7 @@ bool ManagedObjectContext::insertObject(ManagedObject *object, Error *error)
     TAVREL_ASSERT(!od->context, QStringLiteral("An object may be inserted into one context only"));
     PersistentStoreCoordinator *coordinator = persistentStoreCoordinator();
     if (!coordinator)
-        return setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                           QStringLiteral("The context has no store")));
+        return setError(error, noStoreError());
     const ObjectID id = coordinator->newObjectID(object->entity(), error);
     if (id.isNull())
         return false;
@@ -323,6 +322,7 @@ void ManagedObjectContext::deleteObject(ManagedObject *object)
     od->ensureLoaded();
     d->noteChange(od);
     od->deleted = true;
+    od->updated = false;
     od->deleteProcessed = false;
     d->updated.remove(object);
     d->inserted.remove(object);
@@ -509,6 +509,18 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(const QSet<Manage
     }
 }
 
+void ManagedObjectContextPrivate::applyPendingDeletes()
+{
+    QSet<ManagedObject *> deletedByRules;
+    while (!deletesToProcess.isEmpty()) {
+        ManagedObject *object = deletesToProcess.takeFirst();
+        deletedByRules.insert(object);
+        applyDeleteRules(object);
+    }
+    if (!deletedByRules.isEmpty())
+        nullifyInverselessReferences(deletedByRules);
+}
+
 void ManagedObjectContext::processPendingChanges()
 {
     if (d->processing)
@@ -516,14 +528,7 @@ void ManagedObjectContext::processPendingChanges()
     d->processing = true;
     const auto done = qScopeGuard([&] { d->processing = false; });
 
-    QSet<ManagedObject *> deletedByRules;
-    while (!d->deletesToProcess.isEmpty()) {
-        ManagedObject *object = d->deletesToProcess.takeFirst();
-        deletedByRules.insert(object);
-        d->applyDeleteRules(object);
-    }
-    if (!deletedByRules.isEmpty())
-        d->nullifyInverselessReferences(deletedByRules);
+    d->applyPendingDeletes();
     if (d->batch.isEmpty() && d->snapshotEvents.isEmpty())
         return;
 
@@ -659,10 +664,13 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
         od->deleteProcessed = false;
     } else if (!exists && existsNow) {
         if (od->inserted) {
+            // An insertion undone (or a deletion of an unsaved object redone): the object
+            // leaves the context and reads as deleted.
             inserted.remove(object);
             updated.remove(object);
             od->inserted = false;
             od->updated = false;
+            od->deleted = true;
             dropObject(object);
         } else {
             od->deleted = true;

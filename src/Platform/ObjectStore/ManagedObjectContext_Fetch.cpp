@@ -115,6 +115,12 @@ Predicate predicateWithObjectIDs(const Predicate &predicate)
     return predicate;
 }
 
+Error noStoreError()
+{
+    return Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                       QStringLiteral("The context has no store"));
+}
+
 ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values)
 {
     ObjectSnapshot snapshot;
@@ -174,7 +180,7 @@ std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshot(const Ob
             if (ManagedObject *object = pd->registered.value(id)) {
                 ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
                 if (od->deleted || od->removed)
-                    return;
+                    return; // gone for the children
                 if (od->fault) {
                     // Not through ensureLoaded(): a row that is gone must read as gone here.
                     std::optional<ObjectSnapshot> loaded = pd->loadSnapshot(id, error);
@@ -276,6 +282,8 @@ ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request)
 std::optional<QList<ObjectID>>
 ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &request, Error *error)
 {
+    if (request.includesPendingChanges)
+        applyPendingDeletes();
     FetchRequest base = request;
     base.predicate = predicateWithObjectIDs(request.predicate);
     const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
@@ -295,8 +303,7 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
         target->coordinator()->performAndWait(
             [&] { ids = target->sqliteStore().fetchObjectIDs(base, error); });
     } else {
-        setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                    QStringLiteral("The context has no store")));
+        setError(error, noStoreError());
         return std::nullopt;
     }
     if (!ids || !merge)
@@ -347,14 +354,15 @@ std::optional<QList<ObjectID>> ManagedObjectContext::fetchObjectIDs(const FetchR
 std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchRequest &request,
                                                                   Error *error)
 {
+    if (request.includesPendingChanges)
+        d->applyPendingDeletes();
     // Straight from the store's rows when nothing here changes the answer: one query fills
     // every object.
     if (!d->parent && !request.returnsObjectsAsFaults
         && d->changedObjectsOfEntity(request).isEmpty()) {
         PersistentStore *target = d->store();
         if (!target) {
-            setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                        QStringLiteral("The context has no store")));
+            setError(error, noStoreError());
             return std::nullopt;
         }
         FetchRequest base = request;
@@ -407,6 +415,8 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
 
 std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, Error *error)
 {
+    if (request.includesPendingChanges)
+        d->applyPendingDeletes();
     if (d->changedObjectsOfEntity(request).isEmpty()) {
         FetchRequest base = request;
         base.predicate = predicateWithObjectIDs(request.predicate);
@@ -418,8 +428,7 @@ std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, E
         }
         PersistentStore *target = d->store();
         if (!target) {
-            setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                        QStringLiteral("The context has no store")));
+            setError(error, noStoreError());
             return std::nullopt;
         }
         std::optional<qint64> result;
@@ -438,8 +447,7 @@ std::optional<QList<StoreRow>> ManagedObjectContext::fetchDictionaries(const Fet
 {
     PersistentStore *target = d->store();
     if (!target) {
-        setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                                    QStringLiteral("The context has no store")));
+        setError(error, noStoreError());
         return std::nullopt;
     }
     FetchRequest base = request;

@@ -15,8 +15,13 @@ namespace {
 QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
 {
     QList<ManagedObject *> list = objects.values();
+    // By key first: cheap, and keys differ within one entity tree.
     std::sort(list.begin(), list.end(), [](ManagedObject *a, ManagedObject *b) {
-        return a->objectID() < b->objectID();
+        const ObjectID &x = ManagedObjectPrivate::get(a)->objectID;
+        const ObjectID &y = ManagedObjectPrivate::get(b)->objectID;
+        if (x.key() != y.key())
+            return x.key() < y.key();
+        return x < y;
     });
     return list;
 }

@@ -110,6 +110,9 @@ struct ManagedObjectContextPrivate
     ManagedObjectContext *rootContext();
 
     // --- processing ---
+    // Applies the delete rules of the objects deleted since the last call (fetches and counts
+    // run it first, so they see cascades and nullified references).
+    void applyPendingDeletes();
     void applyDeleteRules(ManagedObject *object);
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
     void registerUndo(const QList<UndoRecord> &records);
@@ -144,6 +147,8 @@ struct ManagedObjectContextPrivate
 
 // Turns managed objects among a predicate's constants into their IDs, so the store can run it.
 Predicate predicateWithObjectIDs(const Predicate &predicate);
+// 134070: a context without a store (no coordinator, or one without stores).
+Error noStoreError();
 // A snapshot from a stored row (to-ones known, to-manys unknown).
 ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values);
 

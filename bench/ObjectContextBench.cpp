@@ -1,0 +1,181 @@
+// Contexts over the store, in the same run as the store's own benchmarks (RawInsert is the
+// raw-SQLite reference for ContextInsertAndSave).
+//
+// ContextChange/N: a main context with N registered quotations; one attribute change, then
+// processPendingChanges() with one observer of the change notification. The time must not grow
+// with N. ContextInsertAndSave: 100,000 quotations (name, number, 64-byte blob, two to-ones)
+// inserted through a context and saved. ContextOpenAndFetch: a new coordinator and context on
+// that store, fetch every quotation as objects, read one attribute from each.
+
+#include "StoreBenchModel.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace Platform;
+
+namespace {
+
+using Concurrency = ManagedObjectContext::ConcurrencyType;
+
+// Main contexts need the application object (their main thread and queue).
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "PlatformStoreBench";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication *application
+        = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    Q_UNUSED(application);
+}
+
+struct BenchStore
+{
+    QTemporaryDir folder;
+    std::shared_ptr<PersistentStoreCoordinator> coordinator;
+
+    BenchStore()
+    {
+        coordinator = std::make_shared<PersistentStoreCoordinator>(TavrelBench::storeBenchModel());
+        Error error;
+        if (!coordinator->addPersistentStore(SQLiteStoreType,
+                                             folder.filePath(QStringLiteral("Bench.store")), {},
+                                             &error))
+            qFatal("add store: %s", qPrintable(error.debugDescription()));
+    }
+    QString path() const { return folder.filePath(QStringLiteral("Bench.store")); }
+    std::shared_ptr<ManagedObjectContext> context(Concurrency type) const
+    {
+        auto made = ManagedObjectContext::make(type);
+        made->setPersistentStoreCoordinator(coordinator);
+        return made;
+    }
+};
+
+void insertQuotations(ManagedObjectContext &context, int count)
+{
+    ManagedObject *document = context.insertNewObject(QStringLiteral("Document"));
+    ManagedObject *layer = context.insertNewObject(QStringLiteral("Layer"));
+    const QString name = QStringLiteral("name"), number = QStringLiteral("number"),
+                  data = QStringLiteral("data"), layerKey = QStringLiteral("layer"),
+                  documentKey = QStringLiteral("document");
+    for (int i = 0; i < count; ++i) {
+        ManagedObject *quotation = context.insertNewObject(QStringLiteral("Quotation"));
+        quotation->setValue(name, QStringLiteral("Quotation %1").arg(i));
+        quotation->setValue(number, i);
+        quotation->setValue(data, TavrelBench::storeBenchBlob(i));
+        quotation->setToOne(layerKey, layer);
+        quotation->setToOne(documentKey, document);
+    }
+}
+
+void saveContext(ManagedObjectContext &context)
+{
+    Error error;
+    bool saved = false;
+    context.performAndWait([&] { saved = context.save(&error); });
+    if (!saved)
+        qFatal("save: %s", qPrintable(error.debugDescription()));
+}
+
+void ContextChange(benchmark::State &state)
+{
+    ensureApplication();
+    const int registered = int(state.range(0));
+    BenchStore store;
+    auto context = store.context(Concurrency::MainQueue);
+    insertQuotations(*context, registered);
+    saveContext(*context);
+    FetchRequest request(QStringLiteral("Quotation"));
+    request.returnsObjectsAsFaults = false;
+    const QList<ManagedObject *> objects = context->fetch(request).value_or(
+        QList<ManagedObject *>());
+    if (objects.size() != registered)
+        state.SkipWithError("wrong object count");
+    qint64 delivered = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        NSManagedObjectContextObjectsDidChangeNotification, context.get(),
+        [&](const Notification &) { ++delivered; });
+    ManagedObject *changed = objects.value(registered / 2);
+    int value = 0;
+    for (auto _ : state) {
+        changed->setValue(QStringLiteral("number"), ++value);
+        context->processPendingChanges();
+    }
+    NotificationCenter::defaultCenter().removeObserver(token);
+    if (delivered != qint64(state.iterations()))
+        state.SkipWithError("one notification per change expected");
+    state.counters["registered"] = registered;
+}
+
+void ContextInsertAndSave(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<BenchStore>();
+        auto context = store->context(Concurrency::PrivateQueue);
+        state.ResumeTiming();
+        context->performAndWait([&] { insertQuotations(*context, TavrelBench::StoreRowCount); });
+        saveContext(*context);
+        state.PauseTiming();
+        context.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * TavrelBench::StoreRowCount);
+}
+
+void ContextOpenAndFetch(benchmark::State &state)
+{
+    BenchStore made;
+    {
+        auto context = made.context(Concurrency::PrivateQueue);
+        context->performAndWait([&] { insertQuotations(*context, TavrelBench::StoreRowCount); });
+        saveContext(*context);
+    }
+    const QString path = made.path();
+    made.coordinator.reset();
+    for (auto _ : state) {
+        auto coordinator
+            = std::make_shared<PersistentStoreCoordinator>(TavrelBench::storeBenchModel());
+        Error error;
+        if (!coordinator->addPersistentStore(SQLiteStoreType, path, {}, &error))
+            qFatal("add store: %s", qPrintable(error.debugDescription()));
+        auto context = ManagedObjectContext::make(Concurrency::PrivateQueue);
+        context->setPersistentStoreCoordinator(coordinator);
+        qint64 sum = 0;
+        qsizetype count = 0;
+        context->performAndWait([&] {
+            FetchRequest request(QStringLiteral("Quotation"));
+            request.returnsObjectsAsFaults = false;
+            const auto objects = context->fetch(request, &error);
+            count = objects ? objects->size() : 0;
+            for (ManagedObject *object : objects.value_or(QList<ManagedObject *>()))
+                sum += object->integerValue(QStringLiteral("number"));
+        });
+        benchmark::DoNotOptimize(sum);
+        if (count != TavrelBench::StoreRowCount)
+            state.SkipWithError("wrong object count");
+        state.PauseTiming();
+        context.reset();
+        coordinator.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(ContextChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ContextInsertAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ContextOpenAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

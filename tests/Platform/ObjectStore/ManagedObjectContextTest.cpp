@@ -1,0 +1,649 @@
+// Contexts: the change notification (one per batch, both ends of a relationship, equal writes
+// left out, deleted objects readable), delete rules (cascade, nullify, deny, references without
+// inverse) checked in memory and in the store, validation that combines errors and writes
+// nothing, undo and redo, child contexts (reading the parent's unsaved state, saving into it,
+// undoing a merged child save), fetches that agree with pending changes, objects gone
+// meanwhile, queues and threads, and merging another context's save.
+//
+// The fetch cases are a table: a change (insert, update, delete) made in the child or in its
+// parent, with a predicate that matches before or after it, must give the same answer as the
+// store gives once everything is saved.
+
+#include "ContextFixture.h"
+#include "StoreTestModel.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using namespace Platform;
+using namespace StoreTest;
+using Concurrency = ManagedObjectContext::ConcurrencyType;
+
+namespace {
+
+const QString Name = QStringLiteral("name");
+
+QSet<QString> set(std::initializer_list<const char *> names)
+{
+    QSet<QString> result;
+    for (const char *name : names)
+        result.insert(QString::fromLatin1(name));
+    return result;
+}
+
+class ContextTest : public ::testing::Test, public ContextFixture
+{
+};
+
+// --- notifications ---------------------------------------------------------------------------
+
+TEST_F(ContextTest, OneCoalescedNotificationPerBatchWithBothEnds)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    quotation->setToOne(QStringLiteral("layer"), layer);
+    layer->setToOne(QStringLiteral("document"), document);
+    save(*context);
+
+    ChangeRecorder recorder(context.get());
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *link = make(*context, QStringLiteral("CodeLink"), QStringLiteral("k"));
+    link->setToOne(QStringLiteral("code"), code);
+    link->setToOne(QStringLiteral("quotation"), quotation);
+    document->setValue(QStringLiteral("number"), 4);
+    document->setValue(QStringLiteral("number"), 5);
+    EXPECT_TRUE(recorder.records.isEmpty()); // nothing before the batch ends
+    context->processPendingChanges();
+    ASSERT_EQ(recorder.records.size(), 1);
+    EXPECT_EQ(recorder.records.at(0).inserted, set({ "c", "k" }));
+    EXPECT_EQ(recorder.records.at(0).updated, set({ "q", "d" }));
+    EXPECT_TRUE(recorder.records.at(0).deleted.isEmpty());
+    context->processPendingChanges();
+    EXPECT_EQ(recorder.records.size(), 1);
+
+    // A main context also ends its batch when the event-loop turn ends.
+    layer->setValue(Name, QStringLiteral("l2"));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return recorder.records.size() == 2; }));
+    EXPECT_EQ(recorder.records.at(1).updated, set({ "l2" }));
+
+    // A change undone within the batch is not reported.
+    layer->setValue(Name, QStringLiteral("l3"));
+    layer->setValue(Name, QStringLiteral("l2"));
+    context->processPendingChanges();
+    EXPECT_EQ(recorder.records.size(), 2);
+}
+
+TEST_F(ContextTest, DeletedObjectsAreReadableInTheNotification)
+{
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *link = make(*context, QStringLiteral("RelationLink"), QStringLiteral("k"));
+    link->setValue(QStringLiteral("relationType"), 3);
+    link->setToOne(QStringLiteral("quotation"), quotation);
+    save(*context);
+
+    QStringList seen;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        NSManagedObjectContextObjectsDidChangeNotification, context.get(),
+        [&](const Notification &notification) {
+            for (ManagedObject *object : objectsInNotification(notification, NSDeletedObjectsKey)) {
+                seen.append(QStringLiteral("%1 %2 %3 %4")
+                                .arg(object->entityName(),
+                                     QString::number(object->integerValue(
+                                         QStringLiteral("relationType"))),
+                                     label(object->toOne(QStringLiteral("quotation"))))
+                                .arg(object->isDeleted()));
+            }
+            for (ManagedObject *object : objectsInNotification(notification, NSUpdatedObjectsKey))
+                seen.append(QStringLiteral("updated ") + label(object));
+        });
+    context->deleteObject(link);
+    context->processPendingChanges();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(seen, (QStringList{ QStringLiteral("RelationLink 3 q 1"),
+                                  QStringLiteral("updated q") }));
+    EXPECT_EQ(quotation->toManyCount(QStringLiteral("links")), 0);
+}
+
+// --- delete rules ----------------------------------------------------------------------------
+
+TEST_F(ContextTest, DeleteRulesApplyAtProcessingAndLeaveNoDanglingRows)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    ManagedObject *color = make(*context, QStringLiteral("Color"));
+    ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+    ManagedObject *other = make(*context, QStringLiteral("Quotation"), QStringLiteral("o"));
+    layer->setToOne(QStringLiteral("document"), document);
+    quotation->setToOne(QStringLiteral("layer"), layer);
+    quotation->setToOne(QStringLiteral("color"), color);
+    other->setToOne(QStringLiteral("color"), color);
+    document->addToMany(QStringLiteral("tags"), tag);
+    save(*context);
+
+    // Cascade: document → layer → quotation; nullify: the tag loses the document.
+    context->deleteObject(document);
+    EXPECT_EQ(*context->count(FetchRequest(QStringLiteral("Quotation"))), 1);
+    context->processPendingChanges();
+    EXPECT_TRUE(layer->isDeleted());
+    EXPECT_TRUE(quotation->isDeleted());
+    EXPECT_EQ(tag->toManyCount(QStringLiteral("documents")), 0);
+    EXPECT_EQ(*context->count(FetchRequest(QStringLiteral("Layer"))), 0);
+    // A relationship without inverse is cleared too.
+    context->deleteObject(color);
+    context->processPendingChanges();
+    EXPECT_EQ(other->toOne(QStringLiteral("color")), nullptr);
+    EXPECT_TRUE(other->isUpdated());
+    save(*context);
+
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation")), QStringList{ QStringLiteral("o") });
+    EXPECT_TRUE(storedNames(QStringLiteral("Layer")).isEmpty());
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QStringLiteral("color == nil")),
+              QStringList{ QStringLiteral("o") });
+    EXPECT_EQ(storedNames(QStringLiteral("Tag"), QStringLiteral("documents.@count == 0")),
+              QStringList{ QStringLiteral("t") });
+}
+
+TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
+{
+    ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+    ManagedObject *link = make(*context, QStringLiteral("CodeLink"), QStringLiteral("k"));
+    link->setToOne(QStringLiteral("code"), code);
+    save(*context);
+    context->deleteObject(code);
+    ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("new"));
+    Error error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.code(), ValidationRelationshipDeniedDeleteError);
+    EXPECT_EQ(storedNames(QStringLiteral("Code")), QStringList{ QStringLiteral("c") });
+    EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
+    EXPECT_TRUE(tag->isInserted());
+    context->rollback();
+    EXPECT_FALSE(code->isDeleted());
+    EXPECT_FALSE(context->hasChanges());
+}
+
+// --- validation ------------------------------------------------------------------------------
+
+class Checked : public ManagedObject
+{
+    TAVREL_OBJECT(Checked, ManagedObject)
+public:
+    using ManagedObject::ManagedObject;
+    bool validateName(QVariant &value, Error *error)
+    {
+        // Fetching during the save works.
+        const auto count = managedObjectContext()->count(
+            FetchRequest(QStringLiteral("Term"), Predicate::equal(Name, value)));
+        if (value.toString().startsWith(u'!') || !count)
+            return setError(error, Error::make(CocoaErrorDomain, ManagedObjectValidationError,
+                                               QStringLiteral("bad name")));
+        value = value.toString().trimmed();
+        return true;
+    }
+};
+
+const ObjectClass &Checked::staticObjectClass()
+{
+    static const ObjectClass info = [] {
+        ObjectClass built = ObjectClass::Builder<Checked>(QStringLiteral("Checked")).build();
+        return built;
+    }();
+    return info;
+}
+
+TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
+{
+    static const bool registered = [] {
+        model().registerClass(QStringLiteral("Term"), QStringLiteral("Checked"),
+                              [](const EntityDescription &entity) { return new Checked(entity); });
+        ManagedObject::registerKeyValidator<Checked>(Name, &Checked::validateName);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    make(*context, QStringLiteral("Term"), QStringLiteral("fine "));
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList{ QStringLiteral("fine") });
+
+    make(*context, QStringLiteral("Term"), QStringLiteral("!one"));
+    make(*context, QStringLiteral("Term"), QStringLiteral("!two"));
+    make(*context, QStringLiteral("Tag"), QStringLiteral("innocent"));
+    Error error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.code(), ValidationMultipleErrorsError);
+    EXPECT_EQ(error.detailedErrors().size(), 2);
+    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList{ QStringLiteral("fine") });
+    EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
+    EXPECT_TRUE(context->hasChanges());
+    context->rollback();
+}
+
+// --- undo ------------------------------------------------------------------------------------
+
+TEST_F(ContextTest, UndoAndRedoRestoreValuesAndPostTheNotification)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    layer->setToOne(QStringLiteral("document"), document);
+    context->processPendingChanges();
+    undo.beginUndoGrouping();
+    document->setValue(Name, QStringLiteral("renamed"));
+    context->deleteObject(layer);
+    undo.endUndoGrouping();
+    EXPECT_TRUE(layer->isDeleted());
+
+    ChangeRecorder recorder(context.get());
+    undo.undo();
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("d"));
+    EXPECT_FALSE(layer->isDeleted());
+    EXPECT_EQ(layer->toOne(QStringLiteral("document")), document);
+    EXPECT_EQ(document->toManyCount(QStringLiteral("layers")), 1);
+    ASSERT_FALSE(recorder.records.isEmpty());
+    EXPECT_EQ(recorder.records.last().inserted, set({ "l" }));
+    EXPECT_EQ(recorder.records.last().updated, set({ "d" }));
+
+    undo.redo();
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("renamed"));
+    EXPECT_TRUE(layer->isDeleted());
+    EXPECT_EQ(document->toManyCount(QStringLiteral("layers")), 0);
+
+    undo.undo(); // the layer comes back
+    undo.undo(); // the insertions go
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_TRUE(context->registeredObjects().isEmpty());
+    context->setUndoManager(nullptr);
+}
+
+// --- child contexts --------------------------------------------------------------------------
+
+TEST_F(ContextTest, ChildReadsUnsavedParentStateAndSavesIntoItOnly)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    layer->setToOne(QStringLiteral("document"), document);
+    const ObjectID documentID = document->objectID();
+    context->processPendingChanges();
+    auto child = makeChild(context);
+    ChangeRecorder parentChanges(context.get());
+
+    child->performAndWait([&] {
+        ManagedObject *mine = child->existingObjectWithID(documentID);
+        ASSERT_TRUE(mine);
+        EXPECT_NE(mine, document);
+        EXPECT_EQ(mine->objectID(), documentID); // shared IDs
+        EXPECT_EQ(mine->stringValue(Name), QStringLiteral("d"));
+        ASSERT_EQ(mine->toManyCount(QStringLiteral("layers")), 1);
+        mine->setValue(Name, QStringLiteral("from child"));
+        ManagedObject *added = child->insertNewObject(QStringLiteral("Layer"));
+        added->setValue(Name, QStringLiteral("l2"));
+        added->setToOne(QStringLiteral("document"), mine);
+        child->deleteObject(mine->toMany(QStringLiteral("layers")).first());
+        Error error;
+        EXPECT_TRUE(child->save(&error)) << error.debugDescription().toStdString();
+    });
+    EXPECT_TRUE(storedNames(QStringLiteral("Document")).isEmpty()); // not in the store yet
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("from child"));
+    EXPECT_TRUE(layer->isDeleted());
+    ASSERT_EQ(document->toManyCount(QStringLiteral("layers")), 1);
+    EXPECT_EQ(label(document->toMany(QStringLiteral("layers")).first()), QStringLiteral("l2"));
+    ASSERT_EQ(parentChanges.records.size(), 1);
+    EXPECT_EQ(parentChanges.records.at(0).inserted, set({ "l2" }));
+    EXPECT_EQ(parentChanges.records.at(0).updated, set({ "from child" }));
+    EXPECT_EQ(parentChanges.records.at(0).deleted, set({ "l" }));
+
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Layer")), QStringList{ QStringLiteral("l2") });
+    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList{ QStringLiteral("from child") });
+}
+
+TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    save(*context);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    auto child = makeChild(context);
+    undo.beginUndoGrouping();
+    child->performAndWait([&] {
+        ManagedObject *mine = child->objectWithID(document->objectID());
+        mine->setValue(Name, QStringLiteral("changed"));
+        ManagedObject *layer = child->insertNewObject(QStringLiteral("Layer"));
+        layer->setToOne(QStringLiteral("document"), mine);
+        ASSERT_TRUE(child->save());
+    });
+    undo.endUndoGrouping();
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("changed"));
+    EXPECT_EQ(document->toManyCount(QStringLiteral("layers")), 1);
+
+    undo.undo();
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("d"));
+    EXPECT_EQ(document->toManyCount(QStringLiteral("layers")), 0);
+    EXPECT_FALSE(context->hasChanges());
+    context->setUndoManager(nullptr);
+}
+
+// --- fetches with pending changes ------------------------------------------------------------
+
+enum class Where { Child, Parent };
+enum class Change { Insert, Update, Delete };
+
+struct PendingCase
+{
+    const char *name;
+    Where where;
+    Change change;
+    const char *predicate;
+    bool expected; // whether the changed object is in the child's result
+};
+
+class PendingFetchTest : public ::testing::TestWithParam<PendingCase>, public ContextFixture
+{
+};
+
+TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
+{
+    const PendingCase &c = GetParam();
+    ManagedObject *kept = make(*context, QStringLiteral("Quotation"), QStringLiteral("kept"));
+    kept->setValue(QStringLiteral("number"), 1);
+    ManagedObject *target = make(*context, QStringLiteral("Quotation"), QStringLiteral("target"));
+    target->setValue(QStringLiteral("number"), 1);
+    save(*context);
+    auto child = makeChild(context);
+    ManagedObjectContext &changing = c.where == Where::Child ? *child : *context;
+    changing.performAndWait([&] {
+        ManagedObject *object = nullptr;
+        switch (c.change) {
+        case Change::Insert:
+            object = changing.insertNewObject(QStringLiteral("Quotation"));
+            object->setValue(Name, QStringLiteral("target2"));
+            object->setValue(QStringLiteral("number"), 2);
+            break;
+        case Change::Update:
+            object = changing.objectWithID(target->objectID());
+            object->setValue(QStringLiteral("number"), 2);
+            break;
+        case Change::Delete:
+            changing.deleteObject(changing.objectWithID(target->objectID()));
+            break;
+        }
+    });
+    const Predicate predicate = *Predicate::parse(QString::fromLatin1(c.predicate));
+    QStringList names;
+    qint64 count = -1;
+    child->performAndWait([&] {
+        FetchRequest request(QStringLiteral("Quotation"), predicate,
+                             { SortDescriptor(Name) });
+        const auto objects = child->fetch(request);
+        ASSERT_TRUE(objects);
+        for (ManagedObject *object : *objects)
+            names.append(object->stringValue(Name));
+        count = *child->count(request);
+    });
+    const bool found = names.contains(c.change == Change::Insert ? QStringLiteral("target2")
+                                                                  : QStringLiteral("target"));
+    EXPECT_EQ(found, c.expected) << names.join(u',').toStdString();
+    EXPECT_EQ(count, names.size());
+
+    // Once saved all the way, the store agrees.
+    save(*child);
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QString::fromLatin1(c.predicate)),
+              [&] {
+                  QStringList sorted = names;
+                  std::sort(sorted.begin(), sorted.end());
+                  return sorted;
+              }());
+}
+
+const PendingCase pendingCases[] = {
+    { "InsertInChildMatches", Where::Child, Change::Insert, "number == 2", true },
+    { "InsertInParentMatches", Where::Parent, Change::Insert, "number == 2", true },
+    { "InsertInChildDoesNotMatch", Where::Child, Change::Insert, "number == 1", false },
+    { "UpdateInChildNowMatches", Where::Child, Change::Update, "number == 2", true },
+    { "UpdateInChildNoLongerMatches", Where::Child, Change::Update, "number == 1", false },
+    { "UpdateInParentNowMatches", Where::Parent, Change::Update, "number > 1", true },
+    { "UpdateInParentNoLongerMatches", Where::Parent, Change::Update, "number == 1", false },
+    { "DeleteInChild", Where::Child, Change::Delete, "number == 1", false },
+    { "DeleteInParent", Where::Parent, Change::Delete, "number == 1", false },
+    { "DeleteInParentNoPredicate", Where::Parent, Change::Delete, "TRUEPREDICATE", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PendingFetchTest, ::testing::ValuesIn(pendingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ContextTest, FetchKindsAndObjectConstants)
+{
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    for (int i = 0; i < 3; ++i) {
+        ManagedObject *quotation = make(*context, QStringLiteral("Quotation"),
+                                        QStringLiteral("q%1").arg(i));
+        quotation->setValue(QStringLiteral("locator"), QByteArray("raw"));
+        quotation->setToOne(QStringLiteral("layer"), layer);
+    }
+    save(*context);
+    // An object constant compares as its ID, in memory and in the store.
+    FetchRequest request(QStringLiteral("Quotation"),
+                         *Predicate::parse(QStringLiteral("layer == %@"), { objectVariant(layer) }),
+                         { SortDescriptor(Name, false) });
+    request.fetchLimit = 2;
+    const auto objects = context->fetch(request);
+    ASSERT_TRUE(objects);
+    ASSERT_EQ(objects->size(), 2);
+    EXPECT_EQ(objects->first()->stringValue(Name), QStringLiteral("q2"));
+    EXPECT_EQ(context->fetchObjectIDs(request)->size(), 2);
+
+    request.fetchLimit = 0;
+    request.propertiesToFetch = { QStringLiteral("locator"), QStringLiteral("layer") };
+    objects->first()->setValue(QStringLiteral("locator"), QByteArray("unsaved"));
+    const auto rows = context->fetchDictionaries(request);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3);
+    EXPECT_EQ(rows->first().values.value(QStringLiteral("locator")), QByteArray("raw"));
+    EXPECT_EQ(rows->first().values.value(QStringLiteral("layer")).value<ObjectID>(),
+              layer->objectID());
+
+    auto fresh = makeContext();
+    FetchRequest all(QStringLiteral("Quotation"));
+    all.returnsObjectsAsFaults = false;
+    const auto loaded = fresh->fetch(all);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->size(), 3);
+    EXPECT_FALSE(loaded->first()->isFault());
+    EXPECT_EQ(loaded->first()->toOne(QStringLiteral("layer"))->stringValue(Name),
+              QStringLiteral("l"));
+}
+
+// --- identity ----------------------------------------------------------------------------
+
+TEST_F(ContextTest, ExistingObjectFailsForAnObjectGoneMeanwhile)
+{
+    ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+    save(*context);
+    const ObjectID id = tag->objectID();
+    auto other = makeContext();
+    ManagedObject *fault = other->objectWithID(id);
+    ASSERT_TRUE(fault);
+    context->deleteObject(tag);
+    save(*context);
+
+    Error error;
+    EXPECT_EQ(other->existingObjectWithID(id, &error), nullptr);
+    EXPECT_EQ(error.code(), ManagedObjectReferentialIntegrityError);
+    EXPECT_EQ(context->existingObjectWithID(id), nullptr);
+    EXPECT_EQ(context->objectRegisteredForID(id), nullptr);
+    EXPECT_TRUE(tag->isDeleted()); // still readable after the save
+    EXPECT_EQ(tag->stringValue(Name), QStringLiteral("t"));
+}
+
+// --- merging ---------------------------------------------------------------------------------
+
+TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+    save(*context);
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->objectWithID(document->objectID())->setValue(Name, QStringLiteral("d2"));
+        other->deleteObject(other->objectWithID(tag->objectID()));
+        ManagedObject *added = other->insertNewObject(QStringLiteral("Tag"));
+        added->setValue(Name, QStringLiteral("new"));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+
+    document->setValue(QStringLiteral("number"), 9); // an own change survives the merge
+    context->processPendingChanges();
+    ChangeRecorder merged(context.get());
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("d2"));
+    EXPECT_EQ(document->integerValue(QStringLiteral("number")), 9);
+    EXPECT_EQ(context->objectRegisteredForID(tag->objectID()), nullptr);
+    ASSERT_FALSE(merged.records.isEmpty());
+    EXPECT_EQ(merged.records.last().inserted, set({ "new" }));
+    EXPECT_EQ(merged.records.last().updated, set({ "d2" }));
+    EXPECT_EQ(merged.records.last().deleted, set({ "t" }));
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList{ QStringLiteral("d2") });
+}
+
+// --- queues and threads ----------------------------------------------------------------------
+
+TEST_F(ContextTest, PrivateContextsWorkFromOtherThreads)
+{
+    auto worker = makeContext(Concurrency::PrivateQueue);
+    std::atomic<bool> done{ false };
+    worker->perform([&] {
+        EXPECT_TRUE(worker->isCurrentQueue());
+        ManagedObject *tag = worker->insertNewObject(QStringLiteral("Tag"));
+        tag->setValue(Name, QStringLiteral("async"));
+        worker->performAndWait([&] { EXPECT_TRUE(worker->save()); }); // re-entrant
+        done = true;
+    });
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return done.load(); }));
+    EXPECT_FALSE(worker->isCurrentQueue());
+
+    std::thread thread([&] {
+        worker->performAndWait([&] {
+            ManagedObject *tag = worker->insertNewObject(QStringLiteral("Tag"));
+            tag->setValue(Name, QStringLiteral("sync"));
+            EXPECT_TRUE(worker->save());
+        });
+    });
+    thread.join();
+    EXPECT_EQ(storedNames(QStringLiteral("Tag")),
+              (QStringList{ QStringLiteral("async"), QStringLiteral("sync") }));
+}
+
+TEST_F(ContextTest, MainContextServesWorkersDuringAModalSession)
+{
+    ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+    std::atomic<bool> finished{ false };
+    std::atomic<bool> onMain{ false };
+    auto child = makeChild(context);
+    std::thread thread([&] {
+        context->performAndWait([&] {
+            onMain = QThread::currentThread() == qApp->thread();
+            context->processPendingChanges();
+        });
+        child->performAndWait([&] {
+            ManagedObject *mine = child->existingObjectWithID(tag->objectID());
+            if (mine)
+                mine->setValue(Name, QStringLiteral("worker"));
+            EXPECT_TRUE(child->save());
+        });
+        finished = true;
+    });
+    RunLoop &loop = RunLoop::main();
+    const RunLoop::ModalSession session = loop.beginModalSession(nullptr);
+    for (int pass = 0; pass < 2000 && !finished; ++pass) {
+        loop.runModalSession(session);
+        loop.runOnceFor(RunLoopMode::ModalPanel, std::chrono::milliseconds(5));
+    }
+    loop.endModalSession(session);
+    thread.join();
+    EXPECT_TRUE(onMain.load());
+    EXPECT_EQ(tag->stringValue(Name), QStringLiteral("worker"));
+}
+
+// --- attached values -------------------------------------------------------------------------
+
+TEST_F(ContextTest, AttachedValuesAndTheErrorHandler)
+{
+    context->setUserInfoValue(QStringLiteral("modelVersion"), 11);
+    EXPECT_EQ(context->userInfoValueAs<int>(QStringLiteral("modelVersion")), 11);
+    context->setUserInfoValue(QStringLiteral("modelVersion"), QVariant());
+    EXPECT_TRUE(context->userInfo().isEmpty());
+
+    int made = 0;
+    const auto make = [&] {
+        ++made;
+        return std::make_shared<QString>(QStringLiteral("query context"));
+    };
+    auto first = context->attachmentOrCreate<QString>(QStringLiteral("queryContext"), make);
+    auto second = context->attachmentOrCreate<QString>(QStringLiteral("queryContext"), make);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(made, 1);
+    std::weak_ptr<QString> weak = first;
+    first.reset();
+    second.reset();
+    EXPECT_FALSE(weak.expired()); // held strongly by the context
+    context->setAttachment(QStringLiteral("queryContext"), nullptr);
+    EXPECT_TRUE(weak.expired());
+
+    QList<Error> errors;
+    context->setErrorHandler([&](const Error &error) { errors.append(error); });
+    context->reportError(Error::make(CocoaErrorDomain, 256, QStringLiteral("read")));
+    EXPECT_EQ(errors.size(), 1);
+}
+
+// --- coordinator -----------------------------------------------------------------------------
+
+TEST_F(ContextTest, CoordinatorStoresAndMetadata)
+{
+    Error error;
+    const auto metadata
+        = PersistentStoreCoordinator::metadataForPersistentStore(SQLiteStoreType, storePath(),
+                                                                 &error);
+    ASSERT_TRUE(metadata) << error.debugDescription().toStdString();
+    EXPECT_EQ(metadata->value(StoreModelVersionIdentifiersKey).toStringList(),
+              QStringList{ QStringLiteral("1") });
+    EXPECT_FALSE(coordinator->addPersistentStore(SQLiteStoreType, storePath(), {}, &error));
+    EXPECT_EQ(error.code(), PersistentStoreOperationError);
+    EXPECT_FALSE(coordinator->addPersistentStore(QStringLiteral("XML"), storePath(), {}, &error));
+    EXPECT_EQ(coordinator->persistentStoreForPath(storePath()),
+              coordinator->persistentStores().value(0));
+
+    // A read-only coordinator on the same file sees what the other saved, and refuses inserts.
+    make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+    save(*context);
+    SQLiteStoreOptions readOnly;
+    readOnly.readOnly = true;
+    auto reader = std::make_shared<PersistentStoreCoordinator>(model());
+    ASSERT_TRUE(reader->addPersistentStore(SQLiteStoreType, storePath(), readOnly, &error));
+    auto readContext = ManagedObjectContext::make(Concurrency::PrivateQueue);
+    readContext->setPersistentStoreCoordinator(reader);
+    readContext->performAndWait([&] {
+        EXPECT_EQ(readContext->count(FetchRequest(QStringLiteral("Tag"))).value_or(-1), 1);
+        EXPECT_EQ(readContext->insertNewObject(QStringLiteral("Tag"), &error), nullptr);
+    });
+    EXPECT_TRUE(reader->removePersistentStore(reader->persistentStores().first()));
+    EXPECT_TRUE(reader->persistentStores().isEmpty());
+}
+
+} // namespace
