@@ -4,94 +4,135 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using Builder = Platform::ObjectModel (*)(const QString &, Platform::Error *);
-
-Platform::ObjectModel buildOrFail(Builder build, const QString &version, const QString &name)
+// The cached models of one of the two stores, each value made under its own once-only guard.
+class ModelFamily
 {
-    Platform::Error error;
-    Platform::ObjectModel model = build(version, &error);
-    TAVREL_ASSERT(!model.isNull(), u"Unable to load model %1 version %2: %3"_s.arg(
-                                       name, version, error.localizedDescription()));
-    return model;
-}
+public:
+    using Builder = Platform::ObjectModel (*)(const QString &, Platform::Error *);
 
-QList<Platform::ObjectModel> buildAll(Builder build, const QStringList &versions,
-                                      const QString &name)
-{
-    QList<Platform::ObjectModel> models;
-    for (const QString &version : versions)
-        models.append(buildOrFail(build, version, name));
-    return models;
-}
-
-QList<Platform::ObjectModel> withoutDuplicates(const QList<Platform::ObjectModel> &models)
-{
-    QList<Platform::ObjectModel> unique;
-    for (const Platform::ObjectModel &model : models) {
-        if (!unique.contains(model))
-            unique.append(model);
+    ModelFamily(const QString &name, Builder build, QStringList versions, QString current)
+        : m_name(name)
+        , m_build(build)
+        , m_versions(std::move(versions))
+        , m_currentVersion(std::move(current))
+    {
     }
-    return unique;
+
+    Platform::ObjectModel current()
+    {
+        std::call_once(m_currentOnce, [this] { m_current = buildOrFail(m_currentVersion); });
+        return m_current;
+    }
+
+    QList<Platform::ObjectModel> all()
+    {
+        std::call_once(m_allOnce, [this] {
+            for (const QString &version : m_versions)
+                m_all.append(buildOrFail(version));
+        });
+        return m_all;
+    }
+
+    QList<Platform::ObjectModel> unique()
+    {
+        std::call_once(m_uniqueOnce, [this] {
+            for (const Platform::ObjectModel &model : all()) {
+                if (!m_unique.contains(model))
+                    m_unique.append(model);
+            }
+        });
+        return m_unique;
+    }
+
+    Platform::ObjectModel withVersionIdentifier(const QString &identifier)
+    {
+        return Platform::ObjectModel::modelWithVersionIdentifier(all(), identifier);
+    }
+
+private:
+    Platform::ObjectModel buildOrFail(const QString &version) const
+    {
+        Platform::Error error;
+        Platform::ObjectModel model = m_build(version, &error);
+        TAVREL_ASSERT(!model.isNull(), u"Unable to load model %1 version %2: %3"_s.arg(
+                                           m_name, version, error.localizedDescription()));
+        return model;
+    }
+
+    QString m_name;
+    Builder m_build;
+    QStringList m_versions;
+    QString m_currentVersion;
+    std::once_flag m_currentOnce;
+    std::once_flag m_allOnce;
+    std::once_flag m_uniqueOnce;
+    Platform::ObjectModel m_current;
+    QList<Platform::ObjectModel> m_all;
+    QList<Platform::ObjectModel> m_unique;
+};
+
+ModelFamily &projectFamily()
+{
+    static ModelFamily family(u"VKTProject"_s, &VKTModelTables::buildVKTProjectModel,
+                              VKTModelTables::VKTProjectVersions(),
+                              VKTModelTables::VKTProjectCurrentVersion());
+    return family;
+}
+
+ModelFamily &libraryFamily()
+{
+    static ModelFamily family(u"VKTLocalLibrary"_s, &VKTModelTables::buildVKTLocalLibraryModel,
+                              VKTModelTables::VKTLocalLibraryVersions(),
+                              VKTModelTables::VKTLocalLibraryCurrentVersion());
+    return family;
 }
 
 } // namespace
 
 Platform::ObjectModel VKTProjectModel::currentManagedObjectModel()
 {
-    static const Platform::ObjectModel model =
-        buildOrFail(&VKTModelTables::buildVKTProjectModel,
-                    VKTModelTables::VKTProjectCurrentVersion(), u"VKTProject"_s);
-    return model;
+    return projectFamily().current();
 }
 
 QList<Platform::ObjectModel> VKTProjectModel::allManagedObjectModels()
 {
-    static const QList<Platform::ObjectModel> models =
-        buildAll(&VKTModelTables::buildVKTProjectModel, VKTModelTables::VKTProjectVersions(),
-                 u"VKTProject"_s);
-    return models;
+    return projectFamily().all();
 }
 
 QList<Platform::ObjectModel> VKTProjectModel::uniqueManagedObjectModels()
 {
-    static const QList<Platform::ObjectModel> models = withoutDuplicates(allManagedObjectModels());
-    return models;
+    return projectFamily().unique();
 }
 
 Platform::ObjectModel
 VKTProjectModel::managedObjectModelWithVersionIdentifier(const QString &identifier)
 {
-    return Platform::ObjectModel::modelWithVersionIdentifier(allManagedObjectModels(), identifier);
+    return projectFamily().withVersionIdentifier(identifier);
 }
 
 Platform::ObjectModel VKTLocalLibraryModel::currentManagedObjectModel()
 {
-    static const Platform::ObjectModel model =
-        buildOrFail(&VKTModelTables::buildVKTLocalLibraryModel,
-                    VKTModelTables::VKTLocalLibraryCurrentVersion(), u"VKTLocalLibrary"_s);
-    return model;
+    return libraryFamily().current();
 }
 
 QList<Platform::ObjectModel> VKTLocalLibraryModel::allManagedObjectModels()
 {
-    static const QList<Platform::ObjectModel> models =
-        buildAll(&VKTModelTables::buildVKTLocalLibraryModel,
-                 VKTModelTables::VKTLocalLibraryVersions(), u"VKTLocalLibrary"_s);
-    return models;
+    return libraryFamily().all();
 }
 
 QList<Platform::ObjectModel> VKTLocalLibraryModel::uniqueManagedObjectModels()
 {
-    static const QList<Platform::ObjectModel> models = withoutDuplicates(allManagedObjectModels());
-    return models;
+    return libraryFamily().unique();
 }
 
 Platform::ObjectModel
 VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(const QString &identifier)
 {
-    return Platform::ObjectModel::modelWithVersionIdentifier(allManagedObjectModels(), identifier);
+    return libraryFamily().withVersionIdentifier(identifier);
 }

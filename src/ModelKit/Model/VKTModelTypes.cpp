@@ -104,9 +104,8 @@ QString NSStringFromVKTLinkType(VKTLinkType linkType)
 
 QString NSStringFromVKTRelationType(VKTRelationType relationType)
 {
-    TAVREL_ASSERT(isValidLinkType(relationType),
-                  u"No name defined for relation type %1"_s.arg(number(relationType)));
-    return QString::fromUtf16(linkTypeRows[relationType].name);
+    // Relation types are numbered and named as the link types.
+    return NSStringFromVKTLinkType(relationType);
 }
 
 VKTEntityType VKTLinkSourceTypeFromLinkType(VKTLinkType linkType)

@@ -60,6 +60,8 @@ class Entity:
         self.class_name = "VKT" + name
         self.root = None
         self.custom = False
+        self.entity_type = None
+        self.link_type = None
         self.user_info = {}
         self.attributes = []
         self.relationships = []
@@ -102,6 +104,10 @@ def parse(path):
                             entity.root = next(options)
                         elif word == "custom":
                             entity.custom = True
+                        elif word == "type":
+                            entity.entity_type = int(next(options))
+                        elif word == "linktype":
+                            entity.link_type = int(next(options))
                         elif word == "userinfo":
                             key, value = next(options).split("=", 1)
                             entity.user_info[key] = value
@@ -165,6 +171,11 @@ def parse(path):
             except TableError as error:
                 raise TableError(f"{where}: {error}") from None
     check(model)
+    for entity in model.entities:
+        if entity.root == "VKTEntity" and entity.entity_type is None:
+            raise TableError(f"{path}: entity {entity.name} on VKTEntity needs a type")
+        if entity.root == "VKTLink" and entity.link_type is None:
+            raise TableError(f"{path}: link entity {entity.name} needs a linktype")
     return model
 
 
@@ -210,6 +221,7 @@ def model_table_source(model):
         '#include "ModelKit/Model/Generated/VKTModelTables.h"',
         "",
         '#include "Platform/ObjectStore/ObjectModelBuilder.h"',
+    ] + [f'#include "ModelKit/Model/{e.class_name}.h"' for e in model.entities] + [
         "",
         "using namespace Qt::StringLiterals;",
         "using Platform::AttributeType;",
@@ -247,7 +259,9 @@ def model_table_source(model):
     ]
     for entity in model.entities:
         lines.append(f"    builder.entity({cpp_string(entity.name)}).className("
-                     f"{cpp_string(entity.class_name)});")
+                     f"{cpp_string(entity.class_name)})")
+        lines.append(f"        .factory([](const Platform::EntityDescription &entity) "
+                     f"-> Platform::ManagedObject * {{ return new {entity.class_name}(entity); }});")
         for attribute in entity.attributes:
             guard = f"if (number >= {attribute.since}) " if attribute.since else ""
             if attribute.kind == "Transformable":
@@ -326,17 +340,431 @@ def key_classes(entity):
     return lines
 
 
+# Keys whose accessors the root class already declares (with behaviour of its own).
+ROOT_KEYS = {
+    "VKTEntity": {"name", "creationDate", "modificationDate", "uuidData", "creatingUser",
+                  "modifyingUser", "owner"},
+    "VKTLink": {"name", "creationDate", "modificationDate", "uuidData", "creatingUser",
+                "modifyingUser", "owner"},
+    "VKTModelObject": set(),
+    "VKTNode": set(),
+}
+
+# Scalar attributes: (C++ type, expression reading the stored number v, boxing of the argument).
+def scalar_form(attribute):
+    kind, signed = attribute.kind, attribute.signed
+    if kind == "Boolean":
+        return "bool", "v.toBool()", "QVariant(value)"
+    if kind in ("Double", "Float"):
+        return "double", "v.toDouble()", "QVariant(value)"
+    if kind == "Integer16":
+        if signed:
+            return "qint64", "qint64(qint16(v.toLongLong()))", "QVariant(qint64(value))"
+        return "quint64", "quint64(qint64(qint16(v.toLongLong())))", "QVariant::fromValue(quint64(value))"
+    if kind == "Integer32":
+        if signed:
+            return "qint64", "qint64(qint32(v.toLongLong()))", "QVariant(qint64(value))"
+        return "quint64", "quint64(quint32(v.toLongLong()))", "QVariant::fromValue(quint64(value))"
+    if signed:
+        return "qint64", "v.toLongLong()", "QVariant(qint64(value))"
+    return "quint64", "quint64(v.toLongLong())", "QVariant::fromValue(quint64(value))"
+
+
+def object_kind(attribute):
+    return {"String": ("QString", "stringValue", "value.isNull()"),
+            "Date": ("QDateTime", "dateValue", "!value.isValid()"),
+            "Binary": ("QByteArray", "dataValue", "value.isNull()"),
+            "Transformable": ("QByteArray", "dataValue", "value.isNull()")}[attribute.kind]
+
+
+def own_attributes(entity):
+    return [a for a in entity.attributes if a.name not in ROOT_KEYS[entity.root]]
+
+
+def own_relationships(entity):
+    return [r for r in entity.relationships if r.name not in ROOT_KEYS[entity.root]]
+
+
+def class_of(model, entity_name):
+    return next(e.class_name for e in model.entities if e.name == entity_name)
+
+
 def generated_header(model, entity):
+    base = "_" + entity.class_name
+    related = sorted({class_of(model, r.destination) for r in own_relationships(entity)}
+                     | {entity.class_name})
     lines = [
         "// Generated from " + os.path.basename(model.path) + " by generate_model.py. Do not edit.",
         "#pragma once",
         "",
+        f'#include "ModelKit/Model/{entity.root}.h"',
+        '#include "Platform/Foundation/IndexSet.h"',
+        '#include "Platform/Foundation/MutableArrayProxy.h"',
+        '#include "Platform/Foundation/MutableSetProxy.h"',
+        '#include "Platform/ObjectStore/ObjectID.h"',
+        "",
+        "#include <QtCore/QByteArray>",
+        "#include <QtCore/QDateTime>",
+        "#include <QtCore/QList>",
         "#include <QtCore/QString>",
         "#include <QtCore/QStringList>",
         "",
+        "namespace Platform {",
+        "class EntityDescription;",
+        "class ManagedObjectContext;",
+        "}",
     ]
+    lines += [f"class {name};" for name in related]
+    lines.append("")
     lines += key_classes(entity)
+    lines += [
+        f"// The object ID of an object of the entity \"{entity.name}\".",
+        f"class {entity.class_name}ID : public Platform::ObjectID",
+        "{",
+        "public:",
+        f"    {entity.class_name}ID() = default;",
+        f"    explicit {entity.class_name}ID(const Platform::ObjectID &id) : Platform::ObjectID(id) {{ }}",
+        "};",
+        "",
+        f"// The generated base of {entity.class_name}: the stored values of the entity \"{entity.name}\".",
+        f"class {base} : public {entity.root}",
+        "{",
+        f"    TAVREL_OBJECT({base}, {entity.root})",
+        "public:",
+        f"    explicit {base}(const Platform::EntityDescription &entity);",
+        "",
+        f"    // \"{entity.name}\".",
+        "    static QString entityName();",
+        "    // A new object inserted into \\a moc_; the hard assertion \"Invalid parameter not",
+        "    // satisfying: moc_\" fails without a context.",
+        f"    static {entity.class_name} *insertInManagedObjectContext(Platform::ManagedObjectContext *moc_);",
+        "    static const Platform::EntityDescription *",
+        "    entityInManagedObjectContext(Platform::ManagedObjectContext *moc_);",
+        f"    {entity.class_name}ID objectID() const;",
+    ]
+    if entity.entity_type is not None and entity.root == "VKTEntity":
+        lines.append(f"    VKTEntityType entityType() const override {{ return {entity.entity_type}; }}")
+    if entity.link_type is not None:
+        lines.append(f"    VKTLinkType linkType() const override {{ return {entity.link_type}; }}")
+    for attribute in own_attributes(entity):
+        name, cap = attribute.name, capitalised(attribute.name)
+        lines.append("")
+        if attribute.scalar:
+            ctype = scalar_form(attribute)[0]
+            lines += [
+                f"    QVariant {name}() const;",
+                f"    void set{cap}(const QVariant &value);",
+                f"    {ctype} {name}Value() const;",
+                f"    void set{cap}Value({ctype} value);",
+            ]
+            if attribute.primitive:
+                lines += [
+                    f"    {ctype} primitive{cap}Value() const;",
+                    f"    void setPrimitive{cap}Value({ctype} value);",
+                ]
+        else:
+            ctype = object_kind(attribute)[0]
+            lines += [
+                f"    {ctype} {name}() const;",
+                f"    void set{cap}(const {ctype} &value);",
+            ]
+    for relationship in own_relationships(entity):
+        name, cap = relationship.name, capitalised(relationship.name)
+        target = class_of(model, relationship.destination)
+        lines.append("")
+        if relationship.kind == "one":
+            lines += [
+                f"    {target} *{name}() const;",
+                f"    void set{cap}({target} *value);",
+            ]
+            continue
+        lines += [
+            f"    QList<{target} *> {name}() const;",
+            f"    void set{cap}(const QList<{target} *> &value);",
+        ]
+        if relationship.kind == "many":
+            lines.append(f"    Platform::MutableSetProxy {name}Set();")
+            continue
+        lines += [
+            f"    Platform::MutableArrayProxy {name}Set();",
+            f"    void add{cap}(const QList<{target} *> &values);",
+            f"    void remove{cap}(const QList<{target} *> &values);",
+            f"    void add{cap}Object({target} *value);",
+            f"    void remove{cap}Object({target} *value);",
+            f"    void insertObjectIn{cap}AtIndex({target} *value, qsizetype index);",
+            f"    void removeObjectFrom{cap}AtIndex(qsizetype index);",
+            f"    void insert{cap}AtIndexes(const QList<{target} *> &values, const Platform::IndexSet &indexes);",
+            f"    void remove{cap}AtIndexes(const Platform::IndexSet &indexes);",
+            f"    void replaceObjectIn{cap}AtIndex(qsizetype index, {target} *value);",
+            f"    void replace{cap}AtIndexesWith{cap}(const Platform::IndexSet &indexes, const QList<{target} *> &values);",
+        ]
+    lines += ["};", ""]
     return "\n".join(lines)
+
+
+def generated_source(model, entity):
+    base = "_" + entity.class_name
+    related = sorted({class_of(model, r.destination) for r in own_relationships(entity)}
+                     | {entity.class_name})
+    lines = [
+        "// Generated from " + os.path.basename(model.path) + " by generate_model.py. Do not edit.",
+        f'#include "ModelKit/Model/Generated/{base}.h"',
+        "",
+    ]
+    lines += [f'#include "ModelKit/Model/{name}.h"' for name in related]
+    lines += [
+        '#include "Platform/Foundation/Assertions.h"',
+        '#include "Platform/ObjectStore/EntityDescription.h"',
+        '#include "Platform/ObjectStore/ManagedObjectContext.h"',
+        '#include "Platform/ObjectStore/ObjectModel.h"',
+        "",
+        "using namespace Qt::StringLiterals;",
+        "",
+        "namespace {",
+        "",
+        "template<class T>",
+        "QList<Platform::ManagedObject *> managedObjects(const QList<T *> &objects)",
+        "{",
+        "    QList<Platform::ManagedObject *> result;",
+        "    result.reserve(objects.size());",
+        "    for (T *object : objects)",
+        "        result.append(object);",
+        "    return result;",
+        "}",
+        "",
+        "} // namespace",
+        "",
+        f"const Platform::ObjectClass &{base}::staticObjectClass()",
+        "{",
+        f"    static const auto info = Platform::ObjectClass::Builder<{base}>({cpp_string(base)})",
+    ]
+    for attribute in own_attributes(entity):
+        if not attribute.scalar:
+            continue
+        name, cap = attribute.name, capitalised(attribute.name)
+        lines += [
+            f"        .property({cpp_string(name + 'Value')}, &{base}::{name}Value, &{base}::set{cap}Value)",
+            f"        .affecting({cpp_string(name + 'Value')}, {{{cpp_string(name)}}})",
+            f"        .manual({cpp_string(name + 'Value')})",
+        ]
+    lines += [
+        "        .build();",
+        "    return info;",
+        "}",
+        "",
+        f"{base}::{base}(const Platform::EntityDescription &entity)",
+        f"    : {entity.root}(entity)",
+        "{",
+        "}",
+        "",
+        f"QString {base}::entityName()",
+        "{",
+        f"    return {cpp_string(entity.name)};",
+        "}",
+        "",
+        f"{entity.class_name} *{base}::insertInManagedObjectContext(Platform::ManagedObjectContext *moc_)",
+        "{",
+        "    TAVREL_PARAMETER_ASSERT(moc_);",
+        f"    return dynamic_cast<{entity.class_name} *>(moc_->insertNewObject(entityName()));",
+        "}",
+        "",
+        f"const Platform::EntityDescription *{base}::entityInManagedObjectContext(Platform::ManagedObjectContext *moc_)",
+        "{",
+        "    TAVREL_PARAMETER_ASSERT(moc_);",
+        "    return moc_->model().entityNamed(entityName());",
+        "}",
+        "",
+        f"{entity.class_name}ID {base}::objectID() const",
+        "{",
+        f"    return {entity.class_name}ID(Platform::ManagedObject::objectID());",
+        "}",
+    ]
+    for attribute in own_attributes(entity):
+        name, cap, key = attribute.name, capitalised(attribute.name), cpp_string(attribute.name)
+        lines.append("")
+        if attribute.scalar:
+            ctype, read, box = scalar_form(attribute)
+            lines += [
+                f"QVariant {base}::{name}() const",
+                "{",
+                f"    return value({key});",
+                "}",
+                "",
+                f"void {base}::set{cap}(const QVariant &value)",
+                "{",
+                f"    setValue({key}, value);",
+                "}",
+                "",
+                f"{ctype} {base}::{name}Value() const",
+                "{",
+                f"    const QVariant v = value({key});",
+                f"    return {read};",
+                "}",
+                "",
+                f"void {base}::set{cap}Value({ctype} value)",
+                "{",
+                f"    setValue({key}, {box});",
+                "}",
+            ]
+            if attribute.primitive:
+                lines += [
+                    "",
+                    f"{ctype} {base}::primitive{cap}Value() const",
+                    "{",
+                    f"    const QVariant v = primitiveValue({key});",
+                    f"    return {read};",
+                    "}",
+                    "",
+                    f"void {base}::setPrimitive{cap}Value({ctype} value)",
+                    "{",
+                    f"    setPrimitiveValue({key}, {box});",
+                    "}",
+                ]
+        else:
+            ctype, reader, nil = object_kind(attribute)
+            lines += [
+                f"{ctype} {base}::{name}() const",
+                "{",
+                f"    return {reader}({key});",
+                "}",
+                "",
+                f"void {base}::set{cap}(const {ctype} &value)",
+                "{",
+                f"    setValue({key}, {nil} ? QVariant() : QVariant(value));",
+                "}",
+            ]
+    for relationship in own_relationships(entity):
+        name, cap, key = relationship.name, capitalised(relationship.name), cpp_string(relationship.name)
+        target = class_of(model, relationship.destination)
+        lines.append("")
+        if relationship.kind == "one":
+            lines += [
+                f"{target} *{base}::{name}() const",
+                "{",
+                f"    return toOneAs<{target}>({key});",
+                "}",
+                "",
+                f"void {base}::set{cap}({target} *value)",
+                "{",
+                f"    setToOne({key}, value);",
+                "}",
+            ]
+            continue
+        lines += [
+            f"QList<{target} *> {base}::{name}() const",
+            "{",
+            f"    return toManyAs<{target}>({key});",
+            "}",
+            "",
+            f"void {base}::set{cap}(const QList<{target} *> &value)",
+            "{",
+            f"    setToMany({key}, managedObjects(value));",
+            "}",
+            "",
+        ]
+        if relationship.kind == "many":
+            lines += [
+                f"Platform::MutableSetProxy {base}::{name}Set()",
+                "{",
+                f"    return mutableSetValueForKey({key});",
+                "}",
+            ]
+            continue
+        lines += [
+            f"Platform::MutableArrayProxy {base}::{name}Set()",
+            "{",
+            f"    return mutableOrderedSetValueForKey({key});",
+            "}",
+            "",
+            f"void {base}::add{cap}(const QList<{target} *> &values)",
+            "{",
+            f"    addToMany({key}, managedObjects(values));",
+            "}",
+            "",
+            f"void {base}::remove{cap}(const QList<{target} *> &values)",
+            "{",
+            f"    removeFromToMany({key}, managedObjects(values));",
+            "}",
+            "",
+            f"void {base}::add{cap}Object({target} *value)",
+            "{",
+            f"    addToMany({key}, value);",
+            "}",
+            "",
+            f"void {base}::remove{cap}Object({target} *value)",
+            "{",
+            f"    removeFromToMany({key}, value);",
+            "}",
+            "",
+            f"void {base}::insertObjectIn{cap}AtIndex({target} *value, qsizetype index)",
+            "{",
+            f"    changeOrderedToMany({key}, Platform::KeyValueChange::Insertion, Platform::IndexSet(index), {{value}});",
+            "}",
+            "",
+            f"void {base}::removeObjectFrom{cap}AtIndex(qsizetype index)",
+            "{",
+            f"    changeOrderedToMany({key}, Platform::KeyValueChange::Removal, Platform::IndexSet(index));",
+            "}",
+            "",
+            f"void {base}::insert{cap}AtIndexes(const QList<{target} *> &values, const Platform::IndexSet &indexes)",
+            "{",
+            f"    changeOrderedToMany({key}, Platform::KeyValueChange::Insertion, indexes, managedObjects(values));",
+            "}",
+            "",
+            f"void {base}::remove{cap}AtIndexes(const Platform::IndexSet &indexes)",
+            "{",
+            f"    changeOrderedToMany({key}, Platform::KeyValueChange::Removal, indexes);",
+            "}",
+            "",
+            f"void {base}::replaceObjectIn{cap}AtIndex(qsizetype index, {target} *value)",
+            "{",
+            f"    changeOrderedToMany({key}, Platform::KeyValueChange::Replacement, Platform::IndexSet(index), {{value}});",
+            "}",
+            "",
+            f"void {base}::replace{cap}AtIndexesWith{cap}(const Platform::IndexSet &indexes, const QList<{target} *> &values)",
+            "{",
+            f"    changeOrderedToMany({key}, Platform::KeyValueChange::Replacement, indexes, managedObjects(values));",
+            "}",
+        ]
+    lines.append("")
+    return "\n".join(lines)
+
+
+def plain_class_header(model, entity):
+    name, base = entity.class_name, "_" + entity.class_name
+    return "\n".join([
+        "// Generated from " + os.path.basename(model.path) + " by generate_model.py. Do not edit.",
+        "// A class without behaviour of its own yet; mark the entity \"custom\" in the table to",
+        "// write it by hand.",
+        "#pragma once",
+        "",
+        f'#include "ModelKit/Model/Generated/{base}.h"',
+        "",
+        f"class {name} : public {base}",
+        "{",
+        f"    TAVREL_OBJECT({name}, {base})",
+        "public:",
+        f"    using {base}::{base};",
+        "};",
+        "",
+    ])
+
+
+def plain_class_source(model, entity):
+    name = entity.class_name
+    return "\n".join([
+        "// Generated from " + os.path.basename(model.path) + " by generate_model.py. Do not edit.",
+        f'#include "ModelKit/Model/{name}.h"',
+        "",
+        "using namespace Qt::StringLiterals;",
+        "",
+        f"const Platform::ObjectClass &{name}::staticObjectClass()",
+        "{",
+        f"    static const auto info = Platform::ObjectClass::Builder<{name}>({cpp_string(name)}).build();",
+        "    return info;",
+        "}",
+        "",
+    ])
 
 
 # --- driver ------------------------------------------------------------------------------------
@@ -348,6 +776,12 @@ def outputs(model):
     for entity in model.entities:
         files[base + "_" + entity.class_name + ".h"] = (
             lambda entity=entity: generated_header(model, entity))
+        files[base + "_" + entity.class_name + ".cpp"] = (
+            lambda entity=entity: generated_source(model, entity))
+        if not entity.custom:
+            plain = "ModelKit/Model/" + entity.class_name
+            files[plain + ".h"] = lambda entity=entity: plain_class_header(model, entity)
+            files[plain + ".cpp"] = lambda entity=entity: plain_class_source(model, entity)
     return files
 
 

@@ -1,0 +1,111 @@
+// A project store of realistic size: 1,000 documents with a layer each, 100,000 quotations with
+// 61-byte locator records, 5,000 codes and 200,000 code-quotation links. Measured: filling and
+// saving, then closing, re-opening and fetching every quotation and link with their ends.
+
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::shared_ptr<VKTManagedObjectContext> openProject(
+    const QString &path, std::shared_ptr<Platform::PersistentStoreCoordinator> &coordinator)
+{
+    coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+        VKTProjectModel::currentManagedObjectModel());
+    Platform::Error error;
+    if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, path, {}, &error))
+        return nullptr;
+    auto context = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    context->setPersistentStoreCoordinator(coordinator);
+    return context;
+}
+
+void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Project.sqlite"_s);
+        std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+        auto context = openProject(path, coordinator);
+        if (!context) {
+            state.SkipWithError("store did not open");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        bool saved = false;
+        context->performAndWait([&] {
+            QList<VKTTag *> tags;
+            for (int i = 0; i < 5000; ++i) {
+                VKTTag *tag = VKTTag::insertInManagedObjectContext(context.get());
+                tag->setName(u"Code %1"_s.arg(i));
+                tags.append(tag);
+            }
+            const QByteArray locator(61, '\x01');
+            int quotationNumber = 0;
+            for (int d = 0; d < 1000; ++d) {
+                VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+                document->setNumberValue(quint64(d + 1));
+                VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+                layer->setDocument(document);
+                for (int q = 0; q < 100; ++q) {
+                    VKTQuotation *quotation =
+                        VKTQuotation::insertInManagedObjectContext(context.get());
+                    quotation->setNumberValue(quint64(++quotationNumber));
+                    quotation->setLocator(locator);
+                    quotation->setLayer(layer);
+                    for (int l = 0; l < 2; ++l) {
+                        VKTTagQuotationLink *link =
+                            VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+                        link->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
+                        link->setTarget(quotation);
+                    }
+                }
+            }
+            state.counters["fill_s"] = double(timer.nsecsElapsed()) / 1e9;
+            timer.restart();
+            saved = context->save();
+            state.counters["save_s"] = double(timer.nsecsElapsed()) / 1e9;
+        });
+        if (!saved) {
+            state.SkipWithError("save failed");
+            return;
+        }
+        context.reset();
+        coordinator.reset();
+
+        timer.restart();
+        context = openProject(path, coordinator);
+        qsizetype fetched = 0;
+        context->performAndWait([&] {
+            const auto quotations = context->fetch(Platform::FetchRequest(u"Quotation"_s));
+            const auto links = context->fetch(Platform::FetchRequest(u"TagQuotationLink"_s));
+            if (quotations && links) {
+                for (Platform::ManagedObject *object : *links)
+                    fetched += static_cast<VKTTagQuotationLink *>(object)->target() ? 1 : 0;
+                fetched += quotations->size();
+            }
+        });
+        state.counters["reopen_fetch_s"] = double(timer.nsecsElapsed()) / 1e9;
+        state.counters["objects"] = double(fetched);
+    }
+}
+
+BENCHMARK(BM_ProjectStoreFillSaveReopenFetch)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace

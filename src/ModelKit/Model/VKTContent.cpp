@@ -1,0 +1,90 @@
+#include "ModelKit/Model/VKTContent.h"
+
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTModelLog.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/Bookmark.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+
+using namespace Qt::StringLiterals;
+
+const Platform::ObjectClass &VKTContent::staticObjectClass()
+{
+    static const auto info = Platform::ObjectClass::Builder<VKTContent>(u"VKTContent"_s)
+                                 .affecting(u"UUID"_s, {u"uuidData"_s})
+                                 .affecting(u"currentURL"_s,
+                                            {u"currentHash"_s, u"extension"_s, u"linkData"_s})
+                                 .build();
+    return info;
+}
+
+void VKTContent::awakeFromInsert()
+{
+    _VKTContent::awakeFromInsert();
+    setUUID(QUuid::createUuid());
+}
+
+QUuid VKTContent::UUID() const
+{
+    return UUIDFromData(uuidData());
+}
+
+void VKTContent::setUUID(const QUuid &uuid)
+{
+    setUuidData(dataFromUUID(uuid));
+}
+
+bool VKTContent::isLinked() const
+{
+    return entity().hasAttribute(u"linkData"_s) && !dataValue(u"linkData"_s).isEmpty();
+}
+
+QUrl VKTContent::lastKnownLinkedURL() const
+{
+    if (!isLinked())
+        return {};
+    const QString path = Platform::Bookmark::storedPath(dataValue(u"linkData"_s));
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+QUrl VKTContent::currentURL() const
+{
+    const QByteArray hash = currentHash();
+    const QString fileExtension = extension();
+    const QByteArray link = isLinked() ? dataValue(u"linkData"_s) : QByteArray();
+    const QUrl data = managedObjectContext() ? VKTModel::dataURL(managedObjectContext()) : QUrl();
+    if (m_cachedURL && m_cachedURL->hash == hash && m_cachedURL->extension == fileExtension
+        && m_cachedURL->linkData == link && m_cachedURL->dataURL == data)
+        return m_cachedURL->url;
+
+    QUrl url;
+    if (!link.isEmpty()) {
+        Platform::Error error;
+        const std::optional<Platform::Bookmark::Resolution> resolved =
+            Platform::Bookmark::resolveData(link, &error);
+        if (!resolved) {
+            url = lastKnownLinkedURL();
+            VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                          u"Cannot find linked content %1: %2. Last known URL: %3"_s.arg(
+                              UUID().toString(QUuid::WithoutBraces).toUpper(),
+                              error.localizedDescription(), url.toString()));
+        } else {
+            url = QUrl::fromLocalFile(resolved->path);
+            if (resolved->isStale) {
+                VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                              u"URL to linked content %1 is stale: %2"_s.arg(
+                                  UUID().toString(QUuid::WithoutBraces).toUpper(),
+                                  url.toString()));
+            }
+        }
+    } else {
+        TAVREL_ASSERT(!hash.isEmpty(), u"Missing Hash"_s);
+        TAVREL_ASSERT(!data.isEmpty(), u"Missing data URL"_s);
+        url = VKTResourceManager::sharedResourceManager().libraryContentURLForHash(
+            hash, fileExtension, data);
+    }
+    m_cachedURL = CachedURL{hash, fileExtension, link, data, url};
+    return url;
+}

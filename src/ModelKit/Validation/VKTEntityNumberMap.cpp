@@ -1,0 +1,82 @@
+#include "ModelKit/Validation/VKTEntityNumberMap.h"
+
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTModelLog.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The per-type maps of one context.
+using NumberMaps = QHash<VKTResultType, std::shared_ptr<VKTEntityNumberMap>>;
+
+const QString numberKey = u"number"_s;
+
+} // namespace
+
+VKTEntityNumberMap::VKTEntityNumberMap(const VKTResultType &resultType,
+                                       Platform::ManagedObjectContext *context)
+{
+    const QString entityName = VKTEntityNameFromResultType(resultType);
+    if (entityName.isEmpty())
+        return;
+    Platform::FetchRequest request(entityName);
+    if (resultType.entityType == VKTEntityTypeGroup)
+        request.predicate = Platform::Predicate::equal(
+            u"itemEntityType"_s, QVariant::fromValue(qint64(resultType.itemEntityType)));
+    else if (resultType.entityType == VKTEntityTypeRelation)
+        request.predicate = Platform::Predicate::equal(
+            u"relationType"_s, QVariant::fromValue(qint64(resultType.relationType)));
+    request.includesPendingChanges = false;
+    request.propertiesToFetch = {numberKey};
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows = context->fetchDictionaries(request, &error);
+    if (!rows) {
+        VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                      u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
+        return;
+    }
+    for (const Platform::StoreRow &row : *rows) {
+        const QVariant number = row.values.value(numberKey);
+        if (number.isValid())
+            m_objectIDsByNumber[quint64(number.toLongLong())].append(row.objectID);
+    }
+}
+
+std::shared_ptr<VKTEntityNumberMap>
+VKTEntityNumberMap::entitiyNumberMapWithType(const VKTResultType &resultType,
+                                             Platform::ManagedObjectContext *context)
+{
+    auto maps = VKTModel::transientCacheValue<NumberMaps>(
+        context, u"VKTEntityNumberMap"_s, [] { return std::make_shared<NumberMaps>(); });
+    std::shared_ptr<VKTEntityNumberMap> &map = (*maps)[resultType];
+    if (!map)
+        map = std::make_shared<VKTEntityNumberMap>(resultType, context);
+    return map;
+}
+
+std::optional<QList<Platform::ManagedObject *>>
+VKTEntityNumberMap::entitiesByNumber(quint64 number, Platform::ManagedObjectContext *context) const
+{
+    const auto found = m_objectIDsByNumber.constFind(number);
+    if (found == m_objectIDsByNumber.constEnd())
+        return std::nullopt;
+    QList<Platform::ManagedObject *> entities;
+    for (const Platform::ObjectID &id : found.value()) {
+        Platform::Error error;
+        Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
+        if (!object) {
+            VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                          u"Cannot fetch object with ID %1: %2"_s.arg(
+                              id.uriRepresentation().toString(), error.localizedDescription()));
+            continue;
+        }
+        if (!object->isDeleted() && quint64(object->integerValue(numberKey)) == number)
+            entities.append(object);
+    }
+    return entities;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
+}
+
+/*!
+    \brief The entities of one result type by their number (documents, quotations).
+
+    Built from one fetch of the stored state (the context's unsaved changes are not read), kept in
+    the context's transient cache under "VKTEntityNumberMap" per result type and so dropped by
+    every save. Every answer is checked against the live objects of the asking context: an object
+    whose number has changed since, or that is deleted, is left out.
+
+    \note Thread: the context's queue.
+*/
+class VKTEntityNumberMap
+{
+public:
+    VKTEntityNumberMap(const VKTResultType &resultType, Platform::ManagedObjectContext *context);
+
+    // The context's map for \a resultType, built on first use ("entitiyNumberMapWithType:").
+    static std::shared_ptr<VKTEntityNumberMap>
+    entitiyNumberMapWithType(const VKTResultType &resultType,
+                             Platform::ManagedObjectContext *context);
+
+    // The entities with \a number that can be fetched, are not deleted and still carry that
+    // number; nothing when the map has no entry for it. IDs that cannot be fetched are logged at
+    // the Warning level ("Cannot fetch object with ID %@: %@") and skipped.
+    std::optional<QList<Platform::ManagedObject *>>
+    entitiesByNumber(quint64 number, Platform::ManagedObjectContext *context) const;
+
+private:
+    QHash<quint64, QList<Platform::ObjectID>> m_objectIDsByNumber;
+};

@@ -1,0 +1,72 @@
+#include "ModelKit/Validation/VKTObjectUUIDMap.h"
+
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTModelLog.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+
+using namespace Qt::StringLiterals;
+
+VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
+{
+    QHash<QByteArray, QList<Platform::ObjectID>> map;
+    for (const Platform::EntityDescription *entity : context->model().entities()) {
+        if (entity->name() == u"DeletedEntity"_s || !entity->hasAttribute(u"uuidData"_s))
+            continue;
+        Platform::FetchRequest request(entity->name());
+        request.includesSubentities = false;
+        request.includesPendingChanges = true;
+        Platform::Error error;
+        const std::optional<QList<Platform::ManagedObject *>> objects =
+            context->fetch(request, &error);
+        if (!objects) {
+            VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                          u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
+            return;
+        }
+        for (const Platform::ManagedObject *object : *objects) {
+            const QByteArray data = object->dataValue(u"uuidData"_s);
+            if (!data.isNull())
+                map[data].append(object->objectID());
+        }
+    }
+    m_objectIDsByUUID = std::move(map);
+}
+
+std::shared_ptr<VKTObjectUUIDMap>
+VKTObjectUUIDMap::objectUUIDMap(Platform::ManagedObjectContext *context)
+{
+    return VKTModel::transientCacheValue<VKTObjectUUIDMap>(
+        context, u"VKTObjectUUIDMap"_s,
+        [context] { return std::make_shared<VKTObjectUUIDMap>(context); });
+}
+
+bool VKTObjectUUIDMap::containsUUIDData(const QByteArray &uuidData) const
+{
+    return m_objectIDsByUUID && !m_objectIDsByUUID->value(uuidData).isEmpty();
+}
+
+QList<Platform::ManagedObject *>
+VKTObjectUUIDMap::objectsByUUIDData(const QByteArray &uuidData,
+                                    Platform::ManagedObjectContext *context) const
+{
+    QList<Platform::ManagedObject *> objects;
+    if (!m_objectIDsByUUID)
+        return objects;
+    for (const Platform::ObjectID &id : m_objectIDsByUUID->value(uuidData)) {
+        Platform::Error error;
+        Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
+        if (!object) {
+            VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                          u"Cannot fetch object with ID %1: %2"_s.arg(
+                              id.uriRepresentation().toString(), error.localizedDescription()));
+            continue;
+        }
+        if (!object->isDeleted())
+            objects.append(object);
+    }
+    return objects;
+}

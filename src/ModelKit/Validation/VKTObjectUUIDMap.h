@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
+}
+
+/*!
+    \brief Every object of a context by its UUID data, for the UUID uniqueness checks.
+
+    Built from one fetch per entity that has "uuidData" (tombstones of "DeletedEntity" left out),
+    with the context's pending changes: unsaved insertions and changes count, unsaved deletions do
+    not. Kept in the context's transient cache under "VKTObjectUUIDMap", so a save (which empties
+    that cache before and after) always works with a fresh map; between saves the map is not
+    updated.
+
+    \note Thread: the context's queue.
+*/
+class VKTObjectUUIDMap
+{
+public:
+    explicit VKTObjectUUIDMap(Platform::ManagedObjectContext *context);
+
+    // The context's map, built on first use.
+    static std::shared_ptr<VKTObjectUUIDMap> objectUUIDMap(Platform::ManagedObjectContext *context);
+
+    // Object IDs by UUID data, in the model's entity order and fetch order; nothing when a fetch
+    // failed while building (logged: "Unable to fetch objects: %@").
+    const std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> &objectIDsByUUID() const
+    {
+        return m_objectIDsByUUID;
+    }
+
+    // The existing, not deleted objects with \a uuidData; empty when the map has no entry. IDs
+    // that cannot be fetched are logged ("Cannot fetch object with ID %@: %@") and skipped.
+    QList<Platform::ManagedObject *> objectsByUUIDData(const QByteArray &uuidData,
+                                                       Platform::ManagedObjectContext *context) const;
+    // Whether the map has a non-empty entry for \a uuidData.
+    bool containsUUIDData(const QByteArray &uuidData) const;
+
+private:
+    std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> m_objectIDsByUUID;
+};

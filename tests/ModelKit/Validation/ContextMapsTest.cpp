@@ -1,0 +1,197 @@
+// The context additions and the UUID map. Cases: the model version read from the identifiers;
+// the switches' defaults; the transient cache emptied before and after every save, also a
+// failed one (a stale map during validation would let a duplicate UUID through); the map's view
+// of unsaved insertions and deletions; tombstones left out; UUID validation only with extended
+// validations on and from model version 8; the safe error handed out by performBlockAndWait.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "../ModelStores.h"
+#include "ModelKit/Model/VKTDeletedEntity.h"
+#include "ModelKit/Model/VKTDocumentNode.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSError+VKTModel.h"
+#include "ModelKit/Validation/VKTObjectUUIDMap.h"
+#include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/ObjectValue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ContextMaps : public ::testing::Test
+{
+protected:
+    ModelKitTest::ModelStores stores;
+    VKTManagedObjectContext *context() const { return stores.project(); }
+};
+
+TEST_F(ContextMaps, ValuesAndSwitches)
+{
+    EXPECT_EQ(VKTModel::modelVersion(context()),
+              VKTProjectModel::currentManagedObjectModel().versionIdentifiers().begin()->toULongLong());
+    EXPECT_FALSE(VKTModel::useExtendedValidations(context()));
+    VKTModel::setUseExtendedValidations(context(), true);
+    EXPECT_TRUE(VKTModel::useExtendedValidations(context()));
+    EXPECT_FALSE(VKTModel::updateModifyingUserAndDate(context()));
+    EXPECT_EQ(VKTModel::libraryManagedObjectContext(stores.library()), nullptr);
+    EXPECT_EQ(VKTModel::dataURL(context()), stores.dataURL());
+    EXPECT_EQ(&VKTModel::cache(context()), &VKTModel::cache(context()));
+}
+
+TEST_F(ContextMaps, MapIsKeptBetweenSavesAndRebuiltAfterOne)
+{
+    const auto first = VKTObjectUUIDMap::objectUUIDMap(context());
+    EXPECT_EQ(VKTObjectUUIDMap::objectUUIDMap(context()), first);
+    VKTTag::insertInManagedObjectContext(context());
+    ASSERT_TRUE(context()->save());
+    EXPECT_TRUE(VKTModel::transientCache(context()).isEmpty());
+    EXPECT_NE(VKTObjectUUIDMap::objectUUIDMap(context()), first);
+}
+
+TEST_F(ContextMaps, FailedSaveValidatesWithAFreshMapAndLeavesTheCacheEmpty)
+{
+    VKTModel::setUseExtendedValidations(context(), true);
+    VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
+    ASSERT_TRUE(context()->save());
+    // A map built now does not know the duplicate made next.
+    const auto stale = VKTObjectUUIDMap::objectUUIDMap(context());
+    VKTTag *copy = VKTTag::insertInManagedObjectContext(context());
+    copy->setUuidData(tag->uuidData());
+    EXPECT_EQ(stale->objectsByUUIDData(tag->uuidData(), context()).size(), 1);
+    Platform::Error error;
+    EXPECT_FALSE(context()->save(&error));
+    EXPECT_TRUE(VKTModel::transientCache(context()).isEmpty());
+    const QList<Platform::Error> errors =
+        error.code() == Platform::ValidationMultipleErrorsError ? error.detailedErrors()
+                                                                : QList<Platform::Error>{error};
+    ASSERT_FALSE(errors.isEmpty());
+    for (const Platform::Error &each : errors) {
+        EXPECT_EQ(each.domain(), VKTModelErrorDomain);
+        EXPECT_EQ(each.code(), VKTModelErrorNonUniqueUUID);
+    }
+}
+
+TEST_F(ContextMaps, MapSeesUnsavedChanges)
+{
+    VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
+    const QByteArray uuid = tag->uuidData();
+    const auto before = VKTObjectUUIDMap::objectUUIDMap(context());
+    EXPECT_EQ(before->objectsByUUIDData(uuid, context()), QList<Platform::ManagedObject *>{tag});
+    context()->deleteObject(tag);
+    context()->processPendingChanges();
+    // Built before the deletion: the entry is there, its object is left out.
+    EXPECT_TRUE(before->containsUUIDData(uuid));
+    EXPECT_TRUE(before->objectsByUUIDData(uuid, context()).isEmpty());
+    VKTModel::clearTransientCache(context());
+    EXPECT_FALSE(VKTObjectUUIDMap::objectUUIDMap(context())->containsUUIDData(uuid));
+}
+
+TEST_F(ContextMaps, TombstonesAndNodesAreNotInTheMap)
+{
+    VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
+    VKTDeletedEntity *tombstone = VKTDeletedEntity::insertInManagedObjectContext(context());
+    tombstone->setUuidData(tag->uuidData());
+    VKTDocumentNode::insertInManagedObjectContext(context());
+    const auto map = VKTObjectUUIDMap::objectUUIDMap(context());
+    EXPECT_EQ(map->objectsByUUIDData(tag->uuidData(), context()),
+              QList<Platform::ManagedObject *>{tag});
+    for (const QList<Platform::ObjectID> &ids : map->objectIDsByUUID()->values())
+        EXPECT_EQ(ids.size(), 1);
+}
+
+struct ValidationCase
+{
+    const char *name;
+    QString version;
+    bool extended;
+    bool expectFailure;
+};
+
+class UUIDValidation : public ::testing::TestWithParam<ValidationCase>
+{
+};
+
+TEST_P(UUIDValidation, ZeroAndDuplicateUUIDs)
+{
+    ModelKitTest::ModelStores stores(
+        VKTProjectModel::managedObjectModelWithVersionIdentifier(GetParam().version));
+    VKTManagedObjectContext *context = stores.project();
+    VKTModel::setUseExtendedValidations(context, GetParam().extended);
+    VKTTag *zero = VKTTag::insertInManagedObjectContext(context);
+    zero->setUuidData(QByteArray(16, '\0'));
+    QVariant value = zero->uuidData();
+    Platform::Error error;
+    EXPECT_EQ(zero->validateUuidData(value, &error), !GetParam().expectFailure);
+    if (GetParam().expectFailure)
+        EXPECT_EQ(error.code(), VKTModelErrorInvalidUUID);
+
+    VKTTag *first = VKTTag::insertInManagedObjectContext(context);
+    VKTTag *second = VKTTag::insertInManagedObjectContext(context);
+    second->setUuidData(first->uuidData());
+    VKTModel::clearTransientCache(context);
+    value = second->uuidData();
+    error = {};
+    EXPECT_EQ(second->validateUuidData(value, &error), !GetParam().expectFailure);
+    if (GetParam().expectFailure) {
+        EXPECT_EQ(error.code(), VKTModelErrorNonUniqueUUID);
+        EXPECT_TRUE(error.localizedDescription().contains(u"has a non unique UUID"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextMaps, UUIDValidation,
+    ::testing::Values(ValidationCase{"Version7Extended", u"7"_s, true, false},
+                      ValidationCase{"Version8Extended", u"8"_s, true, true},
+                      ValidationCase{"Version10Extended", u"10"_s, true, true},
+                      ValidationCase{"Version10Plain", u"10"_s, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ContextMaps, PerformBlockAndWaitHandsBackASafeError)
+{
+    VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
+    Platform::Error error;
+    const bool result = VKTModel::performBlockAndWait(
+        context(),
+        [&](Platform::Error *blockError) {
+            *blockError = VKTModelErrors::invalidRelationType()
+                              .withUserInfoValue(Platform::ValidationObjectErrorKey,
+                                                 Platform::objectVariant(tag))
+                              .withUnderlyingError(VKTModelErrors::invalidUUID(u"x"_s)
+                                                       .withUserInfoValue(
+                                                           Platform::ValidationValueErrorKey,
+                                                           Platform::objectVariant(tag)));
+            return false;
+        },
+        &error);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(error.code(), VKTModelErrorInvalidRelationship);
+    EXPECT_FALSE(error.userInfo().contains(Platform::ValidationObjectErrorKey));
+    EXPECT_EQ(error.userInfoValue(VKTValidationObjectIDErrorKey).value<Platform::ObjectID>(),
+              tag->Platform::ManagedObject::objectID());
+    EXPECT_EQ(error.underlyingError()
+                  .userInfoValue(Platform::ValidationValueErrorKey)
+                  .value<Platform::ObjectID>(),
+              tag->Platform::ManagedObject::objectID());
+    EXPECT_EQ(error.localizedDescription(), u"Link has an invalid relation type"_s);
+    const Platform::Error plain = VKTModelErrors::invalidRelationType().withUserInfoValue(
+        Platform::ValidationValueErrorKey, u"text"_s);
+    EXPECT_EQ(VKTModel::safeError(plain).userInfoValue(Platform::ValidationValueErrorKey),
+              QVariant(u"text"_s));
+}
+
+TEST(TransientCache, PlainContextWarnsOnEveryRead)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    auto plain = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    VKTModel::transientCache(plain.get()).insert(u"k"_s, std::make_shared<int>(1));
+    EXPECT_EQ(VKTModel::transientCache(plain.get()).size(), 1);
+    EXPECT_EQ(sink.lines().size(), 2);
+    EXPECT_TRUE(sink.lines().at(0).message.startsWith(
+        u"Transient cache will not be clear if invalid class"_s));
+}
+
+} // namespace
