@@ -178,6 +178,12 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
         const std::optional<QStringList> names = FS::contentsOfDirectory(folder, includeHidden, error);
         if (!names)
             return std::nullopt;
+        // The folder's device tells the volumes among its entries: the roots of file systems
+        // mounted inside it.
+        const std::optional<FS::FileAttributes> folderAttributes =
+            FS::attributes(FS::resolvingSymlinks(folder), error);
+        if (!folderAttributes)
+            return std::nullopt;
         for (const QString &name : *names) {
             QString child = QDir(folder).filePath(name);
             std::optional<FS::FileAttributes> attributes = FS::attributes(child, error);
@@ -195,7 +201,9 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
                 continue;
             walk.append(child);
             inWalk.insert(child);
-            if (attributes->isDirectory()) {
+            const bool isVolume =
+                attributes->isDirectory() && attributes->device != folderAttributes->device;
+            if (attributes->isDirectory() || isVolume) {
                 if (includeDirectories)
                     result.append(QUrl::fromLocalFile(child));
                 foldersToList.insert(child);

@@ -65,7 +65,8 @@ std::optional<QUrl> temporaryDirectoryURLWithPrefix(const QString &prefix);
     conforms to one of them or has the same preferred extension ignoring case. Links are skipped
     unless \a followSymlinks, in which case they stand for their resolved target; an item met
     twice (a link to an ancestor) is listed once and never entered again. Without
-    \a includePackages, package folders are skipped with their contents.
+    \a includePackages, package folders are skipped with their contents. A volume (the root of a
+    file system mounted inside a listed folder) is listed and entered like a folder.
 */
 std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
                                                const std::optional<QStringList> &allowedFileTypes,

@@ -1,6 +1,7 @@
 #include "Platform/AppKit/Application.h"
 
 #include "Platform/AppKit/AppKitLogging.h"
+#include "Platform/AppKit/EventMonitor.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/MainThread.h"
@@ -71,6 +72,8 @@ Application::Application()
             manager.cancel();
     });
     addActionHandler(QStringLiteral("terminate:"), [this](QObject *sender) { terminate(sender); });
+    // The kit's major-event observations hear the application's input from now on.
+    EventMonitor::installMajorEventHook();
 }
 
 Application::~Application()

@@ -39,8 +39,9 @@ QAction *ActionItem::configure(QAction *action, const QString &selector, qint64 
 
 void ActionItem::setTarget(QAction *action, Responder *target)
 {
-    action->setProperty(TargetProperty,
-                        QVariant::fromValue(target ? target->responderObject() : nullptr));
+    // Held weakly: a target that goes away leaves the item on the responder chain.
+    const QPointer<QObject> weak(target ? target->responderObject() : nullptr);
+    action->setProperty(TargetProperty, QVariant::fromValue(weak));
 }
 
 void ActionItem::setRepresentedObject(QAction *action, const QVariant &object)
@@ -79,7 +80,8 @@ Responder *ActionItem::target() const
 {
     if (!m_action)
         return nullptr;
-    return Responder::fromObject(m_action->property(TargetProperty).value<QObject *>());
+    return Responder::fromObject(
+        m_action->property(TargetProperty).value<QPointer<QObject>>().data());
 }
 
 QObject *ActionItem::senderObject()

@@ -58,6 +58,7 @@ public:
     // Gives \a action its selector (and tag) and connects its triggered() signal to the
     // application's sendAction(). Returns the action.
     static QAction *configure(QAction *action, const QString &selector, qint64 tag = 0);
+    // The target is held weakly: once it is gone the item goes through the responder chain.
     static void setTarget(QAction *action, Responder *target);
     static void setRepresentedObject(QAction *action, const QVariant &object);
     // The state a validator gave the action.

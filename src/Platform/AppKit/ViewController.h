@@ -41,7 +41,9 @@ public:
     // loading yields none.
     View *view();
     bool isViewLoaded() const { return m_view != nullptr; }
-    void setView(View *view);
+    // Virtual so that a subclass may add its own rules to every change of the view, also the
+    // one loadView() makes.
+    virtual void setView(View *view);
 
     virtual void viewWillMoveToWindow(Window *newWindow) {}
     virtual void viewDidMoveToWindow() {}

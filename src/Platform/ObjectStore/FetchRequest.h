@@ -32,6 +32,10 @@ struct FetchRequest
     bool includesSubentities = true;
     QStringList propertiesToFetch;
     Evaluation evaluation = Evaluation::Automatic;
+    // For contexts: objects come back as faults (values loaded on first access) unless false;
+    // pending changes of the context and its ancestors count unless false.
+    bool returnsObjectsAsFaults = true;
+    bool includesPendingChanges = true;
 
     FetchRequest() = default;
     explicit FetchRequest(const QString &entity, const Predicate &predicate = {},

@@ -538,6 +538,10 @@ bool fsyncPath(const QString &path, bool directory)
 bool applyPragmas(sqlite3 *db, bool readOnly, int busyTimeout)
 {
     sqlite3_busy_timeout(db, busyTimeout);
+    // A page cache of 32 MiB (the default is 2 MiB): a large save then stays in memory until
+    // its commit instead of spilling pages into the journal half-way.
+    if (sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
     if (readOnly)
         return true;
     // journal_mode answers with the mode now in force; anything else than "delete" (a

@@ -29,19 +29,23 @@ public:
     bool run(const StoreChangeSet &changes, StoreSaveResult *result, Error *error)
     {
         m_error = error;
+        // Inserted rows whose every key went into the INSERT have no to-many lists to write.
+        std::vector<const StoreRow *> withLists;
         for (const StoreRow &row : changes.insertedRows) {
-            if (!insertRow(row))
+            bool hasLists = false;
+            if (!insertRow(row, &hasLists))
                 return false;
+            if (hasLists)
+                withLists.push_back(&row);
         }
         for (const StoreRow &row : changes.updatedRows) {
             if (!updateRow(row))
                 return false;
+            withLists.push_back(&row);
         }
-        for (const QList<StoreRow> *rows : { &changes.insertedRows, &changes.updatedRows }) {
-            for (const StoreRow &row : *rows) {
-                if (!writeToManys(row))
-                    return false;
-            }
+        for (const StoreRow *row : withLists) {
+            if (!writeToManys(*row))
+                return false;
         }
         if (!checkTargets())
             return false;
@@ -196,7 +200,7 @@ private:
         return &m_insertPlans.emplace(entity, std::move(plan)).first->second;
     }
 
-    bool insertRow(const StoreRow &row)
+    bool insertRow(const StoreRow &row, bool *hasLists)
     {
         const EntityDescription *entity = entityOf(row.objectID, true);
         if (!entity)
@@ -232,7 +236,8 @@ private:
             bound = bound && statement.bindValue(index++, key);
         }
         // Keys the plan did not consume are to-manys, transients or unknown: check them by name.
-        if (known != row.values.size() && !checkKeys(row, entity))
+        *hasLists = known != row.values.size();
+        if (*hasLists && !checkKeys(row, entity))
             return false;
         if (!bound)
             return setError(

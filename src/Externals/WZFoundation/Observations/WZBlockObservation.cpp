@@ -7,7 +7,6 @@
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Object.h"
-#include "Platform/Foundation/RunLoop.h"
 
 namespace {
 
@@ -101,49 +100,18 @@ void WZBlockObservation::observeValueForKeyPath(const QString &, Platform::Objec
         return;
     }
 
-    if (!m_lastChange) {
-        m_lastChange = change;
-    } else {
-        Platform::KeyValueChangeRecord &pending = *m_lastChange;
-        if (change.kind() != Platform::KeyValueChange::None)
-            pending.setKind(change.kind());
-        if (change.hasNewValue())
-            pending.setNewValue(change.rawNewValue());
-        if (change.hasIndexes()) {
-            Platform::IndexSet indexes = pending.indexes();
-            indexes.addIndexes(change.indexes());
-            pending.setIndexes(indexes);
-        }
-        if (change.isPrior())
-            pending.setPrior(true);
-        // The old value stays that of the first change of the burst.
-    }
-    // While the delivery runs, the invocation cannot be scheduled: the delivery itself
-    // schedules again for what arrived meanwhile.
-    if (!m_delayedInvocation->isExecuting())
-        m_delayedInvocation->schedule();
+    WZObservationSupport::mergeDeferredChange(m_lastChange, change);
+    WZObservationSupport::scheduleDeferredDelivery(*m_delayedInvocation);
 }
 
 void WZBlockObservation::deliverDeferred()
 {
-    if (m_cancelled.load() || !m_lastChange)
-        return;
-    // Snapshot and clear before delivering, so that a change the block makes starts a new
-    // pending change instead of being merged into this one and then dropped.
-    const Platform::KeyValueChangeRecord change = *m_lastChange;
-    m_lastChange.reset();
-    const Block block = m_block;
-    block(*this, change);
-    if (!m_cancelled.load() && m_lastChange) {
-        const std::weak_ptr<WZBlockObservation> weak = weak_from_this();
-        Platform::RunLoop::main().perform(
-            [weak] {
-                const auto strong = weak.lock();
-                if (strong && !strong->m_cancelled.load() && strong->m_lastChange)
-                    strong->m_delayedInvocation->schedule();
-            },
-            Platform::RunLoopMode::Default);
-    }
+    WZObservationSupport::deliverDeferredChange(
+        shared_from_this(), m_lastChange, m_delayedInvocation,
+        [this](const Platform::KeyValueChangeRecord &change) {
+            const Block block = m_block; // the block may cancel this observation
+            block(*this, change);
+        });
 }
 
 QString WZBlockObservation::description() const

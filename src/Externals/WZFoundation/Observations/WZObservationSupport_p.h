@@ -1,13 +1,18 @@
 #pragma once
 
+#include "Externals/WZFoundation/Observations/WZCancellable.h"
 #include "Externals/WZFoundation/Observations/WZDeallocObservation.h"
 
+#include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/Object.h"
 
 #include <QtCore/QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class WZDelayedInvocation;
 
 // Shared by the observation classes of this folder; not part of their interface.
 namespace WZObservationSupport {
@@ -51,5 +56,25 @@ cancelWhenDestroyed(Platform::Object *object, const std::weak_ptr<T> &weak,
             strong->cancel();
         });
 }
+
+// Merges \a change into the pending change of a deferred observation: the first change becomes
+// the pending one; later ones replace kind, new value and the prior flag where they carry them
+// and add their indexes, while the old value stays that of the first change of the burst.
+void mergeDeferredChange(std::optional<Platform::KeyValueChangeRecord> &pending,
+                         const Platform::KeyValueChangeRecord &change);
+
+// Asks \a invocation for the deferred delivery unless it is delivering right now (the delivery
+// then schedules again itself for what arrived meanwhile, see takeDeferredChange()).
+void scheduleDeferredDelivery(WZDelayedInvocation &invocation);
+
+// The delivery of a deferred observation: takes the pending change and clears it before
+// \a deliver sees the snapshot, so a change the observer makes meanwhile starts a new pending
+// change instead of being merged into this one and dropped. When such changes arrived and the
+// observation is still live, \a invocation is scheduled again from the next pass of the main run
+// loop (it cannot schedule itself while it executes). \a pending is a member of \a observation.
+void deliverDeferredChange(const std::shared_ptr<WZCancellable> &observation,
+                           std::optional<Platform::KeyValueChangeRecord> &pending,
+                           const std::shared_ptr<WZDelayedInvocation> &invocation,
+                           const std::function<void(const Platform::KeyValueChangeRecord &)> &deliver);
 
 } // namespace WZObservationSupport

@@ -69,6 +69,27 @@ void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
         addObservationWithObject(owner, object, keyPath, options, block, context);
 }
 
+void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
+                              const QString &keyPath, Platform::KeyValueObservingOptions options,
+                              Platform::Object *observer, const WZObservationSelector &selector,
+                              const void *context)
+{
+    internalAddObservation(owner,
+                           WZDelegateObservation::observationWithObject(object, keyPath, options,
+                                                                        observer, selector),
+                           context);
+}
+
+void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
+                              const QStringList &keyPaths,
+                              Platform::KeyValueObservingOptions options,
+                              Platform::Object *observer, const WZObservationSelector &selector,
+                              const void *context)
+{
+    for (const QString &keyPath : keyPaths)
+        addObservationWithObject(owner, object, keyPath, options, observer, selector, context);
+}
+
 void addBindingWithObject(Platform::Object *owner, Platform::Object *object,
                           const QString &bindingName, Platform::Object *targetObject,
                           const QString &keyPath, const QVariantMap &options, const void *context)

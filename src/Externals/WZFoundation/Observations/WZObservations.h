@@ -3,6 +3,7 @@
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
 #include "Externals/WZFoundation/Observations/WZDeallocObservation.h"
+#include "Externals/WZFoundation/Observations/WZDelegateObservation.h"
 #include "Externals/WZFoundation/Observations/WZNotificationObservation.h"
 
 #include <QtCore/QList>
@@ -54,6 +55,17 @@ void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
                               const QStringList &keyPaths,
                               Platform::KeyValueObservingOptions options,
                               const WZBlockObservation::Block &block, const void *context);
+// The delegate forms: \a selector is sent to \a observer (neither is owned) with each change.
+void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
+                              const QString &keyPath, Platform::KeyValueObservingOptions options,
+                              Platform::Object *observer, const WZObservationSelector &selector,
+                              const void *context);
+// One observation per key path, in list order.
+void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
+                              const QStringList &keyPaths,
+                              Platform::KeyValueObservingOptions options,
+                              Platform::Object *observer, const WZObservationSelector &selector,
+                              const void *context);
 void addBindingWithObject(Platform::Object *owner, Platform::Object *object,
                           const QString &bindingName, Platform::Object *targetObject,
                           const QString &keyPath, const QVariantMap &options, const void *context);

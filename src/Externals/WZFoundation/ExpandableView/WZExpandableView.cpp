@@ -1,0 +1,150 @@
+#include "Externals/WZFoundation/ExpandableView/WZExpandableView.h"
+
+#include "Externals/WZFoundation/ExpandableView/WZExpandableSeparatorView.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
+
+using namespace Qt::StringLiterals;
+using Platform::Rect;
+using Platform::View;
+
+WZExpandableViewDelegate::~WZExpandableViewDelegate() = default;
+
+WZExpandableView::WZExpandableView(const Rect &frame, QWidget *parent)
+    : WZInstallHookView(frame, parent)
+{
+    setupView();
+}
+
+WZExpandableView::~WZExpandableView()
+{
+    if (isInstalled())
+        viewWillUninstall();
+    cancelItemObservations();
+    // The body belongs to its owner: hand it back before Qt deletes the children.
+    if (m_shownBody && m_shownBody->superview() == this)
+        m_shownBody->removeFromSuperview();
+}
+
+void WZExpandableView::setupView()
+{
+    m_header = new WZExpandableHeaderView;
+    m_header->setDelegate(this);
+    addSubview(m_header);
+    m_headerSeparator = new WZExpandableSeparatorView;
+    addSubview(m_headerSeparator);
+    m_bodySeparator = new WZExpandableSeparatorView;
+    addSubview(m_bodySeparator);
+    setExpanded(true);
+}
+
+View *WZExpandableView::headerSeparator() const
+{
+    return m_headerSeparator;
+}
+
+View *WZExpandableView::bodySeparator() const
+{
+    return m_bodySeparator;
+}
+
+void WZExpandableView::cancelItemObservations()
+{
+    const QList<WZCancellablePtr> taken = std::exchange(m_itemObservations, {});
+    for (const WZCancellablePtr &observation : taken)
+        observation->cancel();
+}
+
+void WZExpandableView::setItem(const std::shared_ptr<WZExpandableItem> &item)
+{
+    if (item == m_item)
+        return;
+    cancelItemObservations();
+    m_item = item;
+    QPointer<WZExpandableView> self(this);
+    if (m_item) {
+        // The header's title is bound to the item's name.
+        m_itemObservations.append(WZBlockObservation::observationWithObject(
+            m_item.get(), u"name"_s,
+            Platform::KeyValueObservingOptionInitial | Platform::KeyValueObservingOptionNew,
+            [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &change) {
+                if (self)
+                    self->m_header->setTitle(change.newValue().toString());
+            }));
+        m_itemObservations.append(WZBlockObservation::observationWithObject(
+            m_item.get(), u"body"_s, WZKeyValueObservingOptionEqualCheck,
+            [self](WZBlockObservation &, const Platform::KeyValueChangeRecord &) {
+                if (self)
+                    self->bodyChanged(self->m_shownBody, self->m_item->body());
+            }));
+    } else {
+        m_header->setTitle({});
+    }
+    bodyChanged(m_shownBody, m_item ? m_item->body() : nullptr);
+}
+
+void WZExpandableView::bodyChanged(View *oldBody, View *newBody)
+{
+    if (oldBody == newBody) {
+        layoutSubviews();
+        return;
+    }
+    if (oldBody && oldBody->superview() == this)
+        oldBody->removeFromSuperview();
+    m_shownBody = newBody;
+    if (newBody)
+        addSubview(newBody);
+    layoutSubviews();
+}
+
+void WZExpandableView::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    m_header->setExpanded(expanded);
+    layoutSubviews();
+    if (m_shownBody)
+        m_shownBody->setHidden(!expanded);
+    m_bodySeparator->setHidden(!expanded);
+}
+
+double WZExpandableView::preferredHeight() const
+{
+    if (!m_expanded)
+        return HeaderHeight + SeparatorHeight;
+    const double body = m_shownBody ? m_shownBody->bounds().size.height : 0;
+    return HeaderHeight + body + 2 * SeparatorHeight;
+}
+
+void WZExpandableView::layoutSubviews()
+{
+    const Rect b = bounds();
+    const auto place = [](View *view, const Rect &frame) {
+        if (view->frame().origin != frame.origin || view->frame().size != frame.size)
+            view->setFrame(frame);
+    };
+    place(m_header, Rect(b.origin.x, b.origin.y, b.size.width, HeaderHeight));
+    const double headerBottom = b.origin.y + HeaderHeight;
+    place(m_headerSeparator, Rect(b.origin.x, headerBottom, b.size.width, SeparatorHeight));
+    const double separatorBottom = headerBottom + SeparatorHeight;
+    place(m_bodySeparator, Rect(b.origin.x, separatorBottom, b.size.width, SeparatorHeight));
+    if (m_shownBody) {
+        const double height = m_shownBody->frame().size.height;
+        place(m_shownBody, Rect(b.origin.x, separatorBottom, b.size.width, height));
+        place(m_bodySeparator,
+              Rect(b.origin.x, separatorBottom + height, b.size.width, SeparatorHeight));
+    }
+}
+
+void WZExpandableView::didExpand(WZExpandableHeaderView *, bool expanded)
+{
+    setExpanded(expanded);
+    if (m_delegate)
+        m_delegate->didExpand(this, m_expanded);
+}
+
+void WZExpandableView::resizeEvent(QResizeEvent *event)
+{
+    WZInstallHookView::resizeEvent(event);
+    layoutSubviews();
+}

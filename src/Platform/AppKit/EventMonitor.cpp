@@ -1,0 +1,132 @@
+#include "Platform/AppKit/EventMonitor.h"
+
+#include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/MainThread.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
+
+namespace Platform {
+
+EventMonitorReply EventMonitorReply::replace(std::unique_ptr<QEvent> replacement)
+{
+    TAVREL_PARAMETER_ASSERT(replacement);
+    return EventMonitorReply(Kind::Replace, std::move(replacement));
+}
+
+namespace {
+
+// The kit's hook: every major event reaches the observation's handler and passes on.
+class MajorEventHook final : public WZLocalEventMonitor
+{
+public:
+    quint64 addLocalMonitorForEvents(quint64 mask,
+                                     std::function<void(const QEvent &)> handler) override
+    {
+        return EventMonitor::shared().addLocalMonitorForEvents(
+            mask, [handler = std::move(handler)](QEvent &event, EventType) {
+                handler(event);
+                return EventMonitorReply::pass();
+            });
+    }
+
+    void removeMonitor(quint64 token) override { EventMonitor::shared().removeMonitor(token); }
+};
+
+} // namespace
+
+EventMonitor &EventMonitor::shared()
+{
+    static QPointer<EventMonitor> instance;
+    if (!instance) {
+        TAVREL_ASSERT(QCoreApplication::instance(),
+                      QStringLiteral("The event monitor needs the application object"));
+        instance = new EventMonitor;
+        instance->setParent(QCoreApplication::instance());
+    }
+    return *instance;
+}
+
+EventMonitor::EventMonitor()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+EventMonitor::~EventMonitor()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void EventMonitor::installMajorEventHook()
+{
+    static MajorEventHook hook;
+    WZMajorEventObservation::setLocalEventMonitor(&hook);
+}
+
+EventMonitor::Token EventMonitor::addLocalMonitorForEvents(EventMask mask, Handler handler)
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    TAVREL_PARAMETER_ASSERT(handler);
+    auto entry = std::make_shared<Entry>();
+    entry->token = m_nextToken++;
+    entry->mask = mask;
+    entry->handler = std::move(handler);
+    m_entries.push_back(entry);
+    return entry->token;
+}
+
+void EventMonitor::removeMonitor(Token token)
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if ((*it)->token == token) {
+            (*it)->removed = true;
+            (*it)->handler = nullptr; // what it captured goes now, even during delivery
+            m_entries.erase(it);
+            return;
+        }
+    }
+}
+
+bool EventMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_entries.empty() || !watched->isWindowType() || event == m_replacementInDelivery)
+        return false;
+    EventType type = eventTypeOf(*event);
+    if (type == EventType::None)
+        return false;
+
+    const std::vector<std::shared_ptr<Entry>> entries = m_entries; // handlers may change the list
+    QEvent *current = event;
+    std::unique_ptr<QEvent> replacement;
+    for (const std::shared_ptr<Entry> &entry : entries) {
+        if (entry->removed || !(entry->mask & eventMaskForType(type)))
+            continue;
+        const Handler handler = entry->handler; // the handler may remove its own monitor
+        EventMonitorReply reply = handler(*current, type);
+        if (reply.kind() == EventMonitorReply::Kind::Swallow)
+            return true;
+        if (reply.kind() == EventMonitorReply::Kind::Replace) {
+            replacement = reply.takeReplacement();
+            current = replacement.get();
+            type = eventTypeOf(*current);
+            if (type == EventType::None)
+                break;
+        }
+    }
+    if (!replacement)
+        return false;
+
+    QPointer<QObject> receiver(watched);
+    const QEvent *outer = m_replacementInDelivery;
+    m_replacementInDelivery = replacement.get();
+    if (receiver)
+        QCoreApplication::sendEvent(receiver, replacement.get());
+    m_replacementInDelivery = outer;
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/AppKit/Event.h"
+
+#include <QtWidgets/QMenu>
+
+#include <functional>
+
+class QStyleOptionMenuItem;
+
+namespace Platform {
+
+class MenuItem;
+
+/*!
+    \brief A menu of MenuItems: validated before it opens, with alternate items swapped by the
+    modifier keys and the mixed state drawn as a partial check.
+
+    Before the menu shows (QMenu::aboutToShow) its items are validated through the responder
+    chain (UserInterfaceValidation), then the alternates are set for the keys held at that
+    moment (ModifierSource). While the menu is open, pressing and releasing modifier keys swaps
+    them again; when it closes, every primary item is back in place.
+
+    Context menus: setContextMenuProvider() gives a widget a callback that makes its menu for a
+    point (the platform's menu for an event); the menu pops up at the event's position.
+
+    \note Main thread. Items added with addItem() are parented to the menu.
+*/
+class Menu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    // Answers the menu for a context-menu request at \a position (widget coordinates), or null
+    // for none. A menu without a parent is deleted once it has closed.
+    using ContextMenuProvider = std::function<Menu *(const QPoint &position)>;
+
+    explicit Menu(const QString &title = {}, QWidget *parent = nullptr);
+    ~Menu() override;
+
+    MenuItem *addItem(MenuItem *item);
+    MenuItem *insertItem(MenuItem *item, int index);
+    MenuItem *addItemWithTitle(const QString &title, const QString &selector,
+                               const QString &keyEquivalent = {});
+    void addSeparatorItem();
+    // The submenu is parented to the menu; the returned item carries it.
+    MenuItem *addSubmenu(Menu *submenu);
+
+    // The menu's items in order (separators included; actions that are no MenuItem left out).
+    QList<MenuItem *> items() const;
+    MenuItem *itemWithTag(qint64 tag) const;
+    int indexOfItemWithTag(qint64 tag) const; // -1: none
+
+    // Shows each alternate item in place of its primary when \a held are the keys it needs.
+    void updateAlternates(ModifierFlags held);
+
+    // Shows the menu at \a globalPosition without waiting for it to close.
+    void popUpContextMenu(const QPoint &globalPosition);
+    // Installs (or with an empty provider removes) the context menu of \a widget.
+    static void setContextMenuProvider(QWidget *widget, ContextMenuProvider provider);
+
+protected:
+    bool event(QEvent *event) override;
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+
+private:
+    ModifierFlags m_heldModifiers;
+};
+
+} // namespace Platform

@@ -1,0 +1,100 @@
+#include "Platform/AppKit/ToolbarItem.h"
+
+#include "Platform/AppKit/UserInterfaceValidation.h"
+
+#include <QtWidgets/QWidget>
+
+namespace Platform {
+
+ToolbarItem::ToolbarItem(const QString &itemIdentifier, QObject *parent)
+    : QAction(parent)
+    , m_itemIdentifier(itemIdentifier)
+{
+    ActionItem::configure(this, QString());
+}
+
+ToolbarItem::~ToolbarItem() = default;
+
+QString ToolbarItem::selector() const
+{
+    return ActionItem(const_cast<ToolbarItem *>(this)).action();
+}
+
+void ToolbarItem::setSelector(const QString &selector)
+{
+    ActionItem::configure(this, selector, tag());
+}
+
+qint64 ToolbarItem::tag() const
+{
+    return ActionItem(const_cast<ToolbarItem *>(this)).tag();
+}
+
+void ToolbarItem::setTag(qint64 tag)
+{
+    ActionItem::configure(this, selector(), tag);
+}
+
+Responder *ToolbarItem::target() const
+{
+    return ActionItem(const_cast<ToolbarItem *>(this)).target();
+}
+
+void ToolbarItem::setTarget(Responder *target)
+{
+    ActionItem::setTarget(this, target);
+}
+
+void ToolbarItem::validate()
+{
+    if (m_autovalidates && !m_view)
+        UserInterfaceValidation::validateAction(this);
+}
+
+ToolbarItemGroup::ToolbarItemGroup(const QString &itemIdentifier, QObject *parent)
+    : ToolbarItem(itemIdentifier, parent)
+{
+}
+
+ToolbarItemGroup::~ToolbarItemGroup() = default; // the subitems are children
+
+QList<ToolbarItem *> ToolbarItemGroup::subitems() const
+{
+    QList<ToolbarItem *> result;
+    for (const QPointer<ToolbarItem> &item : m_subitems) {
+        if (item)
+            result.append(item);
+    }
+    return result;
+}
+
+void ToolbarItemGroup::setSubitems(const QList<ToolbarItem *> &subitems)
+{
+    const QList<ToolbarItem *> old = this->subitems();
+    m_subitems.clear();
+    for (ToolbarItem *item : subitems) {
+        item->setParent(this);
+        m_subitems.append(item);
+    }
+    for (ToolbarItem *item : old) {
+        if (!subitems.contains(item))
+            delete item;
+    }
+}
+
+void ToolbarItemGroup::validate()
+{
+    if (!autovalidates())
+        return;
+    const QList<ToolbarItem *> items = subitems();
+    if (items.isEmpty()) {
+        ToolbarItem::validate();
+        return;
+    }
+    bool any = false;
+    for (ToolbarItem *item : items)
+        any = UserInterfaceValidation::validateAction(item) || any;
+    setEnabled(any);
+}
+
+} // namespace Platform

@@ -1,0 +1,1021 @@
+#include "Platform/ObjectStore/ManagedObject.h"
+
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
+#include "Platform/ObjectStore/ManagedObject_p.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/PlatformLogging.h"
+
+#include <QtCore/QHash>
+
+#include <mutex>
+
+namespace Platform {
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool aNil = isNil(a);
+    const bool bNil = isNil(b);
+    if (aNil || bNil)
+        return aNil == bNil;
+    return a == b;
+}
+
+bool sameMembers(const RelationshipDescription &relationship, const RelationshipSlot &a,
+                 const RelationshipSlot &b)
+{
+    if (!a.loaded || !b.loaded)
+        return true;
+    if (relationship.isOrdered() || !relationship.isToMany())
+        return a.members == b.members;
+    if (a.members.count() != b.members.count())
+        return false;
+    for (ManagedObject *member : a.members) {
+        if (!b.members.contains(member))
+            return false;
+    }
+    return true;
+}
+
+QVariant membersVariant(const RelationshipDescription &relationship,
+                        const OrderedSet<ManagedObject *> &members)
+{
+    if (!relationship.isToMany())
+        return members.isEmpty() ? QVariant() : objectVariant(members.first());
+    if (relationship.isOrdered()) {
+        ObjectOrderedSet set;
+        for (ManagedObject *member : members)
+            set.append(member);
+        return QVariant::fromValue(set);
+    }
+    ObjectSet set;
+    set.reserve(members.count());
+    for (ManagedObject *member : members)
+        set.insert(member);
+    return QVariant::fromValue(set);
+}
+
+QVariant objectListVariant(const QList<ManagedObject *> &objects)
+{
+    ObjectList list;
+    list.reserve(objects.size());
+    for (ManagedObject *object : objects)
+        list.append(object);
+    return QVariant::fromValue(list);
+}
+
+QList<ManagedObject *> managedObjectsFromVariant(const QVariant &value)
+{
+    QList<ManagedObject *> result;
+    if (ManagedObject *single = objectCast<ManagedObject>(value)) {
+        result.append(single);
+        return result;
+    }
+    for (const QVariant &element : ToMany::elements(value)) {
+        if (ManagedObject *object = objectCast<ManagedObject>(element))
+            result.append(object);
+    }
+    return result;
+}
+
+struct ValidatorRegistry
+{
+    std::mutex mutex;
+    QHash<const ObjectClass *, QHash<QString, ManagedObject::KeyValidator>> validators;
+
+    static ValidatorRegistry &shared()
+    {
+        static ValidatorRegistry registry;
+        return registry;
+    }
+};
+
+Error validationError(ManagedObject *object, qint64 code, const QString &key,
+                      const QVariant &value, const QString &description)
+{
+    return Error::make(CocoaErrorDomain, code, description,
+                       { { ValidationObjectErrorKey, objectVariant(object) },
+                         { ValidationKeyErrorKey, key },
+                         { ValidationValueErrorKey, value } });
+}
+
+} // namespace
+
+// --- ManagedObjectPrivate --------------------------------------------------------------------
+
+int ManagedObjectPrivate::attributeIndex(const QString &key) const
+{
+    const AttributeDescription *attribute = entity->attributeNamed(key);
+    return attribute ? int(attribute - entity->attributes().data()) : -1;
+}
+
+int ManagedObjectPrivate::relationshipIndex(const QString &key) const
+{
+    const RelationshipDescription *relationship = entity->relationshipNamed(key);
+    return relationship ? int(relationship - entity->relationships().data()) : -1;
+}
+
+const RelationshipDescription &ManagedObjectPrivate::relationship(int index) const
+{
+    return entity->relationships()[size_t(index)];
+}
+
+void ManagedObjectPrivate::ensureLoaded()
+{
+    if (!fault)
+        return;
+    fault = false;
+    std::optional<ObjectSnapshot> loaded;
+    if (context)
+        loaded = ManagedObjectContextPrivate::get(context)->loadSnapshot(objectID);
+    if (!loaded) {
+        qCWarning(lcPlatformObjectStore).noquote()
+            << "cannot fulfil a fault for" << objectID.debugDescription()
+            << "(the object is gone); its values read as defaults";
+        ObjectSnapshot defaults;
+        for (const AttributeDescription &attribute : entity->attributes())
+            defaults.attributes.append(attribute.defaultValue());
+        defaults.relationships.resize(qsizetype(entity->relationships().size()),
+                                      QList<ObjectID>());
+        loaded = defaults;
+    }
+    applySnapshot(*loaded);
+    q->awakeFromFetch();
+}
+
+void ManagedObjectPrivate::applySnapshot(const ObjectSnapshot &snapshot)
+{
+    values.attributes = snapshot.attributes;
+    values.attributes.resize(qsizetype(entity->attributes().size()));
+    values.relationships.clear();
+    values.relationships.resize(qsizetype(entity->relationships().size()));
+    for (qsizetype i = 0; i < snapshot.relationships.size() && i < values.relationships.size();
+         ++i) {
+        if (snapshot.relationships.at(i)) {
+            RelationshipSlot &slot = values.relationships[i];
+            slot.pendingIDs = *snapshot.relationships.at(i);
+            slot.hasPendingIDs = true;
+        }
+    }
+}
+
+void ManagedObjectPrivate::ensureRelationshipLoaded(int index)
+{
+    ensureLoaded();
+    RelationshipSlot &slot = values.relationships[index];
+    if (slot.loaded)
+        return;
+    QList<ObjectID> ids;
+    if (slot.hasPendingIDs) {
+        ids = slot.pendingIDs;
+    } else if (context) {
+        if (auto loaded = ManagedObjectContextPrivate::get(context)->loadRelationship(
+                objectID, relationship(index)))
+            ids = *loaded;
+    }
+    OrderedSet<ManagedObject *> members;
+    if (context) {
+        ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
+        for (const ObjectID &id : std::as_const(ids)) {
+            if (ManagedObject *member = c->memberForID(id))
+                members.append(member);
+        }
+    }
+    // Resolving may have registered objects; the slot reference is still ours.
+    RelationshipSlot &filled = values.relationships[index];
+    filled.loaded = true;
+    filled.members = members;
+    filled.pendingIDs.clear();
+    filled.hasPendingIDs = false;
+    // Loading changes no value: the snapshots learn the members too.
+    for (std::optional<ObjectState> *state : { &committed, &batchStart }) {
+        if (*state && !(*state)->relationships.at(index).loaded)
+            (*state)->relationships[index] = filled;
+    }
+}
+
+ObjectSnapshot ManagedObjectPrivate::snapshot() const
+{
+    ObjectSnapshot result;
+    result.attributes = values.attributes;
+    result.relationships.reserve(values.relationships.size());
+    for (const RelationshipSlot &slot : values.relationships) {
+        if (slot.loaded) {
+            QList<ObjectID> ids;
+            ids.reserve(slot.members.count());
+            for (ManagedObject *member : slot.members)
+                ids.append(member->objectID());
+            result.relationships.append(ids);
+        } else if (slot.hasPendingIDs) {
+            result.relationships.append(slot.pendingIDs);
+        } else {
+            result.relationships.append(std::nullopt);
+        }
+    }
+    return result;
+}
+
+QList<ObjectID> ManagedObjectPrivate::relationshipIDs(int index)
+{
+    ensureRelationshipLoaded(index);
+    QList<ObjectID> ids;
+    for (ManagedObject *member : values.relationships.at(index).members)
+        ids.append(member->objectID());
+    return ids;
+}
+
+void ManagedObjectPrivate::willModify()
+{
+    ensureLoaded();
+    if (applying || !context)
+        return;
+    ManagedObjectContextPrivate::get(context)->noteChange(this);
+}
+
+void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype position)
+{
+    ensureRelationshipLoaded(index);
+    if (values.relationships.at(index).members.contains(object))
+        return;
+    willModify();
+    OrderedSet<ManagedObject *> &members = values.relationships[index].members;
+    if (position < 0 || position > members.count())
+        members.append(object);
+    else
+        members.insert(position, object);
+}
+
+void ManagedObjectPrivate::removeMember(int index, ManagedObject *object)
+{
+    ensureRelationshipLoaded(index);
+    if (!values.relationships.at(index).members.contains(object))
+        return;
+    willModify();
+    values.relationships[index].members.remove(object);
+}
+
+void ManagedObjectPrivate::setToOneMember(int index, ManagedObject *object)
+{
+    ensureRelationshipLoaded(index);
+    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    if (object ? (members.count() == 1 && members.first() == object) : members.isEmpty())
+        return;
+    willModify();
+    OrderedSet<ManagedObject *> &slot = values.relationships[index].members;
+    slot.clear();
+    if (object)
+        slot.append(object);
+}
+
+void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
+                                       ManagedObject *source)
+{
+    const int index = relationshipIndex(inverse.name());
+    if (index < 0)
+        return;
+    ensureRelationshipLoaded(index);
+    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    if (members.contains(source))
+        return;
+    if (inverse.isToMany()) {
+        if (inverse.isOrdered()) {
+            const IndexSet indexes(members.count());
+            q->willChange(KeyValueChange::Insertion, indexes, inverse.name());
+            addMember(index, source);
+            q->didChange(KeyValueChange::Insertion, indexes, inverse.name());
+        } else {
+            const QVariant added = objectListVariant({ source });
+            q->willChangeValueForKey(inverse.name(), KeyValueSetMutation::Union, added);
+            addMember(index, source);
+            q->didChangeValueForKey(inverse.name(), KeyValueSetMutation::Union, added);
+        }
+        return;
+    }
+    // A to-one end: the object it pointed at loses this object from its side.
+    ManagedObject *previous = members.isEmpty() ? nullptr : members.first();
+    q->willChangeValueForKey(inverse.name());
+    setToOneMember(index, source);
+    q->didChangeValueForKey(inverse.name());
+    if (previous && inverse.inverseRelationship())
+        get(previous)->unlinkInverse(*inverse.inverseRelationship(), q);
+}
+
+void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
+                                         ManagedObject *source)
+{
+    const int index = relationshipIndex(inverse.name());
+    if (index < 0)
+        return;
+    ensureRelationshipLoaded(index);
+    const OrderedSet<ManagedObject *> &members = values.relationships.at(index).members;
+    const qint64 position = members.indexOf(source);
+    if (position == NotFound)
+        return;
+    if (!inverse.isToMany()) {
+        q->willChangeValueForKey(inverse.name());
+        setToOneMember(index, nullptr);
+        q->didChangeValueForKey(inverse.name());
+    } else if (inverse.isOrdered()) {
+        const IndexSet indexes(position);
+        q->willChange(KeyValueChange::Removal, indexes, inverse.name());
+        removeMember(index, source);
+        q->didChange(KeyValueChange::Removal, indexes, inverse.name());
+    } else {
+        const QVariant removed = objectListVariant({ source });
+        q->willChangeValueForKey(inverse.name(), KeyValueSetMutation::Minus, removed);
+        removeMember(index, source);
+        q->didChangeValueForKey(inverse.name(), KeyValueSetMutation::Minus, removed);
+    }
+}
+
+bool statesEqual(const EntityDescription &entity, const ObjectState &a, const ObjectState &b)
+{
+    for (qsizetype i = 0; i < a.attributes.size() && i < b.attributes.size(); ++i) {
+        if (!sameValue(a.attributes.at(i), b.attributes.at(i)))
+            return false;
+    }
+    for (qsizetype i = 0; i < a.relationships.size() && i < b.relationships.size(); ++i) {
+        if (!sameMembers(entity.relationships()[size_t(i)], a.relationships.at(i),
+                         b.relationships.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QStringList changedKeys(const EntityDescription &entity, const ObjectState &from,
+                        const ObjectState &to)
+{
+    QStringList keys;
+    for (qsizetype i = 0; i < from.attributes.size() && i < to.attributes.size(); ++i) {
+        if (!sameValue(from.attributes.at(i), to.attributes.at(i)))
+            keys.append(entity.attributes()[size_t(i)].name());
+    }
+    for (qsizetype i = 0; i < from.relationships.size() && i < to.relationships.size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships()[size_t(i)];
+        if (!sameMembers(relationship, from.relationships.at(i), to.relationships.at(i)))
+            keys.append(relationship.name());
+    }
+    return keys;
+}
+
+// --- ManagedObject ---------------------------------------------------------------------------
+
+const ObjectClass &ManagedObject::staticObjectClass()
+{
+    static const ObjectClass info = ObjectClass::Builder<ManagedObject>(QStringLiteral(
+                                                                            "ManagedObject"))
+                                        .build();
+    return info;
+}
+
+ManagedObject::ManagedObject(const EntityDescription &entity)
+    : d(std::make_unique<ManagedObjectPrivate>())
+{
+    d->q = this;
+    d->entity = &entity;
+    d->values.attributes.reserve(qsizetype(entity.attributes().size()));
+    for (const AttributeDescription &attribute : entity.attributes())
+        d->values.attributes.append(attribute.defaultValue());
+    d->values.relationships.resize(qsizetype(entity.relationships().size()));
+    for (RelationshipSlot &slot : d->values.relationships)
+        slot.loaded = true;
+}
+
+ManagedObject::~ManagedObject() = default;
+
+const EntityDescription &ManagedObject::entity() const
+{
+    return *d->entity;
+}
+
+QString ManagedObject::entityName() const
+{
+    return d->entity->name();
+}
+
+ObjectID ManagedObject::objectID() const
+{
+    return d->objectID;
+}
+
+ManagedObjectContext *ManagedObject::managedObjectContext() const
+{
+    return d->context;
+}
+
+bool ManagedObject::isInserted() const
+{
+    return d->inserted && !d->deleted;
+}
+
+bool ManagedObject::isUpdated() const
+{
+    return d->updated && !d->inserted && !d->deleted;
+}
+
+bool ManagedObject::isDeleted() const
+{
+    return d->deleted;
+}
+
+bool ManagedObject::isFault() const
+{
+    return d->fault;
+}
+
+bool ManagedObject::hasChanges() const
+{
+    return d->inserted || d->updated || d->deleted;
+}
+
+QVariantMap ManagedObject::changedValues() const
+{
+    QVariantMap result;
+    if (!d->committed)
+        return result;
+    for (const QString &key : changedKeys(*d->entity, *d->committed, d->values))
+        result.insert(key, valueForKey(key));
+    return result;
+}
+
+QVariantMap ManagedObject::committedValues(const QStringList &keys) const
+{
+    d->ensureLoaded();
+    const ObjectState &state = d->committed ? *d->committed : d->values;
+    QVariantMap result;
+    const auto wanted = [&](const QString &key) { return keys.isEmpty() || keys.contains(key); };
+    for (size_t i = 0; i < d->entity->attributes().size(); ++i) {
+        const QString &key = d->entity->attributes()[i].name();
+        if (wanted(key))
+            result.insert(key, state.attributes.at(qsizetype(i)));
+    }
+    for (size_t i = 0; i < d->entity->relationships().size(); ++i) {
+        const RelationshipDescription &relationship = d->entity->relationships()[i];
+        if (!wanted(relationship.name()))
+            continue;
+        d->ensureRelationshipLoaded(int(i));
+        const ObjectState &loaded = d->committed ? *d->committed : d->values;
+        const QList<ManagedObject *> members = loaded.relationships.at(qsizetype(i)).members.values();
+        if (relationship.isToMany())
+            result.insert(relationship.name(), objectListVariant(members));
+        else
+            result.insert(relationship.name(),
+                          members.isEmpty() ? QVariant() : objectVariant(members.first()));
+    }
+    return result;
+}
+
+QString ManagedObject::description() const
+{
+    return QStringLiteral("<%1: 0x%2 id=%3>")
+        .arg(entityName(), QString::number(quintptr(this), 16), d->objectID.debugDescription());
+}
+
+QVariant ManagedObject::valueForKey(const QString &key) const
+{
+    if (d->attributeIndex(key) >= 0)
+        return value(key);
+    const int index = d->relationshipIndex(key);
+    if (index >= 0) {
+        d->ensureRelationshipLoaded(index);
+        return membersVariant(d->relationship(index), d->values.relationships.at(index).members);
+    }
+    return Object::valueForKey(key);
+}
+
+void ManagedObject::setValueForKey(const QString &key, const QVariant &value)
+{
+    if (d->attributeIndex(key) >= 0) {
+        setValue(key, value);
+        return;
+    }
+    const int index = d->relationshipIndex(key);
+    if (index >= 0) {
+        if (d->relationship(index).isToMany())
+            setToMany(key, managedObjectsFromVariant(value));
+        else
+            setToOne(key, objectCast<ManagedObject>(value));
+        return;
+    }
+    Object::setValueForKey(key, value);
+}
+
+void ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &value)
+{
+    if (d->attributeIndex(key) >= 0) {
+        setPrimitiveValue(key, value);
+        return;
+    }
+    const int index = d->relationshipIndex(key);
+    if (index < 0) {
+        Object::setPrimitiveValueForKey(key, value);
+        return;
+    }
+    const RelationshipDescription &relationship = d->relationship(index);
+    d->ensureRelationshipLoaded(index);
+    const QList<ManagedObject *> before = d->values.relationships.at(index).members.values();
+    const QList<ManagedObject *> after = managedObjectsFromVariant(value);
+    if (relationship.isToMany())
+        setPrimitiveToMany(key, after);
+    else
+        setPrimitiveToOne(key, after.isEmpty() ? nullptr : after.first());
+    if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
+        for (ManagedObject *old : before) {
+            if (!after.contains(old))
+                ManagedObjectPrivate::get(old)->unlinkInverse(*inverse, this);
+        }
+        for (ManagedObject *added : after) {
+            if (!before.contains(added))
+                ManagedObjectPrivate::get(added)->linkInverse(*inverse, this);
+        }
+    }
+}
+
+bool ManagedObject::automaticallyNotifiesObserversForKey(const QString &key) const
+{
+    return Object::automaticallyNotifiesObserversForKey(key);
+}
+
+QVariant ManagedObject::value(const QString &key) const
+{
+    return primitiveValue(key);
+}
+
+void ManagedObject::setValue(const QString &key, const QVariant &value)
+{
+    const int index = d->attributeIndex(key);
+    TAVREL_ASSERT(index >= 0, QStringLiteral("%1 has no attribute %2").arg(entityName(), key));
+    QVariant coerced;
+    TAVREL_ASSERT(d->entity->attributes()[size_t(index)].coerceValue(value, &coerced),
+                  QStringLiteral("Unacceptable type of value for attribute: property = \"%1\"; "
+                                 "entity = %2")
+                      .arg(key, entityName()));
+    d->ensureLoaded();
+    if (sameValue(d->values.attributes.at(index), coerced))
+        return;
+    changeValueForKey(key, [&] { setPrimitiveValue(key, coerced); });
+}
+
+QVariant ManagedObject::primitiveValue(const QString &key) const
+{
+    const int index = d->attributeIndex(key);
+    TAVREL_ASSERT(index >= 0, QStringLiteral("%1 has no attribute %2").arg(entityName(), key));
+    d->ensureLoaded();
+    return d->values.attributes.at(index);
+}
+
+void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &value)
+{
+    const int index = d->attributeIndex(key);
+    TAVREL_ASSERT(index >= 0, QStringLiteral("%1 has no attribute %2").arg(entityName(), key));
+    QVariant coerced;
+    if (!d->entity->attributes()[size_t(index)].coerceValue(value, &coerced))
+        coerced = value;
+    d->ensureLoaded();
+    if (sameValue(d->values.attributes.at(index), coerced))
+        return;
+    d->willModify();
+    d->values.attributes[index] = coerced;
+}
+
+QString ManagedObject::stringValue(const QString &key) const
+{
+    return value(key).toString();
+}
+
+qint64 ManagedObject::integerValue(const QString &key) const
+{
+    return value(key).toLongLong();
+}
+
+double ManagedObject::doubleValue(const QString &key) const
+{
+    return value(key).toDouble();
+}
+
+bool ManagedObject::boolValue(const QString &key) const
+{
+    return value(key).toBool();
+}
+
+QDateTime ManagedObject::dateValue(const QString &key) const
+{
+    return value(key).toDateTime();
+}
+
+QByteArray ManagedObject::dataValue(const QString &key) const
+{
+    return value(key).toByteArray();
+}
+
+qint64 ManagedObject::primitiveIntegerValue(const QString &key) const
+{
+    return primitiveValue(key).toLongLong();
+}
+
+double ManagedObject::primitiveDoubleValue(const QString &key) const
+{
+    return primitiveValue(key).toDouble();
+}
+
+bool ManagedObject::primitiveBoolValue(const QString &key) const
+{
+    return primitiveValue(key).toBool();
+}
+
+// --- Relationships ---------------------------------------------------------------------------
+
+namespace {
+
+int checkedRelationship(const ManagedObjectPrivate &d, const QString &key, bool toMany)
+{
+    const int index = d.relationshipIndex(key);
+    TAVREL_ASSERT(index >= 0 && d.relationship(index).isToMany() == toMany,
+                  QStringLiteral("%1 has no %2 relationship %3")
+                      .arg(d.entity->name(), toMany ? QStringLiteral("to-many")
+                                                    : QStringLiteral("to-one"),
+                           key));
+    return index;
+}
+
+void checkSameContext(const ManagedObject *owner, const ManagedObject *other, const QString &key)
+{
+    if (!other)
+        return;
+    TAVREL_ASSERT(!owner->managedObjectContext() || !other->managedObjectContext()
+                      || owner->managedObjectContext() == other->managedObjectContext(),
+                  QStringLiteral("Illegal attempt to establish a relationship '%1' between "
+                                 "objects in different contexts")
+                      .arg(key));
+}
+
+} // namespace
+
+ManagedObject *ManagedObject::toOne(const QString &key) const
+{
+    return primitiveToOne(key);
+}
+
+void ManagedObject::setToOne(const QString &key, ManagedObject *object)
+{
+    const int index = checkedRelationship(*d, key, false);
+    checkSameContext(this, object, key);
+    d->ensureRelationshipLoaded(index);
+    ManagedObject *old = primitiveToOne(key);
+    if (old == object)
+        return;
+    const RelationshipDescription &relationship = d->relationship(index);
+    willChangeValueForKey(key);
+    d->setToOneMember(index, object);
+    didChangeValueForKey(key);
+    if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
+        if (old)
+            ManagedObjectPrivate::get(old)->unlinkInverse(*inverse, this);
+        if (object)
+            ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
+    }
+}
+
+ManagedObject *ManagedObject::primitiveToOne(const QString &key) const
+{
+    const int index = checkedRelationship(*d, key, false);
+    d->ensureRelationshipLoaded(index);
+    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
+    return members.isEmpty() ? nullptr : members.first();
+}
+
+void ManagedObject::setPrimitiveToOne(const QString &key, ManagedObject *object)
+{
+    const int index = checkedRelationship(*d, key, false);
+    checkSameContext(this, object, key);
+    d->setToOneMember(index, object);
+}
+
+QList<ManagedObject *> ManagedObject::toMany(const QString &key) const
+{
+    return primitiveToMany(key);
+}
+
+qsizetype ManagedObject::toManyCount(const QString &key) const
+{
+    const int index = checkedRelationship(*d, key, true);
+    d->ensureRelationshipLoaded(index);
+    return d->values.relationships.at(index).members.count();
+}
+
+bool ManagedObject::toManyContains(const QString &key, const ManagedObject *object) const
+{
+    const int index = checkedRelationship(*d, key, true);
+    d->ensureRelationshipLoaded(index);
+    return d->values.relationships.at(index).members.contains(const_cast<ManagedObject *>(object));
+}
+
+void ManagedObject::setToMany(const QString &key, const QList<ManagedObject *> &objects)
+{
+    const int index = checkedRelationship(*d, key, true);
+    d->ensureRelationshipLoaded(index);
+    const QList<ManagedObject *> before = d->values.relationships.at(index).members.values();
+    OrderedSet<ManagedObject *> after;
+    for (ManagedObject *object : objects) {
+        checkSameContext(this, object, key);
+        if (object)
+            after.append(object);
+    }
+    if (before == after.values())
+        return;
+    willChangeValueForKey(key);
+    setPrimitiveToMany(key, after.values());
+    didChangeValueForKey(key);
+    if (const RelationshipDescription *inverse = d->relationship(index).inverseRelationship()) {
+        for (ManagedObject *old : before) {
+            if (!after.contains(old))
+                ManagedObjectPrivate::get(old)->unlinkInverse(*inverse, this);
+        }
+        for (ManagedObject *added : after) {
+            if (!before.contains(added))
+                ManagedObjectPrivate::get(added)->linkInverse(*inverse, this);
+        }
+    }
+}
+
+void ManagedObject::addToMany(const QString &key, ManagedObject *object)
+{
+    addToMany(key, QList<ManagedObject *>{ object });
+}
+
+void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &objects)
+{
+    const int index = checkedRelationship(*d, key, true);
+    d->ensureRelationshipLoaded(index);
+    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
+    OrderedSet<ManagedObject *> added;
+    for (ManagedObject *object : objects) {
+        checkSameContext(this, object, key);
+        if (object && !members.contains(object))
+            added.append(object);
+    }
+    if (added.isEmpty())
+        return;
+    const RelationshipDescription &relationship = d->relationship(index);
+    const bool ordered = relationship.isOrdered();
+    const IndexSet indexes(Range(members.count(), added.count()));
+    const QVariant addedVariant = objectListVariant(added.values());
+    if (ordered)
+        willChange(KeyValueChange::Insertion, indexes, key);
+    else
+        willChangeValueForKey(key, KeyValueSetMutation::Union, addedVariant);
+    for (ManagedObject *object : added)
+        d->addMember(index, object);
+    if (ordered)
+        didChange(KeyValueChange::Insertion, indexes, key);
+    else
+        didChangeValueForKey(key, KeyValueSetMutation::Union, addedVariant);
+    if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
+        for (ManagedObject *object : added)
+            ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
+    }
+}
+
+void ManagedObject::removeFromToMany(const QString &key, ManagedObject *object)
+{
+    removeFromToMany(key, QList<ManagedObject *>{ object });
+}
+
+void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObject *> &objects)
+{
+    const int index = checkedRelationship(*d, key, true);
+    d->ensureRelationshipLoaded(index);
+    const OrderedSet<ManagedObject *> &members = d->values.relationships.at(index).members;
+    OrderedSet<ManagedObject *> removed;
+    IndexSet indexes;
+    for (ManagedObject *object : objects) {
+        const qint64 position = members.indexOf(object);
+        if (position != NotFound && removed.append(object))
+            indexes.addIndex(position);
+    }
+    if (removed.isEmpty())
+        return;
+    const RelationshipDescription &relationship = d->relationship(index);
+    const bool ordered = relationship.isOrdered();
+    const QVariant removedVariant = objectListVariant(removed.values());
+    if (ordered)
+        willChange(KeyValueChange::Removal, indexes, key);
+    else
+        willChangeValueForKey(key, KeyValueSetMutation::Minus, removedVariant);
+    for (ManagedObject *object : removed)
+        d->removeMember(index, object);
+    if (ordered)
+        didChange(KeyValueChange::Removal, indexes, key);
+    else
+        didChangeValueForKey(key, KeyValueSetMutation::Minus, removedVariant);
+    if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
+        for (ManagedObject *object : removed)
+            ManagedObjectPrivate::get(object)->unlinkInverse(*inverse, this);
+    }
+}
+
+void ManagedObject::insertIntoToMany(const QString &key, ManagedObject *object, qsizetype index)
+{
+    const int slot = checkedRelationship(*d, key, true);
+    const RelationshipDescription &relationship = d->relationship(slot);
+    TAVREL_ASSERT(relationship.isOrdered(),
+                  QStringLiteral("%1.%2 is not ordered").arg(entityName(), key));
+    TAVREL_PARAMETER_ASSERT(object);
+    checkSameContext(this, object, key);
+    d->ensureRelationshipLoaded(slot);
+    const qint64 existing = d->values.relationships.at(slot).members.indexOf(object);
+    if (existing == index)
+        return;
+    if (existing != NotFound) {
+        // A move: out of the old place, into the new one (the inverse stays).
+        const IndexSet from(existing);
+        willChange(KeyValueChange::Removal, from, key);
+        d->removeMember(slot, object);
+        didChange(KeyValueChange::Removal, from, key);
+    }
+    const qsizetype count = d->values.relationships.at(slot).members.count();
+    TAVREL_ASSERT(index >= 0 && index <= count,
+                  QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(index).arg(count));
+    const IndexSet at(index);
+    willChange(KeyValueChange::Insertion, at, key);
+    d->addMember(slot, object, index);
+    didChange(KeyValueChange::Insertion, at, key);
+    if (existing == NotFound) {
+        if (const RelationshipDescription *inverse = relationship.inverseRelationship())
+            ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
+    }
+}
+
+void ManagedObject::removeFromToManyAt(const QString &key, qsizetype index)
+{
+    const int slot = checkedRelationship(*d, key, true);
+    const RelationshipDescription &relationship = d->relationship(slot);
+    TAVREL_ASSERT(relationship.isOrdered(),
+                  QStringLiteral("%1.%2 is not ordered").arg(entityName(), key));
+    d->ensureRelationshipLoaded(slot);
+    ManagedObject *object = d->values.relationships.at(slot).members.at(index);
+    const IndexSet at(index);
+    willChange(KeyValueChange::Removal, at, key);
+    d->removeMember(slot, object);
+    didChange(KeyValueChange::Removal, at, key);
+    if (const RelationshipDescription *inverse = relationship.inverseRelationship())
+        ManagedObjectPrivate::get(object)->unlinkInverse(*inverse, this);
+}
+
+QList<ManagedObject *> ManagedObject::primitiveToMany(const QString &key) const
+{
+    const int index = checkedRelationship(*d, key, true);
+    d->ensureRelationshipLoaded(index);
+    return d->values.relationships.at(index).members.values();
+}
+
+void ManagedObject::setPrimitiveToMany(const QString &key, const QList<ManagedObject *> &objects)
+{
+    const int index = checkedRelationship(*d, key, true);
+    d->ensureRelationshipLoaded(index);
+    OrderedSet<ManagedObject *> after;
+    for (ManagedObject *object : objects) {
+        if (object)
+            after.append(object);
+    }
+    if (d->values.relationships.at(index).members == after)
+        return;
+    d->willModify();
+    d->values.relationships[index].members = after;
+}
+
+// --- Lifecycle -------------------------------------------------------------------------------
+
+void ManagedObject::awakeFromInsert() { }
+void ManagedObject::awakeFromFetch() { }
+void ManagedObject::awakeFromSnapshotEvents(SnapshotEventFlags) { }
+void ManagedObject::willTurnIntoFault() { }
+void ManagedObject::didTurnIntoFault() { }
+void ManagedObject::prepareForDeletion() { }
+void ManagedObject::willSave() { }
+void ManagedObject::didSave() { }
+
+// --- Validation ------------------------------------------------------------------------------
+
+void ManagedObject::registerKeyValidator(const ObjectClass &objectClass, const QString &key,
+                                         KeyValidator validator)
+{
+    ValidatorRegistry &registry = ValidatorRegistry::shared();
+    std::lock_guard lock(registry.mutex);
+    registry.validators[&objectClass].insert(key, std::move(validator));
+}
+
+bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *error)
+{
+    if (const AttributeDescription *attribute = d->entity->attributeNamed(key)) {
+        if (isNil(value) && !attribute->isOptional()) {
+            return setError(error, validationError(this, ValidationMissingMandatoryPropertyError,
+                                                    key, value,
+                                                    QStringLiteral("%1 is a required value.")
+                                                        .arg(key)));
+        }
+    } else if (const RelationshipDescription *relationship = d->entity->relationshipNamed(key)) {
+        const qsizetype count = relationship->isToMany() ? ToMany::count(value)
+                                                         : (isNil(value) ? 0 : 1);
+        if (!relationship->isToMany() && count == 0 && !relationship->isOptional()) {
+            return setError(error, validationError(this, ValidationMissingMandatoryPropertyError,
+                                                    key, value,
+                                                    QStringLiteral("%1 is a required value.")
+                                                        .arg(key)));
+        }
+        if (relationship->isToMany() && (count > 0 || !relationship->isOptional())
+            && relationship->minCount() > 0 && count < relationship->minCount()) {
+            return setError(error, validationError(
+                                        this, ValidationRelationshipLacksMinimumCountError, key,
+                                        value,
+                                        QStringLiteral("Too few items in %1.").arg(key)));
+        }
+        if (relationship->isToMany() && relationship->maxCount() > 0
+            && count > relationship->maxCount()) {
+            return setError(error, validationError(
+                                        this, ValidationRelationshipExceedsMaximumCountError, key,
+                                        value,
+                                        QStringLiteral("Too many items in %1.").arg(key)));
+        }
+    }
+    KeyValidator validator;
+    {
+        ValidatorRegistry &registry = ValidatorRegistry::shared();
+        std::lock_guard lock(registry.mutex);
+        for (const ObjectClass *c = &objectClass(); c && !validator; c = c->superclass()) {
+            const auto found = registry.validators.constFind(c);
+            if (found != registry.validators.cend())
+                validator = found->value(key);
+        }
+    }
+    return !validator || validator(*this, value, error);
+}
+
+namespace {
+
+bool validateProperties(ManagedObject &object, Error *error)
+{
+    QList<Error> errors;
+    const EntityDescription &entity = object.entity();
+    QStringList keys = entity.attributeNames();
+    keys += entity.relationshipNames();
+    for (const QString &key : std::as_const(keys)) {
+        const QVariant current = object.valueForKey(key);
+        QVariant value = current;
+        Error failure;
+        if (!object.validateValue(key, value, &failure)) {
+            errors.append(failure.isNull() ? validationError(&object, ManagedObjectValidationError,
+                                                             key, value,
+                                                             QStringLiteral("%1 is invalid.")
+                                                                 .arg(key))
+                                           : failure);
+            continue;
+        }
+        // A validator that replaced the value: store the replacement without notice.
+        if (entity.hasAttribute(key) && !sameValue(value, current))
+            object.setPrimitiveValue(key, value);
+    }
+    if (errors.isEmpty())
+        return true;
+    return setError(error, Error::multipleErrors(errors));
+}
+
+} // namespace
+
+bool ManagedObject::validateForInsert(Error *error)
+{
+    return validateProperties(*this, error);
+}
+
+bool ManagedObject::validateForUpdate(Error *error)
+{
+    return validateProperties(*this, error);
+}
+
+bool ManagedObject::validateForDelete(Error *error)
+{
+    for (size_t i = 0; i < d->entity->relationships().size(); ++i) {
+        const RelationshipDescription &relationship = d->entity->relationships()[i];
+        if (relationship.deleteRule() != DeleteRule::Deny)
+            continue;
+        d->ensureRelationshipLoaded(int(i));
+        const OrderedSet<ManagedObject *> &members = d->values.relationships.at(qsizetype(i)).members;
+        for (ManagedObject *member : members) {
+            if (!member->isDeleted()) {
+                return setError(error, validationError(
+                                            this, ValidationRelationshipDeniedDeleteError,
+                                            relationship.name(), valueForKey(relationship.name()),
+                                            QStringLiteral("%1 cannot be deleted while %2 has "
+                                                           "members.")
+                                                .arg(entityName(), relationship.name())));
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace Platform

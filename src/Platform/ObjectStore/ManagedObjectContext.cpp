@@ -1,0 +1,969 @@
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/PlatformLogging.h"
+
+#include <algorithm>
+
+namespace Platform {
+
+const QString NSManagedObjectContextObjectsDidChangeNotification
+    = QStringLiteral("NSManagedObjectContextObjectsDidChangeNotification");
+const QString NSManagedObjectContextWillSaveNotification
+    = QStringLiteral("NSManagedObjectContextWillSaveNotification");
+const QString NSManagedObjectContextDidSaveNotification
+    = QStringLiteral("NSManagedObjectContextDidSaveNotification");
+const QString NSInsertedObjectsKey = QStringLiteral("inserted");
+const QString NSUpdatedObjectsKey = QStringLiteral("updated");
+const QString NSDeletedObjectsKey = QStringLiteral("deleted");
+const QString NSRefreshedObjectsKey = QStringLiteral("refreshed");
+const QString NSInvalidatedAllObjectsKey = QStringLiteral("invalidatedAll");
+const QString NSInsertedObjectIDsKey = QStringLiteral("inserted_objectIDs");
+const QString NSUpdatedObjectIDsKey = QStringLiteral("updated_objectIDs");
+const QString NSDeletedObjectIDsKey = QStringLiteral("deleted_objectIDs");
+
+namespace {
+
+// The private contexts whose work the calling thread runs, innermost last.
+thread_local QList<const ManagedObjectContext *> t_runningContexts;
+
+struct RunningScope
+{
+    explicit RunningScope(const ManagedObjectContext *context) { t_runningContexts.append(context); }
+    ~RunningScope() { t_runningContexts.removeLast(); }
+};
+
+QVariant objectSetVariant(const QSet<ManagedObject *> &objects)
+{
+    ObjectSet set;
+    set.reserve(objects.size());
+    for (ManagedObject *object : objects)
+        set.insert(object);
+    return QVariant::fromValue(set);
+}
+
+} // namespace
+
+QList<ManagedObject *> objectsInNotification(const Notification &notification, const QString &key)
+{
+    QList<ManagedObject *> result;
+    const QVariant value = notification.userInfo.value(key);
+    for (const QVariant &element : ToMany::elements(value)) {
+        if (ManagedObject *object = objectCast<ManagedObject>(element))
+            result.append(object);
+    }
+    return result;
+}
+
+// --- construction, kinds, queues -------------------------------------------------------------
+
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type)
+    : d(std::make_unique<ManagedObjectContextPrivate>())
+{
+    d->q = this;
+    d->type = type;
+    d->alive = std::make_shared<bool>(true);
+    if (type == ConcurrencyType::PrivateQueue)
+        d->queue = DispatchQueue::makeSerial(QStringLiteral("ManagedObjectContext"));
+}
+
+ManagedObjectContext::~ManagedObjectContext()
+{
+    d->alive.reset();
+    if (d->checkpointToken)
+        NotificationCenter::defaultCenter().removeObserver(d->checkpointToken);
+    if (d->undoManager && isMainThread())
+        d->undoManager->removeAllActionsWithTarget(this);
+    for (ManagedObject *object : std::as_const(d->registered)) {
+        ManagedObjectPrivate::get(object)->context = nullptr;
+        delete object;
+    }
+    for (ManagedObject *object : std::as_const(d->graveyard)) {
+        ManagedObjectPrivate::get(object)->context = nullptr;
+        delete object;
+    }
+}
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::make(ConcurrencyType type)
+{
+    return std::make_shared<ManagedObjectContext>(type);
+}
+
+ManagedObjectContext::ConcurrencyType ManagedObjectContext::concurrencyType() const
+{
+    return d->type;
+}
+
+void ManagedObjectContext::setPersistentStoreCoordinator(
+    std::shared_ptr<PersistentStoreCoordinator> coordinator)
+{
+    d->coordinator = std::move(coordinator);
+    d->parent.reset();
+    d->model = d->coordinator ? d->coordinator->managedObjectModel() : ObjectModel();
+}
+
+PersistentStoreCoordinator *ManagedObjectContext::persistentStoreCoordinator() const
+{
+    if (d->parent)
+        return d->parent->persistentStoreCoordinator();
+    return d->coordinator.get();
+}
+
+void ManagedObjectContext::setParentContext(std::shared_ptr<ManagedObjectContext> parent)
+{
+    d->parent = std::move(parent);
+    d->coordinator.reset();
+    d->model = d->parent ? d->parent->model() : ObjectModel();
+}
+
+ManagedObjectContext *ManagedObjectContext::parentContext() const
+{
+    return d->parent.get();
+}
+
+const ObjectModel &ManagedObjectContext::model() const
+{
+    return d->model;
+}
+
+QString ManagedObjectContext::name() const
+{
+    return d->name;
+}
+
+void ManagedObjectContext::setName(const QString &name)
+{
+    d->name = name;
+}
+
+void ManagedObjectContext::perform(std::function<void()> work)
+{
+    std::weak_ptr<bool> alive = d->alive;
+    if (d->type == ConcurrencyType::MainQueue) {
+        DispatchQueue::main().async([this, alive, work = std::move(work)] {
+            if (alive.lock())
+                work();
+        });
+        return;
+    }
+    // The context stays alive while its own work runs, when shared pointers own it.
+    std::shared_ptr<ManagedObjectContext> keep = weak_from_this().lock();
+    d->queue->async([this, keep, alive, work = std::move(work)] {
+        if (!alive.lock())
+            return;
+        std::lock_guard lock(d->executionLock);
+        RunningScope scope(this);
+        work();
+        processPendingChanges();
+    });
+}
+
+void ManagedObjectContext::performAndWait(const std::function<void()> &work)
+{
+    if (d->type == ConcurrencyType::MainQueue) {
+        if (isMainThread())
+            work();
+        else
+            DispatchQueue::main().sync(work);
+        return;
+    }
+    std::lock_guard lock(d->executionLock);
+    RunningScope scope(this);
+    work();
+}
+
+bool ManagedObjectContext::isCurrentQueue() const
+{
+    if (d->type == ConcurrencyType::MainQueue)
+        return isMainThread();
+    return t_runningContexts.contains(this);
+}
+
+// --- objects ---------------------------------------------------------------------------------
+
+ManagedObject *ManagedObjectContextPrivate::makeObject(const EntityDescription &entity)
+{
+    if (const ManagedObjectFactory factory = model.factoryForEntity(entity.name())) {
+        if (ManagedObject *object = factory(entity))
+            return object;
+    }
+    return new ManagedObject(entity);
+}
+
+void ManagedObjectContextPrivate::registerObject(ManagedObject *object, const ObjectID &id)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    od->context = q;
+    od->objectID = id;
+    registered.insert(id, object);
+}
+
+ManagedObject *ManagedObjectContextPrivate::registerFault(const ObjectID &id)
+{
+    const EntityDescription *entity = model.entityNamed(id.entityName());
+    if (!entity)
+        return nullptr;
+    std::optional<ObjectSnapshot> loaded;
+    ObjectID exact = id;
+    if (entity->isAbstract() || !entity->subentities().isEmpty()) {
+        // The ID may name a super-entity (read through a to-one): the row knows the class.
+        loaded = loadSnapshot(id);
+        if (loaded) {
+            exact = loaded->objectID;
+            entity = model.entityNamed(exact.entityName());
+        }
+        if (!entity || entity->isAbstract())
+            return nullptr;
+    }
+    ManagedObject *object = makeObject(*entity);
+    registerObject(object, exact);
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    if (loaded) {
+        od->applySnapshot(*loaded);
+        object->awakeFromFetch();
+    } else {
+        od->fault = true;
+    }
+    return object;
+}
+
+ManagedObject *ManagedObjectContextPrivate::memberForID(const ObjectID &id)
+{
+    if (ManagedObject *object = registered.value(id)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        return od->deleted ? nullptr : object;
+    }
+    return registerFault(id);
+}
+
+void ManagedObjectContextPrivate::noteChange(ManagedObjectPrivate *od)
+{
+    if (!od->inBatch) {
+        od->inBatch = true;
+        od->batchExisted = !od->deleted && !od->removed;
+        od->batchStart = od->values;
+        batch.append(od->q);
+    }
+    if (!od->committed && !od->inserted)
+        od->committed = od->values;
+    if (!od->inserted && !od->deleted && !od->updated) {
+        od->updated = true;
+        updated.insert(od->q);
+    }
+    scheduleProcessing();
+}
+
+void ManagedObjectContextPrivate::scheduleProcessing()
+{
+    if (type != ManagedObjectContext::ConcurrencyType::MainQueue || processScheduled)
+        return;
+    processScheduled = true;
+    std::weak_ptr<bool> weak = alive;
+    DispatchQueue::main().async([this, weak] {
+        if (!weak.lock())
+            return;
+        processScheduled = false;
+        q->processPendingChanges();
+    });
+}
+
+ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName, Error *error)
+{
+    const EntityDescription *entity = d->model.entityNamed(entityName);
+    TAVREL_ASSERT(entity && !entity->isAbstract(),
+                  QStringLiteral("+entityForName: could not locate an entity named '%1'")
+                      .arg(entityName));
+    ManagedObject *object = d->makeObject(*entity);
+    if (!insertObject(object, error)) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+
+bool ManagedObjectContext::insertObject(ManagedObject *object, Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(object);
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    TAVREL_ASSERT(!od->context, QStringLiteral("An object may be inserted into one context only"));
+    PersistentStoreCoordinator *coordinator = persistentStoreCoordinator();
+    if (!coordinator)
+        return setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                                           QStringLiteral("The context has no store")));
+    const ObjectID id = coordinator->newObjectID(object->entity(), error);
+    if (id.isNull())
+        return false;
+    d->registerObject(object, id);
+    od->inserted = true;
+    od->inBatch = true;
+    od->batchExisted = false;
+    d->batch.append(object);
+    d->inserted.insert(object);
+    d->scheduleProcessing();
+    object->awakeFromInsert();
+    return true;
+}
+
+void ManagedObjectContext::deleteObject(ManagedObject *object)
+{
+    TAVREL_PARAMETER_ASSERT(object);
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    TAVREL_ASSERT(od->context == this,
+                  QStringLiteral("An object may be deleted only by its own context"));
+    if (od->deleted || od->removed)
+        return;
+    od->ensureLoaded();
+    d->noteChange(od);
+    od->deleted = true;
+    od->deleteProcessed = false;
+    d->updated.remove(object);
+    d->inserted.remove(object);
+    d->deleted.insert(object);
+    d->deletesToProcess.append(object);
+}
+
+bool ManagedObjectContext::obtainPermanentIDs(const QList<ManagedObject *> &, Error *)
+{
+    return true;
+}
+
+ManagedObject *ManagedObjectContext::objectRegisteredForID(const ObjectID &id) const
+{
+    return d->registered.value(id);
+}
+
+ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
+{
+    if (id.isNull())
+        return nullptr;
+    if (ManagedObject *object = d->registered.value(id))
+        return object;
+    return d->registerFault(id);
+}
+
+ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, Error *error)
+{
+    const auto gone = [&] {
+        setError(error, Error::make(CocoaErrorDomain, ManagedObjectReferentialIntegrityError,
+                                    QStringLiteral("The object with ID %1 is gone.")
+                                        .arg(id.debugDescription()),
+                                    { { QStringLiteral("NSObjectURI"),
+                                        id.uriRepresentation() } }));
+        return nullptr;
+    };
+    if (id.isNull())
+        return gone();
+    if (ManagedObject *object = d->registered.value(id)) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->deleted || od->removed)
+            return gone();
+        if (od->fault) {
+            const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(id);
+            if (!loaded)
+                return gone();
+            od->fault = false;
+            od->applySnapshot(*loaded);
+            object->awakeFromFetch();
+        }
+        return object;
+    }
+    const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(id);
+    if (!loaded)
+        return gone();
+    const EntityDescription *entity = d->model.entityNamed(loaded->objectID.entityName());
+    if (!entity || entity->isAbstract())
+        return gone();
+    ManagedObject *object = d->makeObject(*entity);
+    d->registerObject(object, loaded->objectID);
+    ManagedObjectPrivate::get(object)->applySnapshot(*loaded);
+    object->awakeFromFetch();
+    return object;
+}
+
+QList<ManagedObject *> ManagedObjectContext::registeredObjects() const
+{
+    return d->registered.values();
+}
+
+QList<ManagedObject *> ManagedObjectContext::insertedObjects() const
+{
+    QList<ManagedObject *> result;
+    for (ManagedObject *object : std::as_const(d->inserted)) {
+        if (!object->isDeleted())
+            result.append(object);
+    }
+    return result;
+}
+
+QList<ManagedObject *> ManagedObjectContext::updatedObjects() const
+{
+    return d->updated.values();
+}
+
+QList<ManagedObject *> ManagedObjectContext::deletedObjects() const
+{
+    QList<ManagedObject *> result;
+    for (ManagedObject *object : std::as_const(d->deleted)) {
+        if (!ManagedObjectPrivate::get(object)->inserted)
+            result.append(object);
+    }
+    return result;
+}
+
+bool ManagedObjectContext::hasChanges() const
+{
+    if (!d->inserted.isEmpty() || !d->updated.isEmpty())
+        return true;
+    for (ManagedObject *object : std::as_const(d->deleted)) {
+        if (!ManagedObjectPrivate::get(object)->inserted)
+            return true;
+    }
+    return false;
+}
+
+// --- processing ------------------------------------------------------------------------------
+
+void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    if (od->deleteProcessed || !od->deleted)
+        return;
+    od->deleteProcessed = true;
+    object->prepareForDeletion();
+    const auto &relationships = od->entity->relationships();
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const RelationshipDescription &relationship = relationships[i];
+        if (relationship.deleteRule() == DeleteRule::Deny)
+            continue;
+        od->ensureRelationshipLoaded(int(i));
+        const QList<ManagedObject *> members = od->values.relationships.at(qsizetype(i)).members.values();
+        if (relationship.deleteRule() == DeleteRule::Cascade) {
+            for (ManagedObject *member : members)
+                q->deleteObject(member);
+        }
+        // The deleted object keeps its own values (readable in the notification); the
+        // objects left behind lose it.
+        if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
+            for (ManagedObject *member : members) {
+                if (!member->isDeleted())
+                    ManagedObjectPrivate::get(member)->unlinkInverse(*inverse, object);
+            }
+        }
+    }
+}
+
+void ManagedObjectContextPrivate::nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow)
+{
+    // The relationships without inverse that may point at the deleted objects.
+    QSet<const EntityDescription *> deletedEntities;
+    for (ManagedObject *object : deletedNow)
+        deletedEntities.insert(&object->entity());
+    QHash<const EntityDescription *, QList<int>> sources;
+    for (const EntityDescription *entity : model.entities()) {
+        const auto &relationships = entity->relationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            const RelationshipDescription &relationship = relationships[i];
+            if (relationship.inverseRelationship())
+                continue;
+            for (const EntityDescription *deletedEntity : std::as_const(deletedEntities)) {
+                if (deletedEntity->isKindOfEntity(relationship.destinationEntity())) {
+                    sources[entity].append(int(i));
+                    break;
+                }
+            }
+        }
+    }
+    if (sources.isEmpty())
+        return;
+    const QList<ManagedObject *> objects = registered.values();
+    for (ManagedObject *object : objects) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->fault || od->deleted)
+            continue;
+        const auto found = sources.constFind(od->entity);
+        if (found == sources.cend())
+            continue;
+        for (int index : *found) {
+            const RelationshipSlot &slot = od->values.relationships.at(index);
+            if (!slot.loaded)
+                continue;
+            const RelationshipDescription &relationship = od->relationship(index);
+            const QList<ManagedObject *> members = slot.members.values();
+            for (ManagedObject *member : members) {
+                if (!deletedNow.contains(member))
+                    continue;
+                if (relationship.isToMany())
+                    object->removeFromToMany(relationship.name(), member);
+                else
+                    object->setToOne(relationship.name(), nullptr);
+            }
+        }
+    }
+}
+
+void ManagedObjectContext::processPendingChanges()
+{
+    if (d->processing)
+        return;
+    d->processing = true;
+    const auto done = qScopeGuard([&] { d->processing = false; });
+
+    QSet<ManagedObject *> deletedByRules;
+    while (!d->deletesToProcess.isEmpty()) {
+        ManagedObject *object = d->deletesToProcess.takeFirst();
+        deletedByRules.insert(object);
+        d->applyDeleteRules(object);
+    }
+    if (!deletedByRules.isEmpty())
+        d->nullifyInverselessReferences(deletedByRules);
+    if (d->batch.isEmpty() && d->snapshotEvents.isEmpty())
+        return;
+
+    QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
+    QList<UndoRecord> records;
+    const bool recordUndo = d->undoManager && d->undoManager->isUndoRegistrationEnabled();
+    const QList<ManagedObject *> batch = std::exchange(d->batch, {});
+    for (ManagedObject *object : batch) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const bool existsNow = !od->deleted && !od->removed;
+        bool changed = true;
+        if (!od->batchExisted && !existsNow)
+            changed = false;
+        else if (!od->batchExisted)
+            insertedNow.insert(object);
+        else if (!existsNow)
+            deletedNow.insert(object);
+        else if (statesEqual(*od->entity, *od->batchStart, od->values))
+            changed = false;
+        else
+            updatedNow.insert(object);
+        if (changed && recordUndo) {
+            records.append(UndoRecord{ object, od->batchExisted, existsNow,
+                                       od->batchStart ? *od->batchStart : ObjectState(),
+                                       od->values });
+        }
+        // Changed back to the saved values: no longer updated.
+        if (od->updated && !od->inserted && !od->deleted && od->committed
+            && statesEqual(*od->entity, *od->committed, od->values)) {
+            od->updated = false;
+            od->committed.reset();
+            d->updated.remove(object);
+        }
+        od->inBatch = false;
+        od->batchStart.reset();
+    }
+    if (!records.isEmpty())
+        d->registerUndo(records);
+    const QHash<ManagedObject *, SnapshotEventFlags> events = std::exchange(d->snapshotEvents, {});
+    for (auto it = events.cbegin(); it != events.cend(); ++it) {
+        if (!it.key()->isDeleted() && !ManagedObjectPrivate::get(it.key())->removed)
+            it.key()->awakeFromSnapshotEvents(it.value());
+    }
+    d->postDidChange(insertedNow, updatedNow, deletedNow);
+}
+
+void ManagedObjectContextPrivate::postDidChange(const QSet<ManagedObject *> &insertedNow,
+                                                const QSet<ManagedObject *> &updatedNow,
+                                                const QSet<ManagedObject *> &deletedNow,
+                                                const QSet<ManagedObject *> &refreshed)
+{
+    if (insertedNow.isEmpty() && updatedNow.isEmpty() && deletedNow.isEmpty()
+        && refreshed.isEmpty())
+        return;
+    QVariantMap info;
+    if (!insertedNow.isEmpty())
+        info.insert(NSInsertedObjectsKey, objectSetVariant(insertedNow));
+    if (!updatedNow.isEmpty())
+        info.insert(NSUpdatedObjectsKey, objectSetVariant(updatedNow));
+    if (!deletedNow.isEmpty())
+        info.insert(NSDeletedObjectsKey, objectSetVariant(deletedNow));
+    if (!refreshed.isEmpty())
+        info.insert(NSRefreshedObjectsKey, objectSetVariant(refreshed));
+    NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification, q,
+                                             info);
+}
+
+// --- undo ------------------------------------------------------------------------------------
+
+void ManagedObjectContextPrivate::registerUndo(const QList<UndoRecord> &records)
+{
+    UndoManager *manager = undoManager;
+    const bool ownGroup = manager->groupingLevel() == 0 && !manager->isUndoing()
+        && !manager->isRedoing();
+    if (ownGroup)
+        manager->beginUndoGrouping();
+    std::weak_ptr<bool> weak = alive;
+    manager->registerUndoWithTarget(q, [this, weak, records] {
+        if (weak.lock())
+            applyUndoRecords(records, true);
+    });
+    if (ownGroup)
+        manager->endUndoGrouping();
+}
+
+void ManagedObjectContextPrivate::applyUndoRecords(const QList<UndoRecord> &records, bool undo)
+{
+    // Pending changes belong to the step before this one.
+    q->processPendingChanges();
+    for (const UndoRecord &record : records) {
+        const bool exists = undo ? record.existedBefore : record.existsAfter;
+        const bool existed = undo ? record.existsAfter : record.existedBefore;
+        SnapshotEventFlags flags = SnapshotEventUndoUpdate;
+        if (exists && !existed)
+            flags = SnapshotEventUndoDeletion;
+        else if (!exists && existed)
+            flags = SnapshotEventUndoInsertion;
+        applyState(record.object, exists, undo ? record.before : record.after, flags);
+    }
+    // Registers the opposite step (the undo manager files it as redo while undoing) and posts
+    // the change notification.
+    q->processPendingChanges();
+}
+
+void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
+                                             const ObjectState &state, SnapshotEventFlags flags)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    const bool existsNow = !od->deleted && !od->removed;
+    if (!od->inBatch) {
+        od->inBatch = true;
+        od->batchExisted = existsNow;
+        od->batchStart = od->values;
+        batch.append(object);
+    }
+    if (exists && !existsNow) {
+        if (od->removed || !registered.contains(od->objectID)) {
+            // Back from an undone insertion, or from a saved deletion: inserted again.
+            graveyard.removeOne(object);
+            registered.insert(od->objectID, object);
+            od->removed = false;
+            od->deleted = false;
+            od->inserted = true;
+            od->committed.reset();
+            deleted.remove(object);
+            inserted.insert(object);
+        } else {
+            od->deleted = false;
+            deleted.remove(object);
+            if (od->inserted)
+                inserted.insert(object);
+        }
+        od->deleteProcessed = false;
+    } else if (!exists && existsNow) {
+        if (od->inserted) {
+            inserted.remove(object);
+            updated.remove(object);
+            od->inserted = false;
+            od->updated = false;
+            dropObject(object);
+        } else {
+            od->deleted = true;
+            od->deleteProcessed = true;
+            updated.remove(object);
+            deleted.insert(object);
+        }
+    }
+    if (!state.attributes.isEmpty()) {
+        ObjectState target = state;
+        // Keep what was loaded since: the saved state had not read it yet.
+        for (qsizetype i = 0; i < target.relationships.size(); ++i) {
+            if (!target.relationships.at(i).loaded && od->values.relationships.at(i).loaded)
+                target.relationships[i] = od->values.relationships.at(i);
+        }
+        const QStringList keys = changedKeys(*od->entity, od->values, target);
+        if (!keys.isEmpty()) {
+            if (!od->committed && !od->inserted)
+                od->committed = od->values;
+            for (const QString &key : keys)
+                object->willChangeValueForKey(key);
+            od->values = target;
+            for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+                object->didChangeValueForKey(*it);
+            if (!od->inserted && !od->deleted && !od->removed && !od->updated) {
+                od->updated = true;
+                updated.insert(object);
+            }
+        }
+    }
+    snapshotEvents[object] |= flags;
+}
+
+void ManagedObjectContextPrivate::dropObject(ManagedObject *object)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    registered.remove(od->objectID);
+    od->removed = true;
+    if (!graveyard.contains(object))
+        graveyard.append(object);
+}
+
+// --- rollback, refresh, reset ----------------------------------------------------------------
+
+void ManagedObjectContext::rollback()
+{
+    QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
+    for (ManagedObject *object : std::exchange(d->batch, {})) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        od->inBatch = false;
+        od->batchStart.reset();
+    }
+    d->deletesToProcess.clear();
+    const QSet<ManagedObject *> inserted = std::exchange(d->inserted, {});
+    const QSet<ManagedObject *> updated = std::exchange(d->updated, {});
+    const QSet<ManagedObject *> deleted = std::exchange(d->deleted, {});
+    const auto restore = [&](ManagedObject *object) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->committed) {
+            ObjectState target = *od->committed;
+            for (qsizetype i = 0; i < target.relationships.size(); ++i) {
+                if (!target.relationships.at(i).loaded)
+                    target.relationships[i] = od->values.relationships.at(i);
+            }
+            const QStringList keys = changedKeys(*od->entity, od->values, target);
+            for (const QString &key : keys)
+                object->willChangeValueForKey(key);
+            od->values = target;
+            for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+                object->didChangeValueForKey(*it);
+        }
+        od->committed.reset();
+        od->updated = false;
+        od->deleted = false;
+        od->deleteProcessed = false;
+    };
+    for (ManagedObject *object : inserted) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        od->inserted = false;
+        d->dropObject(object);
+        deletedNow.insert(object);
+    }
+    for (ManagedObject *object : deleted) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->inserted) {
+            od->inserted = false;
+            d->dropObject(object);
+            continue;
+        }
+        restore(object);
+        insertedNow.insert(object);
+    }
+    for (ManagedObject *object : updated) {
+        restore(object);
+        updatedNow.insert(object);
+    }
+    if (d->undoManager && isMainThread())
+        d->undoManager->removeAllActionsWithTarget(this);
+    for (ManagedObject *object : insertedNow)
+        object->awakeFromSnapshotEvents(SnapshotEventRollback);
+    for (ManagedObject *object : updatedNow)
+        object->awakeFromSnapshotEvents(SnapshotEventRollback);
+    d->postDidChange(insertedNow, updatedNow, deletedNow);
+}
+
+void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChanges)
+{
+    TAVREL_PARAMETER_ASSERT(object);
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    if (od->context != this || od->inserted || od->removed)
+        return;
+    if (!mergeChanges) {
+        if (od->inBatch) {
+            d->batch.removeOne(object);
+            od->inBatch = false;
+            od->batchStart.reset();
+        }
+        d->updated.remove(object);
+        if (od->deleted) {
+            d->deleted.remove(object);
+            d->deletesToProcess.removeOne(object);
+            od->deleted = false;
+        }
+        od->updated = false;
+        od->committed.reset();
+        if (od->fault)
+            return;
+        object->willTurnIntoFault();
+        od->values = ObjectState();
+        od->values.attributes.resize(qsizetype(od->entity->attributes().size()));
+        od->values.relationships.resize(qsizetype(od->entity->relationships().size()));
+        od->fault = true;
+        object->didTurnIntoFault();
+        return;
+    }
+    if (od->fault)
+        return;
+    const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(od->objectID);
+    if (!loaded)
+        return;
+    const QStringList own = od->committed ? changedKeys(*od->entity, *od->committed, od->values)
+                                          : QStringList();
+    ManagedObject probe(*od->entity);
+    ManagedObjectPrivate *fresh = ManagedObjectPrivate::get(&probe);
+    fresh->applySnapshot(*loaded);
+    ObjectState target = fresh->values;
+    for (const QString &key : own) {
+        const int attribute = od->attributeIndex(key);
+        if (attribute >= 0)
+            target.attributes[attribute] = od->values.attributes.at(attribute);
+        const int relationship = od->relationshipIndex(key);
+        if (relationship >= 0)
+            target.relationships[relationship] = od->values.relationships.at(relationship);
+    }
+    QStringList keys;
+    for (size_t i = 0; i < od->entity->attributes().size(); ++i) {
+        if (od->values.attributes.at(qsizetype(i)) != target.attributes.at(qsizetype(i)))
+            keys.append(od->entity->attributes()[i].name());
+    }
+    for (const QString &key : std::as_const(keys))
+        object->willChangeValueForKey(key);
+    od->values = target;
+    if (od->committed) {
+        ObjectState saved = fresh->values;
+        od->committed = saved;
+    }
+    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+        object->didChangeValueForKey(*it);
+    object->awakeFromSnapshotEvents(SnapshotEventRefresh);
+}
+
+void ManagedObjectContext::refreshAllObjects()
+{
+    const QList<ManagedObject *> objects = d->registered.values();
+    for (ManagedObject *object : objects)
+        refreshObject(object, true);
+}
+
+void ManagedObjectContext::reset()
+{
+    const QList<ManagedObject *> objects = d->registered.values();
+    for (ManagedObject *object : objects) {
+        if (!object->isFault())
+            object->willTurnIntoFault();
+    }
+    if (d->undoManager && isMainThread())
+        d->undoManager->removeAllActionsWithTarget(this);
+    const QList<ManagedObject *> graveyard = std::exchange(d->graveyard, {});
+    d->registered.clear();
+    d->inserted.clear();
+    d->updated.clear();
+    d->deleted.clear();
+    d->batch.clear();
+    d->deletesToProcess.clear();
+    d->snapshotEvents.clear();
+    NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification,
+                                             this, { { NSInvalidatedAllObjectsKey, true } });
+    for (ManagedObject *object : objects) {
+        ManagedObjectPrivate::get(object)->context = nullptr;
+        delete object;
+    }
+    for (ManagedObject *object : graveyard) {
+        ManagedObjectPrivate::get(object)->context = nullptr;
+        delete object;
+    }
+}
+
+// --- undo manager, errors, attached values ---------------------------------------------------
+
+UndoManager *ManagedObjectContext::undoManager() const
+{
+    return d->undoManager;
+}
+
+void ManagedObjectContext::setUndoManager(UndoManager *undoManager)
+{
+    if (d->undoManager == undoManager)
+        return;
+    if (d->checkpointToken) {
+        NotificationCenter::defaultCenter().removeObserver(d->checkpointToken);
+        d->checkpointToken = 0;
+    }
+    d->undoManager = undoManager;
+    if (!undoManager)
+        return;
+    // A checkpoint (a group opening or closing, an undo about to run) closes the batch.
+    std::weak_ptr<bool> weak = d->alive;
+    d->checkpointToken = NotificationCenter::defaultCenter().addObserver(
+        NSUndoManagerCheckpointNotification, undoManager,
+        [this, weak](const Notification &) {
+            if (weak.lock() && isCurrentQueue())
+                processPendingChanges();
+        },
+        QStringLiteral("ManagedObjectContext checkpoint"));
+}
+
+void ManagedObjectContext::setErrorHandler(ErrorHandler handler)
+{
+    d->errorHandler = std::move(handler);
+}
+
+ManagedObjectContext::ErrorHandler ManagedObjectContext::errorHandler() const
+{
+    return d->errorHandler;
+}
+
+void ManagedObjectContext::reportError(const Error &error)
+{
+    if (d->errorHandler) {
+        d->errorHandler(error);
+        return;
+    }
+    qCWarning(lcPlatformObjectStore).noquote()
+        << "object store error in context" << d->name << ":" << error.debugDescription();
+}
+
+QVariant ManagedObjectContext::userInfoValue(const QString &key) const
+{
+    std::lock_guard lock(d->userInfoMutex);
+    return d->userInfo.value(key);
+}
+
+void ManagedObjectContext::setUserInfoValue(const QString &key, const QVariant &value)
+{
+    std::lock_guard lock(d->userInfoMutex);
+    if (value.isValid())
+        d->userInfo.insert(key, value);
+    else
+        d->userInfo.remove(key);
+}
+
+QVariantMap ManagedObjectContext::userInfo() const
+{
+    std::lock_guard lock(d->userInfoMutex);
+    return d->userInfo;
+}
+
+void ManagedObjectContext::setAttachment(const QString &key, std::shared_ptr<void> object)
+{
+    std::shared_ptr<void> previous;
+    std::lock_guard lock(d->userInfoMutex);
+    if (object)
+        previous = std::exchange(d->attachments[key], std::move(object));
+    else
+        previous = d->attachments.take(key);
+}
+
+std::shared_ptr<void> ManagedObjectContext::attachment(const QString &key) const
+{
+    std::lock_guard lock(d->userInfoMutex);
+    return d->attachments.value(key);
+}
+
+std::shared_ptr<void> ManagedObjectContext::attachmentOrCreateUntyped(
+    const QString &key, const std::function<std::shared_ptr<void>()> &make)
+{
+    std::lock_guard lock(d->userInfoMutex);
+    std::shared_ptr<void> &slot = d->attachments[key];
+    if (!slot)
+        slot = make();
+    return slot;
+}
+
+} // namespace Platform

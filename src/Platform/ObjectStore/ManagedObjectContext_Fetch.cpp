@@ -1,0 +1,453 @@
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/Expression.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <QtCore/QSet>
+
+namespace Platform {
+
+// --- reading managed objects for predicates and sorts ----------------------------------------
+
+QVariant ManagedObjectKeyValueAccess::valueForKey(const QVariant &object, const QString &key) const
+{
+    ManagedObject *managed = objectCast<ManagedObject>(object);
+    if (!managed)
+        return {};
+    const EntityDescription &entity = managed->entity();
+    if (entity.hasAttribute(key))
+        return managed->value(key);
+    if (const RelationshipDescription *relationship = entity.relationshipNamed(key)) {
+        if (!relationship->isToMany())
+            return objectVariant(managed->toOne(key));
+        QVariantList members;
+        for (ManagedObject *member : managed->toMany(key))
+            members.append(objectVariant(member));
+        return members;
+    }
+    return {};
+}
+
+QVariant ManagedObjectKeyValueAccess::comparableValue(const QVariant &value) const
+{
+    if (ManagedObject *managed = objectCast<ManagedObject>(value))
+        return QVariant::fromValue(managed->objectID());
+    return value;
+}
+
+const ManagedObjectKeyValueAccess &ManagedObjectKeyValueAccess::shared()
+{
+    static const ManagedObjectKeyValueAccess access;
+    return access;
+}
+
+namespace {
+
+QVariant constantWithObjectIDs(const QVariant &value)
+{
+    if (ManagedObject *managed = objectCast<ManagedObject>(value))
+        return QVariant::fromValue(managed->objectID());
+    const ToMany::Kind kind = ToMany::kind(value);
+    if (kind == ToMany::Kind::None || value.metaType() == QMetaType::fromType<QStringList>())
+        return value;
+    const QVariantList elements = ToMany::elements(value);
+    bool anyObject = false;
+    QList<ObjectID> ids;
+    for (const QVariant &element : elements) {
+        if (ManagedObject *managed = objectCast<ManagedObject>(element)) {
+            anyObject = true;
+            ids.append(managed->objectID());
+        } else if (element.canConvert<ObjectID>() && element.metaType() == QMetaType::fromType<ObjectID>()) {
+            ids.append(element.value<ObjectID>());
+        } else {
+            return value;
+        }
+    }
+    return anyObject ? QVariant::fromValue(ids) : value;
+}
+
+Expression expressionWithObjectIDs(const Expression &expression)
+{
+    switch (expression.kind()) {
+    case Expression::Kind::Constant:
+        return Expression::constant(constantWithObjectIDs(expression.constantValue()));
+    case Expression::Kind::Aggregate: {
+        QList<Expression> parts;
+        for (const Expression &part : expression.subexpressions())
+            parts.append(expressionWithObjectIDs(part));
+        return Expression::aggregate(parts);
+    }
+    default:
+        return expression;
+    }
+}
+
+} // namespace
+
+Predicate predicateWithObjectIDs(const Predicate &predicate)
+{
+    if (predicate.isNull())
+        return predicate;
+    switch (predicate.kind()) {
+    case Predicate::Kind::True:
+    case Predicate::Kind::False:
+        return predicate;
+    case Predicate::Kind::Comparison:
+        return Predicate::comparison(expressionWithObjectIDs(predicate.leftExpression()),
+                                     predicate.comparisonOperator(),
+                                     expressionWithObjectIDs(predicate.rightExpression()),
+                                     predicate.modifier(), predicate.options());
+    case Predicate::Kind::And:
+    case Predicate::Kind::Or: {
+        QList<Predicate> parts;
+        for (const Predicate &part : predicate.subpredicates())
+            parts.append(predicateWithObjectIDs(part));
+        return predicate.kind() == Predicate::Kind::And ? Predicate::andPredicate(parts)
+                                                        : Predicate::orPredicate(parts);
+    }
+    case Predicate::Kind::Not:
+        return Predicate::notPredicate(predicateWithObjectIDs(predicate.subpredicates().value(0)));
+    }
+    return predicate;
+}
+
+ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values)
+{
+    ObjectSnapshot snapshot;
+    const auto &attributes = entity.attributes();
+    snapshot.attributes.reserve(qsizetype(attributes.size()));
+    for (const AttributeDescription &attribute : attributes) {
+        if (attribute.isTransient()) {
+            snapshot.attributes.append(attribute.defaultValue());
+            continue;
+        }
+        const auto found = values.constFind(attribute.name());
+        snapshot.attributes.append(found == values.cend() ? QVariant() : found.value());
+    }
+    const auto &relationships = entity.relationships();
+    snapshot.relationships.reserve(qsizetype(relationships.size()));
+    for (const RelationshipDescription &relationship : relationships) {
+        if (relationship.isToMany()) {
+            snapshot.relationships.append(std::nullopt);
+            continue;
+        }
+        QList<ObjectID> ids;
+        const ObjectID id = values.value(relationship.name()).value<ObjectID>();
+        if (!id.isNull())
+            ids.append(id);
+        snapshot.relationships.append(ids);
+    }
+    return snapshot;
+}
+
+// --- loading from the parent or the store ----------------------------------------------------
+
+ManagedObjectContext *ManagedObjectContextPrivate::rootContext()
+{
+    ManagedObjectContext *context = q;
+    while (ManagedObjectContext *parentContext = context->parentContext())
+        context = parentContext;
+    return context;
+}
+
+PersistentStore *ManagedObjectContextPrivate::store() const
+{
+    PersistentStoreCoordinator *coordinator = q->persistentStoreCoordinator();
+    if (!coordinator)
+        return nullptr;
+    const QList<PersistentStore *> stores = coordinator->persistentStores();
+    return stores.isEmpty() ? nullptr : stores.first();
+}
+
+std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshot(const ObjectID &id,
+                                                                        Error *error)
+{
+    if (parent) {
+        std::optional<ObjectSnapshot> result;
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
+            if (ManagedObject *object = pd->registered.value(id)) {
+                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+                if (od->deleted || od->removed)
+                    return;
+                if (od->fault) {
+                    // Not through ensureLoaded(): a row that is gone must read as gone here.
+                    std::optional<ObjectSnapshot> loaded = pd->loadSnapshot(id, error);
+                    if (!loaded)
+                        return;
+                    od->fault = false;
+                    od->applySnapshot(*loaded);
+                    object->awakeFromFetch();
+                }
+                result = od->snapshot();
+                result->objectID = od->objectID;
+                return;
+            }
+            result = pd->loadSnapshot(id, error);
+        });
+        return result;
+    }
+    PersistentStore *target = store();
+    if (!target)
+        return std::nullopt;
+    std::optional<QList<StoreRow>> rows;
+    target->coordinator()->performAndWait(
+        [&] { rows = target->sqliteStore().rowsForObjectIDs({ id }, {}, error); });
+    if (!rows || rows->isEmpty())
+        return std::nullopt;
+    const StoreRow &row = rows->first();
+    const EntityDescription *entity = model.entityNamed(row.objectID.entityName());
+    if (!entity)
+        return std::nullopt;
+    ObjectSnapshot snapshot = snapshotFromRow(*entity, row.values);
+    snapshot.objectID = row.objectID;
+    return snapshot;
+}
+
+std::optional<QList<ObjectID>>
+ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
+                                              const RelationshipDescription &relationship)
+{
+    if (parent) {
+        std::optional<QList<ObjectID>> result;
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
+            if (ManagedObject *object = pd->registered.value(id)) {
+                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+                if (od->deleted || od->removed)
+                    return;
+                const int index = od->relationshipIndex(relationship.name());
+                if (index >= 0)
+                    result = od->relationshipIDs(index);
+                return;
+            }
+            result = pd->loadRelationship(id, relationship);
+        });
+        return result;
+    }
+    PersistentStore *target = store();
+    if (!target)
+        return std::nullopt;
+    std::optional<QList<ObjectID>> ids;
+    target->coordinator()->performAndWait([&] {
+        ids = target->sqliteStore().relationshipTargets(id, relationship.name());
+    });
+    return ids;
+}
+
+// --- fetching --------------------------------------------------------------------------------
+
+QList<ManagedObject *>
+ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request) const
+{
+    QList<ManagedObject *> result;
+    const EntityDescription *entity = model.entityNamed(request.entityName);
+    if (!entity || !request.includesPendingChanges)
+        return result;
+    const auto consider = [&](ManagedObject *object) {
+        const EntityDescription &own = object->entity();
+        if (request.includesSubentities ? own.isKindOfEntity(entity) : &own == entity)
+            result.append(object);
+    };
+    QSet<ManagedObject *> seen;
+    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
+        for (ManagedObject *object : *set) {
+            if (!seen.contains(object)) {
+                seen.insert(object);
+                consider(object);
+            }
+        }
+    }
+    for (ManagedObject *object : batch) {
+        if (!seen.contains(object)) {
+            seen.insert(object);
+            consider(object);
+        }
+    }
+    return result;
+}
+
+std::optional<QList<ObjectID>>
+ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &request, Error *error)
+{
+    FetchRequest base = request;
+    base.predicate = predicateWithObjectIDs(request.predicate);
+    const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
+    const bool merge = !changed.isEmpty();
+    if (merge) {
+        base.fetchLimit = 0;
+        base.fetchOffset = 0;
+    }
+    std::optional<QList<ObjectID>> ids;
+    if (parent) {
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            ids = ManagedObjectContextPrivate::get(parentContext)
+                      ->fetchIDsIncludingPending(base, error);
+        });
+    } else if (PersistentStore *target = store()) {
+        target->coordinator()->performAndWait(
+            [&] { ids = target->sqliteStore().fetchObjectIDs(base, error); });
+    } else {
+        setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                                    QStringLiteral("The context has no store")));
+        return std::nullopt;
+    }
+    if (!ids || !merge)
+        return ids;
+
+    QList<ObjectID> result = *ids;
+    QSet<ObjectID> present(result.cbegin(), result.cend());
+    const ManagedObjectKeyValueAccess &access = ManagedObjectKeyValueAccess::shared();
+    bool added = false;
+    for (ManagedObject *object : changed) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const bool matches = !od->deleted && !od->removed
+            && request.predicate.evaluate(objectVariant(object), access);
+        if (matches && !present.contains(od->objectID)) {
+            present.insert(od->objectID);
+            result.append(od->objectID);
+            added = true;
+        } else if (!matches && present.contains(od->objectID)) {
+            present.remove(od->objectID);
+            result.removeOne(od->objectID);
+        }
+    }
+    if (!request.sortDescriptors.isEmpty() && (added || !changed.isEmpty())) {
+        QVariantList objects;
+        objects.reserve(result.size());
+        for (const ObjectID &id : std::as_const(result))
+            objects.append(objectVariant(q->objectWithID(id)));
+        SortDescriptor::sortObjects(objects, request.sortDescriptors, access);
+        result.clear();
+        for (const QVariant &object : std::as_const(objects)) {
+            if (ManagedObject *managed = objectCast<ManagedObject>(object))
+                result.append(managed->objectID());
+        }
+    }
+    if (request.fetchOffset > 0)
+        result = result.mid(qsizetype(request.fetchOffset));
+    if (request.fetchLimit > 0 && result.size() > request.fetchLimit)
+        result.resize(qsizetype(request.fetchLimit));
+    return result;
+}
+
+std::optional<QList<ObjectID>> ManagedObjectContext::fetchObjectIDs(const FetchRequest &request,
+                                                                    Error *error)
+{
+    return d->fetchIDsIncludingPending(request, error);
+}
+
+std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchRequest &request,
+                                                                  Error *error)
+{
+    // Straight from the store's rows when nothing here changes the answer: one query fills
+    // every object.
+    if (!d->parent && !request.returnsObjectsAsFaults
+        && d->changedObjectsOfEntity(request).isEmpty()) {
+        PersistentStore *target = d->store();
+        if (!target) {
+            setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                                        QStringLiteral("The context has no store")));
+            return std::nullopt;
+        }
+        FetchRequest base = request;
+        base.predicate = predicateWithObjectIDs(request.predicate);
+        base.propertiesToFetch.clear();
+        std::optional<QList<StoreRow>> rows;
+        target->coordinator()->performAndWait(
+            [&] { rows = target->sqliteStore().fetchRows(base, error); });
+        if (!rows)
+            return std::nullopt;
+        QList<ManagedObject *> result;
+        result.reserve(rows->size());
+        for (const StoreRow &row : std::as_const(*rows)) {
+            ManagedObject *object = d->registered.value(row.objectID);
+            if (object && !object->isFault()) {
+                result.append(object);
+                continue;
+            }
+            const EntityDescription *entity = d->model.entityNamed(row.objectID.entityName());
+            if (!entity)
+                continue;
+            if (!object) {
+                object = d->makeObject(*entity);
+                d->registerObject(object, row.objectID);
+            }
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            od->fault = false;
+            ObjectSnapshot snapshot = snapshotFromRow(*entity, row.values);
+            od->applySnapshot(snapshot);
+            object->awakeFromFetch();
+            result.append(object);
+        }
+        return result;
+    }
+    const std::optional<QList<ObjectID>> ids = d->fetchIDsIncludingPending(request, error);
+    if (!ids)
+        return std::nullopt;
+    QList<ManagedObject *> result;
+    result.reserve(ids->size());
+    for (const ObjectID &id : *ids) {
+        ManagedObject *object = objectWithID(id);
+        if (!object)
+            continue;
+        if (!request.returnsObjectsAsFaults)
+            ManagedObjectPrivate::get(object)->ensureLoaded();
+        result.append(object);
+    }
+    return result;
+}
+
+std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, Error *error)
+{
+    if (d->changedObjectsOfEntity(request).isEmpty()) {
+        FetchRequest base = request;
+        base.predicate = predicateWithObjectIDs(request.predicate);
+        if (d->parent) {
+            std::optional<qint64> result;
+            ManagedObjectContext *parentContext = d->parent.get();
+            parentContext->performAndWait([&] { result = parentContext->count(base, error); });
+            return result;
+        }
+        PersistentStore *target = d->store();
+        if (!target) {
+            setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                                        QStringLiteral("The context has no store")));
+            return std::nullopt;
+        }
+        std::optional<qint64> result;
+        target->coordinator()->performAndWait(
+            [&] { result = target->sqliteStore().countForFetchRequest(base, error); });
+        return result;
+    }
+    const std::optional<QList<ObjectID>> ids = d->fetchIDsIncludingPending(request, error);
+    if (!ids)
+        return std::nullopt;
+    return qint64(ids->size());
+}
+
+std::optional<QList<StoreRow>> ManagedObjectContext::fetchDictionaries(const FetchRequest &request,
+                                                                       Error *error)
+{
+    PersistentStore *target = d->store();
+    if (!target) {
+        setError(error, Error::make(CocoaErrorDomain, PersistentStoreOperationError,
+                                    QStringLiteral("The context has no store")));
+        return std::nullopt;
+    }
+    FetchRequest base = request;
+    base.predicate = predicateWithObjectIDs(request.predicate);
+    std::optional<QList<StoreRow>> rows;
+    target->coordinator()->performAndWait(
+        [&] { rows = target->sqliteStore().fetchRows(base, error); });
+    return rows;
+}
+
+} // namespace Platform

@@ -1,0 +1,406 @@
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <algorithm>
+
+namespace Platform {
+
+namespace {
+
+QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
+{
+    QList<ManagedObject *> list = objects.values();
+    std::sort(list.begin(), list.end(), [](ManagedObject *a, ManagedObject *b) {
+        return a->objectID() < b->objectID();
+    });
+    return list;
+}
+
+// Whether the store keeps this relationship from this end (the other end of a one-to-many
+// keeps the unordered ones).
+bool storedFromThisEnd(const RelationshipDescription &relationship)
+{
+    if (!relationship.isToMany())
+        return true;
+    return relationship.storage() != RelationshipDescription::Storage::InverseKeyColumn
+        || relationship.isOrdered();
+}
+
+QList<ObjectID> slotIDs(const RelationshipSlot &slot)
+{
+    if (!slot.loaded)
+        return slot.pendingIDs;
+    QList<ObjectID> ids;
+    ids.reserve(slot.members.count());
+    for (ManagedObject *member : slot.members)
+        ids.append(member->objectID());
+    return ids;
+}
+
+// The row of \a object for the store; \a keys limits it to those properties (all when null).
+StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys)
+{
+    StoreRow row;
+    row.objectID = od.objectID;
+    const EntityDescription &entity = *od.entity;
+    const auto &attributes = entity.attributes();
+    const auto &relationships = entity.relationships();
+    row.values.reserve(qsizetype(attributes.size() + relationships.size()));
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const AttributeDescription &attribute = attributes[i];
+        if (attribute.isTransient() || (keys && !keys->contains(attribute.name())))
+            continue;
+        row.values.insert(attribute.name(), od.values.attributes.at(qsizetype(i)));
+    }
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const RelationshipDescription &relationship = relationships[i];
+        if (!storedFromThisEnd(relationship) || (keys && !keys->contains(relationship.name())))
+            continue;
+        const RelationshipSlot &slot = od.values.relationships.at(qsizetype(i));
+        if (!slot.loaded && !slot.hasPendingIDs)
+            continue;
+        const QList<ObjectID> ids = slotIDs(slot);
+        if (relationship.isToMany())
+            row.values.insert(relationship.name(), QVariant::fromValue(ids));
+        else
+            row.values.insert(relationship.name(),
+                              ids.isEmpty() ? QVariant() : QVariant::fromValue(ids.first()));
+    }
+    return row;
+}
+
+void appendFlattened(QList<Error> &errors, const Error &error)
+{
+    if (error.hasDomainAndCode(CocoaErrorDomain, ValidationMultipleErrorsError)
+        && !error.detailedErrors().isEmpty())
+        errors += error.detailedErrors();
+    else
+        errors.append(error);
+}
+
+} // namespace
+
+bool ManagedObjectContextPrivate::validateChanges(Error *error)
+{
+    QList<Error> errors;
+    for (ManagedObject *object : sortedByID(inserted)) {
+        Error failure;
+        if (!object->isDeleted() && !object->validateForInsert(&failure))
+            appendFlattened(errors, failure);
+    }
+    for (ManagedObject *object : sortedByID(updated)) {
+        Error failure;
+        if (!object->validateForUpdate(&failure))
+            appendFlattened(errors, failure);
+    }
+    for (ManagedObject *object : sortedByID(deleted)) {
+        Error failure;
+        if (!ManagedObjectPrivate::get(object)->inserted && !object->validateForDelete(&failure))
+            appendFlattened(errors, failure);
+    }
+    if (errors.isEmpty())
+        return true;
+    return setError(error, Error::multipleErrors(errors));
+}
+
+bool ManagedObjectContext::save(Error *error)
+{
+    if (!hasChanges() && d->batch.isEmpty() && d->deletesToProcess.isEmpty())
+        return true;
+    processPendingChanges();
+    if (!hasChanges())
+        return true;
+    NotificationCenter::defaultCenter().post(NSManagedObjectContextWillSaveNotification, this);
+    QList<ManagedObject *> saving = sortedByID(d->inserted) + sortedByID(d->updated);
+    for (ManagedObject *object : std::as_const(saving)) {
+        if (!object->isDeleted())
+            object->willSave();
+    }
+    for (ManagedObject *object : sortedByID(d->deleted))
+        object->willSave();
+    processPendingChanges();
+    if (!d->validateChanges(error))
+        return false;
+    return d->parent ? d->saveToParent(error) : d->saveToStore(error);
+}
+
+bool ManagedObjectContextPrivate::saveToStore(Error *error)
+{
+    PersistentStore *target = store();
+    if (!target) {
+        return setError(error, Error::make(CocoaErrorDomain, PersistentStoreSaveError,
+                                           QStringLiteral("The context has no store to save to")));
+    }
+    StoreChangeSet changes;
+    QList<ObjectID> insertedIDs, updatedIDs, deletedIDs;
+    changes.insertedRows.reserve(inserted.size());
+    for (ManagedObject *object : std::as_const(inserted)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->deleted)
+            continue;
+        changes.insertedRows.append(storeRow(*od, nullptr));
+        insertedIDs.append(od->objectID);
+    }
+    for (ManagedObject *object : std::as_const(updated)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        updatedIDs.append(od->objectID);
+        if (!od->committed)
+            continue;
+        const QStringList keys = changedKeys(*od->entity, *od->committed, od->values);
+        StoreRow row = storeRow(*od, &keys);
+        if (!row.values.isEmpty())
+            changes.updatedRows.append(row);
+    }
+    for (ManagedObject *object : std::as_const(deleted)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->inserted)
+            continue;
+        changes.deletedObjectIDs.append(od->objectID);
+        deletedIDs.append(od->objectID);
+    }
+    bool saved = true;
+    if (!changes.isEmpty()) {
+        target->coordinator()->performAndWait(
+            [&] { saved = target->sqliteStore().save(changes, nullptr, error); });
+    }
+    if (!saved)
+        return false;
+    finishSave(insertedIDs, updatedIDs, deletedIDs);
+    return true;
+}
+
+ContextChanges ManagedObjectContextPrivate::collectChanges() const
+{
+    ContextChanges changes;
+    for (ManagedObject *object : std::as_const(inserted)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (!od->deleted)
+            changes.inserted.append({ od->objectID, od->entity, od->snapshot(), {} });
+    }
+    for (ManagedObject *object : std::as_const(updated)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (!od->committed)
+            continue;
+        changes.updated.append({ od->objectID, od->entity, od->snapshot(),
+                                 changedKeys(*od->entity, *od->committed, od->values) });
+    }
+    for (ManagedObject *object : std::as_const(deleted)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (!od->inserted)
+            changes.deleted.append(od->objectID);
+    }
+    return changes;
+}
+
+bool ManagedObjectContextPrivate::saveToParent(Error *)
+{
+    const ContextChanges changes = collectChanges();
+    ManagedObjectContext *parentContext = parent.get();
+    parentContext->performAndWait([&] {
+        ManagedObjectContextPrivate::get(parentContext)->applyChildChanges(changes);
+        parentContext->processPendingChanges();
+    });
+    QList<ObjectID> insertedIDs, updatedIDs;
+    for (const ContextChanges::Row &row : changes.inserted)
+        insertedIDs.append(row.id);
+    for (const ContextChanges::Row &row : changes.updated)
+        updatedIDs.append(row.id);
+    finishSave(insertedIDs, updatedIDs, changes.deleted);
+    return true;
+}
+
+namespace {
+
+// Sets the values of \a snapshot named by \a keys (all when empty) on \a object, announcing
+// each change; relationships as given (the child sent both ends).
+void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object,
+                     const ObjectSnapshot &snapshot, const QStringList &keys)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    od->ensureLoaded();
+    const EntityDescription &entity = *od->entity;
+    const auto wanted = [&](const QString &key) { return keys.isEmpty() || keys.contains(key); };
+    for (size_t i = 0; i < entity.attributes().size(); ++i) {
+        const QString &key = entity.attributes()[i].name();
+        if (qsizetype(i) >= snapshot.attributes.size() || !wanted(key))
+            continue;
+        const QVariant &value = snapshot.attributes.at(qsizetype(i));
+        if (od->values.attributes.at(qsizetype(i)) == value
+            && isNil(od->values.attributes.at(qsizetype(i))) == isNil(value))
+            continue;
+        object->willChangeValueForKey(key);
+        object->setPrimitiveValue(key, value);
+        object->didChangeValueForKey(key);
+    }
+    for (size_t i = 0; i < entity.relationships().size(); ++i) {
+        const RelationshipDescription &relationship = entity.relationships()[i];
+        if (qsizetype(i) >= snapshot.relationships.size() || !wanted(relationship.name())
+            || !snapshot.relationships.at(qsizetype(i)))
+            continue;
+        QList<ManagedObject *> members;
+        for (const ObjectID &id : *snapshot.relationships.at(qsizetype(i))) {
+            if (ManagedObject *member = context.memberForID(id))
+                members.append(member);
+        }
+        if (relationship.isToMany()) {
+            if (object->primitiveToMany(relationship.name()) == members)
+                continue;
+            object->willChangeValueForKey(relationship.name());
+            object->setPrimitiveToMany(relationship.name(), members);
+            object->didChangeValueForKey(relationship.name());
+        } else {
+            ManagedObject *member = members.isEmpty() ? nullptr : members.first();
+            if (object->primitiveToOne(relationship.name()) == member)
+                continue;
+            object->willChangeValueForKey(relationship.name());
+            object->setPrimitiveToOne(relationship.name(), member);
+            object->didChangeValueForKey(relationship.name());
+        }
+    }
+}
+
+} // namespace
+
+void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &changes)
+{
+    QList<ManagedObject *> insertedObjects;
+    for (const ContextChanges::Row &row : changes.inserted) {
+        ManagedObject *object = registered.value(row.id);
+        if (!object) {
+            object = makeObject(*row.entity);
+            registerObject(object, row.id);
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            od->inserted = true;
+            od->inBatch = true;
+            od->batchExisted = false;
+            batch.append(object);
+            inserted.insert(object);
+        }
+        insertedObjects.append(object);
+    }
+    for (qsizetype i = 0; i < changes.inserted.size(); ++i)
+        setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i).values, {});
+    for (const ContextChanges::Row &row : changes.updated) {
+        if (ManagedObject *object = q->objectWithID(row.id)) {
+            if (!object->isDeleted())
+                setFromSnapshot(*this, object, row.values, row.keys);
+        }
+    }
+    for (const ObjectID &id : changes.deleted) {
+        if (ManagedObject *object = q->objectWithID(id))
+            q->deleteObject(object);
+    }
+    scheduleProcessing();
+}
+
+void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
+                                             const QList<ObjectID> &updatedIDs,
+                                             const QList<ObjectID> &deletedIDs)
+{
+    QSet<ManagedObject *> savedInserted, savedUpdated, savedDeleted;
+    for (ManagedObject *object : std::exchange(inserted, {})) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        od->inserted = false;
+        od->committed.reset();
+        if (!od->deleted)
+            savedInserted.insert(object);
+    }
+    for (ManagedObject *object : std::exchange(updated, {})) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        od->updated = false;
+        od->committed.reset();
+        savedUpdated.insert(object);
+    }
+    for (ManagedObject *object : std::exchange(deleted, {})) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const bool wasStored = !od->inserted;
+        od->inserted = false;
+        od->committed.reset();
+        dropObject(object);
+        if (wasStored)
+            savedDeleted.insert(object);
+    }
+    for (ManagedObject *object : sortedByID(savedInserted) + sortedByID(savedUpdated))
+        object->didSave();
+    for (ManagedObject *object : sortedByID(savedDeleted))
+        object->didSave();
+    QVariantMap info;
+    const auto put = [&](const QString &key, const QSet<ManagedObject *> &objects) {
+        ObjectSet set;
+        for (ManagedObject *object : objects)
+            set.insert(object);
+        info.insert(key, QVariant::fromValue(set));
+    };
+    put(NSInsertedObjectsKey, savedInserted);
+    put(NSUpdatedObjectsKey, savedUpdated);
+    put(NSDeletedObjectsKey, savedDeleted);
+    info.insert(NSInsertedObjectIDsKey, QVariant::fromValue(insertedIDs));
+    info.insert(NSUpdatedObjectIDsKey, QVariant::fromValue(updatedIDs));
+    info.insert(NSDeletedObjectIDsKey, QVariant::fromValue(deletedIDs));
+    NotificationCenter::defaultCenter().post(NSManagedObjectContextDidSaveNotification, q, info);
+}
+
+void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &didSave)
+{
+    const QList<ObjectID> insertedIDs
+        = didSave.userInfo.value(NSInsertedObjectIDsKey).value<QList<ObjectID>>();
+    const QList<ObjectID> updatedIDs
+        = didSave.userInfo.value(NSUpdatedObjectIDsKey).value<QList<ObjectID>>();
+    const QList<ObjectID> deletedIDs
+        = didSave.userInfo.value(NSDeletedObjectIDsKey).value<QList<ObjectID>>();
+    performAndWait([&] {
+        QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
+        for (const ObjectID &id : deletedIDs) {
+            ManagedObject *object = d->registered.value(id);
+            if (!object)
+                continue;
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            // The store has cleared every reference: the objects here forget it too, without
+            // counting that as a change of theirs.
+            if (!od->fault) {
+                const auto &relationships = od->entity->relationships();
+                for (size_t i = 0; i < relationships.size(); ++i) {
+                    const RelationshipDescription *inverse = relationships[i].inverseRelationship();
+                    const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
+                    if (!inverse || !slot.loaded)
+                        continue;
+                    for (ManagedObject *member : slot.members.values()) {
+                        ManagedObjectPrivate *md = ManagedObjectPrivate::get(member);
+                        const bool wasApplying = std::exchange(md->applying, true);
+                        md->unlinkInverse(*inverse, object);
+                        md->applying = wasApplying;
+                    }
+                }
+            }
+            d->inserted.remove(object);
+            d->updated.remove(object);
+            d->deleted.remove(object);
+            d->batch.removeOne(object);
+            od->inBatch = false;
+            od->deleted = true;
+            d->dropObject(object);
+            deletedNow.insert(object);
+        }
+        for (const ObjectID &id : updatedIDs) {
+            ManagedObject *object = d->registered.value(id);
+            if (!object)
+                continue;
+            if (!object->isFault())
+                refreshObject(object, true);
+            updatedNow.insert(object);
+        }
+        for (const ObjectID &id : insertedIDs) {
+            if (ManagedObject *object = objectWithID(id))
+                insertedNow.insert(object);
+        }
+        processPendingChanges();
+        d->postDidChange(insertedNow, updatedNow, deletedNow);
+    });
+}
+
+} // namespace Platform

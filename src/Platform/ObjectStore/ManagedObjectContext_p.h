@@ -1,0 +1,150 @@
+#pragma once
+
+// The inside of a context, shared by its implementation files and the managed objects.
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ManagedObject_p.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <memory>
+#include <mutex>
+
+namespace Platform {
+
+class DispatchQueue;
+class PersistentStore;
+
+// Reads predicates and sort keys from managed objects (objects held as objectVariant()): they
+// compare as their object IDs, so in-memory evaluation agrees with the store's.
+class ManagedObjectKeyValueAccess : public KeyValueAccess
+{
+public:
+    QVariant valueForKey(const QVariant &object, const QString &key) const override;
+    QVariant comparableValue(const QVariant &value) const override;
+    static const ManagedObjectKeyValueAccess &shared();
+};
+
+// The changes of a child save, by ID, as the parent applies them.
+struct ContextChanges
+{
+    struct Row
+    {
+        ObjectID id;
+        const EntityDescription *entity = nullptr;
+        ObjectSnapshot values;
+        QStringList keys; // updated rows: the keys that changed (the others are not to be read)
+    };
+    QList<Row> inserted;
+    QList<Row> updated;
+    QList<ObjectID> deleted;
+};
+
+// One object's part of an undo step: its state before and after the batch.
+struct UndoRecord
+{
+    ManagedObject *object = nullptr;
+    bool existedBefore = true;
+    bool existsAfter = true;
+    ObjectState before;
+    ObjectState after;
+};
+
+struct ManagedObjectContextPrivate
+{
+    ManagedObjectContext *q = nullptr;
+    ManagedObjectContext::ConcurrencyType type;
+    std::shared_ptr<DispatchQueue> queue; // private kind only
+    std::recursive_mutex executionLock; // held while work of a private context runs
+    std::shared_ptr<PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<ManagedObjectContext> parent;
+    ObjectModel model;
+    QString name;
+    // Reset in the destructor: queued work and undo actions check it before touching the
+    // context.
+    std::shared_ptr<bool> alive;
+
+    QHash<ObjectID, ManagedObject *> registered; // owned
+    QList<ManagedObject *> graveyard; // owned: deleted and saved, or removed by undo
+
+    // Since the last save.
+    QSet<ManagedObject *> inserted;
+    QSet<ManagedObject *> updated;
+    QSet<ManagedObject *> deleted;
+    // The pending batch.
+    QList<ManagedObject *> batch;
+    QList<ManagedObject *> deletesToProcess;
+    bool processing = false;
+    bool processScheduled = false;
+    // Set while an undo or redo step restores states: the next processing fires the
+    // snapshot hook with these flags.
+    QHash<ManagedObject *, SnapshotEventFlags> snapshotEvents;
+
+    UndoManager *undoManager = nullptr;
+    NotificationCenter::ObserverToken checkpointToken = 0;
+    ManagedObjectContext::ErrorHandler errorHandler;
+
+    mutable std::mutex userInfoMutex;
+    QVariantMap userInfo;
+    QHash<QString, std::shared_ptr<void>> attachments;
+
+    // --- objects ---
+    ManagedObject *makeObject(const EntityDescription &entity);
+    void registerObject(ManagedObject *object, const ObjectID &id);
+    ManagedObject *registerFault(const ObjectID &id);
+    // The object for a member ID while resolving relationships: null when deleted here.
+    ManagedObject *memberForID(const ObjectID &id);
+    void noteChange(ManagedObjectPrivate *object);
+    void scheduleProcessing();
+    void noteDeleted(ManagedObjectPrivate *object);
+
+    // --- loading from the parent or the store ---
+    std::optional<ObjectSnapshot> loadSnapshot(const ObjectID &id, Error *error = nullptr);
+    std::optional<QList<ObjectID>> loadRelationship(const ObjectID &id,
+                                                    const RelationshipDescription &relationship);
+    PersistentStore *store() const; // the root's first store
+    ManagedObjectContext *rootContext();
+
+    // --- processing ---
+    void applyDeleteRules(ManagedObject *object);
+    void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
+    void registerUndo(const QList<UndoRecord> &records);
+    void applyUndoRecords(const QList<UndoRecord> &records, bool undo);
+    void applyState(ManagedObject *object, bool exists, const ObjectState &state,
+                    SnapshotEventFlags flags);
+    void postDidChange(const QSet<ManagedObject *> &inserted, const QSet<ManagedObject *> &updated,
+                       const QSet<ManagedObject *> &deleted,
+                       const QSet<ManagedObject *> &refreshed = {});
+    void forgetSaveState(ManagedObject *object);
+    void dropObject(ManagedObject *object); // unregister into the graveyard
+
+    // --- saving ---
+    bool validateChanges(Error *error);
+    bool saveToStore(Error *error);
+    bool saveToParent(Error *error);
+    ContextChanges collectChanges() const;
+    void applyChildChanges(const ContextChanges &changes);
+    void finishSave(const QList<ObjectID> &insertedIDs, const QList<ObjectID> &updatedIDs,
+                    const QList<ObjectID> &deletedIDs);
+
+    // --- fetching ---
+    std::optional<QList<ObjectID>> fetchIDsIncludingPending(const FetchRequest &request,
+                                                            Error *error);
+    QList<ManagedObject *> changedObjectsOfEntity(const FetchRequest &request) const;
+
+    static ManagedObjectContextPrivate *get(ManagedObjectContext *context)
+    {
+        return context->d.get();
+    }
+};
+
+// Turns managed objects among a predicate's constants into their IDs, so the store can run it.
+Predicate predicateWithObjectIDs(const Predicate &predicate);
+// A snapshot from a stored row (to-ones known, to-manys unknown).
+ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values);
+
+} // namespace Platform

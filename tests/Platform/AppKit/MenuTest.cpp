@@ -1,0 +1,395 @@
+// Menus and menu items. Validation is checked at the two moments it must happen: a menu that
+// opens (its items enabled and checked by the chain's answers), and a key equivalent that
+// fires (a stale "off" must not swallow it, a current "off" must stop it). The key-equivalent
+// table covers the key mapping (Command to Control, Option to Alt, upper-case letters implying
+// Shift, the function-key characters). The alternate table holds one row per way the held keys
+// can relate to the primary's and the alternate's masks. Block items are checked for running
+// exactly once per choice and for their validation callback; mixed state for the partial check
+// it draws; context menus for the provider being asked and the menu validated.
+
+#include "Platform/AppKit/Menu.h"
+
+#include "AppKitFixtures.h"
+#include "InputFixtures.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Window.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyleOptionMenuItem>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Probe = u"probe:"_s;
+const QString Other = u"other:"_s;
+
+// The application's next responder plays the responder chain.
+class MenuTest : public ::testing::Test
+{
+protected:
+    MenuTest()
+        : chain(u"chain"_s, &log)
+    {
+        Application::shared().setNextResponder(&chain);
+    }
+
+    AppKitTest::ApplicationScope scope;
+    QStringList log;
+    AppKitTest::TestResponder chain;
+};
+
+// Opens \a menu for real and closes it again.
+void openAndClose(QMenu &menu)
+{
+    menu.popup(QPoint(10, 10));
+    TavrelTest::processEventsUntil([&] { return menu.isVisible(); });
+    menu.close();
+}
+
+TEST_F(MenuTest, OpeningValidatesEveryItemThroughTheChain)
+{
+    chain.answer(Probe);
+    chain.stateToSet = ControlState::On;
+    Menu menu;
+    MenuItem *answered = menu.addItemWithTitle(u"Answered"_s, Probe);
+    MenuItem *unanswered = menu.addItemWithTitle(u"Unanswered"_s, Other);
+    menu.addSeparatorItem();
+    answered->setEnabled(false);
+    unanswered->setEnabled(true);
+
+    openAndClose(menu);
+
+    EXPECT_TRUE(answered->isEnabled());
+    EXPECT_EQ(answered->state(), ControlState::On);
+    EXPECT_FALSE(unanswered->isEnabled());
+    EXPECT_EQ(chain.validations, 1);
+}
+
+TEST_F(MenuTest, SubmenuValidatesItsItemsWhenItOpens)
+{
+    chain.answer(Probe);
+    Menu menu;
+    auto *submenu = new Menu(u"More"_s);
+    MenuItem *inner = submenu->addItemWithTitle(u"Inner"_s, Probe);
+    inner->setEnabled(false);
+    MenuItem *carrier = menu.addSubmenu(submenu);
+    EXPECT_EQ(carrier->submenu(), submenu);
+    EXPECT_EQ(carrier->title(), u"More"_s);
+
+    openAndClose(menu);
+    EXPECT_FALSE(inner->isEnabled()); // not before the submenu itself opens
+    openAndClose(*submenu);
+    EXPECT_TRUE(inner->isEnabled());
+}
+
+TEST_F(MenuTest, ChoosingSendsToTheExplicitTargetOrElseThroughTheChain)
+{
+    chain.answer(Probe);
+    AppKitTest::TestResponder explicitTarget(u"target"_s, &log);
+    explicitTarget.answer(Probe);
+    MenuItem chained(u"Chained"_s, Probe);
+    MenuItem targeted(u"Targeted"_s, Probe);
+    targeted.setTarget(&explicitTarget);
+
+    chained.trigger();
+    targeted.trigger();
+
+    EXPECT_EQ(log, (QStringList { u"chain:probe:"_s, u"target:probe:"_s }));
+}
+
+TEST_F(MenuTest, KeyEquivalentFiresOnlyWhenValidNow)
+{
+    chain.answer(Probe);
+    InputTest::ActiveWindow active;
+    ASSERT_TRUE(active.isActive());
+    MenuItem item(u"Probe"_s, Probe, u"j"_s);
+    active.window->addAction(&item);
+
+    item.setEnabled(false); // a stale answer from an earlier validation
+    QTest::keyClick(active.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(log, QStringList { u"chain:probe:"_s });
+
+    chain.validationAnswer = false;
+    QTest::keyClick(active.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_FALSE(item.isEnabled());
+}
+
+TEST_F(MenuTest, BlockItemRunsItsBlockOncePerChoice)
+{
+    int runs = 0;
+    MenuItem *seen = nullptr;
+    MenuItem item(u"Block"_s, QString(), [&](MenuItem &chosen) {
+        ++runs;
+        seen = &chosen;
+    });
+    Menu menu;
+    menu.addAction(&item);
+
+    item.trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(seen, &item);
+    item.trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(log.isEmpty()); // nothing reached the chain
+}
+
+TEST_F(MenuTest, BlockItemValidationBlockDecidesAndMaySetTheState)
+{
+    bool allowed = false;
+    MenuItem guarded(
+        u"Guarded"_s, QString(), [](MenuItem &) {},
+        [&](MenuItem &item) {
+            item.setState(ControlState::Mixed);
+            return allowed;
+        });
+    MenuItem free(u"Free"_s, QString(), [](MenuItem &) {});
+    Menu menu;
+    menu.addAction(&guarded);
+    menu.addAction(&free);
+    free.setEnabled(false);
+
+    openAndClose(menu);
+    EXPECT_FALSE(guarded.isEnabled());
+    EXPECT_EQ(guarded.state(), ControlState::Mixed);
+    EXPECT_TRUE(free.isEnabled());
+
+    allowed = true;
+    openAndClose(menu);
+    EXPECT_TRUE(guarded.isEnabled());
+}
+
+// The state column as drawn: the mixed state shows as a tri-state box's partial check, unlike
+// both the check of "on" and the empty column of "off".
+class StyleProbeMenu : public Menu
+{
+public:
+    using Menu::initStyleOption;
+};
+
+QImage stateColumnImage(ControlState state)
+{
+    StyleProbeMenu menu;
+    MenuItem *item = menu.addItemWithTitle(u"Item"_s, Probe);
+    item->setCheckable(true);
+    item->setState(state);
+    QStyleOptionMenuItem option;
+    menu.initStyleOption(&option, item);
+    option.rect = QRect(0, 0, 120, 24);
+    option.menuHasCheckableItems = true;
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    menu.style()->drawControl(QStyle::CE_MenuItem, &option, &painter, &menu);
+    return image;
+}
+
+TEST(MenuItemStateTest, MixedDrawsAPartialCheck)
+{
+    StyleProbeMenu menu;
+    MenuItem *item = menu.addItemWithTitle(u"Item"_s, Probe);
+    item->setState(ControlState::Mixed);
+    EXPECT_EQ(item->state(), ControlState::Mixed);
+    QStyleOptionMenuItem option;
+    menu.initStyleOption(&option, item);
+    EXPECT_TRUE(option.state & QStyle::State_NoChange);
+
+    const QImage off = stateColumnImage(ControlState::Off);
+    const QImage on = stateColumnImage(ControlState::On);
+    const QImage mixed = stateColumnImage(ControlState::Mixed);
+    EXPECT_NE(on, off);
+    EXPECT_NE(mixed, off);
+    EXPECT_NE(mixed, on);
+
+    item->setState(ControlState::On);
+    menu.initStyleOption(&option, item);
+    EXPECT_FALSE(option.state & QStyle::State_NoChange);
+    EXPECT_TRUE(option.checked);
+}
+
+struct KeyCase
+{
+    const char *name;
+    QString keyEquivalent;
+    ModifierFlags mask;
+    QKeySequence expected;
+};
+
+class KeyEquivalentTest : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(KeyEquivalentTest, MapsToTheQtShortcut)
+{
+    const KeyCase &c = GetParam();
+    EXPECT_EQ(MenuItem::keySequence(c.keyEquivalent, c.mask), c.expected);
+    MenuItem item;
+    item.setKeyEquivalentModifierMask(c.mask);
+    item.setKeyEquivalent(c.keyEquivalent);
+    EXPECT_EQ(item.shortcut(), c.expected);
+}
+
+const ModifierFlags Command = ModifierFlag::Command;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyEquivalentTest,
+    ::testing::Values(
+        KeyCase { "CommandLetter", u"n"_s, Command, QKeySequence(Qt::CTRL | Qt::Key_N) },
+        KeyCase { "UpperCaseImpliesShift", u"N"_s, Command,
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N) },
+        KeyCase { "OptionIsAlt", u"\r"_s, Command | ModifierFlag::Option,
+                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return) },
+        KeyCase { "ControlIsMeta", u"x"_s, ModifierFlag::Control,
+                  QKeySequence(Qt::META | Qt::Key_X) },
+        KeyCase { "Punctuation", u","_s, Command, QKeySequence(Qt::CTRL | Qt::Key_Comma) },
+        KeyCase { "UpArrow", QString(QChar(0xF700)), Command, QKeySequence(Qt::CTRL | Qt::Key_Up) },
+        KeyCase { "FunctionKeyF5", QString(QChar(0xF708)), ModifierFlags(),
+                  QKeySequence(Qt::Key_F5) },
+        KeyCase { "ForwardDelete", QString(QChar(0xF728)), Command,
+                  QKeySequence(Qt::CTRL | Qt::Key_Delete) },
+        KeyCase { "Backspace", u"\x7f"_s, Command, QKeySequence(Qt::CTRL | Qt::Key_Backspace) },
+        KeyCase { "Empty", QString(), Command, QKeySequence() },
+        KeyCase { "TwoCharacters", u"ab"_s, Command, QKeySequence() },
+        KeyCase { "UnknownFunctionKey", QString(QChar(0xF7FF)), Command, QKeySequence() }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One primary followed by its alternates; which item shows for the keys held.
+struct AlternateCase
+{
+    const char *name;
+    ModifierFlags primaryMask;
+    QList<ModifierFlags> alternateMasks;
+    ModifierFlags held;
+    int shown; // -1: the primary; else the index of the alternate
+};
+
+class MenuAlternateTest : public ::testing::TestWithParam<AlternateCase>
+{
+};
+
+TEST_P(MenuAlternateTest, ShowsTheAlternateWhoseExtraKeysAreHeld)
+{
+    const AlternateCase &c = GetParam();
+    Menu menu;
+    MenuItem *primary = menu.addItemWithTitle(u"Code Tree"_s, Probe);
+    primary->setKeyEquivalentModifierMask(c.primaryMask);
+    QList<MenuItem *> alternates;
+    for (ModifierFlags mask : c.alternateMasks) {
+        MenuItem *alternate = menu.addItemWithTitle(u"Delete Code"_s, Other);
+        alternate->setAlternate(true);
+        alternate->setKeyEquivalentModifierMask(mask);
+        alternates.append(alternate);
+    }
+    MenuItem *after = menu.addItemWithTitle(u"After"_s, Probe);
+
+    menu.updateAlternates(c.held);
+
+    EXPECT_EQ(primary->isVisible(), c.shown == -1);
+    for (int i = 0; i < alternates.size(); ++i)
+        EXPECT_EQ(alternates.at(i)->isVisible(), c.shown == i) << i;
+    EXPECT_TRUE(after->isVisible());
+}
+
+const ModifierFlags Option = ModifierFlag::Option;
+const ModifierFlags Shift = ModifierFlag::Shift;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuAlternateTest,
+    ::testing::Values(
+        AlternateCase { "NothingHeld", Command, { Option }, {}, -1 },
+        AlternateCase { "OptionHeld", Command, { Option }, Option, 0 },
+        AlternateCase { "OptionWithThePrimarysCommand", Command, { Command | Option },
+                        Command | Option, 0 },
+        AlternateCase { "OptionAloneForCommandOptionAlternate", Command, { Command | Option },
+                        Option, 0 },
+        AlternateCase { "ExtraShiftHeld", Command, { Option }, Option | Shift, -1 },
+        AlternateCase { "OnlyShiftHeld", Command, { Option }, Shift, -1 },
+        AlternateCase { "SecondAlternateMatches", Command, { Option, Shift }, Shift, 1 },
+        AlternateCase { "SameMaskAsPrimaryNeverShows", Command, { Command }, Command, -1 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MenuTest, AlternatesFollowTheHeldKeysWhileOpenAndResetOnClose)
+{
+    InputTest::FixedModifierSource modifiers(ModifierFlag::Option);
+    Menu menu;
+    MenuItem *primary = menu.addItemWithTitle(u"Code Tree"_s, Probe);
+    MenuItem *alternate = menu.addItemWithTitle(u"Delete Code"_s, Other);
+    alternate->setAlternate(true);
+    alternate->setKeyEquivalentModifierMask(ModifierFlag::Option);
+
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return menu.isVisible(); }));
+    EXPECT_TRUE(alternate->isVisible()); // Option was down as the menu opened
+    EXPECT_FALSE(primary->isVisible());
+
+    QTest::keyRelease(&menu, Qt::Key_Alt);
+    EXPECT_TRUE(primary->isVisible());
+    EXPECT_FALSE(alternate->isVisible());
+    QTest::keyPress(&menu, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(menu.isVisible()); // Alt does not close the menu
+    EXPECT_TRUE(alternate->isVisible());
+
+    menu.close();
+    EXPECT_TRUE(primary->isVisible());
+    EXPECT_FALSE(alternate->isVisible());
+}
+
+TEST_F(MenuTest, ContextMenuComesFromTheProviderValidated)
+{
+    chain.answer(Probe);
+    InputTest::ActiveWindow active;
+    QPointer<Menu> shown;
+    QPoint askedAt;
+    Menu::setContextMenuProvider(active.window.get(), [&](const QPoint &position) -> Menu * {
+        askedAt = position;
+        if (position.x() > 100)
+            return nullptr; // no menu over this part
+        auto *menu = new Menu;
+        menu->addItemWithTitle(u"Probe"_s, Probe)->setEnabled(false);
+        shown = menu;
+        return menu;
+    });
+
+    QContextMenuEvent nothingHere(QContextMenuEvent::Mouse, QPoint(150, 5),
+                                  active.window->mapToGlobal(QPoint(150, 5)));
+    QApplication::sendEvent(active.window.get(), &nothingHere);
+    EXPECT_EQ(askedAt, QPoint(150, 5));
+    EXPECT_FALSE(shown);
+
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(20, 30),
+                              active.window->mapToGlobal(QPoint(20, 30)));
+    QApplication::sendEvent(active.window.get(), &request);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(request.isAccepted());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown->isVisible(); }));
+    EXPECT_TRUE(shown->items().first()->isEnabled());
+
+    shown->close(); // a menu without a parent goes once it has closed
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown.isNull(); }));
+    Menu::setContextMenuProvider(active.window.get(), {});
+}
+
+TEST_F(MenuTest, ItemsAreFoundByTagAndKeepAmpersandsInTitles)
+{
+    Menu menu;
+    menu.addItemWithTitle(u"First"_s, Probe)->setTag(3628632);
+    MenuItem *anchor = menu.addItemWithTitle(u"Save & Close"_s, Probe);
+    anchor->setTag(3628633);
+
+    EXPECT_EQ(menu.itemWithTag(3628633), anchor);
+    EXPECT_EQ(menu.indexOfItemWithTag(3628633), 1);
+    EXPECT_EQ(menu.itemWithTag(7), nullptr);
+    EXPECT_EQ(menu.indexOfItemWithTag(7), -1);
+    EXPECT_EQ(anchor->title(), u"Save & Close"_s);
+    EXPECT_EQ(anchor->text(), u"Save && Close"_s);
+}
+
+} // namespace
