@@ -4,6 +4,7 @@
 #include "Common/NSTextAttachment+VKTAdditions.h"
 #include "Common/NSTextBlock+VKTAdditions.h"
 #include "Common/NSTextList+VKTAdditions.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Font.h"
 #include "Platform/Text/Normalization.h"
@@ -28,17 +29,6 @@ using Platform::TextAttributes;
 namespace VKTAdditions {
 
 namespace {
-
-// The interface palette's text and selected-text colours.
-QColor interfaceTextColor()
-{
-    return QColor::fromRgbF(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-QColor interfaceSelectedTextColor()
-{
-    return QColor::fromRgbF(1.0f, 1.0f, 1.0f, 1.0f);
-}
 
 QColor opaque(QColor color)
 {
@@ -103,8 +93,17 @@ AttributedString vkt_attributedStringByReplacingOccurrencesOfString(
 AttributedString vkt_attributedStringByChangingTextColorForSelection(const AttributedString &string,
                                                                      bool selected)
 {
-    const QColor text = interfaceTextColor().toRgb();
-    const QColor selectedText = interfaceSelectedTextColor().toRgb();
+    return vkt_attributedStringByChangingTextColorForSelection(
+        string, selected, VKTInterfaceColor::text(),
+        VKTInterfaceColor::alternateSelectedControlText());
+}
+
+AttributedString vkt_attributedStringByChangingTextColorForSelection(
+    const AttributedString &string, bool selected, const QColor &textColor,
+    const QColor &selectedTextColor)
+{
+    const QColor text = textColor.toRgb();
+    const QColor selectedText = selectedTextColor.toRgb();
     AttributedString result = string;
     string.enumerateAttribute(
         Platform::ForegroundColorAttributeName, string.range(),
@@ -361,8 +360,10 @@ QVariantMap vkt_attributeDifferenceWith(const AttributedString &string,
 
     if (own.contains(backgroundKey) && !theirs.contains(backgroundKey)) {
         const QVariant value = own.value(backgroundKey);
+        const QColor color = value.value<QColor>().toRgb();
         if (value.metaType() == QMetaType::fromType<QColor>()
-            && value.value<QColor>().toRgb() == QColor::fromRgbF(1.0f, 1.0f, 1.0f, 1.0f))
+            && (color == QColor::fromRgbF(1.0f, 1.0f, 1.0f, 1.0f)
+                || color == VKTInterfaceColor::calibratedWhite_1_0_alpha_1_0().toRgb()))
             own.remove(backgroundKey);
     }
 

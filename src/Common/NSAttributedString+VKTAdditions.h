@@ -7,6 +7,7 @@
 #include "Platform/Text/TextAlignment.h"
 
 #include <QtCore/QVariantMap>
+#include <QtGui/QColor>
 
 #include <optional>
 
@@ -44,6 +45,11 @@ vkt_safeAttributedSubstringFromRange(const Platform::AttributedString &string,
 [[nodiscard]] Platform::AttributedString
 vkt_attributedStringByChangingTextColorForSelection(const Platform::AttributedString &string,
                                                     bool selected);
+// The same with the two colours given (the interface palette's `text` and
+// `alternateSelectedControlText` in the form above).
+[[nodiscard]] Platform::AttributedString vkt_attributedStringByChangingTextColorForSelection(
+    const Platform::AttributedString &string, bool selected, const QColor &textColor,
+    const QColor &selectedTextColor);
 
 // Every paragraph-style run (runs without a style get the default style) with \a mode.
 [[nodiscard]] Platform::AttributedString

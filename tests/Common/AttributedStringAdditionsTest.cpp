@@ -108,21 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
                     u"[A:aaa]"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
-QColor withAlpha(QColor color, float alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
+// Text and selected-text colours as a palette would give them (this suite has no GUI palette).
+enum class Colour { Text, SelectedText, Red };
 
-const QColor TextColor = QColor::fromRgbF(0, 0, 0, 1);
-const QColor SelectedTextColor = QColor::fromRgbF(1, 1, 1, 1);
+QColor colour(Colour which, float alpha)
+{
+    QColor color = which == Colour::Text ? QColor(Qt::black)
+        : which == Colour::SelectedText  ? QColor(Qt::white)
+                                         : QColor(Qt::red);
+    color.setAlphaF(alpha);
+    return color.toRgb();
+}
 
 struct RecolourCase
 {
     const char *name;
-    QColor color;
+    Colour color;
+    float alpha;
     bool selected;
-    QColor expected;
+    Colour expected;
 };
 
 class RecolourForSelection : public ::testing::TestWithParam<RecolourCase>
@@ -133,11 +137,11 @@ TEST_P(RecolourForSelection, SwapsTextAndSelectedTextColours)
 {
     const RecolourCase &c = GetParam();
     AttributedString string = attributed(u"[A:ab]"_s);
-    string.addAttribute(Platform::ForegroundColorAttributeName, c.color, {1, 1});
-    const AttributedString result = vkt_attributedStringByChangingTextColorForSelection(string,
-                                                                                        c.selected);
+    string.addAttribute(Platform::ForegroundColorAttributeName, colour(c.color, c.alpha), {1, 1});
+    const AttributedString result = vkt_attributedStringByChangingTextColorForSelection(
+        string, c.selected, colour(Colour::Text, 1.0f), colour(Colour::SelectedText, 1.0f));
     EXPECT_EQ(result.attribute(Platform::ForegroundColorAttributeName, 1).value<QColor>().toRgb(),
-              c.expected.toRgb());
+              colour(c.expected, c.alpha));
     EXPECT_EQ(result.attribute(TavrelTextTest::TagAttribute, 1).toString(), u"A"_s);
     EXPECT_FALSE(result.attribute(Platform::ForegroundColorAttributeName, 0).isValid());
 }
@@ -145,13 +149,20 @@ TEST_P(RecolourForSelection, SwapsTextAndSelectedTextColours)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecolourForSelection,
     ::testing::Values(
-        RecolourCase{"TextBecomesSelected", TextColor, true, SelectedTextColor},
-        RecolourCase{"KeepsAlpha", withAlpha(TextColor, 0.5f), true,
-                     withAlpha(SelectedTextColor, 0.5f)},
-        RecolourCase{"SelectedBecomesText", SelectedTextColor, false, TextColor},
-        RecolourCase{"TextStaysUnselected", TextColor, false, TextColor},
-        RecolourCase{"RedStays", QColor(Qt::red), true, QColor(Qt::red)}),
+        RecolourCase{"TextBecomesSelected", Colour::Text, 1.0f, true, Colour::SelectedText},
+        RecolourCase{"KeepsAlpha", Colour::Text, 0.5f, true, Colour::SelectedText},
+        RecolourCase{"SelectedBecomesText", Colour::SelectedText, 1.0f, false, Colour::Text},
+        RecolourCase{"TextStaysUnselected", Colour::Text, 1.0f, false, Colour::Text},
+        RecolourCase{"RedStays", Colour::Red, 1.0f, true, Colour::Red}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RecolourForSelection, PaletteFormRunsWithoutGuiApplication)
+{
+    // This suite runs under a QCoreApplication: the palette colours must fall back, not crash.
+    AttributedString string = attributed(u"[A:ab]"_s);
+    string.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), {0, 1});
+    EXPECT_EQ(vkt_attributedStringByChangingTextColorForSelection(string, true), string);
+}
 
 ParagraphStyle styleAt(const AttributedString &string, qint64 index)
 {
