@@ -25,8 +25,10 @@ QColor withAlpha(QColor color, double alpha)
 
 QColor paletteColor(QPalette::ColorGroup group, QPalette::ColorRole role)
 {
-    // Without a GUI application the default palette stands in.
-    const QPalette palette = qGuiApp ? QGuiApplication::palette() : QPalette();
+    // Without a GUI application the default palette stands in. (qGuiApp is a plain cast of the
+    // application instance, so it is not null under a QCoreApplication: ask for the class.)
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    const QPalette palette = gui ? QGuiApplication::palette() : QPalette();
     return palette.color(group, role);
 }
 

@@ -1,0 +1,10 @@
+#include "Platform/Text/FileWrapper.h"
+
+namespace Platform {
+
+FileWrapper::FileWrapper(const QByteArray &contents, const QString &preferredFilename)
+    : m_contents(contents)
+    , m_preferredFilename(preferredFilename)
+{ }
+
+} // namespace Platform

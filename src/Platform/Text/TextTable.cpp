@@ -1,0 +1,12 @@
+#include "Platform/Text/TextTable.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Platform {
+
+QString TextTable::className() const
+{
+    return u"TextTable"_s;
+}
+
+} // namespace Platform
