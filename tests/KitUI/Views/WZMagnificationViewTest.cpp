@@ -188,6 +188,17 @@ TEST_F(MagnificationTest, ZoomAroundAPointKeepsItUnderTheSamePlaceOnScreen)
     EXPECT_EQ(onScreen(), before);
 }
 
+TEST_F(MagnificationTest, ZoomStepsKeepTheCentreOfTheVisibleArea)
+{
+    setContent(1000, 1000);
+    scrollArea.horizontalScrollBar()->setValue(100);
+    scrollArea.verticalScrollBar()->setValue(100);
+    view->zoomIn();
+    EXPECT_EQ(view->visibleDocumentRect(), Rect(180, 160, 640, 480));
+    view->zoomOut();
+    EXPECT_EQ(view->visibleDocumentRect(), Rect(100, 100, 800, 600));
+}
+
 TEST_F(MagnificationTest, ZoomNearTheEdgeIsHeldByTheScrollLimits)
 {
     setContent(1000, 1000);

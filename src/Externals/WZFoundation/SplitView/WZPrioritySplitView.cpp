@@ -769,52 +769,53 @@ void WZPrioritySplitView::continueDrag(const Platform::Point &point)
     double n = clampedDragPosition(wanted);
     moveDrag(n);
     if (n > wanted) {
-        // Beyond the lower limit.
+        // Beyond the lower limit: the items before the divider at their minimums give one up,
+        // or the items from it on at their maximums take a collapsed one back.
         if (m_drag->lowerCompression >= m_drag->upperHugging) {
             WZPrioritySplitViewItem *c = lowerUncollapsedItemForItemAtIndex(i);
             if (c && n - c->minLength() / 2 > wanted) {
-                _collapseItem(c);
-                readDragLimits();
-                moveDrag(clampedDragPosition(wanted));
-                if (WZPrioritySplitViewDelegate *target = delegate())
-                    target->didCollapseItem(this, c);
+                switchItemDuringDrag(c, true, wanted);
                 return;
             }
         }
         if (m_drag->upperHugging >= m_drag->lowerCompression) {
             WZPrioritySplitViewItem *c = upperCollapsedItemForItemAtIndex(i);
-            if (c && n - c->minLength() / 2 > wanted) {
-                _uncollapseItem(c);
-                readDragLimits();
-                moveDrag(clampedDragPosition(wanted));
-                if (WZPrioritySplitViewDelegate *target = delegate())
-                    target->didUncollapseItem(this, c);
-            }
+            if (c && n - c->minLength() / 2 > wanted)
+                switchItemDuringDrag(c, false, wanted);
         }
     } else if (wanted > n) {
-        // Beyond the upper limit.
+        // Beyond the upper limit, the same the other way round; after a collapse the next rule
+        // runs with the new limits.
         if (m_drag->lowerHugging >= m_drag->upperCompression) {
             WZPrioritySplitViewItem *c = upperUncollapsedItemForItemAtIndex(i);
-            if (c && wanted > n + c->minLength() / 2) {
-                _collapseItem(c);
-                readDragLimits();
-                n = clampedDragPosition(wanted);
-                moveDrag(n);
-                if (WZPrioritySplitViewDelegate *target = delegate())
-                    target->didCollapseItem(this, c);
-            }
+            if (c && wanted > n + c->minLength() / 2)
+                n = switchItemDuringDrag(c, true, wanted);
         }
         if (m_drag->upperCompression >= m_drag->lowerHugging) {
             WZPrioritySplitViewItem *c = lowerCollapsedItemForItemAtIndex(i);
-            if (c && wanted > n + c->minLength() / 2) {
-                _uncollapseItem(c);
-                readDragLimits();
-                moveDrag(clampedDragPosition(wanted));
-                if (WZPrioritySplitViewDelegate *target = delegate())
-                    target->didUncollapseItem(this, c);
-            }
+            if (c && wanted > n + c->minLength() / 2)
+                switchItemDuringDrag(c, false, wanted);
         }
     }
+}
+
+double WZPrioritySplitView::switchItemDuringDrag(WZPrioritySplitViewItem *item, bool collapse,
+                                                 double wanted)
+{
+    if (collapse)
+        _collapseItem(item);
+    else
+        _uncollapseItem(item);
+    readDragLimits();
+    const double position = clampedDragPosition(wanted);
+    moveDrag(position);
+    if (WZPrioritySplitViewDelegate *target = delegate()) {
+        if (collapse)
+            target->didCollapseItem(this, item);
+        else
+            target->didUncollapseItem(this, item);
+    }
+    return position;
 }
 
 void WZPrioritySplitView::endDrag()

@@ -222,6 +222,9 @@ private:
     void readDragLimits();
     double clampedDragPosition(double wanted) const;
     void moveDrag(double position);
+    // Collapses (or brings back) \a item, moves the divider to \a wanted under the new limits
+    // and tells the delegate; answers the new position.
+    double switchItemDuringDrag(WZPrioritySplitViewItem *item, bool collapse, double wanted);
     double axisCoordinate(const Platform::Point &point) const;
     Platform::Point boundsPoint(const QPointF &widgetPoint) const;
 

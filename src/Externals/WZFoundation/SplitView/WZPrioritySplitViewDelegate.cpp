@@ -82,30 +82,34 @@ double WZPrioritySplitViewDelegateObject::constrainMinCoordinate(Platform::Split
                                                                  double proposedMinimum,
                                                                  qint64 dividerIndex)
 {
-    const QList<Platform::View *> views = splitView->subviews();
-    const WZPrioritySplitViewItem *first = itemForViewIndex(dividerIndex);
-    const WZPrioritySplitViewItem *second = itemForViewIndex(dividerIndex + 1);
-    if (!first || !second || dividerIndex + 1 >= views.size())
-        return proposedMinimum;
-    const Span a = spanOf(*splitView, *views.at(dividerIndex));
-    const Span b = spanOf(*splitView, *views.at(dividerIndex + 1));
-    return std::max({ proposedMinimum, a.origin + first->minLength(),
-                      b.farEdge - second->maxLength() - splitView->dividerThickness() });
+    return constrainCoordinate(splitView, proposedMinimum, dividerIndex, true);
 }
 
 double WZPrioritySplitViewDelegateObject::constrainMaxCoordinate(Platform::SplitView *splitView,
                                                                  double proposedMaximum,
                                                                  qint64 dividerIndex)
 {
+    return constrainCoordinate(splitView, proposedMaximum, dividerIndex, false);
+}
+
+double WZPrioritySplitViewDelegateObject::constrainCoordinate(Platform::SplitView *splitView,
+                                                              double proposed, qint64 dividerIndex,
+                                                              bool minimum) const
+{
     const QList<Platform::View *> views = splitView->subviews();
     const WZPrioritySplitViewItem *first = itemForViewIndex(dividerIndex);
     const WZPrioritySplitViewItem *second = itemForViewIndex(dividerIndex + 1);
     if (!first || !second || dividerIndex + 1 >= views.size())
-        return proposedMaximum;
+        return proposed;
     const Span a = spanOf(*splitView, *views.at(dividerIndex));
     const Span b = spanOf(*splitView, *views.at(dividerIndex + 1));
-    return std::min({ proposedMaximum, a.origin + first->maxLength(),
-                      b.farEdge - second->minLength() - splitView->dividerThickness() });
+    const double thickness = splitView->dividerThickness();
+    // The lower limit: a at its minimum or b at its maximum; the upper one the other way round.
+    if (minimum)
+        return std::max({ proposed, a.origin + first->minLength(),
+                          b.farEdge - second->maxLength() - thickness });
+    return std::min({ proposed, a.origin + first->maxLength(),
+                      b.farEdge - second->minLength() - thickness });
 }
 
 bool WZPrioritySplitViewDelegateObject::resizeSubviewsWithOldSize(Platform::SplitView *splitView,
