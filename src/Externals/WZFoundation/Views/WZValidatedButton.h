@@ -1,11 +1,8 @@
 #pragma once
 
-#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Externals/WZFoundation/Views/WZValidatedControl.h"
 
 #include <QtWidgets/QPushButton>
-
-class WZDelayedInvocation;
-class WZValidatedControlState;
 
 /*!
     \brief A push button that enables and disables itself the way menu items are validated: the
@@ -25,7 +22,7 @@ class WZValidatedControlState;
 
     \note Main thread only. The target is held weakly: once it has gone the chain is asked.
 */
-class WZValidatedButton : public QPushButton, public Platform::UserInterfaceItem
+class WZValidatedButton : public QPushButton, public WZValidatedControl
 {
     Q_OBJECT
 
@@ -34,21 +31,7 @@ public:
     explicit WZValidatedButton(const QString &title, QWidget *parent = nullptr);
     ~WZValidatedButton() override;
 
-    Platform::Responder *weakTarget() const;
-    void setTarget(Platform::Responder *target);
-    void setAction(const QString &action);
-    void setTag(qint64 tag);
-    bool autovalidates() const;
-    void setAutovalidates(bool autovalidates);
-    bool isInstalled() const;
-    WZDelayedInvocation &delayedInvocation() const;
-
-    void validateButton();
-
     // UserInterfaceItem
-    QString action() const override;
-    qint64 tag() const override;
-    Platform::Responder *target() const override { return weakTarget(); }
     QObject *senderObject() override { return this; }
     void setEnabled(bool enabled) override { QPushButton::setEnabled(enabled); }
     void setHidden(bool hidden) override { QPushButton::setHidden(hidden); }
@@ -56,6 +39,4 @@ public:
 
 private:
     void setUp();
-
-    WZValidatedControlState *m_state = nullptr;
 };

@@ -1,3 +1,5 @@
+#include "Externals/WZFoundation/Views/WZValidatedControl.h"
+
 #include "Externals/WZFoundation/Views/WZValidatedControl_p.h"
 
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -148,3 +150,30 @@ bool WZValidatedControlState::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+WZValidatedControl::~WZValidatedControl()
+{
+    // Runs before the control's widget part goes: no observation outlives the item it validates.
+    delete m_state;
+}
+
+void WZValidatedControl::setUpValidation(QWidget *control, const QString &invocationName)
+{
+    m_state = new WZValidatedControlState(control, this, invocationName);
+}
+
+Platform::Responder *WZValidatedControl::weakTarget() const { return m_state->weakTarget(); }
+void WZValidatedControl::setTarget(Platform::Responder *target) { m_state->setTarget(target); }
+void WZValidatedControl::setAction(const QString &action) { m_state->setAction(action); }
+void WZValidatedControl::setTag(qint64 tag) { m_state->setTag(tag); }
+bool WZValidatedControl::autovalidates() const { return m_state->autovalidates(); }
+void WZValidatedControl::setAutovalidates(bool on) { m_state->setAutovalidates(on); }
+bool WZValidatedControl::isInstalled() const { return m_state->isInstalled(); }
+WZDelayedInvocation &WZValidatedControl::delayedInvocation() const
+{
+    return m_state->delayedInvocation();
+}
+void WZValidatedControl::validateButton() { m_state->validate(); }
+void WZValidatedControl::sendAction() { m_state->sendAction(); }
+QString WZValidatedControl::action() const { return m_state->action(); }
+qint64 WZValidatedControl::tag() const { return m_state->tag(); }
