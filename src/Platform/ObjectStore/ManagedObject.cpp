@@ -72,13 +72,15 @@ QVariant objectListVariant(const QList<ManagedObject *> &objects)
 // Runs \a change between the announcements of an insertion or removal of \a objects in the
 // to-many \a relationship of \a owner: with their indexes when it is ordered, as a set mutation
 // when not.
-template<class F>
+// \a objects makes the list of the objects, only when someone observes; \a indexes their
+// positions, only for ordered relationships.
+template<class Indexes, class Objects, class F>
 void changeMembers(ManagedObject *owner, const RelationshipDescription &relationship,
-                   KeyValueChange kind, const IndexSet &indexes,
-                   const QList<ManagedObject *> &objects, F &&change)
+                   KeyValueChange kind, Indexes &&makeIndexes, Objects &&objects, F &&change)
 {
     const QString &key = relationship.name();
     if (relationship.isOrdered()) {
+        const IndexSet indexes = makeIndexes();
         owner->willChange(kind, indexes, key);
         change();
         owner->didChange(kind, indexes, key);
@@ -88,7 +90,7 @@ void changeMembers(ManagedObject *owner, const RelationshipDescription &relation
         ? KeyValueSetMutation::Union
         : KeyValueSetMutation::Minus;
     // Only observers read the objects: unobserved changes skip making the list.
-    const QVariant objectsVariant = owner->isObservingKey(key) ? objectListVariant(objects)
+    const QVariant objectsVariant = owner->isObservingKey(key) ? objectListVariant(objects())
                                                                : QVariant();
     owner->willChangeValueForKey(key, mutation, objectsVariant);
     change();
@@ -328,8 +330,9 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
     if (members.contains(source))
         return;
     if (inverse.isToMany()) {
-        changeMembers(q, inverse, KeyValueChange::Insertion, IndexSet(members.count()), { source },
-                      [&] { addMember(index, source); });
+        changeMembers(
+            q, inverse, KeyValueChange::Insertion, [&] { return IndexSet(members.count()); },
+            [&] { return QList<ManagedObject *>{ source }; }, [&] { addMember(index, source); });
         return;
     }
     // A to-one end: the object it pointed at loses this object from its side.
@@ -358,8 +361,9 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
         q->didChangeValueForKey(inverse.name());
         return;
     }
-    changeMembers(q, inverse, KeyValueChange::Removal, IndexSet(position), { source },
-                  [&] { removeMember(index, source); });
+    changeMembers(
+        q, inverse, KeyValueChange::Removal, [&] { return IndexSet(position); },
+        [&] { return QList<ManagedObject *>{ source }; }, [&] { removeMember(index, source); });
 }
 
 bool statesEqual(const EntityDescription &entity, const ObjectState &a, const ObjectState &b)
@@ -792,7 +796,9 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
         return;
     const RelationshipDescription &relationship = d->relationship(index);
     changeMembers(this, relationship, KeyValueChange::Insertion,
-                  IndexSet(Range(members.count(), added.count())), added.values(), [&] {
+                  [&] { return IndexSet(Range(members.count(), added.count())); },
+                  [&] { return added.values(); },
+                  [&] {
                       for (ManagedObject *object : added)
                           d->addMember(index, object);
                   });
@@ -822,7 +828,8 @@ void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObje
     if (removed.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    changeMembers(this, relationship, KeyValueChange::Removal, indexes, removed.values(), [&] {
+    changeMembers(this, relationship, KeyValueChange::Removal, [&] { return indexes; },
+                  [&] { return removed.values(); }, [&] {
         for (ManagedObject *object : removed)
             d->removeMember(index, object);
     });
