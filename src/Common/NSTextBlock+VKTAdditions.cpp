@@ -43,32 +43,39 @@ void logInfo(const char *function, int line, const QString &message)
         sink.log(Platform::LogLevel::Info, __FILE__, function, line, message);
 }
 
+// The start both the table and the cell comparisons share: identity, kind and the block's own
+// values. Answers \a other as a \a Kind when the comparison goes on; otherwise null, with the
+// verdict in \a equal.
+template<typename Kind>
+const Kind *sameKindAndBlock(const Kind &own, const TextBlock *other, bool &equal)
+{
+    equal = &own == other;
+    if (equal)
+        return nullptr;
+    const auto *same = dynamic_cast<const Kind *>(other);
+    if (same && !vkt_isEqual(static_cast<const TextBlock &>(own), other, true)) {
+        logInfo(Q_FUNC_INFO, __LINE__, u"text blocks not equal."_s);
+        return nullptr;
+    }
+    return same;
+}
+
 bool tablesEqual(const TextTable &table, const TextBlock *other)
 {
-    if (&table == other)
-        return true;
-    const auto *otherTable = dynamic_cast<const TextTable *>(other);
+    bool equal = false;
+    const TextTable *otherTable = sameKindAndBlock(table, other, equal);
     if (!otherTable)
-        return false;
-    if (!vkt_isEqual(static_cast<const TextBlock &>(table), other, true)) {
-        logInfo(Q_FUNC_INFO, __LINE__, u"text blocks not equal."_s);
-        return false;
-    }
+        return equal;
     return table.numberOfColumns() == otherTable->numberOfColumns()
         && table.hidesEmptyCells() == otherTable->hidesEmptyCells();
 }
 
 bool cellsEqual(const TextTableBlock &cell, const TextBlock *other)
 {
-    if (&cell == other)
-        return true;
-    const auto *otherCell = dynamic_cast<const TextTableBlock *>(other);
+    bool equal = false;
+    const TextTableBlock *otherCell = sameKindAndBlock(cell, other, equal);
     if (!otherCell)
-        return false;
-    if (!vkt_isEqual(static_cast<const TextBlock &>(cell), other, true)) {
-        logInfo(Q_FUNC_INFO, __LINE__, u"text blocks not equal."_s);
-        return false;
-    }
+        return equal;
     const bool sameTable = cell.table() == otherCell->table()
         || (cell.table() && tablesEqual(*cell.table(), otherCell->table().get()));
     if (!sameTable) {
