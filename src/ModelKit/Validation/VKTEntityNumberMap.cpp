@@ -1,5 +1,7 @@
 #include "ModelKit/Validation/VKTEntityNumberMap.h"
 
+#include "ModelKit/Validation/VKTObjectUUIDMap.h"
+
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTModelLog.h"
 #include "Platform/Foundation/Error.h"
@@ -67,15 +69,8 @@ VKTEntityNumberMap::entitiesByNumber(quint64 number, Platform::ManagedObjectCont
         return std::nullopt;
     QList<Platform::ManagedObject *> entities;
     for (const Platform::ObjectID &id : found.value()) {
-        Platform::Error error;
-        Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
-        if (!object) {
-            VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                          u"Cannot fetch object with ID %1: %2"_s.arg(
-                              id.uriRepresentation().toString(), error.localizedDescription()));
-            continue;
-        }
-        if (!object->isDeleted() && quint64(object->integerValue(numberKey)) == number)
+        Platform::ManagedObject *object = VKTObjectUUIDMap::existingObject(context, id);
+        if (object && !object->isDeleted() && quint64(object->integerValue(numberKey)) == number)
             entities.append(object);
     }
     return entities;

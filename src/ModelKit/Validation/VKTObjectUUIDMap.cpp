@@ -44,6 +44,19 @@ VKTObjectUUIDMap::objectUUIDMap(Platform::ManagedObjectContext *context)
         [context] { return std::make_shared<VKTObjectUUIDMap>(context); });
 }
 
+Platform::ManagedObject *VKTObjectUUIDMap::existingObject(Platform::ManagedObjectContext *context,
+                                                          const Platform::ObjectID &id)
+{
+    Platform::Error error;
+    Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
+    if (!object) {
+        VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                      u"Cannot fetch object with ID %1: %2"_s.arg(
+                          id.uriRepresentation().toString(), error.localizedDescription()));
+    }
+    return object;
+}
+
 bool VKTObjectUUIDMap::containsUUIDData(const QByteArray &uuidData) const
 {
     return m_objectIDsByUUID && !m_objectIDsByUUID->value(uuidData).isEmpty();
@@ -57,15 +70,8 @@ VKTObjectUUIDMap::objectsByUUIDData(const QByteArray &uuidData,
     if (!m_objectIDsByUUID)
         return objects;
     for (const Platform::ObjectID &id : m_objectIDsByUUID->value(uuidData)) {
-        Platform::Error error;
-        Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
-        if (!object) {
-            VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                          u"Cannot fetch object with ID %1: %2"_s.arg(
-                              id.uriRepresentation().toString(), error.localizedDescription()));
-            continue;
-        }
-        if (!object->isDeleted())
+        Platform::ManagedObject *object = existingObject(context, id);
+        if (object && !object->isDeleted())
             objects.append(object);
     }
     return objects;

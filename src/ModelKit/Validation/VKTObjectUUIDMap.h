@@ -44,6 +44,10 @@ public:
     // that cannot be fetched are logged ("Cannot fetch object with ID %@: %@") and skipped.
     QList<Platform::ManagedObject *> objectsByUUIDData(const QByteArray &uuidData,
                                                        Platform::ManagedObjectContext *context) const;
+    // The existing object of \a id in \a context; null, logged at the Warning level ("Cannot
+    // fetch object with ID %@: %@"), when it cannot be fetched. Shared by the per-context maps.
+    static Platform::ManagedObject *existingObject(Platform::ManagedObjectContext *context,
+                                                   const Platform::ObjectID &id);
     // Whether the map has a non-empty entry for \a uuidData.
     bool containsUUIDData(const QByteArray &uuidData) const;
 

@@ -2,12 +2,13 @@
 // the switches' defaults; the transient cache emptied before and after every save, also a
 // failed one (a stale map during validation would let a duplicate UUID through); the map's view
 // of unsaved insertions and deletions; tombstones left out; UUID validation only with extended
-// validations on and from model version 8; the safe error handed out by performBlockAndWait.
+// validations on and from model version 8, and so does the check of document numbers; the safe error handed out by performBlockAndWait.
 
 #include "TestSupport/TavrelTest.h"
 
 #include "../ModelStores.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTDocumentNode.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSError+VKTModel.h"
@@ -125,8 +126,9 @@ TEST_P(UUIDValidation, ZeroAndDuplicateUUIDs)
     QVariant value = zero->uuidData();
     Platform::Error error;
     EXPECT_EQ(zero->validateUuidData(value, &error), !GetParam().expectFailure);
-    if (GetParam().expectFailure)
+    if (GetParam().expectFailure) {
         EXPECT_EQ(error.code(), VKTModelErrorInvalidUUID);
+    }
 
     VKTTag *first = VKTTag::insertInManagedObjectContext(context);
     VKTTag *second = VKTTag::insertInManagedObjectContext(context);
@@ -146,6 +148,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ValidationCase{"Version7Extended", u"7"_s, true, false},
                       ValidationCase{"Version8Extended", u"8"_s, true, true},
                       ValidationCase{"Version10Extended", u"10"_s, true, true},
+                      ValidationCase{"Version10Plain", u"10"_s, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class NumberValidation : public ::testing::TestWithParam<ValidationCase>
+{
+};
+
+TEST_P(NumberValidation, NumberUsedTwice)
+{
+    ModelKitTest::ModelStores stores(
+        VKTProjectModel::managedObjectModelWithVersionIdentifier(GetParam().version));
+    VKTManagedObjectContext *context = stores.project();
+    VKTModel::setUseExtendedValidations(context, GetParam().extended);
+    VKTDocument *saved = VKTDocument::insertInManagedObjectContext(context);
+    saved->setNumberValue(1);
+    ASSERT_TRUE(context->save());
+    VKTDocument *clash = VKTDocument::insertInManagedObjectContext(context);
+    clash->setName(u"Interview"_s);
+    clash->setNumberValue(1);
+    Platform::Error error;
+    EXPECT_EQ(context->save(&error), !GetParam().expectFailure);
+    if (GetParam().expectFailure) {
+        const Platform::Error first = error.code() == Platform::ValidationMultipleErrorsError
+                                          ? error.detailedErrors().value(0)
+                                          : error;
+        EXPECT_EQ(first.code(), VKTModelErrorNonUniqueNumber);
+        EXPECT_EQ(first.localizedDescription(), u"Document \"Interview\" has a non unique number"_s);
+        clash->setNumberValue(2);
+        EXPECT_TRUE(context->save());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextMaps, NumberValidation,
+    ::testing::Values(ValidationCase{"Version7Extended", u"7"_s, true, false},
+                      ValidationCase{"Version8Extended", u"8"_s, true, true},
                       ValidationCase{"Version10Plain", u"10"_s, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -809,6 +809,15 @@ def main():
         print(f"generate_model.py: {error}", file=sys.stderr)
         return 1
     for model in models:
+        if not arguments.list:
+            # A class that became hand-written must not leave its old plain form behind.
+            for entity in model.entities:
+                if entity.custom:
+                    for suffix in (".h", ".cpp"):
+                        stale = os.path.join(arguments.output, "ModelKit/Model",
+                                             entity.class_name + suffix)
+                        if os.path.exists(stale):
+                            os.remove(stale)
         for relative, make in outputs(model).items():
             path = os.path.join(arguments.output, relative)
             if arguments.list:
