@@ -8,7 +8,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewDelegate.h"
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/SplitView/WZSplitView.h"
 
 #include "Platform/AppKit/Window.h"
@@ -174,13 +174,13 @@ TEST(WZSplitView, DividerColourFollowsTheLevelAndTheWindow)
     window.resize(400, 300);
     auto *split = new WZSplitView(Rect(0, 0, 400, 300));
     split->setLevel(1);
-    EXPECT_EQ(split->dividerColor(), WZKitColors::separatorColorForLevel(1, false)) << "no window";
+    EXPECT_EQ(split->dividerColor(), VKTInterfaceColor::separatorColorForLevel(1, false).value()) << "no window";
     window.setContentView(split);
     window.makeKeyAndOrderFront();
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window.isKeyWindow(); }));
-    EXPECT_EQ(split->dividerColor(), WZKitColors::separatorColorForLevel(1, true));
-    EXPECT_NE(WZKitColors::separatorColorForLevel(1, true), WZKitColors::separatorColorForLevel(1, false));
-    EXPECT_NE(WZKitColors::separatorColorForLevel(1, true), WZKitColors::separatorColorForLevel(0, true));
+    EXPECT_EQ(split->dividerColor(), VKTInterfaceColor::separatorColorForLevel(1, true).value());
+    EXPECT_NE(VKTInterfaceColor::separatorColorForLevel(1, true).value(), VKTInterfaceColor::separatorColorForLevel(1, false).value());
+    EXPECT_NE(VKTInterfaceColor::separatorColorForLevel(1, true).value(), VKTInterfaceColor::separatorColorForLevel(0, true).value());
 }
 
 } // namespace

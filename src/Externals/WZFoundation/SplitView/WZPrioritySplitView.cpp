@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Common/WZLayoutUtilities.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Externals/WZFoundation/SplitView/NSSplitView+WZPriority.h"
@@ -491,7 +491,7 @@ QColor WZPrioritySplitView::dividerColor() const
         return m_dividerColor;
     const Platform::Window *window = platformWindow();
     const bool active = window && (window->isKeyWindow() || window->isMainWindow());
-    return WZKitColors::separatorColorForLevel(m_level, active);
+    return VKTInterfaceColor::separatorColorForLevel(m_level, active).value_or(QColor());
 }
 
 void WZPrioritySplitView::updateDividers()

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/SplitView/WZSplitView.h"
 
-#include "Externals/WZFoundation/Common/WZKitColors_p.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/SplitView/WZWindowActivityWatch_p.h"
 
 #include "Platform/AppKit/Window.h"
@@ -21,8 +21,8 @@ void WZSplitView::setLevel(quint64 level)
 QColor WZSplitView::dividerColor() const
 {
     const Platform::Window *window = platformWindow();
-    return WZKitColors::separatorColorForLevel(m_level,
-                                      window && (window->isKeyWindow() || window->isMainWindow()));
+    const bool active = window && (window->isKeyWindow() || window->isMainWindow());
+    return VKTInterfaceColor::separatorColorForLevel(m_level, active).value_or(QColor());
 }
 
 void WZSplitView::viewWillMoveToWindow(Platform::Window *newWindow)
