@@ -41,8 +41,8 @@ class AnimationContext
 public:
     static constexpr double DefaultDuration = 0.25;
 
-    // Opens a group, runs \a changes with it, and ends it; \a completion becomes the group's
-    // completion handler (replacing one the changes set).
+    // Opens a group, makes \a completion its completion handler, runs \a changes with it (they
+    // may replace or wrap the handler), and ends it.
     static void runAnimationGroup(const std::function<void(AnimationContext &context)> &changes,
                                   std::function<void()> completion = {});
     static void beginGrouping();
@@ -50,6 +50,11 @@ public:
     static void endGrouping();
     // The innermost open group, or null outside groups.
     static AnimationContext *currentContext();
+
+    // Lets the kit's delayed invocations pause for the animations of the current group (their
+    // window-animation pause chains itself to the group's completion). The application does
+    // this when it starts.
+    static void installDelayedInvocationProvider();
 
     static double durationScale();
     static void setDurationScale(double scale);
