@@ -80,7 +80,7 @@ void applyItem(View *control, const WZActionBarItem &item)
 } // namespace
 
 WZActionBar::WZActionBar(const Rect &frame, QWidget *parent)
-    : WZInstallHookView(frame, parent)
+    : WZView(frame, parent)
 {
     QPointer<WZActionBar> self(this);
     m_validateItemsInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
@@ -160,7 +160,7 @@ void WZActionBar::setValidateItemsInvocation(std::shared_ptr<WZDelayedInvocation
 
 void WZActionBar::viewDidInstall()
 {
-    WZInstallHookView::viewDidInstall();
+    WZView::viewDidInstall();
     QPointer<WZActionBar> self(this);
     m_barObservations.append(WZMajorEventObservation::observationWithBlock(
         [self](WZMajorEventObservation &, const QEvent &) {
@@ -202,7 +202,7 @@ void WZActionBar::viewDidInstall()
 
 void WZActionBar::viewWillUninstall()
 {
-    WZInstallHookView::viewWillUninstall();
+    WZView::viewWillUninstall();
     cancelBarObservations();
     cancelItemObservations();
     if (m_validateItemsInvocation)
@@ -469,6 +469,6 @@ void WZActionBar::drawBottomBorderInBounds(QPainter &painter, const Rect &b)
 
 void WZActionBar::resizeEvent(QResizeEvent *event)
 {
-    WZInstallHookView::resizeEvent(event);
+    WZView::resizeEvent(event);
     adjustSubviews();
 }

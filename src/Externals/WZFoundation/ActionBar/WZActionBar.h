@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
-#include "Externals/WZFoundation/Common/WZInstallHookView.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
 #include "Platform/Foundation/EdgeInsets.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -47,7 +47,7 @@ inline constexpr quint64 WZActionBarStyleRule = 3;
 
     \note Main thread only.
 */
-class WZActionBar : public WZInstallHookView
+class WZActionBar : public WZView
 {
 public:
     using ItemList = QList<std::shared_ptr<WZActionBarItem>>;

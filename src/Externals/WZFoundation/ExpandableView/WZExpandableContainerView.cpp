@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 using Platform::Rect;
 
 WZExpandableContainerView::WZExpandableContainerView(const Rect &frame, QWidget *parent)
-    : WZInstallHookView(frame, parent)
+    : WZView(frame, parent)
 {
 }
 
@@ -135,7 +135,7 @@ void WZExpandableContainerView::didExpand(WZExpandableView *, bool)
 
 void WZExpandableContainerView::resizeEvent(QResizeEvent *event)
 {
-    WZInstallHookView::resizeEvent(event);
+    WZView::resizeEvent(event);
     if (!m_settingFrame)
         layoutSubviews();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Externals/WZFoundation/Common/WZInstallHookView.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableItem.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableView.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
@@ -26,7 +26,7 @@
 
     \note Main thread only.
 */
-class WZExpandableContainerView : public WZInstallHookView, public WZExpandableViewDelegate
+class WZExpandableContainerView : public WZView, public WZExpandableViewDelegate
 {
 public:
     using ItemList = QList<std::shared_ptr<WZExpandableItem>>;

@@ -12,7 +12,7 @@ using Platform::Rect;
 WZExpandableHeaderViewDelegate::~WZExpandableHeaderViewDelegate() = default;
 
 WZExpandableHeaderView::WZExpandableHeaderView(const Rect &frame, QWidget *parent)
-    : WZInstallHookView(frame, parent)
+    : WZView(frame, parent)
 {
     setupView();
 }
@@ -78,7 +78,7 @@ void WZExpandableHeaderView::disclosureClicked()
 
 void WZExpandableHeaderView::resizeEvent(QResizeEvent *event)
 {
-    WZInstallHookView::resizeEvent(event);
+    WZView::resizeEvent(event);
     layoutSubviews();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Externals/WZFoundation/Common/WZInstallHookView.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 
 #include <QtGui/QColor>
 
@@ -29,7 +29,7 @@ public:
 
     \note Main thread only.
 */
-class WZExpandableHeaderView : public WZInstallHookView
+class WZExpandableHeaderView : public WZView
 {
 public:
     explicit WZExpandableHeaderView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);

@@ -11,7 +11,7 @@ using Platform::View;
 WZExpandableViewDelegate::~WZExpandableViewDelegate() = default;
 
 WZExpandableView::WZExpandableView(const Rect &frame, QWidget *parent)
-    : WZInstallHookView(frame, parent)
+    : WZView(frame, parent)
 {
     setupView();
 }
@@ -141,6 +141,6 @@ void WZExpandableView::didExpand(WZExpandableHeaderView *, bool expanded)
 
 void WZExpandableView::resizeEvent(QResizeEvent *event)
 {
-    WZInstallHookView::resizeEvent(event);
+    WZView::resizeEvent(event);
     layoutSubviews();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Externals/WZFoundation/Common/WZInstallHookView.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableHeaderView.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableItem.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
@@ -33,7 +33,7 @@ public:
 
     \note Main thread only.
 */
-class WZExpandableView : public WZInstallHookView, public WZExpandableHeaderViewDelegate
+class WZExpandableView : public WZView, public WZExpandableHeaderViewDelegate
 {
 public:
     static constexpr double HeaderHeight = 18;

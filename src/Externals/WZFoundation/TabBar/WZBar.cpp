@@ -10,7 +10,7 @@
 using Platform::Rect;
 
 WZBar::WZBar(const Rect &frame, QWidget *parent)
-    : WZInstallHookView(frame, parent)
+    : WZView(frame, parent)
 {
 }
 
@@ -41,7 +41,7 @@ void WZBar::dropRedrawTriggers()
 
 void WZBar::viewWillMoveToWindow(Platform::Window *newWindow)
 {
-    WZInstallHookView::viewWillMoveToWindow(newWindow);
+    WZView::viewWillMoveToWindow(newWindow);
     dropRedrawTriggers();
     if (!newWindow)
         return;

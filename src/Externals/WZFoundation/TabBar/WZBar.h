@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Externals/WZFoundation/Common/WZInstallHookView.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMetaObject>
@@ -20,7 +20,7 @@
 
     \note Main thread only.
 */
-class WZBar : public WZInstallHookView
+class WZBar : public WZView
 {
 public:
     explicit WZBar(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
