@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ObjectStore/AttributeDescription.h"
+#include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/RelationshipDescription.h"
 
 #include <QtCore/QHash>
@@ -55,6 +56,7 @@ public:
 
 private:
     friend class ObjectModelBuilder;
+    friend class ObjectID;
 
     QString m_name;
     QString m_className;
@@ -67,6 +69,8 @@ private:
     std::vector<RelationshipDescription> m_relationships;
     QHash<QString, int> m_attributeIndex;
     QHash<QString, int> m_relationshipIndex;
+    // The names that the IDs of this entity share, interned when the model is built.
+    const ObjectID::Names *m_objectIDNames = nullptr;
 };
 
 } // namespace Platform

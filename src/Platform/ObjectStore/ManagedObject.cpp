@@ -42,8 +42,7 @@ bool sameMembers(const RelationshipDescription &relationship, const Relationship
     return true;
 }
 
-QVariant membersVariant(const RelationshipDescription &relationship,
-                        const MemberSet &members)
+QVariant membersVariant(const RelationshipDescription &relationship, const MemberSet &members)
 {
     if (!relationship.isToMany())
         return members.isEmpty() ? QVariant() : objectVariant(members.first());
@@ -90,8 +89,8 @@ void changeMembers(ManagedObject *owner, const RelationshipDescription &relation
         ? KeyValueSetMutation::Union
         : KeyValueSetMutation::Minus;
     // Only observers read the objects: unobserved changes skip making the list.
-    const QVariant objectsVariant = owner->isObservingKey(key) ? objectListVariant(objects())
-                                                               : QVariant();
+    const QVariant objectsVariant
+        = owner->isObservingKey(key) ? objectListVariant(objects()) : QVariant();
     owner->willChangeValueForKey(key, mutation, objectsVariant);
     change();
     owner->didChangeValueForKey(key, mutation, objectsVariant);
@@ -113,19 +112,44 @@ QList<ManagedObject *> managedObjectsFromVariant(const QVariant &value)
 
 struct ValidatorRegistry
 {
-    std::atomic<bool> any{ false }; // lets objects skip the lock while nothing is registered
+    using Validators = QHash<QString, ManagedObject::KeyValidator>;
+
+    std::atomic<bool> any { false }; // lets objects skip the lock while nothing is registered
     std::mutex mutex;
-    QHash<const ObjectClass *, QHash<QString, ManagedObject::KeyValidator>> validators;
+    QHash<const ObjectClass *, Validators> validators;
+    // Per class, its own validators and those of its superclasses (the class's own win); made
+    // on first use, dropped by each registration.
+    QHash<const ObjectClass *, Validators> resolved;
 
     static ValidatorRegistry &shared()
     {
         static ValidatorRegistry registry;
         return registry;
     }
+
+    // The validator that applies to \a key on objects of \a objectClass; call locked.
+    ManagedObject::KeyValidator validatorFor(const ObjectClass &objectClass, const QString &key)
+    {
+        auto found = resolved.constFind(&objectClass);
+        if (found == resolved.cend()) {
+            Validators all;
+            for (const ObjectClass *c = &objectClass; c; c = c->superclass()) {
+                const auto own = validators.constFind(c);
+                if (own == validators.cend())
+                    continue;
+                for (auto it = own->cbegin(); it != own->cend(); ++it) {
+                    if (!all.contains(it.key()))
+                        all.insert(it.key(), it.value());
+                }
+            }
+            found = resolved.insert(&objectClass, all);
+        }
+        return found->value(key);
+    }
 };
 
-Error validationError(ManagedObject *object, qint64 code, const QString &key,
-                      const QVariant &value, const QString &description)
+Error validationError(ManagedObject *object, qint64 code, const QString &key, const QVariant &value,
+                      const QString &description)
 {
     return Error::make(CocoaErrorDomain, code, description,
                        { { ValidationObjectErrorKey, objectVariant(object) },
@@ -154,11 +178,23 @@ const RelationshipDescription &ManagedObjectPrivate::relationship(int index) con
     return entity->relationships()[size_t(index)];
 }
 
+bool ManagedObjectPrivate::takePrefetched()
+{
+    if (!std::exchange(prefetched, false) || !context)
+        return false;
+    const auto &counter = ManagedObjectContextPrivate::get(context)->prefetchCounter;
+    return counter && counter->load() == prefetchedAt;
+}
+
 void ManagedObjectPrivate::ensureLoaded()
 {
     if (!fault)
         return;
     fault = false;
+    if (takePrefetched()) {
+        q->awakeFromFetch();
+        return;
+    }
     std::optional<ObjectSnapshot> loaded;
     if (context)
         loaded = ManagedObjectContextPrivate::get(context)->loadSnapshot(objectID);
@@ -169,8 +205,7 @@ void ManagedObjectPrivate::ensureLoaded()
         ObjectSnapshot defaults;
         for (const AttributeDescription &attribute : entity->attributes())
             defaults.attributes.append(attribute.defaultValue());
-        defaults.relationships.resize(qsizetype(entity->relationships().size()),
-                                      QList<ObjectID>());
+        defaults.relationships.resize(qsizetype(entity->relationships().size()), QList<ObjectID>());
         loaded = defaults;
     }
     applySnapshot(*loaded);
@@ -199,8 +234,8 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
     values.attributes.resize(qsizetype(attributes.size()));
     for (size_t i = 0; i < attributes.size(); ++i) {
         const AttributeDescription &attribute = attributes[i];
-        values.attributes[qsizetype(i)] = attribute.isTransient() ? attribute.defaultValue()
-                                                                  : row.value(attribute.name());
+        values.attributes[qsizetype(i)]
+            = attribute.isTransient() ? attribute.defaultValue() : row.value(attribute.name());
     }
     const auto &relationships = entity->relationships();
     values.relationships.resize(qsizetype(relationships.size()));
@@ -332,7 +367,7 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
     if (inverse.isToMany()) {
         changeMembers(
             q, inverse, KeyValueChange::Insertion, [&] { return IndexSet(members.count()); },
-            [&] { return QList<ManagedObject *>{ source }; }, [&] { addMember(index, source); });
+            [&] { return QList<ManagedObject *> { source }; }, [&] { addMember(index, source); });
         return;
     }
     // A to-one end: the object it pointed at loses this object from its side.
@@ -363,7 +398,7 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
     }
     changeMembers(
         q, inverse, KeyValueChange::Removal, [&] { return IndexSet(position); },
-        [&] { return QList<ManagedObject *>{ source }; }, [&] { removeMember(index, source); });
+        [&] { return QList<ManagedObject *> { source }; }, [&] { removeMember(index, source); });
 }
 
 bool statesEqual(const EntityDescription &entity, const ObjectState &a, const ObjectState &b)
@@ -400,9 +435,8 @@ QStringList changedKeys(const EntityDescription &entity, const ObjectState &from
 
 const ObjectClass &ManagedObject::staticObjectClass()
 {
-    static const ObjectClass info = ObjectClass::Builder<ManagedObject>(QStringLiteral(
-                                                                            "ManagedObject"))
-                                        .build();
+    static const ObjectClass info
+        = ObjectClass::Builder<ManagedObject>(QStringLiteral("ManagedObject")).build();
     return info;
 }
 
@@ -493,7 +527,8 @@ QVariantMap ManagedObject::committedValues(const QStringList &keys) const
             continue;
         d->ensureRelationshipLoaded(int(i));
         const ObjectState &loaded = d->committed ? *d->committed : d->values;
-        const QList<ManagedObject *> members = loaded.relationships.at(qsizetype(i)).members.values();
+        const QList<ManagedObject *> members
+            = loaded.relationships.at(qsizetype(i)).members.values();
         if (relationship.isToMany())
             result.insert(relationship.name(), objectListVariant(members));
         else
@@ -670,9 +705,8 @@ int checkedRelationship(const ManagedObjectPrivate &d, const QString &key, bool 
     const int index = d.relationshipIndex(key);
     TAVREL_ASSERT(index >= 0 && d.relationship(index).isToMany() == toMany,
                   QStringLiteral("%1 has no %2 relationship %3")
-                      .arg(d.entity->name(), toMany ? QStringLiteral("to-many")
-                                                    : QStringLiteral("to-one"),
-                           key));
+                      .arg(d.entity->name(),
+                           toMany ? QStringLiteral("to-many") : QStringLiteral("to-one"), key));
     return index;
 }
 
@@ -778,7 +812,7 @@ void ManagedObject::setToMany(const QString &key, const QList<ManagedObject *> &
 
 void ManagedObject::addToMany(const QString &key, ManagedObject *object)
 {
-    addToMany(key, QList<ManagedObject *>{ object });
+    addToMany(key, QList<ManagedObject *> { object });
 }
 
 void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &objects)
@@ -795,13 +829,14 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
     if (added.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    changeMembers(this, relationship, KeyValueChange::Insertion,
-                  [&] { return IndexSet(Range(members.count(), added.count())); },
-                  [&] { return added.values(); },
-                  [&] {
-                      for (ManagedObject *object : added)
-                          d->addMember(index, object);
-                  });
+    changeMembers(
+        this, relationship, KeyValueChange::Insertion,
+        [&] { return IndexSet(Range(members.count(), added.count())); },
+        [&] { return added.values(); },
+        [&] {
+            for (ManagedObject *object : added)
+                d->addMember(index, object);
+        });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : added)
             ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
@@ -810,7 +845,7 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
 
 void ManagedObject::removeFromToMany(const QString &key, ManagedObject *object)
 {
-    removeFromToMany(key, QList<ManagedObject *>{ object });
+    removeFromToMany(key, QList<ManagedObject *> { object });
 }
 
 void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObject *> &objects)
@@ -828,11 +863,13 @@ void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObje
     if (removed.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    changeMembers(this, relationship, KeyValueChange::Removal, [&] { return indexes; },
-                  [&] { return removed.values(); }, [&] {
-        for (ManagedObject *object : removed)
-            d->removeMember(index, object);
-    });
+    changeMembers(
+        this, relationship, KeyValueChange::Removal, [&] { return indexes; },
+        [&] { return removed.values(); },
+        [&] {
+            for (ManagedObject *object : removed)
+                d->removeMember(index, object);
+        });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : removed)
             ManagedObjectPrivate::get(object)->unlinkInverse(*inverse, this);
@@ -931,6 +968,7 @@ void ManagedObject::registerKeyValidator(const ObjectClass &objectClass, const Q
     ValidatorRegistry &registry = ValidatorRegistry::shared();
     std::lock_guard lock(registry.mutex);
     registry.validators[&objectClass].insert(key, std::move(validator));
+    registry.resolved.clear();
     registry.any = true;
 }
 
@@ -938,43 +976,39 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
 {
     if (const AttributeDescription *attribute = d->entity->attributeNamed(key)) {
         if (isNil(value) && !attribute->isOptional()) {
-            return setError(error, validationError(this, ValidationMissingMandatoryPropertyError,
-                                                    key, value,
-                                                    QStringLiteral("%1 is a required value.")
-                                                        .arg(key)));
+            return setError(error,
+                            validationError(this, ValidationMissingMandatoryPropertyError, key,
+                                            value,
+                                            QStringLiteral("%1 is a required value.").arg(key)));
         }
     } else if (const RelationshipDescription *relationship = d->entity->relationshipNamed(key)) {
-        const qsizetype count = relationship->isToMany() ? ToMany::count(value)
-                                                         : (isNil(value) ? 0 : 1);
+        const qsizetype count
+            = relationship->isToMany() ? ToMany::count(value) : (isNil(value) ? 0 : 1);
         if (!relationship->isToMany() && count == 0 && !relationship->isOptional()) {
-            return setError(error, validationError(this, ValidationMissingMandatoryPropertyError,
-                                                    key, value,
-                                                    QStringLiteral("%1 is a required value.")
-                                                        .arg(key)));
+            return setError(error,
+                            validationError(this, ValidationMissingMandatoryPropertyError, key,
+                                            value,
+                                            QStringLiteral("%1 is a required value.").arg(key)));
         }
         if (relationship->isToMany() && (count > 0 || !relationship->isOptional())
             && relationship->minCount() > 0 && count < relationship->minCount()) {
-            return setError(error, validationError(
-                                        this, ValidationRelationshipLacksMinimumCountError, key,
-                                        value,
-                                        QStringLiteral("Too few items in %1.").arg(key)));
+            return setError(error,
+                            validationError(this, ValidationRelationshipLacksMinimumCountError, key,
+                                            value,
+                                            QStringLiteral("Too few items in %1.").arg(key)));
         }
         if (relationship->isToMany() && relationship->maxCount() > 0
             && count > relationship->maxCount()) {
-            return setError(error, validationError(
-                                        this, ValidationRelationshipExceedsMaximumCountError, key,
-                                        value,
-                                        QStringLiteral("Too many items in %1.").arg(key)));
+            return setError(error,
+                            validationError(this, ValidationRelationshipExceedsMaximumCountError,
+                                            key, value,
+                                            QStringLiteral("Too many items in %1.").arg(key)));
         }
     }
     KeyValidator validator;
     if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
         std::lock_guard lock(registry.mutex);
-        for (const ObjectClass *c = &objectClass(); c && !validator; c = c->superclass()) {
-            const auto found = registry.validators.constFind(c);
-            if (found != registry.validators.cend())
-                validator = found->value(key);
-        }
+        validator = registry.validatorFor(objectClass(), key);
     }
     return !validator || validator(*this, value, error);
 }
@@ -984,21 +1018,31 @@ namespace {
 bool validateProperties(ManagedObject &object, Error *error)
 {
     QList<Error> errors;
+    ManagedObjectPrivate *d = ManagedObjectPrivate::get(&object);
     const EntityDescription &entity = object.entity();
     const auto &attributes = entity.attributes();
     const auto &relationships = entity.relationships();
+    d->ensureLoaded();
     for (size_t i = 0; i < attributes.size() + relationships.size(); ++i) {
         const QString &key = i < attributes.size() ? attributes[i].name()
                                                    : relationships[i - attributes.size()].name();
-        const QVariant current = object.valueForKey(key);
+        // The stored value, as valueForKey() gives it.
+        QVariant current;
+        if (i < attributes.size()) {
+            current = d->values.attributes.at(qsizetype(i));
+        } else {
+            const int index = int(i - attributes.size());
+            d->ensureRelationshipLoaded(index);
+            current = membersVariant(relationships[size_t(index)],
+                                     d->values.relationships.at(index).members);
+        }
         QVariant value = current;
         Error failure;
         if (!object.validateValue(key, value, &failure)) {
-            errors.append(failure.isNull() ? validationError(&object, ManagedObjectValidationError,
-                                                             key, value,
-                                                             QStringLiteral("%1 is invalid.")
-                                                                 .arg(key))
-                                           : failure);
+            errors.append(failure.isNull()
+                              ? validationError(&object, ManagedObjectValidationError, key, value,
+                                                QStringLiteral("%1 is invalid.").arg(key))
+                              : failure);
             continue;
         }
         // A validator that replaced the value: store the replacement without notice.
@@ -1032,12 +1076,13 @@ bool ManagedObject::validateForDelete(Error *error)
         const MemberSet &members = d->values.relationships.at(qsizetype(i)).members;
         for (ManagedObject *member : members) {
             if (!member->isDeleted()) {
-                return setError(error, validationError(
-                                            this, ValidationRelationshipDeniedDeleteError,
-                                            relationship.name(), valueForKey(relationship.name()),
-                                            QStringLiteral("%1 cannot be deleted while %2 has "
-                                                           "members.")
-                                                .arg(entityName(), relationship.name())));
+                return setError(error,
+                                validationError(this, ValidationRelationshipDeniedDeleteError,
+                                                relationship.name(),
+                                                valueForKey(relationship.name()),
+                                                QStringLiteral("%1 cannot be deleted while %2 has "
+                                                               "members.")
+                                                    .arg(entityName(), relationship.name())));
             }
         }
     }

@@ -37,7 +37,10 @@ thread_local QList<const ManagedObjectContext *> t_runningContexts;
 
 struct RunningScope
 {
-    explicit RunningScope(const ManagedObjectContext *context) { t_runningContexts.append(context); }
+    explicit RunningScope(const ManagedObjectContext *context)
+    {
+        t_runningContexts.append(context);
+    }
     ~RunningScope() { t_runningContexts.removeLast(); }
 };
 
@@ -278,9 +281,9 @@ void ManagedObjectContextPrivate::scheduleProcessing()
 ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName, Error *error)
 {
     const EntityDescription *entity = d->model.entityNamed(entityName);
-    TAVREL_ASSERT(entity && !entity->isAbstract(),
-                  QStringLiteral("+entityForName: could not locate an entity named '%1'")
-                      .arg(entityName));
+    TAVREL_ASSERT(
+        entity && !entity->isAbstract(),
+        QStringLiteral("+entityForName: could not locate an entity named '%1'").arg(entityName));
     ManagedObject *object = d->makeObject(*entity);
     if (!insertObject(object, error)) {
         delete object;
@@ -352,11 +355,11 @@ ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
 ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, Error *error)
 {
     const auto gone = [&] {
-        setError(error, Error::make(CocoaErrorDomain, ManagedObjectReferentialIntegrityError,
-                                    QStringLiteral("The object with ID %1 is gone.")
-                                        .arg(id.debugDescription()),
-                                    { { QStringLiteral("NSObjectURI"),
-                                        id.uriRepresentation() } }));
+        setError(
+            error,
+            Error::make(CocoaErrorDomain, ManagedObjectReferentialIntegrityError,
+                        QStringLiteral("The object with ID %1 is gone.").arg(id.debugDescription()),
+                        { { QStringLiteral("NSObjectURI"), id.uriRepresentation() } }));
         return nullptr;
     };
     if (id.isNull())
@@ -366,6 +369,12 @@ ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, Er
         if (od->deleted || od->removed)
             return gone();
         if (od->fault) {
+            // Values fetched with the fault prove the row only while they stand.
+            if (od->takePrefetched()) {
+                od->fault = false;
+                object->awakeFromFetch();
+                return object;
+            }
             const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(id);
             if (!loaded)
                 return gone();
@@ -444,7 +453,8 @@ void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
         if (relationship.deleteRule() == DeleteRule::Deny)
             continue;
         od->ensureRelationshipLoaded(int(i));
-        const QList<ManagedObject *> members = od->values.relationships.at(qsizetype(i)).members.values();
+        const QList<ManagedObject *> members
+            = od->values.relationships.at(qsizetype(i)).members.values();
         if (relationship.deleteRule() == DeleteRule::Cascade) {
             for (ManagedObject *member : members)
                 q->deleteObject(member);
@@ -460,7 +470,8 @@ void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
     }
 }
 
-void ManagedObjectContextPrivate::nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow)
+void ManagedObjectContextPrivate::nullifyInverselessReferences(
+    const QSet<ManagedObject *> &deletedNow)
 {
     // The relationships without inverse that may point at the deleted objects.
     QSet<const EntityDescription *> deletedEntities;
@@ -551,9 +562,9 @@ void ManagedObjectContext::processPendingChanges()
         else
             updatedNow.insert(object);
         if (changed && recordUndo) {
-            records.append(UndoRecord{ object, od->batchExisted, existsNow,
-                                       od->batchStart ? *od->batchStart : ObjectState(),
-                                       od->values });
+            records.append(UndoRecord { object, od->batchExisted, existsNow,
+                                        od->batchStart ? *od->batchStart : ObjectState(),
+                                        od->values });
         }
         // Changed back to the saved values: no longer updated.
         if (od->updated && !od->inserted && !od->deleted && od->committed
@@ -601,8 +612,8 @@ void ManagedObjectContextPrivate::postDidChange(const QSet<ManagedObject *> &ins
 void ManagedObjectContextPrivate::registerUndo(const QList<UndoRecord> &records)
 {
     UndoManager *manager = undoManager;
-    const bool ownGroup = manager->groupingLevel() == 0 && !manager->isUndoing()
-        && !manager->isRedoing();
+    const bool ownGroup
+        = manager->groupingLevel() == 0 && !manager->isUndoing() && !manager->isRedoing();
     if (ownGroup)
         manager->beginUndoGrouping();
     std::weak_ptr<bool> weak = alive;
@@ -782,6 +793,7 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
     if (od->context != this || od->inserted || od->removed)
         return;
+    od->prefetched = false; // a refreshed fault reads its row anew
     if (!mergeChanges) {
         if (od->inBatch) {
             d->batch.removeOne(object);
@@ -811,8 +823,8 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(od->objectID);
     if (!loaded)
         return;
-    const QStringList own = od->committed ? changedKeys(*od->entity, *od->committed, od->values)
-                                          : QStringList();
+    const QStringList own
+        = od->committed ? changedKeys(*od->entity, *od->committed, od->values) : QStringList();
     ManagedObject probe(*od->entity);
     ManagedObjectPrivate *fresh = ManagedObjectPrivate::get(&probe);
     fresh->applySnapshot(*loaded);
@@ -964,8 +976,9 @@ std::shared_ptr<void> ManagedObjectContext::attachment(const QString &key) const
     return d->attachments.value(key);
 }
 
-std::shared_ptr<void> ManagedObjectContext::attachmentOrCreateUntyped(
-    const QString &key, const std::function<std::shared_ptr<void>()> &make)
+std::shared_ptr<void>
+ManagedObjectContext::attachmentOrCreateUntyped(const QString &key,
+                                                const std::function<std::shared_ptr<void>()> &make)
 {
     std::lock_guard lock(d->userInfoMutex);
     std::shared_ptr<void> &slot = d->attachments[key];

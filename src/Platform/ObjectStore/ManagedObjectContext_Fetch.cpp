@@ -61,7 +61,8 @@ QVariant constantWithObjectIDs(const QVariant &value)
         if (ManagedObject *managed = objectCast<ManagedObject>(element)) {
             anyObject = true;
             ids.append(managed->objectID());
-        } else if (element.canConvert<ObjectID>() && element.metaType() == QMetaType::fromType<ObjectID>()) {
+        } else if (element.canConvert<ObjectID>()
+                   && element.metaType() == QMetaType::fromType<ObjectID>()) {
             ids.append(element.value<ObjectID>());
         } else {
             return value;
@@ -204,11 +205,13 @@ std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshot(const Ob
                 ManagedObjectPrivate *od) -> std::optional<ObjectSnapshot> {
                 if (od->fault) {
                     // Not through ensureLoaded(): a row that is gone must read as gone here.
-                    std::optional<ObjectSnapshot> loaded = pd->loadSnapshot(id, error);
-                    if (!loaded)
-                        return std::nullopt;
+                    if (!od->takePrefetched()) {
+                        std::optional<ObjectSnapshot> loaded = pd->loadSnapshot(id, error);
+                        if (!loaded)
+                            return std::nullopt;
+                        od->applySnapshot(*loaded);
+                    }
                     od->fault = false;
-                    od->applySnapshot(*loaded);
                     object->awakeFromFetch();
                 }
                 ObjectSnapshot snapshot = od->snapshot();
@@ -248,15 +251,16 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
                     return std::nullopt;
                 return od->relationshipIDs(index);
             },
-            [&](ManagedObjectContextPrivate *pd) { return pd->loadRelationship(id, relationship); });
+            [&](ManagedObjectContextPrivate *pd) {
+                return pd->loadRelationship(id, relationship);
+            });
     }
     PersistentStore *target = store();
     if (!target)
         return std::nullopt;
     std::optional<QList<ObjectID>> ids;
-    target->coordinator()->performAndWait([&] {
-        ids = target->sqliteStore().relationshipTargets(id, relationship.name());
-    });
+    target->coordinator()->performAndWait(
+        [&] { ids = target->sqliteStore().relationshipTargets(id, relationship.name()); });
     return ids;
 }
 
@@ -293,7 +297,8 @@ ManagedObjectContextPrivate::changedObjectsOfEntity(const FetchRequest &request)
 }
 
 std::optional<QList<ObjectID>>
-ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &request, Error *error)
+ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &request, Error *error,
+                                                      QList<StoreRow> *storeRows)
 {
     if (request.includesPendingChanges)
         applyPendingDeletes();
@@ -313,8 +318,22 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
                       ->fetchIDsIncludingPending(base, error);
         });
     } else if (PersistentStore *target = store()) {
-        target->coordinator()->performAndWait(
-            [&] { ids = target->sqliteStore().fetchObjectIDs(base, error); });
+        if (storeRows) {
+            base.propertiesToFetch.clear();
+            std::optional<QList<StoreRow>> rows;
+            target->coordinator()->performAndWait(
+                [&] { rows = target->sqliteStore().fetchRows(base, error); });
+            if (rows) {
+                ids.emplace();
+                ids->reserve(rows->size());
+                for (const StoreRow &row : std::as_const(*rows))
+                    ids->append(row.objectID);
+                *storeRows = std::move(*rows);
+            }
+        } else {
+            target->coordinator()->performAndWait(
+                [&] { ids = target->sqliteStore().fetchObjectIDs(base, error); });
+        }
     } else {
         setError(error, noStoreError());
         return std::nullopt;
@@ -395,15 +414,55 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
             }
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             od->fault = false;
+            od->prefetched = false;
             od->applyRow(row.values);
             object->awakeFromFetch();
             result.append(object);
         }
         return result;
     }
-    const std::optional<QList<ObjectID>> ids = d->fetchIDsIncludingPending(request, error);
+    // A root context takes the rows with the IDs: the faults keep their values until first
+    // access, which then needs no query of its own.
+    QList<StoreRow> rows;
+    std::shared_ptr<const std::atomic<quint64>> counter;
+    quint64 before = 0;
+    if (!d->parent && request.returnsObjectsAsFaults) {
+        if (PersistentStore *target = d->store()) {
+            counter = target->sqliteStore().changeCounter();
+            // Read before the query: a save meanwhile leaves the rows newer than the count,
+            // which only costs a query later.
+            before = counter ? counter->load() : 0;
+        }
+    }
+    const std::optional<QList<ObjectID>> ids
+        = d->fetchIDsIncludingPending(request, error, counter ? &rows : nullptr);
     if (!ids)
         return std::nullopt;
+    if (!rows.isEmpty()) {
+        if (d->prefetchCounter && d->prefetchCounter != counter) {
+            // Another store's counts say nothing about the values fetched from the last one.
+            for (ManagedObject *object : std::as_const(d->registered))
+                ManagedObjectPrivate::get(object)->prefetched = false;
+        }
+        d->prefetchCounter = counter;
+        for (const StoreRow &row : std::as_const(rows)) {
+            ManagedObject *object = d->registered.value(row.objectID);
+            if (object && !object->isFault())
+                continue;
+            if (!object) {
+                const EntityDescription *entity = d->model.entityNamed(row.objectID.entityName());
+                if (!entity || entity->isAbstract())
+                    continue;
+                object = d->makeObject(*entity);
+                d->registerObject(object, row.objectID);
+            }
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+            od->fault = true;
+            od->applyRow(row.values);
+            od->prefetched = true;
+            od->prefetchedAt = before;
+        }
+    }
     QList<ManagedObject *> result;
     result.reserve(ids->size());
     for (const ObjectID &id : *ids) {

@@ -69,6 +69,8 @@ struct ManagedObjectContextPrivate
     std::shared_ptr<bool> alive;
 
     QHash<ObjectID, ManagedObject *> registered; // owned
+    // The change counter of the store that faults were fetched from with their values.
+    std::shared_ptr<const std::atomic<quint64>> prefetchCounter;
     QList<ManagedObject *> graveyard; // owned: deleted and saved, or removed by undo
 
     // Since the last save.
@@ -135,8 +137,11 @@ struct ManagedObjectContextPrivate
                     const QList<ObjectID> &deletedIDs);
 
     // --- fetching ---
+    // \a storeRows, when given, gets the rows the store answered with (every value of each; a
+    // root context only: children leave it empty).
     std::optional<QList<ObjectID>> fetchIDsIncludingPending(const FetchRequest &request,
-                                                            Error *error);
+                                                            Error *error,
+                                                            QList<StoreRow> *storeRows = nullptr);
     QList<ManagedObject *> changedObjectsOfEntity(const FetchRequest &request) const;
 
     static ManagedObjectContextPrivate *get(ManagedObjectContext *context)

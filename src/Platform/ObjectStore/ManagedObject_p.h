@@ -38,7 +38,7 @@ public:
     {
         if (!m_values.isEmpty())
             return m_values;
-        return m_single ? QList<ManagedObject *>{ m_single } : QList<ManagedObject *>();
+        return m_single ? QList<ManagedObject *> { m_single } : QList<ManagedObject *>();
     }
     const_iterator begin() const { return m_values.isEmpty() ? &m_single : m_values.constData(); }
     const_iterator end() const { return begin() + count(); }
@@ -209,6 +209,10 @@ struct ManagedObjectPrivate
 
     // Set while the context fills values (loading, merging): no change tracking.
     bool applying = false;
+    // A fault whose values came with a fetch of its row: they stand while the context's store
+    // counter (ManagedObjectContextPrivate::prefetchCounter) still reads prefetchedAt.
+    bool prefetched = false;
+    quint64 prefetchedAt = 0;
 
     int attributeIndex(const QString &key) const;
     int relationshipIndex(const QString &key) const;
@@ -216,6 +220,8 @@ struct ManagedObjectPrivate
 
     // Loads the values of a fault. Const in spirit: loading changes no value.
     void ensureLoaded();
+    // Whether the values fetched with the fault still stand; forgets that they came so.
+    bool takePrefetched();
     void ensureRelationshipLoaded(int index);
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);

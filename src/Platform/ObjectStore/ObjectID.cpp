@@ -36,8 +36,15 @@ const QString UriScheme = QStringLiteral("x-tavrel-store");
 
 } // namespace
 
+const ObjectID::Names *ObjectID::namesFor(const EntityDescription *entity)
+{
+    return internNames(entity->name(), entity->rootEntity()->name());
+}
+
 ObjectID::ObjectID(const EntityDescription *entity, qint64 key, const QUuid &storeUUID)
-    : m_names(entity ? internNames(entity->name(), entity->rootEntity()->name()) : nullptr)
+    : m_names(!entity                       ? nullptr
+                  : entity->m_objectIDNames ? entity->m_objectIDNames
+                                            : namesFor(entity))
     , m_key(key)
     , m_store(storeUUID)
 { }

@@ -57,6 +57,8 @@ public:
     QString debugDescription() const;
 
     struct Names;
+    // The interned names of \a entity's IDs (made once per entity, kept for the process).
+    static const Names *namesFor(const EntityDescription *entity);
 
 private:
     bool rootsEqual(const ObjectID &other) const;

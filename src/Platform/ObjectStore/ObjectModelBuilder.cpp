@@ -257,6 +257,9 @@ ObjectModel ObjectModelBuilder::build(Error *error) const
         const_cast<EntityDescription *>(super)->m_subentities += entity.get();
     }
 
+    for (auto &entity : data->entities)
+        entity->m_objectIDNames = ObjectID::namesFor(entity.get());
+
     // Properties in inheritance order: an entity's list starts with its super-entity's.
     std::vector<EntityDescription *> done;
     std::function<bool(EntityDescription *, QString *)> fillProperties

@@ -295,16 +295,16 @@ bool registerFunctions(sqlite3 *db)
         Collation compare;
     };
     static const FunctionEntry functions[] = {
-        {"tv_eq", 3, sqlEqual},
-        {"tv_cmp", 3, sqlCompare},
-        {"tv_strop", 4, sqlStringOperator},
+        { "tv_eq", 3, sqlEqual },
+        { "tv_cmp", 3, sqlCompare },
+        { "tv_strop", 4, sqlStringOperator },
     };
     static const CollationEntry collations[] = {
-        {"tv_plain", sqlCollation<SortComparison::Plain>},
-        {"tv_ci", sqlCollation<SortComparison::CaseInsensitive>},
-        {"tv_localized", sqlCollation<SortComparison::Localized>},
-        {"tv_localized_standard", sqlCollation<SortComparison::LocalizedStandard>},
-        {"tv_numeric", sqlCollation<SortComparison::Numeric>},
+        { "tv_plain", sqlCollation<SortComparison::Plain> },
+        { "tv_ci", sqlCollation<SortComparison::CaseInsensitive> },
+        { "tv_localized", sqlCollation<SortComparison::Localized> },
+        { "tv_localized_standard", sqlCollation<SortComparison::LocalizedStandard> },
+        { "tv_numeric", sqlCollation<SortComparison::Numeric> },
     };
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     for (const FunctionEntry &entry : functions) {
@@ -314,7 +314,8 @@ bool registerFunctions(sqlite3 *db)
             return false;
     }
     for (const CollationEntry &entry : collations) {
-        if (sqlite3_create_collation_v2(db, entry.name, SQLITE_UTF8, nullptr, entry.compare, nullptr)
+        if (sqlite3_create_collation_v2(db, entry.name, SQLITE_UTF8, nullptr, entry.compare,
+                                        nullptr)
             != SQLITE_OK)
             return false;
     }
@@ -326,8 +327,31 @@ bool registerFunctions(sqlite3 *db)
 // ---------------------------------------------------------------------------------------------
 // Connection helpers
 
+namespace {
+
+// One change counter per store file among the stores open in this process.
+std::shared_ptr<std::atomic<quint64>> sharedChangeCounter(const QString &path)
+{
+    static QMutex mutex;
+    static QHash<QString, std::weak_ptr<std::atomic<quint64>>> counters;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString key = canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+    QMutexLocker locker(&mutex);
+    std::shared_ptr<std::atomic<quint64>> counter = counters.value(key).lock();
+    if (!counter) {
+        // Stale entries of closed stores go when the table grows.
+        counters.removeIf([](const auto &entry) { return entry.value().expired(); });
+        counter = std::make_shared<std::atomic<quint64>>(0);
+        counters.insert(key, counter);
+    }
+    return counter;
+}
+
+} // namespace
+
 SQLiteStorePrivate::~SQLiteStorePrivate()
 {
+    noteChange();
     for (sqlite3_stmt *statement : std::as_const(statements))
         sqlite3_finalize(statement);
     if (db)
@@ -787,6 +811,9 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     }
     if (!d->readMetadata(error))
         return nullptr;
+    // Counted from the start: a migration below changes the file under other open stores.
+    d->changeCounter = sharedChangeCounter(path);
+    d->noteChange();
     std::unique_ptr<SQLiteStore> store(new SQLiteStore(std::move(d)));
     SQLiteStorePrivate *p = store->d.get();
     const QByteArray storedHash = p->metadata.value(StoreModelVersionHashKey).toByteArray();
@@ -807,9 +834,16 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
         setError(error, incompatibleVersionError(path));
         return nullptr;
     }
-    if (!migrateStore(p, *store, *sourceIt, error))
+    const bool migrated = migrateStore(p, *store, *sourceIt, error);
+    p->noteChange();
+    if (!migrated)
         return nullptr;
     return store;
+}
+
+std::shared_ptr<const std::atomic<quint64>> SQLiteStore::changeCounter() const
+{
+    return d->changeCounter;
 }
 
 std::optional<QVariantMap> SQLiteStore::metadataForStoreAtPath(const QString &path, Error *error)

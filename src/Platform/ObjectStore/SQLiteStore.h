@@ -9,6 +9,7 @@
 #include <QtCore/QUuid>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -142,6 +143,11 @@ public:
 
     // Runs \a work with this store locked against every other call (from any thread).
     void performExclusively(const std::function<void()> &work);
+
+    // A counter of the file's changes in this process: every save, open and close of a store
+    // on the same file advances it, so rows read while it holds one value are still what the
+    // file holds (changes written by other processes are not counted). Any thread.
+    std::shared_ptr<const std::atomic<quint64>> changeCounter() const;
 
 private:
     explicit SQLiteStore(std::unique_ptr<SQLiteStorePrivate> d);

@@ -599,6 +599,7 @@ bool SQLiteStore::save(const StoreChangeSet &changes, StoreSaveResult *result, E
         committed = transaction.begin(&failure) && operation.run(changes, result, &failure)
             && transaction.commit(&failure);
     }
+    d->noteChange();
     if (!committed)
         return setError(error, failure);
     return true;

@@ -9,6 +9,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QRecursiveMutex>
 
+#include <atomic>
+#include <memory>
+
 #include <sqlite3.h>
 
 namespace Platform {
@@ -52,8 +55,17 @@ struct SQLiteStorePrivate
     QHash<QString, sqlite3_stmt *> statements;
     mutable QRecursiveMutex mutex;
     int transactionDepth = 0;
+    // Shared by the stores open on this file in this process (see SQLiteStore::changeCounter).
+    std::shared_ptr<std::atomic<quint64>> changeCounter;
 
     ~SQLiteStorePrivate();
+
+    // Advances the change counter: values read before may be out of date.
+    void noteChange()
+    {
+        if (changeCounter)
+            changeCounter->fetch_add(1);
+    }
 
     // A cached statement for \a sql; null and \a error on failure.
     sqlite3_stmt *prepare(const QString &sql, Error *error);

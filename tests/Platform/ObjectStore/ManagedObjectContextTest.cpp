@@ -97,12 +97,12 @@ TEST_F(ContextTest, DeletedObjectsAreReadableInTheNotification)
         NSManagedObjectContextObjectsDidChangeNotification, context.get(),
         [&](const Notification &notification) {
             for (ManagedObject *object : objectsInNotification(notification, NSDeletedObjectsKey)) {
-                seen.append(QStringLiteral("%1 %2 %3 %4")
-                                .arg(object->entityName(),
-                                     QString::number(object->integerValue(
-                                         QStringLiteral("relationType"))),
-                                     label(object->toOne(QStringLiteral("quotation"))))
-                                .arg(object->isDeleted()));
+                seen.append(
+                    QStringLiteral("%1 %2 %3 %4")
+                        .arg(object->entityName(),
+                             QString::number(object->integerValue(QStringLiteral("relationType"))),
+                             label(object->toOne(QStringLiteral("quotation"))))
+                        .arg(object->isDeleted()));
             }
             for (ManagedObject *object : objectsInNotification(notification, NSUpdatedObjectsKey))
                 seen.append(QStringLiteral("updated ") + label(object));
@@ -110,8 +110,8 @@ TEST_F(ContextTest, DeletedObjectsAreReadableInTheNotification)
     context->deleteObject(link);
     context->processPendingChanges();
     NotificationCenter::defaultCenter().removeObserver(token);
-    EXPECT_EQ(seen, (QStringList{ QStringLiteral("RelationLink 3 q 1"),
-                                  QStringLiteral("updated q") }));
+    EXPECT_EQ(seen,
+              (QStringList { QStringLiteral("RelationLink 3 q 1"), QStringLiteral("updated q") }));
     EXPECT_EQ(quotation->toManyCount(QStringLiteral("links")), 0);
 }
 
@@ -147,12 +147,12 @@ TEST_F(ContextTest, DeleteRulesApplyAtProcessingAndLeaveNoDanglingRows)
     EXPECT_TRUE(other->isUpdated());
     save(*context);
 
-    EXPECT_EQ(storedNames(QStringLiteral("Quotation")), QStringList{ QStringLiteral("o") });
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation")), QStringList { QStringLiteral("o") });
     EXPECT_TRUE(storedNames(QStringLiteral("Layer")).isEmpty());
     EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QStringLiteral("color == nil")),
-              QStringList{ QStringLiteral("o") });
+              QStringList { QStringLiteral("o") });
     EXPECT_EQ(storedNames(QStringLiteral("Tag"), QStringLiteral("documents.@count == 0")),
-              QStringList{ QStringLiteral("t") });
+              QStringList { QStringLiteral("t") });
 }
 
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
@@ -166,7 +166,7 @@ TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
     Error error;
     EXPECT_FALSE(context->save(&error));
     EXPECT_EQ(error.code(), ValidationRelationshipDeniedDeleteError);
-    EXPECT_EQ(storedNames(QStringLiteral("Code")), QStringList{ QStringLiteral("c") });
+    EXPECT_EQ(storedNames(QStringLiteral("Code")), QStringList { QStringLiteral("c") });
     EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
     EXPECT_TRUE(tag->isInserted());
     context->rollback();
@@ -187,8 +187,9 @@ public:
         const auto count = managedObjectContext()->count(
             FetchRequest(QStringLiteral("Term"), Predicate::equal(Name, value)));
         if (value.toString().startsWith(u'!') || !count)
-            return setError(error, Error::make(CocoaErrorDomain, ManagedObjectValidationError,
-                                               QStringLiteral("bad name")));
+            return setError(error,
+                            Error::make(CocoaErrorDomain, ManagedObjectValidationError,
+                                        QStringLiteral("bad name")));
         value = value.toString().trimmed();
         return true;
     }
@@ -214,7 +215,7 @@ TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
     ASSERT_TRUE(registered);
     make(*context, QStringLiteral("Term"), QStringLiteral("fine "));
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList{ QStringLiteral("fine") });
+    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList { QStringLiteral("fine") });
 
     make(*context, QStringLiteral("Term"), QStringLiteral("!one"));
     make(*context, QStringLiteral("Term"), QStringLiteral("!two"));
@@ -223,7 +224,7 @@ TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
     EXPECT_FALSE(context->save(&error));
     EXPECT_EQ(error.code(), ValidationMultipleErrorsError);
     EXPECT_EQ(error.detailedErrors().size(), 2);
-    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList{ QStringLiteral("fine") });
+    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList { QStringLiteral("fine") });
     EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
     EXPECT_TRUE(context->hasChanges());
     context->rollback();
@@ -305,8 +306,9 @@ TEST_F(ContextTest, ChildReadsUnsavedParentStateAndSavesIntoItOnly)
     EXPECT_EQ(parentChanges.records.at(0).deleted, set({ "l" }));
 
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Layer")), QStringList{ QStringLiteral("l2") });
-    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList{ QStringLiteral("from child") });
+    EXPECT_EQ(storedNames(QStringLiteral("Layer")), QStringList { QStringLiteral("l2") });
+    EXPECT_EQ(storedNames(QStringLiteral("Document")),
+              QStringList { QStringLiteral("from child") });
 }
 
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
@@ -384,8 +386,7 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
     QStringList names;
     qint64 count = -1;
     child->performAndWait([&] {
-        FetchRequest request(QStringLiteral("Quotation"), predicate,
-                             { SortDescriptor(Name) });
+        FetchRequest request(QStringLiteral("Quotation"), predicate, { SortDescriptor(Name) });
         const auto objects = child->fetch(request);
         ASSERT_TRUE(objects);
         for (ManagedObject *object : *objects)
@@ -393,19 +394,18 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
         count = *child->count(request);
     });
     const bool found = names.contains(c.change == Change::Insert ? QStringLiteral("target2")
-                                                                  : QStringLiteral("target"));
+                                                                 : QStringLiteral("target"));
     EXPECT_EQ(found, c.expected) << names.join(u',').toStdString();
     EXPECT_EQ(count, names.size());
 
     // Once saved all the way, the store agrees.
     save(*child);
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QString::fromLatin1(c.predicate)),
-              [&] {
-                  QStringList sorted = names;
-                  std::sort(sorted.begin(), sorted.end());
-                  return sorted;
-              }());
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QString::fromLatin1(c.predicate)), [&] {
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }());
 }
 
 const PendingCase pendingCases[] = {
@@ -428,8 +428,8 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
 {
     ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
     for (int i = 0; i < 3; ++i) {
-        ManagedObject *quotation = make(*context, QStringLiteral("Quotation"),
-                                        QStringLiteral("q%1").arg(i));
+        ManagedObject *quotation
+            = make(*context, QStringLiteral("Quotation"), QStringLiteral("q%1").arg(i));
         quotation->setValue(QStringLiteral("locator"), QByteArray("raw"));
         quotation->setToOne(QStringLiteral("layer"), layer);
     }
@@ -488,6 +488,66 @@ TEST_F(ContextTest, ExistingObjectFailsForAnObjectGoneMeanwhile)
     EXPECT_EQ(tag->stringValue(Name), QStringLiteral("t"));
 }
 
+// Faults from a fetch carry their rows; a save in between (through this coordinator or another
+// one on the file) makes the first access read the row as it is then.
+TEST_F(ContextTest, FetchedFaultsReadTheRowAsItIsAtFirstAccess)
+{
+    enum class Writer { None, SameCoordinator, OtherCoordinator };
+    enum class Change { Rename, Delete };
+    const struct
+    {
+        Writer writer;
+        Change change;
+        QString expectedName; // empty: the row is gone
+    } cases[] = {
+        { Writer::None, Change::Rename, QStringLiteral("t") },
+        { Writer::SameCoordinator, Change::Rename, QStringLiteral("t2") },
+        { Writer::SameCoordinator, Change::Delete, QString() },
+        { Writer::OtherCoordinator, Change::Rename, QStringLiteral("t2") },
+        { Writer::OtherCoordinator, Change::Delete, QString() },
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(round++);
+        const QString name = QStringLiteral("t");
+        auto writer = makeContext();
+        ManagedObject *tag = make(*writer, QStringLiteral("Tag"), name);
+        save(*writer);
+        const ObjectID id = tag->objectID();
+
+        auto reader = makeContext();
+        const auto fetched
+            = reader->fetch(FetchRequest(QStringLiteral("Tag"), Predicate::equal(Name, name)));
+        ASSERT_TRUE(fetched);
+        ASSERT_EQ(fetched->size(), 1);
+        ManagedObject *fault = fetched->first();
+        EXPECT_TRUE(fault->isFault());
+
+        if (c.writer != Writer::None) {
+            auto other = c.writer == Writer::SameCoordinator ? writer : [&] {
+                auto made = ManagedObjectContext::make(Concurrency::MainQueue);
+                made->setPersistentStoreCoordinator(makeCoordinator());
+                return made;
+            }();
+            ManagedObject *changed = other->objectWithID(id);
+            if (c.change == Change::Rename)
+                changed->setValue(Name, QStringLiteral("t2"));
+            else
+                other->deleteObject(changed);
+            save(*other);
+        }
+        if (c.expectedName.isEmpty()) {
+            EXPECT_EQ(reader->existingObjectWithID(id), nullptr);
+            continue;
+        }
+        EXPECT_EQ(fault->stringValue(Name), c.expectedName);
+        EXPECT_FALSE(fault->isFault());
+        // Leave the store as it was for the next case.
+        writer->deleteObject(writer->objectWithID(id));
+        save(*writer);
+    }
+}
+
 // --- merging ---------------------------------------------------------------------------------
 
 TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
@@ -519,7 +579,7 @@ TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
     EXPECT_EQ(merged.records.last().updated, set({ "d2" }));
     EXPECT_EQ(merged.records.last().deleted, set({ "t" }));
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList{ QStringLiteral("d2") });
+    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList { QStringLiteral("d2") });
 }
 
 // --- queues and threads ----------------------------------------------------------------------
@@ -527,7 +587,7 @@ TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
 TEST_F(ContextTest, PrivateContextsWorkFromOtherThreads)
 {
     auto worker = makeContext(Concurrency::PrivateQueue);
-    std::atomic<bool> done{ false };
+    std::atomic<bool> done { false };
     worker->perform([&] {
         EXPECT_TRUE(worker->isCurrentQueue());
         ManagedObject *tag = worker->insertNewObject(QStringLiteral("Tag"));
@@ -547,14 +607,14 @@ TEST_F(ContextTest, PrivateContextsWorkFromOtherThreads)
     });
     thread.join();
     EXPECT_EQ(storedNames(QStringLiteral("Tag")),
-              (QStringList{ QStringLiteral("async"), QStringLiteral("sync") }));
+              (QStringList { QStringLiteral("async"), QStringLiteral("sync") }));
 }
 
 TEST_F(ContextTest, MainContextServesWorkersDuringAModalSession)
 {
     ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
-    std::atomic<bool> finished{ false };
-    std::atomic<bool> onMain{ false };
+    std::atomic<bool> finished { false };
+    std::atomic<bool> onMain { false };
     auto child = makeChild(context);
     std::thread thread([&] {
         context->performAndWait([&] {
@@ -617,12 +677,11 @@ TEST_F(ContextTest, AttachedValuesAndTheErrorHandler)
 TEST_F(ContextTest, CoordinatorStoresAndMetadata)
 {
     Error error;
-    const auto metadata
-        = PersistentStoreCoordinator::metadataForPersistentStore(SQLiteStoreType, storePath(),
-                                                                 &error);
+    const auto metadata = PersistentStoreCoordinator::metadataForPersistentStore(
+        SQLiteStoreType, storePath(), &error);
     ASSERT_TRUE(metadata) << error.debugDescription().toStdString();
     EXPECT_EQ(metadata->value(StoreModelVersionIdentifiersKey).toStringList(),
-              QStringList{ QStringLiteral("1") });
+              QStringList { QStringLiteral("1") });
     EXPECT_FALSE(coordinator->addPersistentStore(SQLiteStoreType, storePath(), {}, &error));
     EXPECT_EQ(error.code(), PersistentStoreOperationError);
     EXPECT_FALSE(coordinator->addPersistentStore(QStringLiteral("XML"), storePath(), {}, &error));
