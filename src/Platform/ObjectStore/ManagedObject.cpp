@@ -173,6 +173,15 @@ int ManagedObjectPrivate::relationshipIndex(const QString &key) const
     return relationship ? int(relationship - entity->relationships().data()) : -1;
 }
 
+int ManagedObjectPrivate::inverseIndex(const RelationshipDescription &inverse) const
+{
+    // The entity's own description, unless the relationship is inherited (then a copy).
+    const auto &relationships = entity->relationships();
+    if (&inverse >= relationships.data() && &inverse < relationships.data() + relationships.size())
+        return int(&inverse - relationships.data());
+    return relationshipIndex(inverse.name());
+}
+
 const RelationshipDescription &ManagedObjectPrivate::relationship(int index) const
 {
     return entity->relationships()[size_t(index)];
@@ -232,18 +241,25 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
     // In place: a new object's lists have the right sizes already.
     const auto &attributes = entity->attributes();
     values.attributes.resize(qsizetype(attributes.size()));
+    qsizetype cursor = 0; // rows list their values in property order
     for (size_t i = 0; i < attributes.size(); ++i) {
         const AttributeDescription &attribute = attributes[i];
-        values.attributes[qsizetype(i)]
-            = attribute.isTransient() ? attribute.defaultValue() : row.value(attribute.name());
+        if (attribute.isTransient()) {
+            values.attributes[qsizetype(i)] = attribute.defaultValue();
+            continue;
+        }
+        const auto found = row.constFind(attribute.name(), &cursor);
+        values.attributes[qsizetype(i)] = found == row.cend() ? QVariant() : found.value();
     }
     const auto &relationships = entity->relationships();
     values.relationships.resize(qsizetype(relationships.size()));
     for (size_t i = 0; i < relationships.size(); ++i) {
         RelationshipSlot &slot = values.relationships[qsizetype(i)];
         slot = RelationshipSlot();
-        if (!relationships[i].isToMany())
-            slot.setPendingOne(row.value(relationships[i].name()).value<ObjectID>());
+        if (relationships[i].isToMany())
+            continue;
+        const auto found = row.constFind(relationships[i].name(), &cursor);
+        slot.setPendingOne(found == row.cend() ? ObjectID() : found.value().value<ObjectID>());
     }
 }
 
@@ -357,7 +373,7 @@ void ManagedObjectPrivate::setToOneMember(int index, ManagedObject *object)
 void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
                                        ManagedObject *source)
 {
-    const int index = relationshipIndex(inverse.name());
+    const int index = inverseIndex(inverse);
     if (index < 0)
         return;
     ensureRelationshipLoaded(index);
@@ -382,7 +398,7 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
 void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
                                          ManagedObject *source)
 {
-    const int index = relationshipIndex(inverse.name());
+    const int index = inverseIndex(inverse);
     if (index < 0)
         return;
     ensureRelationshipLoaded(index);
@@ -626,7 +642,13 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
     d->ensureLoaded();
     if (sameValue(d->values.attributes.at(index), coerced))
         return;
-    changeValueForKey(key, [&] { setPrimitiveValue(key, coerced); });
+    // What setPrimitiveValue() does, with the value coerced and the slot known already.
+    changeValueForKey(key, [&] {
+        if (sameValue(d->values.attributes.at(index), coerced))
+            return;
+        d->willModify();
+        d->values.attributes[index] = coerced;
+    });
 }
 
 QVariant ManagedObject::primitiveValue(const QString &key) const
@@ -733,7 +755,8 @@ void ManagedObject::setToOne(const QString &key, ManagedObject *object)
     const int index = checkedRelationship(*d, key, false);
     checkSameContext(this, object, key);
     d->ensureRelationshipLoaded(index);
-    ManagedObject *old = primitiveToOne(key);
+    const MemberSet &members = d->values.relationships.at(index).members;
+    ManagedObject *old = members.isEmpty() ? nullptr : members.first();
     if (old == object)
         return;
     const RelationshipDescription &relationship = d->relationship(index);

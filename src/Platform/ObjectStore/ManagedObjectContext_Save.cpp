@@ -76,7 +76,7 @@ StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
         const AttributeDescription &attribute = attributes[i];
         if (attribute.isTransient() || (keys && !keys->contains(attribute.name())))
             continue;
-        row.values.insert(attribute.name(), od.values.attributes.at(qsizetype(i)));
+        row.values.append(attribute.name(), od.values.attributes.at(qsizetype(i)));
     }
     for (size_t i = 0; i < relationships.size(); ++i) {
         const RelationshipDescription &relationship = relationships[i];
@@ -86,12 +86,12 @@ StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
         if (!slot.loaded && !slot.hasPendingIDs)
             continue;
         if (relationship.isToMany()) {
-            row.values.insert(relationship.name(), QVariant::fromValue(slotIDs(slot)));
+            row.values.append(relationship.name(), QVariant::fromValue(slotIDs(slot)));
         } else if (slot.loaded) {
-            row.values.insert(relationship.name(),
+            row.values.append(relationship.name(),
                               slot.members.isEmpty() ? QVariant() : ids.of(slot.members.first()));
         } else {
-            row.values.insert(relationship.name(),
+            row.values.append(relationship.name(),
                               slot.pendingOne.isNull() ? QVariant()
                                                        : QVariant::fromValue(slot.pendingOne));
         }
@@ -141,8 +141,8 @@ bool ManagedObjectContext::save(Error *error)
     if (!hasChanges())
         return true;
     NotificationCenter::defaultCenter().post(NSManagedObjectContextWillSaveNotification, this);
-    const QList<ManagedObject *> saving = d->inserted.values() + d->updated.values()
-        + d->deleted.values();
+    const QList<ManagedObject *> saving
+        = d->inserted.values() + d->updated.values() + d->deleted.values();
     for (ManagedObject *object : saving)
         object->willSave();
     processPendingChanges();
@@ -155,8 +155,9 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error)
 {
     PersistentStore *target = store();
     if (!target) {
-        return setError(error, Error::make(CocoaErrorDomain, PersistentStoreSaveError,
-                                           QStringLiteral("The context has no store to save to")));
+        return setError(error,
+                        Error::make(CocoaErrorDomain, PersistentStoreSaveError,
+                                    QStringLiteral("The context has no store to save to")));
     }
     StoreChangeSet changes;
     IDVariants idVariants;

@@ -216,6 +216,8 @@ struct ManagedObjectPrivate
 
     int attributeIndex(const QString &key) const;
     int relationshipIndex(const QString &key) const;
+    // The index of \a inverse (a relationship of this object's entity) among its relationships.
+    int inverseIndex(const RelationshipDescription &inverse) const;
     const RelationshipDescription &relationship(int index) const;
 
     // Loads the values of a fault. Const in spirit: loading changes no value.

@@ -72,9 +72,12 @@ bool ObjectID::operator<(const ObjectID &other) const
 {
     if (m_store != other.m_store)
         return m_store < other.m_store;
-    const QString a = rootEntityName(), b = other.rootEntityName();
-    if (a != b)
+    if (!rootsEqual(other)) {
+        static const QString none;
+        const QString &a = m_names ? m_names->root : none;
+        const QString &b = other.m_names ? other.m_names->root : none;
         return a < b;
+    }
     return m_key < other.m_key;
 }
 

@@ -113,18 +113,22 @@ bool SQLiteStatement::bindValue(int index, const QVariant &value)
     case QMetaType::Nullptr:
         rc = sqlite3_bind_null(m_statement, index);
         break;
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(m_statement, index,
+                                *static_cast<const qlonglong *>(value.constData()));
+        break;
     case QMetaType::Double:
     case QMetaType::Float:
         rc = sqlite3_bind_double(m_statement, index, value.toDouble());
         break;
     case QMetaType::QString: {
-        const QByteArray utf8 = value.toString().toUtf8();
+        const QByteArray utf8 = static_cast<const QString *>(value.constData())->toUtf8();
         rc = sqlite3_bind_text64(m_statement, index, utf8.isNull() ? "" : utf8.constData(),
                                  sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
+        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
         // Empty data stays empty data, not NULL.
         rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(m_statement, index, 0)
                              : sqlite3_bind_blob64(m_statement, index, bytes.constData(),

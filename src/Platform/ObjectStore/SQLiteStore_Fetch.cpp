@@ -74,9 +74,9 @@ public:
             if (isNil(stored))
                 continue;
             if (column.attribute)
-                row.values.insert(column.key, valueFromStorage(*column.attribute, stored));
+                row.values.append(column.key, valueFromStorage(*column.attribute, stored));
             else
-                row.values.insert(column.key,
+                row.values.append(column.key,
                                   QVariant::fromValue(ObjectID(column.destination,
                                                                stored.toLongLong(), d->storeUUID)));
         }

@@ -29,6 +29,9 @@ public:
     bool run(const StoreChangeSet &changes, StoreSaveResult *result, Error *error)
     {
         m_error = error;
+        QStringList rebuiltIndexes;
+        if (!dropIndexesForBulkInsert(changes.insertedRows, &rebuiltIndexes))
+            return false;
         // Inserted rows whose every key went into the INSERT have no to-many lists to write.
         std::vector<const StoreRow *> withLists;
         for (const StoreRow &row : changes.insertedRows) {
@@ -37,6 +40,10 @@ public:
                 return false;
             if (hasLists)
                 withLists.push_back(&row);
+        }
+        for (const QString &statement : std::as_const(rebuiltIndexes)) {
+            if (!d->execute(statement, {}, m_error))
+                return false;
         }
         for (const StoreRow &row : changes.updatedRows) {
             if (!updateRow(row))
@@ -65,6 +72,56 @@ public:
     }
 
 private:
+    // Inserting many rows into a table that holds fewer: its indexes go first and are made again
+    // after the rows (\a statements gets their definitions), all in the save's transaction.
+    // Building an index from the finished table sorts its keys once, where inserting row by row
+    // searches every index for every row.
+    bool dropIndexesForBulkInsert(const QList<StoreRow> &rows, QStringList *statements)
+    {
+        constexpr qsizetype BulkInsertRows = 5000;
+        if (rows.size() < BulkInsertRows)
+            return true;
+        QHash<QString, qsizetype> perTable;
+        for (const StoreRow &row : rows)
+            ++perTable[row.objectID.rootEntityName()];
+        for (auto it = perTable.cbegin(); it != perTable.cend(); ++it) {
+            const EntityDescription *root = d->model.entityNamed(it.key());
+            if (it.value() < BulkInsertRows || !root)
+                continue;
+            const QString table = StoreSchema::tableName(root);
+            const std::optional<QVariantList> stored = d->queryColumn(
+                QStringLiteral("SELECT count(*) FROM %1").arg(StoreSchema::quoted(table)), {},
+                m_error);
+            if (!stored)
+                return false;
+            if (stored->value(0).toLongLong() > it.value())
+                continue;
+            QStringList dropped;
+            {
+                SQLiteStatement indexes(d->prepare(
+                    QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                   "tbl_name = ?1 AND sql IS NOT NULL"),
+                    m_error));
+                if (!indexes || !indexes.bind({ table }))
+                    return false;
+                int rc;
+                while ((rc = indexes.step()) == SQLITE_ROW) {
+                    dropped += indexes.column(0).toString();
+                    statements->append(indexes.column(1).toString());
+                }
+                if (rc != SQLITE_DONE)
+                    return setError(
+                        m_error, d->sqliteError(rc, QStringLiteral("Reading the indexes failed")));
+            }
+            for (const QString &index : std::as_const(dropped)) {
+                if (!d->execute(QStringLiteral("DROP INDEX %1").arg(StoreSchema::quoted(index)), {},
+                                m_error))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     bool fail(qint64 code, const QString &description, const ObjectID &id = {},
               const QString &key = {})
     {
@@ -213,8 +270,9 @@ private:
         bool bound = statement.bindValue(index++, row.objectID.key())
             && statement.bindValue(index++, entity->name());
         qsizetype known = 0; // keys of the row that the plan consumed
+        qsizetype cursor = 0; // rows usually list their keys in the plan's order
         for (const AttributeDescription *attribute : plan->attributes) {
-            const auto it = row.values.constFind(attribute->name());
+            const auto it = row.values.constFind(attribute->name(), &cursor);
             known += it != row.values.cend();
             QVariant stored;
             if (!attributeValue(row.objectID, *attribute,
@@ -223,7 +281,7 @@ private:
             bound = bound && statement.bindValue(index++, stored);
         }
         for (const RelationshipDescription *relationship : plan->toOnes) {
-            const auto it = row.values.constFind(relationship->name());
+            const auto it = row.values.constFind(relationship->name(), &cursor);
             known += it != row.values.cend();
             QVariant key;
             if (!targetKey(row.objectID, *relationship, it != row.values.cend() ? *it : QVariant(),

@@ -70,6 +70,11 @@ public:
         }
         m_entries.append(Entry { key, value });
     }
+    // Adds a value for a key the row does not hold yet (the caller knows it is new).
+    void append(const QString &key, const QVariant &value)
+    {
+        m_entries.append(Entry { key, value });
+    }
     bool remove(const QString &key)
     {
         return m_entries.removeIf([&](const Entry &entry) { return entry.key == key; }) > 0;
@@ -79,6 +84,20 @@ public:
         for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
             if (it->key == key)
                 return const_iterator(it);
+        }
+        return cend();
+    }
+    // As constFind(), looking from \a *cursor on (and then from the start), which it leaves
+    // after the match: reading keys in the order they were added finds each at once.
+    const_iterator constFind(const QString &key, qsizetype *cursor) const
+    {
+        const qsizetype count = m_entries.size();
+        for (qsizetype n = 0; n < count; ++n) {
+            const qsizetype i = (*cursor + n) % count;
+            if (m_entries.at(i).key == key) {
+                *cursor = i + 1;
+                return const_iterator(m_entries.cbegin() + i);
+            }
         }
         return cend();
     }
