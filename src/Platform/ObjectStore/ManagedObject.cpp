@@ -9,6 +9,7 @@
 #include "Platform/PlatformLogging.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 
 #include <atomic>
 #include <mutex>
@@ -119,7 +120,7 @@ struct ValidatorRegistry
     QHash<const ObjectClass *, Validators> validators;
     // Per class, its own validators and those of its superclasses (the class's own win); made
     // on first use, dropped by each registration.
-    QHash<const ObjectClass *, Validators> resolved;
+    QHash<const ObjectClass *, std::shared_ptr<const Validators>> resolved;
 
     static ValidatorRegistry &shared()
     {
@@ -127,26 +128,35 @@ struct ValidatorRegistry
         return registry;
     }
 
-    // The validator that applies to \a key on objects of \a objectClass; call locked.
-    ManagedObject::KeyValidator validatorFor(const ObjectClass &objectClass, const QString &key)
+    // The validators that apply to objects of \a objectClass; call locked.
+    std::shared_ptr<const Validators> validatorsFor(const ObjectClass &objectClass)
     {
         auto found = resolved.constFind(&objectClass);
         if (found == resolved.cend()) {
-            Validators all;
+            auto all = std::make_shared<Validators>();
             for (const ObjectClass *c = &objectClass; c; c = c->superclass()) {
                 const auto own = validators.constFind(c);
                 if (own == validators.cend())
                     continue;
                 for (auto it = own->cbegin(); it != own->cend(); ++it) {
-                    if (!all.contains(it.key()))
-                        all.insert(it.key(), it.value());
+                    if (!all->contains(it.key()))
+                        all->insert(it.key(), it.value());
                 }
             }
             found = resolved.insert(&objectClass, all);
         }
-        return found->value(key);
+        return *found;
     }
 };
+
+// The validators for the object whose properties validateProperties() checks on this thread,
+// looked up once for all its keys.
+struct ValidationScope
+{
+    const ManagedObject *object = nullptr;
+    std::shared_ptr<const ValidatorRegistry::Validators> validators;
+};
+thread_local const ValidationScope *t_validation = nullptr;
 
 Error validationError(ManagedObject *object, qint64 code, const QString &key, const QVariant &value,
                       const QString &description)
@@ -1030,8 +1040,13 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
     }
     KeyValidator validator;
     if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
-        std::lock_guard lock(registry.mutex);
-        validator = registry.validatorFor(objectClass(), key);
+        if (t_validation && t_validation->object == this) {
+            if (!t_validation->validators->isEmpty())
+                validator = t_validation->validators->value(key);
+        } else {
+            std::lock_guard lock(registry.mutex);
+            validator = registry.validatorsFor(objectClass())->value(key);
+        }
     }
     return !validator || validator(*this, value, error);
 }
@@ -1042,6 +1057,14 @@ bool validateProperties(ManagedObject &object, Error *error)
 {
     QList<Error> errors;
     ManagedObjectPrivate *d = ManagedObjectPrivate::get(&object);
+    ValidationScope scope;
+    if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
+        std::lock_guard lock(registry.mutex);
+        scope.object = &object;
+        scope.validators = registry.validatorsFor(object.objectClass());
+    }
+    const ValidationScope *outer = std::exchange(t_validation, scope.object ? &scope : nullptr);
+    const auto restore = qScopeGuard([&] { t_validation = outer; });
     const EntityDescription &entity = object.entity();
     const auto &attributes = entity.attributes();
     const auto &relationships = entity.relationships();

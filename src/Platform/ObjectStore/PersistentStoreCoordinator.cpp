@@ -15,7 +15,7 @@ namespace Platform {
 namespace {
 
 constexpr int FirstKeyBlock = 16;
-constexpr int LargestKeyBlock = 4096;
+constexpr int LargestKeyBlock = 65536;
 
 QString canonicalPath(const QString &path)
 {
@@ -71,15 +71,15 @@ PersistentStore *PersistentStoreCoordinator::addPersistentStore(const QString &t
     }
     std::lock_guard lock(d->mutex);
     if (persistentStoreForPath(path)) {
-        setError(error, operationError(
-                            QStringLiteral("The store at %1 is already added").arg(path)));
+        setError(error,
+                 operationError(QStringLiteral("The store at %1 is already added").arg(path)));
         return nullptr;
     }
     std::unique_ptr<SQLiteStore> store = SQLiteStore::open(path, m_model, options, error);
     if (!store)
         return nullptr;
-    d->stores.push_back(std::unique_ptr<PersistentStore>(
-        new PersistentStore(this, std::move(store), options)));
+    d->stores.push_back(
+        std::unique_ptr<PersistentStore>(new PersistentStore(this, std::move(store), options)));
     return d->stores.back().get();
 }
 
@@ -131,8 +131,9 @@ PersistentStore *PersistentStoreCoordinator::persistentStoreForObjectID(const Ob
     return nullptr;
 }
 
-std::optional<QVariantMap> PersistentStoreCoordinator::metadataForPersistentStore(
-    const QString &type, const QString &path, Error *error)
+std::optional<QVariantMap>
+PersistentStoreCoordinator::metadataForPersistentStore(const QString &type, const QString &path,
+                                                       Error *error)
 {
     if (type != SQLiteStoreType) {
         setError(error, operationError(QStringLiteral("Unsupported store type %1").arg(type)));
@@ -156,15 +157,16 @@ ObjectID PersistentStoreCoordinator::newObjectID(const EntityDescription &entity
     }
     SQLiteStore &store = d->stores.front()->sqliteStore();
     if (store.isReadOnly()) {
-        setError(error, operationError(QStringLiteral("The store at %1 is read-only")
-                                           .arg(store.path())));
+        setError(error,
+                 operationError(QStringLiteral("The store at %1 is read-only").arg(store.path())));
         return {};
     }
     QList<ObjectID> &reserved = d->reservedIDs[entity.name()];
     if (reserved.isEmpty()) {
-        // Blocks grow with use, so a few inserts waste few keys and many cost few commits.
+        // Blocks grow with use, so a few inserts waste few keys and many cost few commits
+        // (each allocation is a durable commit of its own).
         int &size = d->blockSizes[entity.name()];
-        size = size == 0 ? FirstKeyBlock : std::min(size * 2, LargestKeyBlock);
+        size = size == 0 ? FirstKeyBlock : std::min(size * 4, LargestKeyBlock);
         QList<ObjectID> allocated = store.allocateObjectIDs(entity.name(), size, error);
         if (allocated.isEmpty())
             return {};
