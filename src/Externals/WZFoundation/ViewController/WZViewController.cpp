@@ -6,17 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString stillUsedMessage(const WZViewController *controller)
-{
-    return u"View controller 0x%1(%2) will unload view but the view is still used"_s.arg(
-        QString::number(quintptr(controller), 16),
-        QString::fromLatin1(controller->metaObject()->className()));
-}
-
-} // namespace
-
 const Platform::ObjectClass &WZViewController::staticObjectClass()
 {
     static const auto info = Platform::ObjectClass::Builder<WZViewController>(u"WZViewController"_s)
@@ -28,17 +17,11 @@ const Platform::ObjectClass &WZViewController::staticObjectClass()
 
 WZViewController::WZViewController(const QString &nibName, QObject *parent)
     : Platform::ViewController(nibName, parent)
-{
-}
+{ }
 
 WZViewController::~WZViewController()
 {
-    Platform::View *view = loadedView();
-    if (!view)
-        return;
-    TAVREL_SOFT_ASSERT_MSG(!view->parentWidget(), stillUsedMessage(this), {});
-    WZCompatibility::wz_setViewController(view, nullptr);
-    // The base deletes a view that has no parent; one still in a view tree stays with it.
+    WZCompatibility::wz_detachViewAtDestruction(this);
 }
 
 Platform::View *WZViewController::loadedView()
@@ -55,20 +38,8 @@ void WZViewController::setViewInstalled(bool installed)
 
 void WZViewController::setView(Platform::View *newView)
 {
-    Platform::View *oldView = loadedView();
-    if (oldView == newView)
-        return;
-    const bool wasLoaded = oldView != nullptr;
-    if (oldView)
-        TAVREL_ASSERT(!oldView->parentWidget(), stillUsedMessage(this));
-    if (!newView && wasLoaded)
-        viewWillUnload();
-    if (oldView)
-        WZCompatibility::wz_setViewController(oldView, nullptr);
-    // The base stores the view and makes this controller its controller.
-    Platform::ViewController::setView(newView);
-    if (!newView && wasLoaded)
-        viewDidUnload();
+    WZCompatibility::wz_replaceView(this, this, newView,
+                                    [&] { Platform::ViewController::setView(newView); });
 }
 
 void WZViewController::viewDidInstall()

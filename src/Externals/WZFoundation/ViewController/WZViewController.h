@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Externals/WZFoundation/ViewController/NSView+WZCompatibility.h"
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/Foundation/Object.h"
 
@@ -34,7 +35,9 @@
     overrides are not reached from ~WZViewController; a subclass that needs them clears the
     view in its own destructor.
 */
-class WZViewController : public Platform::ViewController, public Platform::Object
+class WZViewController : public Platform::ViewController,
+                         public Platform::Object,
+                         public WZViewControllerProtocol
 {
     Q_OBJECT
     TAVREL_OBJECT(WZViewController, Platform::Object)
@@ -49,14 +52,14 @@ public:
 
     void setView(Platform::View *view) override;
 
-    virtual void viewWillUnload() {}
-    virtual void viewDidUnload() {}
-    virtual void viewWillInstall() {}
+    void viewWillUnload() override { }
+    void viewDidUnload() override { }
+    void viewWillInstall() override { }
     // Sets viewInstalled.
-    virtual void viewDidInstall();
-    virtual void viewWillUninstall() {}
+    void viewDidInstall() override;
+    void viewWillUninstall() override { }
     // Clears viewInstalled.
-    virtual void viewDidUninstall();
+    void viewDidUninstall() override;
 
     void viewWillMoveToWindow(Platform::Window *newWindow) override;
     void viewDidMoveToWindow() override;
