@@ -2,7 +2,7 @@
 // else by the prototype; each item hears its view enter and leave the window, also when the
 // content is replaced and when the collection view goes (the content is emptied first). The
 // first-responder notifications come only for changes that happened. The item's setView() rules
-// are the controller's: one table of (start state, new view) -> callbacks.
+// are the controller's (tested with it); here only that the item follows them.
 
 #include "Externals/WZFoundation/CollectionView/WZCollectionView.h"
 #include "Externals/WZFoundation/CollectionView/WZCollectionViewItem.h"
@@ -177,56 +177,21 @@ TEST_F(CollectionViewTest, FirstResponderChangesArePosted)
     center.removeObserver(resign);
 }
 
-struct ItemSetViewCase
+// The rules themselves are shared with WZViewController and tested there; this checks that the
+// item goes through them.
+TEST(CollectionViewItemTest, ClearingALoadedViewSendsTheUnloadCallbacks)
 {
-    const char *name;
-    bool loadFirst;
-    enum { Same, Other, None } newView;
-    QStringList expected;
-};
-
-class ItemSetViewTest : public ::testing::TestWithParam<ItemSetViewCase>
-{
-};
-
-TEST_P(ItemSetViewTest, SendsUnloadCallbacksOnlyWhenALoadedViewIsCleared)
-{
-    const ItemSetViewCase &c = GetParam();
     QStringList log;
     RecordingItem item(&log);
     item.setRepresentedObject(u"item"_s);
-    Platform::View *before = c.loadFirst ? item.view() : nullptr;
-    auto replacement = std::make_unique<Platform::View>();
-    switch (c.newView) {
-    case ItemSetViewCase::Same:
-        item.setView(before);
-        break;
-    case ItemSetViewCase::Other:
-        item.setView(replacement.get());
-        break;
-    case ItemSetViewCase::None:
-        item.setView(nullptr);
-        break;
-    }
-    EXPECT_EQ(log, c.expected);
-    if (c.newView == ItemSetViewCase::Other) {
-        EXPECT_EQ(replacement->viewController(), &item);
-        item.setView(nullptr);
-    }
-    if (before && c.newView != ItemSetViewCase::Same)
-        delete before;
+    item.setView(nullptr);
+    EXPECT_TRUE(log.isEmpty()) << "a view never loaded sends nothing";
+    Platform::View *loaded = item.view();
+    item.setView(nullptr);
+    EXPECT_EQ(log, (QStringList { u"item:willUnload"_s, u"item:didUnload"_s }));
+    EXPECT_EQ(loaded->viewController(), nullptr);
+    delete loaded;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ItemSetViewTest,
-    ::testing::Values(ItemSetViewCase { "SameView", true, ItemSetViewCase::Same, {} },
-                      ItemSetViewCase { "NilOnNeverLoaded", false, ItemSetViewCase::None, {} },
-                      ItemSetViewCase { "ReplaceLoaded", true, ItemSetViewCase::Other, {} },
-                      ItemSetViewCase { "NilOnLoaded",
-                                        true,
-                                        ItemSetViewCase::None,
-                                        { u"item:willUnload"_s, u"item:didUnload"_s } }),
-    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CollectionViewItemTest, ClearingAViewThatIsStillUsedFailsTheAssertion)
 {

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -241,6 +242,18 @@ TEST_F(AlertTest, SynchronousSheetReturnsTheResponseAndRequiresTheMainThread)
         }
     }).join();
     EXPECT_TRUE(threw);
+}
+
+TEST_F(AlertTest, SheetWithoutAHandlerShowsAndEnds)
+{
+    Platform::Alert alert;
+    alert.setMessageText(u"Saved."_s);
+    alert.addButton(u"OK"_s);
+    Blocks::vkt_beginSheetModalForWindow(alert, &window);
+    ASSERT_EQ(presenter.openSheets(), 1);
+    presenter.finish(0);
+    EXPECT_EQ(presenter.openSheets(), 0);
+    QCoreApplication::processEvents(); // nothing is left to call
 }
 
 TEST_F(AlertTest, ParkedHandlerStaysWithItsAlertAndIsNotCalledBySheets)

@@ -122,6 +122,11 @@ void wz_beginSheetApplicationModalForWindow(Platform::Alert &alert, Platform::Wi
     Platform::RunLoop::main().runModal(nullptr);
 }
 
+void vkt_beginSheetModalForWindow(Platform::Alert &alert, Platform::Window *window)
+{
+    alert.beginSheetModalForWindow(window, nullptr);
+}
+
 Platform::ModalResponse vkt_runSheetModalForWindow(Platform::Alert &alert, Platform::Window *window)
 {
     // The modal loop below can only run on the main thread's event loop.

@@ -54,6 +54,9 @@ void wz_beginSheetModalForWindow(Platform::Alert &alert, Platform::Window *windo
 // until it ends; the handler runs after this returns.
 void wz_beginSheetApplicationModalForWindow(Platform::Alert &alert, Platform::Window *window,
                                             SheetHandler handler);
+// Shows the alert as a sheet on \a window with no handler: whoever needs the answer reads it
+// another way (the synchronous form below stops its modal loop with it).
+void vkt_beginSheetModalForWindow(Platform::Alert &alert, Platform::Window *window);
 // Shows the alert as a sheet on \a window, waits for it to end and returns the response. Hard
 // assertion (main thread) when called from another thread.
 Platform::ModalResponse vkt_runSheetModalForWindow(Platform::Alert &alert,

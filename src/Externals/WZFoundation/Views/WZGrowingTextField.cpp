@@ -47,10 +47,10 @@ WZGrowingTextField::~WZGrowingTextField() = default;
 
 Platform::AttributedString WZGrowingTextField::attributedStringValue() const
 {
+    // Edits are read back from the document on the first read after them.
     if (m_valueStale) {
-        auto *self = const_cast<WZGrowingTextField *>(this);
-        self->m_value = Platform::attributedStringFromDocument(*document());
-        self->m_valueStale = false;
+        m_value = Platform::attributedStringFromDocument(*document());
+        m_valueStale = false;
     }
     return m_value;
 }

@@ -100,8 +100,8 @@ private:
 
     qint64 m_numberOfLines = 0;
     mutable int m_widthForIntrinsicSize = -1;
-    Platform::AttributedString m_value;
-    bool m_valueStale = false;
+    mutable Platform::AttributedString m_value;
+    mutable bool m_valueStale = false;
     bool m_settingValue = false;
     mutable std::unique_ptr<QTextDocument> m_layoutManagerForTextMetrics;
     WZGrowingTextFieldDelegate *m_delegate = nullptr;
