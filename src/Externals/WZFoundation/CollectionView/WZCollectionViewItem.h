@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Externals/WZFoundation/ViewController/NSView+WZCompatibility.h"
+#include "Externals/WZFoundation/ViewController/WZViewControllerLifecycle.h"
 #include "Platform/AppKit/CollectionView.h"
-#include "Platform/Foundation/Object.h"
 
 /*!
     \brief A collection view item with the kit controller's install lifecycle: the same
@@ -14,13 +13,10 @@
     viewDidUninstall() call the base first. viewInstalled() is key-value observable. The item
     sends itself viewDidLoad() after loading its view.
 
-    \note Main thread only. A view that still has a superview must not be replaced or cleared
-    (hard assertion "View controller %p(%@) will unload view but the view is still used"; a
-    soft one at destruction).
+    \note Main thread only. The rules for replacing and clearing the view, and at destruction,
+    are those of WZViewControllerLifecycle.
 */
-class WZCollectionViewItem : public Platform::CollectionViewItem,
-                             public Platform::Object,
-                             public WZViewControllerProtocol
+class WZCollectionViewItem : public WZViewControllerLifecycle<Platform::CollectionViewItem>
 {
     Q_OBJECT
     TAVREL_OBJECT(WZCollectionViewItem, Platform::Object)
@@ -29,24 +25,4 @@ public:
     // \a nibName empty: viewNibName() (the class name).
     explicit WZCollectionViewItem(const QString &nibName = {}, QObject *parent = nullptr);
     ~WZCollectionViewItem() override;
-
-    bool viewInstalled() const { return m_viewInstalled; }
-    void setViewInstalled(bool installed);
-
-    void setView(Platform::View *view) override;
-
-    void viewWillUnload() override { }
-    void viewDidUnload() override { }
-    void viewWillInstall() override { }
-    // Sets viewInstalled.
-    void viewDidInstall() override;
-    void viewWillUninstall() override { }
-    // Clears viewInstalled.
-    void viewDidUninstall() override;
-
-    void viewWillMoveToWindow(Platform::Window *newWindow) override;
-    void viewDidMoveToWindow() override;
-
-private:
-    bool m_viewInstalled = false;
 };
