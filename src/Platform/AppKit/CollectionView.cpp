@@ -37,25 +37,42 @@ CollectionView::~CollectionView()
 
 void CollectionView::removeItems()
 {
-    // Views leave first (with their window hooks), then their items delete them.
-    for (const auto &item : m_items) {
+    // Taken out first: an item told that its view leaves may set new content.
+    std::vector<std::unique_ptr<CollectionViewItem>> items;
+    items.swap(m_items);
+    // Views leave first (with their window hooks). The items, and with them their views, go on
+    // a later pass: one of them may be the caller, deep in its own callback.
+    for (auto &item : items) {
         if (item->isViewLoaded())
             item->view()->removeFromSuperview();
+        item.release()->deleteLater();
     }
-    m_items.clear();
 }
 
 void CollectionView::setContent(const QVariantList &content)
 {
     removeItems();
     m_content = content;
-    for (const QVariant &object : content) {
+    const QVariantList objects = content;
+    std::vector<std::unique_ptr<CollectionViewItem>> items;
+    for (const QVariant &object : objects) {
         CollectionViewItem *item = newItemForRepresentedObject(object);
         if (!item)
             continue;
         item->setParent(nullptr);
         item->setCollectionView(this);
-        m_items.emplace_back(item);
+        items.emplace_back(item);
+    }
+    m_items = std::move(items);
+    // Adding a view installs its item, which may set new content: that call shows its own
+    // items, and this one stops.
+    const quint64 generation = ++m_contentGeneration;
+    QList<CollectionViewItem *> shown;
+    for (const auto &item : m_items)
+        shown.append(item.get());
+    for (CollectionViewItem *item : std::as_const(shown)) {
+        if (m_contentGeneration != generation)
+            return;
         addSubview(item->view());
     }
     tile();

@@ -53,7 +53,8 @@ private:
     The view takes first-responder status, on a click as well.
 
     \note Main thread only. Items and their views belong to the collection view; a new content
-    deletes the old items after taking their views out.
+    takes the old items' views out at once and deletes the items (with their views) on a later
+    pass of the event loop, so an item may set new content from its own callbacks.
 */
 class CollectionView : public View
 {
@@ -113,6 +114,7 @@ private:
     int m_maxNumberOfColumns = 0;
     QColor m_backgroundColor;
     bool m_tiling = false;
+    quint64 m_contentGeneration = 0;
 };
 
 } // namespace Platform

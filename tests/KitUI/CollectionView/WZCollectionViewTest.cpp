@@ -11,6 +11,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QtCore/QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -118,7 +120,34 @@ TEST_F(CollectionViewTest, ReplacedItemsHearTheirViewsLeaveBeforeTheyGo)
     EXPECT_EQ(log,
               (QStringList { u"a:willUninstall"_s, u"a:didUninstall"_s, u"b:willInstall"_s,
                              u"b:didInstall"_s }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull()) << "the collection view deletes items it no longer shows";
+}
+
+TEST_F(CollectionViewTest, AnItemThatSetsNewContentWhileInstallingIsSafe)
+{
+    class Resetting : public RecordingItem
+    {
+    public:
+        Resetting(QStringList *log, WZCollectionView *collection)
+            : RecordingItem(log)
+            , m_collection(collection)
+        { }
+        void viewDidInstall() override
+        {
+            RecordingItem::viewDidInstall();
+            if (representedObject() == QVariant(u"reset"_s))
+                m_collection->setContent({ u"x"_s });
+        }
+
+    private:
+        WZCollectionView *m_collection;
+    };
+    collection->setItemPrototype([this] { return new Resetting(&log, collection); });
+    collection->setContent({ u"reset"_s, u"b"_s });
+    ASSERT_EQ(collection->numberOfItems(), 1);
+    EXPECT_EQ(collection->itemAtIndex(0)->representedObject(), QVariant(u"x"_s));
+    EXPECT_EQ(collection->subviews().size(), 1) << "the replaced items left no view behind";
 }
 
 TEST_F(CollectionViewTest, DestructionEmptiesTheContentFirst)
