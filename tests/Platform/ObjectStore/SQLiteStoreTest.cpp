@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
                 const auto fresh = store.allocateObjectIDs(QStringLiteral("Color"), 1).first();
                 changes.insertedRows += StoreRow { fresh, { { QStringLiteral("red"), 1 << 20 } } };
             },
-            ManagedObjectValidationError },
+            ValidationNumberTooLargeError },
         SaveFault { "TargetNotStored",
                     [](SQLiteStore &store, StoreChangeSet &changes, const ObjectID &) {
                         const auto missing
