@@ -540,6 +540,25 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
     EXPECT_EQ(rows->first().values.value(QStringLiteral("layer")).value<ObjectID>(),
               layer->objectID());
 
+    // A long ID list (result sets hold thousands) still runs in SQL, also negated.
+    QList<ObjectID> many;
+    for (ManagedObject *object : *objects)
+        many.append(object->objectID());
+    const EntityDescription *quotationEntity = model().entityNamed(QStringLiteral("Quotation"));
+    for (qint64 key = 0; key < 3000; ++key)
+        many.append(ObjectID(quotationEntity, 1000000 + key, layer->objectID().storeUUID()));
+    for (const bool negated : { false, true }) {
+        FetchRequest listed(QStringLiteral("Quotation"),
+                            *Predicate::parse(negated ? QStringLiteral("NOT (self IN %@)")
+                                                      : QStringLiteral("self IN %@"),
+                                              { QVariant::fromValue(many) }));
+        listed.evaluation = FetchRequest::Evaluation::SQLOnly;
+        Error error;
+        const auto found = context->fetchObjectIDs(listed, &error);
+        ASSERT_TRUE(found) << error.debugDescription().toStdString();
+        EXPECT_EQ(found->size(), negated ? 1 : 2);
+    }
+
     auto fresh = makeContext();
     FetchRequest all(QStringLiteral("Quotation"));
     all.returnsObjectsAsFaults = false;
