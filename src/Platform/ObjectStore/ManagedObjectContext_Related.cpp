@@ -55,6 +55,10 @@ ManagedObjectContextPrivate::changedObjectsOfKind(const EntityDescription *entit
     QList<ManagedObject *> result;
     QSet<ManagedObject *> seen;
     const auto consider = [&](ManagedObject *object) {
+        // An object inserted here is unknown below, so nothing there reaches it; an object
+        // that reaches it here changed itself to do so.
+        if (ManagedObjectPrivate::get(object)->inserted)
+            return;
         if (!seen.contains(object) && object->entity().isKindOfEntity(entity)) {
             seen.insert(object);
             result.append(object);

@@ -144,7 +144,7 @@ struct ManagedObjectContextPrivate
     std::optional<QList<ObjectID>> fetchIDsIncludingPending(const FetchRequest &request,
                                                             Error *error);
     QList<ManagedObject *> changedObjectsOfEntity(const FetchRequest &request) const;
-    // The objects changed here that are of \a entity or a subentity.
+    // The objects changed (not inserted) here that are of \a entity or a subentity.
     QList<ManagedObject *> changedObjectsOfKind(const EntityDescription *entity) const;
     // For a predicate through relationships: conditions ("layer IN {...}", "ANY links IN
     // {...}") that find the objects reaching an object changed here along one of its key

@@ -339,7 +339,9 @@ TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
 
 // --- fetches with pending changes ------------------------------------------------------------
 
-enum class Where { Child, Parent };
+// Where the change is made: in the context that fetches, its parent, or the parent's parent
+// (with an unchanged context between).
+enum class Where { Child, Parent, Grandparent };
 // The first three change the object fetched for; the others change an object related to it
 // (its layer, the layer's document, its links), which leaves it unchanged itself.
 enum class Change {
@@ -401,7 +403,8 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
     const ObjectID documentID
         = target->toOne(QStringLiteral("layer"))->toOne(QStringLiteral("document"))->objectID();
     const ObjectID otherID = other->objectID();
-    auto child = makeChild(context);
+    auto middle = c.where == Where::Grandparent ? makeChild(context) : nullptr;
+    auto child = makeChild(middle ? middle : context);
     ManagedObjectContext &changing = c.where == Where::Child ? *child : *context;
     changing.performAndWait([&] {
         ManagedObject *object = nullptr;
@@ -463,6 +466,8 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
 
     // Once saved all the way, the store agrees.
     save(*child);
+    if (middle)
+        save(*middle);
     save(*context);
     EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QString::fromLatin1(c.predicate)), [&] {
         QStringList sorted = names;
@@ -504,6 +509,12 @@ const PendingCase pendingCases[] = {
     { "LinkDeletedInParent", Where::Parent, Change::DeleteLink, "links.@count == 0", true },
     { "LinkRenamedInChild", Where::Child, Change::RenameLink, "ANY links.name == 'renamed'", true },
     { "LinkRenamedInParent", Where::Parent, Change::RenameLink, "ANY links.name == 'tl'", false },
+    { "UpdateInGrandparent", Where::Grandparent, Change::Update, "number == 2", true },
+    { "DeleteInGrandparent", Where::Grandparent, Change::Delete, "TRUEPREDICATE", false },
+    { "LayerMovedInGrandparent", Where::Grandparent, Change::MoveLayer,
+      "layer.document.name == 'd2'", true },
+    { "LinkDeletedInGrandparent", Where::Grandparent, Change::DeleteLink, "links.@count == 0",
+      true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingFetchTest, ::testing::ValuesIn(pendingCases),
