@@ -358,16 +358,22 @@ TEST_F(ManagedObjectTest, RefreshAnnouncesRelationshipsAndKeepsOwnChanges)
     });
     ASSERT_EQ(saves.notifications.size(), 1);
 
-    // Here: a change of the document's own, of a relationship.
+    // Here: changes of the document's own, of relationships; the colour has no inverse, so
+    // only the document can write it.
     document->addToMany(QStringLiteral("tags"), tag);
+    ManagedObject *ownColor = context->insertNewObject(QStringLiteral("Color"));
+    ownColor->setValue(QStringLiteral("red"), 5);
+    document->setToOne(QStringLiteral("color"), ownColor);
     context->processPendingChanges();
     Recorder recorder;
-    for (const QString &key : { Name, QStringLiteral("layers"), QStringLiteral("tags") })
+    for (const QString &key :
+         { Name, QStringLiteral("layers"), QStringLiteral("tags"), QStringLiteral("color") })
         document->addObserver(&recorder, key, KeyValueObservingOptionNew, nullptr);
     quotation->addObserver(&recorder, QStringLiteral("layer"), KeyValueObservingOptionNew, nullptr);
     ChangeRecorder changes(context.get());
     context->mergeChangesFromContextDidSave(saves.notifications.first());
-    for (const QString &key : { Name, QStringLiteral("layers"), QStringLiteral("tags") })
+    for (const QString &key :
+         { Name, QStringLiteral("layers"), QStringLiteral("tags"), QStringLiteral("color") })
         document->removeObserver(&recorder, key);
     quotation->removeObserver(&recorder, QStringLiteral("layer"));
 
@@ -378,6 +384,7 @@ TEST_F(ManagedObjectTest, RefreshAnnouncesRelationshipsAndKeepsOwnChanges)
     EXPECT_EQ(label(quotation->toOne(QStringLiteral("layer"))), QStringLiteral("l2"));
     EXPECT_EQ(document->toManyCount(QStringLiteral("layers")), 2);
     EXPECT_TRUE(document->toManyContains(QStringLiteral("tags"), tag));
+    EXPECT_EQ(document->toOne(QStringLiteral("color")), ownColor);
     EXPECT_EQ(color->integerValue(QStringLiteral("red")), 9);
     EXPECT_TRUE(color->events.contains(QStringLiteral("snapshot:%1").arg(SnapshotEventRefresh)))
         << color->events.join(u' ').toStdString();
@@ -389,6 +396,8 @@ TEST_F(ManagedObjectTest, RefreshAnnouncesRelationshipsAndKeepsOwnChanges)
     EXPECT_TRUE(document->isUpdated());
     save(*context);
     EXPECT_EQ(storedNames(QStringLiteral("Document"), QStringLiteral("tags.@count == 1")),
+              QStringList { QStringLiteral("d2") });
+    EXPECT_EQ(storedNames(QStringLiteral("Document"), QStringLiteral("color.red == 5")),
               QStringList { QStringLiteral("d2") });
 
     // A refresh called on its own reports the object under "refreshed".
