@@ -122,6 +122,7 @@ TEST_F(StoreKill, AKillAtEveryFileOperationLeavesTheLastCompletedSave)
         operations = output.mid(at + 3).trimmed().toLongLong();
     }
     ASSERT_GT(operations, 4);
+    RecordProperty("fileOperations", int(operations));
     for (qint64 n = 1; n <= operations; ++n) {
         QProcess helper;
         startHelper(helper, { QStringLiteral("--kill-at-io"), QString::number(n) });
