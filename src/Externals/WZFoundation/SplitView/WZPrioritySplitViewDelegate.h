@@ -74,8 +74,8 @@ public:
     QList<WZPrioritySplitViewItemPtr> sortedItemsByDescendingPriority() const;
 
 private:
-    double constrainCoordinate(Platform::SplitView *splitView, double proposed,
-                               qint64 dividerIndex, bool minimum) const;
+    double constrainCoordinate(Platform::SplitView *splitView, double proposed, qint64 dividerIndex,
+                               bool minimum) const;
 
     QPointer<Platform::SplitView> m_splitView;
     QList<WZPrioritySplitViewItemPtr> m_items;
