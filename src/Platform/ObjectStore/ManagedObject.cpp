@@ -630,6 +630,18 @@ void ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &
     }
 }
 
+void ManagedObject::willAccessValueForKey(const QString &key) const
+{
+    d->ensureLoaded();
+    if (key.isEmpty())
+        return;
+    const int index = d->relationshipIndex(key);
+    if (index >= 0)
+        d->ensureRelationshipLoaded(index);
+}
+
+void ManagedObject::didAccessValueForKey(const QString &) const { }
+
 bool ManagedObject::automaticallyNotifiesObserversForKey(const QString &key) const
 {
     return Object::automaticallyNotifiesObserversForKey(key);
@@ -645,10 +657,18 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
     const int index = d->attributeIndex(key);
     TAVREL_ASSERT(index >= 0, QStringLiteral("%1 has no attribute %2").arg(entityName(), key));
     QVariant coerced;
-    TAVREL_ASSERT(d->entity->attributes()[size_t(index)].coerceValue(value, &coerced),
-                  QStringLiteral("Unacceptable type of value for attribute: property = \"%1\"; "
-                                 "entity = %2")
-                      .arg(key, entityName()));
+    const AttributeDescription &attribute = d->entity->attributes()[size_t(index)];
+    if (!attribute.coerceValue(value, &coerced)) {
+        // A whole number outside the kind's range is kept exactly; validation refuses it at
+        // the save (1610, 1620), so it is never cut to fit.
+        const AttributeDescription::IntegerFit fit = attribute.integerFit(value);
+        TAVREL_ASSERT(fit == AttributeDescription::IntegerFit::TooSmall
+                          || fit == AttributeDescription::IntegerFit::TooLarge,
+                      QStringLiteral("Unacceptable type of value for attribute: property = "
+                                     "\"%1\"; entity = %2")
+                          .arg(key, entityName()));
+        coerced = value;
+    }
     d->ensureLoaded();
     if (sameValue(d->values.attributes.at(index), coerced))
         return;
@@ -1013,6 +1033,14 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
                             validationError(this, ValidationMissingMandatoryPropertyError, key,
                                             value,
                                             QStringLiteral("%1 is a required value.").arg(key)));
+        }
+        if (!isNil(value)) {
+            Error rangeError;
+            if (!attribute->validateIntegerRange(value, &rangeError)) {
+                return setError(error,
+                                validationError(this, rangeError.code(), key, value,
+                                                rangeError.localizedDescription()));
+            }
         }
     } else if (const RelationshipDescription *relationship = d->entity->relationshipNamed(key)) {
         const qsizetype count

@@ -540,7 +540,7 @@ void ManagedObjectContext::processPendingChanges()
     const auto done = qScopeGuard([&] { d->processing = false; });
 
     d->applyPendingDeletes();
-    if (d->batch.isEmpty() && d->snapshotEvents.isEmpty())
+    if (d->batch.isEmpty() && d->snapshotEvents.isEmpty() && d->refreshed.isEmpty())
         return;
 
     QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
@@ -583,7 +583,7 @@ void ManagedObjectContext::processPendingChanges()
         if (!it.key()->isDeleted() && !ManagedObjectPrivate::get(it.key())->removed)
             it.key()->awakeFromSnapshotEvents(it.value());
     }
-    d->postDidChange(insertedNow, updatedNow, deletedNow);
+    d->postDidChange(insertedNow, updatedNow, deletedNow, std::exchange(d->refreshed, {}));
 }
 
 void ManagedObjectContextPrivate::postDidChange(const QSet<ManagedObject *> &insertedNow,
@@ -820,15 +820,49 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     }
     if (od->fault)
         return;
-    const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(od->objectID);
+    d->refreshKeepingChanges(object);
+}
+
+void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    const std::optional<ObjectSnapshot> loaded = loadSnapshot(od->objectID);
     if (!loaded)
         return;
+    const EntityDescription &entity = *od->entity;
     const QStringList own
-        = od->committed ? changedKeys(*od->entity, *od->committed, od->values) : QStringList();
-    ManagedObject probe(*od->entity);
+        = od->committed ? changedKeys(entity, *od->committed, od->values) : QStringList();
+    ManagedObject probe(entity);
     ManagedObjectPrivate *fresh = ManagedObjectPrivate::get(&probe);
     fresh->applySnapshot(*loaded);
-    ObjectState target = fresh->values;
+    // The saved state, with every relationship that is loaded here resolved to objects, so
+    // that changes of relationships are seen (and announced) like those of attributes, and
+    // the object's own relationship changes still differ from the saved state at its save.
+    ObjectState saved = fresh->values;
+    for (qsizetype i = 0; i < saved.relationships.size(); ++i) {
+        if (!od->values.relationships.at(i).loaded)
+            continue;
+        const RelationshipDescription &relationship = od->relationship(int(i));
+        std::optional<QList<ObjectID>> ids;
+        if (loaded->relationships.value(i))
+            ids = *loaded->relationships.at(i);
+        else
+            ids = loadRelationship(od->objectID, relationship);
+        RelationshipSlot &slot = saved.relationships[i];
+        if (!ids) {
+            // Unreadable: keep the state known before.
+            slot = od->committed ? od->committed->relationships.at(i)
+                                 : od->values.relationships.at(i);
+            continue;
+        }
+        slot = RelationshipSlot();
+        slot.loaded = true;
+        for (const ObjectID &id : std::as_const(*ids)) {
+            if (ManagedObject *member = memberForID(id))
+                slot.members.append(member);
+        }
+    }
+    ObjectState target = saved;
     for (const QString &key : own) {
         const int attribute = od->attributeIndex(key);
         if (attribute >= 0)
@@ -837,20 +871,18 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
         if (relationship >= 0)
             target.relationships[relationship] = od->values.relationships.at(relationship);
     }
-    QStringList keys;
-    for (size_t i = 0; i < od->entity->attributes().size(); ++i) {
-        if (od->values.attributes.at(qsizetype(i)) != target.attributes.at(qsizetype(i)))
-            keys.append(od->entity->attributes()[i].name());
-    }
-    for (const QString &key : std::as_const(keys))
+    const QStringList keys = changedKeys(entity, od->values, target);
+    for (const QString &key : keys)
         object->willChangeValueForKey(key);
     od->values = target;
-    if (od->committed) {
-        ObjectState saved = fresh->values;
+    if (od->committed)
         od->committed = saved;
-    }
     for (auto it = keys.crbegin(); it != keys.crend(); ++it)
         object->didChangeValueForKey(*it);
+    if (!keys.isEmpty()) {
+        refreshed.insert(object);
+        scheduleProcessing();
+    }
     object->awakeFromSnapshotEvents(SnapshotEventRefresh);
 }
 
@@ -878,6 +910,7 @@ void ManagedObjectContext::reset()
     d->batch.clear();
     d->deletesToProcess.clear();
     d->snapshotEvents.clear();
+    d->refreshed.clear();
     NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification,
                                              this, { { NSInvalidatedAllObjectsKey, true } });
     for (ManagedObject *object : objects) {

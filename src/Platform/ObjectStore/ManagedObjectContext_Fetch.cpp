@@ -119,7 +119,9 @@ Predicate predicateWithObjectIDs(const Predicate &predicate)
 Error noStoreError()
 {
     return Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                       QStringLiteral("The context has no store"));
+                       QStringLiteral("The context has no store to use: its coordinator has "
+                                      "none, or more than one (a context works over exactly "
+                                      "one store)"));
 }
 
 ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values)
@@ -166,8 +168,9 @@ PersistentStore *ManagedObjectContextPrivate::store() const
     PersistentStoreCoordinator *coordinator = q->persistentStoreCoordinator();
     if (!coordinator)
         return nullptr;
+    // Exactly one: objects carry no choice of store, so several would be guesswork.
     const QList<PersistentStore *> stores = coordinator->persistentStores();
-    return stores.isEmpty() ? nullptr : stores.first();
+    return stores.size() == 1 ? stores.first() : nullptr;
 }
 
 namespace {
@@ -304,42 +307,24 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
         applyPendingDeletes();
     FetchRequest base = request;
     base.predicate = predicateWithObjectIDs(request.predicate);
-    const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
-    const bool merge = !changed.isEmpty();
+    QList<ManagedObject *> changed = changedObjectsOfEntity(request);
+    const QList<Predicate> probes = relatedChangeProbes(request);
+    const bool merge = !changed.isEmpty() || !probes.isEmpty();
     if (merge) {
         base.fetchLimit = 0;
         base.fetchOffset = 0;
     }
-    std::optional<QList<ObjectID>> ids;
-    if (parent) {
-        ManagedObjectContext *parentContext = parent.get();
-        parentContext->performAndWait([&] {
-            ids = ManagedObjectContextPrivate::get(parentContext)
-                      ->fetchIDsIncludingPending(base, error);
-        });
-    } else if (PersistentStore *target = store()) {
-        if (storeRows) {
-            base.propertiesToFetch.clear();
-            std::optional<QList<StoreRow>> rows;
-            target->coordinator()->performAndWait(
-                [&] { rows = target->sqliteStore().fetchRows(base, error); });
-            if (rows) {
-                ids.emplace();
-                ids->reserve(rows->size());
-                for (const StoreRow &row : std::as_const(*rows))
-                    ids->append(row.objectID);
-                *storeRows = std::move(*rows);
-            }
-        } else {
-            target->coordinator()->performAndWait(
-                [&] { ids = target->sqliteStore().fetchObjectIDs(base, error); });
-        }
-    } else {
-        setError(error, noStoreError());
-        return std::nullopt;
-    }
+    const std::optional<QList<ObjectID>> ids = fetchIDsBelow(base, error, storeRows);
     if (!ids || !merge)
         return ids;
+    if (!probes.isEmpty()) {
+        // Unchanged objects whose related objects changed here are judged here too.
+        const std::optional<QList<ManagedObject *>> reaching
+            = objectsReachingChanges(base, probes, changed, error);
+        if (!reaching)
+            return std::nullopt;
+        changed += *reaching;
+    }
 
     QList<ObjectID> result = *ids;
     QSet<ObjectID> present(result.cbegin(), result.cend());
@@ -391,7 +376,8 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     // Straight from the store's rows when nothing here changes the answer: one query fills
     // every object.
     if (!d->parent && !request.returnsObjectsAsFaults
-        && d->changedObjectsOfEntity(request).isEmpty()) {
+        && d->changedObjectsOfEntity(request).isEmpty()
+        && d->relatedChangeProbes(request).isEmpty()) {
         FetchRequest base = request;
         base.propertiesToFetch.clear();
         const std::optional<QList<StoreRow>> rows = fetchDictionaries(base, error);
@@ -480,7 +466,7 @@ std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, E
 {
     if (request.includesPendingChanges)
         d->applyPendingDeletes();
-    if (d->changedObjectsOfEntity(request).isEmpty()) {
+    if (d->changedObjectsOfEntity(request).isEmpty() && d->relatedChangeProbes(request).isEmpty()) {
         FetchRequest base = request;
         base.predicate = predicateWithObjectIDs(request.predicate);
         if (d->parent) {

@@ -155,6 +155,15 @@ ObjectID PersistentStoreCoordinator::newObjectID(const EntityDescription &entity
         setError(error, operationError(QStringLiteral("The coordinator has no store")));
         return {};
     }
+    if (d->stores.size() > 1) {
+        // Which store would hold the object is not decided anywhere: refuse rather than guess.
+        setError(error,
+                 operationError(QStringLiteral("The coordinator has %1 stores; contexts "
+                                               "insert and save only over a coordinator "
+                                               "with exactly one store")
+                                    .arg(d->stores.size())));
+        return {};
+    }
     SQLiteStore &store = d->stores.front()->sqliteStore();
     if (store.isReadOnly()) {
         setError(error,
