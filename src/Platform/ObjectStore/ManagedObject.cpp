@@ -155,6 +155,10 @@ struct ValidationScope
 {
     const ManagedObject *object = nullptr;
     std::shared_ptr<const ValidatorRegistry::Validators> validators;
+    // The property being checked: its name (the entity's own string) and description.
+    const QString *key = nullptr;
+    const AttributeDescription *attribute = nullptr;
+    const RelationshipDescription *relationship = nullptr;
 };
 thread_local const ValidationScope *t_validation = nullptr;
 
@@ -1027,7 +1031,14 @@ void ManagedObject::registerKeyValidator(const ObjectClass &objectClass, const Q
 
 bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *error)
 {
-    if (const AttributeDescription *attribute = d->entity->attributeNamed(key)) {
+    // Called by validateProperties() for the property it checks: the description is known.
+    const bool known = t_validation && t_validation->object == this && t_validation->key == &key;
+    const AttributeDescription *attribute
+        = known ? t_validation->attribute : d->entity->attributeNamed(key);
+    const RelationshipDescription *relationship = known ? t_validation->relationship : nullptr;
+    if (!known && !attribute)
+        relationship = d->entity->relationshipNamed(key);
+    if (attribute) {
         if (isNil(value) && !attribute->isOptional()) {
             return setError(error,
                             validationError(this, ValidationMissingMandatoryPropertyError, key,
@@ -1042,7 +1053,7 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
                                                 rangeError.localizedDescription()));
             }
         }
-    } else if (const RelationshipDescription *relationship = d->entity->relationshipNamed(key)) {
+    } else if (relationship) {
         const qsizetype count
             = relationship->isToMany() ? ToMany::count(value) : (isNil(value) ? 0 : 1);
         if (!relationship->isToMany() && count == 0 && !relationship->isOptional()) {
@@ -1068,8 +1079,8 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
     }
     KeyValidator validator;
     if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
-        if (t_validation && t_validation->object == this) {
-            if (!t_validation->validators->isEmpty())
+        if (known) {
+            if (t_validation->validators && !t_validation->validators->isEmpty())
                 validator = t_validation->validators->value(key);
         } else {
             std::lock_guard lock(registry.mutex);
@@ -1086,12 +1097,12 @@ bool validateProperties(ManagedObject &object, Error *error)
     QList<Error> errors;
     ManagedObjectPrivate *d = ManagedObjectPrivate::get(&object);
     ValidationScope scope;
+    scope.object = &object;
     if (ValidatorRegistry &registry = ValidatorRegistry::shared(); registry.any) {
         std::lock_guard lock(registry.mutex);
-        scope.object = &object;
         scope.validators = registry.validatorsFor(object.objectClass());
     }
-    const ValidationScope *outer = std::exchange(t_validation, scope.object ? &scope : nullptr);
+    const ValidationScope *outer = std::exchange(t_validation, &scope);
     const auto restore = qScopeGuard([&] { t_validation = outer; });
     const EntityDescription &entity = object.entity();
     const auto &attributes = entity.attributes();
@@ -1112,6 +1123,10 @@ bool validateProperties(ManagedObject &object, Error *error)
         }
         QVariant value = current;
         Error failure;
+        scope.key = &key;
+        scope.attribute = i < attributes.size() ? &attributes[i] : nullptr;
+        scope.relationship
+            = i < attributes.size() ? nullptr : &relationships[i - attributes.size()];
         if (!object.validateValue(key, value, &failure)) {
             errors.append(failure.isNull()
                               ? validationError(&object, ManagedObjectValidationError, key, value,
