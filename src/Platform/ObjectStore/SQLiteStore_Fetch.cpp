@@ -63,12 +63,19 @@ public:
 
     std::optional<StoreRow> read(const SQLiteStatement &statement)
     {
-        const QString entityName = statement.column(1).toString();
-        const ReadPlan *plan = planFor(entityName);
+        // Rows of one entity follow each other: the plan of the last one usually serves.
+        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
+        const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement.get(), 1) : 0);
+        if (!m_lastPlan || nameBytes != m_lastName) {
+            m_lastPlan = planFor(QString::fromUtf8(nameBytes));
+            m_lastName = nameBytes.toByteArray();
+        }
+        const ReadPlan *plan = m_lastPlan;
         if (!plan)
             return std::nullopt;
         StoreRow row;
         row.objectID = ObjectID(plan->entity, statement.columnInt64(0), d->storeUUID);
+        row.values.reserve(qsizetype(plan->columns.size()));
         for (const ReadPlan::Column &column : plan->columns) {
             const QVariant stored = statement.column(column.index);
             if (isNil(stored))
@@ -118,6 +125,8 @@ private:
     QStringList m_columns;
     QSet<QString> m_wanted;
     QHash<QString, ReadPlan> m_plans;
+    const ReadPlan *m_lastPlan = nullptr; // null also when the last name had no plan
+    QByteArray m_lastName;
 };
 
 } // namespace
