@@ -138,6 +138,8 @@ struct ManagedObjectContextPrivate
     std::optional<QList<ObjectID>> fetchIDsIncludingPending(const FetchRequest &request,
                                                             Error *error);
     QList<ManagedObject *> changedObjectsOfEntity(const FetchRequest &request) const;
+    std::optional<QList<StoreRow>> fetchRowsIncludingPending(const FetchRequest &request,
+                                                             Error *error);
 
     static ManagedObjectContextPrivate *get(ManagedObjectContext *context)
     {
