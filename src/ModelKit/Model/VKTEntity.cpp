@@ -280,21 +280,30 @@ bool VKTEntity::validateUuidData(QVariant &value, Platform::Error *error)
     return true;
 }
 
+bool VKTEntity::fetchRequestWithResultType(const VKTResultType &resultType,
+                                           Platform::FetchRequest *request)
+{
+    const QString entityName = VKTEntityNameFromResultType(resultType);
+    if (entityName.isEmpty())
+        return false;
+    *request = Platform::FetchRequest(entityName);
+    if (resultType.entityType == VKTEntityTypeRelation)
+        request->predicate = Platform::Predicate::equal(
+            u"relationType"_s, QVariant::fromValue(qint64(resultType.relationType)));
+    else if (resultType.entityType == VKTEntityTypeGroup)
+        request->predicate = Platform::Predicate::equal(
+            u"itemEntityType"_s, QVariant::fromValue(qint64(resultType.itemEntityType)));
+    return true;
+}
+
 QList<Platform::ManagedObject *>
 VKTEntity::allWithResultType(const VKTResultType &resultType,
                              Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
-    const QString entityName = VKTEntityNameFromResultType(resultType);
-    if (entityName.isEmpty())
+    Platform::FetchRequest request;
+    if (!fetchRequestWithResultType(resultType, &request))
         return {};
-    Platform::FetchRequest request(entityName);
-    if (resultType.entityType == VKTEntityTypeRelation)
-        request.predicate = Platform::Predicate::equal(
-            u"relationType"_s, QVariant::fromValue(qint64(resultType.relationType)));
-    else if (resultType.entityType == VKTEntityTypeGroup)
-        request.predicate = Platform::Predicate::equal(
-            u"itemEntityType"_s, QVariant::fromValue(qint64(resultType.itemEntityType)));
     return context->fetch(request).value_or(QList<Platform::ManagedObject *>());
 }
 

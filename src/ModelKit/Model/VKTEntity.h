@@ -7,6 +7,9 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>
 
+namespace Platform {
+struct FetchRequest;
+}
 class VKTUser;
 
 // The keys every named entity declares.
@@ -90,6 +93,10 @@ public:
     // The per-attribute validation of "uuidData".
     bool validateUuidData(QVariant &value, Platform::Error *error);
 
+    // Sets \a request to fetch every object of the result type's class: relations only of its
+    // relation type, groups only of its item type. False for a type without a class.
+    static bool fetchRequestWithResultType(const VKTResultType &resultType,
+                                           Platform::FetchRequest *request);
     // Every object of the result type's class in \a context (pending changes included, no
     // order): relations only of its relation type, groups only of its item type. Nothing for a
     // type without a class (link type 0, entity type 0).

@@ -12,9 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The per-type maps of one context.
-using LinkMaps = QHash<VKTLinkType, std::shared_ptr<VKTLinkMap>>;
-
 const QString sourceKey = u"source"_s;
 const QString targetKey = u"target"_s;
 
@@ -49,12 +46,9 @@ VKTLinkMap::VKTLinkMap(Platform::ManagedObjectContext *context, VKTLinkType link
 std::shared_ptr<VKTLinkMap> VKTLinkMap::linkMapForLinkType(VKTLinkType linkType,
                                                            Platform::ManagedObjectContext *context)
 {
-    auto maps = VKTModel::transientCacheValue<LinkMaps>(
-        context, u"VKTLinkMap"_s, [] { return std::make_shared<LinkMaps>(); });
-    std::shared_ptr<VKTLinkMap> &map = (*maps)[linkType];
-    if (!map)
-        map = std::make_shared<VKTLinkMap>(context, linkType);
-    return map;
+    return VKTModel::transientCacheMapValue<VKTLinkMap>(context, u"VKTLinkMap"_s, linkType, [&] {
+        return std::make_shared<VKTLinkMap>(context, linkType);
+    });
 }
 
 std::optional<QList<VKTLink *>>
