@@ -6,7 +6,8 @@
 // unsaved in the parent of the validating child context, a link deleted in the context, links
 // that miss an end (no null keys), and links that differ only by relation. Backups and directed
 // links are checked where they keep state: an end set to none, the cached directed-link list
-// that must stay the same object until its links change, and the two directions of one link.
+// that must stay the same object until its links change, the two directions of one link, and
+// ends that were freed and must be fetched again by their IDs.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -341,6 +342,30 @@ TEST_F(Links, AllLinksJoinsEveryKindOnce)
                     ->keyPathsForValuesAffectingValueForKey(u"allLinks"_s)
                     .contains(u"linksFromMemos"_s));
     EXPECT_TRUE(VKTRelation::insertInManagedObjectContext(context())->allLinks().isEmpty());
+}
+
+TEST_F(Links, AssociationsFindFreedObjectsAgainByID)
+{
+    ASSERT_TRUE(context()->save());
+    const VKTEntityAssociation pair(tags[0], tags[1]);
+    const Platform::ObjectID firstID = tags[0]->objectID();
+    const Platform::ObjectID secondID = tags[1]->objectID();
+    int reported = 0;
+    context()->setErrorHandler([&](const Platform::Error &) { ++reported; });
+    context()->reset(); // frees every object
+    ASSERT_TRUE(pair.source());
+    EXPECT_EQ(pair.source()->objectID(), firstID);
+    EXPECT_EQ(pair.target()->objectID(), secondID);
+    EXPECT_TRUE(pair.isEqual(VKTEntityAssociation(pair.source(), pair.target())));
+    EXPECT_FALSE(pair.isEqual(VKTEntityAssociation(pair.target(), pair.source())));
+    EXPECT_EQ(reported, 0);
+
+    context()->deleteObject(pair.target());
+    ASSERT_TRUE(context()->save());
+    context()->reset();
+    EXPECT_EQ(pair.target(), nullptr); // gone from the store: reported, not raised
+    EXPECT_EQ(reported, 1);
+    context()->setErrorHandler(nullptr);
 }
 
 TEST(DirectedLinkPreconditions, NeedALink)
