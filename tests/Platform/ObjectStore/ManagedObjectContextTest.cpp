@@ -528,6 +528,31 @@ TEST_F(ContextTest, RowsWithPendingChangesFollowToOnesThroughTheParentChain)
     });
 }
 
+TEST_F(ContextTest, ToOneObjectIDDoesNotMakeTheObject)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    ManagedObject *alone = make(*context, QStringLiteral("Layer"), QStringLiteral("alone"));
+    layer->setToOne(QStringLiteral("document"), document);
+    save(*context);
+    const ObjectID documentID = document->objectID();
+
+    auto fresh = makeContext();
+    FetchRequest layers(QStringLiteral("Layer"));
+    layers.returnsObjectsAsFaults = false;
+    ASSERT_TRUE(fresh->fetch(layers));
+    ManagedObject *read = fresh->objectRegisteredForID(layer->objectID());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toOneObjectID(QStringLiteral("document")), documentID);
+    EXPECT_EQ(fresh->objectRegisteredForID(documentID), nullptr); // not made
+    EXPECT_TRUE(fresh->objectRegisteredForID(alone->objectID())
+                    ->toOneObjectID(QStringLiteral("document"))
+                    .isNull());
+    read->setToOne(QStringLiteral("document"), nullptr);
+    EXPECT_TRUE(read->toOneObjectID(QStringLiteral("document")).isNull());
+    EXPECT_THROW(read->toOneObjectID(QStringLiteral("quotations")), InternalInconsistency);
+}
+
 // --- identity ----------------------------------------------------------------------------
 
 TEST_F(ContextTest, ExistingObjectFailsForAnObjectGoneMeanwhile)
