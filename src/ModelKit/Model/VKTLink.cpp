@@ -7,6 +7,7 @@
 #include "ModelKit/VKTModelErrors.h"
 #include "ModelKit/Validation/VKTLinkMap.h"
 #include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/Text/StringCompare.h"
 
 using namespace Qt::StringLiterals;
@@ -132,27 +133,48 @@ void VKTLink::setLinkEnd(const QString &key, VKTEntity *entity)
 
 VKTUser *VKTLink::creatingUserBackup() const
 {
-    return m_creatingUserBackup.get();
+    return dynamic_cast<VKTUser *>(backupObject(m_creatingUserBackup));
 }
 
 VKTEntity *VKTLink::sourceBackup() const
 {
-    return m_sourceBackup.get();
+    return dynamic_cast<VKTEntity *>(backupObject(m_sourceBackup));
 }
 
 VKTEntity *VKTLink::targetBackup() const
 {
-    return m_targetBackup.get();
+    return dynamic_cast<VKTEntity *>(backupObject(m_targetBackup));
 }
 
 void VKTLink::updateBackupPropertiesFromExistingRelationships()
 {
-    if (VKTUser *user = creatingUser())
-        m_creatingUserBackup = user;
-    if (VKTEntity *source = sourceEntity())
-        m_sourceBackup = source;
-    if (VKTEntity *target = targetEntity())
-        m_targetBackup = target;
+    updateBackup(m_creatingUserBackup, creatingUserKey);
+    updateBackup(m_sourceBackup, sourceKey);
+    updateBackup(m_targetBackup, targetKey);
+}
+
+void VKTLink::updateBackup(Backup &backup, const QString &key)
+{
+    const Platform::ObjectID id = toOneObjectID(key);
+    if (id.isNull())
+        return; // an empty value keeps the backup
+    Platform::ManagedObjectContext *context = managedObjectContext();
+    Platform::ManagedObject *made = context ? context->objectRegisteredForID(id) : nullptr;
+    if (made)
+        backup.object = made;
+    else if (id != backup.id)
+        backup.object.clear();
+    backup.id = id;
+}
+
+Platform::ManagedObject *VKTLink::backupObject(const Backup &backup) const
+{
+    if (Platform::ManagedObject *object = backup.object.get())
+        return object;
+    Platform::ManagedObjectContext *context = managedObjectContext();
+    if (backup.id.isNull() || !context)
+        return nullptr;
+    return context->objectWithID(backup.id);
 }
 
 int VKTLink::compare(const VKTEntity &other) const

@@ -100,8 +100,18 @@ protected:
     void setLinkEnd(const QString &key, VKTEntity *entity);
 
 private:
-    // Weak: the context owns its objects; deleted ones stay readable until its reset.
-    Platform::WeakRef<VKTUser> m_creatingUserBackup;
-    Platform::WeakRef<VKTEntity> m_sourceBackup;
-    Platform::WeakRef<VKTEntity> m_targetBackup;
+    // The last non-empty object of one to-one: its ID, and the object itself (weakly: the
+    // context owns its objects; deleted ones stay readable until its reset) once it was made.
+    // Awake takes the IDs only, so fetching links makes no objects for their ends.
+    struct Backup
+    {
+        Platform::WeakRef<Platform::ManagedObject> object;
+        Platform::ObjectID id;
+    };
+    void updateBackup(Backup &backup, const QString &key);
+    Platform::ManagedObject *backupObject(const Backup &backup) const;
+
+    Backup m_creatingUserBackup;
+    Backup m_sourceBackup;
+    Backup m_targetBackup;
 };
