@@ -571,7 +571,21 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
                             && request.fetchOffset == 0);
     FetchRequest pending = request;
     pending.includesPendingChanges = true;
-    return d->fetchRowsIncludingPending(pending, error);
+    if (request.predicate.isNull())
+        return d->fetchRowsIncludingPending(pending, error);
+    // Which objects match is the object fetch's to say (it also judges objects whose related
+    // objects changed); the rows of all objects of the entity give their values.
+    FetchRequest all = pending;
+    all.predicate = Predicate();
+    std::optional<QList<StoreRow>> rows = d->fetchRowsIncludingPending(all, error);
+    if (!rows)
+        return std::nullopt;
+    const std::optional<QList<ObjectID>> ids = d->fetchIDsIncludingPending(pending, error);
+    if (!ids)
+        return std::nullopt;
+    const QSet<ObjectID> wanted(ids->cbegin(), ids->cend());
+    rows->removeIf([&](const StoreRow &row) { return !wanted.contains(row.objectID); });
+    return rows;
 }
 
 } // namespace Platform
