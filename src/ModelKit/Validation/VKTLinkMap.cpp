@@ -65,6 +65,8 @@ VKTLinkMap::linksForSource(const Platform::ManagedObject *source,
         return std::nullopt;
     Platform::ManagedObjectContext *context = source->managedObjectContext();
     QList<VKTLink *> links;
+    if (!context)
+        return links; // a source outside any context reaches no link
     links.reserve(ids->size());
     for (const Platform::ObjectID &id : *ids) {
         // A link deleted here is skipped without a Warning line.
