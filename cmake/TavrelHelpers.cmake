@@ -154,28 +154,37 @@ function(tavrel_target_defaults target)
   endif()
 endfunction()
 
-# Precompiled headers. With GCC the first target given a header set precompiles it and the later
-# ones reuse that file: their extra definitions (QT_WIDGETS_LIB, the test application kind) do
-# not touch these headers, and a header GCC cannot use would show as an -Winvalid-pch warning.
-# Clang refuses a header built with other definitions, so there every target builds its own.
+# Precompiled headers. GCC uses a precompiled header only where every macro defined when it was
+# built is defined the same way (more definitions do no harm), so one small holder target per
+# header set, with just the definitions every user has, precompiles it and all users reuse that
+# file; a header GCC refuses shows as an -Winvalid-pch warning. Clang wants the same definitions
+# exactly, so there every target precompiles its own.
+set(TAVREL_PCH_QT
+  <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QHash> <QtCore/QList> <QtCore/QMap>
+  <QtCore/QObject> <QtCore/QSet> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
+  <functional> <memory> <optional> <vector>)
+set(TAVREL_PCH_TESTS <gmock/gmock.h> <gtest/gtest.h> <QtCore/QString> <QtCore/QVariant>
+  <QtCore/QByteArray> <QtCore/QList>)
+set(TAVREL_PCH_QT_LIBRARIES Qt6::Core Qt6::Gui)
+set(TAVREL_PCH_TESTS_LIBRARIES GTest::gtest GTest::gmock Qt6::Core Qt6::Gui)
+
 function(tavrel_precompile target set)
-  get_property(holder GLOBAL PROPERTY TAVREL_PCH_${set})
-  if(holder AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_precompile_headers(${target} REUSE_FROM ${holder})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} PRIVATE ${TAVREL_PCH_${set}})
     return()
   endif()
-  if(set STREQUAL "QT")
-    target_precompile_headers(${target} PRIVATE
-      <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QHash> <QtCore/QList> <QtCore/QMap>
-      <QtCore/QObject> <QtCore/QSet> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
-      <functional> <memory> <optional> <vector>)
-  else()
-    target_precompile_headers(${target} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <QtCore/QString>
-      <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QList>)
+  set(holder TavrelPrecompiled${set})
+  if(NOT TARGET ${holder})
+    # The header is built as part of the target's objects, so it needs one (empty) source.
+    set(source ${PROJECT_BINARY_DIR}/${holder}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header ${set}.\n")
+    add_library(${holder} OBJECT ${source})
+    tavrel_target_defaults(${holder})
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${holder} PRIVATE ${TAVREL_PCH_${set}_LIBRARIES})
+    target_precompile_headers(${holder} PRIVATE ${TAVREL_PCH_${set}})
   endif()
-  if(NOT holder)
-    set_property(GLOBAL PROPERTY TAVREL_PCH_${set} ${target})
-  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
 # The Qt headers almost every file includes (the libraries).
