@@ -118,7 +118,7 @@ endif()
 
 # Debug information of RelWithDebInfo builds. Full DWARF is most of every object file and most of
 # what the linker moves; line tables still give backtraces and sanitizer reports their file and
-# line. Configure with -DTAVREL_DEBUG_INFO=full to inspect variables in a debugger.
+# line. Configure with -DTAVREL_DEBUG_INFO=full to see variables in a debugger.
 set(TAVREL_DEBUG_INFO lines CACHE STRING "Debug information of RelWithDebInfo builds: lines or full")
 set_property(CACHE TAVREL_DEBUG_INFO PROPERTY STRINGS lines full)
 
