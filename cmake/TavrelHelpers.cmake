@@ -137,6 +137,11 @@ function(tavrel_target_defaults target)
   endif()
   if(TAVREL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # In a group a source is an included file, where GCC flags every class with a member of
+      # an anonymous-namespace type; the same code compiled on its own is fine.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     # The arguments of a deferred call are expanded when it runs: pass the name itself.
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
       CALL tavrel_assign_unity_groups [[${target}]])")
