@@ -36,7 +36,8 @@ set(TAVREL_UNITY_SKIP
   tests/Platform/AppKit/PopoverTest.cpp
   tests/Platform/AppKit/UserInterfaceValidationTest.cpp
   tests/Platform/ObjectStore/ManagedObjectTest.cpp
-  tests/Platform/ObjectStore/ObjectStoreConvenienceTest.cpp)
+  tests/Platform/ObjectStore/ObjectStoreConvenienceTest.cpp
+  tests/KitUI/SplitView/WZPrioritySplitViewTest.cpp)
 
 # Assigns the C++ sources of <target> to unity groups: one or more groups per source folder, the
 # folder's files split evenly in the order they were listed. Runs once every folder has added its
