@@ -2,18 +2,12 @@
 
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 
-using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString classMarkerKey = u"VKTManagedObjectContextClass"_s;
-
-} // namespace
-
 VKTManagedObjectContext::VKTManagedObjectContext(ConcurrencyType type)
     : Platform::ManagedObjectContext(type)
 {
-    setUserInfoValue(classMarkerKey, true);
+    setSaveHook([](Platform::ManagedObjectContext &context, SaveStage, bool) {
+        VKTModel::clearTransientCache(&context);
+    });
 }
 
 std::shared_ptr<VKTManagedObjectContext> VKTManagedObjectContext::make(ConcurrencyType type)
@@ -21,15 +15,8 @@ std::shared_ptr<VKTManagedObjectContext> VKTManagedObjectContext::make(Concurren
     return std::make_shared<VKTManagedObjectContext>(type);
 }
 
-bool VKTManagedObjectContext::isVKTManagedObjectContext(const Platform::ManagedObjectContext *context)
+bool VKTManagedObjectContext::isVKTManagedObjectContext(
+    const Platform::ManagedObjectContext *context)
 {
-    return context && context->userInfoValue(classMarkerKey).toBool();
-}
-
-bool VKTManagedObjectContext::save(Platform::Error *error)
-{
-    VKTModel::clearTransientCache(this);
-    const bool saved = Platform::ManagedObjectContext::save(error);
-    VKTModel::clearTransientCache(this);
-    return saved;
+    return dynamic_cast<const VKTManagedObjectContext *>(context) != nullptr;
 }

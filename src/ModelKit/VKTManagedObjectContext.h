@@ -4,20 +4,14 @@
 
 #include <memory>
 
-namespace Platform {
-class Error;
-}
-
 /*!
     \brief The context class of every store of the program.
 
-    Its save() empties the context's transient cache (VKTModel::transientCache), runs the store's
-    save, and empties the transient cache again whatever the outcome, so no per-context map ever
-    outlives a save, a failed one included. Validation during the save therefore builds fresh maps
-    that see every pending change.
-
-    The platform context is not polymorphic, so a context tells that it is of this class by a
-    marker it attaches; isVKTManagedObjectContext() reads it.
+    Every save() empties the context's transient cache (VKTModel::transientCache) before the
+    store's save and again after it, whatever the outcome, so no per-context map ever outlives a
+    save, a failed one included. Validation during the save therefore builds fresh maps that see
+    every pending change. The context's save hook does it, so a save called through a plain
+    Platform::ManagedObjectContext pointer empties the cache too.
 
     \note Thread: the context's queue, as for every context. Made with make() (shared ownership).
 */
@@ -30,6 +24,4 @@ public:
 
     // True for a context made as a VKTManagedObjectContext (null answers false).
     static bool isVKTManagedObjectContext(const Platform::ManagedObjectContext *context);
-
-    bool save(Platform::Error *error = nullptr);
 };

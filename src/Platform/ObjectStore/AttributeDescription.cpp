@@ -1,5 +1,7 @@
 #include "Platform/ObjectStore/AttributeDescription.h"
 
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/ValueComparison.h"
 
 #include <QDateTime>
@@ -74,6 +76,77 @@ bool coerceInteger(const QVariant &value, qint64 min, qint64 max, QVariant *coer
 }
 
 } // namespace
+
+bool AttributeDescription::integerRange(qint64 *minimum, qint64 *maximum) const
+{
+    switch (m_type) {
+    case AttributeType::Integer16:
+        *minimum = std::numeric_limits<qint16>::min();
+        *maximum = std::numeric_limits<quint16>::max();
+        return true;
+    case AttributeType::Integer32:
+        *minimum = std::numeric_limits<qint32>::min();
+        *maximum = std::numeric_limits<quint32>::max();
+        return true;
+    case AttributeType::Integer64:
+        *minimum = std::numeric_limits<qint64>::min();
+        *maximum = std::numeric_limits<qint64>::max();
+        return true;
+    default:
+        return false;
+    }
+}
+
+AttributeDescription::IntegerFit AttributeDescription::integerFit(const QVariant &value) const
+{
+    qint64 minimum = 0, maximum = 0;
+    if (!integerRange(&minimum, &maximum))
+        return IntegerFit::NotAnInteger;
+    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong) {
+        if (maximum == std::numeric_limits<qint64>::max())
+            return IntegerFit::Fits;
+        return value.toULongLong() > quint64(maximum) ? IntegerFit::TooLarge : IntegerFit::Fits;
+    }
+    if (isIntegral(value)) {
+        const qint64 integer = value.toLongLong();
+        return integer < minimum ? IntegerFit::TooSmall
+            : integer > maximum  ? IntegerFit::TooLarge
+                                 : IntegerFit::Fits;
+    }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d != std::floor(d))
+            return IntegerFit::NotAnInteger;
+        return d < double(minimum) ? IntegerFit::TooSmall
+            : d > double(maximum)  ? IntegerFit::TooLarge
+                                   : IntegerFit::Fits;
+    }
+    return IntegerFit::NotAnInteger;
+}
+
+bool AttributeDescription::validateIntegerRange(const QVariant &value, Error *error) const
+{
+    const IntegerFit fit = integerFit(value);
+    if (fit != IntegerFit::TooSmall && fit != IntegerFit::TooLarge)
+        return true;
+    qint64 minimum = 0, maximum = 0;
+    integerRange(&minimum, &maximum);
+    const bool large = fit == IntegerFit::TooLarge;
+    const QString shown
+        = value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong
+        ? QString::number(value.toULongLong())
+        : (isIntegral(value) ? QString::number(value.toLongLong())
+                             : QString::number(value.toDouble(), 'g', 17));
+    return setError(
+        error,
+        Error::make(
+            CocoaErrorDomain, large ? ValidationNumberTooLargeError : ValidationNumberTooSmallError,
+            QStringLiteral("The value %1 of “%2” is too %3: an %4 attribute "
+                           "holds %5 to %6.")
+                .arg(shown, m_name, large ? QStringLiteral("large") : QStringLiteral("small"),
+                     attributeTypeName(m_type), QString::number(minimum), QString::number(maximum)),
+            { { ValidationKeyErrorKey, m_name }, { ValidationValueErrorKey, value } }));
+}
 
 bool AttributeDescription::coerceValue(const QVariant &value, QVariant *coerced) const
 {

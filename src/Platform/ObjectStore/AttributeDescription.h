@@ -5,6 +5,8 @@
 
 namespace Platform {
 
+class Error;
+
 // The kinds of stored value an attribute holds. Values travel as QVariant: QString (String),
 // QDateTime in UTC (Date), QByteArray (Binary and Transformable), bool (Boolean), qint64 (the three
 // integer kinds), double (Double and Float). An invalid QVariant is nil.
@@ -56,6 +58,19 @@ public:
     // Converts \a value to this attribute's value form (integers to qint64 in the kind's range,
     // strings to QString, ...). Nil stays nil. Returns false when the value cannot be of this kind.
     bool coerceValue(const QVariant &value, QVariant *coerced) const;
+
+    // Integer kinds take the signed and the unsigned range of their width, so that a value
+    // read back as either is kept exactly: Integer 16 from -2^15 to 2^16 - 1, Integer 32 from
+    // -2^31 to 2^32 - 1, Integer 64 its signed range (unsigned values above it keep their bit
+    // pattern). False for other kinds.
+    bool integerRange(qint64 *minimum, qint64 *maximum) const;
+    enum class IntegerFit { NotAnInteger, Fits, TooSmall, TooLarge };
+    // Where the integral \a value lies against integerRange(); NotAnInteger for a value that is
+    // no whole number, or an attribute of another kind.
+    IntegerFit integerFit(const QVariant &value) const;
+    // False for a whole number outside integerRange(), with \a error 1610 (too large) or 1620
+    // (too small) naming the value, the attribute and the range; true for anything else.
+    bool validateIntegerRange(const QVariant &value, Error *error = nullptr) const;
 
 private:
     QString m_name;

@@ -42,8 +42,7 @@ bool sameMembers(const RelationshipDescription &relationship, const Relationship
     return true;
 }
 
-QVariant membersVariant(const RelationshipDescription &relationship,
-                        const MemberSet &members)
+QVariant membersVariant(const RelationshipDescription &relationship, const MemberSet &members)
 {
     if (!relationship.isToMany())
         return members.isEmpty() ? QVariant() : objectVariant(members.first());
@@ -90,8 +89,8 @@ void changeMembers(ManagedObject *owner, const RelationshipDescription &relation
         ? KeyValueSetMutation::Union
         : KeyValueSetMutation::Minus;
     // Only observers read the objects: unobserved changes skip making the list.
-    const QVariant objectsVariant = owner->isObservingKey(key) ? objectListVariant(objects())
-                                                               : QVariant();
+    const QVariant objectsVariant
+        = owner->isObservingKey(key) ? objectListVariant(objects()) : QVariant();
     owner->willChangeValueForKey(key, mutation, objectsVariant);
     change();
     owner->didChangeValueForKey(key, mutation, objectsVariant);
@@ -113,7 +112,7 @@ QList<ManagedObject *> managedObjectsFromVariant(const QVariant &value)
 
 struct ValidatorRegistry
 {
-    std::atomic<bool> any{ false }; // lets objects skip the lock while nothing is registered
+    std::atomic<bool> any { false }; // lets objects skip the lock while nothing is registered
     std::mutex mutex;
     QHash<const ObjectClass *, QHash<QString, ManagedObject::KeyValidator>> validators;
 
@@ -124,8 +123,8 @@ struct ValidatorRegistry
     }
 };
 
-Error validationError(ManagedObject *object, qint64 code, const QString &key,
-                      const QVariant &value, const QString &description)
+Error validationError(ManagedObject *object, qint64 code, const QString &key, const QVariant &value,
+                      const QString &description)
 {
     return Error::make(CocoaErrorDomain, code, description,
                        { { ValidationObjectErrorKey, objectVariant(object) },
@@ -169,8 +168,7 @@ void ManagedObjectPrivate::ensureLoaded()
         ObjectSnapshot defaults;
         for (const AttributeDescription &attribute : entity->attributes())
             defaults.attributes.append(attribute.defaultValue());
-        defaults.relationships.resize(qsizetype(entity->relationships().size()),
-                                      QList<ObjectID>());
+        defaults.relationships.resize(qsizetype(entity->relationships().size()), QList<ObjectID>());
         loaded = defaults;
     }
     applySnapshot(*loaded);
@@ -199,8 +197,8 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
     values.attributes.resize(qsizetype(attributes.size()));
     for (size_t i = 0; i < attributes.size(); ++i) {
         const AttributeDescription &attribute = attributes[i];
-        values.attributes[qsizetype(i)] = attribute.isTransient() ? attribute.defaultValue()
-                                                                  : row.value(attribute.name());
+        values.attributes[qsizetype(i)]
+            = attribute.isTransient() ? attribute.defaultValue() : row.value(attribute.name());
     }
     const auto &relationships = entity->relationships();
     values.relationships.resize(qsizetype(relationships.size()));
@@ -332,7 +330,7 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
     if (inverse.isToMany()) {
         changeMembers(
             q, inverse, KeyValueChange::Insertion, [&] { return IndexSet(members.count()); },
-            [&] { return QList<ManagedObject *>{ source }; }, [&] { addMember(index, source); });
+            [&] { return QList<ManagedObject *> { source }; }, [&] { addMember(index, source); });
         return;
     }
     // A to-one end: the object it pointed at loses this object from its side.
@@ -363,7 +361,7 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
     }
     changeMembers(
         q, inverse, KeyValueChange::Removal, [&] { return IndexSet(position); },
-        [&] { return QList<ManagedObject *>{ source }; }, [&] { removeMember(index, source); });
+        [&] { return QList<ManagedObject *> { source }; }, [&] { removeMember(index, source); });
 }
 
 bool statesEqual(const EntityDescription &entity, const ObjectState &a, const ObjectState &b)
@@ -400,9 +398,8 @@ QStringList changedKeys(const EntityDescription &entity, const ObjectState &from
 
 const ObjectClass &ManagedObject::staticObjectClass()
 {
-    static const ObjectClass info = ObjectClass::Builder<ManagedObject>(QStringLiteral(
-                                                                            "ManagedObject"))
-                                        .build();
+    static const ObjectClass info
+        = ObjectClass::Builder<ManagedObject>(QStringLiteral("ManagedObject")).build();
     return info;
 }
 
@@ -493,7 +490,8 @@ QVariantMap ManagedObject::committedValues(const QStringList &keys) const
             continue;
         d->ensureRelationshipLoaded(int(i));
         const ObjectState &loaded = d->committed ? *d->committed : d->values;
-        const QList<ManagedObject *> members = loaded.relationships.at(qsizetype(i)).members.values();
+        const QList<ManagedObject *> members
+            = loaded.relationships.at(qsizetype(i)).members.values();
         if (relationship.isToMany())
             result.insert(relationship.name(), objectListVariant(members));
         else
@@ -569,6 +567,18 @@ void ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &
     }
 }
 
+void ManagedObject::willAccessValueForKey(const QString &key) const
+{
+    d->ensureLoaded();
+    if (key.isEmpty())
+        return;
+    const int index = d->relationshipIndex(key);
+    if (index >= 0)
+        d->ensureRelationshipLoaded(index);
+}
+
+void ManagedObject::didAccessValueForKey(const QString &) const { }
+
 bool ManagedObject::automaticallyNotifiesObserversForKey(const QString &key) const
 {
     return Object::automaticallyNotifiesObserversForKey(key);
@@ -584,10 +594,18 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
     const int index = d->attributeIndex(key);
     TAVREL_ASSERT(index >= 0, QStringLiteral("%1 has no attribute %2").arg(entityName(), key));
     QVariant coerced;
-    TAVREL_ASSERT(d->entity->attributes()[size_t(index)].coerceValue(value, &coerced),
-                  QStringLiteral("Unacceptable type of value for attribute: property = \"%1\"; "
-                                 "entity = %2")
-                      .arg(key, entityName()));
+    const AttributeDescription &attribute = d->entity->attributes()[size_t(index)];
+    if (!attribute.coerceValue(value, &coerced)) {
+        // A whole number outside the kind's range is kept exactly; validation refuses it at
+        // the save (1610, 1620), so it is never cut to fit.
+        const AttributeDescription::IntegerFit fit = attribute.integerFit(value);
+        TAVREL_ASSERT(fit == AttributeDescription::IntegerFit::TooSmall
+                          || fit == AttributeDescription::IntegerFit::TooLarge,
+                      QStringLiteral("Unacceptable type of value for attribute: property = "
+                                     "\"%1\"; entity = %2")
+                          .arg(key, entityName()));
+        coerced = value;
+    }
     d->ensureLoaded();
     if (sameValue(d->values.attributes.at(index), coerced))
         return;
@@ -670,9 +688,8 @@ int checkedRelationship(const ManagedObjectPrivate &d, const QString &key, bool 
     const int index = d.relationshipIndex(key);
     TAVREL_ASSERT(index >= 0 && d.relationship(index).isToMany() == toMany,
                   QStringLiteral("%1 has no %2 relationship %3")
-                      .arg(d.entity->name(), toMany ? QStringLiteral("to-many")
-                                                    : QStringLiteral("to-one"),
-                           key));
+                      .arg(d.entity->name(),
+                           toMany ? QStringLiteral("to-many") : QStringLiteral("to-one"), key));
     return index;
 }
 
@@ -778,7 +795,7 @@ void ManagedObject::setToMany(const QString &key, const QList<ManagedObject *> &
 
 void ManagedObject::addToMany(const QString &key, ManagedObject *object)
 {
-    addToMany(key, QList<ManagedObject *>{ object });
+    addToMany(key, QList<ManagedObject *> { object });
 }
 
 void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &objects)
@@ -795,13 +812,14 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
     if (added.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    changeMembers(this, relationship, KeyValueChange::Insertion,
-                  [&] { return IndexSet(Range(members.count(), added.count())); },
-                  [&] { return added.values(); },
-                  [&] {
-                      for (ManagedObject *object : added)
-                          d->addMember(index, object);
-                  });
+    changeMembers(
+        this, relationship, KeyValueChange::Insertion,
+        [&] { return IndexSet(Range(members.count(), added.count())); },
+        [&] { return added.values(); },
+        [&] {
+            for (ManagedObject *object : added)
+                d->addMember(index, object);
+        });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : added)
             ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
@@ -810,7 +828,7 @@ void ManagedObject::addToMany(const QString &key, const QList<ManagedObject *> &
 
 void ManagedObject::removeFromToMany(const QString &key, ManagedObject *object)
 {
-    removeFromToMany(key, QList<ManagedObject *>{ object });
+    removeFromToMany(key, QList<ManagedObject *> { object });
 }
 
 void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObject *> &objects)
@@ -828,11 +846,13 @@ void ManagedObject::removeFromToMany(const QString &key, const QList<ManagedObje
     if (removed.isEmpty())
         return;
     const RelationshipDescription &relationship = d->relationship(index);
-    changeMembers(this, relationship, KeyValueChange::Removal, [&] { return indexes; },
-                  [&] { return removed.values(); }, [&] {
-        for (ManagedObject *object : removed)
-            d->removeMember(index, object);
-    });
+    changeMembers(
+        this, relationship, KeyValueChange::Removal, [&] { return indexes; },
+        [&] { return removed.values(); },
+        [&] {
+            for (ManagedObject *object : removed)
+                d->removeMember(index, object);
+        });
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         for (ManagedObject *object : removed)
             ManagedObjectPrivate::get(object)->unlinkInverse(*inverse, this);
@@ -938,33 +958,41 @@ bool ManagedObject::validateValue(const QString &key, QVariant &value, Error *er
 {
     if (const AttributeDescription *attribute = d->entity->attributeNamed(key)) {
         if (isNil(value) && !attribute->isOptional()) {
-            return setError(error, validationError(this, ValidationMissingMandatoryPropertyError,
-                                                    key, value,
-                                                    QStringLiteral("%1 is a required value.")
-                                                        .arg(key)));
+            return setError(error,
+                            validationError(this, ValidationMissingMandatoryPropertyError, key,
+                                            value,
+                                            QStringLiteral("%1 is a required value.").arg(key)));
+        }
+        if (!isNil(value)) {
+            Error rangeError;
+            if (!attribute->validateIntegerRange(value, &rangeError)) {
+                return setError(error,
+                                validationError(this, rangeError.code(), key, value,
+                                                rangeError.localizedDescription()));
+            }
         }
     } else if (const RelationshipDescription *relationship = d->entity->relationshipNamed(key)) {
-        const qsizetype count = relationship->isToMany() ? ToMany::count(value)
-                                                         : (isNil(value) ? 0 : 1);
+        const qsizetype count
+            = relationship->isToMany() ? ToMany::count(value) : (isNil(value) ? 0 : 1);
         if (!relationship->isToMany() && count == 0 && !relationship->isOptional()) {
-            return setError(error, validationError(this, ValidationMissingMandatoryPropertyError,
-                                                    key, value,
-                                                    QStringLiteral("%1 is a required value.")
-                                                        .arg(key)));
+            return setError(error,
+                            validationError(this, ValidationMissingMandatoryPropertyError, key,
+                                            value,
+                                            QStringLiteral("%1 is a required value.").arg(key)));
         }
         if (relationship->isToMany() && (count > 0 || !relationship->isOptional())
             && relationship->minCount() > 0 && count < relationship->minCount()) {
-            return setError(error, validationError(
-                                        this, ValidationRelationshipLacksMinimumCountError, key,
-                                        value,
-                                        QStringLiteral("Too few items in %1.").arg(key)));
+            return setError(error,
+                            validationError(this, ValidationRelationshipLacksMinimumCountError, key,
+                                            value,
+                                            QStringLiteral("Too few items in %1.").arg(key)));
         }
         if (relationship->isToMany() && relationship->maxCount() > 0
             && count > relationship->maxCount()) {
-            return setError(error, validationError(
-                                        this, ValidationRelationshipExceedsMaximumCountError, key,
-                                        value,
-                                        QStringLiteral("Too many items in %1.").arg(key)));
+            return setError(error,
+                            validationError(this, ValidationRelationshipExceedsMaximumCountError,
+                                            key, value,
+                                            QStringLiteral("Too many items in %1.").arg(key)));
         }
     }
     KeyValidator validator;
@@ -994,11 +1022,10 @@ bool validateProperties(ManagedObject &object, Error *error)
         QVariant value = current;
         Error failure;
         if (!object.validateValue(key, value, &failure)) {
-            errors.append(failure.isNull() ? validationError(&object, ManagedObjectValidationError,
-                                                             key, value,
-                                                             QStringLiteral("%1 is invalid.")
-                                                                 .arg(key))
-                                           : failure);
+            errors.append(failure.isNull()
+                              ? validationError(&object, ManagedObjectValidationError, key, value,
+                                                QStringLiteral("%1 is invalid.").arg(key))
+                              : failure);
             continue;
         }
         // A validator that replaced the value: store the replacement without notice.
@@ -1032,12 +1059,13 @@ bool ManagedObject::validateForDelete(Error *error)
         const MemberSet &members = d->values.relationships.at(qsizetype(i)).members;
         for (ManagedObject *member : members) {
             if (!member->isDeleted()) {
-                return setError(error, validationError(
-                                            this, ValidationRelationshipDeniedDeleteError,
-                                            relationship.name(), valueForKey(relationship.name()),
-                                            QStringLiteral("%1 cannot be deleted while %2 has "
-                                                           "members.")
-                                                .arg(entityName(), relationship.name())));
+                return setError(error,
+                                validationError(this, ValidationRelationshipDeniedDeleteError,
+                                                relationship.name(),
+                                                valueForKey(relationship.name()),
+                                                QStringLiteral("%1 cannot be deleted while %2 has "
+                                                               "members.")
+                                                    .arg(entityName(), relationship.name())));
             }
         }
     }

@@ -127,6 +127,13 @@ public:
     void setPrimitiveValueForKey(const QString &key, const QVariant &value) override;
     bool automaticallyNotifiesObserversForKey(const QString &key) const override;
 
+    // Bracket a read of \a key done around the accessors (the generated mutable to-many
+    // accessors do): willAccessValueForKey() loads a fault's values, and with a relationship's
+    // key that relationship's members too; an empty key only loads the fault.
+    // didAccessValueForKey() ends the access. Neither announces anything or changes a value.
+    void willAccessValueForKey(const QString &key) const;
+    void didAccessValueForKey(const QString &key) const;
+
     // --- Attributes -----------------------------------------------------------------------
 
     // The attribute's value; nil when unset. A hard assertion fails for a key that is no
@@ -157,11 +164,7 @@ public:
     void setToOne(const QString &key, ManagedObject *object);
     ManagedObject *primitiveToOne(const QString &key) const;
     void setPrimitiveToOne(const QString &key, ManagedObject *object);
-    template<class T>
-    T *toOneAs(const QString &key) const
-    {
-        return dynamic_cast<T *>(toOne(key));
-    }
+    template<class T> T *toOneAs(const QString &key) const { return dynamic_cast<T *>(toOne(key)); }
 
     // --- To-many relationships ------------------------------------------------------------
 
@@ -184,8 +187,7 @@ public:
     void removeFromToManyAt(const QString &key, qsizetype index);
     QList<ManagedObject *> primitiveToMany(const QString &key) const;
     void setPrimitiveToMany(const QString &key, const QList<ManagedObject *> &objects);
-    template<class T>
-    QList<T *> toManyAs(const QString &key) const
+    template<class T> QList<T *> toManyAs(const QString &key) const
     {
         QList<T *> result;
         for (ManagedObject *object : toMany(key)) {

@@ -37,7 +37,10 @@ thread_local QList<const ManagedObjectContext *> t_runningContexts;
 
 struct RunningScope
 {
-    explicit RunningScope(const ManagedObjectContext *context) { t_runningContexts.append(context); }
+    explicit RunningScope(const ManagedObjectContext *context)
+    {
+        t_runningContexts.append(context);
+    }
     ~RunningScope() { t_runningContexts.removeLast(); }
 };
 
@@ -278,9 +281,9 @@ void ManagedObjectContextPrivate::scheduleProcessing()
 ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName, Error *error)
 {
     const EntityDescription *entity = d->model.entityNamed(entityName);
-    TAVREL_ASSERT(entity && !entity->isAbstract(),
-                  QStringLiteral("+entityForName: could not locate an entity named '%1'")
-                      .arg(entityName));
+    TAVREL_ASSERT(
+        entity && !entity->isAbstract(),
+        QStringLiteral("+entityForName: could not locate an entity named '%1'").arg(entityName));
     ManagedObject *object = d->makeObject(*entity);
     if (!insertObject(object, error)) {
         delete object;
@@ -352,11 +355,11 @@ ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
 ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, Error *error)
 {
     const auto gone = [&] {
-        setError(error, Error::make(CocoaErrorDomain, ManagedObjectReferentialIntegrityError,
-                                    QStringLiteral("The object with ID %1 is gone.")
-                                        .arg(id.debugDescription()),
-                                    { { QStringLiteral("NSObjectURI"),
-                                        id.uriRepresentation() } }));
+        setError(
+            error,
+            Error::make(CocoaErrorDomain, ManagedObjectReferentialIntegrityError,
+                        QStringLiteral("The object with ID %1 is gone.").arg(id.debugDescription()),
+                        { { QStringLiteral("NSObjectURI"), id.uriRepresentation() } }));
         return nullptr;
     };
     if (id.isNull())
@@ -444,7 +447,8 @@ void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
         if (relationship.deleteRule() == DeleteRule::Deny)
             continue;
         od->ensureRelationshipLoaded(int(i));
-        const QList<ManagedObject *> members = od->values.relationships.at(qsizetype(i)).members.values();
+        const QList<ManagedObject *> members
+            = od->values.relationships.at(qsizetype(i)).members.values();
         if (relationship.deleteRule() == DeleteRule::Cascade) {
             for (ManagedObject *member : members)
                 q->deleteObject(member);
@@ -460,7 +464,8 @@ void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
     }
 }
 
-void ManagedObjectContextPrivate::nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow)
+void ManagedObjectContextPrivate::nullifyInverselessReferences(
+    const QSet<ManagedObject *> &deletedNow)
 {
     // The relationships without inverse that may point at the deleted objects.
     QSet<const EntityDescription *> deletedEntities;
@@ -529,7 +534,7 @@ void ManagedObjectContext::processPendingChanges()
     const auto done = qScopeGuard([&] { d->processing = false; });
 
     d->applyPendingDeletes();
-    if (d->batch.isEmpty() && d->snapshotEvents.isEmpty())
+    if (d->batch.isEmpty() && d->snapshotEvents.isEmpty() && d->refreshed.isEmpty())
         return;
 
     QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
@@ -551,9 +556,9 @@ void ManagedObjectContext::processPendingChanges()
         else
             updatedNow.insert(object);
         if (changed && recordUndo) {
-            records.append(UndoRecord{ object, od->batchExisted, existsNow,
-                                       od->batchStart ? *od->batchStart : ObjectState(),
-                                       od->values });
+            records.append(UndoRecord { object, od->batchExisted, existsNow,
+                                        od->batchStart ? *od->batchStart : ObjectState(),
+                                        od->values });
         }
         // Changed back to the saved values: no longer updated.
         if (od->updated && !od->inserted && !od->deleted && od->committed
@@ -572,7 +577,7 @@ void ManagedObjectContext::processPendingChanges()
         if (!it.key()->isDeleted() && !ManagedObjectPrivate::get(it.key())->removed)
             it.key()->awakeFromSnapshotEvents(it.value());
     }
-    d->postDidChange(insertedNow, updatedNow, deletedNow);
+    d->postDidChange(insertedNow, updatedNow, deletedNow, std::exchange(d->refreshed, {}));
 }
 
 void ManagedObjectContextPrivate::postDidChange(const QSet<ManagedObject *> &insertedNow,
@@ -601,8 +606,8 @@ void ManagedObjectContextPrivate::postDidChange(const QSet<ManagedObject *> &ins
 void ManagedObjectContextPrivate::registerUndo(const QList<UndoRecord> &records)
 {
     UndoManager *manager = undoManager;
-    const bool ownGroup = manager->groupingLevel() == 0 && !manager->isUndoing()
-        && !manager->isRedoing();
+    const bool ownGroup
+        = manager->groupingLevel() == 0 && !manager->isUndoing() && !manager->isRedoing();
     if (ownGroup)
         manager->beginUndoGrouping();
     std::weak_ptr<bool> weak = alive;
@@ -808,15 +813,49 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     }
     if (od->fault)
         return;
-    const std::optional<ObjectSnapshot> loaded = d->loadSnapshot(od->objectID);
+    d->refreshKeepingChanges(object);
+}
+
+void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    const std::optional<ObjectSnapshot> loaded = loadSnapshot(od->objectID);
     if (!loaded)
         return;
-    const QStringList own = od->committed ? changedKeys(*od->entity, *od->committed, od->values)
-                                          : QStringList();
-    ManagedObject probe(*od->entity);
+    const EntityDescription &entity = *od->entity;
+    const QStringList own
+        = od->committed ? changedKeys(entity, *od->committed, od->values) : QStringList();
+    ManagedObject probe(entity);
     ManagedObjectPrivate *fresh = ManagedObjectPrivate::get(&probe);
     fresh->applySnapshot(*loaded);
-    ObjectState target = fresh->values;
+    // The saved state, with every relationship that is loaded here resolved to objects, so
+    // that changes of relationships are seen (and announced) like those of attributes, and
+    // the object's own relationship changes still differ from the saved state at its save.
+    ObjectState saved = fresh->values;
+    for (qsizetype i = 0; i < saved.relationships.size(); ++i) {
+        if (!od->values.relationships.at(i).loaded)
+            continue;
+        const RelationshipDescription &relationship = od->relationship(int(i));
+        std::optional<QList<ObjectID>> ids;
+        if (loaded->relationships.value(i))
+            ids = *loaded->relationships.at(i);
+        else
+            ids = loadRelationship(od->objectID, relationship);
+        RelationshipSlot &slot = saved.relationships[i];
+        if (!ids) {
+            // Unreadable: keep the state known before.
+            slot = od->committed ? od->committed->relationships.at(i)
+                                 : od->values.relationships.at(i);
+            continue;
+        }
+        slot = RelationshipSlot();
+        slot.loaded = true;
+        for (const ObjectID &id : std::as_const(*ids)) {
+            if (ManagedObject *member = memberForID(id))
+                slot.members.append(member);
+        }
+    }
+    ObjectState target = saved;
     for (const QString &key : own) {
         const int attribute = od->attributeIndex(key);
         if (attribute >= 0)
@@ -825,20 +864,18 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
         if (relationship >= 0)
             target.relationships[relationship] = od->values.relationships.at(relationship);
     }
-    QStringList keys;
-    for (size_t i = 0; i < od->entity->attributes().size(); ++i) {
-        if (od->values.attributes.at(qsizetype(i)) != target.attributes.at(qsizetype(i)))
-            keys.append(od->entity->attributes()[i].name());
-    }
-    for (const QString &key : std::as_const(keys))
+    const QStringList keys = changedKeys(entity, od->values, target);
+    for (const QString &key : keys)
         object->willChangeValueForKey(key);
     od->values = target;
-    if (od->committed) {
-        ObjectState saved = fresh->values;
+    if (od->committed)
         od->committed = saved;
-    }
     for (auto it = keys.crbegin(); it != keys.crend(); ++it)
         object->didChangeValueForKey(*it);
+    if (!keys.isEmpty()) {
+        refreshed.insert(object);
+        scheduleProcessing();
+    }
     object->awakeFromSnapshotEvents(SnapshotEventRefresh);
 }
 
@@ -866,6 +903,7 @@ void ManagedObjectContext::reset()
     d->batch.clear();
     d->deletesToProcess.clear();
     d->snapshotEvents.clear();
+    d->refreshed.clear();
     NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification,
                                              this, { { NSInvalidatedAllObjectsKey, true } });
     for (ManagedObject *object : objects) {
@@ -964,8 +1002,9 @@ std::shared_ptr<void> ManagedObjectContext::attachment(const QString &key) const
     return d->attachments.value(key);
 }
 
-std::shared_ptr<void> ManagedObjectContext::attachmentOrCreateUntyped(
-    const QString &key, const std::function<std::shared_ptr<void>()> &make)
+std::shared_ptr<void>
+ManagedObjectContext::attachmentOrCreateUntyped(const QString &key,
+                                                const std::function<std::shared_ptr<void>()> &make)
 {
     std::lock_guard lock(d->userInfoMutex);
     std::shared_ptr<void> &slot = d->attachments[key];

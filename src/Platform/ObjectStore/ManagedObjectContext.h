@@ -103,7 +103,8 @@ public:
     using ErrorHandler = std::function<void(const Error &error)>;
 
     explicit ManagedObjectContext(ConcurrencyType type);
-    ~ManagedObjectContext();
+    // Virtual so that contexts of derived classes can be told apart (dynamic_cast).
+    virtual ~ManagedObjectContext();
     [[nodiscard]] static std::shared_ptr<ManagedObjectContext> make(ConcurrencyType type);
 
     ManagedObjectContext(const ManagedObjectContext &) = delete;
@@ -158,7 +159,10 @@ public:
     // Discards every change since the last save.
     void rollback();
     // Turns \a object into a fault (discarding its changes), or with \a mergeChanges reloads
-    // its saved values and keeps its own changes on top.
+    // its saved values and keeps its own changes on top: observers hear every attribute and
+    // every loaded relationship that changes, awakeFromSnapshotEvents(SnapshotEventRefresh)
+    // runs, and an object whose values changed is listed under "refreshed" in the next
+    // objects-did-change notification.
     void refreshObject(ManagedObject *object, bool mergeChanges);
     void refreshAllObjects();
     // Forgets every object (they are destroyed; pointers to them must not be used any more).
@@ -167,6 +171,17 @@ public:
     // --- Saving and merging ---------------------------------------------------------------
 
     bool save(Error *error = nullptr);
+
+    // What a save hook is told: before the save does anything, and once it is over.
+    enum class SaveStage { WillSave, DidSave };
+    // Runs on the context's queue at the start of every save() (\a stage WillSave, \a saved
+    // false) and at its end (DidSave, \a saved the result), whatever the outcome: also when
+    // there was nothing to save, validation failed or the store refused the write. Only this
+    // context's own saves call it (a child's save into this context does not). One hook per
+    // context; a new one replaces the old, an empty one removes it.
+    using SaveHook
+        = std::function<void(ManagedObjectContext &context, SaveStage stage, bool saved)>;
+    void setSaveHook(SaveHook hook);
     // Applies another context's did-save notification (over the same store) to this context,
     // on this context's queue: updated objects are refreshed with their own changes kept,
     // deleted ones dropped; the merged objects are reported in this context's notification.
@@ -178,8 +193,7 @@ public:
                                                               Error *error = nullptr);
     [[nodiscard]] std::optional<QList<ObjectID>> fetchObjectIDs(const FetchRequest &request,
                                                                 Error *error = nullptr);
-    [[nodiscard]] std::optional<qint64> count(const FetchRequest &request,
-                                              Error *error = nullptr);
+    [[nodiscard]] std::optional<qint64> count(const FetchRequest &request, Error *error = nullptr);
     // Stored rows of the store (saved state, no pending changes): attributes as stored (bytes
     // of transformables), to-ones and to-one key paths as object IDs, nil values left out.
     [[nodiscard]] std::optional<QList<StoreRow>> fetchDictionaries(const FetchRequest &request,
@@ -201,16 +215,14 @@ public:
     QVariant userInfoValue(const QString &key) const;
     void setUserInfoValue(const QString &key, const QVariant &value);
     QVariantMap userInfo() const;
-    template<class T>
-    T userInfoValueAs(const QString &key) const
+    template<class T> T userInfoValueAs(const QString &key) const
     {
         return userInfoValue(key).value<T>();
     }
     // Strong attachments of any type (a null pointer removes).
     void setAttachment(const QString &key, std::shared_ptr<void> object);
     std::shared_ptr<void> attachment(const QString &key) const;
-    template<class T>
-    std::shared_ptr<T> attachmentAs(const QString &key) const
+    template<class T> std::shared_ptr<T> attachmentAs(const QString &key) const
     {
         return std::static_pointer_cast<T>(attachment(key));
     }
@@ -226,8 +238,10 @@ public:
 private:
     friend struct ManagedObjectPrivate;
     friend struct ManagedObjectContextPrivate;
-    std::shared_ptr<void> attachmentOrCreateUntyped(const QString &key,
-                                                    const std::function<std::shared_ptr<void>()> &make);
+    bool saveChanges(Error *error); // save() without the hook
+    std::shared_ptr<void>
+    attachmentOrCreateUntyped(const QString &key,
+                              const std::function<std::shared_ptr<void>()> &make);
     std::unique_ptr<ManagedObjectContextPrivate> const d;
 };
 

@@ -61,7 +61,8 @@ QVariant constantWithObjectIDs(const QVariant &value)
         if (ManagedObject *managed = objectCast<ManagedObject>(element)) {
             anyObject = true;
             ids.append(managed->objectID());
-        } else if (element.canConvert<ObjectID>() && element.metaType() == QMetaType::fromType<ObjectID>()) {
+        } else if (element.canConvert<ObjectID>()
+                   && element.metaType() == QMetaType::fromType<ObjectID>()) {
             ids.append(element.value<ObjectID>());
         } else {
             return value;
@@ -118,7 +119,9 @@ Predicate predicateWithObjectIDs(const Predicate &predicate)
 Error noStoreError()
 {
     return Error::make(CocoaErrorDomain, PersistentStoreOperationError,
-                       QStringLiteral("The context has no store"));
+                       QStringLiteral("The context has no store to use: its coordinator has "
+                                      "none, or more than one (a context works over exactly "
+                                      "one store)"));
 }
 
 ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values)
@@ -165,8 +168,9 @@ PersistentStore *ManagedObjectContextPrivate::store() const
     PersistentStoreCoordinator *coordinator = q->persistentStoreCoordinator();
     if (!coordinator)
         return nullptr;
+    // Exactly one: objects carry no choice of store, so several would be guesswork.
     const QList<PersistentStore *> stores = coordinator->persistentStores();
-    return stores.isEmpty() ? nullptr : stores.first();
+    return stores.size() == 1 ? stores.first() : nullptr;
 }
 
 namespace {
@@ -248,15 +252,16 @@ ManagedObjectContextPrivate::loadRelationship(const ObjectID &id,
                     return std::nullopt;
                 return od->relationshipIDs(index);
             },
-            [&](ManagedObjectContextPrivate *pd) { return pd->loadRelationship(id, relationship); });
+            [&](ManagedObjectContextPrivate *pd) {
+                return pd->loadRelationship(id, relationship);
+            });
     }
     PersistentStore *target = store();
     if (!target)
         return std::nullopt;
     std::optional<QList<ObjectID>> ids;
-    target->coordinator()->performAndWait([&] {
-        ids = target->sqliteStore().relationshipTargets(id, relationship.name());
-    });
+    target->coordinator()->performAndWait(
+        [&] { ids = target->sqliteStore().relationshipTargets(id, relationship.name()); });
     return ids;
 }
 
@@ -299,28 +304,24 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
         applyPendingDeletes();
     FetchRequest base = request;
     base.predicate = predicateWithObjectIDs(request.predicate);
-    const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
-    const bool merge = !changed.isEmpty();
+    QList<ManagedObject *> changed = changedObjectsOfEntity(request);
+    const QList<Predicate> probes = relatedChangeProbes(request);
+    const bool merge = !changed.isEmpty() || !probes.isEmpty();
     if (merge) {
         base.fetchLimit = 0;
         base.fetchOffset = 0;
     }
-    std::optional<QList<ObjectID>> ids;
-    if (parent) {
-        ManagedObjectContext *parentContext = parent.get();
-        parentContext->performAndWait([&] {
-            ids = ManagedObjectContextPrivate::get(parentContext)
-                      ->fetchIDsIncludingPending(base, error);
-        });
-    } else if (PersistentStore *target = store()) {
-        target->coordinator()->performAndWait(
-            [&] { ids = target->sqliteStore().fetchObjectIDs(base, error); });
-    } else {
-        setError(error, noStoreError());
-        return std::nullopt;
-    }
+    const std::optional<QList<ObjectID>> ids = fetchIDsBelow(base, error);
     if (!ids || !merge)
         return ids;
+    if (!probes.isEmpty()) {
+        // Unchanged objects whose related objects changed here are judged here too.
+        const std::optional<QList<ManagedObject *>> reaching
+            = objectsReachingChanges(base, probes, changed, error);
+        if (!reaching)
+            return std::nullopt;
+        changed += *reaching;
+    }
 
     QList<ObjectID> result = *ids;
     QSet<ObjectID> present(result.cbegin(), result.cend());
@@ -372,7 +373,8 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     // Straight from the store's rows when nothing here changes the answer: one query fills
     // every object.
     if (!d->parent && !request.returnsObjectsAsFaults
-        && d->changedObjectsOfEntity(request).isEmpty()) {
+        && d->changedObjectsOfEntity(request).isEmpty()
+        && d->relatedChangeProbes(request).isEmpty()) {
         FetchRequest base = request;
         base.propertiesToFetch.clear();
         const std::optional<QList<StoreRow>> rows = fetchDictionaries(base, error);
@@ -421,7 +423,7 @@ std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, E
 {
     if (request.includesPendingChanges)
         d->applyPendingDeletes();
-    if (d->changedObjectsOfEntity(request).isEmpty()) {
+    if (d->changedObjectsOfEntity(request).isEmpty() && d->relatedChangeProbes(request).isEmpty()) {
         FetchRequest base = request;
         base.predicate = predicateWithObjectIDs(request.predicate);
         if (d->parent) {

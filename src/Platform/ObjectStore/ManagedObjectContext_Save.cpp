@@ -6,6 +6,8 @@
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
+#include <QtCore/QScopeGuard>
+
 #include <algorithm>
 
 namespace Platform {
@@ -133,7 +135,25 @@ bool ManagedObjectContextPrivate::validateChanges(Error *error)
     return setError(error, Error::multipleErrors(errors));
 }
 
+void ManagedObjectContext::setSaveHook(SaveHook hook)
+{
+    d->saveHook = std::move(hook);
+}
+
 bool ManagedObjectContext::save(Error *error)
+{
+    if (!d->saveHook)
+        return saveChanges(error);
+    // A copy: the hook may replace itself.
+    const SaveHook hook = d->saveHook;
+    hook(*this, SaveStage::WillSave, false);
+    bool saved = false;
+    const auto after = qScopeGuard([&] { hook(*this, SaveStage::DidSave, saved); });
+    saved = saveChanges(error);
+    return saved;
+}
+
+bool ManagedObjectContext::saveChanges(Error *error)
 {
     if (!hasChanges() && d->batch.isEmpty() && d->deletesToProcess.isEmpty())
         return true;
@@ -141,8 +161,8 @@ bool ManagedObjectContext::save(Error *error)
     if (!hasChanges())
         return true;
     NotificationCenter::defaultCenter().post(NSManagedObjectContextWillSaveNotification, this);
-    const QList<ManagedObject *> saving = d->inserted.values() + d->updated.values()
-        + d->deleted.values();
+    const QList<ManagedObject *> saving
+        = d->inserted.values() + d->updated.values() + d->deleted.values();
     for (ManagedObject *object : saving)
         object->willSave();
     processPendingChanges();
@@ -155,8 +175,9 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error)
 {
     PersistentStore *target = store();
     if (!target) {
-        return setError(error, Error::make(CocoaErrorDomain, PersistentStoreSaveError,
-                                           QStringLiteral("The context has no store to save to")));
+        return setError(error,
+                        Error::make(CocoaErrorDomain, PersistentStoreSaveError,
+                                    noStoreError().localizedDescription()));
     }
     StoreChangeSet changes;
     IDVariants idVariants;
@@ -422,6 +443,9 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             if (ManagedObject *object = objectWithID(id))
                 insertedNow.insert(object);
         }
+        // The refreshed objects are reported below, as updated.
+        for (ManagedObject *object : std::exchange(d->refreshed, {}))
+            updatedNow.insert(object);
         processPendingChanges();
         d->postDidChange(insertedNow, updatedNow, deletedNow);
     });

@@ -83,10 +83,13 @@ struct ManagedObjectContextPrivate
     // Set while an undo or redo step restores states: the next processing fires the
     // snapshot hook with these flags.
     QHash<ManagedObject *, SnapshotEventFlags> snapshotEvents;
+    // Objects whose values a refresh changed since the last notification ("refreshed").
+    QSet<ManagedObject *> refreshed;
 
     UndoManager *undoManager = nullptr;
     NotificationCenter::ObserverToken checkpointToken = 0;
     ManagedObjectContext::ErrorHandler errorHandler;
+    ManagedObjectContext::SaveHook saveHook;
 
     mutable std::mutex userInfoMutex;
     QVariantMap userInfo;
@@ -106,7 +109,7 @@ struct ManagedObjectContextPrivate
     std::optional<ObjectSnapshot> loadSnapshot(const ObjectID &id, Error *error = nullptr);
     std::optional<QList<ObjectID>> loadRelationship(const ObjectID &id,
                                                     const RelationshipDescription &relationship);
-    PersistentStore *store() const; // the root's first store
+    PersistentStore *store() const; // the root's store; null without exactly one
     ManagedObjectContext *rootContext();
 
     // --- processing ---
@@ -122,6 +125,9 @@ struct ManagedObjectContextPrivate
     void postDidChange(const QSet<ManagedObject *> &inserted, const QSet<ManagedObject *> &updated,
                        const QSet<ManagedObject *> &deleted,
                        const QSet<ManagedObject *> &refreshed = {});
+    // refreshObject() with mergeChanges: the saved values with the object's own changes on top,
+    // announcing every attribute and loaded relationship that changes.
+    void refreshKeepingChanges(ManagedObject *object);
     void forgetSaveState(ManagedObject *object);
     void dropObject(ManagedObject *object); // unregister into the graveyard
 
@@ -138,6 +144,18 @@ struct ManagedObjectContextPrivate
     std::optional<QList<ObjectID>> fetchIDsIncludingPending(const FetchRequest &request,
                                                             Error *error);
     QList<ManagedObject *> changedObjectsOfEntity(const FetchRequest &request) const;
+    // The objects changed (not inserted) here that are of \a entity or a subentity.
+    QList<ManagedObject *> changedObjectsOfKind(const EntityDescription *entity) const;
+    // For a predicate through relationships: conditions ("layer IN {...}", "ANY links IN
+    // {...}") that find the objects reaching an object changed here along one of its key
+    // paths. Empty when no such object changed (or pending changes are not wanted).
+    QList<Predicate> relatedChangeProbes(const FetchRequest &request) const;
+    // The parent's answer (with its pending changes) or the store's.
+    std::optional<QList<ObjectID>> fetchIDsBelow(const FetchRequest &request, Error *error);
+    // The objects that \a probes find below, except those in \a judged.
+    std::optional<QList<ManagedObject *>>
+    objectsReachingChanges(const FetchRequest &request, const QList<Predicate> &probes,
+                           const QList<ManagedObject *> &judged, Error *error);
 
     static ManagedObjectContextPrivate *get(ManagedObjectContext *context)
     {
@@ -147,7 +165,7 @@ struct ManagedObjectContextPrivate
 
 // Turns managed objects among a predicate's constants into their IDs, so the store can run it.
 Predicate predicateWithObjectIDs(const Predicate &predicate);
-// 134070: a context without a store (no coordinator, or one without stores).
+// 134070: a context without a store (no coordinator, or one without exactly one store).
 Error noStoreError();
 // A snapshot from a stored row (to-ones known, to-manys unknown).
 ObjectSnapshot snapshotFromRow(const EntityDescription &entity, const StoreValues &values);

@@ -10,6 +10,8 @@ enum ObjectStoreErrorCode : qint64 {
     ManagedObjectValidationError = 1550,
     ValidationRelationshipExceedsMaximumCountError = 1590,
     ValidationRelationshipDeniedDeleteError = 1600,
+    ValidationNumberTooLargeError = 1610,
+    ValidationNumberTooSmallError = 1620,
     ObjectModelInvalidError = 134000,
     PersistentStoreIncompatibleSchemaError = 134020,
     PersistentStoreOperationError = 134070,

@@ -71,15 +71,15 @@ PersistentStore *PersistentStoreCoordinator::addPersistentStore(const QString &t
     }
     std::lock_guard lock(d->mutex);
     if (persistentStoreForPath(path)) {
-        setError(error, operationError(
-                            QStringLiteral("The store at %1 is already added").arg(path)));
+        setError(error,
+                 operationError(QStringLiteral("The store at %1 is already added").arg(path)));
         return nullptr;
     }
     std::unique_ptr<SQLiteStore> store = SQLiteStore::open(path, m_model, options, error);
     if (!store)
         return nullptr;
-    d->stores.push_back(std::unique_ptr<PersistentStore>(
-        new PersistentStore(this, std::move(store), options)));
+    d->stores.push_back(
+        std::unique_ptr<PersistentStore>(new PersistentStore(this, std::move(store), options)));
     return d->stores.back().get();
 }
 
@@ -131,8 +131,9 @@ PersistentStore *PersistentStoreCoordinator::persistentStoreForObjectID(const Ob
     return nullptr;
 }
 
-std::optional<QVariantMap> PersistentStoreCoordinator::metadataForPersistentStore(
-    const QString &type, const QString &path, Error *error)
+std::optional<QVariantMap>
+PersistentStoreCoordinator::metadataForPersistentStore(const QString &type, const QString &path,
+                                                       Error *error)
 {
     if (type != SQLiteStoreType) {
         setError(error, operationError(QStringLiteral("Unsupported store type %1").arg(type)));
@@ -154,10 +155,19 @@ ObjectID PersistentStoreCoordinator::newObjectID(const EntityDescription &entity
         setError(error, operationError(QStringLiteral("The coordinator has no store")));
         return {};
     }
+    if (d->stores.size() > 1) {
+        // Which store would hold the object is not decided anywhere: refuse rather than guess.
+        setError(error,
+                 operationError(QStringLiteral("The coordinator has %1 stores; contexts "
+                                               "insert and save only over a coordinator "
+                                               "with exactly one store")
+                                    .arg(d->stores.size())));
+        return {};
+    }
     SQLiteStore &store = d->stores.front()->sqliteStore();
     if (store.isReadOnly()) {
-        setError(error, operationError(QStringLiteral("The store at %1 is read-only")
-                                           .arg(store.path())));
+        setError(error,
+                 operationError(QStringLiteral("The store at %1 is read-only").arg(store.path())));
         return {};
     }
     QList<ObjectID> &reserved = d->reservedIDs[entity.name()];

@@ -48,8 +48,10 @@ private:
 /*!
     \brief Connects an object model with the stores that hold its objects.
 
-    Each store is one SQLite file (type "SQLite"). Contexts over a coordinator save into and
-    fetch from its first store. Several coordinators may have the same file open in one process;
+    Each store is one SQLite file (type "SQLite"). A context works over a coordinator with
+    exactly one store: with more, inserting, saving and fetching through a context fail with
+    134070 (the coordinator itself may hold several, for direct use through
+    persistentStores()). Several coordinators may have the same file open in one process;
     each has its own connection (SQLite's locks order their writes).
 
     New object IDs come from here: keys are reserved from the store in blocks, so inserting
@@ -89,8 +91,8 @@ public:
     // Runs \a work with the coordinator locked against every other use, from any thread.
     void performAndWait(const std::function<void()> &work);
 
-    // A new permanent ID of \a entity in the first store. Null and \a error when there is no
-    // store, it is read-only, or the allocation failed.
+    // A new permanent ID of \a entity in the store. Null and \a error when there is no store
+    // or more than one, it is read-only, or the allocation failed.
     ObjectID newObjectID(const EntityDescription &entity, Error *error = nullptr);
 
 private:

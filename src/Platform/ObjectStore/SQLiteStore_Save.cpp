@@ -129,6 +129,9 @@ private:
                         const QVariant &value, QVariant *stored)
     {
         QVariant coerced;
+        Error rangeError;
+        if (!attribute.validateIntegerRange(value, &rangeError))
+            return fail(rangeError.code(), rangeError.localizedDescription(), id, attribute.name());
         if (!attribute.coerceValue(value, &coerced))
             return fail(ManagedObjectValidationError,
                         QStringLiteral("The value of “%1” is not a %2.")

@@ -166,6 +166,17 @@ Family familyOfAttribute(AttributeType type)
     }
 }
 
+// "(a OR b)" nested as a balanced tree: SQLite refuses expressions nested 1,000 deep, which a
+// flat chain of ORs over a long list ("self IN <ids>") would be.
+QString balancedOr(const QStringList &parts, qsizetype from, qsizetype to)
+{
+    if (to - from == 1)
+        return parts.at(from);
+    const qsizetype middle = from + (to - from) / 2;
+    return u'(' + balancedOr(parts, from, middle) + QStringLiteral(" OR ")
+        + balancedOr(parts, middle, to) + u')';
+}
+
 QString rowValue(const QString &column, const QString &keySql, const QString &alias,
                  const EntityDescription *entity)
 {
@@ -417,8 +428,7 @@ std::optional<QString> StoreQueryTranslator::compareValues(const Value &left, Op
         QStringList parts;
         for (const Value &element : right.elements)
             parts += equality(left, element);
-        return parts.isEmpty() ? QStringLiteral("0")
-                               : u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+        return parts.isEmpty() ? QStringLiteral("0") : balancedOr(parts, 0, parts.size());
     }
     case Op::Between:
         if (right.family != Family::Collection || right.elements.size() != 2)

@@ -12,17 +12,18 @@
 #include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTDocumentNode.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
-#include "ModelKit/Model/VKTMemoMemoLink.h"
-#include "ModelKit/Model/VKTMemoQuotationLink.h"
-#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,13 +57,13 @@ TEST(KeyNames, AnswerTheirOwnNames)
     EXPECT_EQ(VKTDeletedEntityUserInfo::additionalHeaderFileName(), u"VKTModelTypes"_s);
     EXPECT_EQ(VKTTagQuotationLinkRelationships::source(), u"source"_s);
     EXPECT_EQ(VKTDocumentNodeAttributes::allKeys(),
-              (QStringList{u"frameHeight"_s, u"frameWidth"_s, u"frameX"_s, u"frameY"_s,
-                           u"positionedManually"_s, u"resizedManually"_s, u"showsComment"_s,
-                           u"showsPreview"_s, u"zIndex"_s}));
+              (QStringList { u"frameHeight"_s, u"frameWidth"_s, u"frameX"_s, u"frameY"_s,
+                             u"positionedManually"_s, u"resizedManually"_s, u"showsComment"_s,
+                             u"showsPreview"_s, u"zIndex"_s }));
     EXPECT_EQ(VKTDocumentNodeRelationships::allKeys(),
-              (QStringList{u"color"_s, u"network"_s, u"representedEntity"_s}));
-    const QStringList linkKeys{u"color"_s,  u"comments"_s, u"creatingUser"_s, u"modifyingUser"_s,
-                               u"owner"_s,  u"relation"_s, u"source"_s,       u"target"_s};
+              (QStringList { u"color"_s, u"network"_s, u"representedEntity"_s }));
+    const QStringList linkKeys { u"color"_s, u"comments"_s, u"creatingUser"_s, u"modifyingUser"_s,
+                                 u"owner"_s, u"relation"_s, u"source"_s,       u"target"_s };
     EXPECT_EQ(VKTTagTagLinkRelationships::allKeys(), linkKeys);
     EXPECT_EQ(VKTTagQuotationLinkRelationships::allKeys(), linkKeys);
     EXPECT_EQ(VKTMemoQuotationLinkRelationships::allKeys(), linkKeys);
@@ -85,7 +86,7 @@ TEST_F(StoredEntities, ScalarKeyNotifiesOnceThroughItsAttribute)
     Recorder recorder;
     network->addObserver(&recorder, u"dirtyValue"_s, Platform::KeyValueObservingOptionNew, nullptr);
     network->setDirtyValue(true);
-    EXPECT_EQ(recorder.paths, QStringList{u"dirtyValue"_s});
+    EXPECT_EQ(recorder.paths, QStringList { u"dirtyValue"_s });
     network->setDirty(false);
     EXPECT_EQ(recorder.paths.size(), 2);
     EXPECT_FALSE(network->automaticallyNotifiesObserversForKey(u"dirtyValue"_s));
@@ -114,6 +115,31 @@ TEST_F(StoredEntities, ReadWidths)
     EXPECT_DOUBLE_EQ(document->latitudeValue(), 48.5);
 }
 
+// The z-index is read as unsigned 32 bits: the top of that range survives a save and a new
+// opening exactly, one above it is refused by the save instead of being cut to fit.
+TEST_F(StoredEntities, UnsignedZIndexRoundTripsAndTooLargeIsRefused)
+{
+    VKTDocumentNode *node = VKTDocumentNode::insertInManagedObjectContext(context());
+    node->setZIndexValue(4294967295u);
+    Platform::Error error;
+    ASSERT_TRUE(context()->save(&error)) << error.debugDescription().toStdString();
+    const Platform::ObjectID id = node->objectID();
+    stores.reopen();
+    auto *reread = dynamic_cast<VKTDocumentNode *>(context()->existingObjectWithID(id, &error));
+    ASSERT_TRUE(reread) << error.debugDescription().toStdString();
+    EXPECT_EQ(reread->zIndexValue(), 4294967295u);
+
+    reread->setZIndexValue(4294967296u);
+    EXPECT_FALSE(context()->save(&error));
+    const Platform::Error &first = error.code() == Platform::ValidationMultipleErrorsError
+        ? error.detailedErrors().first()
+        : error;
+    EXPECT_EQ(first.code(), Platform::ValidationNumberTooLargeError)
+        << error.debugDescription().toStdString();
+    context()->rollback();
+    EXPECT_EQ(reread->zIndexValue(), 4294967295u);
+}
+
 TEST_F(StoredEntities, OrderedInsertionAndReplacementAreAnnouncedAsSuch)
 {
     VKTSynchroList *list = VKTSynchroList::insertInManagedObjectContext(context());
@@ -125,18 +151,18 @@ TEST_F(StoredEntities, OrderedInsertionAndReplacementAreAnnouncedAsSuch)
     ASSERT_EQ(recorder.changes.size(), 1);
     EXPECT_EQ(recorder.changes.at(0).kind(), Platform::KeyValueChange::Insertion);
     EXPECT_EQ(recorder.changes.at(0).indexes(), Platform::IndexSet(0));
-    EXPECT_EQ(list->entries(), QList<VKTSynchroListEntry *>{first});
+    EXPECT_EQ(list->entries(), QList<VKTSynchroListEntry *> { first });
     EXPECT_EQ(first->synchroList(), list); // the inverse follows
 
     list->replaceObjectInEntriesAtIndex(0, second);
     ASSERT_EQ(recorder.changes.size(), 2);
     EXPECT_EQ(recorder.changes.at(1).kind(), Platform::KeyValueChange::Replacement);
-    EXPECT_EQ(list->entries(), QList<VKTSynchroListEntry *>{second});
+    EXPECT_EQ(list->entries(), QList<VKTSynchroListEntry *> { second });
     EXPECT_EQ(first->synchroList(), nullptr);
     EXPECT_EQ(second->synchroList(), list);
 
-    list->insertEntriesAtIndexes({first}, Platform::IndexSet(0));
-    list->removeEntriesAtIndexes(Platform::IndexSet{0, 1});
+    list->insertEntriesAtIndexes({ first }, Platform::IndexSet(0));
+    list->removeEntriesAtIndexes(Platform::IndexSet { 0, 1 });
     EXPECT_TRUE(list->entries().isEmpty());
     EXPECT_EQ(recorder.changes.last().kind(), Platform::KeyValueChange::Removal);
     list->removeObserver(&recorder, u"entries"_s);

@@ -2,7 +2,8 @@
 // the switches' defaults; the transient cache emptied before and after every save, also a
 // failed one (a stale map during validation would let a duplicate UUID through); the map's view
 // of unsaved insertions and deletions; tombstones left out; UUID validation only with extended
-// validations on and from model version 8, and so does the check of document numbers; the safe error handed out by performBlockAndWait.
+// validations on and from model version 8, and so does the check of document numbers; the safe
+// error handed out by performBlockAndWait.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -12,9 +13,9 @@
 #include "ModelKit/Model/VKTDocumentNode.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/NSError+VKTModel.h"
-#include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "ModelKit/VKTModelErrors.h"
 #include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/ObjectValue.h"
 
@@ -31,8 +32,9 @@ protected:
 
 TEST_F(ContextMaps, ValuesAndSwitches)
 {
-    EXPECT_EQ(VKTModel::modelVersion(context()),
-              VKTProjectModel::currentManagedObjectModel().versionIdentifiers().begin()->toULongLong());
+    EXPECT_EQ(
+        VKTModel::modelVersion(context()),
+        VKTProjectModel::currentManagedObjectModel().versionIdentifiers().begin()->toULongLong());
     EXPECT_FALSE(VKTModel::useExtendedValidations(context()));
     VKTModel::setUseExtendedValidations(context(), true);
     EXPECT_TRUE(VKTModel::useExtendedValidations(context()));
@@ -62,12 +64,15 @@ TEST_F(ContextMaps, FailedSaveValidatesWithAFreshMapAndLeavesTheCacheEmpty)
     VKTTag *copy = VKTTag::insertInManagedObjectContext(context());
     copy->setUuidData(tag->uuidData());
     EXPECT_EQ(stale->objectsByUUIDData(tag->uuidData(), context()).size(), 1);
+    // Through a plain context pointer, as most callers hold one: the save still empties the
+    // cache before validating and after failing.
+    Platform::ManagedObjectContext *plain = context();
     Platform::Error error;
-    EXPECT_FALSE(context()->save(&error));
+    EXPECT_FALSE(plain->save(&error));
     EXPECT_TRUE(VKTModel::transientCache(context()).isEmpty());
-    const QList<Platform::Error> errors =
-        error.code() == Platform::ValidationMultipleErrorsError ? error.detailedErrors()
-                                                                : QList<Platform::Error>{error};
+    const QList<Platform::Error> errors = error.code() == Platform::ValidationMultipleErrorsError
+        ? error.detailedErrors()
+        : QList<Platform::Error> { error };
     ASSERT_FALSE(errors.isEmpty());
     for (const Platform::Error &each : errors) {
         EXPECT_EQ(each.domain(), VKTModelErrorDomain);
@@ -80,7 +85,7 @@ TEST_F(ContextMaps, MapSeesUnsavedChanges)
     VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
     const QByteArray uuid = tag->uuidData();
     const auto before = VKTObjectUUIDMap::objectUUIDMap(context());
-    EXPECT_EQ(before->objectsByUUIDData(uuid, context()), QList<Platform::ManagedObject *>{tag});
+    EXPECT_EQ(before->objectsByUUIDData(uuid, context()), QList<Platform::ManagedObject *> { tag });
     context()->deleteObject(tag);
     context()->processPendingChanges();
     // Built before the deletion: the entry is there, its object is left out.
@@ -98,7 +103,7 @@ TEST_F(ContextMaps, TombstonesAndNodesAreNotInTheMap)
     VKTDocumentNode::insertInManagedObjectContext(context());
     const auto map = VKTObjectUUIDMap::objectUUIDMap(context());
     EXPECT_EQ(map->objectsByUUIDData(tag->uuidData(), context()),
-              QList<Platform::ManagedObject *>{tag});
+              QList<Platform::ManagedObject *> { tag });
     for (const QList<Platform::ObjectID> &ids : map->objectIDsByUUID()->values())
         EXPECT_EQ(ids.size(), 1);
 }
@@ -145,10 +150,10 @@ TEST_P(UUIDValidation, ZeroAndDuplicateUUIDs)
 
 INSTANTIATE_TEST_SUITE_P(
     ContextMaps, UUIDValidation,
-    ::testing::Values(ValidationCase{"Version7Extended", u"7"_s, true, false},
-                      ValidationCase{"Version8Extended", u"8"_s, true, true},
-                      ValidationCase{"Version10Extended", u"10"_s, true, true},
-                      ValidationCase{"Version10Plain", u"10"_s, false, false}),
+    ::testing::Values(ValidationCase { "Version7Extended", u"7"_s, true, false },
+                      ValidationCase { "Version8Extended", u"8"_s, true, true },
+                      ValidationCase { "Version10Extended", u"10"_s, true, true },
+                      ValidationCase { "Version10Plain", u"10"_s, false, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class NumberValidation : public ::testing::TestWithParam<ValidationCase>
@@ -171,10 +176,11 @@ TEST_P(NumberValidation, NumberUsedTwice)
     EXPECT_EQ(context->save(&error), !GetParam().expectFailure);
     if (GetParam().expectFailure) {
         const Platform::Error first = error.code() == Platform::ValidationMultipleErrorsError
-                                          ? error.detailedErrors().value(0)
-                                          : error;
+            ? error.detailedErrors().value(0)
+            : error;
         EXPECT_EQ(first.code(), VKTModelErrorNonUniqueNumber);
-        EXPECT_EQ(first.localizedDescription(), u"Document \"Interview\" has a non unique number"_s);
+        EXPECT_EQ(first.localizedDescription(),
+                  u"Document \"Interview\" has a non unique number"_s);
         clash->setNumberValue(2);
         EXPECT_TRUE(context->save());
     }
@@ -182,9 +188,9 @@ TEST_P(NumberValidation, NumberUsedTwice)
 
 INSTANTIATE_TEST_SUITE_P(
     ContextMaps, NumberValidation,
-    ::testing::Values(ValidationCase{"Version7Extended", u"7"_s, true, false},
-                      ValidationCase{"Version8Extended", u"8"_s, true, true},
-                      ValidationCase{"Version10Plain", u"10"_s, false, false}),
+    ::testing::Values(ValidationCase { "Version7Extended", u"7"_s, true, false },
+                      ValidationCase { "Version8Extended", u"8"_s, true, true },
+                      ValidationCase { "Version10Plain", u"10"_s, false, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ContextMaps, PerformBlockAndWaitHandsBackASafeError)
@@ -194,13 +200,12 @@ TEST_F(ContextMaps, PerformBlockAndWaitHandsBackASafeError)
     const bool result = VKTModel::performBlockAndWait(
         context(),
         [&](Platform::Error *blockError) {
-            *blockError = VKTModelErrors::invalidRelationType()
-                              .withUserInfoValue(Platform::ValidationObjectErrorKey,
-                                                 Platform::objectVariant(tag))
-                              .withUnderlyingError(VKTModelErrors::invalidUUID(u"x"_s)
-                                                       .withUserInfoValue(
-                                                           Platform::ValidationValueErrorKey,
-                                                           Platform::objectVariant(tag)));
+            *blockError
+                = VKTModelErrors::invalidRelationType()
+                      .withUserInfoValue(Platform::ValidationObjectErrorKey,
+                                         Platform::objectVariant(tag))
+                      .withUnderlyingError(VKTModelErrors::invalidUUID(u"x"_s).withUserInfoValue(
+                          Platform::ValidationValueErrorKey, Platform::objectVariant(tag)));
             return false;
         },
         &error);

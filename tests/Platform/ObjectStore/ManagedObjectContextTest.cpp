@@ -5,9 +5,9 @@
 // undoing a merged child save), fetches that agree with pending changes, objects gone
 // meanwhile, queues and threads, and merging another context's save.
 //
-// The fetch cases are a table: a change (insert, update, delete) made in the child or in its
-// parent, with a predicate that matches before or after it, must give the same answer as the
-// store gives once everything is saved.
+// The fetch cases are a table: a change (insert, update, delete of the object, or a change of
+// an object related to it) made in the child or in its parent, with a predicate that matches
+// before or after it, must give the same answer as the store gives once everything is saved.
 
 #include "ContextFixture.h"
 #include "StoreTestModel.h"
@@ -97,12 +97,12 @@ TEST_F(ContextTest, DeletedObjectsAreReadableInTheNotification)
         NSManagedObjectContextObjectsDidChangeNotification, context.get(),
         [&](const Notification &notification) {
             for (ManagedObject *object : objectsInNotification(notification, NSDeletedObjectsKey)) {
-                seen.append(QStringLiteral("%1 %2 %3 %4")
-                                .arg(object->entityName(),
-                                     QString::number(object->integerValue(
-                                         QStringLiteral("relationType"))),
-                                     label(object->toOne(QStringLiteral("quotation"))))
-                                .arg(object->isDeleted()));
+                seen.append(
+                    QStringLiteral("%1 %2 %3 %4")
+                        .arg(object->entityName(),
+                             QString::number(object->integerValue(QStringLiteral("relationType"))),
+                             label(object->toOne(QStringLiteral("quotation"))))
+                        .arg(object->isDeleted()));
             }
             for (ManagedObject *object : objectsInNotification(notification, NSUpdatedObjectsKey))
                 seen.append(QStringLiteral("updated ") + label(object));
@@ -110,8 +110,8 @@ TEST_F(ContextTest, DeletedObjectsAreReadableInTheNotification)
     context->deleteObject(link);
     context->processPendingChanges();
     NotificationCenter::defaultCenter().removeObserver(token);
-    EXPECT_EQ(seen, (QStringList{ QStringLiteral("RelationLink 3 q 1"),
-                                  QStringLiteral("updated q") }));
+    EXPECT_EQ(seen,
+              (QStringList { QStringLiteral("RelationLink 3 q 1"), QStringLiteral("updated q") }));
     EXPECT_EQ(quotation->toManyCount(QStringLiteral("links")), 0);
 }
 
@@ -147,12 +147,12 @@ TEST_F(ContextTest, DeleteRulesApplyAtProcessingAndLeaveNoDanglingRows)
     EXPECT_TRUE(other->isUpdated());
     save(*context);
 
-    EXPECT_EQ(storedNames(QStringLiteral("Quotation")), QStringList{ QStringLiteral("o") });
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation")), QStringList { QStringLiteral("o") });
     EXPECT_TRUE(storedNames(QStringLiteral("Layer")).isEmpty());
     EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QStringLiteral("color == nil")),
-              QStringList{ QStringLiteral("o") });
+              QStringList { QStringLiteral("o") });
     EXPECT_EQ(storedNames(QStringLiteral("Tag"), QStringLiteral("documents.@count == 0")),
-              QStringList{ QStringLiteral("t") });
+              QStringList { QStringLiteral("t") });
 }
 
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
@@ -166,7 +166,7 @@ TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
     Error error;
     EXPECT_FALSE(context->save(&error));
     EXPECT_EQ(error.code(), ValidationRelationshipDeniedDeleteError);
-    EXPECT_EQ(storedNames(QStringLiteral("Code")), QStringList{ QStringLiteral("c") });
+    EXPECT_EQ(storedNames(QStringLiteral("Code")), QStringList { QStringLiteral("c") });
     EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
     EXPECT_TRUE(tag->isInserted());
     context->rollback();
@@ -187,8 +187,9 @@ public:
         const auto count = managedObjectContext()->count(
             FetchRequest(QStringLiteral("Term"), Predicate::equal(Name, value)));
         if (value.toString().startsWith(u'!') || !count)
-            return setError(error, Error::make(CocoaErrorDomain, ManagedObjectValidationError,
-                                               QStringLiteral("bad name")));
+            return setError(error,
+                            Error::make(CocoaErrorDomain, ManagedObjectValidationError,
+                                        QStringLiteral("bad name")));
         value = value.toString().trimmed();
         return true;
     }
@@ -214,7 +215,7 @@ TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
     ASSERT_TRUE(registered);
     make(*context, QStringLiteral("Term"), QStringLiteral("fine "));
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList{ QStringLiteral("fine") });
+    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList { QStringLiteral("fine") });
 
     make(*context, QStringLiteral("Term"), QStringLiteral("!one"));
     make(*context, QStringLiteral("Term"), QStringLiteral("!two"));
@@ -223,7 +224,7 @@ TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
     EXPECT_FALSE(context->save(&error));
     EXPECT_EQ(error.code(), ValidationMultipleErrorsError);
     EXPECT_EQ(error.detailedErrors().size(), 2);
-    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList{ QStringLiteral("fine") });
+    EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList { QStringLiteral("fine") });
     EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
     EXPECT_TRUE(context->hasChanges());
     context->rollback();
@@ -305,8 +306,9 @@ TEST_F(ContextTest, ChildReadsUnsavedParentStateAndSavesIntoItOnly)
     EXPECT_EQ(parentChanges.records.at(0).deleted, set({ "l" }));
 
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Layer")), QStringList{ QStringLiteral("l2") });
-    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList{ QStringLiteral("from child") });
+    EXPECT_EQ(storedNames(QStringLiteral("Layer")), QStringList { QStringLiteral("l2") });
+    EXPECT_EQ(storedNames(QStringLiteral("Document")),
+              QStringList { QStringLiteral("from child") });
 }
 
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
@@ -337,8 +339,23 @@ TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
 
 // --- fetches with pending changes ------------------------------------------------------------
 
-enum class Where { Child, Parent };
-enum class Change { Insert, Update, Delete };
+// Where the change is made: in the context that fetches, its parent, or the parent's parent
+// (with an unchanged context between).
+enum class Where { Child, Parent, Grandparent };
+// The first three change the object fetched for; the others change an object related to it
+// (its layer, the layer's document, its links), which leaves it unchanged itself.
+enum class Change {
+    Insert,
+    Update,
+    Delete,
+    RenameLayer,
+    MoveLayer,
+    DetachLayer,
+    ColorDocument,
+    AddLink,
+    DeleteLink,
+    RenameLink,
+};
 
 struct PendingCase
 {
@@ -346,8 +363,13 @@ struct PendingCase
     Where where;
     Change change;
     const char *predicate;
-    bool expected; // whether the changed object is in the child's result
+    bool expected; // whether the changed (or related) object is in the child's result
 };
+
+void PrintTo(const PendingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PendingFetchTest : public ::testing::TestWithParam<PendingCase>, public ContextFixture
 {
@@ -356,12 +378,33 @@ class PendingFetchTest : public ::testing::TestWithParam<PendingCase>, public Co
 TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
 {
     const PendingCase &c = GetParam();
-    ManagedObject *kept = make(*context, QStringLiteral("Quotation"), QStringLiteral("kept"));
-    kept->setValue(QStringLiteral("number"), 1);
-    ManagedObject *target = make(*context, QStringLiteral("Quotation"), QStringLiteral("target"));
-    target->setValue(QStringLiteral("number"), 1);
+    // kept: layer "lk" of document "dk", no links; target: layer "lt" of document "dt", link
+    // "tl"; document "d2" stands alone.
+    const auto quotation = [&](const char *name, const char *layerName, const char *documentName) {
+        ManagedObject *document
+            = make(*context, QStringLiteral("Document"), QString::fromLatin1(documentName));
+        ManagedObject *layer
+            = make(*context, QStringLiteral("Layer"), QString::fromLatin1(layerName));
+        layer->setToOne(QStringLiteral("document"), document);
+        ManagedObject *made
+            = make(*context, QStringLiteral("Quotation"), QString::fromLatin1(name));
+        made->setValue(QStringLiteral("number"), 1);
+        made->setToOne(QStringLiteral("layer"), layer);
+        return made;
+    };
+    quotation("kept", "lk", "dk");
+    ManagedObject *target = quotation("target", "lt", "dt");
+    ManagedObject *link = make(*context, QStringLiteral("CodeLink"), QStringLiteral("tl"));
+    link->setToOne(QStringLiteral("quotation"), target);
+    ManagedObject *other = make(*context, QStringLiteral("Document"), QStringLiteral("d2"));
     save(*context);
-    auto child = makeChild(context);
+    const ObjectID targetID = target->objectID(), linkID = link->objectID();
+    const ObjectID layerID = target->toOne(QStringLiteral("layer"))->objectID();
+    const ObjectID documentID
+        = target->toOne(QStringLiteral("layer"))->toOne(QStringLiteral("document"))->objectID();
+    const ObjectID otherID = other->objectID();
+    auto middle = c.where == Where::Grandparent ? makeChild(context) : nullptr;
+    auto child = makeChild(middle ? middle : context);
     ManagedObjectContext &changing = c.where == Where::Child ? *child : *context;
     changing.performAndWait([&] {
         ManagedObject *object = nullptr;
@@ -372,11 +415,36 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
             object->setValue(QStringLiteral("number"), 2);
             break;
         case Change::Update:
-            object = changing.objectWithID(target->objectID());
+            object = changing.objectWithID(targetID);
             object->setValue(QStringLiteral("number"), 2);
             break;
         case Change::Delete:
-            changing.deleteObject(changing.objectWithID(target->objectID()));
+            changing.deleteObject(changing.objectWithID(targetID));
+            break;
+        case Change::RenameLayer:
+            changing.objectWithID(layerID)->setValue(Name, QStringLiteral("renamed"));
+            break;
+        case Change::MoveLayer:
+            changing.objectWithID(layerID)->setToOne(QStringLiteral("document"),
+                                                     changing.objectWithID(otherID));
+            break;
+        case Change::DetachLayer:
+            changing.objectWithID(layerID)->setToOne(QStringLiteral("document"), nullptr);
+            break;
+        case Change::ColorDocument:
+            changing.objectWithID(documentID)
+                ->setToOne(QStringLiteral("color"),
+                           changing.insertNewObject(QStringLiteral("Color")));
+            break;
+        case Change::AddLink:
+            changing.insertNewObject(QStringLiteral("CodeLink"))
+                ->setToOne(QStringLiteral("quotation"), changing.objectWithID(targetID));
+            break;
+        case Change::DeleteLink:
+            changing.deleteObject(changing.objectWithID(linkID));
+            break;
+        case Change::RenameLink:
+            changing.objectWithID(linkID)->setValue(Name, QStringLiteral("renamed"));
             break;
         }
     });
@@ -384,8 +452,7 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
     QStringList names;
     qint64 count = -1;
     child->performAndWait([&] {
-        FetchRequest request(QStringLiteral("Quotation"), predicate,
-                             { SortDescriptor(Name) });
+        FetchRequest request(QStringLiteral("Quotation"), predicate, { SortDescriptor(Name) });
         const auto objects = child->fetch(request);
         ASSERT_TRUE(objects);
         for (ManagedObject *object : *objects)
@@ -393,19 +460,20 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
         count = *child->count(request);
     });
     const bool found = names.contains(c.change == Change::Insert ? QStringLiteral("target2")
-                                                                  : QStringLiteral("target"));
+                                                                 : QStringLiteral("target"));
     EXPECT_EQ(found, c.expected) << names.join(u',').toStdString();
     EXPECT_EQ(count, names.size());
 
     // Once saved all the way, the store agrees.
     save(*child);
+    if (middle)
+        save(*middle);
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QString::fromLatin1(c.predicate)),
-              [&] {
-                  QStringList sorted = names;
-                  std::sort(sorted.begin(), sorted.end());
-                  return sorted;
-              }());
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QString::fromLatin1(c.predicate)), [&] {
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }());
 }
 
 const PendingCase pendingCases[] = {
@@ -419,6 +487,34 @@ const PendingCase pendingCases[] = {
     { "DeleteInChild", Where::Child, Change::Delete, "number == 1", false },
     { "DeleteInParent", Where::Parent, Change::Delete, "number == 1", false },
     { "DeleteInParentNoPredicate", Where::Parent, Change::Delete, "TRUEPREDICATE", false },
+    { "LayerRenamedInChildNowMatches", Where::Child, Change::RenameLayer, "layer.name == 'renamed'",
+      true },
+    { "LayerRenamedInParentNoLongerMatches", Where::Parent, Change::RenameLayer,
+      "layer.name == 'lt'", false },
+    { "LayerMovedInChildNowMatches", Where::Child, Change::MoveLayer, "layer.document.name == 'd2'",
+      true },
+    { "LayerMovedInParentNoLongerMatches", Where::Parent, Change::MoveLayer,
+      "layer.document.name == 'dt'", false },
+    { "LayerDetachedInChildNowNil", Where::Child, Change::DetachLayer, "layer.document == nil",
+      true },
+    { "LayerDetachedInParentNoLongerThere", Where::Parent, Change::DetachLayer,
+      "layer.document != nil", false },
+    { "DocumentColoredInChild", Where::Child, Change::ColorDocument, "layer.document.color != nil",
+      true },
+    { "DocumentColoredInParent", Where::Parent, Change::ColorDocument,
+      "layer.document.color == nil", false },
+    { "LinkAddedInChild", Where::Child, Change::AddLink, "links.@count == 2", true },
+    { "LinkAddedInParent", Where::Parent, Change::AddLink, "links.@count == 1", false },
+    { "LinkDeletedInChild", Where::Child, Change::DeleteLink, "links.@count > 0", false },
+    { "LinkDeletedInParent", Where::Parent, Change::DeleteLink, "links.@count == 0", true },
+    { "LinkRenamedInChild", Where::Child, Change::RenameLink, "ANY links.name == 'renamed'", true },
+    { "LinkRenamedInParent", Where::Parent, Change::RenameLink, "ANY links.name == 'tl'", false },
+    { "UpdateInGrandparent", Where::Grandparent, Change::Update, "number == 2", true },
+    { "DeleteInGrandparent", Where::Grandparent, Change::Delete, "TRUEPREDICATE", false },
+    { "LayerMovedInGrandparent", Where::Grandparent, Change::MoveLayer,
+      "layer.document.name == 'd2'", true },
+    { "LinkDeletedInGrandparent", Where::Grandparent, Change::DeleteLink, "links.@count == 0",
+      true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingFetchTest, ::testing::ValuesIn(pendingCases),
@@ -428,8 +524,8 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
 {
     ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
     for (int i = 0; i < 3; ++i) {
-        ManagedObject *quotation = make(*context, QStringLiteral("Quotation"),
-                                        QStringLiteral("q%1").arg(i));
+        ManagedObject *quotation
+            = make(*context, QStringLiteral("Quotation"), QStringLiteral("q%1").arg(i));
         quotation->setValue(QStringLiteral("locator"), QByteArray("raw"));
         quotation->setToOne(QStringLiteral("layer"), layer);
     }
@@ -454,6 +550,25 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
     EXPECT_EQ(rows->first().values.value(QStringLiteral("locator")), QByteArray("raw"));
     EXPECT_EQ(rows->first().values.value(QStringLiteral("layer")).value<ObjectID>(),
               layer->objectID());
+
+    // A long ID list (result sets hold thousands) still runs in SQL, also negated.
+    QList<ObjectID> many;
+    for (ManagedObject *object : *objects)
+        many.append(object->objectID());
+    const EntityDescription *quotationEntity = model().entityNamed(QStringLiteral("Quotation"));
+    for (qint64 key = 0; key < 3000; ++key)
+        many.append(ObjectID(quotationEntity, 1000000 + key, layer->objectID().storeUUID()));
+    for (const bool negated : { false, true }) {
+        FetchRequest listed(QStringLiteral("Quotation"),
+                            *Predicate::parse(negated ? QStringLiteral("NOT (self IN %@)")
+                                                      : QStringLiteral("self IN %@"),
+                                              { QVariant::fromValue(many) }));
+        listed.evaluation = FetchRequest::Evaluation::SQLOnly;
+        Error error;
+        const auto found = context->fetchObjectIDs(listed, &error);
+        ASSERT_TRUE(found) << error.debugDescription().toStdString();
+        EXPECT_EQ(found->size(), negated ? 1 : 2);
+    }
 
     auto fresh = makeContext();
     FetchRequest all(QStringLiteral("Quotation"));
@@ -519,7 +634,7 @@ TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
     EXPECT_EQ(merged.records.last().updated, set({ "d2" }));
     EXPECT_EQ(merged.records.last().deleted, set({ "t" }));
     save(*context);
-    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList{ QStringLiteral("d2") });
+    EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList { QStringLiteral("d2") });
 }
 
 // --- queues and threads ----------------------------------------------------------------------
@@ -527,7 +642,7 @@ TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
 TEST_F(ContextTest, PrivateContextsWorkFromOtherThreads)
 {
     auto worker = makeContext(Concurrency::PrivateQueue);
-    std::atomic<bool> done{ false };
+    std::atomic<bool> done { false };
     worker->perform([&] {
         EXPECT_TRUE(worker->isCurrentQueue());
         ManagedObject *tag = worker->insertNewObject(QStringLiteral("Tag"));
@@ -547,14 +662,14 @@ TEST_F(ContextTest, PrivateContextsWorkFromOtherThreads)
     });
     thread.join();
     EXPECT_EQ(storedNames(QStringLiteral("Tag")),
-              (QStringList{ QStringLiteral("async"), QStringLiteral("sync") }));
+              (QStringList { QStringLiteral("async"), QStringLiteral("sync") }));
 }
 
 TEST_F(ContextTest, MainContextServesWorkersDuringAModalSession)
 {
     ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
-    std::atomic<bool> finished{ false };
-    std::atomic<bool> onMain{ false };
+    std::atomic<bool> finished { false };
+    std::atomic<bool> onMain { false };
     auto child = makeChild(context);
     std::thread thread([&] {
         context->performAndWait([&] {
@@ -617,12 +732,11 @@ TEST_F(ContextTest, AttachedValuesAndTheErrorHandler)
 TEST_F(ContextTest, CoordinatorStoresAndMetadata)
 {
     Error error;
-    const auto metadata
-        = PersistentStoreCoordinator::metadataForPersistentStore(SQLiteStoreType, storePath(),
-                                                                 &error);
+    const auto metadata = PersistentStoreCoordinator::metadataForPersistentStore(
+        SQLiteStoreType, storePath(), &error);
     ASSERT_TRUE(metadata) << error.debugDescription().toStdString();
     EXPECT_EQ(metadata->value(StoreModelVersionIdentifiersKey).toStringList(),
-              QStringList{ QStringLiteral("1") });
+              QStringList { QStringLiteral("1") });
     EXPECT_FALSE(coordinator->addPersistentStore(SQLiteStoreType, storePath(), {}, &error));
     EXPECT_EQ(error.code(), PersistentStoreOperationError);
     EXPECT_FALSE(coordinator->addPersistentStore(QStringLiteral("XML"), storePath(), {}, &error));
@@ -645,5 +759,179 @@ TEST_F(ContextTest, CoordinatorStoresAndMetadata)
     EXPECT_TRUE(reader->removePersistentStore(reader->persistentStores().first()));
     EXPECT_TRUE(reader->persistentStores().isEmpty());
 }
+
+// A coordinator with a second store: a context refuses to insert, save or fetch rather than
+// pick one of them.
+TEST_F(ContextTest, SeveralStoresAreRefusedClearly)
+{
+    ManagedObject *kept = make(*context, QStringLiteral("Tag"), QStringLiteral("kept"));
+    kept->setValue(Name, QStringLiteral("changed"));
+    Error error;
+    ASSERT_TRUE(coordinator->addPersistentStore(
+        SQLiteStoreType, folderPath() + QStringLiteral("/Second.store"), {}, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_EQ(context->insertNewObject(QStringLiteral("Tag"), &error), nullptr);
+    EXPECT_EQ(error.code(), PersistentStoreOperationError);
+    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("exactly one")))
+        << error.localizedDescription().toStdString();
+    error = {};
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.code(), PersistentStoreSaveError);
+    error = {};
+    EXPECT_FALSE(context->fetch(FetchRequest(QStringLiteral("Tag")), &error));
+    EXPECT_EQ(error.code(), PersistentStoreOperationError);
+    error = {};
+    EXPECT_FALSE(context->count(FetchRequest(QStringLiteral("Tag")), &error));
+    EXPECT_EQ(error.code(), PersistentStoreOperationError);
+    EXPECT_TRUE(context->hasChanges()) << "nothing was lost";
+
+    EXPECT_TRUE(coordinator->removePersistentStore(coordinator->persistentStores().last()));
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Tag")), QStringList { QStringLiteral("changed") });
+}
+
+// The save hook runs before and after every save, whatever the outcome.
+enum class SaveOutcome { NothingToSave, Saved, ValidationFails, StoreRefuses };
+
+struct SaveHookCase
+{
+    const char *name;
+    SaveOutcome outcome;
+    bool saved;
+};
+
+class SaveHookTest : public ::testing::TestWithParam<SaveHookCase>, public ContextFixture
+{
+};
+
+TEST_P(SaveHookTest, RunsBeforeAndAfterEverySave)
+{
+    switch (GetParam().outcome) {
+    case SaveOutcome::NothingToSave:
+        break;
+    case SaveOutcome::Saved:
+        make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+        break;
+    case SaveOutcome::ValidationFails: {
+        // A code in use: its deny rule refuses the deletion.
+        ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
+        make(*context, QStringLiteral("CodeLink"), QStringLiteral("l"))
+            ->setToOne(QStringLiteral("code"), code);
+        save(*context);
+        context->deleteObject(code);
+        break;
+    }
+    case SaveOutcome::StoreRefuses: {
+        // The coordinator lost its store: the write has nowhere to go.
+        make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+        coordinator->removePersistentStore(coordinator->persistentStores().first());
+        break;
+    }
+    }
+    QStringList stages;
+    // Through a plain pointer, as callers hold contexts.
+    ManagedObjectContext *plain = context.get();
+    plain->setSaveHook(
+        [&](ManagedObjectContext &hooked, ManagedObjectContext::SaveStage stage, bool saved) {
+            EXPECT_EQ(&hooked, plain);
+            stages.append(stage == ManagedObjectContext::SaveStage::WillSave
+                              ? QStringLiteral("will")
+                              : QStringLiteral("did:%1").arg(saved));
+        });
+    Error error;
+    EXPECT_EQ(plain->save(&error), GetParam().saved) << error.debugDescription().toStdString();
+    EXPECT_EQ(
+        stages,
+        (QStringList { QStringLiteral("will"), QStringLiteral("did:%1").arg(GetParam().saved) }));
+    plain->setSaveHook({});
+    stages.clear();
+    plain->save();
+    EXPECT_TRUE(stages.isEmpty()) << "removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveHookTest,
+    ::testing::Values(SaveHookCase { "NothingToSave", SaveOutcome::NothingToSave, true },
+                      SaveHookCase { "Saved", SaveOutcome::Saved, true },
+                      SaveHookCase { "ValidationFails", SaveOutcome::ValidationFails, false },
+                      SaveHookCase { "StoreGone", SaveOutcome::StoreRefuses, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Integer attributes take the signed and the unsigned range of their width: values read back
+// as unsigned 32-bit numbers (z-indexes, counters) round-trip exactly through a save and a
+// fresh coordinator; values outside are refused at the save with 1610 or 1620, and nothing is
+// written.
+struct IntegerCase
+{
+    const char *name;
+    const char *key; // of Document
+    QVariant value;
+    qint64 code; // 0: saved and read back exactly
+};
+
+void PrintTo(const IntegerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class IntegerRangeTest : public ::testing::TestWithParam<IntegerCase>, public ContextFixture
+{
+};
+
+TEST_P(IntegerRangeTest, RoundTripsOrIsRefused)
+{
+    const IntegerCase &c = GetParam();
+    const QString key = QString::fromLatin1(c.key);
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    document->setValue(key, c.value);
+    Error error;
+    const bool saved = context->save(&error);
+    EXPECT_EQ(saved, c.code == 0) << error.debugDescription().toStdString();
+    if (!saved) {
+        const Error &first = error.code() == ValidationMultipleErrorsError
+            ? error.detailedErrors().first()
+            : error;
+        EXPECT_EQ(first.code(), c.code);
+        EXPECT_EQ(first.userInfo().value(ValidationKeyErrorKey).toString(), key);
+        EXPECT_TRUE(first.localizedDescription().contains(key));
+        EXPECT_TRUE(storedNames(QStringLiteral("Document")).isEmpty());
+        context->rollback();
+        return;
+    }
+    // A new coordinator reads the file afresh.
+    auto reader = std::make_shared<PersistentStoreCoordinator>(model());
+    ASSERT_TRUE(reader->addPersistentStore(SQLiteStoreType, storePath(), {}, &error));
+    auto fresh = ManagedObjectContext::make(Concurrency::PrivateQueue);
+    fresh->setPersistentStoreCoordinator(reader);
+    fresh->performAndWait([&] {
+        const auto documents = fresh->fetch(FetchRequest(QStringLiteral("Document")));
+        ASSERT_TRUE(documents && documents->size() == 1);
+        const QVariant read = documents->first()->value(key);
+        if (c.value.typeId() == QMetaType::ULongLong)
+            EXPECT_EQ(quint64(read.toLongLong()), c.value.toULongLong());
+        else
+            EXPECT_EQ(read.toLongLong(), c.value.toLongLong());
+        // The value also matches in a fetch predicate.
+        const auto matching = fresh->count(
+            FetchRequest(QStringLiteral("Document"), Predicate::equal(key, c.value)));
+        EXPECT_EQ(matching.value_or(-1), 1);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerRangeTest,
+    ::testing::Values(
+        IntegerCase { "Int32Lowest", "number", QVariant(qint64(-2147483648LL)), 0 },
+        IntegerCase { "Int32FromTwoToThe31", "number", QVariant(qint64(2147483648LL)), 0 },
+        IntegerCase { "Int32HighestUnsigned", "number", QVariant::fromValue(quint64(4294967295ULL)),
+                      0 },
+        IntegerCase { "Int32TwoToThe32", "number", QVariant(qint64(4294967296LL)),
+                      ValidationNumberTooLargeError },
+        IntegerCase { "Int32UnsignedTooLarge", "number", QVariant::fromValue(quint64(1) << 40),
+                      ValidationNumberTooLargeError },
+        IntegerCase { "Int32BelowLowest", "number", QVariant(qint64(-2147483649LL)),
+                      ValidationNumberTooSmallError },
+        IntegerCase { "Int64Lowest", "size", QVariant(std::numeric_limits<qint64>::min()), 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -33,8 +33,7 @@ public:
                                 const KeyValueChangeRecord &change, void *) override
     {
         auto *managed = dynamic_cast<ManagedObject *>(object);
-        seen.append(label(managed) + u'.' + keyPath + u':'
-                    + QString::number(int(change.kind())));
+        seen.append(label(managed) + u'.' + keyPath + u':' + QString::number(int(change.kind())));
         changes.append(change);
     }
     QStringList seen;
@@ -62,7 +61,7 @@ TEST_F(ManagedObjectTest, ValuesAreCoercedAndEqualWritesChangeNothing)
     document->setValue(QStringLiteral("number"), 7);
     EXPECT_EQ(document->value(QStringLiteral("number")).typeId(), QMetaType::LongLong);
     EXPECT_TRUE(document->isUpdated());
-    EXPECT_EQ(document->changedValues().keys(), QStringList{ QStringLiteral("number") });
+    EXPECT_EQ(document->changedValues().keys(), QStringList { QStringLiteral("number") });
 
     document->setValue(QStringLiteral("number"), 0); // back to the saved value
     context->processPendingChanges();
@@ -91,7 +90,7 @@ TEST_F(ManagedObjectTest, KeyValueCodingReachesAttributesAndRelationships)
     // The runtime's mutable proxies keep inverses too.
     ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
     document->mutableSetValueForKey(QStringLiteral("tags")).add(tag);
-    EXPECT_EQ(names(tag->toMany(QStringLiteral("documents"))), QStringList{ QStringLiteral("d") });
+    EXPECT_EQ(names(tag->toMany(QStringLiteral("documents"))), QStringList { QStringLiteral("d") });
 }
 
 struct InverseCase
@@ -123,8 +122,8 @@ TEST_P(InverseTest, BothEndsChangeAndAreAnnounced)
     add(QStringLiteral("Term"), QStringLiteral("p"));
     add(QStringLiteral("Term"), QStringLiteral("c1"));
     add(QStringLiteral("Term"), QStringLiteral("c2"));
-    objects.value(QStringLiteral("l2"))->setToOne(QStringLiteral("document"),
-                                                  objects.value(QStringLiteral("d1")));
+    objects.value(QStringLiteral("l2"))
+        ->setToOne(QStringLiteral("document"), objects.value(QStringLiteral("d1")));
     Recorder recorder;
     const QList<std::pair<QString, QString>> watched = {
         { QStringLiteral("d1"), QStringLiteral("layers") },
@@ -251,7 +250,7 @@ TEST_F(ManagedObjectTest, OrderedChangesCarryTheirIndexes)
     EXPECT_EQ(recorder.changes.at(1).kind(), KeyValueChange::Insertion);
     EXPECT_EQ(recorder.changes.at(1).indexes(), IndexSet(0));
     EXPECT_EQ(names(parent->toMany(QStringLiteral("subTerms"))),
-              (QStringList{ QStringLiteral("b"), QStringLiteral("a") }));
+              (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
     EXPECT_EQ(b->toOne(QStringLiteral("superTerm")), parent);
 }
 
@@ -316,11 +315,129 @@ TEST_F(ManagedObjectTest, TheRegistryMakesTheClassAndTheHooksRun)
     context->deleteObject(color);
     context->processPendingChanges();
     save(*context);
-    EXPECT_EQ(color->events, (QStringList{ QStringLiteral("insert"), QStringLiteral("willSave"),
-                                           QStringLiteral("didSave"), QStringLiteral("delete"),
-                                           QStringLiteral("willSave"),
-                                           QStringLiteral("didSave") }));
+    EXPECT_EQ(color->events,
+              (QStringList { QStringLiteral("insert"), QStringLiteral("willSave"),
+                             QStringLiteral("didSave"), QStringLiteral("delete"),
+                             QStringLiteral("willSave"), QStringLiteral("didSave") }));
+}
 
+// A refresh that brings in values saved elsewhere announces the relationships it changes as
+// well as the attributes, lists the object in the change notification, fires the snapshot hook,
+// and keeps the object's own changes, relationships included, so that its next save writes them.
+TEST_F(ManagedObjectTest, RefreshAnnouncesRelationshipsAndKeepsOwnChanges)
+{
+    ObjectModel probeModel = model();
+    probeModel.registerClass(QStringLiteral("Color"), QStringLiteral("Probe"),
+                             [](const EntityDescription &entity) { return new Probe(entity); });
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l1"));
+    layer->setToOne(QStringLiteral("document"), document);
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    quotation->setToOne(QStringLiteral("layer"), layer);
+    ManagedObject *tag = make(*context, QStringLiteral("Tag"), QStringLiteral("t"));
+    auto *color = dynamic_cast<Probe *>(context->insertNewObject(QStringLiteral("Color")));
+    ASSERT_TRUE(color);
+    document->setToOne(QStringLiteral("color"), color);
+    save(*context);
+    color->events.clear();
+
+    // Elsewhere: the document renamed and given a second layer, the quotation moved there,
+    // the colour changed.
+    auto other = makeContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    ChangeRecorder saves(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        ManagedObject *otherDocument = other->objectWithID(document->objectID());
+        otherDocument->setValue(Name, QStringLiteral("d2"));
+        ManagedObject *second = other->insertNewObject(QStringLiteral("Layer"));
+        second->setValue(Name, QStringLiteral("l2"));
+        second->setToOne(QStringLiteral("document"), otherDocument);
+        other->objectWithID(quotation->objectID())->setToOne(QStringLiteral("layer"), second);
+        other->objectWithID(color->objectID())->setValue(QStringLiteral("red"), 9);
+        Error error;
+        ASSERT_TRUE(other->save(&error)) << error.debugDescription().toStdString();
+    });
+    ASSERT_EQ(saves.notifications.size(), 1);
+
+    // Here: changes of the document's own, of relationships; the colour has no inverse, so
+    // only the document can write it.
+    document->addToMany(QStringLiteral("tags"), tag);
+    ManagedObject *ownColor = context->insertNewObject(QStringLiteral("Color"));
+    ownColor->setValue(QStringLiteral("red"), 5);
+    document->setToOne(QStringLiteral("color"), ownColor);
+    context->processPendingChanges();
+    Recorder recorder;
+    for (const QString &key :
+         { Name, QStringLiteral("layers"), QStringLiteral("tags"), QStringLiteral("color") })
+        document->addObserver(&recorder, key, KeyValueObservingOptionNew, nullptr);
+    quotation->addObserver(&recorder, QStringLiteral("layer"), KeyValueObservingOptionNew, nullptr);
+    ChangeRecorder changes(context.get());
+    context->mergeChangesFromContextDidSave(saves.notifications.first());
+    for (const QString &key :
+         { Name, QStringLiteral("layers"), QStringLiteral("tags"), QStringLiteral("color") })
+        document->removeObserver(&recorder, key);
+    quotation->removeObserver(&recorder, QStringLiteral("layer"));
+
+    EXPECT_EQ(QSet<QString>(recorder.seen.cbegin(), recorder.seen.cend()),
+              (QSet<QString> { QStringLiteral("d2.name:1"), QStringLiteral("d2.layers:1"),
+                               QStringLiteral("q.layer:1") }))
+        << recorder.seen.join(u' ').toStdString();
+    EXPECT_EQ(label(quotation->toOne(QStringLiteral("layer"))), QStringLiteral("l2"));
+    EXPECT_EQ(document->toManyCount(QStringLiteral("layers")), 2);
+    EXPECT_TRUE(document->toManyContains(QStringLiteral("tags"), tag));
+    EXPECT_EQ(document->toOne(QStringLiteral("color")), ownColor);
+    EXPECT_EQ(color->integerValue(QStringLiteral("red")), 9);
+    EXPECT_TRUE(color->events.contains(QStringLiteral("snapshot:%1").arg(SnapshotEventRefresh)))
+        << color->events.join(u' ').toStdString();
+    ASSERT_FALSE(changes.records.isEmpty());
+    EXPECT_TRUE(changes.records.last().updated.contains(QStringLiteral("d2")));
+    EXPECT_TRUE(changes.records.last().updated.contains(QStringLiteral("q")));
+
+    // The own change is still a change, and lands with the next save.
+    EXPECT_TRUE(document->isUpdated());
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Document"), QStringLiteral("tags.@count == 1")),
+              QStringList { QStringLiteral("d2") });
+    EXPECT_EQ(storedNames(QStringLiteral("Document"), QStringLiteral("color.red == 5")),
+              QStringList { QStringLiteral("d2") });
+
+    // A refresh called on its own reports the object under "refreshed".
+    other->performAndWait([&] {
+        other->objectWithID(quotation->objectID())->setToOne(QStringLiteral("layer"), nullptr);
+        ASSERT_TRUE(other->save());
+    });
+    Recorder alone;
+    quotation->addObserver(&alone, QStringLiteral("layer"), KeyValueObservingOptionNew, nullptr);
+    context->refreshObject(quotation, true);
+    quotation->removeObserver(&alone, QStringLiteral("layer"));
+    EXPECT_EQ(alone.seen, QStringList { QStringLiteral("q.layer:1") });
+    EXPECT_EQ(quotation->toOne(QStringLiteral("layer")), nullptr);
+    context->processPendingChanges();
+    ASSERT_FALSE(changes.notifications.isEmpty());
+    EXPECT_EQ(objectsInNotification(changes.notifications.last(), NSRefreshedObjectsKey),
+              QList<ManagedObject *> { quotation });
+}
+
+// The generated mutable to-many accessors bracket their read: will-access loads a fault and
+// the relationship, without announcing or changing anything.
+TEST_F(ManagedObjectTest, WillAccessLoadsAFaultAndItsRelationship)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    make(*context, QStringLiteral("Layer"), QStringLiteral("l"))
+        ->setToOne(QStringLiteral("document"), document);
+    save(*context);
+    auto other = makeContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    other->performAndWait([&] {
+        ManagedObject *fault = other->objectWithID(document->objectID());
+        ASSERT_TRUE(fault->isFault());
+        fault->willAccessValueForKey(QString());
+        EXPECT_FALSE(fault->isFault());
+        const qsizetype registered = other->registeredObjects().size();
+        fault->willAccessValueForKey(QStringLiteral("layers"));
+        fault->didAccessValueForKey(QStringLiteral("layers"));
+        EXPECT_EQ(other->registeredObjects().size(), registered + 1) << "the layer is known";
+        EXPECT_FALSE(fault->hasChanges());
+        EXPECT_FALSE(other->hasChanges());
+    });
 }
 
 } // namespace

@@ -240,6 +240,11 @@ TEST_P(HostileStores, FailClearlyAndLeaveTheFileAlone)
         EXPECT_FALSE(error.localizedDescription().isEmpty());
         EXPECT_EQ(readAll(storePath()), damaged) << "read-only " << readOnly;
     }
+    // The metadata reader takes the same file without crashing or writing.
+    Error error;
+    const auto metadata = SQLiteStore::metadataForStoreAtPath(storePath(), &error);
+    EXPECT_TRUE(metadata || !error.isNull());
+    EXPECT_EQ(readAll(storePath()), damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,6 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
                           const QByteArray bytes = readAll(path);
                           writeAll(path, bytes.left(bytes.size() / 2));
                       },
+                      FileReadCorruptFileError },
+        HostileCase { "LastPageCutOff",
+                      [](const QString &path) {
+                          const QByteArray bytes = readAll(path);
+                          writeAll(path, bytes.left(bytes.size() - 4096));
+                      },
+                      FileReadCorruptFileError },
+        HostileCase { "HeaderOnly",
+                      [](const QString &path) { writeAll(path, readAll(path).left(100)); },
                       FileReadCorruptFileError },
         HostileCase { "PageOverwritten",
                       [](const QString &path) {
@@ -457,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
                 const auto fresh = store.allocateObjectIDs(QStringLiteral("Color"), 1).first();
                 changes.insertedRows += StoreRow { fresh, { { QStringLiteral("red"), 1 << 20 } } };
             },
-            ManagedObjectValidationError },
+            ValidationNumberTooLargeError },
         SaveFault { "TargetNotStored",
                     [](SQLiteStore &store, StoreChangeSet &changes, const ObjectID &) {
                         const auto missing

@@ -669,14 +669,20 @@ def generated_source(model, entity):
             lines += [
                 f"Platform::MutableSetProxy {base}::{name}Set()",
                 "{",
-                f"    return mutableSetValueForKey({key});",
+                f"    willAccessValueForKey({key});",
+                f"    Platform::MutableSetProxy result = mutableSetValueForKey({key});",
+                f"    didAccessValueForKey({key});",
+                "    return result;",
                 "}",
             ]
             continue
         lines += [
             f"Platform::MutableArrayProxy {base}::{name}Set()",
             "{",
-            f"    return mutableOrderedSetValueForKey({key});",
+            f"    willAccessValueForKey({key});",
+            f"    Platform::MutableArrayProxy result = mutableOrderedSetValueForKey({key});",
+            f"    didAccessValueForKey({key});",
+            "    return result;",
             "}",
             "",
             f"void {base}::add{cap}(const QList<{target} *> &values)",

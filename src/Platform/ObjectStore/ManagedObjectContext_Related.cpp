@@ -1,0 +1,163 @@
+// Fetches with pending changes, for predicates that read through relationships: an object that
+// did not change may still change its answer when an object on one of its key paths changed
+// here. Such objects are found by asking the parent (or the store) which objects reach a
+// changed object through the key path, and are then judged by their current values here.
+
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext_p.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <QtCore/QSet>
+
+namespace Platform {
+
+namespace {
+
+// Object IDs per probe: small enough for SQLite's limits on expressions and parameters.
+constexpr qsizetype ProbeChunk = 200;
+
+void collectKeyPaths(const Expression &expression, QList<QStringList> &paths)
+{
+    switch (expression.kind()) {
+    case Expression::Kind::KeyPath:
+        paths.append(expression.keyPathComponents());
+        break;
+    case Expression::Kind::Aggregate:
+        for (const Expression &part : expression.subexpressions())
+            collectKeyPaths(part, paths);
+        break;
+    default:
+        break;
+    }
+}
+
+void collectKeyPaths(const Predicate &predicate, QList<QStringList> &paths)
+{
+    if (predicate.isNull())
+        return;
+    if (predicate.kind() == Predicate::Kind::Comparison) {
+        collectKeyPaths(predicate.leftExpression(), paths);
+        collectKeyPaths(predicate.rightExpression(), paths);
+        return;
+    }
+    for (const Predicate &part : predicate.subpredicates())
+        collectKeyPaths(part, paths);
+}
+
+} // namespace
+
+QList<ManagedObject *>
+ManagedObjectContextPrivate::changedObjectsOfKind(const EntityDescription *entity) const
+{
+    QList<ManagedObject *> result;
+    QSet<ManagedObject *> seen;
+    const auto consider = [&](ManagedObject *object) {
+        // An object inserted here is unknown below, so nothing there reaches it; an object
+        // that reaches it here changed itself to do so.
+        if (ManagedObjectPrivate::get(object)->inserted)
+            return;
+        if (!seen.contains(object) && object->entity().isKindOfEntity(entity)) {
+            seen.insert(object);
+            result.append(object);
+        }
+    };
+    for (const QSet<ManagedObject *> *set : { &inserted, &updated, &deleted }) {
+        for (ManagedObject *object : *set)
+            consider(object);
+    }
+    for (ManagedObject *object : batch)
+        consider(object);
+    return result;
+}
+
+QList<Predicate> ManagedObjectContextPrivate::relatedChangeProbes(const FetchRequest &request) const
+{
+    QList<Predicate> probes;
+    if (!request.includesPendingChanges || request.predicate.isNull()
+        || (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && batch.isEmpty()))
+        return probes;
+    const EntityDescription *root = model.entityNamed(request.entityName);
+    if (!root)
+        return probes;
+    QList<QStringList> paths;
+    collectKeyPaths(request.predicate, paths);
+    QSet<QString> probed;
+    for (const QStringList &components : std::as_const(paths)) {
+        const EntityDescription *entity = root;
+        bool throughToMany = false;
+        for (qsizetype i = 0; i < components.size() && entity; ++i) {
+            const RelationshipDescription *relationship
+                = entity->relationshipNamed(components.at(i));
+            if (!relationship)
+                break; // an attribute or an operator ends the path
+            throughToMany = throughToMany || relationship->isToMany();
+            entity = relationship->destinationEntity();
+            const QString prefix = components.mid(0, i + 1).join(u'.');
+            if (probed.contains(prefix))
+                continue;
+            probed.insert(prefix);
+            const QList<ManagedObject *> changed = changedObjectsOfKind(entity);
+            for (qsizetype from = 0; from < changed.size(); from += ProbeChunk) {
+                QList<ObjectID> ids;
+                for (ManagedObject *object : changed.mid(from, ProbeChunk))
+                    ids.append(object->objectID());
+                // "prefix IN ids"; through a to-many, any member among them.
+                probes.append(Predicate::comparison(
+                    Expression::keyPath(prefix), Predicate::Operator::In,
+                    Expression::constant(QVariant::fromValue(ids)),
+                    throughToMany ? Predicate::Modifier::Any : Predicate::Modifier::Direct));
+            }
+        }
+    }
+    return probes;
+}
+
+std::optional<QList<ObjectID>>
+ManagedObjectContextPrivate::fetchIDsBelow(const FetchRequest &request, Error *error)
+{
+    std::optional<QList<ObjectID>> ids;
+    if (parent) {
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            ids = ManagedObjectContextPrivate::get(parentContext)
+                      ->fetchIDsIncludingPending(request, error);
+        });
+    } else if (PersistentStore *target = store()) {
+        target->coordinator()->performAndWait(
+            [&] { ids = target->sqliteStore().fetchObjectIDs(request, error); });
+    } else {
+        setError(error, noStoreError());
+    }
+    return ids;
+}
+
+std::optional<QList<ManagedObject *>> ManagedObjectContextPrivate::objectsReachingChanges(
+    const FetchRequest &request, const QList<Predicate> &probes,
+    const QList<ManagedObject *> &judged, Error *error)
+{
+    QSet<ObjectID> skip;
+    for (ManagedObject *object : judged)
+        skip.insert(object->objectID());
+    QList<ManagedObject *> result;
+    for (const Predicate &probe : probes) {
+        FetchRequest reaching(request.entityName, probe);
+        reaching.includesSubentities = request.includesSubentities;
+        reaching.includesPendingChanges = request.includesPendingChanges;
+        const std::optional<QList<ObjectID>> ids = fetchIDsBelow(reaching, error);
+        if (!ids)
+            return std::nullopt;
+        for (const ObjectID &id : *ids) {
+            if (skip.contains(id))
+                continue;
+            skip.insert(id);
+            if (ManagedObject *object = q->objectWithID(id))
+                result.append(object);
+        }
+    }
+    return result;
+}
+
+} // namespace Platform
