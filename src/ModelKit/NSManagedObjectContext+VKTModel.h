@@ -13,7 +13,7 @@
 namespace Platform {
 class Error;
 class ManagedObjectContext;
-}
+} // namespace Platform
 
 /*!
     The values and services every context of the program carries beyond the platform's: its
@@ -73,6 +73,21 @@ std::shared_ptr<T> transientCacheValue(Platform::ManagedObjectContext *context, 
     std::shared_ptr<T> value = make();
     entries.insert(key, value);
     return value;
+}
+
+// The map of \a kind among the per-kind maps kept under \a key in the transient cache (a
+// dictionary by kind, as "VKTLinkMap" by link type), made by \a make on first use.
+template<class T, class Kind>
+std::shared_ptr<T> transientCacheMapValue(Platform::ManagedObjectContext *context,
+                                          const QString &key, const Kind &kind,
+                                          const std::function<std::shared_ptr<T>()> &make)
+{
+    using Maps = QHash<Kind, std::shared_ptr<T>>;
+    auto maps = transientCacheValue<Maps>(context, key, [] { return std::make_shared<Maps>(); });
+    std::shared_ptr<T> &map = (*maps)[kind];
+    if (!map)
+        map = make();
+    return map;
 }
 
 // Runs \a block on the context's queue and waits. The caller's \a error receives the block's

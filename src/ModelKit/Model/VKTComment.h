@@ -1,30 +1,18 @@
 #pragma once
 
-#include "ModelKit/Model/Categories/VKTContentHandleReference.h"
+#include "ModelKit/Model/Categories/VKTLibraryReference.h"
 #include "ModelKit/Model/Generated/_VKTComment.h"
+#include "ModelKit/Model/VKTContentHandle.h"
 
-class VKTContentHandle;
+using _VKTCommentReferrer = VKTContentHandleReferrer<_VKTComment, VKTContentHandle>;
 
 /*!
     \brief The stored comment of the project store. Its rich text lives in a library content handle,
-    referred to by the handle's UUID data in contentHandleUUIDData (the cross-store reference,
-    VKTComment+LocalLibrary.cpp).
+    referred to by the handle's UUID data in contentHandleUUIDData (VKTContentHandleReferrer).
 */
-class VKTComment : public _VKTComment
+class VKTComment : public _VKTCommentReferrer
 {
-    TAVREL_OBJECT(VKTComment, _VKTComment)
+    TAVREL_OBJECT(VKTComment, _VKTCommentReferrer)
 public:
-    using _VKTComment::_VKTComment;
-
-    // The library handle whose uuidData equals contentHandleUUIDData; null when there is none,
-    // when no UUID data is set, or (with a Warning line) when the context has no library context.
-    // Repeated reads of an unchanged reference compare 16 bytes and fetch nothing.
-    VKTContentHandle *contentHandle();
-    // Refers to \a handle (null clears the reference); setting the current handle changes nothing.
-    void setContentHandle(VKTContentHandle *handle);
-    // The handle fetched afresh in \a context.
-    VKTContentHandle *contentHandleInLibraryContext(Platform::ManagedObjectContext *context) const;
-
-private:
-    VKTContentHandleReference m_contentHandle;
+    using _VKTCommentReferrer::_VKTCommentReferrer;
 };

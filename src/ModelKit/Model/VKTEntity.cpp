@@ -3,11 +3,15 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Platform/Text/StringCompare.h"
+
+#include <QtCore/QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -22,15 +26,32 @@ const bool validatorsRegistered = [] {
     return true;
 }();
 
+// The link relationships joined by allLinks, by entity kind.
+QStringList linkKeys(VKTEntityType type)
+{
+    switch (type) {
+    case VKTEntityTypeQuotation:
+        return { u"linksFromQuotations"_s, u"linksToQuotations"_s, u"linksFromTags"_s,
+                 u"linksFromMemos"_s };
+    case VKTEntityTypeTag:
+        return { u"linksToQuotations"_s, u"linksFromTags"_s, u"linksToTags"_s,
+                 u"linksFromMemos"_s };
+    case VKTEntityTypeMemo:
+        return { u"linksToQuotations"_s, u"linksToTags"_s, u"linksFromMemos"_s, u"linksToMemos"_s };
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 const Platform::ObjectClass &VKTEntity::staticObjectClass()
 {
     static const auto info = Platform::ObjectClass::Builder<VKTEntity>(u"VKTEntity"_s)
                                  .readOnly(u"uuidDataBackup"_s, &VKTEntity::uuidDataBackup)
-                                 .affecting(u"UUID"_s, {uuidDataKey})
-                                 .affecting(u"UUIDBackup"_s, {u"uuidDataBackup"_s})
-                                 .affecting(u"currentComment"_s, {u"comments"_s})
+                                 .affecting(u"UUID"_s, { uuidDataKey })
+                                 .affecting(u"UUIDBackup"_s, { u"uuidDataBackup"_s })
+                                 .affecting(u"currentComment"_s, { u"comments"_s })
                                  .build();
     return info;
 }
@@ -156,6 +177,31 @@ void VKTEntity::updateUUIDDataBackup()
     }
 }
 
+QList<Platform::ManagedObject *> VKTEntity::allLinks() const
+{
+    QList<Platform::ManagedObject *> links;
+    QSet<Platform::ManagedObject *> seen; // a self-link is in two of the relationships
+    for (const QString &key : linkKeys(entityType())) {
+        if (!entity().hasRelationship(key))
+            continue;
+        for (Platform::ManagedObject *link : toMany(key)) {
+            if (!seen.contains(link)) {
+                seen.insert(link);
+                links.append(link);
+            }
+        }
+    }
+    return links;
+}
+
+QStringList VKTEntity::keyPathsForValuesAffectingValueForKey(const QString &key) const
+{
+    QStringList keys = VKTModelObject::keyPathsForValuesAffectingValueForKey(key);
+    if (key == u"allLinks"_s)
+        keys.append(linkKeys(entityType()));
+    return keys;
+}
+
 bool VKTEntity::hasCommentsRelationship() const
 {
     return entity().hasRelationship(u"comments"_s);
@@ -222,8 +268,8 @@ bool VKTEntity::validateUuidData(QVariant &value, Platform::Error *error)
             *error = VKTModelErrors::invalidUUID(id);
         return false;
     }
-    const QList<Platform::ManagedObject *> others =
-        VKTObjectUUIDMap::objectUUIDMap(context)->objectsByUUIDData(data, context);
+    const QList<Platform::ManagedObject *> others
+        = VKTObjectUUIDMap::objectUUIDMap(context)->objectsByUUIDData(data, context);
     for (const Platform::ManagedObject *object : others) {
         if (object != this) {
             if (error)
@@ -234,11 +280,38 @@ bool VKTEntity::validateUuidData(QVariant &value, Platform::Error *error)
     return true;
 }
 
+bool VKTEntity::fetchRequestWithResultType(const VKTResultType &resultType,
+                                           Platform::FetchRequest *request)
+{
+    const QString entityName = VKTEntityNameFromResultType(resultType);
+    if (entityName.isEmpty())
+        return false;
+    *request = Platform::FetchRequest(entityName);
+    if (resultType.entityType == VKTEntityTypeRelation)
+        request->predicate = Platform::Predicate::equal(
+            u"relationType"_s, QVariant::fromValue(qint64(resultType.relationType)));
+    else if (resultType.entityType == VKTEntityTypeGroup)
+        request->predicate = Platform::Predicate::equal(
+            u"itemEntityType"_s, QVariant::fromValue(qint64(resultType.itemEntityType)));
+    return true;
+}
+
+QList<Platform::ManagedObject *>
+VKTEntity::allWithResultType(const VKTResultType &resultType,
+                             Platform::ManagedObjectContext *context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    Platform::FetchRequest request;
+    if (!fetchRequestWithResultType(resultType, &request))
+        return {};
+    return context->fetch(request).value_or(QList<Platform::ManagedObject *>());
+}
+
 QString VKTEntity::entityNamesQuotedAndJoinedByCommaForEntities(
     const QList<Platform::ManagedObject *> &entities)
 {
-    const QString format =
-        VKTLocalization::VKTLocalizedString("objectFormatSpecifierInQuotes", u"“%@”"_s);
+    const QString format
+        = VKTLocalization::VKTLocalizedString("objectFormatSpecifierInQuotes", u"“%@”"_s);
     QStringList names;
     for (Platform::ManagedObject *object : entities) {
         if (auto *entity = dynamic_cast<VKTEntity *>(object))

@@ -7,6 +7,9 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>
 
+namespace Platform {
+struct FetchRequest;
+}
 class VKTUser;
 
 // The keys every named entity declares.
@@ -57,7 +60,7 @@ public:
     // Announces "uuidData", stores the data and refreshes the backup.
     void setUuidData(const QByteArray &data);
     VKTUser *creatingUser() const;
-    void setCreatingUser(VKTUser *user);
+    virtual void setCreatingUser(VKTUser *user);
     VKTUser *modifyingUser() const;
     void setModifyingUser(VKTUser *user);
     VKTUser *owner() const;
@@ -78,12 +81,27 @@ public:
     // The first node of "nodes" in \a network, for the entity kinds that have nodes; else null.
     Platform::ManagedObject *nodeInNetwork(const Platform::ManagedObject *network) const;
 
+    // The links of quotations, codes and memos: a new set, the union of their four link
+    // relationships (empty for other kinds). Observers of "allLinks" hear changes of the four.
+    QList<Platform::ManagedObject *> allLinks() const;
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
+
     // Case-, diacritic-insensitive, numeric comparison of the names; an entity without a name
     // compares as the same as any other. -1, 0 or 1.
-    int compare(const VKTEntity &other) const;
+    virtual int compare(const VKTEntity &other) const;
 
     // The per-attribute validation of "uuidData".
     bool validateUuidData(QVariant &value, Platform::Error *error);
+
+    // Sets \a request to fetch every object of the result type's class: relations only of its
+    // relation type, groups only of its item type. False for a type without a class.
+    static bool fetchRequestWithResultType(const VKTResultType &resultType,
+                                           Platform::FetchRequest *request);
+    // Every object of the result type's class in \a context (pending changes included, no
+    // order): relations only of its relation type, groups only of its item type. Nothing for a
+    // type without a class (link type 0, entity type 0).
+    static QList<Platform::ManagedObject *>
+    allWithResultType(const VKTResultType &resultType, Platform::ManagedObjectContext *context);
 
     // Each member's name in typographic quotation marks, joined by ", "; members that are not
     // entities are skipped.

@@ -2,6 +2,7 @@
 
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 
+#include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTModelLog.h"
 #include "Platform/Foundation/Error.h"
@@ -13,9 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The per-type maps of one context.
-using NumberMaps = QHash<VKTResultType, std::shared_ptr<VKTEntityNumberMap>>;
-
 const QString numberKey = u"number"_s;
 
 } // namespace
@@ -23,20 +21,14 @@ const QString numberKey = u"number"_s;
 VKTEntityNumberMap::VKTEntityNumberMap(const VKTResultType &resultType,
                                        Platform::ManagedObjectContext *context)
 {
-    const QString entityName = VKTEntityNameFromResultType(resultType);
-    if (entityName.isEmpty())
+    Platform::FetchRequest request;
+    if (!VKTEntity::fetchRequestWithResultType(resultType, &request))
         return;
-    Platform::FetchRequest request(entityName);
-    if (resultType.entityType == VKTEntityTypeGroup)
-        request.predicate = Platform::Predicate::equal(
-            u"itemEntityType"_s, QVariant::fromValue(qint64(resultType.itemEntityType)));
-    else if (resultType.entityType == VKTEntityTypeRelation)
-        request.predicate = Platform::Predicate::equal(
-            u"relationType"_s, QVariant::fromValue(qint64(resultType.relationType)));
     request.includesPendingChanges = false;
-    request.propertiesToFetch = {numberKey};
+    request.propertiesToFetch = { numberKey };
     Platform::Error error;
-    const std::optional<QList<Platform::StoreRow>> rows = context->fetchDictionaries(request, &error);
+    const std::optional<QList<Platform::StoreRow>> rows
+        = context->fetchDictionaries(request, &error);
     if (!rows) {
         VKT_MODEL_LOG(Platform::LogLevel::Warning,
                       u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
@@ -53,12 +45,9 @@ std::shared_ptr<VKTEntityNumberMap>
 VKTEntityNumberMap::entitiyNumberMapWithType(const VKTResultType &resultType,
                                              Platform::ManagedObjectContext *context)
 {
-    auto maps = VKTModel::transientCacheValue<NumberMaps>(
-        context, u"VKTEntityNumberMap"_s, [] { return std::make_shared<NumberMaps>(); });
-    std::shared_ptr<VKTEntityNumberMap> &map = (*maps)[resultType];
-    if (!map)
-        map = std::make_shared<VKTEntityNumberMap>(resultType, context);
-    return map;
+    return VKTModel::transientCacheMapValue<VKTEntityNumberMap>(
+        context, u"VKTEntityNumberMap"_s, resultType,
+        [&] { return std::make_shared<VKTEntityNumberMap>(resultType, context); });
 }
 
 std::optional<QList<Platform::ManagedObject *>>

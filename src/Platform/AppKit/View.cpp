@@ -26,8 +26,7 @@ Rect rectFromCorners(const Point &a, const Point &b)
 
 View::View(QWidget *parent)
     : View(Rect(), parent)
-{
-}
+{ }
 
 View::View(const Rect &frame, QWidget *parent)
     : QWidget(parent)
@@ -37,7 +36,8 @@ View::View(const Rect &frame, QWidget *parent)
     applyFrame();
     if (parent) {
         // The hooks are virtual: they can only reach the subclass once it is constructed.
-        QMetaObject::invokeMethod(this, [this] { syncWindow(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { syncWindow(); }, Qt::QueuedConnection);
     }
 }
 
@@ -121,7 +121,7 @@ void View::moveToParentWidget(QWidget *parent)
 
 QList<View *> View::subtree()
 {
-    QList<View *> views{ this };
+    QList<View *> views { this };
     views.append(findChildren<View *>());
     return views;
 }
@@ -167,7 +167,12 @@ bool View::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange && !m_reparenting)
         syncWindow();
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // Qt tells every widget of a window that moved to another screen; the pixel ratio may have
+    // changed with it.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        viewDidChangeBackingProperties();
+    return handled;
 }
 
 void View::setFrame(const Rect &frame)

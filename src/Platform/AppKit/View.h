@@ -34,9 +34,10 @@ class Window;
     the frame, they scale and shift what the view draws and where its subviews go (a bounds of
     half the frame's size shows everything at twice the size). A frame size change keeps the
     bounds' scale. When Qt moves or resizes the widget (a layout, a window resize), the frame
-    follows; Qt delivers those changes to a hidden widget only when it is shown. Views are unflipped by default: y grows upwards from the bottom edge, as in
-    AppKit; a flipped view counts y downwards from the top, as Qt does. Window coordinates are
-    the top-level widget's, with the origin at its bottom-left corner.
+    follows; Qt delivers those changes to a hidden widget only when it is shown. Views are unflipped
+   by default: y grows upwards from the bottom edge, as in AppKit; a flipped view counts y downwards
+   from the top, as Qt does. Window coordinates are the top-level widget's, with the origin at its
+   bottom-left corner.
 
     Backing coordinates are device pixels of the view's widget, origin top-left:
     the bounds transform times devicePixelRatioF().
@@ -74,10 +75,13 @@ public:
     // Reparents to \a parent (any widget, or null) with the hooks above; used by windows.
     void moveToParentWidget(QWidget *parent);
 
-    virtual void viewWillMoveToWindow(Window *newWindow) {}
-    virtual void viewDidMoveToWindow() {}
-    virtual void viewWillMoveToSuperview(View *newSuperview) {}
-    virtual void viewDidMoveToSuperview() {}
+    virtual void viewWillMoveToWindow(Window *newWindow) { }
+    virtual void viewDidMoveToWindow() { }
+    virtual void viewWillMoveToSuperview(View *newSuperview) { }
+    virtual void viewDidMoveToSuperview() { }
+    // The backing store may have changed (the window moved to another screen): views that lay
+    // out or draw in device pixels recompute. Nothing by default.
+    virtual void viewDidChangeBackingProperties() { }
 
     Rect frame() const { return m_frame; }
     void setFrame(const Rect &frame);
@@ -112,7 +116,7 @@ public:
 protected:
     // Draws the part \a dirtyRect (bounds coordinates) of the view; the painter already maps
     // bounds coordinates. Draws nothing by default.
-    virtual void drawRect(QPainter &painter, const Rect &dirtyRect) {}
+    virtual void drawRect(QPainter &painter, const Rect &dirtyRect) { }
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

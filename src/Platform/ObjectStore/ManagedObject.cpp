@@ -739,6 +739,17 @@ ManagedObject *ManagedObject::primitiveToOne(const QString &key) const
     return members.isEmpty() ? nullptr : members.first();
 }
 
+ObjectID ManagedObject::toOneObjectID(const QString &key) const
+{
+    const int index = checkedRelationship(*d, key, false);
+    d->ensureLoaded();
+    const RelationshipSlot &slot = d->values.relationships.at(index);
+    if (!slot.loaded && slot.hasPendingIDs)
+        return slot.pendingOne;
+    ManagedObject *object = primitiveToOne(key);
+    return object ? object->objectID() : ObjectID();
+}
+
 void ManagedObject::setPrimitiveToOne(const QString &key, ManagedObject *object)
 {
     const int index = checkedRelationship(*d, key, false);

@@ -163,6 +163,9 @@ public:
     // Sets the relationship and its inverse, announcing both ends.
     void setToOne(const QString &key, ManagedObject *object);
     ManagedObject *primitiveToOne(const QString &key) const;
+    // The ID of the to-one's object without making that object (null for none): while the
+    // relationship is not resolved yet, the ID it was loaded with.
+    ObjectID toOneObjectID(const QString &key) const;
     void setPrimitiveToOne(const QString &key, ManagedObject *object);
     template<class T> T *toOneAs(const QString &key) const { return dynamic_cast<T *>(toOne(key)); }
 

@@ -198,6 +198,16 @@ public:
     // of transformables), to-ones and to-one key paths as object IDs, nil values left out.
     [[nodiscard]] std::optional<QList<StoreRow>> fetchDictionaries(const FetchRequest &request,
                                                                    Error *error = nullptr);
+    // The same rows with the pending changes of this context and its ancestors laid over them,
+    // as the context sees its objects: rows of objects deleted there are left out, and each
+    // object inserted or changed there gives a row of its current values instead of its stored
+    // one (appended after the stored rows). The rows are those of the objects fetch() finds.
+    // Without a predicate this is one row query; with one, the rows of the whole entity are
+    // read and narrowed to the objects fetchObjectIDs() finds. Sort descriptors, limit and
+    // offset are not supported here (hard assertion); a child context asks its parent on the
+    // parent's queue.
+    [[nodiscard]] std::optional<QList<StoreRow>>
+    fetchDictionariesIncludingPendingChanges(const FetchRequest &request, Error *error = nullptr);
 
     // --- Undo, errors, attached values ----------------------------------------------------
 

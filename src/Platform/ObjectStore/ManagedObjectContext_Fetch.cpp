@@ -1,5 +1,6 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/Expression.h"
@@ -461,6 +462,129 @@ std::optional<QList<StoreRow>> ManagedObjectContext::fetchDictionaries(const Fet
     std::optional<QList<StoreRow>> rows;
     target->coordinator()->performAndWait(
         [&] { rows = target->sqliteStore().fetchRows(base, error); });
+    return rows;
+}
+
+// --- rows with pending changes ---------------------------------------------------------------
+
+namespace {
+
+// The stored form of \a path (a property or a key path through to-ones) of a live object:
+// attributes as their state holds them (the stored form), to-ones as object IDs; invalid for a
+// nil value on the way.
+QVariant rowValue(ManagedObject *object, const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('.'));
+    for (qsizetype i = 0; object && i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        const bool last = i == parts.size() - 1;
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        od->ensureLoaded();
+        const int attribute = od->attributeIndex(part);
+        if (attribute >= 0)
+            return last ? od->values.attributes.value(attribute) : QVariant();
+        const RelationshipDescription *relationship = object->entity().relationshipNamed(part);
+        if (!relationship || relationship->isToMany())
+            return {};
+        ManagedObject *next = object->toOne(part);
+        if (last)
+            return next ? QVariant::fromValue(next->objectID()) : QVariant();
+        object = next;
+    }
+    return {};
+}
+
+StoreRow rowOfObject(ManagedObject *object, const FetchRequest &request)
+{
+    StoreRow row;
+    row.objectID = object->objectID();
+    QStringList keys = request.propertiesToFetch;
+    if (keys.isEmpty()) {
+        const EntityDescription &entity = object->entity();
+        for (const AttributeDescription &attribute : entity.attributes()) {
+            if (!attribute.isTransient())
+                keys.append(attribute.name());
+        }
+        for (const RelationshipDescription &relationship : entity.relationships()) {
+            if (!relationship.isToMany())
+                keys.append(relationship.name());
+        }
+    }
+    for (const QString &key : std::as_const(keys)) {
+        const QVariant value = rowValue(object, key);
+        if (value.isValid())
+            row.values.insert(key, value);
+    }
+    return row;
+}
+
+} // namespace
+
+std::optional<QList<StoreRow>>
+ManagedObjectContextPrivate::fetchRowsIncludingPending(const FetchRequest &request, Error *error)
+{
+    applyPendingDeletes();
+    const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
+    std::optional<QList<StoreRow>> rows;
+    if (parent) {
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            rows = ManagedObjectContextPrivate::get(parentContext)
+                       ->fetchRowsIncludingPending(request, error);
+        });
+    } else {
+        rows = q->fetchDictionaries(request, error);
+    }
+    if (!rows || changed.isEmpty())
+        return rows;
+
+    QHash<ObjectID, qsizetype> positions;
+    positions.reserve(rows->size());
+    for (qsizetype i = 0; i < rows->size(); ++i)
+        positions.insert(rows->at(i).objectID, i);
+    QList<bool> dropped(rows->size(), false);
+    QList<StoreRow> current;
+    const ManagedObjectKeyValueAccess &access = ManagedObjectKeyValueAccess::shared();
+    for (ManagedObject *object : changed) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (const auto found = positions.constFind(od->objectID); found != positions.cend())
+            dropped[found.value()] = true;
+        if (!od->deleted && !od->removed
+            && request.predicate.evaluate(objectVariant(object), access))
+            current.append(rowOfObject(object, request));
+    }
+    QList<StoreRow> result;
+    result.reserve(rows->size() + current.size());
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        if (!dropped.at(i))
+            result.append(std::move((*rows)[i]));
+    }
+    result.append(std::move(current));
+    return result;
+}
+
+std::optional<QList<StoreRow>>
+ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchRequest &request,
+                                                               Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(request.sortDescriptors.isEmpty() && request.fetchLimit == 0
+                            && request.fetchOffset == 0);
+    FetchRequest pending = request;
+    pending.includesPendingChanges = true;
+    if (request.predicate.isNull())
+        return d->fetchRowsIncludingPending(pending, error);
+    // Which objects match is the object fetch's to say (it also judges objects whose related
+    // objects changed); the rows of all objects of the entity give their values.
+    FetchRequest all = pending;
+    all.predicate = Predicate();
+    std::optional<QList<StoreRow>> rows = d->fetchRowsIncludingPending(all, error);
+    if (!rows)
+        return std::nullopt;
+    const std::optional<QList<ObjectID>> ids = d->fetchIDsIncludingPending(pending, error);
+    if (!ids)
+        return std::nullopt;
+    const QSet<ObjectID> wanted(ids->cbegin(), ids->cend());
+    rows->removeIf([&](const StoreRow &row) { return !wanted.contains(row.objectID); });
     return rows;
 }
 

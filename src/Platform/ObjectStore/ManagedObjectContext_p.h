@@ -156,6 +156,8 @@ struct ManagedObjectContextPrivate
     std::optional<QList<ManagedObject *>>
     objectsReachingChanges(const FetchRequest &request, const QList<Predicate> &probes,
                            const QList<ManagedObject *> &judged, Error *error);
+    std::optional<QList<StoreRow>> fetchRowsIncludingPending(const FetchRequest &request,
+                                                             Error *error);
 
     static ManagedObjectContextPrivate *get(ManagedObjectContext *context)
     {

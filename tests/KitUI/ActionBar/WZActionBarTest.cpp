@@ -7,8 +7,8 @@
 // they change; which control an item gets; item changes that reach the control without a
 // rebuild and those that rebuild; validation through targets and the responder chain, its
 // triggers (install, a major event, the notification, not while uninstalled); separators
-// taking the bar's style; and the border lines of each style, read from rendered pixels, the top line of style 1
-// following the window's toolbar.
+// taking the bar's style; and the border lines of each style, read from rendered pixels, the top
+// line of style 1 following the window's toolbar.
 
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 
@@ -51,8 +51,7 @@ struct ItemSpec
         , priority(priority)
         , insets(insets)
         , hidden(hidden)
-    {
-    }
+    { }
     double minWidth;
     double maxWidth; // 0: no limit
     double maxHeight;
@@ -133,24 +132,41 @@ TEST_P(ActionBarLayoutTest, PlacesTheControls)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ActionBarLayoutTest,
     ::testing::Values(
-        LayoutCase { "FixedSlotsFromTheLeftAndOneFlexible", 100, {},
+        LayoutCase { "FixedSlotsFromTheLeftAndOneFlexible",
+                     100,
+                     {},
                      { { 20, 20 }, { 20, 20 }, { 0, 0 } },
                      { { 0, 0, 20, 24 }, { 20, 0, 20, 24 }, { 40, 0, 60, 24 } } },
-        LayoutCase { "ItemInsetsInsideTheSlot", 100, {},
+        LayoutCase { "ItemInsetsInsideTheSlot",
+                     100,
+                     {},
                      { { 10, 10, 0, 0, { 1, 2, 4, 3 } }, { 5, 5 } },
                      { { 2, 4, 10, 19 }, { 15, 0, 5, 24 } } },
         LayoutCase { "BarInsets", 100, { 2, 5, 3, 5 }, { { 0, 0 } }, { { 5, 3, 90, 19 } } },
         LayoutCase { "ShortControlIsCentred", 100, {}, { { 20, 20, 16 } }, { { 0, 4, 20, 16 } } },
-        LayoutCase { "TallControlSitsOnTheBottomInset", 100, { 0, 0, 2, 0 }, { { 20, 20, 30 } },
+        LayoutCase { "TallControlSitsOnTheBottomInset",
+                     100,
+                     { 0, 0, 2, 0 },
+                     { { 20, 20, 30 } },
                      { { 0, 2, 20, 30 } } },
-        LayoutCase { "MinimumsThatDoNotFitServeTheHigherPriority", 50, {},
-                     { { 30, 0, 0, 0 }, { 30, 0, 0, 1 } }, { { 0, 0, 20, 24 }, { 20, 0, 30, 24 } } },
-        LayoutCase { "HiddenItemKeepsItsSlot", 100, {},
+        LayoutCase { "MinimumsThatDoNotFitServeTheHigherPriority",
+                     50,
+                     {},
+                     { { 30, 0, 0, 0 }, { 30, 0, 0, 1 } },
+                     { { 0, 0, 20, 24 }, { 20, 0, 30, 24 } } },
+        LayoutCase { "HiddenItemKeepsItsSlot",
+                     100,
+                     {},
                      { { 20, 20 }, { 20, 20, 0, 0, {}, true }, { 20, 20 } },
                      { { 0, 0, 20, 24 }, { 20, 12, 20, 0 }, { 40, 0, 20, 24 } } },
-        LayoutCase { "BarNarrowerThanItsInsetsGivesNoWidth", 10, { 0, 6, 0, 6 },
-                     { { 20, 20 }, { 20, 20 } }, { { 6, 0, 0, 24 }, { 6, 0, 0, 24 } } },
-        LayoutCase { "UnlimitedItemsShareTheRestEvenly", 101, {},
+        LayoutCase { "BarNarrowerThanItsInsetsGivesNoWidth",
+                     10,
+                     { 0, 6, 0, 6 },
+                     { { 20, 20 }, { 20, 20 } },
+                     { { 6, 0, 0, 24 }, { 6, 0, 0, 24 } } },
+        LayoutCase { "UnlimitedItemsShareTheRestEvenly",
+                     101,
+                     {},
                      { { 21, 21 }, { 0, 0 }, { 0, 0 } },
                      { { 0, 0, 21, 24 }, { 21, 0, 40, 24 }, { 61, 0, 40, 24 } } }),
     [](const ::testing::TestParamInfo<LayoutCase> &info) { return info.param.name; });
@@ -174,6 +190,19 @@ protected:
         Platform::View::moveEvent(event);
     }
 };
+
+TEST_F(ActionBarTest, ABackingChangeLaysOutAgain)
+{
+    auto *bar = makeBar(100);
+    auto fixed = makeItem({ 20, 20 });
+    bar->setItems({ fixed });
+    Platform::View *control = bar->itemViews().first();
+    const Rect placed = control->frame();
+    control->setFrame(Rect(50, 0, 5, 5));
+    QEvent moved(QEvent::ScreenChangeInternal);
+    QCoreApplication::sendEvent(bar, &moved);
+    EXPECT_EQ(control->frame(), placed);
+}
 
 TEST_F(ActionBarTest, WritesAFrameOnlyWhenItChanges)
 {
@@ -232,14 +261,15 @@ TEST_P(ActionBarControlTest, ChoosesTheControl)
 
     ASSERT_EQ(bar->itemViews().size(), 1);
     Platform::View *control = bar->itemViews().first();
-    const QString kind = control == ownView ? u"view"_s
+    const QString kind = control == ownView                  ? u"view"_s
         : dynamic_cast<WZActionBarSeparator *>(control)      ? u"separator"_s
         : dynamic_cast<WZActionBarPopupButton *>(control)    ? u"popup"_s
         : dynamic_cast<WZActionBarCheckboxButton *>(control) ? u"checkbox"_s
         : dynamic_cast<WZActionBarButton *>(control)         ? u"button"_s
                                                              : u"other"_s;
     EXPECT_EQ(kind, QString::fromLatin1(c.expectedClass));
-    EXPECT_EQ(bar->subviews(), QList<Platform::View *>{ control }) << "the controls are the subviews";
+    EXPECT_EQ(bar->subviews(), QList<Platform::View *> { control })
+        << "the controls are the subviews";
     delete bar;
     delete ownView;
 }
@@ -349,7 +379,7 @@ TEST_F(ActionBarTest, ClickSendsTheActionToTheTarget)
     auto *button = dynamic_cast<WZActionBarButton *>(bar->itemViews().first());
     ASSERT_NE(button, nullptr);
     button->performClick();
-    EXPECT_EQ(target.performed, QStringList{ u"addEntry:"_s });
+    EXPECT_EQ(target.performed, QStringList { u"addEntry:"_s });
     // The control never writes back: a checkbox toggles itself, the item keeps its state.
     item->setType(WZActionBarItemTypeCheckbox);
     auto *checkbox = dynamic_cast<WZActionBarCheckboxButton *>(bar->itemViews().first());
@@ -407,20 +437,20 @@ TEST_P(ActionBarValidationTest, SetsEnabled)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ActionBarValidationTest,
-    ::testing::Values(
-        ValidationCase { "NoActionIsEnabled", "", true, false, false, true, false, true },
-        ValidationCase { "NobodyAnswersIsDisabled", "zoomIn:", false, false, true, true, true,
-                         false },
-        ValidationCase { "ExplicitTargetThatDoesNotAnswerIsDisabled", "zoomIn:", true, false,
-                         true, true, true, false },
-        ValidationCase { "ExplicitTargetDecidesYes", "zoomIn:", true, true, true, true, false,
-                         true },
-        ValidationCase { "ExplicitTargetDecidesNo", "zoomIn:", true, true, false, true, true,
-                         false },
-        ValidationCase { "ResponderChainFindsTheTarget", "zoomIn:", false, true, true, true,
-                         false, true },
-        ValidationCase { "NotAutovalidatingIsLeftAlone", "zoomIn:", false, false, true, false,
-                         true, true }),
+    ::testing::Values(ValidationCase { "NoActionIsEnabled", "", true, false, false, true, false,
+                                       true },
+                      ValidationCase { "NobodyAnswersIsDisabled", "zoomIn:", false, false, true,
+                                       true, true, false },
+                      ValidationCase { "ExplicitTargetThatDoesNotAnswerIsDisabled", "zoomIn:", true,
+                                       false, true, true, true, false },
+                      ValidationCase { "ExplicitTargetDecidesYes", "zoomIn:", true, true, true,
+                                       true, false, true },
+                      ValidationCase { "ExplicitTargetDecidesNo", "zoomIn:", true, true, false,
+                                       true, true, false },
+                      ValidationCase { "ResponderChainFindsTheTarget", "zoomIn:", false, true, true,
+                                       true, false, true },
+                      ValidationCase { "NotAutovalidatingIsLeftAlone", "zoomIn:", false, false,
+                                       true, false, true, true }),
     [](const ::testing::TestParamInfo<ValidationCase> &info) { return info.param.name; });
 
 TEST_F(ActionBarTest, ValidatesAfterInstallAndAtOnceOnTheNotification)
@@ -574,14 +604,15 @@ TEST_P(ActionBarBorderTest, DrawsTheStylesLines)
     EXPECT_EQ(qAlpha(image.pixel(25, bottom - 1)), 0) << "the line is one pixel";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ActionBarBorderTest,
-    ::testing::Values(BorderCase { "Plain", WZActionBarStylePlain, false },
-                      BorderCase { "Top", WZActionBarStyleTop, true },
-                      BorderCase { "Bar", WZActionBarStyleBar, true },
-                      BorderCase { "Rule", WZActionBarStyleRule, false },
-                      BorderCase { "Unknown", 9, false }),
-    [](const ::testing::TestParamInfo<BorderCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ActionBarBorderTest,
+                         ::testing::Values(BorderCase { "Plain", WZActionBarStylePlain, false },
+                                           BorderCase { "Top", WZActionBarStyleTop, true },
+                                           BorderCase { "Bar", WZActionBarStyleBar, true },
+                                           BorderCase { "Rule", WZActionBarStyleRule, false },
+                                           BorderCase { "Unknown", 9, false }),
+                         [](const ::testing::TestParamInfo<BorderCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ActionBarTest, TopStyleDrawsTheTopLineWhileTheToolbarIsVisible)
 {

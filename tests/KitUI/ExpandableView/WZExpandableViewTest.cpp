@@ -1,17 +1,18 @@
 // Expandable sections. The section's preferred height is a table of (expanded, body height or
-// none) -> height. The header's unflipped geometry is checked where it shows in widget pixels
-// (the triangle one point up, the title two points down). Toggling is driven the way a user does
-// it — a release anywhere on the header, or a click on the triangle — and must reach the
-// section and the container. Container cases: stacking in item order, hiding an item closing
-// the gap while the total keeps counting it, a reorder moving the same sections, removal taking
-// a section down and handing the body back, a new body replacing the old one, and a new item
-// getting a section laid out below the others.
+// none) -> height; its announcements are checked for each cause (body, expansion, body height). The
+// header's unflipped geometry is checked where it shows in widget pixels (the triangle one point
+// up, the title two points down). Toggling is driven the way a user does it — a release anywhere on
+// the header, or a click on the triangle — and must reach the section and the container. Container
+// cases: stacking in item order, hiding an item closing the gap while the total keeps counting it,
+// a reorder moving the same sections, removal taking a section down and handing the body back, a
+// new body replacing the old one, and a new item getting a section laid out below the others.
 
 #include "Externals/WZFoundation/ExpandableView/WZExpandableContainerView.h"
 
 #include "Externals/WZFoundation/ExpandableView/WZExpandableDisclosureButton.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableNameField.h"
 #include "KitUI/Common/BarsFixtures.h"
+#include "Platform/Foundation/KeyValueObserver.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QtCore/QCoreApplication>
@@ -65,6 +66,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, SectionHeightTest,
                              return info.param.name;
                          });
 
+class HeightObserver : public Platform::KeyValueObserver
+{
+public:
+    void observeValueForKeyPath(const QString &, Platform::Object *object,
+                                const Platform::KeyValueChangeRecord &, void *) override
+    {
+        heights.append(object->valueForKey(u"preferredHeight"_s).toDouble());
+    }
+    QList<double> heights;
+};
+
+TEST(SectionHeightTest, PreferredHeightIsAnnouncedWhenItCanChange)
+{
+    Platform::View body(Rect(0, 0, 100, 50));
+    auto item = std::make_shared<WZExpandableItem>();
+    WZExpandableView section(Rect(0, 0, 200, 100));
+    section.show(); // hidden widgets hear of their new size only when shown
+    section.setItem(item);
+    HeightObserver observer;
+    section.addObserver(&observer, u"preferredHeight"_s, 0, nullptr);
+    item->setBody(&body);
+    section.setExpanded(false);
+    section.setExpanded(true);
+    body.setFrameSize(Platform::Size(100, 30));
+    EXPECT_EQ(observer.heights, (QList<double> { 70, 19, 70, 50 }))
+        << "a new body, collapsing, expanding and the body's own height";
+    section.removeObserver(&observer, u"preferredHeight"_s);
+    section.setItem(nullptr);
+}
+
 class RecordingHeaderDelegate : public WZExpandableHeaderViewDelegate
 {
 public:
@@ -109,7 +140,7 @@ TEST(ExpandableHeaderTest, AClickAnywhereOrOnTheTriangleToggles)
     release(header->disclosureTriangle(), QPointF(6, 9));
     EXPECT_FALSE(header->isExpanded());
     EXPECT_EQ(header->disclosureTriangle()->state(), 0);
-    EXPECT_EQ(delegate.calls, (QList<bool>{ true, false }));
+    EXPECT_EQ(delegate.calls, (QList<bool> { true, false }));
 }
 
 class ExpandableContainerTest : public ::testing::Test
@@ -127,10 +158,7 @@ protected:
         c->setBody(&bodyC);
         container->setItems({ a, b, c });
     }
-    ~ExpandableContainerTest() override
-    {
-        container->setItems({});
-    }
+    ~ExpandableContainerTest() override { container->setItems({}); }
 
     WZExpandableView *sectionOf(const ItemPtr &item) const
     {
@@ -159,7 +187,7 @@ protected:
 
 TEST_F(ExpandableContainerTest, StacksTheSectionsInItemOrder)
 {
-    EXPECT_EQ(tops(), (QList<double>{ 0, 70, 90 }));
+    EXPECT_EQ(tops(), (QList<double> { 0, 70, 90 }));
     EXPECT_EQ(container->frame().size, Platform::Size(200, 140));
     EXPECT_EQ(sectionOf(a)->header()->title(), u"Codes"_s);
     a->setName(u"Code groups"_s);
@@ -184,7 +212,7 @@ TEST_F(ExpandableContainerTest, CollapsingFromTheHeaderRelaysTheContainer)
     release(sectionOf(a)->header(), QPointF(100, 9));
     EXPECT_FALSE(sectionOf(a)->isExpanded());
     EXPECT_TRUE(bodyA.isHidden());
-    EXPECT_EQ(tops(), (QList<double>{ 0, 19, 39 }));
+    EXPECT_EQ(tops(), (QList<double> { 0, 19, 39 }));
     EXPECT_EQ(container->frame().size.height, 89);
 }
 
@@ -193,7 +221,8 @@ TEST_F(ExpandableContainerTest, ReorderingMovesTheSameSections)
     WZExpandableView *sectionA = sectionOf(a);
     WZExpandableView *sectionC = sectionOf(c);
     container->setItems({ c, a, b });
-    EXPECT_EQ(container->expandableViews(), (QList<WZExpandableView *>{ sectionC, sectionA, sectionOf(b) }));
+    EXPECT_EQ(container->expandableViews(),
+              (QList<WZExpandableView *> { sectionC, sectionA, sectionOf(b) }));
     EXPECT_EQ(sectionC->frame().origin.y, 0);
     EXPECT_EQ(sectionA->frame().origin.y, 50);
 }
@@ -205,7 +234,7 @@ TEST_F(ExpandableContainerTest, RemovingAnItemTakesItsSectionDownAndHandsTheBody
     EXPECT_TRUE(sectionA.isNull());
     EXPECT_EQ(bodyA.superview(), nullptr);
     EXPECT_EQ(container->expandableViews().size(), 2);
-    EXPECT_EQ(tops(), (QList<double>{ 0, 20 }));
+    EXPECT_EQ(tops(), (QList<double> { 0, 20 }));
 }
 
 TEST_F(ExpandableContainerTest, ANewBodyReplacesTheOldOne)

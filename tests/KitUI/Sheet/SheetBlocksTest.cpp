@@ -3,7 +3,8 @@
 // a window already up as a sheet waits behind it instead of losing its handler. The standard
 // alert is one table for remembered choices (in range, at the cancel value, negative, too large
 // without a cancel button) and cases for the button order, the cancel button, the remembered
-// check box and a sheet that ends without a button.
+// check box and a sheet that ends without a button. Parked handlers are checked to stay with
+// their owner only (a new owner in the same storage starts without one).
 
 #include "../Windows/ScriptedAlertPresenter.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
@@ -16,10 +17,12 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -36,7 +39,7 @@ protected:
     ~ControllerSheetTest() override { parent.orderOut(); }
 
     Platform::Window parent;
-    Platform::WindowController controller{ new Platform::Window };
+    Platform::WindowController controller { new Platform::Window };
     QList<Platform::ModalResponse> responses;
     WZBlocks::SheetHandler record()
     {
@@ -54,7 +57,7 @@ TEST_F(ControllerSheetTest, HandlerRunsOnALaterPassAfterTheSheetHasGone)
     parent.endSheet(controller.window(), 7);
     EXPECT_TRUE(responses.isEmpty());
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !responses.isEmpty(); }));
-    EXPECT_EQ(responses, QList<Platform::ModalResponse>{ 7 });
+    EXPECT_EQ(responses, QList<Platform::ModalResponse> { 7 });
 }
 
 TEST_F(ControllerSheetTest, SecondRequestWaitsBehindTheShownSheet)
@@ -68,19 +71,18 @@ TEST_F(ControllerSheetTest, SecondRequestWaitsBehindTheShownSheet)
 
     WZBlocks::wz_endSheetWithReturnCode(controller, 2);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return responses.size() == 2; }));
-    EXPECT_EQ(responses, (QList<Platform::ModalResponse>{ 1, 2 }));
+    EXPECT_EQ(responses, (QList<Platform::ModalResponse> { 1, 2 }));
 }
 
 TEST_F(ControllerSheetTest, AVisibleOrdinaryWindowIsRefusedWithAWarningAndAnAbort)
 {
     Platform::CapturingDiagnosticsSink sink;
     controller.window()->show();
-    WZBlocks::wz_beginSheetModalForWindow(controller, &parent, [&](Platform::ModalResponse r) {
-        responses.append(r);
-    });
+    WZBlocks::wz_beginSheetModalForWindow(controller, &parent,
+                                          [&](Platform::ModalResponse r) { responses.append(r); });
     EXPECT_EQ(parent.attachedSheet(), nullptr);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !responses.isEmpty(); }));
-    EXPECT_EQ(responses, QList<Platform::ModalResponse>{ Platform::ModalResponseAbort });
+    EXPECT_EQ(responses, QList<Platform::ModalResponse> { Platform::ModalResponseAbort });
     ASSERT_FALSE(sink.lines().isEmpty());
     EXPECT_TRUE(sink.lines().last().message.endsWith(u"is already visible"_s));
     controller.window()->hide();
@@ -98,13 +100,13 @@ TEST_F(ControllerSheetTest, ASheetOnAWindowWithASheetAttachesToThatSheet)
 
 TEST_F(ControllerSheetTest, ApplicationModalFormReturnsBeforeTheHandlerRuns)
 {
-    Platform::RunLoop::main().perform([this] { controller.window()->sheetParent()->endSheet(
-                                           controller.window(), 5); },
-                                      Platform::Clock::Duration::zero(), BothModes);
+    Platform::RunLoop::main().perform(
+        [this] { controller.window()->sheetParent()->endSheet(controller.window(), 5); },
+        Platform::Clock::Duration::zero(), BothModes);
     WZBlocks::wz_beginSheetApplicationModalForWindow(controller, &parent, record());
     EXPECT_TRUE(responses.isEmpty());
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !responses.isEmpty(); }));
-    EXPECT_EQ(responses, QList<Platform::ModalResponse>{ 5 });
+    EXPECT_EQ(responses, QList<Platform::ModalResponse> { 5 });
 }
 
 TEST_F(ControllerSheetTest, RunModalPassesWhetherTheLoopEndedWithTheFirstButton)
@@ -139,9 +141,9 @@ protected:
     std::shared_ptr<Platform::Alert> show(bool withCancel, bool suppressible = false)
     {
         return Blocks::showSheetModalForWindow(
-            &window, u"Delete the code?"_s, u"It has quotations."_s,
-            Platform::AlertStyle::Warning, suppressible ? u"Do not ask again"_s : QString(),
-            key, withCancel ? u"Cancel"_s : QString(), { u"Delete"_s, u"Keep"_s },
+            &window, u"Delete the code?"_s, u"It has quotations."_s, Platform::AlertStyle::Warning,
+            suppressible ? u"Do not ask again"_s : QString(), key,
+            withCancel ? u"Cancel"_s : QString(), { u"Delete"_s, u"Keep"_s },
             [this](qint64 index) { results.append(u"dismiss %1"_s.arg(index)); },
             [this] { results.append(u"cancel"_s); });
     }
@@ -174,29 +176,29 @@ TEST_P(RememberedChoiceTest, AnswersAtOnceWithoutAnAlert)
     defaults().setInteger(c.stored, key);
     EXPECT_EQ(show(c.withCancel), nullptr);
     EXPECT_TRUE(presenter.shown.isEmpty());
-    EXPECT_EQ(results, QStringList{ c.expected });
+    EXPECT_EQ(results, QStringList { c.expected });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RememberedChoiceTest,
-    ::testing::Values(RememberedCase{ "InRange", 1, true, u"dismiss 1"_s },
-                      RememberedCase{ "CancelValue", 2, true, u"cancel"_s },
-                      RememberedCase{ "NegativeIsCancel", -1, true, u"cancel"_s },
-                      RememberedCase{ "TooLargeClamped", 5, false, u"dismiss 1"_s },
-                      RememberedCase{ "NegativeClamped", -3, false, u"dismiss 0"_s }),
+    ::testing::Values(RememberedCase { "InRange", 1, true, u"dismiss 1"_s },
+                      RememberedCase { "CancelValue", 2, true, u"cancel"_s },
+                      RememberedCase { "NegativeIsCancel", -1, true, u"cancel"_s },
+                      RememberedCase { "TooLargeClamped", 5, false, u"dismiss 1"_s },
+                      RememberedCase { "NegativeClamped", -3, false, u"dismiss 0"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AlertTest, CancelButtonComesLastAndCallsOnCancel)
 {
     ASSERT_NE(show(true), nullptr);
     ASSERT_EQ(presenter.shown.size(), 1);
-    EXPECT_EQ(presenter.shown[0].buttons, (QStringList{ u"Delete"_s, u"Keep"_s, u"Cancel"_s }));
+    EXPECT_EQ(presenter.shown[0].buttons, (QStringList { u"Delete"_s, u"Keep"_s, u"Cancel"_s }));
     EXPECT_FALSE(presenter.shown[0].showsSuppression);
     presenter.finish(2);
     show(true);
     presenter.finish(1);
     EXPECT_TRUE(settle(2));
-    EXPECT_EQ(results, (QStringList{ u"cancel"_s, u"dismiss 1"_s }));
+    EXPECT_EQ(results, (QStringList { u"cancel"_s, u"dismiss 1"_s }));
 }
 
 TEST_F(AlertTest, CheckedSuppressionRemembersTheChoice)
@@ -210,7 +212,7 @@ TEST_F(AlertTest, CheckedSuppressionRemembersTheChoice)
     EXPECT_EQ(defaults().objectForKey(key).toLongLong(), 0);
 
     EXPECT_EQ(show(true, true), nullptr) << "the remembered choice answers";
-    EXPECT_EQ(results, (QStringList{ u"dismiss 0"_s, u"dismiss 0"_s }));
+    EXPECT_EQ(results, (QStringList { u"dismiss 0"_s, u"dismiss 0"_s }));
 }
 
 TEST_F(AlertTest, SheetEndedWithoutAButtonCancelsAndRemembersNothing)
@@ -218,7 +220,7 @@ TEST_F(AlertTest, SheetEndedWithoutAButtonCancelsAndRemembersNothing)
     auto alert = show(true, true);
     presenter.finishWithResponse(Platform::ModalResponseAbort, true);
     EXPECT_TRUE(settle(1));
-    EXPECT_EQ(results, QStringList{ u"cancel"_s });
+    EXPECT_EQ(results, QStringList { u"cancel"_s });
     EXPECT_FALSE(defaults().objectForKey(key).isValid());
 }
 
@@ -240,6 +242,52 @@ TEST_F(AlertTest, SynchronousSheetReturnsTheResponseAndRequiresTheMainThread)
         }
     }).join();
     EXPECT_TRUE(threw);
+}
+
+TEST_F(AlertTest, SheetWithoutAHandlerShowsAndEnds)
+{
+    Platform::Alert alert;
+    alert.setMessageText(u"Saved."_s);
+    alert.addButton(u"OK"_s);
+    Blocks::vkt_beginSheetModalForWindow(alert, &window);
+    ASSERT_EQ(presenter.openSheets(), 1);
+    presenter.finish(0);
+    EXPECT_EQ(presenter.openSheets(), 0);
+    QCoreApplication::processEvents(); // nothing is left to call
+}
+
+TEST_F(AlertTest, ParkedHandlerStaysWithItsAlertAndIsNotCalledBySheets)
+{
+    std::optional<Platform::Alert> alert(std::in_place);
+    QList<Platform::ModalResponse> parked;
+    Blocks::setCompletionHandler(*alert, [&](Platform::ModalResponse r) { parked.append(r); });
+    Blocks::wz_beginSheetModalForWindow(
+        *alert, &window, [this](Platform::ModalResponse) { results.append(u"sheet"_s); });
+    presenter.finish(0);
+    ASSERT_TRUE(settle(1));
+    EXPECT_TRUE(parked.isEmpty()) << "the sheet calls only its own handler";
+    const Blocks::SheetHandler handler = Blocks::completionHandler(*alert);
+    ASSERT_TRUE(handler);
+    handler(5);
+    EXPECT_EQ(parked, QList<Platform::ModalResponse> { 5 });
+
+    // A new alert in the same storage starts without a handler.
+    alert.reset();
+    alert.emplace();
+    EXPECT_FALSE(Blocks::completionHandler(*alert));
+}
+
+TEST(WindowControllerParkedHandler, GoesWithItsController)
+{
+    std::optional<Platform::WindowController> controller(std::in_place);
+    WZBlocks::setCompletionHandler(*controller, [](Platform::ModalResponse) {});
+    EXPECT_TRUE(WZBlocks::completionHandler(*controller));
+    WZBlocks::setCompletionHandler(*controller, nullptr);
+    EXPECT_FALSE(WZBlocks::completionHandler(*controller)) << "a null handler clears it";
+    WZBlocks::setCompletionHandler(*controller, [](Platform::ModalResponse) {});
+    controller.reset();
+    controller.emplace();
+    EXPECT_FALSE(WZBlocks::completionHandler(*controller));
 }
 
 TEST(WZProgressSheetController, ShowsItsValuesAndCancels)

@@ -6,7 +6,7 @@
 // units between equal priorities, empty panes counting as their minimum, position clamping and
 // its assertion, collapsing and the uncollapse that starts from the old length, coalesced
 // relayout after an item change, the drag with its collapse thresholds and delegate order, the
-// 2-point hit areas and the cursor table. A screenshot is written for a reviewer to look at.
+// 2-point hit areas and the cursor table.
 #include "TestSupport/TavrelTest.h"
 
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -17,9 +17,7 @@
 #include "Platform/Foundation/Assertions.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
 using namespace Qt::StringLiterals;
@@ -81,8 +79,8 @@ protected:
         return split;
     }
 
-    WZPrioritySplitViewItemPtr item(const QString &name, double min, double max,
-                                    quint64 priority, bool collapsible = false)
+    WZPrioritySplitViewItemPtr item(const QString &name, double min, double max, quint64 priority,
+                                    bool collapsible = false)
     {
         auto made = Item::prioritySplitViewItemWithMinLength(min, max, priority, collapsible);
         made->setView(new Platform::View);
@@ -108,8 +106,8 @@ protected:
     void mouse(WZPrioritySplitView *split, QEvent::Type type, double along)
     {
         const QPointF point = split->isVertical() ? QPointF(along, 50) : QPointF(50, along);
-        const Qt::MouseButtons buttons =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons
+            = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, point, split->mapToGlobal(point), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(split, &event);
@@ -291,7 +289,7 @@ TEST_F(SplitViewTest, CollapsingGivesTheLengthAwayAndTellsTheDelegateOnce)
     EXPECT_EQ(split->numberOfDividers(), 0);
     EXPECT_EQ(length(split, a), 500) << "as far as its maximum allows";
     split->collapseItem(b.get());
-    EXPECT_EQ(recorder.events, QStringList{ u"collapse B"_s });
+    EXPECT_EQ(recorder.events, QStringList { u"collapse B"_s });
 }
 
 TEST_F(SplitViewTest, UncollapsingStartsFromTheOldLengthAndSharesTheShortfall)
@@ -308,7 +306,7 @@ TEST_F(SplitViewTest, UncollapsingStartsFromTheOldLengthAndSharesTheShortfall)
     EXPECT_EQ(length(split, margin), 100);
     EXPECT_EQ(length(split, document), 700);
     split->uncollapseItem(margin.get());
-    EXPECT_EQ(recorder.events, (QStringList{ u"collapse margin"_s, u"uncollapse margin"_s }));
+    EXPECT_EQ(recorder.events, (QStringList { u"collapse margin"_s, u"uncollapse margin"_s }));
 }
 
 // --- Dragging -----------------------------------------------------------------------------------
@@ -343,7 +341,7 @@ TEST_F(DragTest, PullingPastHalfTheMinimumCollapsesAndPullingBackRestores)
     drag(split, 200, { 120, 90, 60 });
     EXPECT_EQ(split->positionOfDividerAtIndex(0), 100) << "stops at the limit";
     EXPECT_FALSE(split->isItemCollapsed(a.get())) << "60 is not below 100 - 50";
-    EXPECT_EQ(recorder.events, (QStringList{ u"position 0"_s, u"position 0"_s }));
+    EXPECT_EQ(recorder.events, (QStringList { u"position 0"_s, u"position 0"_s }));
     recorder.events.clear();
 
     mouse(split, QEvent::MouseButtonPress, 100);
@@ -351,7 +349,7 @@ TEST_F(DragTest, PullingPastHalfTheMinimumCollapsesAndPullingBackRestores)
     EXPECT_TRUE(split->isItemCollapsed(a.get()));
     EXPECT_EQ(origin(split, b), 1) << "the divider thickness stays in front of B";
     EXPECT_EQ(length(split, b), 599);
-    EXPECT_EQ(recorder.events, (QStringList{ u"position NotFound"_s, u"collapse A"_s }));
+    EXPECT_EQ(recorder.events, (QStringList { u"position NotFound"_s, u"collapse A"_s }));
     recorder.events.clear();
 
     // Back the other way in the same drag.
@@ -361,7 +359,7 @@ TEST_F(DragTest, PullingPastHalfTheMinimumCollapsesAndPullingBackRestores)
     EXPECT_FALSE(split->isItemCollapsed(a.get()));
     EXPECT_EQ(length(split, a), 100) << "back with the length it had";
     EXPECT_EQ(length(split, b), 499);
-    EXPECT_EQ(recorder.events, (QStringList{ u"position 0"_s, u"uncollapse A"_s }));
+    EXPECT_EQ(recorder.events, (QStringList { u"position 0"_s, u"uncollapse A"_s }));
 }
 
 TEST_F(DragTest, DraggingTowardANonCollapsibleSideOnlyStops)
@@ -369,7 +367,7 @@ TEST_F(DragTest, DraggingTowardANonCollapsibleSideOnlyStops)
     drag(split, 200, { 500, 550 });
     EXPECT_EQ(split->positionOfDividerAtIndex(0), 299);
     EXPECT_FALSE(split->isItemCollapsed(b.get()));
-    EXPECT_EQ(recorder.events, QStringList{ u"position 0"_s });
+    EXPECT_EQ(recorder.events, QStringList { u"position 0"_s });
 }
 
 TEST_F(SplitViewTest, TheSmallerPriorityIndexCollapsesFirst)
@@ -429,8 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CursorCase { "AtMinimum", 100, 300, 100, WZResizeCursor::Right },
                       CursorCase { "AtMaximum", 100, 300, 300, WZResizeCursor::Left },
                       CursorCase { "Between", 100, 300, 200, WZResizeCursor::LeftRight },
-                      CursorCase { "MinimumIsMaximum", 200, 200, 200,
-                                   WZResizeCursor::LeftRight }),
+                      CursorCase { "MinimumIsMaximum", 200, 200, 200, WZResizeCursor::LeftRight }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Items --------------------------------------------------------------------------------------
@@ -464,48 +461,8 @@ TEST_F(SplitViewTest, PrioritySortKeepsLaterItemsFirstAmongEquals)
     const auto b = item(u"b"_s, 0, noMax, 0);
     const auto c = item(u"c"_s, 0, noMax, 1);
     split->setItems({ a, b, c });
-    EXPECT_EQ(split->sortedItemsByAscendingPriority(), (QList{ b, c, a }));
-    EXPECT_EQ(split->sortedItemsByDescendingPriority(), (QList{ a, c, b }));
-}
-
-// --- Screenshot ---------------------------------------------------------------------------------
-
-class ColouredPane : public Platform::View
-{
-public:
-    explicit ColouredPane(const QColor &color)
-        : m_color(color)
-    {
-    }
-
-protected:
-    void drawRect(QPainter &painter, const Rect &) override
-    {
-        painter.fillRect(bounds().toQRectF(), m_color);
-    }
-
-private:
-    QColor m_color;
-};
-
-TEST_F(SplitViewTest, ScreenshotOfThreePanes)
-{
-    WZPrioritySplitView *split = makeSplitView(480);
-    split->setFrameSize(Size(480, 240));
-    const auto left = Item::prioritySplitViewItemWithMinLength(100, 200, 1, true);
-    left->setView(new ColouredPane(QColor(0xe8, 0xee, 0xf7)));
-    const auto middle = Item::prioritySplitViewItemWithMinLength(150, noMax, 0, false);
-    middle->setView(new ColouredPane(Qt::white));
-    const auto right = Item::prioritySplitViewItemWithMinLength(80, 160, 2, true);
-    right->setView(new ColouredPane(QColor(0xf4, 0xf4, 0xf4)));
-    split->setItems({ left, middle, right });
-    split->setPositionOfDividerAtIndex(140, 0);
-    const QImage image = split->grab().toImage();
-    ASSERT_EQ(image.size(), QSize(480, 240) * image.devicePixelRatio());
-    EXPECT_NE(image.pixelColor(141, 120), image.pixelColor(140, 120)) << "a divider is drawn";
-    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(image.save(folder + u"/WZPrioritySplitView.png"_s));
+    EXPECT_EQ(split->sortedItemsByAscendingPriority(), (QList { b, c, a }));
+    EXPECT_EQ(split->sortedItemsByDescendingPriority(), (QList { a, c, b }));
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 // dirty rectangle limits the fill only without a corner radius; a corner radius leaves the
 // corners clear; the border width is counted in window points, so a view whose bounds magnify
 // it twice strokes half as many of its own units. Setters are checked for redrawing only on a
-// real change, which is what keeps observers and repaint storms quiet.
+// real change, which is what keeps observers and repaint storms quiet. Archiving is checked for
+// the keys written (no colour keys without colours), a round trip, and archived colours that
+// are not readable refusing the archive.
 
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "Platform/AppKit/ArchivedColor.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Archiving/KeyedUnarchiver.h"
+#include "Platform/Archiving/PropertyList.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QtGui/QImage>
@@ -17,8 +23,8 @@ namespace {
 class ExposedView : public WZView
 {
 public:
-    using WZView::WZView;
     using WZView::lineWidthInViewUnits;
+    using WZView::WZView;
 
     QImage paint(const Platform::Rect &dirty)
     {
@@ -99,5 +105,108 @@ TEST(WZViewDrawing, CopyKeepsLookButNotSubviews)
     EXPECT_EQ(copy->cornerRadius(), 4);
     EXPECT_TRUE(copy->subviews().isEmpty());
 }
+
+QByteArray archive(const WZView &view)
+{
+    Platform::KeyedArchiver archiver;
+    view.encodeWithCoder(archiver);
+    Platform::Error error;
+    const QByteArray data = archiver.encodedData(&error);
+    EXPECT_TRUE(error.isNull()) << error.localizedDescription().toStdString();
+    return data;
+}
+
+QStringList topKeys(const QByteArray &data)
+{
+    return Platform::PropertyList::fromData(data).toMap().value(u"$top"_s).toMap().keys();
+}
+
+TEST(WZViewArchiving, WithoutColoursNoColourKeysAreWrittenAndNoneComeBack)
+{
+    WZView view;
+    view.setFlipped(true);
+    view.setCornerRadius(4);
+    const QByteArray data = archive(view);
+    EXPECT_EQ(topKeys(data),
+              (QStringList { u"WZBorderWidthKey"_s, u"WZCornerRadiusKey"_s, u"WZIsFlippedKey"_s,
+                             u"WZOpaqueKey"_s }));
+    Platform::KeyedUnarchiver coder(data);
+    const WZView decoded(coder);
+    EXPECT_TRUE(coder.error().isNull());
+    EXPECT_TRUE(decoded.isFlipped());
+    EXPECT_EQ(decoded.cornerRadius(), 4);
+    EXPECT_FALSE(decoded.backgroundColor().isValid());
+    EXPECT_FALSE(decoded.borderColor().isValid());
+}
+
+TEST(WZViewArchiving, ColoursAndWidthsMakeTheRoundTrip)
+{
+    WZView view;
+    view.setOpaque(true);
+    view.setBackgroundColor(QColor::fromRgbF(0.5f, 0.25f, 1.0f, 0.5f));
+    view.setBorderColor(Qt::red);
+    view.setBorderWidth(1.5);
+    const QByteArray data = archive(view);
+    Platform::KeyedUnarchiver coder(data);
+    coder.setRequiresSecureCoding(true);
+    const WZView decoded(coder);
+    EXPECT_TRUE(coder.error().isNull()) << coder.error().localizedDescription().toStdString();
+    EXPECT_TRUE(decoded.isOpaque());
+    EXPECT_EQ(decoded.backgroundColor(), view.backgroundColor());
+    EXPECT_EQ(decoded.borderColor(), QColor(Qt::red));
+    EXPECT_EQ(decoded.borderWidth(), 1.5);
+}
+
+struct BadColourCase
+{
+    const char *name;
+    qint64 space;
+    QByteArray components;
+};
+
+class BadColourTest : public ::testing::TestWithParam<BadColourCase>
+{
+};
+
+class RawColour : public Platform::Coding
+{
+public:
+    explicit RawColour(const BadColourCase &c)
+        : m_case(c)
+    { }
+    QString classNameForKeyedArchiver() const override { return u"NSColor"_s; }
+    void encodeWithCoder(Platform::KeyedArchiver &coder) const override
+    {
+        coder.encodeInteger(m_case.space, u"NSColorSpace"_s);
+        coder.encodeBytes(m_case.components, u"NSRGB"_s);
+    }
+
+private:
+    BadColourCase m_case;
+};
+
+TEST_P(BadColourTest, RefusesTheArchive)
+{
+    Platform::KeyedArchiver archiver;
+    archiver.encodeObject(
+        QVariant::fromValue(Platform::CodingPtr(std::make_shared<RawColour>(GetParam()))),
+        u"WZBackgroundColorKey"_s);
+    const QByteArray data = archiver.encodedData();
+    Platform::KeyedUnarchiver coder(data);
+    const WZView decoded(coder);
+    EXPECT_EQ(coder.error().code(), Platform::CoderReadCorruptError);
+    EXPECT_FALSE(decoded.backgroundColor().isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadColourTest,
+    ::testing::Values(BadColourCase { "UnknownSpace", 7, QByteArrayLiteral("1 0 0") },
+                      BadColourCase { "NotANumber", 1, QByteArrayLiteral("1 x 0") },
+                      BadColourCase { "TooFew", 1, QByteArrayLiteral("1 0") },
+                      BadColourCase { "TooMany", 1, QByteArrayLiteral("1 0 0 1 1") },
+                      BadColourCase { "OutOfRange", 1, QByteArrayLiteral("2 0 0") },
+                      BadColourCase { "Infinite", 1, QByteArrayLiteral("inf 0 0") },
+                      BadColourCase { "Empty", 1, QByteArray() }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

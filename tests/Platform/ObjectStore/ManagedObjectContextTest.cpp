@@ -464,6 +464,24 @@ TEST_P(PendingFetchTest, ResultsAgreeWithPendingChanges)
     EXPECT_EQ(found, c.expected) << names.join(u',').toStdString();
     EXPECT_EQ(count, names.size());
 
+    // Rows with pending changes give the same objects, with their current values.
+    QStringList rowNames;
+    child->performAndWait([&] {
+        FetchRequest request(QStringLiteral("Quotation"), predicate);
+        request.propertiesToFetch = { Name, QStringLiteral("number") };
+        const auto rows = child->fetchDictionariesIncludingPendingChanges(request);
+        ASSERT_TRUE(rows);
+        for (const StoreRow &row : *rows) {
+            rowNames.append(row.values.value(Name).toString());
+            ManagedObject *object = child->existingObjectWithID(row.objectID);
+            ASSERT_TRUE(object);
+            EXPECT_EQ(row.values.value(QStringLiteral("number")).toLongLong(),
+                      object->integerValue(QStringLiteral("number")));
+        }
+    });
+    std::sort(rowNames.begin(), rowNames.end());
+    EXPECT_EQ(rowNames, names);
+
     // Once saved all the way, the store agrees.
     save(*child);
     if (middle)
@@ -579,6 +597,75 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
     EXPECT_FALSE(loaded->first()->isFault());
     EXPECT_EQ(loaded->first()->toOne(QStringLiteral("layer"))->stringValue(Name),
               QStringLiteral("l"));
+}
+
+TEST_F(ContextTest, RowsWithPendingChangesFollowToOnesThroughTheParentChain)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *stored = make(*context, QStringLiteral("Layer"), QStringLiteral("stored"));
+    save(*context);
+    // Unsaved in the parent: a new layer on the document, and the stored layer moved to it.
+    ManagedObject *fresh = make(*context, QStringLiteral("Layer"), QStringLiteral("fresh"));
+    fresh->setToOne(QStringLiteral("document"), document);
+    stored->setToOne(QStringLiteral("document"), document);
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        ManagedObject *quotation = child->insertNewObject(QStringLiteral("Quotation"));
+        quotation->setValue(Name, QStringLiteral("q"));
+        quotation->setToOne(QStringLiteral("layer"), child->objectWithID(fresh->objectID()));
+
+        FetchRequest layers(QStringLiteral("Layer"));
+        layers.propertiesToFetch = { Name, QStringLiteral("document") };
+        const auto layerRows = child->fetchDictionariesIncludingPendingChanges(layers);
+        ASSERT_TRUE(layerRows);
+        ASSERT_EQ(layerRows->size(), 2);
+        for (const StoreRow &row : *layerRows)
+            EXPECT_EQ(row.values.value(QStringLiteral("document")).value<ObjectID>(),
+                      document->objectID())
+                << row.values.value(Name).toString().toStdString();
+        // The store alone still has the stored layer without a document.
+        const auto storedRows = child->fetchDictionaries(layers);
+        ASSERT_TRUE(storedRows);
+        ASSERT_EQ(storedRows->size(), 1);
+        EXPECT_FALSE(storedRows->first().values.contains(QStringLiteral("document")));
+
+        FetchRequest quotations(QStringLiteral("Quotation"));
+        quotations.propertiesToFetch
+            = { QStringLiteral("layer.document"), QStringLiteral("locator") };
+        const auto quotationRows = child->fetchDictionariesIncludingPendingChanges(quotations);
+        ASSERT_TRUE(quotationRows);
+        ASSERT_EQ(quotationRows->size(), 1);
+        EXPECT_EQ(quotationRows->first().objectID, quotation->objectID());
+        EXPECT_EQ(
+            quotationRows->first().values.value(QStringLiteral("layer.document")).value<ObjectID>(),
+            document->objectID());
+        EXPECT_FALSE(quotationRows->first().values.contains(QStringLiteral("locator")));
+    });
+}
+
+TEST_F(ContextTest, ToOneObjectIDDoesNotMakeTheObject)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    ManagedObject *alone = make(*context, QStringLiteral("Layer"), QStringLiteral("alone"));
+    layer->setToOne(QStringLiteral("document"), document);
+    save(*context);
+    const ObjectID documentID = document->objectID();
+
+    auto fresh = makeContext();
+    FetchRequest layers(QStringLiteral("Layer"));
+    layers.returnsObjectsAsFaults = false;
+    ASSERT_TRUE(fresh->fetch(layers));
+    ManagedObject *read = fresh->objectRegisteredForID(layer->objectID());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toOneObjectID(QStringLiteral("document")), documentID);
+    EXPECT_EQ(fresh->objectRegisteredForID(documentID), nullptr); // not made
+    EXPECT_TRUE(fresh->objectRegisteredForID(alone->objectID())
+                    ->toOneObjectID(QStringLiteral("document"))
+                    .isNull());
+    read->setToOne(QStringLiteral("document"), nullptr);
+    EXPECT_TRUE(read->toOneObjectID(QStringLiteral("document")).isNull());
+    EXPECT_THROW(read->toOneObjectID(QStringLiteral("quotations")), InternalInconsistency);
 }
 
 // --- identity ----------------------------------------------------------------------------

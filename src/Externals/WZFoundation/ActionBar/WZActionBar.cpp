@@ -40,16 +40,19 @@ const QStringList &rebuildKeys()
 
 const QStringList &layoutKeys()
 {
-    static const QStringList keys { u"minSize"_s, u"maxSize"_s, u"priorityIndex"_s,
-                                    u"edgeInsets"_s, u"hidden"_s };
+    static const QStringList keys { u"minSize"_s, u"maxSize"_s, u"priorityIndex"_s, u"edgeInsets"_s,
+                                    u"hidden"_s };
     return keys;
 }
 
 const QStringList &boundKeys()
 {
-    static const QStringList keys { u"image"_s, u"alternateImage"_s, u"state"_s, u"enabled"_s,
-                                    u"hidden"_s, u"tag"_s, u"toolTip"_s, u"keyEquivalent"_s,
-                                    u"keyEquivalentModifierMask"_s, u"label"_s };
+    static const QStringList keys {
+        u"image"_s,   u"alternateImage"_s, u"state"_s,
+        u"enabled"_s, u"hidden"_s,         u"tag"_s,
+        u"toolTip"_s, u"keyEquivalent"_s,  u"keyEquivalentModifierMask"_s,
+        u"label"_s
+    };
     return keys;
 }
 
@@ -178,8 +181,8 @@ void WZActionBar::viewDidInstall()
         if (self)
             self->update();
     };
-    m_connections.append(QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                                          redraw));
+    m_connections.append(
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, redraw));
     if (Platform::Window *window = platformWindow()) {
         for (auto signal : { &Platform::Window::didBecomeKey, &Platform::Window::didResignKey,
                              &Platform::Window::didBecomeMain, &Platform::Window::didResignMain })
@@ -375,8 +378,8 @@ void WZActionBar::adjustSubviews()
 
     const qint64 width
         = convertWidthToBacking(std::max(0.0, b.size.width - insets.left - insets.right));
-    WZDistributeSpace(sizes.data(), minimums.data(), maximums.data(), priorities.data(),
-                      quint64(n), width);
+    WZDistributeSpace(sizes.data(), minimums.data(), maximums.data(), priorities.data(), quint64(n),
+                      width);
 
     double x = insets.left;
     for (qsizetype i = 0; i < n; ++i) {
@@ -465,6 +468,12 @@ void WZActionBar::drawBottomBorderInBounds(QPainter &painter, const Rect &b)
     painter.setPen(QPen(bottomBorderColor(), 1.0, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(QPointF(b.origin.x, y), QPointF(b.origin.x + b.size.width, y));
     painter.restore();
+}
+
+void WZActionBar::viewDidChangeBackingProperties()
+{
+    WZView::viewDidChangeBackingProperties();
+    adjustSubviews();
 }
 
 void WZActionBar::resizeEvent(QResizeEvent *event)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
-#include "Externals/WZFoundation/Views/WZView.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 #include "Platform/Foundation/EdgeInsets.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -15,8 +15,8 @@ class WZDelayedInvocation;
 
 // Bar styles: which border lines the bar draws, and how its separators look.
 inline constexpr quint64 WZActionBarStylePlain = 0; // no border; separators are solid
-inline constexpr quint64 WZActionBarStyleTop = 1;   // top line while the toolbar shows, bottom line
-inline constexpr quint64 WZActionBarStyleBar = 2;   // bottom line in the bar border colours
+inline constexpr quint64 WZActionBarStyleTop = 1; // top line while the toolbar shows, bottom line
+inline constexpr quint64 WZActionBarStyleBar = 2; // bottom line in the bar border colours
 // The rule rows of the rule editor, which draw themselves: no border from the bar.
 inline constexpr quint64 WZActionBarStyleRule = 3;
 
@@ -82,6 +82,8 @@ public:
     virtual void adjustSubviews();
     // Sets `enabled` of every autovalidating item now.
     virtual void validateItems();
+    // Lays out again: the widths are shared in the new backing pixels.
+    void viewDidChangeBackingProperties() override;
 
     // Points to whole backing pixels (rounded to nearest), and back.
     qint64 convertWidthToBacking(double width) const;

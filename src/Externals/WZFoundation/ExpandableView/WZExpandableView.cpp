@@ -4,11 +4,23 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableSeparatorView.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 
+#include <QtGui/QResizeEvent>
+
 using namespace Qt::StringLiterals;
 using Platform::Rect;
 using Platform::View;
 
 WZExpandableViewDelegate::~WZExpandableViewDelegate() = default;
+
+const Platform::ObjectClass &WZExpandableView::staticObjectClass()
+{
+    static const auto info = Platform::ObjectClass::Builder<WZExpandableView>(u"WZExpandableView"_s)
+                                 .readOnly(u"expanded"_s, &WZExpandableView::isExpanded)
+                                 .readOnly(u"preferredHeight"_s, &WZExpandableView::preferredHeight)
+                                 .affecting(u"preferredHeight"_s, { u"expanded"_s })
+                                 .build();
+    return info;
+}
 
 WZExpandableView::WZExpandableView(const Rect &frame, QWidget *parent)
     : WZView(frame, parent)
@@ -22,8 +34,11 @@ WZExpandableView::~WZExpandableView()
         viewWillUninstall();
     cancelItemObservations();
     // The body belongs to its owner: hand it back before Qt deletes the children.
-    if (m_shownBody && m_shownBody->superview() == this)
-        m_shownBody->removeFromSuperview();
+    if (m_shownBody) {
+        m_shownBody->removeEventFilter(this);
+        if (m_shownBody->superview() == this)
+            m_shownBody->removeFromSuperview();
+    }
 }
 
 void WZExpandableView::setupView()
@@ -87,19 +102,42 @@ void WZExpandableView::bodyChanged(View *oldBody, View *newBody)
         layoutSubviews();
         return;
     }
-    if (oldBody && oldBody->superview() == this)
-        oldBody->removeFromSuperview();
+    if (oldBody) {
+        oldBody->removeEventFilter(this);
+        if (oldBody->superview() == this)
+            oldBody->removeFromSuperview();
+    }
+    willChangeValueForKey(u"preferredHeight"_s);
     m_shownBody = newBody;
-    if (newBody)
+    if (newBody) {
         addSubview(newBody);
+        newBody->installEventFilter(this);
+    }
+    didChangeValueForKey(u"preferredHeight"_s);
     layoutSubviews();
+}
+
+void WZExpandableView::announcePreferredHeight()
+{
+    willChangeValueForKey(u"preferredHeight"_s);
+    didChangeValueForKey(u"preferredHeight"_s);
+}
+
+bool WZExpandableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_shownBody && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().height() != resize->oldSize().height())
+            announcePreferredHeight();
+    }
+    return WZView::eventFilter(watched, event);
 }
 
 void WZExpandableView::setExpanded(bool expanded)
 {
     if (m_expanded == expanded)
         return;
-    m_expanded = expanded;
+    changeValueForKey(u"expanded"_s, [&] { m_expanded = expanded; });
     m_header->setExpanded(expanded);
     layoutSubviews();
     if (m_shownBody)

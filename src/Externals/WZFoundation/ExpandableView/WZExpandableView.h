@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Externals/WZFoundation/Views/WZView.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableHeaderView.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableItem.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -29,12 +29,16 @@ public:
     (YES after creation); a click on the header sets `expanded` and tells the delegate. A new
     body of the item replaces the old one as subview (its hidden state untouched). Collapsing
     hides the body and its separator; preferredHeight() is 18 + 1 collapsed and 18 + body height
-    + 2 expanded (18 + 2 without a body).
+    + 2 expanded (18 + 2 without a body). "expanded" and "preferredHeight" are key-value
+    observable; "preferredHeight" is announced with every change of "expanded", of the item's
+    body and of the body's height.
 
     \note Main thread only.
 */
 class WZExpandableView : public WZView, public WZExpandableHeaderViewDelegate
 {
+    TAVREL_OBJECT(WZExpandableView, WZView)
+
 public:
     static constexpr double HeaderHeight = 18;
     static constexpr double SeparatorHeight = 1;
@@ -62,15 +66,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Announces "preferredHeight" when the shown body's height changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupView();
+    void announcePreferredHeight();
     void bodyChanged(Platform::View *oldBody, Platform::View *newBody);
     void cancelItemObservations();
 
-    WZExpandableHeaderView *m_header = nullptr;       // child
+    WZExpandableHeaderView *m_header = nullptr; // child
     WZExpandableSeparatorView *m_headerSeparator = nullptr; // child
-    WZExpandableSeparatorView *m_bodySeparator = nullptr;   // child
+    WZExpandableSeparatorView *m_bodySeparator = nullptr; // child
     std::shared_ptr<WZExpandableItem> m_item;
     QPointer<Platform::View> m_shownBody;
     bool m_expanded = false;

@@ -12,11 +12,12 @@ using namespace Qt::StringLiterals;
 
 namespace Blocks {
 
-std::shared_ptr<Platform::Alert> showSheetModalForWindow(
-    Platform::Window *window, const QString &message, const QString &text,
-    Platform::AlertStyle style, const QString &suppressionTitle,
-    const QString &suppressionDefaultsKey, const QString &cancelButtonTitle,
-    const QStringList &otherButtonTitles, DismissHandler onDismiss, CancelHandler onCancel)
+std::shared_ptr<Platform::Alert>
+showSheetModalForWindow(Platform::Window *window, const QString &message, const QString &text,
+                        Platform::AlertStyle style, const QString &suppressionTitle,
+                        const QString &suppressionDefaultsKey, const QString &cancelButtonTitle,
+                        const QStringList &otherButtonTitles, DismissHandler onDismiss,
+                        CancelHandler onCancel)
 {
     TAVREL_ASSERT(Platform::isMainThread(), u"Method should be called from the main thread"_s);
     TAVREL_PARAMETER_ASSERT(window);
@@ -61,37 +62,40 @@ std::shared_ptr<Platform::Alert> showSheetModalForWindow(
     const qint64 buttonCount = alert->buttonTitles().size();
 
     // The handler holds the alert until the sheet has ended.
-    wz_beginSheetModalForWindow(
-        *alert, window,
-        [alert, suppressible, key = suppressionDefaultsKey, hasCancel, buttonCount,
-         onDismiss = std::move(onDismiss),
-         onCancel = std::move(onCancel)](Platform::ModalResponse response) {
-            const qint64 index = qint64(response) - Platform::ModalResponseFirstButton;
-            if (index < 0 || index >= buttonCount) {
-                // Ended without a button: no choice to remember or to report as one.
-                if (hasCancel && onCancel)
-                    onCancel();
-                return;
-            }
-            if (suppressible && alert->isSuppressionButtonChecked()) {
-                Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
-                defaults.setInteger(index, key);
-                defaults.synchronize();
-            }
-            if (hasCancel && index + 1 == buttonCount) {
-                if (onCancel)
-                    onCancel();
-            } else if (onDismiss) {
-                onDismiss(index);
-            }
-        });
+    wz_beginSheetModalForWindow(*alert, window,
+                                [alert, suppressible, key = suppressionDefaultsKey, hasCancel,
+                                 buttonCount, onDismiss = std::move(onDismiss),
+                                 onCancel = std::move(onCancel)](Platform::ModalResponse response) {
+                                    const qint64 index
+                                        = qint64(response) - Platform::ModalResponseFirstButton;
+                                    if (index < 0 || index >= buttonCount) {
+                                        // Ended without a button: no choice to remember or to
+                                        // report as one.
+                                        if (hasCancel && onCancel)
+                                            onCancel();
+                                        return;
+                                    }
+                                    if (suppressible && alert->isSuppressionButtonChecked()) {
+                                        Platform::UserDefaults &defaults
+                                            = Platform::UserDefaults::standardUserDefaults();
+                                        defaults.setInteger(index, key);
+                                        defaults.synchronize();
+                                    }
+                                    if (hasCancel && index + 1 == buttonCount) {
+                                        if (onCancel)
+                                            onCancel();
+                                    } else if (onDismiss) {
+                                        onDismiss(index);
+                                    }
+                                });
     return alert;
 }
 
-std::shared_ptr<Platform::Alert> showSheetModalForWindow(
-    Platform::Window *window, const QString &message, const QString &text,
-    Platform::AlertStyle style, const QString &cancelButtonTitle,
-    const QStringList &otherButtonTitles, DismissHandler onDismiss, CancelHandler onCancel)
+std::shared_ptr<Platform::Alert>
+showSheetModalForWindow(Platform::Window *window, const QString &message, const QString &text,
+                        Platform::AlertStyle style, const QString &cancelButtonTitle,
+                        const QStringList &otherButtonTitles, DismissHandler onDismiss,
+                        CancelHandler onCancel)
 {
     return showSheetModalForWindow(window, message, text, style, QString(), QString(),
                                    cancelButtonTitle, otherButtonTitles, std::move(onDismiss),
@@ -118,6 +122,11 @@ void wz_beginSheetApplicationModalForWindow(Platform::Alert &alert, Platform::Wi
     Platform::RunLoop::main().runModal(nullptr);
 }
 
+void vkt_beginSheetModalForWindow(Platform::Alert &alert, Platform::Window *window)
+{
+    alert.beginSheetModalForWindow(window, nullptr);
+}
+
 Platform::ModalResponse vkt_runSheetModalForWindow(Platform::Alert &alert, Platform::Window *window)
 {
     // The modal loop below can only run on the main thread's event loop.
@@ -128,6 +137,27 @@ Platform::ModalResponse vkt_runSheetModalForWindow(Platform::Alert &alert, Platf
         runLoop.stopModalWithCode(response);
     });
     return runLoop.runModal(nullptr);
+}
+
+namespace {
+
+WZSheetSupport::ParkedHandlers &alertHandlers()
+{
+    static WZSheetSupport::ParkedHandlers handlers;
+    return handlers;
+}
+
+} // namespace
+
+SheetHandler completionHandler(const Platform::Alert &alert)
+{
+    return alertHandlers().get(&alert);
+}
+
+void setCompletionHandler(Platform::Alert &alert, SheetHandler handler)
+{
+    alertHandlers().set(
+        &alert, [lifetime = alert.lifetime()] { return !lifetime.expired(); }, std::move(handler));
 }
 
 } // namespace Blocks

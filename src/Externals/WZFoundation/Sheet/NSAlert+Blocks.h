@@ -34,16 +34,18 @@ using SheetHandler = std::function<void(Platform::ModalResponse response)>;
 // The standard alert. Hard assertions on \a window, \a message and \a text (null strings).
 // Returns the alert that is shown (kept alive until its sheet has ended), or null when a
 // remembered choice answered at once.
-std::shared_ptr<Platform::Alert> showSheetModalForWindow(
-    Platform::Window *window, const QString &message, const QString &text,
-    Platform::AlertStyle style, const QString &suppressionTitle,
-    const QString &suppressionDefaultsKey, const QString &cancelButtonTitle,
-    const QStringList &otherButtonTitles, DismissHandler onDismiss, CancelHandler onCancel);
+std::shared_ptr<Platform::Alert>
+showSheetModalForWindow(Platform::Window *window, const QString &message, const QString &text,
+                        Platform::AlertStyle style, const QString &suppressionTitle,
+                        const QString &suppressionDefaultsKey, const QString &cancelButtonTitle,
+                        const QStringList &otherButtonTitles, DismissHandler onDismiss,
+                        CancelHandler onCancel);
 // The same without a suppression check box.
-std::shared_ptr<Platform::Alert> showSheetModalForWindow(
-    Platform::Window *window, const QString &message, const QString &text,
-    Platform::AlertStyle style, const QString &cancelButtonTitle,
-    const QStringList &otherButtonTitles, DismissHandler onDismiss, CancelHandler onCancel);
+std::shared_ptr<Platform::Alert>
+showSheetModalForWindow(Platform::Window *window, const QString &message, const QString &text,
+                        Platform::AlertStyle style, const QString &cancelButtonTitle,
+                        const QStringList &otherButtonTitles, DismissHandler onDismiss,
+                        CancelHandler onCancel);
 
 // Hard parameter assertion "window".
 void wz_beginSheetModalForWindow(Platform::Alert &alert, Platform::Window *window,
@@ -52,9 +54,17 @@ void wz_beginSheetModalForWindow(Platform::Alert &alert, Platform::Window *windo
 // until it ends; the handler runs after this returns.
 void wz_beginSheetApplicationModalForWindow(Platform::Alert &alert, Platform::Window *window,
                                             SheetHandler handler);
+// Shows the alert as a sheet on \a window with no handler: whoever needs the answer reads it
+// another way (the synchronous form below stops its modal loop with it).
+void vkt_beginSheetModalForWindow(Platform::Alert &alert, Platform::Window *window);
 // Shows the alert as a sheet on \a window, waits for it to end and returns the response. Hard
 // assertion (main thread) when called from another thread.
 Platform::ModalResponse vkt_runSheetModalForWindow(Platform::Alert &alert,
                                                    Platform::Window *window);
+
+// A handler parked on the alert for whoever wants to keep one with it; the sheet functions here
+// neither read nor call it. It goes with the alert.
+SheetHandler completionHandler(const Platform::Alert &alert);
+void setCompletionHandler(Platform::Alert &alert, SheetHandler handler);
 
 } // namespace Blocks

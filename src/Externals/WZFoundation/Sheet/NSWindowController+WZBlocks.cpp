@@ -1,5 +1,6 @@
 #include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
 
+#include "Externals/WZFoundation/Sheet/WZSheetSupport_p.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/AppKit/Window.h"
@@ -34,8 +35,8 @@ public:
 
     static SheetQueue &of(Platform::WindowController &controller)
     {
-        auto *queue = controller.findChild<SheetQueue *>(u"WZSheetQueue"_s,
-                                                         Qt::FindDirectChildrenOnly);
+        auto *queue
+            = controller.findChild<SheetQueue *>(u"WZSheetQueue"_s, Qt::FindDirectChildrenOnly);
         return queue ? *queue : *new SheetQueue(&controller);
     }
 
@@ -62,26 +63,26 @@ void beginQueuedSheet(Platform::WindowController &controller, Platform::Window *
     queue.presenting = true;
     QPointer<Platform::WindowController> weakController(&controller);
     // The platform orders the sheet out and calls this from the zero-second timer.
-    window->beginSheet(sheet, [weakController, handler = std::move(handler)](
-                                  Platform::ModalResponse response) {
-        if (weakController)
-            SheetQueue::of(*weakController).presenting = false;
-        if (handler)
-            handler(response);
-        if (!weakController)
-            return;
-        SheetQueue &queue = SheetQueue::of(*weakController);
-        // The handler may have shown the window again; the next request then waits on.
-        while (!queue.waiting.isEmpty() && !queue.presenting) {
-            SheetQueue::Request next = queue.waiting.takeFirst();
-            if (next.window)
-                WZBlocks::wz_beginSheetModalForWindow(*weakController, next.window,
-                                                      std::move(next.handler));
-            else
-                Platform::callSheetHandlerLater(std::move(next.handler),
-                                                Platform::ModalResponseAbort);
-        }
-    });
+    window->beginSheet(
+        sheet, [weakController, handler = std::move(handler)](Platform::ModalResponse response) {
+            if (weakController)
+                SheetQueue::of(*weakController).presenting = false;
+            if (handler)
+                handler(response);
+            if (!weakController)
+                return;
+            SheetQueue &queue = SheetQueue::of(*weakController);
+            // The handler may have shown the window again; the next request then waits on.
+            while (!queue.waiting.isEmpty() && !queue.presenting) {
+                SheetQueue::Request next = queue.waiting.takeFirst();
+                if (next.window)
+                    WZBlocks::wz_beginSheetModalForWindow(*weakController, next.window,
+                                                          std::move(next.handler));
+                else
+                    Platform::callSheetHandlerLater(std::move(next.handler),
+                                                    Platform::ModalResponseAbort);
+            }
+        });
 }
 
 } // namespace
@@ -148,13 +149,34 @@ void wz_endSheetWithReturnCode(Platform::WindowController &controller, Platform:
 void runModalWithCompletionHandler(Platform::WindowController &controller,
                                    std::function<void(bool)> completion)
 {
-    const Platform::ModalResponse response =
-        Platform::Application::shared().runModalForWindow(controller.window());
+    const Platform::ModalResponse response
+        = Platform::Application::shared().runModalForWindow(controller.window());
     if (completion)
-        Platform::RunLoop::main().perform(
-            [completion = std::move(completion), response] {
-                completion(response == Platform::ModalResponseFirstButton);
-            });
+        Platform::RunLoop::main().perform([completion = std::move(completion), response] {
+            completion(response == Platform::ModalResponseFirstButton);
+        });
+}
+
+namespace {
+
+WZSheetSupport::ParkedHandlers &controllerHandlers()
+{
+    static WZSheetSupport::ParkedHandlers handlers;
+    return handlers;
+}
+
+} // namespace
+
+SheetHandler completionHandler(const Platform::WindowController &controller)
+{
+    return controllerHandlers().get(&controller);
+}
+
+void setCompletionHandler(Platform::WindowController &controller, SheetHandler handler)
+{
+    controllerHandlers().set(
+        &controller, [alive = QPointer<const QObject>(&controller)] { return !alive.isNull(); },
+        std::move(handler));
 }
 
 } // namespace WZBlocks

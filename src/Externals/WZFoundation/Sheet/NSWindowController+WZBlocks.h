@@ -41,10 +41,16 @@ void wz_beginSheetApplicationModalForWindow(Platform::WindowController &controll
                                             Platform::Window *window, SheetHandler handler);
 // Ends the controller's sheet with \a code on the next pass of the run loop (default and
 // modal-panel modes). Nothing happens when the controller or its sheet has gone by then.
-void wz_endSheetWithReturnCode(Platform::WindowController &controller, Platform::ModalResponse code);
+void wz_endSheetWithReturnCode(Platform::WindowController &controller,
+                               Platform::ModalResponse code);
 // Runs an application-modal loop for the controller's window; when it ends, \a completion (when
 // given) is called on a later pass with whether the loop returned ModalResponseFirstButton.
 void runModalWithCompletionHandler(Platform::WindowController &controller,
                                    std::function<void(bool)> completion);
+
+// A handler parked on the controller for whoever wants to keep one with it; the sheet functions
+// here neither read nor call it. It goes with the controller.
+SheetHandler completionHandler(const Platform::WindowController &controller);
+void setCompletionHandler(Platform::WindowController &controller, SheetHandler handler);
 
 } // namespace WZBlocks

@@ -14,15 +14,15 @@ using namespace Qt::StringLiterals;
 
 const Platform::ObjectClass &WZProgressSheetController::staticObjectClass()
 {
-    static const auto info =
-        Platform::ObjectClass::Builder<WZProgressSheetController>(u"WZProgressSheetController"_s)
-            .property(u"label"_s, &WZProgressSheetController::label,
-                      &WZProgressSheetController::setLabel)
-            .property(u"progress"_s, &WZProgressSheetController::progress,
-                      &WZProgressSheetController::setProgress)
-            .property(u"completeProgress"_s, &WZProgressSheetController::completeProgress,
-                      &WZProgressSheetController::setCompleteProgress)
-            .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<WZProgressSheetController>(u"WZProgressSheetController"_s)
+              .property(u"label"_s, &WZProgressSheetController::label,
+                        &WZProgressSheetController::setLabel)
+              .property(u"progress"_s, &WZProgressSheetController::progress,
+                        &WZProgressSheetController::setProgress)
+              .property(u"completeProgress"_s, &WZProgressSheetController::completeProgress,
+                        &WZProgressSheetController::setCompleteProgress)
+              .build();
     return info;
 }
 
@@ -44,8 +44,8 @@ WZProgressSheetController::WZProgressSheetController(QObject *parent)
     m_progressIndicator = new QProgressBar(window);
     m_progressIndicator->setTextVisible(false);
 
-    m_cancelButton =
-        new QPushButton(QCoreApplication::translate("WZProgressSheetController", "Cancel"), window);
+    m_cancelButton = new QPushButton(
+        QCoreApplication::translate("WZProgressSheetController", "Cancel"), window);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(m_cancelButton); });
 
     // 20 points at the sides, 16 above the label, 12 between label and bar, 20 below the bar;

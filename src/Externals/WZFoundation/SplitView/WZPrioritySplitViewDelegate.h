@@ -19,8 +19,8 @@ class WZDelayedInvocation;
     lengths, resizes the subviews by priority when the split view changes size, allows collapsing
     only for collapsible items, and passes every other delegate message on to the receiver.
 
-    (The design names this class like the priority split view's delegate protocol; C++ cannot
-    hold both names, so the class carries the suffix "Object".)
+    (Its natural name is that of the priority split view's delegate protocol; C++ cannot hold
+    both, so the class carries the suffix "Object".)
 
     \code
     auto rules = std::make_unique<WZPrioritySplitViewDelegateObject>(splitView);
@@ -74,8 +74,8 @@ public:
     QList<WZPrioritySplitViewItemPtr> sortedItemsByDescendingPriority() const;
 
 private:
-    double constrainCoordinate(Platform::SplitView *splitView, double proposed,
-                               qint64 dividerIndex, bool minimum) const;
+    double constrainCoordinate(Platform::SplitView *splitView, double proposed, qint64 dividerIndex,
+                               bool minimum) const;
 
     QPointer<Platform::SplitView> m_splitView;
     QList<WZPrioritySplitViewItemPtr> m_items;

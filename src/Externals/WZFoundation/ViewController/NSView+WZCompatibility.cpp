@@ -1,16 +1,32 @@
 #include "Externals/WZFoundation/ViewController/NSView+WZCompatibility.h"
 
-#include "Externals/WZFoundation/ViewController/WZViewController.h"
 #include "Platform/AppKit/View.h"
+#include "Platform/AppKit/ViewController.h"
+#include "Platform/Foundation/Assertions.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // The flag lives on the widget, so views of any class carry it.
 constexpr char InstalledKey[] = "WZViewInstalledKey";
 
-WZViewController *kitController(const Platform::View *view)
+WZViewControllerProtocol *kitController(const Platform::View *view)
 {
-    return dynamic_cast<WZViewController *>(WZCompatibility::wz_viewController(view));
+    return dynamic_cast<WZViewControllerProtocol *>(WZCompatibility::wz_viewController(view));
+}
+
+QString stillUsedMessage(const Platform::ViewController *controller)
+{
+    return u"View controller 0x%1(%2) will unload view but the view is still used"_s.arg(
+        QString::number(quintptr(controller), 16),
+        QString::fromLatin1(controller->metaObject()->className()));
+}
+
+// The loaded view, or null; never loads.
+Platform::View *loadedView(Platform::ViewController *controller)
+{
+    return controller->isViewLoaded() ? controller->view() : nullptr;
 }
 
 } // namespace
@@ -40,7 +56,7 @@ bool wz_isInstalled(const Platform::View *view)
 
 void wz_viewWillMoveToWindow(Platform::View *view, Platform::Window *newWindow)
 {
-    WZViewController *controller = kitController(view);
+    WZViewControllerProtocol *controller = kitController(view);
     if (!controller)
         return;
     if (newWindow && !wz_isInstalled(view))
@@ -52,7 +68,7 @@ void wz_viewWillMoveToWindow(Platform::View *view, Platform::Window *newWindow)
 
 void wz_viewDidMoveToWindow(Platform::View *view)
 {
-    WZViewController *controller = kitController(view);
+    WZViewControllerProtocol *controller = kitController(view);
     if (!controller)
         return;
     if (!wz_isInstalled(view) && view->platformWindow()) {
@@ -71,6 +87,35 @@ void wz_setNextResponder(Platform::View *view, Platform::Responder *responder)
         controller->setNextResponder(responder);
     else
         view->setNextResponder(responder);
+}
+
+void wz_replaceView(Platform::ViewController *controller, WZViewControllerProtocol *callbacks,
+                    Platform::View *newView, const std::function<void()> &store)
+{
+    Platform::View *oldView = loadedView(controller);
+    if (oldView == newView)
+        return;
+    const bool wasLoaded = oldView != nullptr;
+    if (oldView)
+        TAVREL_ASSERT(!oldView->parentWidget(), stillUsedMessage(controller));
+    if (!newView && wasLoaded)
+        callbacks->viewWillUnload();
+    if (oldView)
+        wz_setViewController(oldView, nullptr);
+    // The platform stores the view and makes the controller its controller.
+    store();
+    if (!newView && wasLoaded)
+        callbacks->viewDidUnload();
+}
+
+void wz_detachViewAtDestruction(Platform::ViewController *controller)
+{
+    Platform::View *view = loadedView(controller);
+    if (!view)
+        return;
+    TAVREL_SOFT_ASSERT_MSG(!view->parentWidget(), stillUsedMessage(controller), {});
+    wz_setViewController(view, nullptr);
+    // The platform deletes a view that has no parent; one still in a view tree stays with it.
 }
 
 } // namespace WZCompatibility

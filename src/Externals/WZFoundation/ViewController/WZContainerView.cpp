@@ -4,13 +4,11 @@
 
 WZContainerView::WZContainerView(QWidget *parent)
     : WZView(parent)
-{
-}
+{ }
 
 WZContainerView::WZContainerView(const Platform::Rect &frame, QWidget *parent)
     : WZView(frame, parent)
-{
-}
+{ }
 
 void WZContainerView::setChildViewController(Platform::ViewController *controller)
 {

@@ -4,13 +4,11 @@
 
 WZSwitchContainerView::WZSwitchContainerView(QWidget *parent)
     : WZView(parent)
-{
-}
+{ }
 
 WZSwitchContainerView::WZSwitchContainerView(const Platform::Rect &frame, QWidget *parent)
     : WZView(frame, parent)
-{
-}
+{ }
 
 QList<Platform::ViewController *> WZSwitchContainerView::childViewControllers() const
 {

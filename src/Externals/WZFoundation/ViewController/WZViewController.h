@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Externals/WZFoundation/ViewController/WZViewControllerLifecycle.h"
 #include "Platform/AppKit/ViewController.h"
-#include "Platform/Foundation/Object.h"
 
 /*!
     \brief The kit's view controller: tells its subclass when its view enters or leaves a window,
@@ -27,14 +27,10 @@
             }
         };
 
-    \note Main thread only. A view that still has a superview must not be replaced or cleared:
-    setView() fails the hard assertion "View controller %p(%@) will unload view but the view is
-    still used". At destruction the same condition is a soft assertion (a destructor cannot
-    throw): the view is detached and left to its superview. The unload callbacks a subclass
-    overrides are not reached from ~WZViewController; a subclass that needs them clears the
-    view in its own destructor.
+    \note Main thread only. The rules for replacing and clearing the view, and at destruction,
+    are those of WZViewControllerLifecycle.
 */
-class WZViewController : public Platform::ViewController, public Platform::Object
+class WZViewController : public WZViewControllerLifecycle<Platform::ViewController>
 {
     Q_OBJECT
     TAVREL_OBJECT(WZViewController, Platform::Object)
@@ -43,27 +39,4 @@ public:
     // \a nibName empty: viewNibName() (the class name).
     explicit WZViewController(const QString &nibName = {}, QObject *parent = nullptr);
     ~WZViewController() override;
-
-    bool viewInstalled() const { return m_viewInstalled; }
-    void setViewInstalled(bool installed);
-
-    void setView(Platform::View *view) override;
-
-    virtual void viewWillUnload() {}
-    virtual void viewDidUnload() {}
-    virtual void viewWillInstall() {}
-    // Sets viewInstalled.
-    virtual void viewDidInstall();
-    virtual void viewWillUninstall() {}
-    // Clears viewInstalled.
-    virtual void viewDidUninstall();
-
-    void viewWillMoveToWindow(Platform::Window *newWindow) override;
-    void viewDidMoveToWindow() override;
-
-private:
-    // The loaded view, or null; never loads.
-    Platform::View *loadedView();
-
-    bool m_viewInstalled = false;
 };

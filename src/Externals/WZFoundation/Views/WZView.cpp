@@ -1,5 +1,9 @@
 #include "Externals/WZFoundation/Views/WZView.h"
 
+#include "Platform/AppKit/ArchivedColor.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Archiving/KeyedUnarchiver.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -9,35 +13,66 @@ using namespace Qt::StringLiterals;
 
 const Platform::ObjectClass &WZView::staticObjectClass()
 {
-    static const auto info =
-        Platform::ObjectClass::Builder<WZView>(u"WZView"_s)
-            .add(
-                u"flipped"_s,
-                [](const Platform::Object &o) {
-                    return QVariant(static_cast<const WZView &>(o).isFlipped());
-                },
-                [](Platform::Object &o, const QVariant &v) {
-                    static_cast<WZView &>(o).Platform::View::setFlipped(v.toBool());
-                },
-                true)
-            .property(u"opaque"_s, &WZView::m_opaque)
-            .property(u"backgroundColor"_s, &WZView::m_backgroundColor)
-            .property(u"borderColor"_s, &WZView::m_borderColor)
-            .property(u"borderWidth"_s, &WZView::m_borderWidth)
-            .property(u"cornerRadius"_s, &WZView::m_cornerRadius)
-            .readOnly(u"installed"_s, &WZView::isInstalled)
-            .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<WZView>(u"WZView"_s)
+              .add(
+                  u"flipped"_s,
+                  [](const Platform::Object &o) {
+                      return QVariant(static_cast<const WZView &>(o).isFlipped());
+                  },
+                  [](Platform::Object &o, const QVariant &v) {
+                      static_cast<WZView &>(o).Platform::View::setFlipped(v.toBool());
+                  },
+                  true)
+              .property(u"opaque"_s, &WZView::m_opaque)
+              .property(u"backgroundColor"_s, &WZView::m_backgroundColor)
+              .property(u"borderColor"_s, &WZView::m_borderColor)
+              .property(u"borderWidth"_s, &WZView::m_borderWidth)
+              .property(u"cornerRadius"_s, &WZView::m_cornerRadius)
+              .readOnly(u"installed"_s, &WZView::isInstalled)
+              .build();
     return info;
 }
 
 WZView::WZView(QWidget *parent)
     : Platform::View(parent)
-{
-}
+{ }
 
 WZView::WZView(const Platform::Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)
+{ }
+
+WZView::WZView(Platform::KeyedUnarchiver &coder, QWidget *parent)
+    : Platform::View(parent)
 {
+    Platform::ArchivedColor::registerForKeyedArchiving();
+    Platform::View::setFlipped(coder.decodeBoolForKey(u"WZIsFlippedKey"_s));
+    m_opaque = coder.decodeBoolForKey(u"WZOpaqueKey"_s);
+    const QStringList colorClass { u"NSColor"_s };
+    m_backgroundColor = Platform::ArchivedColor::colorOf(
+        coder.decodeObjectOfClassesForKey(colorClass, u"WZBackgroundColorKey"_s));
+    m_borderColor = Platform::ArchivedColor::colorOf(
+        coder.decodeObjectOfClassesForKey(colorClass, u"WZBorderColorKey"_s));
+    m_borderWidth = coder.decodeDoubleForKey(u"WZBorderWidthKey"_s);
+    m_cornerRadius = coder.decodeDoubleForKey(u"WZCornerRadiusKey"_s);
+}
+
+void WZView::encodeWithCoder(Platform::KeyedArchiver &coder) const
+{
+    coder.encodeBool(isFlipped(), u"WZIsFlippedKey"_s);
+    coder.encodeBool(m_opaque, u"WZOpaqueKey"_s);
+    if (m_backgroundColor.isValid()) {
+        coder.encodeObject(QVariant::fromValue(Platform::CodingPtr(
+                               std::make_shared<Platform::ArchivedColor>(m_backgroundColor))),
+                           u"WZBackgroundColorKey"_s);
+    }
+    if (m_borderColor.isValid()) {
+        coder.encodeObject(QVariant::fromValue(Platform::CodingPtr(
+                               std::make_shared<Platform::ArchivedColor>(m_borderColor))),
+                           u"WZBorderColorKey"_s);
+    }
+    coder.encodeDouble(m_borderWidth, u"WZBorderWidthKey"_s);
+    coder.encodeDouble(m_cornerRadius, u"WZCornerRadiusKey"_s);
 }
 
 WZView::~WZView()

@@ -5,6 +5,11 @@
 
 #include <QtGui/QColor>
 
+namespace Platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+} // namespace Platform
+
 /*!
     \brief The kit's base view: an optional background, border and rounded corners, and an
     install lifecycle of its own.
@@ -33,7 +38,15 @@ class WZView : public Platform::View, public Platform::Object
 public:
     explicit WZView(QWidget *parent = nullptr);
     explicit WZView(const Platform::Rect &frame, QWidget *parent = nullptr);
+    // Decodes the keys encodeWithCoder() writes (a colour that is absent stays invalid); a
+    // broken value fails \a coder's decoding and leaves the default.
+    explicit WZView(Platform::KeyedUnarchiver &coder, QWidget *parent = nullptr);
     ~WZView() override;
+
+    // Writes "WZIsFlippedKey", "WZOpaqueKey", "WZBorderWidthKey", "WZCornerRadiusKey" and, only
+    // when set, "WZBackgroundColorKey" and "WZBorderColorKey" into the current object of
+    // \a coder. The frame and subviews are not written: the view's owner archives what it needs.
+    void encodeWithCoder(Platform::KeyedArchiver &coder) const;
 
     // Stored flags: isFlipped() answers the stored flag.
     void setFlipped(bool flipped);

@@ -641,6 +641,9 @@ def generated_source(model, entity):
         target = class_of(model, relationship.destination)
         lines.append("")
         if relationship.kind == "one":
+            # A link's ends go through the root, which keeps their backups.
+            store = ("setLinkEnd" if entity.root == "VKTLink" and name in ("source", "target")
+                     else "setToOne")
             lines += [
                 f"{target} *{base}::{name}() const",
                 "{",
@@ -649,7 +652,7 @@ def generated_source(model, entity):
                 "",
                 f"void {base}::set{cap}({target} *value)",
                 "{",
-                f"    setToOne({key}, value);",
+                f"    {store}({key}, value);",
                 "}",
             ]
             continue

@@ -1,9 +1,12 @@
-// Renders an action bar and a tab bar as they look in a window into PNG files under the build
-// folder (screenshots/), for a reviewer to look at. Only basic facts are asserted: the size of
-// the picture and that something was drawn.
+// Renders an action bar, a tab bar and a priority split view as they look in a window into PNG
+// files under the build folder (screenshots/), for a reviewer to look at. Only basic facts are
+// asserted: the size of the picture, that something was drawn, and where a divider must be.
 
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
+#include "Externals/WZFoundation/SplitView/WZPrioritySplitView.h"
+#include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 #include "Externals/WZFoundation/TabBar/WZTabBar.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 #include "KitUI/Common/BarsFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -106,6 +109,39 @@ TEST(BarsScreenshotTest, RendersAnActionBarAndATabBar)
     EXPECT_EQ(tabImage.size(), QSize(int(320 * ratio), int(32 * ratio)));
     EXPECT_TRUE(hasInk(barImage));
     EXPECT_TRUE(hasInk(tabImage));
+}
+
+TEST(KitScreenshotTest, RendersAPrioritySplitViewOfThreePanes)
+{
+    HostWindow host(480, 240);
+    auto *split = new WZPrioritySplitView(Rect(0, 0, 480, 240));
+    split->setVertical(true);
+    host.host(split);
+    const auto pane = [](const QColor &color) {
+        auto *view = new WZView;
+        view->setBackgroundColor(color);
+        return view;
+    };
+    using Item = WZPrioritySplitViewItem;
+    const auto left = Item::prioritySplitViewItemWithMinLength(100, 200, 1, true);
+    left->setView(pane(QColor(0xe8, 0xee, 0xf7)));
+    const auto middle
+        = Item::prioritySplitViewItemWithMinLength(150, Item::unboundedLength, 0, false);
+    middle->setView(pane(Qt::white));
+    const auto right = Item::prioritySplitViewItemWithMinLength(80, 160, 2, true);
+    right->setView(pane(QColor(0xf4, 0xf4, 0xf4)));
+    split->setItems({ left, middle, right });
+    split->setPositionOfDividerAtIndex(140, 0);
+
+    const QImage image = split->grab().toImage();
+    EXPECT_TRUE(image.save(QDir(screenshotFolder()).filePath(u"priority-split-view.png"_s)));
+    const qreal ratio = image.devicePixelRatio();
+    ASSERT_EQ(image.size(), QSize(480, 240) * ratio);
+    const int y = int(120 * ratio);
+    EXPECT_NE(image.pixelColor(int(140 * ratio), y), image.pixelColor(int(139 * ratio), y))
+        << "the first divider follows the left pane";
+    EXPECT_NE(image.pixelColor(int(319 * ratio), y), image.pixelColor(int(320 * ratio), y))
+        << "the second divider comes before the right pane at its maximum";
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#include "ModelKit/Model/VKTProject.h"
+
+using namespace Qt::StringLiterals;
+
+const Platform::ObjectClass &VKTProject::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTProject>(u"VKTProject"_s)
+              .affecting(u"projectProxy"_s, { VKTProjectAttributes::projectProxyUUIDData() })
+              .build();
+    return info;
+}
+
+VKTProjectProxy *VKTProject::projectProxy()
+{
+    return m_projectProxy.object(*this, projectProxyUUIDData());
+}
+
+void VKTProject::setProjectProxy(VKTProjectProxy *record)
+{
+    m_projectProxy.set(*this, projectProxyUUIDData(), record,
+                       [this](const QByteArray &data) { setProjectProxyUUIDData(data); });
+}
+
+VKTProjectProxy *
+VKTProject::projectProxyInLibraryContext(Platform::ManagedObjectContext *library) const
+{
+    return VKTLibraryReference<VKTProjectProxy>::objectInLibraryContext(library,
+                                                                        projectProxyUUIDData());
+}

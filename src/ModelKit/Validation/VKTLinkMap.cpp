@@ -1,0 +1,82 @@
+#include "ModelKit/Validation/VKTLinkMap.h"
+
+#include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTModelLog.h"
+#include "ModelKit/Validation/VKTObjectUUIDMap.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString sourceKey = u"source"_s;
+const QString targetKey = u"target"_s;
+
+} // namespace
+
+VKTLinkMap::VKTLinkMap(Platform::ManagedObjectContext *context, VKTLinkType linkType)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    Platform::FetchRequest request(VKTEntityNameFromLinkType(linkType));
+    request.propertiesToFetch = { sourceKey, targetKey };
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows) {
+        VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                      u"Unable to fetch links: %1"_s.arg(error.localizedDescription()));
+        return;
+    }
+    for (const Platform::StoreRow &row : *rows) {
+        const auto source = row.values.value(sourceKey).value<Platform::ObjectID>();
+        const auto target = row.values.value(targetKey).value<Platform::ObjectID>();
+        // A link missing an end joins nothing; it must not become a null key.
+        if (source.isNull() || target.isNull())
+            continue;
+        QList<Platform::ObjectID> &links = m_linksBySource[source][target];
+        if (links.isEmpty())
+            links.reserve(1);
+        links.append(row.objectID);
+    }
+}
+
+std::shared_ptr<VKTLinkMap> VKTLinkMap::linkMapForLinkType(VKTLinkType linkType,
+                                                           Platform::ManagedObjectContext *context)
+{
+    return VKTModel::transientCacheMapValue<VKTLinkMap>(context, u"VKTLinkMap"_s, linkType, [&] {
+        return std::make_shared<VKTLinkMap>(context, linkType);
+    });
+}
+
+std::optional<QList<VKTLink *>>
+VKTLinkMap::linksForSource(const Platform::ManagedObject *source,
+                           const Platform::ManagedObject *target) const
+{
+    TAVREL_PARAMETER_ASSERT(source);
+    TAVREL_PARAMETER_ASSERT(target);
+    const auto targets = m_linksBySource.constFind(source->objectID());
+    if (targets == m_linksBySource.cend())
+        return std::nullopt;
+    const auto ids = targets->constFind(target->objectID());
+    if (ids == targets->cend() || ids->isEmpty())
+        return std::nullopt;
+    Platform::ManagedObjectContext *context = source->managedObjectContext();
+    QList<VKTLink *> links;
+    if (!context)
+        return links; // a source outside any context reaches no link
+    links.reserve(ids->size());
+    for (const Platform::ObjectID &id : *ids) {
+        // A link deleted here is skipped without a Warning line.
+        const Platform::ManagedObject *registered = context->objectRegisteredForID(id);
+        if (registered && registered->isDeleted())
+            continue;
+        auto *link = dynamic_cast<VKTLink *>(VKTObjectUUIDMap::existingObject(context, id));
+        if (link && !link->isDeleted() && link->sourceEntity() == source
+            && link->targetEntity() == target)
+            links.append(link);
+    }
+    return links;
+}

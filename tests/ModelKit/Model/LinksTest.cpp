@@ -1,0 +1,377 @@
+// Links: their consistency checks, the link map they read, their backups and directed links.
+//
+// The consistency cases are one table: for each link kind a duplicate, a link in the reverse
+// direction and a link of an entity to itself, with the code each must give (6, 7 or none). The
+// map cases are those a stale or disk-only map gets wrong: a duplicate whose first link is
+// unsaved in the parent of the validating child context, a link deleted in the context, links
+// that miss an end (no null keys), and links that differ only by relation. Backups and directed
+// links are checked where they keep state: an end set to none, the cached directed-link list
+// that must stay the same object until its links change, the two directions of one link, and
+// ends that were freed and must be fetched again by their IDs.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "../ModelStores.h"
+#include "Common/VKTWeakReferenceKey.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/Validation/VKTLinkMap.h"
+#include "Platform/Foundation/Error.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The codes of an error, also when the save combined several.
+QList<qint64> codesOf(const Platform::Error &error)
+{
+    QList<qint64> codes;
+    const QList<Platform::Error> errors = error.code() == Platform::ValidationMultipleErrorsError
+        ? error.detailedErrors()
+        : QList<Platform::Error> { error };
+    for (const Platform::Error &each : errors) {
+        EXPECT_EQ(each.domain(), VKTModelErrorDomain);
+        codes.append(each.code());
+    }
+    return codes;
+}
+
+class LinkFixture
+{
+public:
+    LinkFixture()
+    {
+        VKTModel::setUseExtendedValidations(context(), true);
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context());
+        document->setNumberValue(1);
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context());
+        layer->setDocument(document);
+        for (int i = 0; i < 2; ++i) {
+            tags[i] = VKTTag::insertInManagedObjectContext(context());
+            tags[i]->setName(i == 0 ? u"Alpha"_s : u"Beta"_s);
+            memos[i] = VKTMemo::insertInManagedObjectContext(context());
+            memos[i]->setName(i == 0 ? u"First"_s : u"Second"_s);
+            quotations[i] = VKTQuotation::insertInManagedObjectContext(context());
+            quotations[i]->setLayer(layer);
+            quotations[i]->setNumberValue(quint64(i + 1));
+        }
+    }
+
+    VKTManagedObjectContext *context() const { return stores.project(); }
+
+    // A new link of \a type in \a in (the project context by default) from end \a from to end
+    // \a to of the type's kinds (0 or 1), found again in that context.
+    VKTLink *link(VKTLinkType type, int from, int to, Platform::ManagedObjectContext *in = nullptr)
+    {
+        in = in ? in : context();
+        const auto there = [in](VKTEntity *entity) {
+            return dynamic_cast<VKTEntity *>(in->objectWithID(entity->objectID()));
+        };
+        auto *link = dynamic_cast<VKTLink *>(in->insertNewObject(VKTEntityNameFromLinkType(type)));
+        const auto ends = [&](VKTEntityType kind, int index) -> VKTEntity * {
+            switch (kind) {
+            case VKTEntityTypeTag:
+                return there(tags[index]);
+            case VKTEntityTypeMemo:
+                return there(memos[index]);
+            default:
+                return there(quotations[index]);
+            }
+        };
+        link->setToOne(u"source"_s, ends(VKTLinkSourceTypeFromLinkType(type), from));
+        link->setToOne(u"target"_s, ends(VKTLinkTargetTypeFromLinkType(type), to));
+        return link;
+    }
+
+    ModelKitTest::ModelStores stores;
+    VKTTag *tags[2] = {};
+    VKTMemo *memos[2] = {};
+    VKTQuotation *quotations[2] = {};
+};
+
+enum class Second { Duplicate, Reverse, None };
+
+struct ConsistencyCase
+{
+    const char *name;
+    VKTLinkType type;
+    int from, to; // the first link's ends
+    Second second;
+    qint64 expected; // 0: the save passes
+};
+
+void PrintTo(const ConsistencyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LinkConsistency : public ::testing::TestWithParam<ConsistencyCase>, public LinkFixture
+{
+};
+
+TEST_P(LinkConsistency, SaveReportsTheTableCode)
+{
+    const ConsistencyCase &c = GetParam();
+    link(c.type, c.from, c.to);
+    if (c.second == Second::Duplicate)
+        link(c.type, c.from, c.to);
+    else if (c.second == Second::Reverse)
+        link(c.type, c.to, c.from);
+    Platform::Error error;
+    const bool saved = context()->save(&error);
+    EXPECT_EQ(saved, c.expected == 0);
+    if (!saved) {
+        for (qint64 code : codesOf(error))
+            EXPECT_EQ(code, c.expected);
+    }
+}
+
+const ConsistencyCase consistencyCases[] = {
+    { "CodeCodeUnique", VKTLinkTypeTagTag, 0, 1, Second::None, 0 },
+    { "CodeCodeDuplicate", VKTLinkTypeTagTag, 0, 1, Second::Duplicate, VKTModelErrorLinkNotUnique },
+    { "CodeCodeReverse", VKTLinkTypeTagTag, 0, 1, Second::Reverse, VKTModelErrorLinkNotUnique },
+    { "CodeCodeSelf", VKTLinkTypeTagTag, 0, 0, Second::None, VKTModelErrorLinkNotValid },
+    { "QuotationQuotationReverse", VKTLinkTypeQuotationQuotation, 0, 1, Second::Reverse,
+      VKTModelErrorLinkNotUnique },
+    { "QuotationQuotationSelf", VKTLinkTypeQuotationQuotation, 1, 1, Second::None,
+      VKTModelErrorLinkNotValid },
+    { "CodeQuotationDuplicate", VKTLinkTypeTagQuotation, 0, 1, Second::Duplicate,
+      VKTModelErrorLinkNotUnique },
+    { "CodeQuotationSameIndexIsNoSelfLink", VKTLinkTypeTagQuotation, 0, 0, Second::None, 0 },
+    { "MemoCodeDuplicate", VKTLinkTypeMemoTag, 0, 1, Second::Duplicate,
+      VKTModelErrorLinkNotUnique },
+    { "MemoCodeBothWaysDiffer", VKTLinkTypeMemoTag, 0, 1, Second::Reverse, 0 },
+    { "MemoQuotationDuplicate", VKTLinkTypeMemoQuotation, 1, 0, Second::Duplicate,
+      VKTModelErrorLinkNotUnique },
+    { "MemoMemoReversePasses", VKTLinkTypeMemoMemo, 0, 1, Second::Reverse, 0 },
+    { "MemoMemoDuplicate", VKTLinkTypeMemoMemo, 0, 1, Second::Duplicate,
+      VKTModelErrorLinkNotUnique },
+    { "MemoMemoSelf", VKTLinkTypeMemoMemo, 1, 1, Second::None, VKTModelErrorLinkNotValid },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkConsistency, ::testing::ValuesIn(consistencyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class Links : public ::testing::Test, public LinkFixture
+{
+};
+
+TEST_F(Links, MessagesNameTheEnds)
+{
+    ASSERT_TRUE(context()->save()); // the ends outlive the rollback below
+    link(VKTLinkTypeTagQuotation, 0, 1);
+    link(VKTLinkTypeTagQuotation, 0, 1);
+    Platform::Error error;
+    ASSERT_FALSE(context()->save(&error));
+    const Platform::Error first = error.code() == Platform::ValidationMultipleErrorsError
+        ? error.detailedErrors().first()
+        : error;
+    EXPECT_EQ(first.localizedDescription(),
+              u"Code-Quotation Link \"Alpha -> 1:2\" is not unique"_s);
+    EXPECT_EQ(first.localizedRecoverySuggestion(), u"Please remove link."_s);
+
+    context()->rollback();
+    link(VKTLinkTypeQuotationQuotation, 1, 1);
+    ASSERT_FALSE(context()->save(&error));
+    EXPECT_EQ(error.localizedDescription(),
+              u"Quotation-Quotation Link \"1:2 -> 1:2\" is not valid"_s);
+}
+
+TEST_F(Links, WithoutExtendedValidationsOnlyTheRelationIsChecked)
+{
+    VKTModel::setUseExtendedValidations(context(), false);
+    link(VKTLinkTypeTagTag, 0, 0);
+    link(VKTLinkTypeTagTag, 0, 1);
+    link(VKTLinkTypeTagTag, 1, 0);
+    EXPECT_TRUE(context()->save());
+    VKTRelation *relation = VKTRelation::insertInManagedObjectContext(context());
+    relation->setRelationTypeValue(VKTRelationTypeTagTag);
+    link(VKTLinkTypeTagQuotation, 0, 0)->setToOne(u"relation"_s, relation);
+    Platform::Error error;
+    EXPECT_FALSE(context()->save(&error));
+    EXPECT_EQ(codesOf(error), QList<qint64> { VKTModelErrorInvalidRelationship });
+}
+
+TEST_F(Links, DuplicateOfAStoredLinkFails)
+{
+    link(VKTLinkTypeTagQuotation, 0, 0);
+    ASSERT_TRUE(context()->save());
+    link(VKTLinkTypeTagQuotation, 0, 0);
+    Platform::Error error;
+    EXPECT_FALSE(context()->save(&error));
+    EXPECT_EQ(codesOf(error), QList<qint64> { VKTModelErrorLinkNotUnique });
+}
+
+// An action's child context must see the links its parent holds unsaved.
+TEST_F(Links, ChildSeesTheUnsavedLinksOfItsParent)
+{
+    ASSERT_TRUE(context()->save());
+    link(VKTLinkTypeTagQuotation, 0, 1); // unsaved in the main context
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(context()->shared_from_this());
+    VKTModel::setUseExtendedValidations(child.get(), true);
+    bool saved = true;
+    Platform::Error error;
+    child->performAndWait([&] {
+        link(VKTLinkTypeTagQuotation, 0, 1, child.get());
+        saved = child->save(&error);
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(codesOf(error), QList<qint64> { VKTModelErrorLinkNotUnique });
+
+    // And one the parent deleted unsaved is no duplicate.
+    context()->deleteObject(quotations[1]->linksFromTags().first());
+    child->performAndWait([&] {
+        child->rollback();
+        link(VKTLinkTypeTagQuotation, 0, 1, child.get());
+        saved = child->save(&error);
+    });
+    EXPECT_TRUE(saved) << error.debugDescription().toStdString();
+}
+
+TEST_F(Links, MapLeavesOutLinksWithoutAnEndAndDeletedOnes)
+{
+    VKTLink *half = link(VKTLinkTypeTagQuotation, 0, 0);
+    half->setToOne(u"target"_s, nullptr);
+    VKTLink *kept = link(VKTLinkTypeTagQuotation, 1, 1);
+    VKTRelation *relation = VKTRelation::insertInManagedObjectContext(context());
+    relation->setRelationTypeValue(VKTRelationTypeTagQuotation);
+    VKTLink *withRelation = link(VKTLinkTypeTagQuotation, 1, 1);
+    withRelation->setToOne(u"relation"_s, relation);
+    VKTLink *gone = link(VKTLinkTypeTagQuotation, 0, 1);
+    VKTModel::setUseExtendedValidations(context(), false);
+    ASSERT_TRUE(context()->save());
+
+    const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, context());
+    context()->deleteObject(gone);
+    for (const auto &targets : map->linksBySource()) {
+        for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+            EXPECT_FALSE(it.key().isNull());
+    }
+    EXPECT_FALSE(map->linksForSource(tags[0], quotations[0])); // the half link joins nothing
+    EXPECT_FALSE(map->linksForSource(tags[1], quotations[0]));
+    const auto both = map->linksForSource(tags[1], quotations[1]);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(QSet<VKTLink *>(both->cbegin(), both->cend()),
+              (QSet<VKTLink *> { kept, withRelation }));
+    // Built before the deletion: the pair is known but has no live link.
+    const auto deleted = map->linksForSource(tags[0], quotations[1]);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(deleted->isEmpty());
+    // Built after it: the unsaved deletion counts.
+    EXPECT_FALSE(
+        VKTLinkMap(context(), VKTLinkTypeTagQuotation).linksForSource(tags[0], quotations[1]));
+}
+
+TEST_F(Links, BackupsKeepTheLastEndsAndCreator)
+{
+    VKTUser *user = VKTUser::insertInManagedObjectContext(context());
+    auto *coding = dynamic_cast<VKTTagQuotationLink *>(link(VKTLinkTypeTagQuotation, 0, 1));
+    coding->setCreatingUser(user);
+    EXPECT_EQ(coding->creatingUserBackup(), user);
+    EXPECT_EQ(coding->sourceBackup(), tags[0]);
+    coding->setSource(nullptr);
+    coding->setTarget(quotations[0]);
+    coding->setCreatingUser(nullptr);
+    EXPECT_EQ(coding->sourceBackup(), tags[0]);
+    EXPECT_EQ(coding->targetBackup(), quotations[0]);
+    EXPECT_EQ(coding->creatingUserBackup(), user);
+    context()->deleteObject(coding);
+    context()->processPendingChanges();
+    EXPECT_EQ(coding->targetBackup(), quotations[0]);
+}
+
+TEST_F(Links, DirectedLinksFollowTheirSideAndAreCached)
+{
+    VKTLink *coding = link(VKTLinkTypeTagQuotation, 0, 1);
+    const auto fromCode = coding->directedLinkForSource(tags[0]);
+    const auto fromQuotation = coding->directedLinkForSource(quotations[1]);
+    EXPECT_TRUE(fromCode->forwardDirection());
+    EXPECT_EQ(fromQuotation->source(), quotations[1]);
+    EXPECT_EQ(fromQuotation->target(), tags[0]);
+    EXPECT_FALSE(fromCode->isEqual(*fromQuotation));
+    EXPECT_NE(fromCode->hash(), fromQuotation->hash());
+    EXPECT_FALSE(coding->directedLinkForTarget(tags[0])->forwardDirection());
+    EXPECT_TRUE(coding->directedLinkForTarget(quotations[1])->isEqual(*fromCode));
+    EXPECT_EQ(coding->directedLinkForSource(tags[0])->hash(), fromCode->hash());
+    EXPECT_EQ(coding->correspondingEntityForEntity(tags[0]), quotations[1]);
+
+    VKTLink *other = link(VKTLinkTypeTagQuotation, 0, 0);
+    VKTLink::DirectedLinks cached;
+    VKTLink::DirectedLinkMap map;
+    const auto first = VKTLink::directedLinksForLinks({ coding, other }, tags[0], &cached, &map);
+    ASSERT_EQ(first.size(), 2);
+    const auto second = VKTLink::directedLinksForLinks({ coding, other }, tags[0], &cached, &map);
+    EXPECT_EQ(second.constData(), first.constData()); // the same list
+    const auto reordered
+        = VKTLink::directedLinksForLinks({ other, coding }, tags[0], &cached, &map);
+    EXPECT_EQ(reordered.constData(), first.constData()); // order changes alone keep the old list
+    const auto shorter = VKTLink::directedLinksForLinks({ other }, tags[0], &cached, &map);
+    ASSERT_EQ(shorter.size(), 1);
+    EXPECT_EQ(shorter.first(), first.at(1)); // the directed link itself is reused
+    EXPECT_EQ(cached.constData(), shorter.constData());
+}
+
+TEST_F(Links, AllLinksJoinsEveryKindOnce)
+{
+    VKTModel::setUseExtendedValidations(context(), false);
+    const QSet<Platform::ManagedObject *> ofCode { link(VKTLinkTypeTagQuotation, 0, 0),
+                                                   link(VKTLinkTypeTagTag, 1, 0),
+                                                   link(VKTLinkTypeTagTag, 0, 1),
+                                                   link(VKTLinkTypeMemoTag, 0, 0) };
+    const QList<Platform::ManagedObject *> all = tags[0]->allLinks();
+    EXPECT_EQ(QSet<Platform::ManagedObject *>(all.cbegin(), all.cend()), ofCode);
+    EXPECT_EQ(all.size(), ofCode.size());
+    link(VKTLinkTypeQuotationQuotation, 1, 1);
+    EXPECT_EQ(quotations[1]->allLinks().size(), 1); // a self-link once
+    EXPECT_TRUE(tags[0]
+                    ->keyPathsForValuesAffectingValueForKey(u"allLinks"_s)
+                    .contains(u"linksFromMemos"_s));
+    EXPECT_TRUE(VKTRelation::insertInManagedObjectContext(context())->allLinks().isEmpty());
+}
+
+TEST_F(Links, AssociationsFindFreedObjectsAgainByID)
+{
+    ASSERT_TRUE(context()->save());
+    const VKTEntityAssociation pair(tags[0], tags[1]);
+    const Platform::ObjectID firstID = tags[0]->objectID();
+    const Platform::ObjectID secondID = tags[1]->objectID();
+    int reported = 0;
+    context()->setErrorHandler([&](const Platform::Error &) { ++reported; });
+    context()->reset(); // frees every object
+    ASSERT_TRUE(pair.source());
+    EXPECT_EQ(pair.source()->objectID(), firstID);
+    EXPECT_EQ(pair.target()->objectID(), secondID);
+    EXPECT_TRUE(pair.isEqual(VKTEntityAssociation(pair.source(), pair.target())));
+    EXPECT_FALSE(pair.isEqual(VKTEntityAssociation(pair.target(), pair.source())));
+    EXPECT_EQ(reported, 0);
+
+    context()->deleteObject(pair.target());
+    ASSERT_TRUE(context()->save());
+    context()->reset();
+    EXPECT_EQ(pair.target(), nullptr); // gone from the store: reported, not raised
+    EXPECT_EQ(reported, 1);
+    context()->setErrorHandler(nullptr);
+}
+
+TEST(DirectedLinkPreconditions, NeedALink)
+{
+    EXPECT_THROW(VKTDirectedLink(nullptr, true), Platform::InternalInconsistency);
+    EXPECT_THROW(VKTEntityAssociation(nullptr, nullptr), Platform::InternalInconsistency);
+}
+
+} // namespace
