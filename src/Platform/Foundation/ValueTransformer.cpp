@@ -60,7 +60,7 @@ struct Registry
     };
 };
 
-Registry &registry()
+Registry &transformerRegistry()
 {
     static Registry instance;
     return instance;
@@ -71,7 +71,7 @@ Registry &registry()
 void ValueTransformer::setValueTransformer(const ValueTransformerPtr &transformer,
                                            const QString &name)
 {
-    Registry &r = registry();
+    Registry &r = transformerRegistry();
     ValueTransformerPtr previous;
     std::lock_guard lock(r.mutex);
     if (transformer)
@@ -82,14 +82,14 @@ void ValueTransformer::setValueTransformer(const ValueTransformerPtr &transforme
 
 ValueTransformerPtr ValueTransformer::valueTransformerForName(const QString &name)
 {
-    Registry &r = registry();
+    Registry &r = transformerRegistry();
     std::lock_guard lock(r.mutex);
     return r.transformers.value(name);
 }
 
 QStringList ValueTransformer::valueTransformerNames()
 {
-    Registry &r = registry();
+    Registry &r = transformerRegistry();
     std::lock_guard lock(r.mutex);
     return r.transformers.keys();
 }

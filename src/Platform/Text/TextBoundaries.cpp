@@ -12,7 +12,7 @@ namespace Platform {
 
 namespace {
 
-constexpr qint64 MaxIcuLength = 0x7fffffff;
+constexpr qint64 MaxIcuBoundaryLength = 0x7fffffff;
 
 enum IteratorKind { CharacterIterator, WordIterator, SentenceIterator, IteratorKindCount };
 
@@ -78,7 +78,7 @@ public:
         , m_offset(start)
         , m_iterator(iteratorCache().take(kind))
     {
-        end = std::min(end, start + MaxIcuLength);
+        end = std::min(end, start + MaxIcuBoundaryLength);
         if (!m_iterator)
             return;
         UErrorCode status = U_ZERO_ERROR;
@@ -230,7 +230,7 @@ Range composedCharacterSequenceAt(const QString &text, qint64 index)
     if (index < 0 || index >= text.size())
         return Range::notFound();
     BreakIterator iterator(CharacterIterator, text);
-    if (!iterator.isValid() || index >= MaxIcuLength)
+    if (!iterator.isValid() || index >= MaxIcuBoundaryLength)
         return {index, 1};
     qint64 end = iterator.following(index);
     if (end < 0)
@@ -247,7 +247,7 @@ Range composedCharacterSequencesForRange(const QString &text, Range range)
         return range;
     range = clampedRange(range, text.size());
     BreakIterator iterator(CharacterIterator, text);
-    if (!iterator.isValid() || range.end() >= MaxIcuLength)
+    if (!iterator.isValid() || range.end() >= MaxIcuBoundaryLength)
         return range;
     const qint64 start = sequenceStart(iterator, range.location);
     qint64 end = range.end();
@@ -266,7 +266,7 @@ bool isComposedCharacterBoundary(const QString &text, qint64 index)
     if (index == 0 || index == text.size())
         return true;
     BreakIterator iterator(CharacterIterator, text);
-    if (!iterator.isValid() || index >= MaxIcuLength)
+    if (!iterator.isValid() || index >= MaxIcuBoundaryLength)
         return true;
     return iterator.isBoundary(index);
 }

@@ -26,7 +26,7 @@ using Format = PropertyList::Format;
 
 namespace {
 
-QVariant uid(quint64 value)
+QVariant plistUid(quint64 value)
 {
     return QVariant::fromValue(PropertyListUID{value});
 }
@@ -112,16 +112,16 @@ const RoundTripCase roundTripCases[] = {
     {"EmptyData", QByteArray()},
     {"Data", QByteArray("\x00\x01\xFF", 3)},
     {"DataOfManyLines", QByteArray(500, '\xA5')},
-    {"UID", uid(7)},
-    {"WideUID", uid(70000)},
+    {"UID", plistUid(7)},
+    {"WideUID", plistUid(70000)},
     {"EmptyArray", QVariantList{}},
     {"EmptyDictionary", QVariantMap{}},
     {"ArrayOfFifteen", numbers(15)},
     {"ArrayNeedingTwoByteReferences", numbers(300)},
     {"NestedDictionary", nestedDictionary()},
     {"UIDsInArchiveShape",
-     QVariantMap{{QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), uid(1)}}},
-                 {QStringLiteral("$objects"), QVariantList{QStringLiteral("$null"), uid(0)}}}},
+     QVariantMap{{QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), plistUid(1)}}},
+                 {QStringLiteral("$objects"), QVariantList{QStringLiteral("$null"), plistUid(0)}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +265,7 @@ TEST(PropertyList, ReadsXMLAsThePlatformWritesIt)
     EXPECT_EQ(words[0], QVariant(QVariantMap{{QStringLiteral("text"), QStringLiteral("the")},
                                              {QStringLiteral("regex"), false}}));
     EXPECT_EQ(words[1], QVariant(QString()));
-    EXPECT_EQ(map.value(QStringLiteral("Ref")), uid(3));
+    EXPECT_EQ(map.value(QStringLiteral("Ref")), plistUid(3));
     EXPECT_EQ(map.value(QStringLiteral("Empty")), QVariant(QVariantMap{}));
 }
 

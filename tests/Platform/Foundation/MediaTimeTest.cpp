@@ -174,7 +174,7 @@ TEST(MediaTime, MakeRefusesNonPositiveTimescale)
     EXPECT_EQ(mt(7, 3).epoch(), 0);
 }
 
-struct SecondsCase
+struct MediaSecondsCase
 {
     const char *name;
     double seconds;
@@ -183,13 +183,13 @@ struct SecondsCase
     bool rounded;
 };
 
-class MediaTimeFromSeconds : public ::testing::TestWithParam<SecondsCase>
+class MediaTimeFromSeconds : public ::testing::TestWithParam<MediaSecondsCase>
 {
 };
 
 TEST_P(MediaTimeFromSeconds, Makes)
 {
-    const SecondsCase &c = GetParam();
+    const MediaSecondsCase &c = GetParam();
     const MediaTime made = MediaTime::makeWithSeconds(c.seconds, c.timescale);
     EXPECT_TRUE(made.isValid() ? made == c.expected && made.timescale() == c.expected.timescale()
                                : !c.expected.isValid())
@@ -200,15 +200,15 @@ TEST_P(MediaTimeFromSeconds, Makes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MediaTimeFromSeconds,
     ::testing::Values(
-        SecondsCase{"Exact", 1.5, 10000, mt(15000, 10000), false},
-        SecondsCase{"RoundsToNearest", 1.0 / 3, 10000, mt(3333, 10000), true},
-        SecondsCase{"Negative", -2.25, 4, mt(-9, 4), false},
-        SecondsCase{"HalvesTimescaleWhenTooLarge", 1e15, 1'000'000, mt(qint64(1'000'000'000'000'000) * 7812, 7812), true},
-        SecondsCase{"NaNInvalid", std::nan(""), 600, MediaTime::invalid(), false},
-        SecondsCase{"InfinityInfinite", std::numeric_limits<double>::infinity(), 600, PosInf,
+        MediaSecondsCase{"Exact", 1.5, 10000, mt(15000, 10000), false},
+        MediaSecondsCase{"RoundsToNearest", 1.0 / 3, 10000, mt(3333, 10000), true},
+        MediaSecondsCase{"Negative", -2.25, 4, mt(-9, 4), false},
+        MediaSecondsCase{"HalvesTimescaleWhenTooLarge", 1e15, 1'000'000, mt(qint64(1'000'000'000'000'000) * 7812, 7812), true},
+        MediaSecondsCase{"NaNInvalid", std::nan(""), 600, MediaTime::invalid(), false},
+        MediaSecondsCase{"InfinityInfinite", std::numeric_limits<double>::infinity(), 600, PosInf,
                     false},
-        SecondsCase{"BeyondEverythingInfinite", 1e300, 600, PosInf, false},
-        SecondsCase{"ZeroTimescaleInvalid", 1, 0, MediaTime::invalid(), false}),
+        MediaSecondsCase{"BeyondEverythingInfinite", 1e300, 600, PosInf, false},
+        MediaSecondsCase{"ZeroTimescaleInvalid", 1, 0, MediaTime::invalid(), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MediaTime, MultiplyByFloat64)

@@ -42,7 +42,7 @@ TEST_P(NumbersPair, ComparesByValue)
     }
 }
 
-constexpr qint64 Max64 = std::numeric_limits<qint64>::max();
+constexpr qint64 NumbersMax64 = std::numeric_limits<qint64>::max();
 constexpr quint64 MaxU64 = std::numeric_limits<quint64>::max();
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,10 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"FloatAndDouble", QVariant(0.5f), QVariant(0.5), 0},
         PairCase{"IntAndFraction", QVariant(1), QVariant(1.5), -1},
         PairCase{"NegativeAndUnsigned", QVariant(qint64(-1)), QVariant(quint64(MaxU64)), -1},
-        PairCase{"Int64MaxAndTwoPow63", QVariant(Max64), QVariant(quint64(Max64) + 1), -1},
-        PairCase{"TwoPow63AsDouble", QVariant(quint64(Max64) + 1), QVariant(9223372036854775808.0),
+        PairCase{"Int64MaxAndTwoPow63", QVariant(NumbersMax64), QVariant(quint64(NumbersMax64) + 1), -1},
+        PairCase{"TwoPow63AsDouble", QVariant(quint64(NumbersMax64) + 1), QVariant(9223372036854775808.0),
                  0},
-        PairCase{"Int64MaxBelowItsDouble", QVariant(Max64), QVariant(9223372036854775808.0), -1},
+        PairCase{"Int64MaxBelowItsDouble", QVariant(NumbersMax64), QVariant(9223372036854775808.0), -1},
         PairCase{"BeyondDoublePrecision", QVariant(qint64(9007199254740993)),
                  QVariant(9007199254740992.0), 1},
         PairCase{"Int64MinAndDouble", QVariant(std::numeric_limits<qint64>::min()),
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QVariant(quint64(MaxU64)), 1},
         PairCase{"NaNEqualsNaN", QVariant(std::nan("")), QVariant(std::nan("")), 0},
         PairCase{"NaNAfterNumbers", QVariant(std::nan("")), QVariant(1e300), 1},
-        PairCase{"NaNAfterIntegers", QVariant(std::nan("")), QVariant(Max64), 1},
+        PairCase{"NaNAfterIntegers", QVariant(std::nan("")), QVariant(NumbersMax64), 1},
         PairCase{"BoolNotOne", QVariant(true), QVariant(1), std::nullopt},
         PairCase{"BoolNotZero", QVariant(false), QVariant(0.0), std::nullopt},
         PairCase{"BoolsCompare", QVariant(false), QVariant(true), -1},

@@ -25,7 +25,7 @@ void expectConsistent(const Strings &set, const QStringList &expected)
     }
 }
 
-struct EditCase
+struct OrderedEditCase
 {
     const char *name;
     std::function<bool(Strings &)> edit;
@@ -33,7 +33,7 @@ struct EditCase
     QStringList after;
 };
 
-class OrderedSetEdit : public ::testing::TestWithParam<EditCase>
+class OrderedSetEdit : public ::testing::TestWithParam<OrderedEditCase>
 {
 };
 
@@ -47,33 +47,33 @@ TEST_P(OrderedSetEdit, KeepsOrderAndPositions)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrderedSetEdit,
     ::testing::Values(
-        EditCase{"AppendNew", [](Strings &s) { return s.append(u"e"_s); }, true,
+        OrderedEditCase{"AppendNew", [](Strings &s) { return s.append(u"e"_s); }, true,
                  {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
-        EditCase{"AppendDuplicate", [](Strings &s) { return s.append(u"b"_s); }, false,
+        OrderedEditCase{"AppendDuplicate", [](Strings &s) { return s.append(u"b"_s); }, false,
                  {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        EditCase{"InsertAtFront", [](Strings &s) { return s.insert(0, u"x"_s); }, true,
+        OrderedEditCase{"InsertAtFront", [](Strings &s) { return s.insert(0, u"x"_s); }, true,
                  {u"x"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        EditCase{"InsertInMiddle", [](Strings &s) { return s.insert(2, u"x"_s); }, true,
+        OrderedEditCase{"InsertInMiddle", [](Strings &s) { return s.insert(2, u"x"_s); }, true,
                  {u"a"_s, u"b"_s, u"x"_s, u"c"_s, u"d"_s}},
-        EditCase{"InsertAtEnd", [](Strings &s) { return s.insert(4, u"x"_s); }, true,
+        OrderedEditCase{"InsertAtEnd", [](Strings &s) { return s.insert(4, u"x"_s); }, true,
                  {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}},
-        EditCase{"InsertDuplicate", [](Strings &s) { return s.insert(0, u"d"_s); }, false,
+        OrderedEditCase{"InsertDuplicate", [](Strings &s) { return s.insert(0, u"d"_s); }, false,
                  {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        EditCase{"RemoveMiddle", [](Strings &s) { return s.remove(u"b"_s); }, true,
+        OrderedEditCase{"RemoveMiddle", [](Strings &s) { return s.remove(u"b"_s); }, true,
                  {u"a"_s, u"c"_s, u"d"_s}},
-        EditCase{"RemoveAbsent", [](Strings &s) { return s.remove(u"z"_s); }, false,
+        OrderedEditCase{"RemoveAbsent", [](Strings &s) { return s.remove(u"z"_s); }, false,
                  {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        EditCase{"RemoveAtFront",
+        OrderedEditCase{"RemoveAtFront",
                  [](Strings &s) {
                      s.removeAt(0);
                      return true;
                  },
                  true, {u"b"_s, u"c"_s, u"d"_s}},
-        EditCase{"ReplaceWithNew", [](Strings &s) { return s.replace(1, u"x"_s); }, true,
+        OrderedEditCase{"ReplaceWithNew", [](Strings &s) { return s.replace(1, u"x"_s); }, true,
                  {u"a"_s, u"x"_s, u"c"_s, u"d"_s}},
-        EditCase{"ReplaceWithItself", [](Strings &s) { return s.replace(1, u"b"_s); }, true,
+        OrderedEditCase{"ReplaceWithItself", [](Strings &s) { return s.replace(1, u"b"_s); }, true,
                  {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        EditCase{"ReplaceWithValueElsewhere", [](Strings &s) { return s.replace(1, u"d"_s); },
+        OrderedEditCase{"ReplaceWithValueElsewhere", [](Strings &s) { return s.replace(1, u"d"_s); },
                  false, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}}),
     [](const auto &info) { return std::string(info.param.name); });
 

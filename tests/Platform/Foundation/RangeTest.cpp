@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct PairCase
+struct RangeOperationCase
 {
     const char *name;
     Range a;
@@ -24,13 +24,13 @@ struct PairCase
     Range united;
 };
 
-class RangePair : public ::testing::TestWithParam<PairCase>
+class RangePair : public ::testing::TestWithParam<RangeOperationCase>
 {
 };
 
 TEST_P(RangePair, IntersectionAndUnion)
 {
-    const PairCase &c = GetParam();
+    const RangeOperationCase &c = GetParam();
     EXPECT_EQ(c.a.intersection(c.b), c.intersection);
     EXPECT_EQ(c.b.intersection(c.a), c.intersection) << "intersection is symmetric";
     EXPECT_EQ(c.a.united(c.b), c.united);
@@ -42,16 +42,16 @@ constexpr qint64 Big = NotFound - 10;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangePair,
-    ::testing::Values(PairCase{"Overlapping", {0, 10}, {5, 10}, {5, 5}, {0, 15}},
-                      PairCase{"Touching", {0, 10}, {10, 5}, {0, 0}, {0, 15}},
-                      PairCase{"Apart", {0, 3}, {7, 2}, {0, 0}, {0, 9}},
-                      PairCase{"Nested", {2, 10}, {4, 3}, {4, 3}, {2, 10}},
-                      PairCase{"Equal", {4, 4}, {4, 4}, {4, 4}, {4, 4}},
-                      PairCase{"EmptyInside", {0, 10}, {5, 0}, {0, 0}, {0, 10}},
-                      PairCase{"BothEmpty", {3, 0}, {8, 0}, {0, 0}, {3, 5}},
-                      PairCase{"SameStart", {5, 2}, {5, 6}, {5, 2}, {5, 6}},
-                      PairCase{"NearNotFound", {Big, 5}, {Big + 2, 8}, {Big + 2, 3}, {Big, 10}},
-                      PairCase{"LengthOverflowSaturates", {Big, NotFound}, {0, 1}, {0, 0},
+    ::testing::Values(RangeOperationCase{"Overlapping", {0, 10}, {5, 10}, {5, 5}, {0, 15}},
+                      RangeOperationCase{"Touching", {0, 10}, {10, 5}, {0, 0}, {0, 15}},
+                      RangeOperationCase{"Apart", {0, 3}, {7, 2}, {0, 0}, {0, 9}},
+                      RangeOperationCase{"Nested", {2, 10}, {4, 3}, {4, 3}, {2, 10}},
+                      RangeOperationCase{"Equal", {4, 4}, {4, 4}, {4, 4}, {4, 4}},
+                      RangeOperationCase{"EmptyInside", {0, 10}, {5, 0}, {0, 0}, {0, 10}},
+                      RangeOperationCase{"BothEmpty", {3, 0}, {8, 0}, {0, 0}, {3, 5}},
+                      RangeOperationCase{"SameStart", {5, 2}, {5, 6}, {5, 2}, {5, 6}},
+                      RangeOperationCase{"NearNotFound", {Big, 5}, {Big + 2, 8}, {Big + 2, 3}, {Big, 10}},
+                      RangeOperationCase{"LengthOverflowSaturates", {Big, NotFound}, {0, 1}, {0, 0},
                                {0, NotFound}}),
     [](const auto &info) { return std::string(info.param.name); });
 

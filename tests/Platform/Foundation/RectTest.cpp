@@ -48,7 +48,7 @@ TEST(Rect, NullAndEmpty)
     EXPECT_EQ(Rect::null().toQRectF(), QRectF());
 }
 
-struct PairCase
+struct RectPairCase
 {
     const char *name;
     Rect a;
@@ -58,13 +58,13 @@ struct PairCase
     Rect united;
 };
 
-class RectPair : public ::testing::TestWithParam<PairCase>
+class RectPair : public ::testing::TestWithParam<RectPairCase>
 {
 };
 
 TEST_P(RectPair, IntersectionAndUnion)
 {
-    const PairCase &c = GetParam();
+    const RectPairCase &c = GetParam();
     EXPECT_EQ(c.a.intersects(c.b), c.intersects);
     EXPECT_EQ(c.b.intersects(c.a), c.intersects);
     EXPECT_EQ(c.a.intersected(c.b), c.intersection);
@@ -78,21 +78,21 @@ const Rect Null = Rect::null();
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectPair,
     ::testing::Values(
-        PairCase{"Overlapping", {0, 0, 10, 10}, {5, 5, 10, 10}, true, {5, 5, 5, 5},
+        RectPairCase{"Overlapping", {0, 0, 10, 10}, {5, 5, 10, 10}, true, {5, 5, 5, 5},
                  {0, 0, 15, 15}},
-        PairCase{"TouchingVerticalEdge", {0, 0, 10, 10}, {10, 0, 5, 10}, false, Null,
+        RectPairCase{"TouchingVerticalEdge", {0, 0, 10, 10}, {10, 0, 5, 10}, false, Null,
                  {0, 0, 15, 10}},
-        PairCase{"TouchingCorner", {0, 0, 10, 10}, {10, 10, 5, 5}, false, Null, {0, 0, 15, 15}},
-        PairCase{"Apart", {0, 0, 2, 2}, {5, 5, 1, 1}, false, Null, {0, 0, 6, 6}},
-        PairCase{"Nested", {0, 0, 10, 10}, {2, 3, 4, 5}, true, {2, 3, 4, 5}, {0, 0, 10, 10}},
-        PairCase{"NegativeSizeOverlap", {10, 10, -10, -10}, {5, 5, 10, 10}, true, {5, 5, 5, 5},
+        RectPairCase{"TouchingCorner", {0, 0, 10, 10}, {10, 10, 5, 5}, false, Null, {0, 0, 15, 15}},
+        RectPairCase{"Apart", {0, 0, 2, 2}, {5, 5, 1, 1}, false, Null, {0, 0, 6, 6}},
+        RectPairCase{"Nested", {0, 0, 10, 10}, {2, 3, 4, 5}, true, {2, 3, 4, 5}, {0, 0, 10, 10}},
+        RectPairCase{"NegativeSizeOverlap", {10, 10, -10, -10}, {5, 5, 10, 10}, true, {5, 5, 5, 5},
                  {0, 0, 15, 15}},
-        PairCase{"ZeroWidthInside", {0, 0, 10, 10}, {5, 2, 0, 4}, false, Null, {0, 0, 10, 10}},
-        PairCase{"UnionWithZeroRect", {3, 4, 5, 6}, {0, 0, 0, 0}, false, Null, {3, 4, 5, 6}},
-        PairCase{"UnionWithNull", {3, 4, 5, 6}, Null, false, Null, {3, 4, 5, 6}},
-        PairCase{"UnionWithNegativeStandardizes", {8, 10, -5, -6}, {0, 0, 0, 3}, false, Null,
+        RectPairCase{"ZeroWidthInside", {0, 0, 10, 10}, {5, 2, 0, 4}, false, Null, {0, 0, 10, 10}},
+        RectPairCase{"UnionWithZeroRect", {3, 4, 5, 6}, {0, 0, 0, 0}, false, Null, {3, 4, 5, 6}},
+        RectPairCase{"UnionWithNull", {3, 4, 5, 6}, Null, false, Null, {3, 4, 5, 6}},
+        RectPairCase{"UnionWithNegativeStandardizes", {8, 10, -5, -6}, {0, 0, 0, 3}, false, Null,
                  {3, 4, 5, 6}},
-        PairCase{"BothEmpty", {5, 5, 0, 0}, {7, 7, 0, 2}, false, Null, {0, 0, 0, 0}}),
+        RectPairCase{"BothEmpty", {5, 5, 0, 0}, {7, 7, 0, 2}, false, Null, {0, 0, 0, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct PointCase
@@ -163,14 +163,14 @@ TEST(Rect, QtConversions)
     EXPECT_EQ(Rect(QRectF()), Rect()) << "Qt's null rectangle is the zero rectangle here";
 }
 
-struct TextCase
+struct RectTextCase
 {
     const char *name;
     QString text;
     std::optional<Rect> expected;
 };
 
-class RectText : public ::testing::TestWithParam<TextCase>
+class RectText : public ::testing::TestWithParam<RectTextCase>
 {
 };
 
@@ -188,17 +188,17 @@ TEST_P(RectText, Parses)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectText,
     ::testing::Values(
-        TextCase{"Canonical", u"{{0, 0}, {10.5, 3}}"_s, Rect(0, 0, 10.5, 3)},
-        TextCase{"Negative", u"{{-1.25, 2}, {-3, 4}}"_s, Rect(-1.25, 2, -3, 4)},
-        TextCase{"Exponent", u"{{1e+20, 0}, {2.5e-3, 1}}"_s, Rect(1e20, 0, 0.0025, 1)},
-        TextCase{"Spaces", u" { {1,2} , {3,4} } "_s, Rect(1, 2, 3, 4)},
-        TextCase{"Null", u"{{inf, inf}, {0, 0}}"_s, Rect::null()},
-        TextCase{"NaNRefused", u"{{nan, 0}, {1, 1}}"_s, std::nullopt},
-        TextCase{"HexRefused", u"{{0x10, 0}, {1, 1}}"_s, std::nullopt},
-        TextCase{"Truncated", u"{{0, 0}, {10"_s, std::nullopt},
-        TextCase{"PointOnly", u"{0, 0}"_s, std::nullopt},
-        TextCase{"Trailing", u"{{0, 0}, {1, 1}}}"_s, std::nullopt},
-        TextCase{"Empty", u""_s, std::nullopt}),
+        RectTextCase{"Canonical", u"{{0, 0}, {10.5, 3}}"_s, Rect(0, 0, 10.5, 3)},
+        RectTextCase{"Negative", u"{{-1.25, 2}, {-3, 4}}"_s, Rect(-1.25, 2, -3, 4)},
+        RectTextCase{"Exponent", u"{{1e+20, 0}, {2.5e-3, 1}}"_s, Rect(1e20, 0, 0.0025, 1)},
+        RectTextCase{"Spaces", u" { {1,2} , {3,4} } "_s, Rect(1, 2, 3, 4)},
+        RectTextCase{"Null", u"{{inf, inf}, {0, 0}}"_s, Rect::null()},
+        RectTextCase{"NaNRefused", u"{{nan, 0}, {1, 1}}"_s, std::nullopt},
+        RectTextCase{"HexRefused", u"{{0x10, 0}, {1, 1}}"_s, std::nullopt},
+        RectTextCase{"Truncated", u"{{0, 0}, {10"_s, std::nullopt},
+        RectTextCase{"PointOnly", u"{0, 0}"_s, std::nullopt},
+        RectTextCase{"Trailing", u"{{0, 0}, {1, 1}}}"_s, std::nullopt},
+        RectTextCase{"Empty", u""_s, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Rect, TextRoundTripsExactly)

@@ -21,9 +21,9 @@ using namespace Platform;
 namespace {
 
 // A value whose setter registers the inverse change, as model setters do.
-struct Model
+struct UndoModel
 {
-    explicit Model(UndoManager &manager)
+    explicit UndoModel(UndoManager &manager)
         : undo(manager)
     {
     }
@@ -45,8 +45,8 @@ class UndoFixture : public ::testing::Test
 {
 protected:
     UndoManager manager;
-    Model model{manager};
-    Model other{manager};
+    UndoModel model{manager};
+    UndoModel other{manager};
 
     void step(int value, const QString &name = {})
     {
@@ -63,7 +63,7 @@ protected:
 struct SymmetryCase
 {
     const char *name;
-    std::function<void(UndoManager &, Model &)> build;
+    std::function<void(UndoManager &, UndoModel &)> build;
     QList<int> undoHistory; // values the setter receives during one undo
 };
 
@@ -101,14 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UndoSymmetry,
     ::testing::Values(
         SymmetryCase{"OneAction",
-                     [](UndoManager &u, Model &m) {
+                     [](UndoManager &u, UndoModel &m) {
                          u.beginUndoGrouping();
                          m.set(1);
                          u.endUndoGrouping();
                      },
                      {0}},
         SymmetryCase{"SeveralActions",
-                     [](UndoManager &u, Model &m) {
+                     [](UndoManager &u, UndoModel &m) {
                          u.beginUndoGrouping();
                          m.set(1);
                          m.set(2);
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {2, 1, 0}},
         SymmetryCase{"NestedGroupsInterleaved",
-                     [](UndoManager &u, Model &m) {
+                     [](UndoManager &u, UndoModel &m) {
                          u.beginUndoGrouping();
                          m.set(1);
                          u.beginUndoGrouping();
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {4, 3, 2, 1, 0}},
         SymmetryCase{"EmptyNestedGroupInside",
-                     [](UndoManager &u, Model &m) {
+                     [](UndoManager &u, UndoModel &m) {
                          u.beginUndoGrouping();
                          m.set(1);
                          u.beginUndoGrouping();
@@ -352,7 +352,7 @@ TEST_F(UndoFixture, EnableWithoutDisableIsRefused)
 struct NameCase
 {
     const char *name;
-    std::function<void(UndoManager &, Model &)> build;
+    std::function<void(UndoManager &, UndoModel &)> build;
     const char *undoName;
 };
 
@@ -378,14 +378,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UndoActionName,
     ::testing::Values(
         NameCase{"SetWhileOpen",
-                 [](UndoManager &u, Model &m) {
+                 [](UndoManager &u, UndoModel &m) {
                      u.beginUndoGrouping();
                      u.setActionName(named("Rename"));
                      m.set(2);
                  },
                  "Rename"},
         NameCase{"SetAfterClose",
-                 [](UndoManager &u, Model &m) {
+                 [](UndoManager &u, UndoModel &m) {
                      u.beginUndoGrouping();
                      m.set(2);
                      u.endUndoGrouping();
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "Rename"},
         NameCase{"SetInNestedNamesTheTopLevel",
-                 [](UndoManager &u, Model &m) {
+                 [](UndoManager &u, UndoModel &m) {
                      u.beginUndoGrouping();
                      m.set(2);
                      u.beginUndoGrouping();
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "Inner"},
         NameCase{"LaterNameWins",
-                 [](UndoManager &u, Model &m) {
+                 [](UndoManager &u, UndoModel &m) {
                      u.beginUndoGrouping();
                      u.setActionName(named("First"));
                      m.set(2);
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "Second"},
         NameCase{"AfterEmptyGroupKeepsTheEarlierName",
-                 [](UndoManager &u, Model &) {
+                 [](UndoManager &u, UndoModel &) {
                      u.beginUndoGrouping();
                      u.endUndoGrouping();
                      u.setActionName(named("Nothing happened"));
@@ -519,7 +519,7 @@ TEST_F(UndoFixture, OtherThreadsAreRefused)
 struct NotificationCase
 {
     const char *name;
-    std::function<void(UndoManager &, Model &)> prepare;
+    std::function<void(UndoManager &, UndoModel &)> prepare;
     std::function<void(UndoManager &)> act;
     const char *expected; // short names with the grouping level when posted
 };
@@ -568,9 +568,9 @@ TEST_P(UndoNotifications, ArePostedInOrder)
     EXPECT_EQ(seen.join(u' '), QString::fromUtf8(GetParam().expected));
 }
 
-void nothing(UndoManager &, Model &) {}
+void nothing(UndoManager &, UndoModel &) {}
 
-void oneStep(UndoManager &u, Model &m)
+void oneStep(UndoManager &u, UndoModel &m)
 {
     u.beginUndoGrouping();
     m.set(1);
@@ -582,11 +582,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NotificationCase{"OpenTopLevel", nothing, [](UndoManager &u) { u.beginUndoGrouping(); },
                          "DidOpenUndoGroup@1"},
-        NotificationCase{"OpenNested", [](UndoManager &u, Model &) { u.beginUndoGrouping(); },
+        NotificationCase{"OpenNested", [](UndoManager &u, UndoModel &) { u.beginUndoGrouping(); },
                          [](UndoManager &u) { u.beginUndoGrouping(); },
                          "Checkpoint@1 DidOpenUndoGroup@2"},
         NotificationCase{"CloseNested",
-                         [](UndoManager &u, Model &) {
+                         [](UndoManager &u, UndoModel &) {
                              u.beginUndoGrouping();
                              u.beginUndoGrouping();
                          },
@@ -595,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotificationCase{"Undo", oneStep, [](UndoManager &u) { u.undo(); },
                          "Checkpoint@0 WillUndoChange@0 DidUndoChange@0"},
         NotificationCase{"UndoClosingTheOpenGroup",
-                         [](UndoManager &u, Model &m) {
+                         [](UndoManager &u, UndoModel &m) {
                              u.beginUndoGrouping();
                              m.set(1);
                          },
@@ -605,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotificationCase{"UndoWithNothingToUndo", nothing, [](UndoManager &u) { u.undo(); },
                          "Checkpoint@0"},
         NotificationCase{"Redo",
-                         [](UndoManager &u, Model &m) {
+                         [](UndoManager &u, UndoModel &m) {
                              oneStep(u, m);
                              u.undo();
                          },
