@@ -103,7 +103,7 @@ void View::moveToParentWidget(QWidget *parent)
     Window *newWindow = nullptr;
     if (parent)
         newWindow = qobject_cast<Window *>(parent->window());
-    const bool windowChanges = newWindow != m_window;
+    const bool windowChanges = !isInWindow(newWindow);
     const bool explicitlyHidden = testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden();
     if (windowChanges)
         notifyWillMoveToWindow(newWindow);
@@ -119,6 +119,11 @@ void View::moveToParentWidget(QWidget *parent)
         notifyDidMoveToWindow(newWindow);
 }
 
+bool View::isInWindow(const Window *window) const
+{
+    return m_window.data() == static_cast<const QWidget *>(window);
+}
+
 QList<View *> View::subtree()
 {
     QList<View *> views { this };
@@ -129,7 +134,7 @@ QList<View *> View::subtree()
 void View::notifyWillMoveToWindow(Window *newWindow)
 {
     for (View *view : subtree()) {
-        if (view->m_window == newWindow)
+        if (view->isInWindow(newWindow))
             continue;
         if (view->m_viewController)
             view->m_viewController->viewWillMoveToWindow(newWindow);
@@ -144,7 +149,7 @@ void View::notifyDidMoveToWindow(Window *newWindow)
         views.append(view);
     // A hook may delete views of the subtree.
     for (const QPointer<View> &view : views) {
-        if (!view || view->m_window == newWindow)
+        if (!view || view->isInWindow(newWindow))
             continue;
         view->m_window = newWindow;
         if (view->m_viewController)
@@ -157,7 +162,7 @@ void View::notifyDidMoveToWindow(Window *newWindow)
 void View::syncWindow()
 {
     Window *current = platformWindow();
-    if (current == m_window)
+    if (isInWindow(current))
         return;
     notifyWillMoveToWindow(current);
     notifyDidMoveToWindow(current);

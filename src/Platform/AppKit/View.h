@@ -142,7 +142,10 @@ private:
     bool m_flipped = false;
     bool m_applyingGeometry = false;
     bool m_reparenting = false;
-    QPointer<Window> m_window;
+    // Held as a widget: the window may be in its own destruction (no longer a Window) when a
+    // view leaves it, and comparing must not downcast then.
+    QPointer<QWidget> m_window;
+    bool isInWindow(const Window *window) const;
     QPointer<ViewController> m_viewController;
 };
 
