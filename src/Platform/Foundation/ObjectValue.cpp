@@ -9,16 +9,35 @@ QVariant nullValue()
     return QVariant::fromValue(NullValue());
 }
 
+namespace {
+
+// Type IDs compared as integers: comparing QMetaType objects of different types goes the
+// long way round, and most values asked about are plain ones.
+int nullValueTypeId()
+{
+    static const int id = QMetaType::fromType<NullValue>().id();
+    return id;
+}
+
+int objectTypeId()
+{
+    static const int id = QMetaType::fromType<Object *>().id();
+    return id;
+}
+
+} // namespace
+
 bool isNullValue(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<NullValue>();
+    return value.typeId() == nullValueTypeId();
 }
 
 bool isNil(const QVariant &value)
 {
-    if (!value.isValid() || isNullValue(value))
+    const int type = value.typeId();
+    if (type == QMetaType::UnknownType || type == nullValueTypeId())
         return true;
-    if (value.metaType() == QMetaType::fromType<Object *>())
+    if (type == objectTypeId())
         return value.value<Object *>() == nullptr;
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QtCore/QScopeGuard>
 
 #include <algorithm>
+#include <vector>
 
 namespace Platform {
 
@@ -16,15 +17,28 @@ namespace {
 
 QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
 {
-    QList<ManagedObject *> list = objects.values();
-    // By key first: cheap, and keys differ within one entity tree.
-    std::sort(list.begin(), list.end(), [](ManagedObject *a, ManagedObject *b) {
-        const ObjectID &x = ManagedObjectPrivate::get(a)->objectID;
-        const ObjectID &y = ManagedObjectPrivate::get(b)->objectID;
-        if (x.key() != y.key())
-            return x.key() < y.key();
-        return x < y;
+    // Sorted as (key, object) pairs: each object is looked at once, and the sort runs over
+    // contiguous memory. Keys differ within one entity tree; equal keys of different trees
+    // fall back to the whole ID.
+    struct Entry
+    {
+        qint64 key;
+        ManagedObject *object;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(objects.size()));
+    for (ManagedObject *object : objects)
+        entries.push_back({ ManagedObjectPrivate::get(object)->objectID.key(), object });
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return ManagedObjectPrivate::get(a.object)->objectID
+            < ManagedObjectPrivate::get(b.object)->objectID;
     });
+    QList<ManagedObject *> list;
+    list.reserve(qsizetype(entries.size()));
+    for (const Entry &entry : entries)
+        list.append(entry.object);
     return list;
 }
 
@@ -112,10 +126,12 @@ void appendFlattened(QList<Error> &errors, const Error &error)
 
 } // namespace
 
-bool ManagedObjectContextPrivate::validateChanges(Error *error)
+bool ManagedObjectContextPrivate::validateChanges(Error *error,
+                                                  QList<ManagedObject *> *sortedInserted)
 {
     QList<Error> errors;
-    for (ManagedObject *object : sortedByID(inserted)) {
+    *sortedInserted = sortedByID(inserted);
+    for (ManagedObject *object : std::as_const(*sortedInserted)) {
         Error failure;
         if (!object->isDeleted() && !object->validateForInsert(&failure))
             appendFlattened(errors, failure);
@@ -166,12 +182,14 @@ bool ManagedObjectContext::saveChanges(Error *error)
     for (ManagedObject *object : saving)
         object->willSave();
     processPendingChanges();
-    if (!d->validateChanges(error))
+    QList<ManagedObject *> sortedInserted;
+    if (!d->validateChanges(error, &sortedInserted))
         return false;
-    return d->parent ? d->saveToParent(error) : d->saveToStore(error);
+    return d->parent ? d->saveToParent(error) : d->saveToStore(error, sortedInserted);
 }
 
-bool ManagedObjectContextPrivate::saveToStore(Error *error)
+bool ManagedObjectContextPrivate::saveToStore(Error *error,
+                                              const QList<ManagedObject *> &sortedInserted)
 {
     PersistentStore *target = store();
     if (!target) {
@@ -183,8 +201,11 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error)
     IDVariants idVariants;
     QList<ObjectID> insertedIDs, updatedIDs, deletedIDs;
     changes.insertedRows.reserve(inserted.size());
-    // In key order: the store's B-trees take appended rows fastest.
-    for (ManagedObject *object : sortedByID(inserted)) {
+    // In key order: the store's B-trees take appended rows fastest. Validation cannot insert
+    // objects, but a validator that did is not left out.
+    const QList<ManagedObject *> ordered
+        = sortedInserted.size() == inserted.size() ? sortedInserted : sortedByID(inserted);
+    for (ManagedObject *object : ordered) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->deleted)
             continue;
@@ -348,6 +369,8 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
                                              const QList<ObjectID> &deletedIDs)
 {
     QSet<ManagedObject *> savedInserted, savedUpdated, savedDeleted;
+    savedInserted.reserve(inserted.size());
+    savedUpdated.reserve(updated.size());
     for (ManagedObject *object : std::exchange(inserted, {})) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         od->inserted = false;
@@ -377,6 +400,7 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
     QVariantMap info;
     const auto put = [&](const QString &key, const QSet<ManagedObject *> &objects) {
         ObjectSet set;
+        set.reserve(objects.size());
         for (ManagedObject *object : objects)
             set.insert(object);
         info.insert(key, QVariant::fromValue(set));

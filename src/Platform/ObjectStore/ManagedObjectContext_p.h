@@ -134,8 +134,10 @@ struct ManagedObjectContextPrivate
     void dropObject(ManagedObject *object); // unregister into the graveyard
 
     // --- saving ---
-    bool validateChanges(Error *error);
-    bool saveToStore(Error *error);
+    // Validates the pending changes; \a sortedInserted gets the inserted objects in ID order.
+    bool validateChanges(Error *error, QList<ManagedObject *> *sortedInserted);
+    // \a sortedInserted: the inserted objects in ID order, as validateChanges() gave them.
+    bool saveToStore(Error *error, const QList<ManagedObject *> &sortedInserted);
     bool saveToParent(Error *error);
     ContextChanges collectChanges() const;
     void applyChildChanges(const ContextChanges &changes);

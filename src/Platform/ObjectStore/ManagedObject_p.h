@@ -56,20 +56,37 @@ public:
     // Adds \a object at \a index (the end when out of range) unless present.
     bool insert(qsizetype index, ManagedObject *object)
     {
-        if (!object || contains(object))
+        if (!object)
             return false;
         if (count() == 0) {
             m_single = object;
             return true;
         }
         if (m_values.isEmpty()) {
+            if (m_single == object)
+                return false;
             m_values.append(m_single);
             m_single = nullptr;
         }
-        if (index < 0 || index > m_values.size())
-            index = m_values.size();
+        const qsizetype size = m_values.size();
+        if (index < 0 || index > size)
+            index = size;
+        if (m_positions.isEmpty()) {
+            if (m_values.contains(object))
+                return false;
+            m_values.insert(index, object);
+            reindexFrom(index);
+            return true;
+        }
+        // One look-up finds the object present or makes its entry.
+        const qsizetype indexed = m_positions.size();
+        qint64 &position = m_positions[object];
+        if (m_positions.size() == indexed)
+            return false;
+        position = index;
         m_values.insert(index, object);
-        reindexFrom(index);
+        if (index < size)
+            reindexFrom(index + 1);
         return true;
     }
     bool append(ManagedObject *object) { return insert(count(), object); }

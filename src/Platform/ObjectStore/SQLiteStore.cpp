@@ -121,24 +121,38 @@ bool SQLiteStatement::bindValue(int index, const QVariant &value)
     case QMetaType::Float:
         rc = sqlite3_bind_double(m_statement, index, value.toDouble());
         break;
-    case QMetaType::QString: {
-        const QByteArray utf8 = static_cast<const QString *>(value.constData())->toUtf8();
-        rc = sqlite3_bind_text64(m_statement, index, utf8.isNull() ? "" : utf8.constData(),
-                                 sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
-        // Empty data stays empty data, not NULL.
-        rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(m_statement, index, 0)
-                             : sqlite3_bind_blob64(m_statement, index, bytes.constData(),
-                                                   sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    case QMetaType::QString:
+        return bindText(index, static_cast<const QString *>(value.constData())->toUtf8());
+    case QMetaType::QByteArray:
+        return bindBytes(index, *static_cast<const QByteArray *>(value.constData()), false);
     default:
         rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
         break;
     }
+    return rc == SQLITE_OK;
+}
+
+bool SQLiteStatement::bindText(int index, const QByteArray &utf8)
+{
+    return bindBytes(index, utf8, true);
+}
+
+bool SQLiteStatement::bindBytes(int index, const QByteArray &bytes, bool text)
+{
+    int rc;
+    if (text) {
+        rc = sqlite3_bind_text64(m_statement, index, bytes.isNull() ? "" : bytes.constData(),
+                                 sqlite3_uint64(bytes.size()), SQLITE_STATIC, SQLITE_UTF8);
+    } else if (bytes.isEmpty()) {
+        // Empty data stays empty data, not NULL.
+        rc = sqlite3_bind_zeroblob(m_statement, index, 0);
+    } else {
+        rc = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                 sqlite3_uint64(bytes.size()), SQLITE_STATIC);
+    }
+    // Bound without a copy: the bytes must stay until the bindings are cleared.
+    if (rc == SQLITE_OK && !bytes.isEmpty())
+        m_held.append(bytes);
     return rc == SQLITE_OK;
 }
 

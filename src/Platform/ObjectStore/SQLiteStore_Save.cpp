@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <array>
 #include <unordered_map>
 
 namespace Platform {
@@ -142,13 +143,30 @@ private:
                  id);
             return nullptr;
         }
-        const EntityDescription *entity = d->model.entityNamed(id.entityName());
+        const EntityDescription *entity = entityNamed(id.entityName());
         if (!entity || (forInsert && entity->isAbstract()) || id.key() <= 0) {
             fail(ManagedObjectValidationError,
                  QStringLiteral("The object %1 names no entity that can be stored.")
                      .arg(id.debugDescription()),
                  id);
             return nullptr;
+        }
+        return entity;
+    }
+
+    // The model's entity of that name. IDs carry interned names, so the last few names asked
+    // for are recognised by their characters' address without hashing them.
+    const EntityDescription *entityNamed(const QString &name)
+    {
+        for (const NamedEntity &known : m_recentEntities) {
+            if (known.entity && known.name.constData() == name.constData()
+                && known.name.size() == name.size())
+                return known.entity;
+        }
+        const EntityDescription *entity = d->model.entityNamed(name);
+        if (entity) {
+            m_recentEntities[m_nextRecent] = { name, entity };
+            m_nextRecent = (m_nextRecent + 1) % m_recentEntities.size();
         }
         return entity;
     }
@@ -225,6 +243,7 @@ private:
     {
         std::vector<const AttributeDescription *> attributes;
         std::vector<const RelationshipDescription *> toOnes;
+        QByteArray entityName; // UTF-8, for the "ent" column
         sqlite3_stmt *statement = nullptr;
     };
 
@@ -234,6 +253,7 @@ private:
         if (it != m_insertPlans.end())
             return &it->second;
         InsertPlan plan;
+        plan.entityName = entity->name().toUtf8();
         QStringList columns { QStringLiteral("\"pk\""), QStringLiteral("\"ent\"") };
         for (const AttributeDescription &attribute : entity->attributes()) {
             if (attribute.isTransient())
@@ -271,7 +291,7 @@ private:
         SQLiteStatement statement(plan->statement);
         int index = 1;
         bool bound = statement.bindValue(index++, row.objectID.key())
-            && statement.bindValue(index++, entity->name());
+            && statement.bindText(index++, plan->entityName);
         qsizetype known = 0; // keys of the row that the plan consumed
         qsizetype cursor = 0; // rows usually list their keys in the plan's order
         for (const AttributeDescription *attribute : plan->attributes) {
@@ -630,8 +650,16 @@ private:
         return true;
     }
 
+    struct NamedEntity
+    {
+        QString name; // shares the characters of the name it was asked for
+        const EntityDescription *entity = nullptr;
+    };
+
     SQLiteStorePrivate *d;
     Error *m_error = nullptr;
+    std::array<NamedEntity, 4> m_recentEntities;
+    size_t m_nextRecent = 0;
     std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
     QHash<const EntityDescription *, QSet<qint64>> m_targets; // tree root -> keys pointed at
     QHash<const EntityDescription *, qint64> m_highestKeys; // tree root -> highest inserted key

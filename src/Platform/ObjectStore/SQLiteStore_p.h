@@ -8,6 +8,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QRecursiveMutex>
+#include <QtCore/QVarLengthArray>
 
 #include <atomic>
 #include <memory>
@@ -18,7 +19,9 @@ namespace Platform {
 
 class Error;
 
-// One prepared statement; reset (not finalized) when it goes out of scope.
+// One prepared statement; reset (not finalized) when it goes out of scope. Text and blob
+// parameters are bound without a copy: the statement holds (shares) their bytes until it is
+// reset and its bindings cleared.
 class SQLiteStatement
 {
 public:
@@ -34,13 +37,18 @@ public:
     // Binds \a values (store value forms) to ?1, ?2, ...
     bool bind(const QVariantList &values);
     bool bindValue(int index, const QVariant &value);
+    // Binds UTF-8 text (held like the other bound bytes).
+    bool bindText(int index, const QByteArray &utf8);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     QVariant column(int index) const;
     qint64 columnInt64(int index) const;
 
 private:
+    bool bindBytes(int index, const QByteArray &bytes, bool text);
+
     sqlite3_stmt *m_statement;
+    QVarLengthArray<QByteArray, 4> m_held; // bytes bound since the last reset
 };
 
 struct SQLiteStorePrivate
