@@ -79,11 +79,11 @@ private:
     QHash<ManagedObject *, QVariant> m_variants;
 };
 
-// The row of \a object for the store; \a keys limits it to those properties (all when null).
-StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVariants &ids)
+// Fills \a row (empty) with the values of \a object for the store; \a keys limits them to those
+// properties (all when null).
+void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVariants &ids,
+                  StoreRow &row)
 {
-    StoreRow row;
-    row.objectID = od.objectID;
     const EntityDescription &entity = *od.entity;
     const auto &attributes = entity.attributes();
     const auto &relationships = entity.relationships();
@@ -112,6 +112,13 @@ StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
                                                        : QVariant::fromValue(slot.pendingOne));
         }
     }
+}
+
+StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVariants &ids)
+{
+    StoreRow row;
+    row.objectID = od.objectID;
+    fillStoreRow(od, keys, ids, row);
     return row;
 }
 
@@ -200,18 +207,25 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error,
     StoreChangeSet changes;
     IDVariants idVariants;
     QList<ObjectID> insertedIDs, updatedIDs, deletedIDs;
-    changes.insertedRows.reserve(inserted.size());
     // In key order: the store's B-trees take appended rows fastest. Validation cannot insert
-    // objects, but a validator that did is not left out.
+    // objects, but a validator that did is not left out. The rows are made as the store
+    // writes them.
     const QList<ManagedObject *> ordered
         = sortedInserted.size() == inserted.size() ? sortedInserted : sortedByID(inserted);
+    QList<const ManagedObjectPrivate *> insertedObjects;
+    insertedObjects.reserve(ordered.size());
+    insertedIDs.reserve(ordered.size());
     for (ManagedObject *object : ordered) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->deleted)
             continue;
-        changes.insertedRows.append(storeRow(*od, nullptr, idVariants));
+        insertedObjects.append(od);
         insertedIDs.append(od->objectID);
     }
+    changes.madeRowIDs = insertedIDs;
+    changes.makeRow = [&](qsizetype index, StoreRow &row) {
+        fillStoreRow(*insertedObjects.at(index), nullptr, idVariants, row);
+    };
     for (ManagedObject *object : std::as_const(updated)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         updatedIDs.append(od->objectID);

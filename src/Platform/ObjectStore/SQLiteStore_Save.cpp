@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <array>
+#include <deque>
 #include <unordered_map>
 
 namespace Platform {
@@ -31,7 +32,7 @@ public:
     {
         m_error = error;
         QStringList rebuiltIndexes;
-        if (!dropIndexesForBulkInsert(changes.insertedRows, &rebuiltIndexes))
+        if (!dropIndexesForBulkInsert(changes, &rebuiltIndexes))
             return false;
         // Inserted rows whose every key went into the INSERT have no to-many lists to write.
         std::vector<const StoreRow *> withLists;
@@ -41,6 +42,21 @@ public:
                 return false;
             if (hasLists)
                 withLists.push_back(&row);
+        }
+        // Made rows are filled into one row in turn; those with lists are kept for later.
+        std::deque<StoreRow> madeWithLists;
+        if (!changes.madeRowIDs.isEmpty() && !changes.makeRow)
+            return fail(PersistentStoreSaveError, QStringLiteral("Rows to insert have no values."));
+        StoreRow made;
+        for (qsizetype i = 0; i < changes.madeRowIDs.size(); ++i) {
+            made.objectID = changes.madeRowIDs.at(i);
+            made.values.clear();
+            changes.makeRow(i, made);
+            bool hasLists = false;
+            if (!insertRow(made, &hasLists))
+                return false;
+            if (hasLists)
+                withLists.push_back(&madeWithLists.emplace_back(made));
         }
         for (const QString &statement : std::as_const(rebuiltIndexes)) {
             if (!d->execute(statement, {}, m_error))
@@ -77,14 +93,16 @@ private:
     // after the rows (\a statements gets their definitions), all in the save's transaction.
     // Building an index from the finished table sorts its keys once, where inserting row by row
     // searches every index for every row.
-    bool dropIndexesForBulkInsert(const QList<StoreRow> &rows, QStringList *statements)
+    bool dropIndexesForBulkInsert(const StoreChangeSet &changes, QStringList *statements)
     {
         constexpr qsizetype BulkInsertRows = 5000;
-        if (rows.size() < BulkInsertRows)
+        if (changes.insertedRows.size() + changes.madeRowIDs.size() < BulkInsertRows)
             return true;
         QHash<QString, qsizetype> perTable;
-        for (const StoreRow &row : rows)
+        for (const StoreRow &row : changes.insertedRows)
             ++perTable[row.objectID.rootEntityName()];
+        for (const ObjectID &id : changes.madeRowIDs)
+            ++perTable[id.rootEntityName()];
         for (auto it = perTable.cbegin(); it != perTable.cend(); ++it) {
             const EntityDescription *root = d->model.entityNamed(it.key());
             if (it.value() < BulkInsertRows || !root)

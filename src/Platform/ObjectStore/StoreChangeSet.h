@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <functional>
+
 namespace Platform {
 
 /*!
@@ -38,10 +40,16 @@ struct StoreChangeSet
     QList<StoreRow> insertedRows;
     QList<StoreRow> updatedRows;
     QList<ObjectID> deletedObjectIDs;
+    // More rows to insert, after insertedRows, made one at a time as the save reaches them so
+    // that a large save never holds all of them at once: their IDs in order, and what fills
+    // the values of the row with the ID at an index (the row comes with that ID and no values).
+    QList<ObjectID> madeRowIDs = {};
+    std::function<void(qsizetype index, StoreRow &row)> makeRow = {};
 
     bool isEmpty() const
     {
-        return insertedRows.isEmpty() && updatedRows.isEmpty() && deletedObjectIDs.isEmpty();
+        return insertedRows.isEmpty() && madeRowIDs.isEmpty() && updatedRows.isEmpty()
+            && deletedObjectIDs.isEmpty();
     }
 };
 

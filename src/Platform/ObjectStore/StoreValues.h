@@ -110,6 +110,8 @@ public:
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
     void reserve(qsizetype size) { m_entries.reserve(size); }
+    // Removes every value; the room for them stays.
+    void clear() { m_entries.clear(); }
     QStringList keys() const
     {
         QStringList result;
