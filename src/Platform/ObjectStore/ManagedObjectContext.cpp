@@ -44,13 +44,18 @@ struct RunningScope
     ~RunningScope() { t_runningContexts.removeLast(); }
 };
 
-QVariant objectSetVariant(const QSet<ManagedObject *> &objects)
+ObjectSet objectSet(const QSet<ManagedObject *> &objects)
 {
     ObjectSet set;
     set.reserve(objects.size());
     for (ManagedObject *object : objects)
         set.insert(object);
-    return QVariant::fromValue(set);
+    return set;
+}
+
+QVariant objectSetVariant(const QSet<ManagedObject *> &objects)
+{
+    return QVariant::fromValue(objectSet(objects));
 }
 
 } // namespace
@@ -543,7 +548,8 @@ void ManagedObjectContext::processPendingChanges()
     if (d->batch.isEmpty() && d->snapshotEvents.isEmpty() && d->refreshed.isEmpty())
         return;
 
-    QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
+    // Straight into the sets the notification carries.
+    ObjectSet insertedNow, updatedNow, deletedNow;
     QList<UndoRecord> records;
     const bool recordUndo = d->undoManager && d->undoManager->isUndoRegistrationEnabled();
     const QList<ManagedObject *> batch = std::exchange(d->batch, {});
@@ -591,16 +597,24 @@ void ManagedObjectContextPrivate::postDidChange(const QSet<ManagedObject *> &ins
                                                 const QSet<ManagedObject *> &deletedNow,
                                                 const QSet<ManagedObject *> &refreshed)
 {
+    postDidChange(objectSet(insertedNow), objectSet(updatedNow), objectSet(deletedNow), refreshed);
+}
+
+void ManagedObjectContextPrivate::postDidChange(const ObjectSet &insertedNow,
+                                                const ObjectSet &updatedNow,
+                                                const ObjectSet &deletedNow,
+                                                const QSet<ManagedObject *> &refreshed)
+{
     if (insertedNow.isEmpty() && updatedNow.isEmpty() && deletedNow.isEmpty()
         && refreshed.isEmpty())
         return;
     QVariantMap info;
     if (!insertedNow.isEmpty())
-        info.insert(NSInsertedObjectsKey, objectSetVariant(insertedNow));
+        info.insert(NSInsertedObjectsKey, QVariant::fromValue(insertedNow));
     if (!updatedNow.isEmpty())
-        info.insert(NSUpdatedObjectsKey, objectSetVariant(updatedNow));
+        info.insert(NSUpdatedObjectsKey, QVariant::fromValue(updatedNow));
     if (!deletedNow.isEmpty())
-        info.insert(NSDeletedObjectsKey, objectSetVariant(deletedNow));
+        info.insert(NSDeletedObjectsKey, QVariant::fromValue(deletedNow));
     if (!refreshed.isEmpty())
         info.insert(NSRefreshedObjectsKey, objectSetVariant(refreshed));
     NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification, q,

@@ -382,7 +382,8 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
                                              const QList<ObjectID> &updatedIDs,
                                              const QList<ObjectID> &deletedIDs)
 {
-    QSet<ManagedObject *> savedInserted, savedUpdated, savedDeleted;
+    // The saved objects go straight into the sets the notification carries.
+    ObjectSet savedInserted, savedUpdated, savedDeleted;
     savedInserted.reserve(inserted.size());
     savedUpdated.reserve(updated.size());
     for (ManagedObject *object : std::exchange(inserted, {})) {
@@ -407,21 +408,14 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
         if (wasStored)
             savedDeleted.insert(object);
     }
-    for (const QSet<ManagedObject *> *saved : { &savedInserted, &savedUpdated, &savedDeleted }) {
-        for (ManagedObject *object : *saved)
-            object->didSave();
+    for (const ObjectSet *saved : { &savedInserted, &savedUpdated, &savedDeleted }) {
+        for (Object *object : *saved)
+            static_cast<ManagedObject *>(object)->didSave();
     }
     QVariantMap info;
-    const auto put = [&](const QString &key, const QSet<ManagedObject *> &objects) {
-        ObjectSet set;
-        set.reserve(objects.size());
-        for (ManagedObject *object : objects)
-            set.insert(object);
-        info.insert(key, QVariant::fromValue(set));
-    };
-    put(NSInsertedObjectsKey, savedInserted);
-    put(NSUpdatedObjectsKey, savedUpdated);
-    put(NSDeletedObjectsKey, savedDeleted);
+    info.insert(NSInsertedObjectsKey, QVariant::fromValue(savedInserted));
+    info.insert(NSUpdatedObjectsKey, QVariant::fromValue(savedUpdated));
+    info.insert(NSDeletedObjectsKey, QVariant::fromValue(savedDeleted));
     info.insert(NSInsertedObjectIDsKey, QVariant::fromValue(insertedIDs));
     info.insert(NSUpdatedObjectIDsKey, QVariant::fromValue(updatedIDs));
     info.insert(NSDeletedObjectIDsKey, QVariant::fromValue(deletedIDs));

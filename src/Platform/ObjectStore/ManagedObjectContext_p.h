@@ -127,6 +127,8 @@ struct ManagedObjectContextPrivate
     void postDidChange(const QSet<ManagedObject *> &inserted, const QSet<ManagedObject *> &updated,
                        const QSet<ManagedObject *> &deleted,
                        const QSet<ManagedObject *> &refreshed = {});
+    void postDidChange(const ObjectSet &inserted, const ObjectSet &updated,
+                       const ObjectSet &deleted, const QSet<ManagedObject *> &refreshed);
     // refreshObject() with mergeChanges: the saved values with the object's own changes on top,
     // announcing every attribute and loaded relationship that changes.
     void refreshKeepingChanges(ManagedObject *object);
