@@ -4,6 +4,7 @@
 #include "ModelKit/VKTModelLog.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/Bookmark.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
@@ -56,10 +57,16 @@ QUrl VKTContent::currentURL() const
     const QByteArray link = isLinked() ? dataValue(u"linkData"_s) : QByteArray();
     const QUrl data = managedObjectContext() ? VKTModel::dataURL(managedObjectContext()) : QUrl();
     if (m_cachedURL && m_cachedURL->hash == hash && m_cachedURL->extension == fileExtension
-        && m_cachedURL->linkData == link && m_cachedURL->dataURL == data)
-        return m_cachedURL->url;
+        && m_cachedURL->linkData == link && m_cachedURL->dataURL == data) {
+        // The bookmark's bytes stay the same when its file is renamed: a file found earlier
+        // holds the cache only while it is still there.
+        if (!m_cachedURL->linkResolved
+            || Platform::FileSystem::exists(m_cachedURL->url.toLocalFile()))
+            return m_cachedURL->url;
+    }
 
     QUrl url;
+    bool linkResolved = false;
     if (!link.isEmpty()) {
         Platform::Error error;
         const std::optional<Platform::Bookmark::Resolution> resolved =
@@ -72,6 +79,7 @@ QUrl VKTContent::currentURL() const
                               error.localizedDescription(), url.toString()));
         } else {
             url = QUrl::fromLocalFile(resolved->path);
+            linkResolved = true;
             if (resolved->isStale) {
                 VKT_MODEL_LOG(Platform::LogLevel::Warning,
                               u"URL to linked content %1 is stale: %2"_s.arg(
@@ -85,6 +93,6 @@ QUrl VKTContent::currentURL() const
         url = VKTResourceManager::sharedResourceManager().libraryContentURLForHash(
             hash, fileExtension, data);
     }
-    m_cachedURL = CachedURL{hash, fileExtension, link, data, url};
+    m_cachedURL = CachedURL{hash, fileExtension, link, data, url, linkResolved};
     return url;
 }

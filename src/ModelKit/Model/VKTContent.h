@@ -11,7 +11,9 @@
 
     A new content gets a fresh UUID. currentURL() is cached, and the cache is dropped whenever
     the hash, the extension, the link data or the context's data folder differ from what it was
-    made of, so it never points at a stale file.
+    made of, and when the linked file it found is no longer at that path (moved or renamed since),
+    so it never points at a stale file. A bookmark that could not be resolved stays cached with
+    its last known path until the link data change.
 */
 class VKTContent : public _VKTContent
 {
@@ -42,6 +44,7 @@ private:
         QByteArray linkData;
         QUrl dataURL;
         QUrl url;
+        bool linkResolved = false; // url is the file the bookmark was resolved to
     };
     mutable std::optional<CachedURL> m_cachedURL;
 };

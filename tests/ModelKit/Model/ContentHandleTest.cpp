@@ -2,15 +2,20 @@
 // the same data twice (must be one content and one file, and one handle for the same path),
 // two large buffers that share the sampled hash because they differ only in the middle (each
 // must keep its own bytes), a content file removed by hand (healed by the next store), a batch
-// with repeated items, and extensions that would put a file outside "Contents".
+// with repeated items, and extensions that would put a file outside "Contents". Then a
+// content's cached file URL: after each change of what names the file (hash, extension, link
+// data, the context's data folder, a linked file renamed) it must name the new file, never the
+// one read before.
 
 #include "TestSupport/TavrelTest.h"
 
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/NSData+VKTHash.h"
+#include "ModelKit/VKTResourceManager.h"
 #include "../ModelStores.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/FileSystem/Bookmark.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 
@@ -174,6 +179,132 @@ TEST_P(HostileExtension, IsRefusedAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(ContentHandles, HostileExtension,
                          ::testing::Values(HostileCase{"ParentFolder", u"../x"_s},
                                            HostileCase{"Subfolder", u"a/b"_s}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A stored content whose currentURL() was read (and cached) before \a change: afterwards it must
+// be \a expected, the path of the file that the content's values now name.
+class ContentURLChange;
+struct ContentURLCase
+{
+    const char *name;
+    void (*prepare)(ContentURLChange &, VKTContent *); // may be null; done before the first read
+    void (*change)(ContentURLChange &, VKTContent *);
+    QString (*expected)(const ContentURLChange &);
+};
+
+class ContentURLChange : public ContentHandles, public ::testing::WithParamInterface<ContentURLCase>
+{
+public:
+    static const QByteArray storedData;
+    static QString storedHash() { return VKTHash::MD5Hash(storedData); }
+
+    // The file \a name in the "Contents" folder of \a dataURL (the fixture's when empty).
+    QString contentsFile(const QString &name, const QUrl &dataURL = {}) const
+    {
+        const QUrl contents
+            = VKTResourceManager::sharedResourceManager().libraryContentsURLWithDataURL(
+                dataURL.isEmpty() ? stores.dataURL() : dataURL);
+        return QDir(contents.toLocalFile()).filePath(name);
+    }
+    // A file outside the data folder; linkTo() writes it and gives its bookmark data.
+    QString linkedFile(const QString &name) const
+    {
+        return QDir::cleanPath(stores.dataURL().toLocalFile() + u"/../Linked/"_s + name);
+    }
+    QByteArray linkTo(const QString &name) const
+    {
+        const QString path = linkedFile(name);
+        EXPECT_TRUE(FS::ensureDirectory(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) > 0);
+        file.close();
+        const std::optional<Platform::Bookmark> bookmark = Platform::Bookmark::create(path);
+        EXPECT_TRUE(bookmark);
+        return bookmark ? bookmark->data() : QByteArray();
+    }
+    VKTManagedObjectContext *libraryContext() const { return library(); }
+    QUrl otherDataURL() const
+    {
+        return QUrl::fromLocalFile(
+            QDir::cleanPath(stores.dataURL().toLocalFile() + u"/../OtherData"_s) + u'/');
+    }
+};
+
+void PrintTo(const ContentURLCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QByteArray ContentURLChange::storedData = "Interview with the first participant";
+
+TEST_P(ContentURLChange, NamesTheNewFile)
+{
+    const ContentURLCase &c = GetParam();
+    VKTContentHandle *handle = VKTContentHandle::contentHandleWithData(
+        storedData, u"/in/interview.txt"_s, plainText, library());
+    ASSERT_TRUE(handle);
+    VKTContent *content = handle->mainContent();
+    ASSERT_TRUE(library()->save());
+    if (c.prepare)
+        c.prepare(*this, content);
+    const QUrl before = content->currentURL();
+    c.change(*this, content);
+    const QUrl after = content->currentURL();
+    EXPECT_EQ(QDir::cleanPath(after.toLocalFile()), QDir::cleanPath(c.expected(*this)));
+    EXPECT_NE(after.toLocalFile(), before.toLocalFile());
+}
+
+const ContentURLCase contentURLCases[] = {
+    { "Hash", nullptr,
+      [](ContentURLChange &, VKTContent *content) {
+          content->setCurrentHash(VKTHash::MD5HashData("Other bytes"));
+      },
+      [](const ContentURLChange &f) {
+          return f.contentsFile(VKTHash::MD5Hash("Other bytes") + u".txt"_s);
+      } },
+    { "Extension", nullptr,
+      [](ContentURLChange &, VKTContent *content) { content->setExtension(u"md"_s); },
+      [](const ContentURLChange &f) {
+          return f.contentsFile(ContentURLChange::storedHash() + u".md"_s);
+      } },
+    { "ExtensionRemoved", nullptr,
+      [](ContentURLChange &, VKTContent *content) { content->setExtension(QString()); },
+      [](const ContentURLChange &f) { return f.contentsFile(ContentURLChange::storedHash()); } },
+    { "ChangeRolledBack",
+      [](ContentURLChange &, VKTContent *content) { content->setExtension(u"md"_s); },
+      [](ContentURLChange &f, VKTContent *) { f.libraryContext()->rollback(); },
+      [](const ContentURLChange &f) {
+          return f.contentsFile(ContentURLChange::storedHash() + u".txt"_s);
+      } },
+    { "LinkDataSet", nullptr,
+      [](ContentURLChange &f, VKTContent *content) { content->setLinkData(f.linkTo(u"a.txt"_s)); },
+      [](const ContentURLChange &f) { return f.linkedFile(u"a.txt"_s); } },
+    { "LinkDataReplaced",
+      [](ContentURLChange &f, VKTContent *content) { content->setLinkData(f.linkTo(u"a.txt"_s)); },
+      [](ContentURLChange &f, VKTContent *content) { content->setLinkData(f.linkTo(u"b.txt"_s)); },
+      [](const ContentURLChange &f) { return f.linkedFile(u"b.txt"_s); } },
+    { "LinkDataCleared",
+      [](ContentURLChange &f, VKTContent *content) { content->setLinkData(f.linkTo(u"a.txt"_s)); },
+      [](ContentURLChange &, VKTContent *content) { content->setLinkData(QByteArray()); },
+      [](const ContentURLChange &f) {
+          return f.contentsFile(ContentURLChange::storedHash() + u".txt"_s);
+      } },
+    { "LinkedFileRenamed",
+      [](ContentURLChange &f, VKTContent *content) { content->setLinkData(f.linkTo(u"a.txt"_s)); },
+      [](ContentURLChange &f, VKTContent *) {
+          EXPECT_TRUE(QFile::rename(f.linkedFile(u"a.txt"_s), f.linkedFile(u"renamed.txt"_s)));
+      },
+      [](const ContentURLChange &f) { return f.linkedFile(u"renamed.txt"_s); } },
+    { "DataFolder", nullptr,
+      [](ContentURLChange &f, VKTContent *) {
+          VKTModel::setDataURL(f.libraryContext(), f.otherDataURL());
+      },
+      [](const ContentURLChange &f) {
+          return f.contentsFile(ContentURLChange::storedHash() + u".txt"_s, f.otherDataURL());
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContentURLChange, ::testing::ValuesIn(contentURLCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,10 +4,12 @@
 // direction and a link of an entity to itself, with the code each must give (6, 7 or none). The
 // map cases are those a stale or disk-only map gets wrong: a duplicate whose first link is
 // unsaved in the parent of the validating child context, a link deleted in the context, links
-// that miss an end (no null keys), and links that differ only by relation. Backups and directed
-// links are checked where they keep state: an end set to none, the cached directed-link list
-// that must stay the same object until its links change, the two directions of one link, and
-// ends that were freed and must be fetched again by their IDs.
+// that miss an end (no null keys), links that differ only by relation, and an end that was
+// never inserted. Backups and directed links are checked where they keep state: an end set to
+// none, links fetched from the store (backups from the stored IDs, no objects made for the
+// ends), the cached directed-link list that must stay the same object until its links change,
+// the two directions of one link, and ends that were freed and must be fetched again by their
+// IDs.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -275,6 +277,83 @@ TEST_F(Links, MapLeavesOutLinksWithoutAnEndAndDeletedOnes)
     // Built after it: the unsaved deletion counts.
     EXPECT_FALSE(
         VKTLinkMap(context(), VKTLinkTypeTagQuotation).linksForSource(tags[0], quotations[1]));
+}
+
+// A map is asked about an end that was never inserted (no context, no ID): no link and no crash,
+// also with an unsaved link that has no source in the map's fetch.
+TEST_F(Links, MapReachesNoLinkFromAnObjectOutsideAnyContext)
+{
+    link(VKTLinkTypeTagQuotation, 0, 0);
+    link(VKTLinkTypeTagQuotation, 1, 0);
+    link(VKTLinkTypeTagQuotation, 1, 1)->setToOne(u"source"_s, nullptr);
+    link(VKTLinkTypeTagQuotation, 0, 1)->setToOne(u"target"_s, nullptr);
+    const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, context());
+    ASSERT_FALSE(map->linksBySource().isEmpty());
+    VKTTag outside(*VKTTag::entityInManagedObjectContext(context()));
+    ASSERT_EQ(outside.managedObjectContext(), nullptr);
+    for (VKTQuotation *quotation : quotations)
+        EXPECT_TRUE(
+            map->linksForSource(&outside, quotation).value_or(QList<VKTLink *> {}).isEmpty());
+    EXPECT_TRUE(map->linksForSource(tags[0], &outside).value_or(QList<VKTLink *> {}).isEmpty());
+    const auto stored = map->linksForSource(tags[1], quotations[0]); // the map still answers
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 1);
+}
+
+// Fetched links take their ends' backups from the stored IDs: neither loading a link (from a
+// fetch of values or by firing a fault) nor its awake makes the objects at its ends, and each
+// backup names its own end once it is read.
+TEST_F(Links, FetchedLinksBackUpTheirEndsWithoutMakingThem)
+{
+    VKTUser *user = VKTUser::insertInManagedObjectContext(context());
+    VKTLink *coding = link(VKTLinkTypeTagQuotation, 0, 1);
+    coding->setCreatingUser(user);
+    VKTLink *reverse = link(VKTLinkTypeTagQuotation, 1, 0); // the other ends, no creator
+    ASSERT_TRUE(context()->save());
+    struct Ends
+    {
+        Platform::ObjectID source, target, user;
+    };
+    const QHash<Platform::ObjectID, Ends> expected {
+        { coding->objectID(),
+          { tags[0]->objectID(), quotations[1]->objectID(), user->objectID() } },
+        { reverse->objectID(), { tags[1]->objectID(), quotations[0]->objectID(), {} } },
+    };
+    const QList<Platform::ObjectID> endIDs { tags[0]->objectID(), tags[1]->objectID(),
+                                             quotations[0]->objectID(), quotations[1]->objectID(),
+                                             user->objectID() };
+
+    for (const bool asFaults : { false, true }) {
+        SCOPED_TRACE(asFaults ? "fetched as faults" : "fetched with values");
+        stores.reopen();
+        Platform::ManagedObjectContext *fresh = stores.project();
+        Platform::FetchRequest request(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation));
+        request.returnsObjectsAsFaults = asFaults;
+        const auto fetched = fresh->fetch(request);
+        ASSERT_TRUE(fetched);
+        ASSERT_EQ(fetched->size(), 2);
+        for (Platform::ManagedObject *each : *fetched) {
+            each->willAccessValueForKey(QString());
+            EXPECT_FALSE(each->isFault());
+        }
+        for (const Platform::ObjectID &id : endIDs)
+            EXPECT_EQ(fresh->objectRegisteredForID(id), nullptr)
+                << id.debugDescription().toStdString();
+
+        for (Platform::ManagedObject *each : *fetched) {
+            auto *fetchedLink = dynamic_cast<VKTLink *>(each);
+            ASSERT_TRUE(fetchedLink);
+            const Ends ends = expected.value(fetchedLink->objectID());
+            ASSERT_TRUE(fetchedLink->sourceBackup());
+            ASSERT_TRUE(fetchedLink->targetBackup());
+            EXPECT_EQ(fetchedLink->sourceBackup()->objectID(), ends.source);
+            EXPECT_EQ(fetchedLink->targetBackup()->objectID(), ends.target);
+            EXPECT_EQ(fetchedLink->sourceBackup(), fetchedLink->sourceEntity());
+            EXPECT_EQ(fetchedLink->targetBackup(), fetchedLink->targetEntity());
+            const VKTUser *creator = fetchedLink->creatingUserBackup();
+            EXPECT_EQ(creator ? creator->objectID() : Platform::ObjectID(), ends.user);
+        }
+    }
 }
 
 TEST_F(Links, BackupsKeepTheLastEndsAndCreator)

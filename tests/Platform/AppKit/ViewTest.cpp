@@ -1,5 +1,6 @@
 // Views: the window hooks for every view of a moved subtree (with a controller told before its
-// view), only when the window changes, also for views reparented behind the view's back; then
+// view), only when the window changes, also for views reparented behind the view's back and for
+// views moved out of a window while it is being destroyed (by then no longer a Window); then
 // geometry. Geometry cases are a table of (frame, bounds, flipped, point) -> widget pixel, so
 // each case shows one rule: the default bounds, a bounds scale (the magnification case), a
 // bounds origin shift, and the unflipped y axis. Further cases cover subview placement inside a
@@ -146,6 +147,75 @@ TEST_F(ViewHookTest, ViewMadeWithAParentHearsOnTheNextPass)
     EXPECT_EQ(late->moves, 0);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return late->moves == 1; }));
 }
+
+// A content view that, when it goes away, hands the view it holds on to another place, as a
+// container gives back a view it only shows. Gone with its window, it runs while the window is
+// in QWidget's destructor, no longer a Window.
+class HandingBackView : public View
+{
+public:
+    explicit HandingBackView(QWidget *destination)
+        : destination(destination)
+    { }
+    ~HandingBackView() override
+    {
+        if (held)
+            held->moveToParentWidget(destination);
+    }
+    QPointer<View> held;
+    QPointer<QWidget> destination;
+};
+
+struct TeardownCase
+{
+    const char *name;
+    bool intoOtherWindow; // else to no parent
+};
+
+class ViewLeavingADyingWindowTest : public ViewHookTest,
+                                    public ::testing::WithParamInterface<TeardownCase>
+{
+};
+
+TEST_P(ViewLeavingADyingWindowTest, HearsTheMoveAndKeepsNoHoldOnTheOldWindow)
+{
+    auto *otherContent = new View;
+    window.setContentView(otherContent);
+    auto *dying = new Window;
+    auto *container = new HandingBackView(GetParam().intoOtherWindow ? otherContent : nullptr);
+    dying->setContentView(container);
+    auto *view = new HookView(u"view"_s, &log);
+    container->addSubview(view);
+    container->held = view;
+    ASSERT_EQ(view->platformWindow(), dying);
+    log.clear();
+
+    QPointer<View> survivor(view);
+    delete dying;
+    ASSERT_TRUE(survivor);
+    if (GetParam().intoOtherWindow) {
+        EXPECT_EQ(log,
+                  (QStringList { u"view:willMoveToWindow"_s, u"view:willMoveToSuperview"_s,
+                                 u"view:didMoveToSuperview"_s, u"view:didMoveToWindow"_s }));
+        EXPECT_EQ(view->superview(), otherContent);
+        EXPECT_EQ(view->platformWindow(), &window);
+        return;
+    }
+    EXPECT_EQ(log,
+              (QStringList { u"view:willLeaveWindow"_s, u"view:willMoveToSuperview"_s,
+                             u"view:didMoveToSuperview"_s, u"view:didLeaveWindow"_s }));
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    EXPECT_EQ(view->platformWindow(), nullptr);
+    // In no window now: joining one is a window change again.
+    log.clear();
+    otherContent->addSubview(view);
+    EXPECT_TRUE(log.contains(u"view:didMoveToWindow"_s)) << log.join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewLeavingADyingWindowTest,
+                         ::testing::Values(TeardownCase { "ToNoParent", false },
+                                           TeardownCase { "IntoAnotherWindow", true }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Geometry: where a point of the view's own coordinates lands in its widget.
 struct MappingCase
