@@ -209,10 +209,8 @@ bool ManagedObjectPrivate::takePrefetched()
     return counter && counter->load() == prefetchedAt;
 }
 
-void ManagedObjectPrivate::ensureLoaded()
+void ManagedObjectPrivate::loadFault()
 {
-    if (!fault)
-        return;
     fault = false;
     if (takePrefetched()) {
         q->awakeFromFetch();
@@ -277,7 +275,7 @@ void ManagedObjectPrivate::applyRow(const StoreValues &row)
     }
 }
 
-void ManagedObjectPrivate::ensureRelationshipLoaded(int index)
+void ManagedObjectPrivate::loadRelationshipMembers(int index)
 {
     ensureLoaded();
     RelationshipSlot &slot = values.relationships[index];

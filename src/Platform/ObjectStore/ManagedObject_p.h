@@ -238,10 +238,20 @@ struct ManagedObjectPrivate
     const RelationshipDescription &relationship(int index) const;
 
     // Loads the values of a fault. Const in spirit: loading changes no value.
-    void ensureLoaded();
+    void ensureLoaded()
+    {
+        if (fault)
+            loadFault();
+    }
+    void loadFault();
     // Whether the values fetched with the fault still stand; forgets that they came so.
     bool takePrefetched();
-    void ensureRelationshipLoaded(int index);
+    void ensureRelationshipLoaded(int index)
+    {
+        if (fault || !values.relationships.at(index).loaded)
+            loadRelationshipMembers(index);
+    }
+    void loadRelationshipMembers(int index);
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);
     // The same from a stored row (attributes and to-ones), without the snapshot in between.
