@@ -11,6 +11,9 @@
 
 namespace Platform {
 
+// Small enough for a variant to hold it in place (three words).
+static_assert(sizeof(ObjectID) <= 3 * sizeof(void *));
+
 struct ObjectID::Names
 {
     QString entity;
@@ -32,6 +35,25 @@ const ObjectID::Names *internNames(const QString &entity, const QString &root)
     return slot.get();
 }
 
+// The process's one copy of \a uuid (null for the null UUID). The last one asked for on this
+// thread answers without the lock: IDs are made by the thousand for one store.
+const QUuid *internStore(const QUuid &uuid)
+{
+    if (uuid.isNull())
+        return nullptr;
+    thread_local const QUuid *last = nullptr;
+    if (last && *last == uuid)
+        return last;
+    static QMutex mutex;
+    static QHash<QUuid, std::shared_ptr<const QUuid>> table;
+    QMutexLocker locker(&mutex);
+    auto &slot = table[uuid];
+    if (!slot)
+        slot = std::make_shared<const QUuid>(uuid);
+    last = slot.get();
+    return last;
+}
+
 const QString UriScheme = QStringLiteral("x-tavrel-store");
 
 } // namespace
@@ -46,8 +68,14 @@ ObjectID::ObjectID(const EntityDescription *entity, qint64 key, const QUuid &sto
                   : entity->m_objectIDNames ? entity->m_objectIDNames
                                             : namesFor(entity))
     , m_key(key)
-    , m_store(storeUUID)
+    , m_store(internStore(storeUUID))
 { }
+
+const QUuid &ObjectID::storeUUID() const
+{
+    static const QUuid none;
+    return m_store ? *m_store : none;
+}
 
 QString ObjectID::entityName() const
 {
@@ -71,7 +99,7 @@ bool ObjectID::rootsEqual(const ObjectID &other) const
 bool ObjectID::operator<(const ObjectID &other) const
 {
     if (m_store != other.m_store)
-        return m_store < other.m_store;
+        return storeUUID() < other.storeUUID();
     if (!rootsEqual(other)) {
         static const QString none;
         const QString &a = m_names ? m_names->root : none;
@@ -93,7 +121,7 @@ QUrl ObjectID::uriRepresentation() const
         return QUrl();
     QUrl url;
     url.setScheme(UriScheme);
-    url.setHost(m_store.toString(QUuid::WithoutBraces));
+    url.setHost(storeUUID().toString(QUuid::WithoutBraces));
     url.setPath(u'/' + entityName() + u"/p" + QString::number(m_key));
     return url;
 }

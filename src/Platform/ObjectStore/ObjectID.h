@@ -18,7 +18,8 @@ class ObjectModel;
     SQLiteStore::allocateObjectIDs), so an ID is permanent from the start and never rewritten;
     isTemporaryID() is always false for IDs made that way.
 
-    Immutable, trivially copyable (the entity names are interned once per process), hashable and
+    Immutable, trivially copyable (the entity names and store UUIDs are interned once per
+    process, so an ID is three words and a variant holds it without a heap block), hashable and
     safe to hand to any thread. Two IDs are equal when store, hierarchy and key match: a row is
     found by its hierarchy table and key, so an ID that names a super-entity of the row's entity
     (as a to-one whose destination has sub-entities may) still equals the exact one.
@@ -36,7 +37,7 @@ public:
     // The root of the entity's inheritance tree, which names the table.
     QString rootEntityName() const;
     qint64 key() const { return m_key; }
-    const QUuid &storeUUID() const { return m_store; }
+    const QUuid &storeUUID() const;
     bool isTemporaryID() const { return false; }
 
     QUrl uriRepresentation() const;
@@ -65,7 +66,7 @@ private:
 
     const Names *m_names = nullptr; // interned for the process, never freed
     qint64 m_key = 0;
-    QUuid m_store;
+    const QUuid *m_store = nullptr; // interned likewise: equal UUIDs, one address
 };
 
 size_t qHash(const ObjectID &id, size_t seed = 0) noexcept;
