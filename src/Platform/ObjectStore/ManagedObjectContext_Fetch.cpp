@@ -379,33 +379,52 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     if (!d->parent && !request.returnsObjectsAsFaults
         && d->changedObjectsOfEntity(request).isEmpty()
         && d->relatedChangeProbes(request).isEmpty()) {
+        PersistentStore *target = d->store();
+        if (!target) {
+            setError(error, noStoreError());
+            return std::nullopt;
+        }
         FetchRequest base = request;
         base.propertiesToFetch.clear();
-        const std::optional<QList<StoreRow>> rows = fetchDictionaries(base, error);
-        if (!rows)
-            return std::nullopt;
+        base.predicate = predicateWithObjectIDs(request.predicate);
+        // The objects are filled as the store reads their rows; they awake once the store is
+        // free again, since awakeFromFetch() may use it.
         QList<ManagedObject *> result;
-        result.reserve(rows->size());
-        for (const StoreRow &row : std::as_const(*rows)) {
+        QList<ManagedObject *> filled;
+        QString lastName; // interned entity names: the last one is known by its characters
+        const EntityDescription *lastEntity = nullptr;
+        const auto fill = [&](const StoreRow &row) {
             ManagedObject *object = d->registered.value(row.objectID);
             if (object && !object->isFault()) {
                 result.append(object);
-                continue;
+                return;
             }
-            const EntityDescription *entity = d->model.entityNamed(row.objectID.entityName());
-            if (!entity)
-                continue;
+            const QString name = row.objectID.entityName();
+            if (!lastEntity || name.constData() != lastName.constData()
+                || name.size() != lastName.size()) {
+                lastEntity = d->model.entityNamed(name);
+                lastName = name;
+            }
+            if (!lastEntity)
+                return;
             if (!object) {
-                object = d->makeObject(*entity);
+                object = d->makeObject(*lastEntity);
                 d->registerObject(object, row.objectID);
             }
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             od->fault = false;
             od->prefetched = false;
             od->applyRow(row.values);
-            object->awakeFromFetch();
+            filled.append(object);
             result.append(object);
-        }
+        };
+        bool fetched = false;
+        target->coordinator()->performAndWait(
+            [&] { fetched = target->sqliteStore().visitRows(base, fill, error); });
+        if (!fetched)
+            return std::nullopt;
+        for (ManagedObject *object : std::as_const(filled))
+            object->awakeFromFetch();
         return result;
     }
     // A root context takes the rows with the IDs: the faults keep their values until first

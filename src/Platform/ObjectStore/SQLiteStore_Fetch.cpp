@@ -63,6 +63,16 @@ public:
 
     std::optional<StoreRow> read(const SQLiteStatement &statement)
     {
+        StoreRow row;
+        if (!read(statement, row))
+            return std::nullopt;
+        return row;
+    }
+
+    // Fills \a row (its values emptied first, their room kept); false for a row of an entity
+    // the model lacks.
+    bool read(const SQLiteStatement &statement, StoreRow &row)
+    {
         // Rows of one entity follow each other: the plan of the last one usually serves.
         const char *name = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
         const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement.get(), 1) : 0);
@@ -72,9 +82,9 @@ public:
         }
         const ReadPlan *plan = m_lastPlan;
         if (!plan)
-            return std::nullopt;
-        StoreRow row;
+            return false;
         row.objectID = ObjectID(plan->entity, statement.columnInt64(0), d->storeUUID);
+        row.values.clear();
         row.values.reserve(qsizetype(plan->columns.size()));
         for (const ReadPlan::Column &column : plan->columns) {
             const QVariant stored = statement.column(column.index);
@@ -87,7 +97,7 @@ public:
                                   QVariant::fromValue(ObjectID(column.destination,
                                                                stored.toLongLong(), d->storeUUID)));
         }
-        return row;
+        return true;
     }
 
 private:
@@ -374,7 +384,8 @@ static std::optional<FetchPlan> planFetch(SQLiteStorePrivate *d, const FetchRequ
 }
 
 std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const FetchRequest &request,
-                                               bool idsOnly, Error *error)
+                                               bool idsOnly, Error *error,
+                                               const SQLiteStore::RowVisitor &visit = {})
 {
     const std::optional<FetchPlan> plan = planFetch(d, request, error);
     if (!plan)
@@ -422,17 +433,24 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
         setError(error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
         return std::nullopt;
     }
+    // When SQL does all the work and the rows need nothing more, a visitor sees each row as it
+    // is read, all in one reused row.
+    const bool projected = !request.propertiesToFetch.isEmpty() && !wanted.isEmpty();
+    const bool streamed = visit && sqlOrder && (request.propertiesToFetch.isEmpty() || projected);
     QList<StoreRow> rows;
+    StoreRow row;
     int rc;
     while ((rc = statement.step()) == SQLITE_ROW) {
-        std::optional<StoreRow> row = reader.read(statement);
-        if (!row) {
+        if (!reader.read(statement, row)) {
             setError(error,
                      Error::make(CocoaErrorDomain, FileReadCorruptFileError,
                                  QStringLiteral("A row names an entity the model lacks.")));
             return std::nullopt;
         }
-        rows += std::move(*row);
+        if (streamed)
+            visit(row);
+        else
+            rows += row;
     }
     if (rc != SQLITE_DONE) {
         setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
@@ -482,6 +500,11 @@ std::optional<QList<StoreRow>> fetchRowsLocked(SQLiteStorePrivate *d, const Fetc
         if (access.failed())
             return std::nullopt;
     }
+    if (visit && !streamed) {
+        for (const StoreRow &kept : std::as_const(rows))
+            visit(kept);
+        rows.clear();
+    }
     return rows;
 }
 
@@ -489,6 +512,12 @@ std::optional<QList<StoreRow>> SQLiteStore::fetchRows(const FetchRequest &reques
 {
     QMutexLocker locker(&d->mutex);
     return fetchRowsLocked(d.get(), request, false, error);
+}
+
+bool SQLiteStore::visitRows(const FetchRequest &request, const RowVisitor &visit, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    return fetchRowsLocked(d.get(), request, false, error, visit).has_value();
 }
 
 std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &request,

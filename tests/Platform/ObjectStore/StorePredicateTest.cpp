@@ -228,6 +228,18 @@ QStringList labels(const std::optional<QList<StoreRow>> &rows)
     return result;
 }
 
+// The labels of the rows visitRows() hands out, which must be those fetchRows() answers
+// (streamed one by one when SQL does all the work, from the finished list otherwise).
+QStringList visitedLabels(SQLiteStore &store, const FetchRequest &request)
+{
+    QStringList result;
+    Error error;
+    const bool visited = store.visitRows(
+        request, [&](const StoreRow &row) { result += PredicateStore::label(row); }, &error);
+    EXPECT_TRUE(visited) << error.debugDescription().toStdString();
+    return result;
+}
+
 class PredicateAgreement : public ::testing::TestWithParam<PredicateCase>
 {
 };
@@ -249,6 +261,7 @@ TEST_P(PredicateAgreement, SameRowsInMemoryAndInSQL)
     const auto inMemory = fixture.store().fetchRows(request, &error);
     ASSERT_TRUE(inMemory) << error.debugDescription().toStdString();
     EXPECT_EQ(labels(inMemory), c.expected) << "in memory";
+    EXPECT_EQ(visitedLabels(fixture.store(), request), c.expected) << "visited, in memory";
 
     request.evaluation = FetchRequest::Evaluation::SQLOnly;
     EXPECT_EQ(fixture.store().canTranslate(request), c.translatable);
@@ -256,6 +269,7 @@ TEST_P(PredicateAgreement, SameRowsInMemoryAndInSQL)
         const auto inSQL = fixture.store().fetchRows(request, &error);
         ASSERT_TRUE(inSQL) << error.debugDescription().toStdString();
         EXPECT_EQ(labels(inSQL), c.expected) << "in SQL";
+        EXPECT_EQ(visitedLabels(fixture.store(), request), c.expected) << "visited, in SQL";
         const std::optional<qint64> count = fixture.store().countForFetchRequest(request, &error);
         ASSERT_TRUE(count) << error.debugDescription().toStdString();
         EXPECT_EQ(*count, c.expected.size());
@@ -528,6 +542,9 @@ TEST_P(SortAgreement, SameOrderInMemoryAndInSQL)
     const auto sqlRows = fixture.store().fetchRows(request, &error);
     ASSERT_TRUE(sqlRows) << error.debugDescription().toStdString();
     EXPECT_EQ(labels(sqlRows), inMemory);
+    EXPECT_EQ(visitedLabels(fixture.store(), request), inMemory) << "visited, in SQL";
+    request.evaluation = FetchRequest::Evaluation::InMemory;
+    EXPECT_EQ(visitedLabels(fixture.store(), request), inMemory) << "visited, in memory";
     if (!c.expected.isEmpty()) {
         EXPECT_EQ(inMemory, c.expected);
     }
