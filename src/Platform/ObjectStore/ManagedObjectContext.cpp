@@ -53,11 +53,6 @@ ObjectSet objectSet(const QSet<ManagedObject *> &objects)
     return set;
 }
 
-QVariant objectSetVariant(const QSet<ManagedObject *> &objects)
-{
-    return QVariant::fromValue(objectSet(objects));
-}
-
 } // namespace
 
 QList<ManagedObject *> objectsInNotification(const Notification &notification, const QString &key)
@@ -616,7 +611,7 @@ void ManagedObjectContextPrivate::postDidChange(const ObjectSet &insertedNow,
     if (!deletedNow.isEmpty())
         info.insert(NSDeletedObjectsKey, QVariant::fromValue(deletedNow));
     if (!refreshed.isEmpty())
-        info.insert(NSRefreshedObjectsKey, objectSetVariant(refreshed));
+        info.insert(NSRefreshedObjectsKey, QVariant::fromValue(objectSet(refreshed)));
     NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification, q,
                                              info);
 }
