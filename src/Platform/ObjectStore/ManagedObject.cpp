@@ -12,6 +12,7 @@
 #include <QtCore/QScopeGuard>
 
 #include <atomic>
+#include <bit>
 #include <mutex>
 
 namespace Platform {
@@ -172,6 +173,58 @@ Error validationError(ManagedObject *object, qint64 code, const QString &key, co
 }
 
 } // namespace
+
+// --- MemberIndex -----------------------------------------------------------------------------
+
+MemberIndex::MemberIndex(qsizetype members)
+{
+    size_t size = 32;
+    while (size < 2 * size_t(members))
+        size *= 2;
+    m_slots.assign(size, nullptr);
+    m_shift = 64 - std::countr_zero(size);
+}
+
+void MemberIndex::grow()
+{
+    std::vector<ManagedObject *> old(m_slots.size() * 2, nullptr);
+    old.swap(m_slots);
+    --m_shift;
+    for (ManagedObject *object : old) {
+        if (!object)
+            continue;
+        size_t slot = home(object);
+        while (m_slots[slot])
+            slot = (slot + 1) & mask();
+        m_slots[slot] = object;
+    }
+    m_missed = nullptr;
+}
+
+bool MemberIndex::remove(ManagedObject *object)
+{
+    size_t slot = home(object);
+    while (m_slots[slot] != object) {
+        if (!m_slots[slot])
+            return false;
+        slot = (slot + 1) & mask();
+    }
+    // Backward shift: every later entry of the run whose home does not lie cyclically in
+    // (slot, next] moves into the gap, so no search stops early at it.
+    for (size_t next = (slot + 1) & mask(); m_slots[next]; next = (next + 1) & mask()) {
+        const size_t wanted = home(m_slots[next]);
+        const bool staysPut = slot <= next ? (slot < wanted && wanted <= next)
+                                           : (slot < wanted || wanted <= next);
+        if (staysPut)
+            continue;
+        m_slots[slot] = m_slots[next];
+        slot = next;
+    }
+    m_slots[slot] = nullptr;
+    --m_size;
+    m_missed = nullptr;
+    return true;
+}
 
 // --- ManagedObjectPrivate --------------------------------------------------------------------
 

@@ -7,20 +7,76 @@
 #include "Platform/ObjectStore/StoreValues.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSharedData>
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 
 class EntityDescription;
 class RelationshipDescription;
 
+// The membership of a large relationship: the member pointers in an open-addressing table
+// (linear probing, a power-of-two size, at most half full). The slot where the last search for
+// an absent object ended is remembered, so adding that object next needs no second search.
+// Shared between copies of its MemberSet, which detach before they change it.
+class MemberIndex : public QSharedData
+{
+public:
+    explicit MemberIndex(qsizetype members);
+
+    qsizetype size() const { return m_size; }
+    bool contains(ManagedObject *object) const
+    {
+        size_t slot = home(object);
+        while (ManagedObject *held = m_slots[slot]) {
+            if (held == object)
+                return true;
+            slot = (slot + 1) & mask();
+        }
+        m_missed = object;
+        m_missedSlot = slot;
+        return false;
+    }
+    // Adds \a object; false when it is a member already.
+    bool insert(ManagedObject *object)
+    {
+        if (m_missed != object && contains(object))
+            return false;
+        if (2 * (m_size + 1) > qsizetype(m_slots.size())) {
+            grow();
+            contains(object);
+        }
+        m_slots[m_missedSlot] = object;
+        ++m_size;
+        m_missed = nullptr;
+        return true;
+    }
+    bool remove(ManagedObject *object);
+
+private:
+    size_t mask() const { return m_slots.size() - 1; }
+    size_t home(ManagedObject *object) const
+    {
+        // Fibonacci hashing: the high bits of the product, spread over the table.
+        return size_t((quint64(quintptr(object)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+    void grow();
+
+    std::vector<ManagedObject *> m_slots; // nullptr: free
+    qsizetype m_size = 0;
+    int m_shift = 64;
+    mutable ManagedObject *m_missed = nullptr;
+    mutable size_t m_missedSlot = 0;
+};
+
 // The members of one relationship: distinct objects in order. A single member (every to-one)
-// is kept inline; more are a list, searched linearly while small and through a hash of
-// positions from MemberSet::IndexedFrom members on. Copies share their data.
+// is kept inline; more are a list, searched linearly while small and through a MemberIndex
+// from MemberSet::IndexedFrom members on. Copies share their data.
 class MemberSet
 {
 public:
@@ -43,16 +99,23 @@ public:
     const_iterator begin() const { return m_values.isEmpty() ? &m_single : m_values.constData(); }
     const_iterator end() const { return begin() + count(); }
 
+    bool contains(ManagedObject *object) const
+    {
+        if (m_values.isEmpty())
+            return m_single && m_single == object;
+        if (const MemberIndex *index = m_index.constData())
+            return index->contains(object);
+        return m_values.contains(object);
+    }
     qint64 indexOf(ManagedObject *object) const
     {
         if (m_values.isEmpty())
             return m_single && m_single == object ? 0 : NotFound;
-        if (!m_positions.isEmpty())
-            return m_positions.value(object, NotFound);
+        if (const MemberIndex *index = m_index.constData(); index && !index->contains(object))
+            return NotFound;
         const qsizetype index = m_values.indexOf(object);
         return index < 0 ? NotFound : index;
     }
-    bool contains(ManagedObject *object) const { return indexOf(object) != NotFound; }
     // Adds \a object at \a index (the end when out of range) unless present.
     bool insert(qsizetype index, ManagedObject *object)
     {
@@ -71,22 +134,18 @@ public:
         const qsizetype size = m_values.size();
         if (index < 0 || index > size)
             index = size;
-        if (m_positions.isEmpty()) {
-            if (m_values.contains(object))
+        if (m_index.constData()) {
+            if (!m_index->insert(object))
                 return false;
-            m_values.insert(index, object);
-            reindexFrom(index);
-            return true;
-        }
-        // One look-up finds the object present or makes its entry.
-        const qsizetype indexed = m_positions.size();
-        qint64 &position = m_positions[object];
-        if (m_positions.size() == indexed)
+        } else if (m_values.contains(object)) {
             return false;
-        position = index;
+        }
         m_values.insert(index, object);
-        if (index < size)
-            reindexFrom(index + 1);
+        if (!m_index.constData() && m_values.size() >= IndexedFrom) {
+            m_index = new MemberIndex(m_values.size());
+            for (ManagedObject *member : std::as_const(m_values))
+                m_index->insert(member);
+        }
         return true;
     }
     bool append(ManagedObject *object) { return insert(count(), object); }
@@ -104,22 +163,21 @@ public:
             m_single = nullptr;
             return;
         }
-        if (!m_positions.isEmpty())
-            m_positions.remove(m_values.at(index));
+        if (m_index.constData())
+            m_index->remove(m_values.at(index));
         m_values.removeAt(index);
         if (m_values.size() == 1) {
             m_single = m_values.first();
             m_values.clear();
-            m_positions.clear();
-            return;
         }
-        reindexFrom(index);
+        if (m_values.size() < IndexedFrom)
+            m_index.reset();
     }
     void clear()
     {
         m_single = nullptr;
         m_values.clear();
-        m_positions.clear();
+        m_index.reset();
     }
     bool operator==(const MemberSet &other) const
     {
@@ -127,21 +185,9 @@ public:
     }
 
 private:
-    void reindexFrom(qsizetype index)
-    {
-        if (m_values.size() < IndexedFrom) {
-            m_positions.clear();
-            return;
-        }
-        if (m_positions.isEmpty())
-            index = 0;
-        for (qsizetype i = index; i < m_values.size(); ++i)
-            m_positions.insert(m_values.at(i), i);
-    }
-
     ManagedObject *m_single = nullptr; // the member while there is at most one
     QList<ManagedObject *> m_values; // the members from two on
-    QHash<ManagedObject *, qint64> m_positions;
+    QSharedDataPointer<MemberIndex> m_index; // from IndexedFrom members on
 };
 
 // One relationship's value. Not loaded: the members are not known yet (a to-many nobody read,
