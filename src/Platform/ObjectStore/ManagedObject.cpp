@@ -356,7 +356,7 @@ void ManagedObjectPrivate::loadRelationshipMembers(int index)
     filled.members = members;
     filled.clearPending();
     // Loading changes no value: the snapshots learn the members too.
-    for (std::optional<ObjectState> *state : { &committed, &batchStart }) {
+    for (OptionalState *state : { &committed, &batchStart }) {
         if (*state && !(*state)->relationships.at(index).loaded)
             (*state)->relationships[index] = filled;
     }

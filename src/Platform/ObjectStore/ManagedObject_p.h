@@ -12,6 +12,7 @@
 #include <QtCore/QVariant>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -236,6 +237,42 @@ struct ObjectState
     QList<RelationshipSlot> relationships;
 };
 
+// An object state that may be absent, held out of line: most objects never keep one, and the
+// absent case costs a pointer. Copies copy the state (itself cheap to copy).
+class OptionalState
+{
+public:
+    OptionalState() = default;
+    OptionalState(const OptionalState &other)
+        : m_state(other.m_state ? std::make_unique<ObjectState>(*other.m_state) : nullptr)
+    {
+    }
+    OptionalState &operator=(const OptionalState &other)
+    {
+        if (this != &other)
+            m_state = other.m_state ? std::make_unique<ObjectState>(*other.m_state) : nullptr;
+        return *this;
+    }
+    OptionalState &operator=(const ObjectState &state)
+    {
+        if (m_state)
+            *m_state = state;
+        else
+            m_state = std::make_unique<ObjectState>(state);
+        return *this;
+    }
+
+    explicit operator bool() const { return m_state != nullptr; }
+    ObjectState &operator*() { return *m_state; }
+    const ObjectState &operator*() const { return *m_state; }
+    ObjectState *operator->() { return m_state.get(); }
+    const ObjectState *operator->() const { return m_state.get(); }
+    void reset() { m_state.reset(); }
+
+private:
+    std::unique_ptr<ObjectState> m_state;
+};
+
 // Values as they travel between contexts and from the store: relationships as IDs; a
 // relationship that is not known is nullopt.
 struct ObjectSnapshot
@@ -253,6 +290,13 @@ struct ManagedObjectPrivate
     ObjectID objectID;
     ObjectState values;
 
+    // The saved (or loaded) state, kept once the object changes after a save.
+    OptionalState committed;
+    // The state at the start of the pending batch (since the last processPendingChanges).
+    OptionalState batchStart;
+    // See prefetched.
+    quint64 prefetchedAt = 0;
+
     bool fault = false;
     // Since the last save.
     bool inserted = false;
@@ -262,20 +306,16 @@ struct ManagedObjectPrivate
     bool removed = false;
     // Deleted, and the delete rules applied.
     bool deleteProcessed = false;
-    // The saved (or loaded) state, kept once the object changes after a save.
-    std::optional<ObjectState> committed;
 
-    // The pending batch (since the last processPendingChanges).
+    // In the pending batch.
     bool inBatch = false;
     bool batchExisted = true; // whether the object existed (registered, not deleted) before it
-    std::optional<ObjectState> batchStart;
 
     // Set while the context fills values (loading, merging): no change tracking.
     bool applying = false;
     // A fault whose values came with a fetch of its row: they stand while the context's store
     // counter (ManagedObjectContextPrivate::prefetchCounter) still reads prefetchedAt.
     bool prefetched = false;
-    quint64 prefetchedAt = 0;
 
     int attributeIndex(const QString &key) const;
     int relationshipIndex(const QString &key) const;
