@@ -1174,16 +1174,12 @@ bool validateProperties(ManagedObject &object, Error *error)
         const QString &key = i < attributes.size() ? attributes[i].name()
                                                    : relationships[i - attributes.size()].name();
         // The stored value, as valueForKey() gives it.
-        QVariant current;
-        if (i < attributes.size()) {
-            current = d->values.attributes.at(qsizetype(i));
-        } else {
-            const int index = int(i - attributes.size());
+        const int index = int(i) - int(attributes.size()); // of the relationship
+        if (index >= 0)
             d->ensureRelationshipLoaded(index);
-            current = membersVariant(relationships[size_t(index)],
-                                     d->values.relationships.at(index).members);
-        }
-        QVariant value = current;
+        QVariant value = index < 0 ? d->values.attributes.at(qsizetype(i))
+                                   : membersVariant(relationships[size_t(index)],
+                                                    d->values.relationships.at(index).members);
         Error failure;
         scope.key = &key;
         scope.attribute = i < attributes.size() ? &attributes[i] : nullptr;
@@ -1197,7 +1193,7 @@ bool validateProperties(ManagedObject &object, Error *error)
             continue;
         }
         // A validator that replaced the value: store the replacement without notice.
-        if (i < attributes.size() && !sameValue(value, current))
+        if (i < attributes.size() && !sameValue(value, d->values.attributes.at(qsizetype(i))))
             object.setPrimitiveValue(key, value);
     }
     if (errors.isEmpty())

@@ -133,12 +133,12 @@ void appendFlattened(QList<Error> &errors, const Error &error)
 
 } // namespace
 
-bool ManagedObjectContextPrivate::validateChanges(Error *error,
-                                                  QList<ManagedObject *> *sortedInserted)
+bool ManagedObjectContextPrivate::validateChanges(Error *error, SortedObjects *sortedInserted)
 {
     QList<Error> errors;
-    *sortedInserted = sortedByID(inserted);
-    for (ManagedObject *object : std::as_const(*sortedInserted)) {
+    sortedInserted->from = inserted;
+    sortedInserted->objects = sortedByID(inserted);
+    for (ManagedObject *object : std::as_const(sortedInserted->objects)) {
         Error failure;
         if (!object->isDeleted() && !object->validateForInsert(&failure))
             appendFlattened(errors, failure);
@@ -189,14 +189,13 @@ bool ManagedObjectContext::saveChanges(Error *error)
     for (ManagedObject *object : saving)
         object->willSave();
     processPendingChanges();
-    QList<ManagedObject *> sortedInserted;
+    ManagedObjectContextPrivate::SortedObjects sortedInserted;
     if (!d->validateChanges(error, &sortedInserted))
         return false;
     return d->parent ? d->saveToParent(error) : d->saveToStore(error, sortedInserted);
 }
 
-bool ManagedObjectContextPrivate::saveToStore(Error *error,
-                                              const QList<ManagedObject *> &sortedInserted)
+bool ManagedObjectContextPrivate::saveToStore(Error *error, const SortedObjects &sortedInserted)
 {
     PersistentStore *target = store();
     if (!target) {
@@ -207,15 +206,16 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error,
     StoreChangeSet changes;
     IDVariants idVariants;
     QList<ObjectID> insertedIDs, updatedIDs, deletedIDs;
-    // In key order: the store's B-trees take appended rows fastest. Validation cannot insert
-    // objects, but a validator that did is not left out. The rows are made as the store
-    // writes them.
-    const QList<ManagedObject *> ordered
-        = sortedInserted.size() == inserted.size() ? sortedInserted : sortedByID(inserted);
+    // In key order: the store's B-trees take appended rows fastest. Validation should not
+    // insert or delete objects, but a validator that did is not left out. The rows are made as
+    // the store writes them.
+    const SortedObjects ordered = sortedInserted.from == inserted
+        ? sortedInserted
+        : SortedObjects { inserted, sortedByID(inserted) };
     QList<const ManagedObjectPrivate *> insertedObjects;
-    insertedObjects.reserve(ordered.size());
-    insertedIDs.reserve(ordered.size());
-    for (ManagedObject *object : ordered) {
+    insertedObjects.reserve(ordered.objects.size());
+    insertedIDs.reserve(ordered.objects.size());
+    for (ManagedObject *object : ordered.objects) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->deleted)
             continue;
@@ -250,7 +250,7 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error,
     }
     if (!saved)
         return false;
-    finishSave(insertedIDs, updatedIDs, deletedIDs);
+    finishSave(insertedIDs, updatedIDs, deletedIDs, &ordered);
     return true;
 }
 
@@ -380,18 +380,27 @@ void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &change
 
 void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
                                              const QList<ObjectID> &updatedIDs,
-                                             const QList<ObjectID> &deletedIDs)
+                                             const QList<ObjectID> &deletedIDs,
+                                             const SortedObjects *insertedInOrder)
 {
     // The saved objects go straight into the sets the notification carries.
     ObjectSet savedInserted, savedUpdated, savedDeleted;
     savedInserted.reserve(inserted.size());
     savedUpdated.reserve(updated.size());
-    for (ManagedObject *object : std::exchange(inserted, {})) {
+    const QList<ManagedObject *> insertedObjects = insertedInOrder && insertedInOrder->from == inserted
+        ? insertedInOrder->objects
+        : inserted.values();
+    inserted.clear();
+    QList<ManagedObject *> stillInserted;
+    stillInserted.reserve(insertedObjects.size());
+    for (ManagedObject *object : insertedObjects) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         od->inserted = false;
         od->committed.reset();
-        if (!od->deleted)
+        if (!od->deleted) {
             savedInserted.insert(object);
+            stillInserted.append(object);
+        }
     }
     for (ManagedObject *object : std::exchange(updated, {})) {
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
@@ -408,7 +417,9 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
         if (wasStored)
             savedDeleted.insert(object);
     }
-    for (const ObjectSet *saved : { &savedInserted, &savedUpdated, &savedDeleted }) {
+    for (ManagedObject *object : std::as_const(stillInserted))
+        object->didSave();
+    for (const ObjectSet *saved : { &savedUpdated, &savedDeleted }) {
         for (Object *object : *saved)
             static_cast<ManagedObject *>(object)->didSave();
     }

@@ -137,14 +137,25 @@ struct ManagedObjectContextPrivate
 
     // --- saving ---
     // Validates the pending changes; \a sortedInserted gets the inserted objects in ID order.
-    bool validateChanges(Error *error, QList<ManagedObject *> *sortedInserted);
-    // \a sortedInserted: the inserted objects in ID order, as validateChanges() gave them.
-    bool saveToStore(Error *error, const QList<ManagedObject *> &sortedInserted);
+    // Inserted objects in ID order (their order in memory as well), with the set they were
+    // sorted from: while the context's set is unchanged the two share their data, so
+    // comparing them costs nothing.
+    struct SortedObjects
+    {
+        QSet<ManagedObject *> from;
+        QList<ManagedObject *> objects;
+    };
+    bool validateChanges(Error *error, SortedObjects *sortedInserted);
+    // \a sortedInserted as validateChanges() gave it.
+    bool saveToStore(Error *error, const SortedObjects &sortedInserted);
     bool saveToParent(Error *error);
     ContextChanges collectChanges() const;
     void applyChildChanges(const ContextChanges &changes);
+    // \a insertedInOrder, while still sorted from the inserted objects, is the order they
+    // are finished in.
     void finishSave(const QList<ObjectID> &insertedIDs, const QList<ObjectID> &updatedIDs,
-                    const QList<ObjectID> &deletedIDs);
+                    const QList<ObjectID> &deletedIDs,
+                    const SortedObjects *insertedInOrder = nullptr);
 
     // --- fetching ---
     // \a storeRows, when given, gets the rows the store answered with (every value of each; a
