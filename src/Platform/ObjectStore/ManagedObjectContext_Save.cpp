@@ -79,8 +79,8 @@ private:
     QHash<ManagedObject *, QVariant> m_variants;
 };
 
-// Fills \a row (empty) with the values of \a object for the store; \a keys limits them to those
-// properties (all when null).
+// Fills \a row with the values of \a object for the store, replacing what it held; \a keys
+// limits them to those properties (all when null).
 void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVariants &ids,
                   StoreRow &row)
 {
@@ -88,11 +88,12 @@ void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
     const auto &attributes = entity.attributes();
     const auto &relationships = entity.relationships();
     row.values.reserve(qsizetype(attributes.size() + relationships.size()));
+    qsizetype filled = 0;
     for (size_t i = 0; i < attributes.size(); ++i) {
         const AttributeDescription &attribute = attributes[i];
         if (attribute.isTransient() || (keys && !keys->contains(attribute.name())))
             continue;
-        row.values.append(attribute.name(), od.values.attributes.at(qsizetype(i)));
+        row.values.assign(filled++, attribute.name(), od.values.attributes.at(qsizetype(i)));
     }
     for (size_t i = 0; i < relationships.size(); ++i) {
         const RelationshipDescription &relationship = relationships[i];
@@ -102,16 +103,17 @@ void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
         if (!slot.loaded && !slot.hasPendingIDs)
             continue;
         if (relationship.isToMany()) {
-            row.values.append(relationship.name(), QVariant::fromValue(slotIDs(slot)));
+            row.values.assign(filled++, relationship.name(), QVariant::fromValue(slotIDs(slot)));
         } else if (slot.loaded) {
-            row.values.append(relationship.name(),
+            row.values.assign(filled++, relationship.name(),
                               slot.members.isEmpty() ? QVariant() : ids.of(slot.members.first()));
         } else {
-            row.values.append(relationship.name(),
+            row.values.assign(filled++, relationship.name(),
                               slot.pendingOne.isNull() ? QVariant()
                                                        : QVariant::fromValue(slot.pendingOne));
         }
     }
+    row.values.truncate(filled);
 }
 
 StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVariants &ids)

@@ -132,6 +132,11 @@ bool SQLiteStatement::bindValue(int index, const QVariant &value)
     return rc == SQLITE_OK;
 }
 
+bool SQLiteStatement::bindInteger(int index, qint64 value)
+{
+    return sqlite3_bind_int64(m_statement, index, value) == SQLITE_OK;
+}
+
 bool SQLiteStatement::bindText(int index, const QByteArray &utf8)
 {
     return bindBytes(index, utf8, true);

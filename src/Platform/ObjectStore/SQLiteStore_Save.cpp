@@ -50,7 +50,6 @@ public:
         StoreRow made;
         for (qsizetype i = 0; i < changes.madeRowIDs.size(); ++i) {
             made.objectID = changes.madeRowIDs.at(i);
-            made.values.clear();
             changes.makeRow(i, made);
             bool hasLists = false;
             if (!insertRow(made, &hasLists))
@@ -213,7 +212,13 @@ private:
                 QStringLiteral("The object %1 cannot be the “%2” of %3.")
                     .arg(target.debugDescription(), relationship.name(), source.debugDescription()),
                 source, relationship.name());
-        m_targets[relationship.destinationEntity()->rootEntity()].insert(target.key());
+        // Rows in turn often point at one object: it is noted once.
+        const EntityDescription *root = relationship.destinationEntity()->rootEntity();
+        if (root != m_lastTargetRoot || target.key() != m_lastTargetKey) {
+            m_targets[root].insert(target.key());
+            m_lastTargetRoot = root;
+            m_lastTargetKey = target.key();
+        }
         *key = target.key();
         return true;
     }
@@ -235,6 +240,53 @@ private:
                         QStringLiteral("“%1” is a required value.").arg(attribute.name()), id,
                         attribute.name());
         *stored = StoreQueryTranslator::storageValue(coerced);
+        return true;
+    }
+
+    // Binds \a value of \a attribute at \a index unless \a *bound is false already (then
+    // only checks it). A value in its stored form already, as every value of an object is,
+    // is bound as it stands; others go through attributeValue().
+    bool bindAttribute(SQLiteStatement &statement, int index, const ObjectID &id,
+                       const AttributeDescription &attribute, const QVariant &value, bool *bound)
+    {
+        const int type = value.typeId();
+        switch (attribute.attributeType()) {
+        case AttributeType::String:
+            if (type == QMetaType::QString) {
+                *bound = *bound
+                    && statement.bindText(index,
+                                          static_cast<const QString *>(value.constData())->toUtf8());
+                return true;
+            }
+            break;
+        case AttributeType::Binary:
+        case AttributeType::Transformable:
+            if (type == QMetaType::QByteArray) {
+                *bound = *bound
+                    && statement.bindBlob(index, *static_cast<const QByteArray *>(value.constData()));
+                return true;
+            }
+            break;
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+            if (type == QMetaType::LongLong) {
+                qint64 minimum = 0, maximum = 0;
+                attribute.integerRange(&minimum, &maximum);
+                const qint64 integer = *static_cast<const qint64 *>(value.constData());
+                if (integer >= minimum && integer <= maximum) {
+                    *bound = *bound && statement.bindInteger(index, integer);
+                    return true;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        QVariant stored;
+        if (!attributeValue(id, attribute, value, &stored))
+            return false;
+        *bound = *bound && statement.bindValue(index, stored);
         return true;
     }
 
@@ -308,18 +360,16 @@ private:
             return false;
         SQLiteStatement statement(plan->statement);
         int index = 1;
-        bool bound = statement.bindValue(index++, row.objectID.key())
+        bool bound = statement.bindInteger(index++, row.objectID.key())
             && statement.bindText(index++, plan->entityName);
         qsizetype known = 0; // keys of the row that the plan consumed
         qsizetype cursor = 0; // rows usually list their keys in the plan's order
         for (const AttributeDescription *attribute : plan->attributes) {
             const auto it = row.values.constFind(attribute->name(), &cursor);
             known += it != row.values.cend();
-            QVariant stored;
-            if (!attributeValue(row.objectID, *attribute,
-                                it != row.values.cend() ? *it : attribute->defaultValue(), &stored))
+            if (!bindAttribute(statement, index++, row.objectID, *attribute,
+                               it != row.values.cend() ? *it : attribute->defaultValue(), &bound))
                 return false;
-            bound = bound && statement.bindValue(index++, stored);
         }
         for (const RelationshipDescription *relationship : plan->toOnes) {
             const auto it = row.values.constFind(relationship->name(), &cursor);
@@ -680,6 +730,8 @@ private:
     size_t m_nextRecent = 0;
     std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
     QHash<const EntityDescription *, QSet<qint64>> m_targets; // tree root -> keys pointed at
+    const EntityDescription *m_lastTargetRoot = nullptr; // the last key noted in m_targets
+    qint64 m_lastTargetKey = 0;
     QHash<const EntityDescription *, qint64> m_highestKeys; // tree root -> highest inserted key
 };
 

@@ -39,6 +39,8 @@ public:
     bool bindValue(int index, const QVariant &value);
     // Binds UTF-8 text (held like the other bound bytes).
     bool bindText(int index, const QByteArray &utf8);
+    bool bindBlob(int index, const QByteArray &bytes) { return bindBytes(index, bytes, false); }
+    bool bindInteger(int index, qint64 value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     QVariant column(int index) const;

@@ -42,7 +42,9 @@ struct StoreChangeSet
     QList<ObjectID> deletedObjectIDs;
     // More rows to insert, after insertedRows, made one at a time as the save reaches them so
     // that a large save never holds all of them at once: their IDs in order, and what fills
-    // the values of the row with the ID at an index (the row comes with that ID and no values).
+    // the values of the row with the ID at an index. The row comes with that ID and the values
+    // of the row made before it, which the call replaces (StoreValues::assign() and truncate()
+    // keep the entries, so rows of one entity in turn copy no keys).
     QList<ObjectID> madeRowIDs = {};
     std::function<void(qsizetype index, StoreRow &row)> makeRow = {};
 

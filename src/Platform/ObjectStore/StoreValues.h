@@ -75,6 +75,26 @@ public:
     {
         m_entries.append(Entry { key, value });
     }
+    // Sets the entry at \a position (the end: a new one) to \a key and \a value. Refilling a
+    // row with the keys of the row it held before changes values only, never copying a key.
+    void assign(qsizetype position, const QString &key, const QVariant &value)
+    {
+        if (position == m_entries.size()) {
+            m_entries.append(Entry { key, value });
+            return;
+        }
+        Entry &entry = m_entries[position];
+        // The same characters need no copy.
+        if (entry.key.constData() != key.constData() || entry.key.size() != key.size())
+            entry.key = key;
+        entry.value = value;
+    }
+    // Keeps the first \a count entries.
+    void truncate(qsizetype count)
+    {
+        if (count < m_entries.size())
+            m_entries.resize(count);
+    }
     bool remove(const QString &key)
     {
         return m_entries.removeIf([&](const Entry &entry) { return entry.key == key; }) > 0;
