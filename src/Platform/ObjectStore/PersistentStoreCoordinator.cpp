@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -48,9 +49,17 @@ struct PersistentStoreCoordinator::Private
 {
     mutable std::recursive_mutex mutex;
     std::vector<std::unique_ptr<PersistentStore>> stores;
-    // Reserved keys not handed out yet, per entity name: next free ID list.
-    QHash<QString, QList<ObjectID>> reservedIDs;
-    QHash<QString, int> blockSizes;
+    // Keys reserved in a store and not handed out yet, per entity name.
+    struct KeyBlock
+    {
+        QUuid store;
+        qint64 next = 0;
+        qint64 end = 0; // past the last reserved key
+        int size = 0; // of the last block reserved
+    };
+    std::unordered_map<QString, KeyBlock> keyBlocks; // nodes stay put: lastBlock may point in
+    const QString *lastEntityName = nullptr; // the entity whose block was used last ...
+    KeyBlock *lastBlock = nullptr; // ... and that block
 };
 
 PersistentStoreCoordinator::PersistentStoreCoordinator(const ObjectModel &model)
@@ -91,12 +100,9 @@ bool PersistentStoreCoordinator::removePersistentStore(PersistentStore *store, E
     if (found == d->stores.end())
         return setError(error, operationError(QStringLiteral("The store is not added here")));
     const QUuid uuid = (*found)->sqliteStore().storeUUID();
-    for (auto it = d->reservedIDs.begin(); it != d->reservedIDs.end();) {
-        if (!it->isEmpty() && it->first().storeUUID() == uuid)
-            it = d->reservedIDs.erase(it);
-        else
-            ++it;
-    }
+    std::erase_if(d->keyBlocks, [&](const auto &entry) { return entry.second.store == uuid; });
+    d->lastEntityName = nullptr;
+    d->lastBlock = nullptr;
     d->stores.erase(found);
     return true;
 }
@@ -170,19 +176,27 @@ ObjectID PersistentStoreCoordinator::newObjectID(const EntityDescription &entity
                  operationError(QStringLiteral("The store at %1 is read-only").arg(store.path())));
         return {};
     }
-    QList<ObjectID> &reserved = d->reservedIDs[entity.name()];
-    if (reserved.isEmpty()) {
+    // Inserts come in runs of one entity: its block is found without hashing the name.
+    const QString &name = entity.name();
+    Private::KeyBlock *block = d->lastBlock;
+    if (!block || !d->lastEntityName || *d->lastEntityName != name) {
+        const auto found = d->keyBlocks.try_emplace(name).first;
+        block = &found->second;
+        d->lastEntityName = &found->first;
+        d->lastBlock = block;
+    }
+    if (block->next == block->end) {
         // Blocks grow with use, so a few inserts waste few keys and many cost few commits
         // (each allocation is a durable commit of its own).
-        int &size = d->blockSizes[entity.name()];
-        size = size == 0 ? FirstKeyBlock : std::min(size * 4, LargestKeyBlock);
-        QList<ObjectID> allocated = store.allocateObjectIDs(entity.name(), size, error);
-        if (allocated.isEmpty())
+        block->size = block->size == 0 ? FirstKeyBlock : std::min(block->size * 4, LargestKeyBlock);
+        const std::optional<qint64> first = store.allocateKeys(name, block->size, error);
+        if (!first)
             return {};
-        std::reverse(allocated.begin(), allocated.end());
-        reserved = allocated;
+        block->store = store.storeUUID();
+        block->next = *first;
+        block->end = *first + block->size;
     }
-    return reserved.takeLast();
+    return ObjectID(&entity, block->next++, block->store);
 }
 
 } // namespace Platform

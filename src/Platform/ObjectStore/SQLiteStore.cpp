@@ -946,6 +946,19 @@ bool SQLiteStore::checkIntegrity(Error *error)
 
 QList<ObjectID> SQLiteStore::allocateObjectIDs(const QString &entityName, int count, Error *error)
 {
+    const std::optional<qint64> first = allocateKeys(entityName, count, error);
+    if (!first || count == 0)
+        return {};
+    const EntityDescription *entity = d->model.entityNamed(entityName);
+    QList<ObjectID> ids;
+    ids.reserve(count);
+    for (int i = 0; i < count; ++i)
+        ids += ObjectID(entity, *first + i, d->storeUUID);
+    return ids;
+}
+
+std::optional<qint64> SQLiteStore::allocateKeys(const QString &entityName, int count, Error *error)
+{
     QMutexLocker locker(&d->mutex);
     const EntityDescription *entity = d->model.entityNamed(entityName);
     if (!entity || entity->isAbstract() || count < 0) {
@@ -959,29 +972,25 @@ QList<ObjectID> SQLiteStore::allocateObjectIDs(const QString &entityName, int co
         setError(
             error,
             saveError(PersistentStoreSaveError, QStringLiteral("The store is open read-only.")));
-        return {};
+        return std::nullopt;
     }
     if (count == 0)
-        return {};
+        return 0;
     const QString tree = entity->rootEntity()->name();
     Transaction transaction(d.get());
     if (!transaction.begin(error))
-        return {};
+        return std::nullopt;
     const std::optional<QVariantList> next
         = d->queryColumn(QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"),
                          { tree }, error);
     if (!next || next->size() != 1)
-        return {};
+        return std::nullopt;
     const qint64 first = next->first().toLongLong();
     if (!d->execute(QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = ?1 WHERE \"tree\" = ?2"),
                     { first + count, tree }, error)
         || !transaction.commit(error))
-        return {};
-    QList<ObjectID> ids;
-    ids.reserve(count);
-    for (int i = 0; i < count; ++i)
-        ids += ObjectID(entity, first + i, d->storeUUID);
-    return ids;
+        return std::nullopt;
+    return first;
 }
 
 } // namespace Platform

@@ -115,6 +115,9 @@ public:
 
     // \a count new permanent IDs of \a entityName (not abstract). Commits the allocation.
     QList<ObjectID> allocateObjectIDs(const QString &entityName, int count, Error *error = nullptr);
+    // The same as the first of \a count consecutive keys (nullopt on failure).
+    std::optional<qint64> allocateKeys(const QString &entityName, int count,
+                                       Error *error = nullptr);
 
     // Writes \a changes in one transaction: all of it, or nothing (then \a error says why:
     // 1570 a required value is nil, 1550 an unknown key or a value of the wrong kind, 1600 a

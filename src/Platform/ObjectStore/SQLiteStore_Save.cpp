@@ -212,12 +212,13 @@ private:
                 QStringLiteral("The object %1 cannot be the “%2” of %3.")
                     .arg(target.debugDescription(), relationship.name(), source.debugDescription()),
                 source, relationship.name());
-        // Rows in turn often point at one object: it is noted once.
+        // Rows in turn often point at the same few objects: each is noted once.
         const EntityDescription *root = relationship.destinationEntity()->rootEntity();
-        if (root != m_lastTargetRoot || target.key() != m_lastTargetKey) {
+        const NotedTarget noted { root, target.key() };
+        if (std::find(m_lastTargets.cbegin(), m_lastTargets.cend(), noted) == m_lastTargets.cend()) {
             m_targets[root].insert(target.key());
-            m_lastTargetRoot = root;
-            m_lastTargetKey = target.key();
+            m_lastTargets[m_nextLastTarget] = noted;
+            m_nextLastTarget = (m_nextLastTarget + 1) % m_lastTargets.size();
         }
         *key = target.key();
         return true;
@@ -730,8 +731,14 @@ private:
     size_t m_nextRecent = 0;
     std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
     QHash<const EntityDescription *, QSet<qint64>> m_targets; // tree root -> keys pointed at
-    const EntityDescription *m_lastTargetRoot = nullptr; // the last key noted in m_targets
-    qint64 m_lastTargetKey = 0;
+    struct NotedTarget
+    {
+        const EntityDescription *root = nullptr;
+        qint64 key = 0;
+        bool operator==(const NotedTarget &) const = default;
+    };
+    std::array<NotedTarget, 4> m_lastTargets; // the last keys noted in m_targets
+    size_t m_nextLastTarget = 0;
     QHash<const EntityDescription *, qint64> m_highestKeys; // tree root -> highest inserted key
 };
 
