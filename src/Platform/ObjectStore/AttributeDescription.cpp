@@ -50,6 +50,19 @@ bool isIntegral(const QVariant &value)
     return ValueComparison::isInteger(value);
 }
 
+// The value of an integral variant (isIntegral()), read directly in the common forms.
+qint64 integerOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(value.constData());
+    case QMetaType::Int:
+        return *static_cast<const int *>(value.constData());
+    default:
+        return value.toLongLong();
+    }
+}
+
 bool coerceInteger(const QVariant &value, qint64 min, qint64 max, QVariant *coerced)
 {
     qint64 integer = 0;
@@ -60,7 +73,7 @@ bool coerceInteger(const QVariant &value, qint64 min, qint64 max, QVariant *coer
         if (max != std::numeric_limits<qint64>::max() && u > quint64(max))
             return false;
     } else if (isIntegral(value)) {
-        integer = value.toLongLong();
+        integer = integerOf(value);
     } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
         const double d = value.toDouble();
         if (!std::isfinite(d) || d != std::floor(d) || d < double(min) || d > double(max))
@@ -108,7 +121,7 @@ AttributeDescription::IntegerFit AttributeDescription::integerFit(const QVariant
         return value.toULongLong() > quint64(maximum) ? IntegerFit::TooLarge : IntegerFit::Fits;
     }
     if (isIntegral(value)) {
-        const qint64 integer = value.toLongLong();
+        const qint64 integer = integerOf(value);
         return integer < minimum ? IntegerFit::TooSmall
             : integer > maximum  ? IntegerFit::TooLarge
                                  : IntegerFit::Fits;

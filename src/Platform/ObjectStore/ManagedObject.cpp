@@ -19,8 +19,34 @@ namespace Platform {
 
 namespace {
 
+// Whether two variants hold the very same data (not just equal data): a copy of a value does.
+bool sameData(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::QString: {
+        const QString &x = *static_cast<const QString *>(a.constData());
+        const QString &y = *static_cast<const QString *>(b.constData());
+        return x.constData() == y.constData() && x.size() == y.size();
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &x = *static_cast<const QByteArray *>(a.constData());
+        const QByteArray &y = *static_cast<const QByteArray *>(b.constData());
+        return x.constData() == y.constData() && x.size() == y.size();
+    }
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(a.constData())
+            == *static_cast<const qlonglong *>(b.constData());
+    default:
+        return false;
+    }
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
+    if (sameData(a, b))
+        return true;
     const bool aNil = isNil(a);
     const bool bNil = isNil(b);
     if (aNil || bNil)
@@ -732,7 +758,7 @@ void ManagedObject::setValue(const QString &key, const QVariant &value)
         if (sameValue(d->values.attributes.at(index), coerced))
             return;
         d->willModify();
-        d->values.attributes[index] = coerced;
+        d->values.attributes[index] = std::move(coerced);
     });
 }
 
