@@ -555,6 +555,8 @@ ManagedObject::ManagedObject(const EntityDescription &entity)
     d->values.attributes.reserve(qsizetype(entity.attributes().size()));
     for (const AttributeDescription &attribute : entity.attributes())
         d->values.attributes.append(attribute.defaultValue());
+    // Reserved first: resizing an empty list would leave room to grow.
+    d->values.relationships.reserve(qsizetype(entity.relationships().size()));
     d->values.relationships.resize(qsizetype(entity.relationships().size()));
     for (RelationshipSlot &slot : d->values.relationships)
         slot.loaded = true;
@@ -896,7 +898,7 @@ ObjectID ManagedObject::toOneObjectID(const QString &key) const
     d->ensureLoaded();
     const RelationshipSlot &slot = d->values.relationships.at(index);
     if (!slot.loaded && slot.hasPendingIDs)
-        return slot.pendingOne;
+        return slot.pendingOne();
     ManagedObject *object = primitiveToOne(key);
     return object ? object->objectID() : ObjectID();
 }

@@ -109,8 +109,8 @@ void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
                               slot.members.isEmpty() ? QVariant() : ids.of(slot.members.first()));
         } else {
             row.values.assign(filled++, relationship.name(),
-                              slot.pendingOne.isNull() ? QVariant()
-                                                       : QVariant::fromValue(slot.pendingOne));
+                              slot.pendingOne().isNull() ? QVariant()
+                                                       : QVariant::fromValue(slot.pendingOne()));
         }
     }
     row.values.truncate(filled);

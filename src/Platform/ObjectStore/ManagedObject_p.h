@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace Platform {
@@ -24,8 +26,7 @@ class RelationshipDescription;
 // The membership of a large relationship: the member pointers in an open-addressing table
 // (linear probing, a power-of-two size, at most half full). The slot where the last search for
 // an absent object ended is remembered, so adding that object next needs no second search.
-// Shared between copies of its MemberSet, which detach before they change it.
-class MemberIndex : public QSharedData
+class MemberIndex
 {
 public:
     explicit MemberIndex(qsizetype members);
@@ -84,37 +85,47 @@ public:
     static constexpr qsizetype IndexedFrom = 16;
     using const_iterator = ManagedObject *const *;
 
-    qsizetype count() const { return m_values.isEmpty() ? (m_single ? 1 : 0) : m_values.size(); }
+    qsizetype count() const
+    {
+        if (const Many *many = m_many.constData())
+            return many->values.size();
+        return m_single ? 1 : 0;
+    }
     bool isEmpty() const { return count() == 0; }
     ManagedObject *at(qsizetype index) const
     {
-        return m_values.isEmpty() ? m_single : m_values.at(index);
+        const Many *many = m_many.constData();
+        return many ? many->values.at(index) : m_single;
     }
     ManagedObject *first() const { return at(0); }
     QList<ManagedObject *> values() const
     {
-        if (!m_values.isEmpty())
-            return m_values;
+        if (const Many *many = m_many.constData())
+            return many->values;
         return m_single ? QList<ManagedObject *> { m_single } : QList<ManagedObject *>();
     }
-    const_iterator begin() const { return m_values.isEmpty() ? &m_single : m_values.constData(); }
+    const_iterator begin() const
+    {
+        const Many *many = m_many.constData();
+        return many ? many->values.constData() : &m_single;
+    }
     const_iterator end() const { return begin() + count(); }
 
     bool contains(ManagedObject *object) const
     {
-        if (m_values.isEmpty())
+        const Many *many = m_many.constData();
+        if (!many)
             return m_single && m_single == object;
-        if (const MemberIndex *index = m_index.constData())
-            return index->contains(object);
-        return m_values.contains(object);
+        return many->index ? many->index->contains(object) : many->values.contains(object);
     }
     qint64 indexOf(ManagedObject *object) const
     {
-        if (m_values.isEmpty())
+        const Many *many = m_many.constData();
+        if (!many)
             return m_single && m_single == object ? 0 : NotFound;
-        if (const MemberIndex *index = m_index.constData(); index && !index->contains(object))
+        if (many->index && !many->index->contains(object))
             return NotFound;
-        const qsizetype index = m_values.indexOf(object);
+        const qsizetype index = many->values.indexOf(object);
         return index < 0 ? NotFound : index;
     }
     // Adds \a object at \a index (the end when out of range) unless present.
@@ -122,30 +133,31 @@ public:
     {
         if (!object)
             return false;
-        if (count() == 0) {
-            m_single = object;
-            return true;
-        }
-        if (m_values.isEmpty()) {
+        if (!m_many.constData()) {
+            if (!m_single) {
+                m_single = object;
+                return true;
+            }
             if (m_single == object)
                 return false;
-            m_values.append(m_single);
-            m_single = nullptr;
-        }
-        const qsizetype size = m_values.size();
-        if (index < 0 || index > size)
-            index = size;
-        if (m_index.constData()) {
-            if (!m_index->insert(object))
-                return false;
-        } else if (m_values.contains(object)) {
+            Many *made = new Many;
+            made->values.append(std::exchange(m_single, nullptr));
+            m_many = made;
+        } else if (contains(object)) {
+            // Asked before the data is detached; a miss is remembered for the addition.
             return false;
         }
-        m_values.insert(index, object);
-        if (!m_index.constData() && m_values.size() >= IndexedFrom) {
-            m_index = new MemberIndex(m_values.size());
-            for (ManagedObject *member : std::as_const(m_values))
-                m_index->insert(member);
+        Many *many = m_many.data();
+        const qsizetype size = many->values.size();
+        if (index < 0 || index > size)
+            index = size;
+        if (many->index)
+            many->index->insert(object);
+        many->values.insert(index, object);
+        if (!many->index && many->values.size() >= IndexedFrom) {
+            many->index.emplace(many->values.size());
+            for (ManagedObject *member : std::as_const(many->values))
+                many->index->insert(member);
         }
         return true;
     }
@@ -160,25 +172,26 @@ public:
     }
     void removeAt(qsizetype index)
     {
-        if (m_values.isEmpty()) {
+        if (!m_many.constData()) {
             m_single = nullptr;
             return;
         }
-        if (m_index.constData())
-            m_index->remove(m_values.at(index));
-        m_values.removeAt(index);
-        if (m_values.size() == 1) {
-            m_single = m_values.first();
-            m_values.clear();
+        Many *many = m_many.data();
+        if (many->index)
+            many->index->remove(many->values.at(index));
+        many->values.removeAt(index);
+        if (many->values.size() == 1) {
+            m_single = many->values.first();
+            m_many.reset();
+            return;
         }
-        if (m_values.size() < IndexedFrom)
-            m_index.reset();
+        if (many->values.size() < IndexedFrom)
+            many->index.reset();
     }
     void clear()
     {
         m_single = nullptr;
-        m_values.clear();
-        m_index.reset();
+        m_many.reset();
     }
     bool operator==(const MemberSet &other) const
     {
@@ -186,9 +199,15 @@ public:
     }
 
 private:
+    // Two members and more.
+    struct Many : QSharedData
+    {
+        QList<ManagedObject *> values;
+        std::optional<MemberIndex> index; // from IndexedFrom members on
+    };
+
     ManagedObject *m_single = nullptr; // the member while there is at most one
-    QList<ManagedObject *> m_values; // the members from two on
-    QSharedDataPointer<MemberIndex> m_index; // from IndexedFrom members on
+    QSharedDataPointer<Many> m_many;
 };
 
 // One relationship's value. Not loaded: the members are not known yet (a to-many nobody read,
@@ -199,33 +218,38 @@ struct RelationshipSlot
     bool loaded = false;
     bool hasPendingIDs = false;
     MemberSet members;
-    QList<ObjectID> pendingIDs; // a to-many's
-    ObjectID pendingOne; // a to-one's (null: none)
+    std::variant<ObjectID, QList<ObjectID>> pendingIDs; // a to-one's (null: none), a to-many's
 
+    const ObjectID &pendingOne() const
+    {
+        static const ObjectID none;
+        const ObjectID *one = std::get_if<ObjectID>(&pendingIDs);
+        return one ? *one : none;
+    }
     void setPending(const QList<ObjectID> &ids, bool toOne)
     {
         hasPendingIDs = true;
         if (toOne)
-            pendingOne = ids.value(0);
+            pendingIDs = ids.value(0);
         else
             pendingIDs = ids;
     }
     void setPendingOne(const ObjectID &id)
     {
         hasPendingIDs = true;
-        pendingOne = id;
+        pendingIDs = id;
     }
     QList<ObjectID> pending() const
     {
-        if (!pendingIDs.isEmpty() || pendingOne.isNull())
-            return pendingIDs;
-        return { pendingOne };
+        if (const QList<ObjectID> *many = std::get_if<QList<ObjectID>>(&pendingIDs))
+            return *many;
+        const ObjectID &one = std::get<ObjectID>(pendingIDs);
+        return one.isNull() ? QList<ObjectID>() : QList<ObjectID> { one };
     }
     void clearPending()
     {
         hasPendingIDs = false;
-        pendingIDs.clear();
-        pendingOne = ObjectID();
+        pendingIDs = ObjectID();
     }
 };
 
