@@ -119,20 +119,32 @@ void ContextChange(benchmark::State &state)
     state.counters["registered"] = registered;
 }
 
+// One round: a new store and context (untimed when \a state is given), the quotations
+// inserted and saved.
+void insertAndSaveRound(benchmark::State *state)
+{
+    if (state)
+        state->PauseTiming();
+    auto store = std::make_unique<BenchStore>();
+    auto context = store->context(Concurrency::PrivateQueue);
+    if (state)
+        state->ResumeTiming();
+    context->performAndWait([&] { insertQuotations(*context, TavrelBench::StoreRowCount); });
+    saveContext(*context);
+    if (state)
+        state->PauseTiming();
+    context.reset();
+    store.reset();
+    if (state)
+        state->ResumeTiming();
+}
+
 void ContextInsertAndSave(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto store = std::make_unique<BenchStore>();
-        auto context = store->context(Concurrency::PrivateQueue);
-        state.ResumeTiming();
-        context->performAndWait([&] { insertQuotations(*context, TavrelBench::StoreRowCount); });
-        saveContext(*context);
-        state.PauseTiming();
-        context.reset();
-        store.reset();
-        state.ResumeTiming();
-    }
+    // Untimed first, as RawInsert does (see PlatformStoreBench.cpp).
+    insertAndSaveRound(nullptr);
+    for (auto _ : state)
+        insertAndSaveRound(&state);
     state.SetItemsProcessed(state.iterations() * TavrelBench::StoreRowCount);
 }
 

@@ -5,6 +5,10 @@
 // RawInsert: the same rows through one prepared INSERT in one transaction on a table of the same
 // shape, with the same pragmas. OpenAndFetch: open the saved store and fetch all rows with one
 // attribute read from each.
+//
+// The insert benchmarks (here and ContextInsertAndSave) run one untimed round first, so that the
+// few timed rounds measure the work and not the process's first touch of its heap (fresh pages
+// cost the kernel a fault each, which on a virtual machine can add most of a round).
 
 #include "StoreBenchModel.h"
 
@@ -85,6 +89,12 @@ void saveRows(SQLiteStore &store, const ObjectID &document, const ObjectID &laye
 // The save alone, from a change set built beforehand.
 void StoreSaveOnly(benchmark::State &state)
 {
+    {
+        QTemporaryDir folder;
+        ObjectID document, layer;
+        auto store = makeStore(folder.filePath(QStringLiteral("Bench.store")), &document, &layer);
+        saveRows(*store, quotationRows(*store, document, layer));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -99,6 +109,12 @@ void StoreSaveOnly(benchmark::State &state)
 
 void StoreSave(benchmark::State &state)
 {
+    {
+        QTemporaryDir folder;
+        ObjectID document, layer;
+        auto store = makeStore(folder.filePath(QStringLiteral("Bench.store")), &document, &layer);
+        saveRows(*store, document, layer);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -110,45 +126,53 @@ void StoreSave(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
+// One raw round: the table made (untimed when \a state is given), the rows inserted.
+void rawInsertRound(benchmark::State *state)
+{
+    if (state)
+        state->PauseTiming();
+    QTemporaryDir folder;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Raw.sqlite"))).constData(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
+                 "CREATE TABLE q (pk INTEGER PRIMARY KEY, ent TEXT NOT NULL, a_name, a_number,"
+                 " a_data, r_layer, r_document); CREATE INDEX i1 ON q (r_layer); CREATE INDEX i2 "
+                 "ON q (r_document);",
+                 nullptr, nullptr, nullptr);
+    if (state)
+        state->ResumeTiming();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO q VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert,
+                       nullptr);
+    for (int i = 0; i < RowCount; ++i) {
+        const QByteArray name = QStringLiteral("Quotation %1").arg(i).toUtf8();
+        const QByteArray data = blob(i);
+        sqlite3_bind_int64(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, "Quotation", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 4, i);
+        sqlite3_bind_blob(insert, 5, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 6, 1);
+        sqlite3_bind_int64(insert, 7, 1);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (state)
+        state->PauseTiming();
+    sqlite3_close(db);
+    if (state)
+        state->ResumeTiming();
+}
+
 void RawInsert(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir folder;
-        sqlite3 *db = nullptr;
-        sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Raw.sqlite"))).constData(),
-                     &db);
-        sqlite3_exec(
-            db,
-            "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
-            "CREATE TABLE q (pk INTEGER PRIMARY KEY, ent TEXT NOT NULL, a_name, a_number, a_data,"
-            " r_layer, r_document); CREATE INDEX i1 ON q (r_layer); CREATE INDEX i2 ON q "
-            "(r_document);",
-            nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO q VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert,
-                           nullptr);
-        for (int i = 0; i < RowCount; ++i) {
-            const QByteArray name = QStringLiteral("Quotation %1").arg(i).toUtf8();
-            const QByteArray data = blob(i);
-            sqlite3_bind_int64(insert, 1, i + 1);
-            sqlite3_bind_text(insert, 2, "Quotation", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert, 4, i);
-            sqlite3_bind_blob(insert, 5, data.constData(), int(data.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert, 6, 1);
-            sqlite3_bind_int64(insert, 7, 1);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        state.PauseTiming();
-        sqlite3_close(db);
-        state.ResumeTiming();
-    }
+    rawInsertRound(nullptr);
+    for (auto _ : state)
+        rawInsertRound(&state);
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
