@@ -49,9 +49,8 @@ struct BenchStore
     {
         coordinator = std::make_shared<PersistentStoreCoordinator>(TavrelBench::storeBenchModel());
         Error error;
-        if (!coordinator->addPersistentStore(SQLiteStoreType,
-                                             folder.filePath(QStringLiteral("Bench.store")), {},
-                                             &error))
+        if (!coordinator->addPersistentStore(
+                SQLiteStoreType, folder.filePath(QStringLiteral("Bench.store")), {}, &error))
             qFatal("add store: %s", qPrintable(error.debugDescription()));
     }
     QString path() const { return folder.filePath(QStringLiteral("Bench.store")); }
@@ -99,8 +98,8 @@ void ContextChange(benchmark::State &state)
     saveContext(*context);
     FetchRequest request(QStringLiteral("Quotation"));
     request.returnsObjectsAsFaults = false;
-    const QList<ManagedObject *> objects = context->fetch(request).value_or(
-        QList<ManagedObject *>());
+    const QList<ManagedObject *> objects
+        = context->fetch(request).value_or(QList<ManagedObject *>());
     if (objects.size() != registered)
         state.SkipWithError("wrong object count");
     qint64 delivered = 0;

@@ -239,8 +239,8 @@ bool MemberIndex::remove(ManagedObject *object)
     // (slot, next] moves into the gap, so no search stops early at it.
     for (size_t next = (slot + 1) & mask(); m_slots[next]; next = (next + 1) & mask()) {
         const size_t wanted = home(m_slots[next]);
-        const bool staysPut = slot <= next ? (slot < wanted && wanted <= next)
-                                           : (slot < wanted || wanted <= next);
+        const bool staysPut
+            = slot <= next ? (slot < wanted && wanted <= next) : (slot < wanted || wanted <= next);
         if (staysPut)
             continue;
         m_slots[slot] = m_slots[next];

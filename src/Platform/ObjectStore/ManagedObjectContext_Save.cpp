@@ -110,7 +110,7 @@ void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
         } else {
             row.values.assign(filled++, relationship.name(),
                               slot.pendingOne().isNull() ? QVariant()
-                                                       : QVariant::fromValue(slot.pendingOne()));
+                                                         : QVariant::fromValue(slot.pendingOne()));
         }
     }
     row.values.truncate(filled);
@@ -389,9 +389,9 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
     ObjectSet savedInserted, savedUpdated, savedDeleted;
     savedInserted.reserve(inserted.size());
     savedUpdated.reserve(updated.size());
-    const QList<ManagedObject *> insertedObjects = insertedInOrder && insertedInOrder->from == inserted
-        ? insertedInOrder->objects
-        : inserted.values();
+    const QList<ManagedObject *> insertedObjects
+        = insertedInOrder && insertedInOrder->from == inserted ? insertedInOrder->objects
+                                                               : inserted.values();
     inserted.clear();
     QList<ManagedObject *> stillInserted;
     stillInserted.reserve(insertedObjects.size());

@@ -7,8 +7,8 @@
 #include "Platform/ObjectStore/StoreValues.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QSharedData>
 #include <QtCore/QList>
+#include <QtCore/QSharedData>
 #include <QtCore/QVariant>
 
 #include <algorithm>
@@ -269,8 +269,7 @@ public:
     OptionalState() = default;
     OptionalState(const OptionalState &other)
         : m_state(other.m_state ? std::make_unique<ObjectState>(*other.m_state) : nullptr)
-    {
-    }
+    { }
     OptionalState &operator=(const OptionalState &other)
     {
         if (this != &other)

@@ -215,7 +215,8 @@ private:
         // Rows in turn often point at the same few objects: each is noted once.
         const EntityDescription *root = relationship.destinationEntity()->rootEntity();
         const NotedTarget noted { root, target.key() };
-        if (std::find(m_lastTargets.cbegin(), m_lastTargets.cend(), noted) == m_lastTargets.cend()) {
+        if (std::find(m_lastTargets.cbegin(), m_lastTargets.cend(), noted)
+            == m_lastTargets.cend()) {
             m_targets[root].insert(target.key());
             m_lastTargets[m_nextLastTarget] = noted;
             m_nextLastTarget = (m_nextLastTarget + 1) % m_lastTargets.size();
@@ -255,8 +256,8 @@ private:
         case AttributeType::String:
             if (type == QMetaType::QString) {
                 *bound = *bound
-                    && statement.bindText(index,
-                                          static_cast<const QString *>(value.constData())->toUtf8());
+                    && statement.bindText(
+                        index, static_cast<const QString *>(value.constData())->toUtf8());
                 return true;
             }
             break;
@@ -264,7 +265,8 @@ private:
         case AttributeType::Transformable:
             if (type == QMetaType::QByteArray) {
                 *bound = *bound
-                    && statement.bindBlob(index, *static_cast<const QByteArray *>(value.constData()));
+                    && statement.bindBlob(index,
+                                          *static_cast<const QByteArray *>(value.constData()));
                 return true;
             }
             break;

@@ -937,6 +937,48 @@ TEST_F(ContextTest, SeveralStoresAreRefusedClearly)
     EXPECT_EQ(storedNames(QStringLiteral("Tag")), QStringList { QStringLiteral("changed") });
 }
 
+// Keys come to each coordinator in blocks: runs of inserts that switch between entities (two of
+// them sharing one tree's counter), across two coordinators on one file and across a store that
+// is removed and added again, never get one key twice.
+TEST_F(ContextTest, KeysStayUniqueAcrossEntitiesCoordinatorsAndStoreChanges)
+{
+    const auto other = makeCoordinator();
+    auto second = makeContext();
+    second->setPersistentStoreCoordinator(other);
+    const QStringList entities { QStringLiteral("Tag"), QStringLiteral("CodeLink"),
+                                 QStringLiteral("RelationLink") };
+    QSet<QPair<QString, qint64>> keys; // (tree, key)
+    int made = 0;
+    const auto insertRuns = [&](ManagedObjectContext &into, int runs) {
+        for (int run = 0; run < runs; ++run) {
+            const QString &entity = entities.at(run % entities.size());
+            for (int n = 0; n < 1 + (run * 7) % 23; ++n) {
+                ManagedObject *object = make(into, entity);
+                ASSERT_TRUE(object);
+                const ObjectID id = object->objectID();
+                ASSERT_FALSE(id.isNull());
+                keys.insert({ id.rootEntityName(), id.key() });
+                ++made;
+            }
+        }
+    };
+    insertRuns(*context, 30);
+    insertRuns(*second, 30);
+    insertRuns(*context, 30);
+    ASSERT_EQ(keys.size(), made);
+
+    PersistentStore *store = coordinator->persistentStores().first();
+    ASSERT_TRUE(coordinator->removePersistentStore(store));
+    Error error;
+    ASSERT_TRUE(coordinator->addPersistentStore(SQLiteStoreType, storePath(), {}, &error))
+        << error.debugDescription().toStdString();
+    auto again = makeContext();
+    again->setPersistentStoreCoordinator(coordinator);
+    insertRuns(*again, 30);
+    insertRuns(*second, 10);
+    EXPECT_EQ(keys.size(), made);
+}
+
 // The save hook runs before and after every save, whatever the outcome.
 enum class SaveOutcome { NothingToSave, Saved, ValidationFails, StoreRefuses };
 

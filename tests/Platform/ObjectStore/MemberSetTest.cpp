@@ -79,10 +79,8 @@ TEST_P(MemberSetRandomRun, AgreesWithAList)
 }
 
 const RandomRunCase randomRunCases[] = {
-    { "StaysSmall", 12, 400, 40, 50 },
-    { "CrossesTheIndexThreshold", 24, 2000, 45, 30 },
-    { "GrowsLarge", 3000, 6000, 10, 0 },
-    { "ChurnsLarge", 700, 12000, 48, 20 },
+    { "StaysSmall", 12, 400, 40, 50 },           { "CrossesTheIndexThreshold", 24, 2000, 45, 30 },
+    { "GrowsLarge", 3000, 6000, 10, 0 },         { "ChurnsLarge", 700, 12000, 48, 20 },
     { "OrderedInsertions", 200, 3000, 30, 100 },
 };
 
