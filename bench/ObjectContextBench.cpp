@@ -1,6 +1,7 @@
 // Contexts over the store, in the same run as the store's own benchmarks (RawInsert is the
 // raw-SQLite reference for ContextInsertAndSave).
 //
+// ContextAgainstRaw: raw and context rounds alternated, their mean times and ratio as counters.
 // ContextChange/N: a main context with N registered quotations; one attribute change, then
 // processPendingChanges() with one observer of the change notification. The time must not grow
 // with N. ContextInsertAndSave: 100,000 quotations (name, number, 64-byte blob, two to-ones)
@@ -16,6 +17,7 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -119,8 +121,8 @@ void ContextChange(benchmark::State &state)
 }
 
 // One round: a new store and context (untimed when \a state is given), the quotations
-// inserted and saved.
-void insertAndSaveRound(benchmark::State *state)
+// inserted and saved. Returns the nanoseconds of the timed part.
+std::int64_t insertAndSaveRound(benchmark::State *state)
 {
     if (state)
         state->PauseTiming();
@@ -128,14 +130,18 @@ void insertAndSaveRound(benchmark::State *state)
     auto context = store->context(Concurrency::PrivateQueue);
     if (state)
         state->ResumeTiming();
+    QElapsedTimer timer;
+    timer.start();
     context->performAndWait([&] { insertQuotations(*context, TavrelBench::StoreRowCount); });
     saveContext(*context);
+    const std::int64_t elapsed = timer.nsecsElapsed();
     if (state)
         state->PauseTiming();
     context.reset();
     store.reset();
     if (state)
         state->ResumeTiming();
+    return elapsed;
 }
 
 void ContextInsertAndSave(benchmark::State &state)
@@ -145,6 +151,23 @@ void ContextInsertAndSave(benchmark::State &state)
     for (auto _ : state)
         insertAndSaveRound(&state);
     state.SetItemsProcessed(state.iterations() * TavrelBench::StoreRowCount);
+}
+
+// Raw and context rounds in turn, so that both meet the machine in the same mood: the counters
+// give the mean of each and raw_per_context, the speed of the context path as a share of raw.
+void ContextAgainstRaw(benchmark::State &state)
+{
+    TavrelBench::rawInsertRound(nullptr);
+    insertAndSaveRound(nullptr);
+    double raw = 0, context = 0;
+    for (auto _ : state) {
+        raw += double(TavrelBench::rawInsertRound(&state));
+        context += double(insertAndSaveRound(&state));
+    }
+    const double rounds = double(state.iterations());
+    state.counters["raw_ms"] = raw / rounds / 1e6;
+    state.counters["context_ms"] = context / rounds / 1e6;
+    state.counters["raw_per_context"] = context > 0 ? raw / context : 0;
 }
 
 void ContextOpenAndFetch(benchmark::State &state)
@@ -189,4 +212,5 @@ void ContextOpenAndFetch(benchmark::State &state)
 
 BENCHMARK(ContextChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContextInsertAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ContextAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(ContextOpenAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

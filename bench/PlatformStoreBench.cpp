@@ -16,6 +16,7 @@
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -126,53 +127,11 @@ void StoreSave(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
-// One raw round: the table made (untimed when \a state is given), the rows inserted.
-void rawInsertRound(benchmark::State *state)
-{
-    if (state)
-        state->PauseTiming();
-    QTemporaryDir folder;
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Raw.sqlite"))).constData(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
-                 "CREATE TABLE q (pk INTEGER PRIMARY KEY, ent TEXT NOT NULL, a_name, a_number,"
-                 " a_data, r_layer, r_document); CREATE INDEX i1 ON q (r_layer); CREATE INDEX i2 "
-                 "ON q (r_document);",
-                 nullptr, nullptr, nullptr);
-    if (state)
-        state->ResumeTiming();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO q VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert,
-                       nullptr);
-    for (int i = 0; i < RowCount; ++i) {
-        const QByteArray name = QStringLiteral("Quotation %1").arg(i).toUtf8();
-        const QByteArray data = blob(i);
-        sqlite3_bind_int64(insert, 1, i + 1);
-        sqlite3_bind_text(insert, 2, "Quotation", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 4, i);
-        sqlite3_bind_blob(insert, 5, data.constData(), int(data.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 6, 1);
-        sqlite3_bind_int64(insert, 7, 1);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (state)
-        state->PauseTiming();
-    sqlite3_close(db);
-    if (state)
-        state->ResumeTiming();
-}
-
 void RawInsert(benchmark::State &state)
 {
-    rawInsertRound(nullptr);
+    TavrelBench::rawInsertRound(nullptr);
     for (auto _ : state)
-        rawInsertRound(&state);
+        TavrelBench::rawInsertRound(&state);
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
@@ -201,6 +160,51 @@ void OpenAndFetch(benchmark::State &state)
 }
 
 } // namespace
+
+std::int64_t TavrelBench::rawInsertRound(benchmark::State *state)
+{
+    if (state)
+        state->PauseTiming();
+    QTemporaryDir folder;
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Raw.sqlite"))).constData(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;"
+                 "CREATE TABLE q (pk INTEGER PRIMARY KEY, ent TEXT NOT NULL, a_name, a_number,"
+                 " a_data, r_layer, r_document); CREATE INDEX i1 ON q (r_layer); CREATE INDEX i2 "
+                 "ON q (r_document);",
+                 nullptr, nullptr, nullptr);
+    if (state)
+        state->ResumeTiming();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO q VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert,
+                       nullptr);
+    for (int i = 0; i < RowCount; ++i) {
+        const QByteArray name = QStringLiteral("Quotation %1").arg(i).toUtf8();
+        const QByteArray data = blob(i);
+        sqlite3_bind_int64(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, "Quotation", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 4, i);
+        sqlite3_bind_blob(insert, 5, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 6, 1);
+        sqlite3_bind_int64(insert, 7, 1);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const std::int64_t elapsed = timer.nsecsElapsed();
+    if (state)
+        state->PauseTiming();
+    sqlite3_close(db);
+    if (state)
+        state->ResumeTiming();
+    return elapsed;
+}
 
 BENCHMARK(StoreSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(StoreSaveOnly)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,12 @@
 
 #include <QtCore/QByteArray>
 
+#include <cstdint>
+
+namespace benchmark {
+class State;
+}
+
 namespace TavrelBench {
 
 inline constexpr int StoreRowCount = 100000;
@@ -41,5 +47,9 @@ inline QByteArray storeBenchBlob(int i)
     bytes[0] = char(i >> 8);
     return bytes;
 }
+
+// One round of raw SQLite inserts of the quotation rows (PlatformStoreBench.cpp): the table is
+// made untimed when \a state is given; returns the nanoseconds of the timed part.
+std::int64_t rawInsertRound(benchmark::State *state);
 
 } // namespace TavrelBench
