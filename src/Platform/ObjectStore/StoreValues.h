@@ -79,6 +79,7 @@ public:
     // row with the keys of the row it held before changes values only, never copying a key.
     void assign(qsizetype position, const QString &key, const QVariant &value)
     {
+        Q_ASSERT(position >= 0 && position <= m_entries.size());
         if (position == m_entries.size()) {
             m_entries.append(Entry { key, value });
             return;
