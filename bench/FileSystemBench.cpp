@@ -3,7 +3,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 
-#include <QtCore/QTemporaryDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 

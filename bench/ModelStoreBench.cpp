@@ -12,8 +12,8 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 

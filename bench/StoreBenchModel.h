@@ -4,7 +4,7 @@
 
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 
-#include <QtCore/QByteArray>
+#include <QByteArray>
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/MediaTime.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 

@@ -166,11 +166,11 @@ endfunction()
 # file; a header GCC refuses shows as an -Winvalid-pch warning. Clang wants the same definitions
 # exactly, so there every target precompiles its own.
 set(TAVREL_PCH_QT
-  <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QHash> <QtCore/QList> <QtCore/QMap>
-  <QtCore/QObject> <QtCore/QSet> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
+  <QByteArray> <QDateTime> <QHash> <QList> <QMap>
+  <QObject> <QSet> <QString> <QStringList> <QVariant>
   <functional> <memory> <optional> <vector>)
-set(TAVREL_PCH_TESTS <gmock/gmock.h> <gtest/gtest.h> <QtCore/QString> <QtCore/QVariant>
-  <QtCore/QByteArray> <QtCore/QList>)
+set(TAVREL_PCH_TESTS <gmock/gmock.h> <gtest/gtest.h> <QString> <QVariant>
+  <QByteArray> <QList>)
 set(TAVREL_PCH_QT_LIBRARIES Qt6::Core Qt6::Gui)
 set(TAVREL_PCH_TESTS_LIBRARIES GTest::gtest GTest::gmock Qt6::Core Qt6::Gui)
 

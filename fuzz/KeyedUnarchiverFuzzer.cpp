@@ -5,7 +5,7 @@
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
 
-#include <QtCore/QByteArray>
+#include <QByteArray>
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "Platform/Archiving/PropertyList.h"
 
-#include <QtCore/QByteArray>
+#include <QByteArray>
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QVariant>
+#include <QVariant>
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/Random.h"
 
-#include <QtCore/QList>
-#include <QtCore/QSet>
-#include <QtCore/QStringList>
+#include <QList>
+#include <QSet>
+#include <QStringList>
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QFile>
+#include <QFile>
 
 namespace VKTWriting {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QUrl>
-#include <QtCore/QVariantList>
-#include <QtCore/QVariantMap>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace Platform {
 class Error;

@@ -13,7 +13,7 @@
 #include "Platform/Text/TextBoundaries.h"
 #include "Platform/Text/TextSearch.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 #include <array>
 #include <cmath>

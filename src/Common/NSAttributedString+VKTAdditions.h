@@ -6,8 +6,8 @@
 #include "Platform/Text/StringCompare.h"
 #include "Platform/Text/TextAlignment.h"
 
-#include <QtCore/QVariantMap>
-#include <QtGui/QColor>
+#include <QVariantMap>
+#include <QColor>
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QDateTime>
+#include <QDateTime>
 
 /*!
     Placeholder dates of stored data and the range of dates treated as real. Any thread.

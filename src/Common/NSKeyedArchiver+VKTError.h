@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QStringList>
+#include <QVariant>
 
 #include <optional>
 

@@ -11,7 +11,7 @@
 #include "Platform/Text/TextEncoding.h"
 #include "Platform/Text/TextBoundaries.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 #include <cmath>
 #include <cstdlib>

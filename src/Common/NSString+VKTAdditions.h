@@ -3,10 +3,10 @@
 #include "Platform/Foundation/MediaTime.h"
 #include "Platform/Foundation/Range.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtGui/QColor>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QColor>
 
 #include <functional>
 #include <optional>

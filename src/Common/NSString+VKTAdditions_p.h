@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QStringView>
+#include <QStringView>
 
 namespace Platform {
 class CharacterSet;

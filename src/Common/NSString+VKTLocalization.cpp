@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Text/StringFormat.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 namespace VKTLocalization {
 

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Text/TextTableBlock.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 #include <algorithm>
 #include <array>

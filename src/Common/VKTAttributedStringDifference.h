@@ -2,7 +2,7 @@
 
 #include "Platform/Text/AttributedString.h"
 
-#include <QtCore/QVariantMap>
+#include <QVariantMap>
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "Common/VKTInterfaceColor.h"
 
-#include <QtGui/QGuiApplication>
-#include <QtGui/QPalette>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <algorithm>
 

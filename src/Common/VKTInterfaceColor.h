@@ -2,8 +2,8 @@
 
 #include "Common/VKTInterfaceColorList.h"
 
-#include <QtGui/QColor>
-#include <QtGui/QGradient>
+#include <QColor>
+#include <QGradient>
 
 #include <optional>
 

@@ -7,9 +7,9 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Text/StringFormat.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <cstring>
 #include <functional>

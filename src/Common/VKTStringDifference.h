@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QVariantMap>
+#include <QString>
+#include <QVariantMap>
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QHashFunctions>
+#include <QString>
+#include <QVariant>
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/WeakRef.h"
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QString>
+#include <QHashFunctions>
+#include <QString>
 
 #include <memory>
 

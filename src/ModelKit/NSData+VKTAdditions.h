@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QString>
 
 /*!
     Hexadecimal, reversed and ordered views of byte data. Pure; any thread.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QString>
 
 /*!
     The content hash of bytes: MD5 as 32 upper-case hexadecimal digits, of all bytes, or for data

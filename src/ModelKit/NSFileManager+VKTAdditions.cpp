@@ -8,10 +8,10 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Text/StringFormat.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QSet>
-#include <QtCore/QUuid>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
 
 namespace FS = Platform::FileSystem;
 using Platform::Error;

@@ -2,10 +2,10 @@
 
 #include "Platform/FileSystem/FileSystem.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QUrl>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <optional>
 

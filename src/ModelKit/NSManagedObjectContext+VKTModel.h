@@ -2,10 +2,10 @@
 
 #include "Platform/Foundation/Cache.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QString>
-#include <QtCore/QUrl>
-#include <QtCore/QVariant>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

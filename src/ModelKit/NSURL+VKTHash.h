@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
-#include <QtCore/QUrl>
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
 
 #include <optional>
 

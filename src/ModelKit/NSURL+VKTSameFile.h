@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QUrl>
+#include <QUrl>
 
 /*!
     Whether two URLs name one file, and symlink resolution that keeps the "/private" form of the

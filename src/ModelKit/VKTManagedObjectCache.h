@@ -2,8 +2,8 @@
 
 #include "Platform/ObjectStore/ObjectID.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QString>
+#include <QHash>
+#include <QString>
 
 namespace Platform {
 class ManagedObject;

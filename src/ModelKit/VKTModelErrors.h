@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QString>
+#include <QStringList>
 
 // The error domain of everything the model's validations reject.
 inline const QString VKTModelErrorDomain = QStringLiteral("VKTModelErrorDomain");

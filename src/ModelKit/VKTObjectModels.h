@@ -2,8 +2,8 @@
 
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QList>
+#include <QString>
 
 /*!
     The two object models of the program, each in every version: the project model (every entity

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "TavrelVersion.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QMutex>
-#include <QtCore/QStandardPaths>
+#include <QDir>
+#include <QMutex>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
-#include <QtCore/QUrl>
-#include <QtCore/QUuid>
-#include <QtCore/QVariantMap>
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantMap>
 
 /*!
     \brief The one place that knows where the application keeps its files.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QLoggingCategory>
+#include <QLoggingCategory>
 
 // One logging category per platform facility; warnings are shown by default. The whole list,
 // with the categories of the other layers, stands in tavrel.categories at the top of the tree.

@@ -17,7 +17,7 @@
 #include "Platform/Text/ParagraphStyle.h"
 #include "Platform/Text/TextAttachment.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 using namespace VKTAdditions;
 using namespace Qt::StringLiterals;

@@ -20,8 +20,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QSize>
-#include <QtCore/QTemporaryDir>
+#include <QSize>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 

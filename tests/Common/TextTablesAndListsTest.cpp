@@ -14,7 +14,7 @@
 #include "Platform/Text/TextList.h"
 #include "Platform/Text/TextTableBlock.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 using namespace VKTAdditions;
 using namespace Qt::StringLiterals;

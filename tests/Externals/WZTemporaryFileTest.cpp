@@ -8,8 +8,8 @@
 #include "Platform/FileSystem/FileHandle.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
+#include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 

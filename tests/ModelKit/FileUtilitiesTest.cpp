@@ -18,10 +18,10 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 

@@ -7,8 +7,8 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "TestSupport/TestEnvironment.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 

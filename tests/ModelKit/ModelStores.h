@@ -9,8 +9,8 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QUrl>
-#include <QtCore/QUuid>
+#include <QUrl>
+#include <QUuid>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QDir>
+#include <QDir>
 
 using namespace Qt::StringLiterals;
 

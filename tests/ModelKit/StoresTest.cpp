@@ -25,7 +25,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 
-#include <QtCore/QFileInfo>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 

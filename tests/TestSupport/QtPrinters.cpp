@@ -1,6 +1,6 @@
 #include "TestSupport/QtPrinters.h"
 
-#include <QtCore/QDebug>
+#include <QDebug>
 
 #include <ostream>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <iosfwd>
 

@@ -1,12 +1,12 @@
 #include "TestSupport/TestEnvironment.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
-#include <QtCore/QDir>
-#include <QtCore/QEventLoop>
-#include <QtCore/QLocale>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <memory>
 

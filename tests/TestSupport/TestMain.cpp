@@ -4,13 +4,13 @@
 #include "TestSupport/TavrelTest.h"
 
 #if defined(TAVREL_TEST_APPLICATION_WIDGETS)
-#include <QtWidgets/QApplication>
+#include <QApplication>
 using TestApplication = QApplication;
 #elif defined(TAVREL_TEST_APPLICATION_GUI)
-#include <QtGui/QGuiApplication>
+#include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
 

@@ -2,8 +2,8 @@
 
 #include "Common/Blocks/VKTBlocksSupport.h"
 
-#include <QtCore/QList>
-#include <QtCore/QVariantList>
+#include <QList>
+#include <QVariantList>
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 
 #include "Common/Blocks/VKTBlocksSupport.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMap>
+#include <QHash>
+#include <QMap>
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #include "Common/Blocks/NSArray+VKTBlocks.h"
 #include "Platform/Foundation/OrderedSet.h"
 
-#include <QtCore/QHashFunctions>
+#include <QHashFunctions>
 
 /*!
     The block operations of NSArray+VKTBlocks.h on ordered sets: the same walks in index order;

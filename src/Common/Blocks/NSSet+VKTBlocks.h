@@ -2,8 +2,8 @@
 
 #include "Common/Blocks/VKTBlocksSupport.h"
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QSet>
+#include <QHashFunctions>
+#include <QSet>
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/VariantHash.h"
 
-#include <QtCore/QVariant>
+#include <QVariant>
 
 #include <functional>
 #include <type_traits>

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/Application.h"
 
-#include <QtCore/QStringView>
+#include <QStringView>
 
 namespace {
 

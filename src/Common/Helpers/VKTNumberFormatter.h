@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGui/QValidator>
+#include <QValidator>
 
 /*!
     \brief The number formatter of numeric fields: while the user types it refuses, with the

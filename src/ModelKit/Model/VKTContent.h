@@ -2,7 +2,7 @@
 
 #include "ModelKit/Model/Generated/_VKTContent.h"
 
-#include <QtCore/QUrl>
+#include <QUrl>
 
 /*!
     \brief One content file of the library: its bytes live in the data folder's "Contents" folder

@@ -12,8 +12,8 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/Predicate.h"
 
-#include <QtCore/QFileInfo>
-#include <QtCore/QHash>
+#include <QFileInfo>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;

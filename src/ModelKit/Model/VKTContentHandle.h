@@ -2,8 +2,8 @@
 
 #include "ModelKit/Model/Generated/_VKTContentHandle.h"
 
-#include <QtCore/QUrl>
-#include <QtCore/QUuid>
+#include <QUrl>
+#include <QUuid>
 
 namespace Platform {
 class Error;

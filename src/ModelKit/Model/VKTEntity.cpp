@@ -11,7 +11,7 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Platform/Text/StringCompare.h"
 
-#include <QtCore/QSet>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 

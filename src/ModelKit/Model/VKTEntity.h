@@ -3,9 +3,9 @@
 #include "ModelKit/Model/VKTModelObject.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QDateTime>
-#include <QtCore/QUuid>
+#include <QByteArray>
+#include <QDateTime>
+#include <QUuid>
 
 namespace Platform {
 struct FetchRequest;

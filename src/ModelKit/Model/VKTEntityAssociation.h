@@ -3,7 +3,7 @@
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <memory>
 

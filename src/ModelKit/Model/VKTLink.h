@@ -3,8 +3,8 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "Platform/Foundation/WeakRef.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
+#include <QHash>
+#include <QList>
 
 #include <memory>
 

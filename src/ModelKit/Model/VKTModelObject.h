@@ -4,7 +4,7 @@
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 
-#include <QtCore/QUuid>
+#include <QUuid>
 
 /*!
     \brief The root of every object kept in a library or project store.

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QHashFunctions>
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
-#include <QtCore/QVariantMap>
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "ModelKit/Model/VKTModelTypes.h"
 
-#include <QtCore/QList>
+#include <QList>
 
 namespace Platform {
 class ManagedObject;

@@ -3,8 +3,8 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
+#include <QHash>
+#include <QList>
 
 #include <memory>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "Platform/ObjectStore/ObjectID.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QHash>
-#include <QtCore/QList>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 
 #include <memory>
 #include <optional>

@@ -5,10 +5,10 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtWidgets/QCheckBox>
-#include <QtWidgets/QGridLayout>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace Platform {
 

@@ -2,10 +2,10 @@
 
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QList>
-#include <QtCore/QPointer>
-#include <QtCore/QString>
-#include <QtWidgets/QWidget>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QPropertyAnimation>
-#include <QtCore/QTimer>
+#include <QCoreApplication>
+#include <QPropertyAnimation>
+#include <QTimer>
 
 #include <unordered_map>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

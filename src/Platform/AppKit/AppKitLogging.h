@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QLoggingCategory>
+#include <QLoggingCategory>
 
 // The logging category of the widget-side platform layer ("tavrel.platform.appkit"): windows,
 // the responder chain, validation, sheets and panels.

@@ -7,11 +7,11 @@
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QSet>
-#include <QtCore/QSocketNotifier>
-#include <QtGui/QGuiApplication>
-#include <QtGui/QSessionManager>
-#include <QtWidgets/QApplication>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QApplication>
 
 #include <csignal>
 #include <sys/socket.h>

@@ -3,10 +3,10 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QList>
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QStringList>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QList>
+#include <QList>
 
 #include <cmath>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "Platform/Archiving/Coding.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 namespace Platform {
 

@@ -3,11 +3,11 @@
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/Font.h"
 
-#include <QtCore/QUrl>
-#include <QtGui/QColor>
-#include <QtGui/QTextBlock>
-#include <QtGui/QTextCursor>
-#include <QtGui/QTextDocument>
+#include <QUrl>
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace Platform {
 

@@ -2,8 +2,8 @@
 
 #include "Platform/AppKit/Window.h"
 
-#include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
 
-#include <QtCore/QVariant>
-#include <QtGui/QColor>
+#include <QVariant>
+#include <QColor>
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "Platform/AppKit/Cursor.h"
 
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
-#include <QtGui/QPixmap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 
 #include <array>
 

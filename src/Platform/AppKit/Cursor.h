@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGui/QCursor>
+#include <QCursor>
 
 namespace Platform {
 

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
-#include <QtCore/QEvent>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QWidget>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace Platform {
 

@@ -2,8 +2,8 @@
 
 #include "Platform/AppKit/Cursor.h"
 
-#include <QtCore/QList>
-#include <QtCore/QRectF>
+#include <QList>
+#include <QRectF>
 
 #include <functional>
 #include <optional>

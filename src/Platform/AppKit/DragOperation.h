@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/Qt>
-#include <QtCore/QtGlobal>
+#include <Qt>
+#include <QtGlobal>
 
 namespace Platform {
 

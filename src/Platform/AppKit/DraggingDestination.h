@@ -3,9 +3,9 @@
 #include "Platform/AppKit/DragOperation.h"
 #include "Platform/Foundation/Point.h"
 
-#include <QtCore/QPointF>
-#include <QtCore/QPointer>
-#include <QtCore/QStringList>
+#include <QPointF>
+#include <QPointer>
+#include <QStringList>
 
 class QObject;
 class QWidget;

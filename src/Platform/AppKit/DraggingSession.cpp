@@ -4,9 +4,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtGui/QCursor>
-#include <QtGui/QDrag>
-#include <QtWidgets/QWidget>
+#include <QCursor>
+#include <QDrag>
+#include <QWidget>
 
 namespace Platform {
 

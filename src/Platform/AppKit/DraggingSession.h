@@ -3,9 +3,9 @@
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/DraggingSource.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtGui/QPixmap>
+#include <QObject>
+#include <QPointer>
+#include <QPixmap>
 
 namespace Platform {
 

@@ -2,8 +2,8 @@
 
 #include "Platform/AppKit/View.h"
 
-#include <QtGui/QBrush>
-#include <QtGui/QPen>
+#include <QBrush>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>

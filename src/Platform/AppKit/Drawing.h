@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QtCore/QList>
-#include <QtCore/QRectF>
-#include <QtGui/QColor>
-#include <QtGui/QLinearGradient>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
-#include <QtGui/QPixmap>
-#include <QtGui/QTransform>
+#include <QList>
+#include <QRectF>
+#include <QColor>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTransform>
 
 namespace Platform {
 

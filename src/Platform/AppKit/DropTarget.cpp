@@ -4,8 +4,8 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtGui/QDropEvent>
-#include <QtWidgets/QWidget>
+#include <QDropEvent>
+#include <QWidget>
 
 namespace Platform {
 

@@ -1,8 +1,8 @@
 #include "Platform/AppKit/Event.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QNativeGestureEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 
 namespace Platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QFlags>
-#include <QtCore/QtGlobal>
+#include <QFlags>
+#include <QtGlobal>
 
 class QEvent;
 class QInputEvent;

@@ -4,9 +4,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QPointer>
-#include <QtGui/QWindow>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWindow>
 
 namespace Platform {
 

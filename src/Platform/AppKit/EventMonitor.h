@@ -2,8 +2,8 @@
 
 #include "Platform/AppKit/Event.h"
 
-#include <QtCore/QEvent>
-#include <QtCore/QObject>
+#include <QEvent>
+#include <QObject>
 
 #include <functional>
 #include <memory>

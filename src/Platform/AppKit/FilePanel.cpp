@@ -5,9 +5,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QFileInfo>
-#include <QtWidgets/QFileDialog>
-#include <QtWidgets/QLayout>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QLayout>
 
 namespace Platform {
 

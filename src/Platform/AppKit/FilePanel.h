@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QPointer>
-#include <QtCore/QStringList>
-#include <QtWidgets/QWidget>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Platform/AppKit/KeyCommands.h"
 
-#include <QtGui/QKeyEvent>
+#include <QKeyEvent>
 
 namespace Platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/Qt>
+#include <QString>
+#include <Qt>
 
 class QKeyEvent;
 

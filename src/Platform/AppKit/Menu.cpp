@@ -4,9 +4,9 @@
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
 
-#include <QtGui/QContextMenuEvent>
-#include <QtGui/QKeyEvent>
-#include <QtWidgets/QStyleOptionMenuItem>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QStyleOptionMenuItem>
 
 namespace Platform {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/Event.h"
 
-#include <QtWidgets/QMenu>
+#include <QMenu>
 
 #include <functional>
 

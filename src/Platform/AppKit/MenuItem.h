@@ -4,7 +4,7 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/AppKit/ValidatedAction.h"
 
-#include <QtGui/QKeySequence>
+#include <QKeySequence>
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "Platform/AppKit/ModifierSource.h"
 
-#include <QtGui/QGuiApplication>
+#include <QGuiApplication>
 
 namespace Platform {
 

@@ -1,9 +1,9 @@
 #include "Platform/AppKit/MouseTrackingLoop.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QApplication>
+#include <QWidget>
 
 namespace Platform {
 

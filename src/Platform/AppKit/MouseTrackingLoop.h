@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QPointF>
-#include <QtCore/QPointer>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
 
 #include <functional>
 #include <optional>

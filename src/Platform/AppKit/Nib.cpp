@@ -1,7 +1,7 @@
 #include "Platform/AppKit/Nib.h"
 
-#include <QtCore/QHash>
-#include <QtWidgets/QWidget>
+#include <QHash>
+#include <QWidget>
 
 namespace Platform {
 

@@ -3,11 +3,11 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMimeData>
-#include <QtCore/QUuid>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
+#include <QHash>
+#include <QMimeData>
+#include <QUuid>
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace Platform {
 

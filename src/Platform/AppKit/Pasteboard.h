@@ -3,10 +3,10 @@
 #include "Platform/AppKit/PasteboardItem.h"
 #include "Platform/AppKit/PasteboardTypes.h"
 
-#include <QtCore/QList>
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QUrl>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/Archiving/PropertyList.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QPointer>
+#include <QHash>
+#include <QPointer>
 
 namespace Platform {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

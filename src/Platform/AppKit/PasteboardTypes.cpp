@@ -1,9 +1,9 @@
 #include "Platform/AppKit/PasteboardTypes.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QMutex>
-#include <QtCore/QMutexLocker>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace Platform {
 

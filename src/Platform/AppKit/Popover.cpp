@@ -8,11 +8,11 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QtCore/QTimer>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QScreen>
-#include <QtGui/QWindow>
-#include <QtWidgets/QApplication>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWindow>
+#include <QApplication>
 
 namespace Platform {
 

@@ -3,9 +3,9 @@
 #include "Platform/Foundation/Rect.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QRect>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
 
 #include <optional>
 

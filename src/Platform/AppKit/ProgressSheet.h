@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QString>
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QSet>
+#include <QObject>
+#include <QSet>
 
 namespace Platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QHash>
-#include <QtCore/QPointer>
-#include <QtCore/QString>
+#include <QHash>
+#include <QPointer>
+#include <QString>
 
 #include <functional>
 

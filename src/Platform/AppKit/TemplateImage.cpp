@@ -1,6 +1,6 @@
 #include "Platform/AppKit/TemplateImage.h"
 
-#include <QtGui/QPainter>
+#include <QPainter>
 
 #include <cmath>
 

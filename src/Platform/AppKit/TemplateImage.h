@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QtCore/QHash>
-#include <QtCore/QSizeF>
-#include <QtGui/QColor>
-#include <QtGui/QPalette>
-#include <QtGui/QPixmap>
+#include <QHash>
+#include <QSizeF>
+#include <QColor>
+#include <QPalette>
+#include <QPixmap>
 
 #include <functional>
 

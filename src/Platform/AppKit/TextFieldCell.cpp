@@ -2,9 +2,9 @@
 
 #include "Platform/AppKit/View.h"
 
-#include <QtGui/QFontMetricsF>
-#include <QtGui/QPainter>
-#include <QtWidgets/QLineEdit>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QLineEdit>
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include "Platform/Foundation/Rect.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QString>
-#include <QtGui/QFont>
-#include <QtGui/QImage>
+#include <QString>
+#include <QFont>
+#include <QImage>
 
 class QLineEdit;
 class QPainter;

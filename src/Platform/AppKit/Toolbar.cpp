@@ -7,11 +7,11 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QHash>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QToolBar>
-#include <QtWidgets/QToolButton>
+#include <QCoreApplication>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace Platform {
 

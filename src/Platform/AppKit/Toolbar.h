@@ -3,9 +3,9 @@
 #include "Platform/AppKit/EventMonitor.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QList>
-#include <QtCore/QPointer>
-#include <QtCore/QString>
+#include <QList>
+#include <QPointer>
+#include <QString>
 
 #include <memory>
 

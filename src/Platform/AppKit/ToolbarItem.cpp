@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/UserInterfaceValidation.h"
 
-#include <QtWidgets/QWidget>
+#include <QWidget>
 
 namespace Platform {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/ValidatedAction.h"
 
-#include <QtCore/QPointer>
+#include <QPointer>
 
 class QWidget;
 

@@ -5,11 +5,11 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QPointer>
-#include <QtGui/QEnterEvent>
-#include <QtGui/QGuiApplication>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QWidget>
+#include <QPointer>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <optional>
 

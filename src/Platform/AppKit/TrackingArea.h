@@ -2,10 +2,10 @@
 
 #include "Platform/AppKit/Event.h"
 
-#include <QtCore/QFlags>
-#include <QtCore/QList>
-#include <QtCore/QRectF>
-#include <QtCore/QVariant>
+#include <QFlags>
+#include <QList>
+#include <QRectF>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

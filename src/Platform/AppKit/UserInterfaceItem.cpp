@@ -3,7 +3,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 
-#include <QtGui/QAction>
+#include <QAction>
 
 namespace Platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QPointer>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
 
 class QAction;
 class QObject;

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
-#include <QtGui/QAction>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 
 namespace Platform {
 

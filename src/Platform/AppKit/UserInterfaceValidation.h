@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QList>
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
 #include <memory>
 

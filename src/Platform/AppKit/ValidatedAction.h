@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/UserInterfaceItem.h"
 
-#include <QtGui/QAction>
+#include <QAction>
 
 namespace Platform {
 

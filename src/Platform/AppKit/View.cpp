@@ -4,8 +4,8 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtGui/QPaintEvent>
-#include <QtGui/QPainter>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 #include "Platform/Foundation/Rect.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QPointer>
-#include <QtGui/QTransform>
-#include <QtWidgets/QWidget>
+#include <QPointer>
+#include <QTransform>
+#include <QWidget>
 
 class QPainter;
 

@@ -2,8 +2,8 @@
 
 #include "Platform/AppKit/Responder.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QObject>
+#include <QPointer>
 
 namespace Platform {
 

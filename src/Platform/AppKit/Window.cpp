@@ -9,10 +9,10 @@
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtGui/QCloseEvent>
-#include <QtGui/QKeyEvent>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QVBoxLayout>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QApplication>
+#include <QVBoxLayout>
 
 namespace Platform {
 

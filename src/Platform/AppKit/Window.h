@@ -3,8 +3,8 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QPointer>
-#include <QtWidgets/QWidget>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/AppKit/WindowDelegate.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QObject>
+#include <QPointer>
 
 namespace Platform {
 

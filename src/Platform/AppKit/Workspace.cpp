@@ -4,12 +4,12 @@
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QMimeDatabase>
-#include <QtCore/QProcess>
-#include <QtGui/QDesktopServices>
-#include <QtWidgets/QFileIconProvider>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QDesktopServices>
+#include <QFileIconProvider>
 
 namespace Platform {
 

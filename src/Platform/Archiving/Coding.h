@@ -3,10 +3,10 @@
 #include "Platform/Foundation/Range.h"
 #include "Platform/Foundation/Rect.h"
 
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <memory>
 

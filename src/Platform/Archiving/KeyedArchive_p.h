@@ -2,7 +2,7 @@
 
 // Names of the standard keyed-archive form, shared by the archiver and the unarchiver.
 
-#include <QtCore/QString>
+#include <QString>
 
 namespace Platform::KeyedArchive {
 

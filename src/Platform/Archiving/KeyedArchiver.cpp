@@ -4,9 +4,9 @@
 #include "Platform/Archiving/PropertyListCodec_p.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QUrl>
-#include <QtCore/QUuid>
+#include <QDateTime>
+#include <QUrl>
+#include <QUuid>
 
 namespace Platform {
 

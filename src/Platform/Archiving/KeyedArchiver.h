@@ -4,9 +4,9 @@
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QHash>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QHash>
+#include <QVariant>
 
 #include <vector>
 

@@ -4,11 +4,11 @@
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Archiving/PropertyListCodec_p.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QHash>
-#include <QtCore/QReadWriteLock>
-#include <QtCore/QUrl>
-#include <QtCore/QUuid>
+#include <QDateTime>
+#include <QHash>
+#include <QReadWriteLock>
+#include <QUrl>
+#include <QUuid>
 
 #include <cmath>
 #include <limits>

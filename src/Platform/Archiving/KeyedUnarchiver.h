@@ -3,10 +3,10 @@
 #include "Platform/Archiving/Coding.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QSet>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>

@@ -3,9 +3,9 @@
 #include "Platform/Archiving/PropertyListCodec_p.h"
 #include "Platform/FileSystem/FileSystem.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 

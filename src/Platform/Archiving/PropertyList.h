@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QMetaType>
-#include <QtCore/QVariant>
+#include <QMetaType>
+#include <QVariant>
 
 namespace Platform {
 

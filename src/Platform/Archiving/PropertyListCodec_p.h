@@ -5,8 +5,8 @@
 
 #include "Platform/Archiving/PropertyList.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QVariant>
 
 namespace Platform::PropertyListCodec {
 

@@ -5,9 +5,9 @@
 
 #include "Platform/Archiving/PropertyListCodec_p.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QHash>
-#include <QtCore/QtEndian>
+#include <QDateTime>
+#include <QHash>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstring>

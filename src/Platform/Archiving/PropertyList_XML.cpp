@@ -6,8 +6,8 @@
 
 #include "Platform/Archiving/PropertyListCodec_p.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QXmlStreamReader>
+#include <QDateTime>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <vector>

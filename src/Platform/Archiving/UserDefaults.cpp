@@ -4,12 +4,12 @@
 #include "Platform/Archiving/PropertyListCodec_p.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QMutex>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>

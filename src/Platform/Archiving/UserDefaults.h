@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
 
 #include <memory>
 

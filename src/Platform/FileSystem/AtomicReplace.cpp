@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QDir>
+#include <QDir>
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <optional>
 

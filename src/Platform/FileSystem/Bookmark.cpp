@@ -3,7 +3,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/FileSystemPrivate.h"
 
-#include <QtCore/QtEndian>
+#include <QtEndian>
 
 #include <cerrno>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QString>
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/FileSystem/UniformType.h"
 
-#include <QtCore/QSet>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>

@@ -3,9 +3,9 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QFlags>
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QFlags>
+#include <QList>
+#include <QString>
 
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QByteArray>
+#include <QByteArray>
 
 /*!
     \brief Owns one open file descriptor and closes it when released.

@@ -4,10 +4,10 @@
 #include "Platform/FileSystem/FileSystemPrivate.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QtEndian>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>

@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QDateTime>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
 
 #include <cstdint>
 #include <optional>

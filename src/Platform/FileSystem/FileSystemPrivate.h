@@ -5,7 +5,7 @@
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 
-#include <QtCore/QFile>
+#include <QFile>
 
 namespace Platform::FileSystem::Detail {
 

@@ -4,8 +4,8 @@
 #include "Platform/FileSystem/FileSystemPrivate.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QRandomGenerator>
+#include <QCoreApplication>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>

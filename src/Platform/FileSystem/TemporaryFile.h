@@ -3,7 +3,7 @@
 #include "Platform/FileSystem/FileHandle.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <optional>
 

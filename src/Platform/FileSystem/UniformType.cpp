@@ -2,9 +2,9 @@
 
 #include "Platform/FileSystem/FileSystem.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMimeDatabase>
-#include <QtCore/QSet>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QSet>
 
 #include <cerrno>
 #include <initializer_list>

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include "Platform/FileSystem/FileSystemPrivate.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QDir>
+#include <QDir>
 
 #include <cerrno>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QSet>
-#include <QtCore/QString>
+#include <QSet>
+#include <QString>
 
 #include <optional>
 

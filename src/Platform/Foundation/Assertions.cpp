@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/DiagnosticsSink.h"
 
-#include <QtCore/QVariantMap>
+#include <QVariantMap>
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QHash>
-#include <QtCore/QMutex>
-#include <QtCore/QtGlobal>
+#include <QHash>
+#include <QMutex>
+#include <QtGlobal>
 
 #include <list>
 #include <optional>

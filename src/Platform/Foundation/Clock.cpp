@@ -1,6 +1,6 @@
 #include "Platform/Foundation/Clock.h"
 
-#include <QtCore/QMutex>
+#include <QMutex>
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QDateTime>
+#include <QDateTime>
 
 namespace Platform::Dates {
 

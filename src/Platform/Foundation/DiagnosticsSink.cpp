@@ -2,7 +2,7 @@
 
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QMutexLocker>
+#include <QMutexLocker>
 
 #include <atomic>
 

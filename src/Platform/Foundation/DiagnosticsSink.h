@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QtCore/QList>
-#include <QtCore/QMutex>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
 
 namespace Platform {
 

@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QFile>
-#include <QtCore/QtEndian>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtEndian>
 
 #include <cerrno>
 

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Semaphore.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 #include <condition_variable>
 #include <deque>

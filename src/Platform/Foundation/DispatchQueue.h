@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Clock.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DispatchQueue.h"
 
-#include <QtCore/QMutex>
+#include <QMutex>
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QDebug>
+#include <QDebug>
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QtCore/QList>
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 namespace Platform {
 

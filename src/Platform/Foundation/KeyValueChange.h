@@ -3,8 +3,8 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/ObjectValue.h"
 
-#include <QtCore/QList>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QVariant>
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/KeyValueChange.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 namespace Platform {
 

@@ -1,7 +1,7 @@
 #include "Platform/Foundation/MainThread.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QThread>
+#include <QCoreApplication>
+#include <QThread>
 
 namespace Platform {
 

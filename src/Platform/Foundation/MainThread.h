@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QVariantMap>
+#include <QVariantMap>
 
 /*!
     The main thread and per-thread state.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QtGlobal>
+#include <QString>
+#include <QtGlobal>
 
 namespace Platform {
 

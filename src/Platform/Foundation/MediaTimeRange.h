@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/MediaTime.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 namespace Platform {
 

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QScopeGuard>
+#include <QScopeGuard>
 
 namespace Platform {
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/KeyValueChange.h"
 
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QString>
+#include <QVariant>
 
 namespace Platform {
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMutex>
+#include <QHash>
+#include <QMutex>
 
 #include <atomic>
 #include <map>

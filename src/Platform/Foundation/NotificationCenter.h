@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QVariantMap>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/Numbers.h"
 
-#include <QtCore/QHashFunctions>
+#include <QHashFunctions>
 
 #include <cmath>
 

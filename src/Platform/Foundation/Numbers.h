@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QVariant>
+#include <QVariant>
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Object_p.h"
 #include "Platform/Foundation/WeakRef.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 namespace Platform {
 

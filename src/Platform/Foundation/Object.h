@@ -4,10 +4,10 @@
 #include "Platform/Foundation/ObjectClass.h"
 #include "Platform/Foundation/ObjectValue.h"
 
-#include <QtCore/QScopeGuard>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QScopeGuard>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/ObjectClass.h"
 
-#include <QtCore/QHash>
+#include <QHash>
 
 #include <mutex>
 

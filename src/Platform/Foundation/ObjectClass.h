@@ -2,11 +2,11 @@
 
 #include "Platform/Foundation/ObjectValue.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QSet>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 

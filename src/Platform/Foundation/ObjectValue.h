@@ -3,11 +3,11 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/OrderedSet.h"
 
-#include <QtCore/QList>
-#include <QtCore/QMetaType>
-#include <QtCore/QSet>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QVariant>
 
 #include <type_traits>
 

@@ -6,9 +6,9 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/WeakRef.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QHash>
+#include <QList>
+#include <QString>
 
 #include <memory>
 #include <mutex>

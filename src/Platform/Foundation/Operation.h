@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QMutex>
+#include <QMutex>
 
 #include <atomic>
 #include <functional>

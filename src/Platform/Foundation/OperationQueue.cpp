@@ -5,7 +5,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <condition_variable>

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/RunLoopMode.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>

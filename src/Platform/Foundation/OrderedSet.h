@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Range.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
+#include <QHash>
+#include <QList>
 
 #include <initializer_list>
 

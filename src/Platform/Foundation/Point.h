@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QPointF>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include <QPointF>
+#include <QString>
+#include <QStringView>
 
 #include <optional>
 

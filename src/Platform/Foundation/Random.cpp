@@ -1,7 +1,7 @@
 #include "Platform/Foundation/Random.h"
 
-#include <QtCore/QMutex>
-#include <QtCore/QRandomGenerator>
+#include <QMutex>
+#include <QRandomGenerator>
 
 namespace Platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-#include <QtCore/QtGlobal>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <limits>

@@ -3,9 +3,9 @@
 #include "Platform/Foundation/Point.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QRectF>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include <QRectF>
+#include <QString>
+#include <QStringView>
 
 #include <optional>
 

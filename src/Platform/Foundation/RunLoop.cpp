@@ -5,13 +5,13 @@
 #include "Platform/Foundation/Timer.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QEventLoop>
-#include <QtCore/QMutex>
-#include <QtCore/QPointer>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-#include <QtCore/QTimerEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QFlags>
-#include <QtCore/QString>
+#include <QFlags>
+#include <QString>
 
 namespace Platform {
 

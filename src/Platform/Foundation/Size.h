@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QSizeF>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include <QSizeF>
+#include <QString>
+#include <QStringView>
 
 #include <optional>
 

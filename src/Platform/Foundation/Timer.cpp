@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QObject>
+#include <QPointer>
 
 namespace Platform {
 

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoopMode.h"
 
-#include <QtCore/QMutex>
+#include <QMutex>
 
 #include <atomic>
 #include <functional>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QHashFunctions>
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
-#include <QtCore/QUuid>
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QString>
+#include <QStringView>
+#include <QUuid>
 
 #include <compare>
 #include <optional>

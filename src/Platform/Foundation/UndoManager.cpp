@@ -5,7 +5,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/ValueText.h"
 
-#include <QtCore/QLocale>
+#include <QLocale>
 
 #include <cmath>
 #include <limits>

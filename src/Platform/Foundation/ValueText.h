@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include <QString>
+#include <QStringView>
 
 // Internal to the value types: the brace-and-comma text forms shared by Range, Point, Size and
 // Rect ("{3, 5}", "{{x, y}, {w, h}}"). Not part of the platform's interface.

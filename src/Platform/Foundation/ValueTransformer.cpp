@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/ObjectValue.h"
 
-#include <QtCore/QHash>
+#include <QHash>
 
 #include <mutex>
 

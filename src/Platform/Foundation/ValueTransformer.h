@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <memory>
 

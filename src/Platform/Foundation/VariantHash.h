@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Numbers.h"
 
-#include <QtCore/QVariant>
+#include <QVariant>
 
 /*!
     Makes QVariant usable as a QHash / QSet key (Qt 6.4 has no qHash for it). Numbers hash by

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
+#include <QHashFunctions>
 
 #include <atomic>
 #include <cstddef>

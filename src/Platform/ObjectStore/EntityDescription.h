@@ -4,10 +4,10 @@
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/RelationshipDescription.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <vector>
 

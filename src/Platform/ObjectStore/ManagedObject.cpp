@@ -8,8 +8,8 @@
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QScopeGuard>
+#include <QHash>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <bit>

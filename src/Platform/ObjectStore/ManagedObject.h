@@ -3,12 +3,12 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QDateTime>
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
-#include <QtCore/QVariantMap>
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>

@@ -4,11 +4,11 @@
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 
-#include <QtCore/QList>
-#include <QtCore/QSet>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
-#include <QtCore/QVariantMap>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
-#include <QtCore/QSet>
+#include <QSet>
 
 namespace Platform {
 

@@ -10,7 +10,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
-#include <QtCore/QSet>
+#include <QSet>
 
 namespace Platform {
 

@@ -6,7 +6,7 @@
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
-#include <QtCore/QScopeGuard>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <vector>

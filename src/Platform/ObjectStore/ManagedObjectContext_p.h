@@ -8,8 +8,8 @@
 #include "Platform/ObjectStore/ManagedObject_p.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QSet>
+#include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <mutex>

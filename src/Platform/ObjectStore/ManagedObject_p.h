@@ -6,10 +6,10 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/StoreValues.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QSharedData>
-#include <QtCore/QVariant>
+#include <QHash>
+#include <QList>
+#include <QSharedData>
+#include <QVariant>
 
 #include <algorithm>
 #include <memory>

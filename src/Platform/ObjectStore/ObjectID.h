@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QtCore/QHashFunctions>
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
-#include <QtCore/QUrl>
-#include <QtCore/QUuid>
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
 
 namespace Platform {
 

@@ -2,10 +2,10 @@
 
 #include "Platform/ObjectStore/EntityDescription.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QList>
-#include <QtCore/QSet>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QString>
+#include <QVariant>
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMutex>
+#include <QHash>
+#include <QMutex>
 
 #include <memory>
 #include <vector>

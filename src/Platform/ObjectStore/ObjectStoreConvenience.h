@@ -3,9 +3,9 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 

@@ -4,8 +4,8 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 
-#include <QtCore/QFileInfo>
-#include <QtCore/QHash>
+#include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <mutex>

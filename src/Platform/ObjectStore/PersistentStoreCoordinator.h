@@ -3,9 +3,9 @@
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QVariantMap>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ValueComparison.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>

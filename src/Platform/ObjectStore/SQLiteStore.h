@@ -4,10 +4,10 @@
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QUuid>
-#include <QtCore/QVariantMap>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>

@@ -6,9 +6,9 @@
 #include "Platform/ObjectStore/SQLiteStore.h"
 #include "Platform/ObjectStore/StoreSchema.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QRecursiveMutex>
-#include <QtCore/QVarLengthArray>
+#include <QHash>
+#include <QRecursiveMutex>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "Platform/ObjectStore/ValueComparison.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace Platform {
 

@@ -3,9 +3,9 @@
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/StoreValues.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 

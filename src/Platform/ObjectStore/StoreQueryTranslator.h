@@ -3,10 +3,10 @@
 #include "Platform/ObjectStore/Predicate.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QUuid>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
 
 #include <optional>
 

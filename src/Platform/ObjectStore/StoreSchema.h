@@ -2,10 +2,10 @@
 
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 namespace Platform {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <initializer_list>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/PlatformLogging.h"
 
-#include <QtCore/QMutexLocker>
+#include <QMutexLocker>
 
 #include <atomic>
 

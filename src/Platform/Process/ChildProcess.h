@@ -3,9 +3,9 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Process/ChildProcessLauncher.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QMutex>
-#include <QtCore/QStringList>
+#include <QByteArray>
+#include <QMutex>
+#include <QStringList>
 
 #include <functional>
 #include <memory>

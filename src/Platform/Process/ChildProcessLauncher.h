@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 

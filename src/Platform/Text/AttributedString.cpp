@@ -5,9 +5,9 @@
 #include "Platform/Text/ParagraphStyle.h"
 #include "Platform/Text/TextAttachment.h"
 
-#include <QtCore/QStringList>
-#include <QtCore/QUrl>
-#include <QtGui/QColor>
+#include <QStringList>
+#include <QUrl>
+#include <QColor>
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "Platform/Foundation/Range.h"
 
-#include <QtCore/QList>
-#include <QtCore/QMap>
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 

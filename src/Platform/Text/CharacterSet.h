@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QStringView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "Platform/Text/StringCompare.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "Platform/Text/Font.h"
 
-#include <QtGui/QFont>
+#include <QFont>
 
 #include <algorithm>
 

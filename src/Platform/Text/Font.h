@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
+#include <QMetaType>
+#include <QString>
 
 class QFont;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include <QString>
+#include <QStringView>
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
 #include "Platform/Text/ParagraphStyle.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 

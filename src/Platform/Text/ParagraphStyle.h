@@ -5,9 +5,9 @@
 #include "Platform/Text/TextList.h"
 #include "Platform/Text/TextTab.h"
 
-#include <QtCore/QList>
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
+#include <QList>
+#include <QMetaType>
+#include <QString>
 
 namespace Platform {
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Range.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Platform/Text/CharacterSet.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 namespace Platform {
 

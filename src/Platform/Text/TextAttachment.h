@@ -2,9 +2,9 @@
 
 #include "Platform/Text/FileWrapper.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QMetaType>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
 
 #include <memory>
 

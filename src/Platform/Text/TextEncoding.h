@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QByteArrayView>
-#include <QtCore/QString>
-#include <QtCore/QStringView>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
 
 namespace Platform {
 

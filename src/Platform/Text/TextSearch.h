@@ -3,7 +3,7 @@
 #include "Platform/Text/StringCompare.h"
 #include "Platform/Foundation/Range.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Text/TextAlignment.h"
 
-#include <QtCore/QList>
-#include <QtCore/QMetaType>
+#include <QList>
+#include <QMetaType>
 
 namespace Platform {
 

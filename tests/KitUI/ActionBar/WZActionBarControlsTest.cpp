@@ -10,8 +10,8 @@
 #include "KitUI/Common/BarsFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QEnterEvent>
+#include <QCoreApplication>
+#include <QEnterEvent>
 
 using namespace BarsTest;
 using Platform::Rect;

@@ -24,9 +24,9 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QToolBar>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QToolBar>
 
 #include <limits>
 #include <vector>

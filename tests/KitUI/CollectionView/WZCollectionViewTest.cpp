@@ -11,7 +11,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
 

@@ -3,9 +3,9 @@
 #include "Platform/AppKit/Application.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtGui/QPainter>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
 
 namespace BarsTest {
 

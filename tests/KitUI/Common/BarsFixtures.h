@@ -8,9 +8,9 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QStringList>
-#include <QtGui/QImage>
+#include <QObject>
+#include <QStringList>
+#include <QImage>
 
 #include <memory>
 

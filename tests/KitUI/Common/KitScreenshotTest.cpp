@@ -10,9 +10,9 @@
 #include "KitUI/Common/BarsFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QDir>
-#include <QtGui/QPainter>
-#include <QtWidgets/QMenu>
+#include <QDir>
+#include <QPainter>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 using namespace BarsTest;

@@ -15,8 +15,8 @@
 #include "Platform/Foundation/KeyValueObserver.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QMouseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <optional>
 

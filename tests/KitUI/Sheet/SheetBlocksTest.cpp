@@ -17,10 +17,10 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
-#include <QtWidgets/QPushButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <optional>
 #include <thread>

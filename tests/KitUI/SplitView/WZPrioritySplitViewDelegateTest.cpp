@@ -14,7 +14,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
-#include <QtWidgets/QWidget>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 using Platform::Rect;

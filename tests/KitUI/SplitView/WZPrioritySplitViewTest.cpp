@@ -16,9 +16,9 @@
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QWidget>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 using Platform::Rect;

@@ -14,8 +14,8 @@
 #include "KitUI/Common/BarsFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QMouseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
 using namespace BarsTest;

@@ -13,8 +13,8 @@
 #include "Platform/Archiving/PropertyList.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
+#include <QImage>
+#include <QPainter>
 
 using namespace Qt::StringLiterals;
 

@@ -10,8 +10,8 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QEnterEvent>
+#include <QCoreApplication>
+#include <QEnterEvent>
 
 using namespace Qt::StringLiterals;
 

@@ -19,13 +19,13 @@
 #include "Platform/Text/Font.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QUrl>
-#include <QtGui/QFontMetricsF>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
-#include <QtGui/QTextCursor>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QLineEdit>
+#include <QUrl>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextCursor>
+#include <QApplication>
+#include <QLineEdit>
 
 using namespace Qt::StringLiterals;
 using Platform::AttributedString;

@@ -11,10 +11,10 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtGui/QWheelEvent>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
+#include <QCoreApplication>
+#include <QWheelEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 using Platform::Rect;

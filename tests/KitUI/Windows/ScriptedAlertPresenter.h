@@ -5,8 +5,8 @@
 
 #include "Platform/AppKit/Alert.h"
 
-#include <QtCore/QList>
-#include <QtCore/QStringList>
+#include <QList>
+#include <QStringList>
 
 #include <functional>
 

@@ -19,9 +19,9 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
-#include <QtCore/QFile>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;

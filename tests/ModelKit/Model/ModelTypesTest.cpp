@@ -10,7 +10,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
-#include <QtCore/QSet>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 

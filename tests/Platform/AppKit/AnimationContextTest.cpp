@@ -11,8 +11,8 @@
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QWidget>
+#include <QCoreApplication>
+#include <QWidget>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -2,7 +2,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include <QtWidgets/QApplication>
+#include <QApplication>
 
 namespace AppKitTest {
 

@@ -7,8 +7,8 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 
-#include <QtCore/QObject>
-#include <QtCore/QStringList>
+#include <QObject>
+#include <QStringList>
 
 namespace AppKitTest {
 

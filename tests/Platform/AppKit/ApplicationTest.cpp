@@ -13,8 +13,8 @@
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
+#include <QTimer>
+#include <QApplication>
 
 #include <csignal>
 

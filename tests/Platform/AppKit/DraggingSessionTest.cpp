@@ -12,10 +12,10 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QMimeData>
-#include <QtGui/QDropEvent>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QWidget>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QApplication>
+#include <QWidget>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -10,7 +10,7 @@
 #include "Platform/AppKit/TemplateImage.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QImage>
+#include <QImage>
 
 using namespace Platform;
 

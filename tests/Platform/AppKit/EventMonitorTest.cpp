@@ -17,12 +17,12 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QWheelEvent>
-#include <QtGui/QWindow>
-#include <QtTest/QTest>
-#include <QtWidgets/QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QTest>
+#include <QApplication>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -3,7 +3,7 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtWidgets/QApplication>
+#include <QApplication>
 
 namespace InputTest {
 

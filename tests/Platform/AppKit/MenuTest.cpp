@@ -16,12 +16,12 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QContextMenuEvent>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtTest/QTest>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QStyleOptionMenuItem>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QApplication>
+#include <QStyleOptionMenuItem>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -16,13 +16,13 @@
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QPointer>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
-#include <QtWidgets/QFileDialog>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
+#include <QPointer>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -8,9 +8,9 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QMimeData>
-#include <QtGui/QClipboard>
-#include <QtWidgets/QApplication>
+#include <QMimeData>
+#include <QClipboard>
+#include <QApplication>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

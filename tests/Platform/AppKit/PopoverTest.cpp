@@ -13,9 +13,9 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QApplication>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -11,9 +11,9 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QProgressBar>
-#include <QtWidgets/QPushButton>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -18,8 +18,8 @@
 #include "Platform/AppKit/WindowController.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtWidgets/QApplication>
+#include <QKeyEvent>
+#include <QApplication>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -17,12 +17,12 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QWindow>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QToolBar>
-#include <QtWidgets/QVBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QApplication>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

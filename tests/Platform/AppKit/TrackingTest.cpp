@@ -18,9 +18,9 @@
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QWindow>
-#include <QtTest/QTest>
-#include <QtWidgets/QApplication>
+#include <QWindow>
+#include <QTest>
+#include <QApplication>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -13,11 +13,11 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QAction>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QApplication>
+#include <QMenu>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -14,7 +14,7 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtWidgets/QVBoxLayout>
+#include <QVBoxLayout>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

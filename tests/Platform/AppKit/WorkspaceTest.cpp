@@ -8,9 +8,9 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -8,9 +8,9 @@
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Archiving/PropertyList.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 
 using namespace Platform;
 

@@ -11,9 +11,9 @@
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Archiving/PropertyList.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QUrl>
-#include <QtCore/QUuid>
+#include <QDateTime>
+#include <QUrl>
+#include <QUuid>
 
 #include <limits>
 

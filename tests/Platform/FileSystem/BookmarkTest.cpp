@@ -8,7 +8,7 @@
 
 #include "Platform/FileSystem/Bookmark.h"
 
-#include <QtCore/QtEndian>
+#include <QtEndian>
 
 using namespace Platform;
 using namespace Platform::FileSystem;

@@ -6,9 +6,9 @@
 
 #include "Platform/FileSystem/FileSystem.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <map>

@@ -10,7 +10,7 @@
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/FileSystem/Volume.h"
 
-#include <QtCore/QRegularExpression>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 
 #include "Platform/Foundation/Dates.h"
 
-#include <QtCore/QByteArray>
+#include <QByteArray>
 
 #include <cmath>
 #include <ctime>

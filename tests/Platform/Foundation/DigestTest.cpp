@@ -10,9 +10,9 @@
 #include "Platform/Foundation/Digest.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -15,8 +15,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Semaphore.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QThread>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <thread>
 

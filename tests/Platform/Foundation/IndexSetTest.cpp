@@ -11,7 +11,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/IndexSet.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 
 

@@ -5,8 +5,8 @@
 #include "Platform/Foundation/KeyValueObserver.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QList>
+#include <QString>
 
 #include <functional>
 

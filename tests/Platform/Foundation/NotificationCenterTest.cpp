@@ -9,7 +9,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 #include <thread>
 

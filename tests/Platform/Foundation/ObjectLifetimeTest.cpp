@@ -11,7 +11,7 @@
 #include "Platform/Foundation/DestructionConnection.h"
 #include "Platform/Foundation/WeakRef.h"
 
-#include <QtCore/QHash>
+#include <QHash>
 
 #include <atomic>
 #include <thread>

@@ -14,8 +14,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QThread>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <condition_variable>
 #include <mutex>

@@ -7,7 +7,7 @@
 
 #include "Platform/Foundation/Random.h"
 
-#include <QtCore/QSet>
+#include <QSet>
 
 #include <cstdlib>
 

@@ -13,9 +13,9 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 
 #include <thread>
 

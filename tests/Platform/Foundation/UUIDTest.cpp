@@ -7,8 +7,8 @@
 
 #include "Platform/Foundation/UUID.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QSet>
+#include <QHash>
+#include <QSet>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -12,7 +12,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 #include <thread>
 

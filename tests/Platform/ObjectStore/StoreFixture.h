@@ -6,9 +6,9 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QString>
-#include <QtCore/QTemporaryDir>
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 

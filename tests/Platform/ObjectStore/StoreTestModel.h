@@ -7,7 +7,7 @@
 
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 namespace StoreTest {
 

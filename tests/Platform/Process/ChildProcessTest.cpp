@@ -9,7 +9,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include <QtCore/QFileInfo>
+#include <QFileInfo>
 
 #include <deque>
 

@@ -19,8 +19,8 @@
 #include "Platform/Text/TextAttachment.h"
 #include "Platform/Text/TextList.h"
 
-#include <QtGui/QColor>
-#include <QtGui/QFont>
+#include <QColor>
+#include <QFont>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -7,7 +7,7 @@
 
 #include "Platform/Text/AttributedString.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <ostream>
 

@@ -4,8 +4,8 @@
 
 #include "Platform/Foundation/Range.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QList>
+#include <QString>
 
 #include <ostream>
 

@@ -14,10 +14,10 @@
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtGui/QGuiApplication>
-#include <QtGui/QPainter>
+#include <QGuiApplication>
+#include <QPainter>
 // Toolbar.h reads its QPointer<QToolBar> inline.
-#include <QtWidgets/QToolBar>
+#include <QToolBar>
 
 #include <cmath>
 #include <limits>

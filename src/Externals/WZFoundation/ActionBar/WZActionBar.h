@@ -6,8 +6,8 @@
 #include "Platform/Foundation/EdgeInsets.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QtCore/QList>
-#include <QtCore/QMetaObject>
+#include <QList>
+#include <QMetaObject>
 
 #include <memory>
 

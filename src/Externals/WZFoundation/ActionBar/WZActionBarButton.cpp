@@ -5,10 +5,10 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 
-#include <QtGui/QAction>
-#include <QtGui/QKeySequence>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
+#include <QAction>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/AppKit/View.h"
 
-#include <QtCore/QPointer>
-#include <QtGui/QImage>
+#include <QPointer>
+#include <QImage>
 
 class QAction;
 

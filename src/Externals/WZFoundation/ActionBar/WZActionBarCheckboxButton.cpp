@@ -3,8 +3,8 @@
 #include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
+#include <QPainter>
+#include <QPainterPath>
 
 WZActionBarCheckboxButton::WZActionBarCheckboxButton(const Platform::Rect &frame,
                                                      QWidget *parent)

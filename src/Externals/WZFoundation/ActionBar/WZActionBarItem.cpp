@@ -4,7 +4,7 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/ObjectClass.h"
 
-#include <QtWidgets/QMenu>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 using Platform::Object;

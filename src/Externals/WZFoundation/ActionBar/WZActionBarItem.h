@@ -5,9 +5,9 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QPointer>
-#include <QtCore/QString>
-#include <QtGui/QImage>
+#include <QPointer>
+#include <QString>
+#include <QImage>
 
 class QMenu;
 

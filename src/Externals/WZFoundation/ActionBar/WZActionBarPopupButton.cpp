@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QMenu>
+#include <QMouseEvent>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtGui/QLinearGradient>
-#include <QtGui/QPainter>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <cmath>
 

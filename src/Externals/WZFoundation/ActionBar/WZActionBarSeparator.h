@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/View.h"
 
-#include <QtGui/QImage>
+#include <QImage>
 
 /*!
     \brief The thin separator of an action bar, drawn by the bar's style:

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/CollectionView.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 class WZCollectionView;
 

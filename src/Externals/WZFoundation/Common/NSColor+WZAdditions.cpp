@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/ObjectValue.h"
 
-#include <QtGui/QLinearGradient>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cstdlib>

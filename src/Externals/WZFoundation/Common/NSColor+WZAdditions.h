@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGui/QColor>
+#include <QColor>
 
 class QPainter;
 class QRectF;

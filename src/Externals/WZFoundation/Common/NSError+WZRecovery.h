@@ -3,8 +3,8 @@
 #include "Externals/WZFoundation/Common/WZRecoveryAttempterTrampoline.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QStringList>
-#include <QtCore/QVariantMap>
+#include <QStringList>
+#include <QVariantMap>
 
 /*!
     Constructors of errors that carry a description, a recovery suggestion, recovery option

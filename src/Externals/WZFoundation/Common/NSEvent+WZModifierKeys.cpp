@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/Common/NSEvent+WZModifierKeys.h"
 
-#include <QtGui/QGuiApplication>
+#include <QGuiApplication>
 
 namespace WZModifierKeys {
 

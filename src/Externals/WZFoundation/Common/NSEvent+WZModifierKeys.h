@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/Qt>
+#include <Qt>
 
 /*!
     Modifier-key tests. Command is Control here, Option is Alt. The argument forms test an

@@ -4,7 +4,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtGui/QScreen>
+#include <QScreen>
 
 using Platform::Point;
 using Platform::Rect;

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Random.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QtGlobal>
+#include <QString>
+#include <QtGlobal>
 
 /*!
     \brief Shares \a space among \a count items by priority, in whole units (backing-store

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtGui/QPainter>
-#include <QtGui/QTransform>
+#include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 

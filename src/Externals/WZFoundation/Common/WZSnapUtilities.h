@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Rect.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QtGlobal>
+#include <QtGlobal>
 
 #include <functional>
 

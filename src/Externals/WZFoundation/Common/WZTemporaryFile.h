@@ -4,8 +4,8 @@
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QString>
-#include <QtCore/QUrl>
+#include <QString>
+#include <QUrl>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QVariant>
+#include <QVariant>
 
 namespace WZValueTransformerSupport {
 

@@ -3,7 +3,7 @@
 #include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 
-#include <QtWidgets/QAbstractScrollArea>
+#include <QAbstractScrollArea>
 
 #include <algorithm>
 #include <limits>

@@ -5,8 +5,8 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableView.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
+#include <QHash>
+#include <QList>
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableDisclosureButton.h"
 
-#include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
-#include <QtGui/QPolygonF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 
 WZExpandableDisclosureButton::WZExpandableDisclosureButton(const Platform::Rect &frame,
                                                            QWidget *parent)

@@ -4,7 +4,7 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableDisclosureButton.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableNameField.h"
 
-#include <QtGui/QMouseEvent>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
 using Platform::Rect;

@@ -2,7 +2,7 @@
 
 #include "Externals/WZFoundation/Views/WZView.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 class WZExpandableDisclosureButton;
 class WZExpandableHeaderView;

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QPointer>
-#include <QtCore/QString>
+#include <QPointer>
+#include <QString>
 
 namespace Platform {
 class View;

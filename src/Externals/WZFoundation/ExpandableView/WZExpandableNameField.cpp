@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableNameField.h"
 
-#include <QtGui/QFontMetrics>
-#include <QtGui/QPainter>
+#include <QFontMetrics>
+#include <QPainter>
 
 WZExpandableNameField::WZExpandableNameField(const Platform::Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/View.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 /*!
     \brief The title of an expandable header: a label that is not editable, draws no background

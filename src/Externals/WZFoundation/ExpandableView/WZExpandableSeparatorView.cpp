@@ -3,7 +3,7 @@
 #include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtGui/QPainter>
+#include <QPainter>
 
 WZExpandableSeparatorView::WZExpandableSeparatorView(const Platform::Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)

@@ -4,7 +4,7 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableSeparatorView.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 
-#include <QtGui/QResizeEvent>
+#include <QResizeEvent>
 
 using namespace Qt::StringLiterals;
 using Platform::Rect;

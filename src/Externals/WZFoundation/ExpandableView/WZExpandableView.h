@@ -5,8 +5,8 @@
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 
-#include <QtCore/QList>
-#include <QtCore/QPointer>
+#include <QList>
+#include <QPointer>
 
 #include <memory>
 

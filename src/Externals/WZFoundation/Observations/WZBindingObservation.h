@@ -2,8 +2,8 @@
 
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
 
-#include <QtCore/QString>
-#include <QtCore/QVariantMap>
+#include <QString>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <QtCore/QString>
+#include <QString>
 
 namespace Platform {
 class DispatchQueue;

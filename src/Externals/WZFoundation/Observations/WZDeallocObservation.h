@@ -4,7 +4,7 @@
 
 #include "Platform/Foundation/DestructionConnection.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <atomic>
 #include <functional>

@@ -7,8 +7,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QScopeGuard>
+#include <QHash>
+#include <QScopeGuard>
 
 #include <chrono>
 

@@ -6,8 +6,8 @@
 #include "Platform/Foundation/RunLoopMode.h"
 #include "Platform/Foundation/WeakRef.h"
 
-#include <QtCore/QStringList>
-#include <QtCore/QVariant>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

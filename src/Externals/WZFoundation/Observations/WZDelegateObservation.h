@@ -5,7 +5,7 @@
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/KeyValueObserver.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QVariant>
+#include <QVariant>
 
 // Nil-safe equality of two values: true when both are nil (an invalid variant, a null object or
 // the NullValue marker), false when only one is, else the values' own equality (objects compare

@@ -5,8 +5,8 @@
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/KeyValueObserver.h"
 
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QList>
+#include <QString>
 
 #include <atomic>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/ObjectValue.h"
 
-#include <QtCore/QVariant>
+#include <QVariant>
 
 #include <optional>
 

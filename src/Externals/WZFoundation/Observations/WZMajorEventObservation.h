@@ -2,7 +2,7 @@
 
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <atomic>
 #include <functional>

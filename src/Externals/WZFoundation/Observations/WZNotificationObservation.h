@@ -4,7 +4,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <atomic>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 #include <functional>
 #include <memory>

@@ -6,11 +6,11 @@
 #include "Externals/WZFoundation/Observations/WZDelegateObservation.h"
 #include "Externals/WZFoundation/Observations/WZNotificationObservation.h"
 
-#include <QtCore/QList>
-#include <QtCore/QMap>
-#include <QtCore/QMetaType>
-#include <QtCore/QStringList>
-#include <QtCore/QVariantMap>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 

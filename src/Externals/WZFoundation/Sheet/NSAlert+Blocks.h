@@ -3,7 +3,7 @@
 #include "Platform/AppKit/Alert.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
 #include <functional>
 #include <memory>

@@ -8,9 +8,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
-#include <QtCore/QList>
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 

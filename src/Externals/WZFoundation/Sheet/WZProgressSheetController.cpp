@@ -2,11 +2,11 @@
 
 #include "Platform/AppKit/Window.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QGridLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
-#include <QtWidgets/QPushButton>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <limits>
 

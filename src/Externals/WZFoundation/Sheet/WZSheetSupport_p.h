@@ -3,7 +3,7 @@
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/Foundation/RunLoop.h"
 
-#include <QtCore/QHash>
+#include <QHash>
 
 #include <functional>
 

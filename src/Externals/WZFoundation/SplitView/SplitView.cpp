@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/SplitView/SplitView.h"
 
-#include <QtGui/QPainter>
-#include <QtGui/QResizeEvent>
+#include <QPainter>
+#include <QResizeEvent>
 
 namespace Platform {
 

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QPointer>
-#include <QtGui/QColor>
+#include <QPointer>
+#include <QColor>
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
+#include <QHash>
+#include <QList>
 
 #include <functional>
 #include <memory>

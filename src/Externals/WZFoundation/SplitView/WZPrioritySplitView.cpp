@@ -11,9 +11,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/ObjectClass.h"
 
-#include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
-#include <QtGui/QPixmap>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>

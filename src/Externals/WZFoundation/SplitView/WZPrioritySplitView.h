@@ -6,11 +6,11 @@
 
 #include "Platform/Foundation/Range.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QPointer>
-#include <QtGui/QColor>
-#include <QtGui/QCursor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QColor>
+#include <QCursor>
 
 #include <memory>
 #include <optional>

@@ -3,10 +3,10 @@
 #include "Externals/WZFoundation/SplitView/SplitView.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
 #include <memory>
 

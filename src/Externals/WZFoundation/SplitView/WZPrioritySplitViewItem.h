@@ -4,7 +4,7 @@
 #include "Platform/Archiving/Coding.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QPointer>
+#include <QPointer>
 
 #include <limits>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/Window.h"
 
-#include <QtGui/QGuiApplication>
+#include <QGuiApplication>
 
 WZWindowActivityWatch::WZWindowActivityWatch(QObject *context, std::function<void()> changed)
     : m_context(context)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QList>
-#include <QtCore/QMetaObject>
+#include <QList>
+#include <QMetaObject>
 
 #include <functional>
 

@@ -4,8 +4,8 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Random.h"
 
-#include <QtGui/QGuiApplication>
-#include <QtGui/QPainter>
+#include <QGuiApplication>
+#include <QPainter>
 
 using Platform::Rect;
 

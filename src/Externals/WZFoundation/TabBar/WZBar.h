@@ -2,8 +2,8 @@
 
 #include "Externals/WZFoundation/Views/WZView.h"
 
-#include <QtCore/QList>
-#include <QtCore/QMetaObject>
+#include <QList>
+#include <QMetaObject>
 
 /*!
     \brief The kit's plain bar: a flipped view that fills itself with the control colour (style

@@ -4,9 +4,9 @@
 #include "Externals/WZFoundation/TabBar/WZBar.h"
 #include "Externals/WZFoundation/TabBar/WZTabBarItem.h"
 
-#include <QtCore/QList>
-#include <QtCore/QHash>
-#include <QtCore/QPointer>
+#include <QList>
+#include <QHash>
+#include <QPointer>
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Rect.h"
 
-#include <QtCore/QString>
-#include <QtGui/QImage>
+#include <QString>
+#include <QImage>
 
 class QPainter;
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QString>
-#include <QtGui/QImage>
+#include <QString>
+#include <QImage>
 
 /*!
     \brief The model of one tab of a WZTabBar: image, tag, tool tip, key equivalent and enabled

@@ -1,12 +1,12 @@
 #include "Externals/WZFoundation/TabBar/WZTabBarMatrix.h"
 
 #include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
-#include <QtGui/QAction>
-#include <QtGui/QHelpEvent>
-#include <QtGui/QKeySequence>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
-#include <QtWidgets/QToolTip>
+#include <QAction>
+#include <QHelpEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 

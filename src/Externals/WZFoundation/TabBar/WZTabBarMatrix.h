@@ -3,8 +3,8 @@
 #include "Externals/WZFoundation/TabBar/WZTabBarButtonCell.h"
 #include "Platform/AppKit/View.h"
 
-#include <QtCore/QList>
-#include <QtCore/QStringList>
+#include <QList>
+#include <QStringList>
 
 #include <functional>
 

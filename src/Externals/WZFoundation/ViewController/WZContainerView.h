@@ -2,7 +2,7 @@
 
 #include "Externals/WZFoundation/Views/WZView.h"
 
-#include <QtCore/QPointer>
+#include <QPointer>
 
 namespace Platform {
 class ViewController;

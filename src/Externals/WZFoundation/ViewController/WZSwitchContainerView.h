@@ -2,8 +2,8 @@
 
 #include "Externals/WZFoundation/Views/WZView.h"
 
-#include <QtCore/QList>
-#include <QtCore/QPointer>
+#include <QList>
+#include <QPointer>
 
 namespace Platform {
 class ViewController;

@@ -4,7 +4,7 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QString>
+#include <QString>
 
 /*!
     \brief The install lifecycle of the kit's controllers on top of a platform controller class

@@ -3,7 +3,7 @@
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtWidgets/QToolBar>
+#include <QToolBar>
 
 namespace WZValidation {
 

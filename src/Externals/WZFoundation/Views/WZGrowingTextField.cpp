@@ -4,11 +4,11 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Text/Font.h"
 
-#include <QtGui/QAbstractTextDocumentLayout>
-#include <QtGui/QFontMetricsF>
-#include <QtGui/QTextBlock>
-#include <QtGui/QTextDocument>
-#include <QtGui/QTextLayout>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/Text/AttributedString.h"
 
-#include <QtCore/QMargins>
-#include <QtWidgets/QTextEdit>
+#include <QMargins>
+#include <QTextEdit>
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "Externals/WZFoundation/Views/WZTextFieldCellSupport_p.h"
 #include "Platform/AppKit/View.h"
 
-#include <QtGui/QPainter>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>

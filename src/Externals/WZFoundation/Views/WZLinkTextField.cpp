@@ -3,12 +3,12 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Archiving/Coding.h"
 
-#include <QtCore/QUrl>
-#include <QtGui/QAbstractTextDocumentLayout>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QTextBlock>
-#include <QtGui/QTextDocument>
-#include <QtGui/QTextLayout>
+#include <QUrl>
+#include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 

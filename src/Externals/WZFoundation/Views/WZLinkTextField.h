@@ -2,9 +2,9 @@
 
 #include "Externals/WZFoundation/Views/WZGrowingTextField.h"
 
-#include <QtCore/QList>
-#include <QtCore/QRectF>
-#include <QtCore/QVariantMap>
+#include <QList>
+#include <QRectF>
+#include <QVariantMap>
 
 // Keys of one link rectangle of WZLinkTextField::linkInfos().
 inline const QString WZLinkInfoCharacterRangeKey = QStringLiteral("WZLinkInfoCharacterRangeKey");

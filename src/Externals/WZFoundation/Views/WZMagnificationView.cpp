@@ -4,10 +4,10 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 
-#include <QtGui/QWheelEvent>
-#include <QtWidgets/QAbstractScrollArea>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
+#include <QWheelEvent>
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 

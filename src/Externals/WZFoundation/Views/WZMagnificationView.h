@@ -4,8 +4,8 @@
 
 #include "Platform/Foundation/Size.h"
 
-#include <QtCore/QPointer>
-#include <QtCore/QString>
+#include <QPointer>
+#include <QString>
 
 class QAbstractScrollArea;
 class QNativeGestureEvent;

@@ -3,7 +3,7 @@
 #include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtGui/QGuiApplication>
+#include <QGuiApplication>
 
 WZSeparator::WZSeparator(QWidget *parent)
     : WZView(parent)

@@ -2,8 +2,8 @@
 
 #include "Externals/WZFoundation/Views/WZView.h"
 
-#include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
+#include <QMetaObject>
+#include <QPointer>
 
 /*!
     \brief A one-point separator line whose colour follows its window's state: the interface

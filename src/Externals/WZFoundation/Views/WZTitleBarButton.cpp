@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/Views/WZTitleBarButton.h"
 
-#include <QtGui/QEnterEvent>
+#include <QEnterEvent>
 
 WZTitleBarButton::WZTitleBarButton(QWidget *parent)
     : QToolButton(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtWidgets/QToolButton>
+#include <QToolButton>
 
 /*!
     \brief A borderless toggle button showing only its image, enabled only while the mouse is

@@ -2,7 +2,7 @@
 
 #include "Externals/WZFoundation/Views/WZValidatedControl.h"
 
-#include <QtWidgets/QPushButton>
+#include <QPushButton>
 
 /*!
     \brief A push button that enables and disables itself the way menu items are validated: the

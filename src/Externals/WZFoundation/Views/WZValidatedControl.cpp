@@ -10,8 +10,8 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/AppKit/Window.h"
 
-#include <QtCore/QEvent>
-#include <QtWidgets/QWidget>
+#include <QEvent>
+#include <QWidget>
 
 WZValidatedControlState::WZValidatedControlState(QWidget *control,
                                                  Platform::UserInterfaceItem *item,

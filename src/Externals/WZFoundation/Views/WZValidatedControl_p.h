@@ -2,9 +2,9 @@
 
 #include "Platform/AppKit/UserInterfaceItem.h"
 
-#include <QtCore/QList>
-#include <QtCore/QObject>
-#include <QtCore/QPointer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "Externals/WZFoundation/Views/WZValidatedControl.h"
 
-#include <QtWidgets/QComboBox>
+#include <QComboBox>
 
 /*!
     \brief A pop-up button (a combo box) that validates itself by the rules of

@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/Views/WZVerticalCenteredTextField.h"
 
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QLineEdit>
+#include <QMouseEvent>
+#include <QLineEdit>
 
 WZVerticalCenteredTextField::WZVerticalCenteredTextField(QWidget *parent)
     : Platform::View(parent)

@@ -3,7 +3,7 @@
 #include "Externals/WZFoundation/Views/WZVerticalCenteredTextFieldCell.h"
 #include "Platform/AppKit/View.h"
 
-#include <QtCore/QPointer>
+#include <QPointer>
 
 class QLineEdit;
 

@@ -4,8 +4,8 @@
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
 
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtGui/QColor>
+#include <QColor>
 
 namespace Platform {
 class KeyedArchiver;

@@ -3,7 +3,7 @@
 #include "Platform/AppKit/Alert.h"
 #include "Platform/Foundation/Error.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Assertions.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QEvent>
+#include <QCoreApplication>
+#include <QEvent>
 
 WZWindow::WZWindow(QWidget *parent)
     : Platform::Window(parent)

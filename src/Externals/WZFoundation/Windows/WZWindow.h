@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/Window.h"
 
-#include <QtCore/QList>
+#include <QList>
 
 #include <functional>
 

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/WindowController.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QList>
-#include <QtCore/QPointer>
+#include <QList>
+#include <QPointer>
 
 class WZAction;
 

@@ -3,9 +3,9 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QHash>
+#include <QString>
+#include <QStringList>
 
 /*!
     The object models of the two stores, built from the model tables VKTProject.model and

@@ -10,8 +10,8 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
+#include <QImage>
+#include <QPainter>
 
 using namespace Qt::StringLiterals;
 

@@ -11,8 +11,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
+#include <QImage>
+#include <QPainter>
 
 using namespace Platform;
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/ObjectClass.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoreApplication>
 
 #include <chrono>
 

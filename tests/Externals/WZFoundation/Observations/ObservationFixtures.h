@@ -6,8 +6,8 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Object.h"
 
-#include <QtCore/QString>
-#include <QtCore/QVariant>
+#include <QString>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 

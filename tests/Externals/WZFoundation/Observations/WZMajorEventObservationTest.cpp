@@ -13,7 +13,7 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UndoManager.h"
 
-#include <QtCore/QEvent>
+#include <QEvent>
 
 #include <atomic>
 
