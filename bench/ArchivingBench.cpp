@@ -14,12 +14,12 @@ QVariant wordList(int count)
 {
     QVariantList words;
     for (int i = 0; i < count; ++i)
-        words.append(QVariantMap{{QStringLiteral("text"), QStringLiteral("word%1").arg(i)},
-                                 {QStringLiteral("regex"), false},
-                                 {QStringLiteral("enabled"), true},
-                                 {QStringLiteral("comment"), QString()}});
-    return QVariantMap{{QStringLiteral("name"), QStringLiteral("English")},
-                       {QStringLiteral("words"), words}};
+        words.append(QVariantMap { { QStringLiteral("text"), QStringLiteral("word%1").arg(i) },
+                                   { QStringLiteral("regex"), false },
+                                   { QStringLiteral("enabled"), true },
+                                   { QStringLiteral("comment"), QString() } });
+    return QVariantMap { { QStringLiteral("name"), QStringLiteral("English") },
+                         { QStringLiteral("words"), words } };
 }
 
 void BM_PropertyListRead(benchmark::State &state, Platform::PropertyList::Format format)
@@ -47,9 +47,10 @@ void BM_KeyedArchiveRoundTrip(benchmark::State &state)
     QVariantList names;
     for (int i = 0; i < 1000; ++i)
         names.append(QStringLiteral("image%1.png").arg(i));
-    const QVariant root = QVariantMap{
-        {QStringLiteral("text"), QByteArray(int(state.range(0)), 'x')},
-        {QStringLiteral("images"), QVariant::fromValue(Platform::ArchivedSet{names})}};
+    const QVariant root
+        = QVariantMap { { QStringLiteral("text"), QByteArray(int(state.range(0)), 'x') },
+                        { QStringLiteral("images"),
+                          QVariant::fromValue(Platform::ArchivedSet { names }) } };
     for (auto _ : state) {
         const QByteArray data = Platform::KeyedArchiver::archivedDataWithRootObject(root, true);
         benchmark::DoNotOptimize(Platform::KeyedUnarchiver::unarchivedObject(data, true));

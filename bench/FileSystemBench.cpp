@@ -20,8 +20,8 @@ void makeTree(const QString &root, int folders, int filesPerFolder)
         const QString folder = root + QStringLiteral("/Folder %1").arg(f);
         Platform::FileSystem::ensureDirectory(folder);
         for (int i = 0; i < filesPerFolder; ++i)
-            Platform::FileSystem::writeDataAtomically(QByteArray(1024, 'x'),
-                                                      folder + QStringLiteral("/file %1.txt").arg(i));
+            Platform::FileSystem::writeDataAtomically(
+                QByteArray(1024, 'x'), folder + QStringLiteral("/file %1.txt").arg(i));
     }
 }
 

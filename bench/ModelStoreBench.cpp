@@ -21,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::shared_ptr<VKTManagedObjectContext> openProject(
-    const QString &path, std::shared_ptr<Platform::PersistentStoreCoordinator> &coordinator)
+std::shared_ptr<VKTManagedObjectContext>
+openProject(const QString &path, std::shared_ptr<Platform::PersistentStoreCoordinator> &coordinator)
 {
     coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
         VKTProjectModel::currentManagedObjectModel());
@@ -64,14 +64,14 @@ void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
                 VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
                 layer->setDocument(document);
                 for (int q = 0; q < 100; ++q) {
-                    VKTQuotation *quotation =
-                        VKTQuotation::insertInManagedObjectContext(context.get());
+                    VKTQuotation *quotation
+                        = VKTQuotation::insertInManagedObjectContext(context.get());
                     quotation->setNumberValue(quint64(++quotationNumber));
                     quotation->setLocator(locator);
                     quotation->setLayer(layer);
                     for (int l = 0; l < 2; ++l) {
-                        VKTTagQuotationLink *link =
-                            VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+                        VKTTagQuotationLink *link
+                            = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
                         link->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
                         link->setTarget(quotation);
                     }

@@ -32,7 +32,7 @@ const Platform::ObjectClass &Attributes::staticObjectClass()
                                  .property(u"name"_s, &Attributes::m_name)
                                  .property(u"count"_s, &Attributes::m_count)
                                  .readOnly(u"displayName"_s, &Attributes::displayName)
-                                 .affecting(u"displayName"_s, {u"name"_s})
+                                 .affecting(u"displayName"_s, { u"name"_s })
                                  .build();
     return info;
 }
@@ -58,7 +58,7 @@ void observedChanges(benchmark::State &state, const QString &keyPath,
     CountingObserver observer;
     if (!keyPath.isEmpty())
         object.addObserver(&observer, keyPath, options, nullptr);
-    const QString values[2] = {u"first"_s, u"second"_s};
+    const QString values[2] = { u"first"_s, u"second"_s };
     for (auto _ : state) {
         for (int i = 0; i < ChangesPerBatch; ++i) {
             if (typedSetter)

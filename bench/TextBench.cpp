@@ -20,8 +20,9 @@ namespace {
 const QString &documentText()
 {
     static const QString text = [] {
-        const QString piece = u"Interviewer: Où étiez-vous en 1998? Straße, cafe\u0301 \U0001F600.\n"
-                              u"Answer: I was in \u00C5rhus, then \uD55C\uAD6D; it's complicated!\r\n"_s;
+        const QString piece
+            = u"Interviewer: Où étiez-vous en 1998? Straße, cafe\u0301 \U0001F600.\n"
+              u"Answer: I was in \u00C5rhus, then \uD55C\uAD6D; it's complicated!\r\n"_s;
         return TavrelBench::repeatedText(piece, 100000);
     }();
     return text;
@@ -88,8 +89,8 @@ void BM_SearchEveryHit(benchmark::State &state)
     for (auto _ : state) {
         const TextSearcher searcher(text, u"STRASSE"_s, CaseInsensitiveSearch);
         qsizetype hits = 0;
-        for (Range hit = searcher.find({0, text.size()}); !hit.isNotFound();
-             hit = searcher.find({hit.end(), text.size() - hit.end()}))
+        for (Range hit = searcher.find({ 0, text.size() }); !hit.isNotFound();
+             hit = searcher.find({ hit.end(), text.size() - hit.end() }))
             ++hits;
         benchmark::DoNotOptimize(hits);
     }
@@ -138,7 +139,7 @@ void BM_StringWithFormat(benchmark::State &state)
     const QString format = u"%@: %ld of %ld (%.1f%%)"_s;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            stringWithFormat(format, {u"Coding"_s, qint64(41), qint64(120), 34.2}));
+            stringWithFormat(format, { u"Coding"_s, qint64(41), qint64(120), 34.2 }));
 }
 BENCHMARK(BM_StringWithFormat);
 

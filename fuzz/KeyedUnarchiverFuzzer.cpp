@@ -57,16 +57,16 @@ CodingPtr decodeRecord(KeyedUnarchiver &coder, std::shared_ptr<FuzzRecord> recor
     record->real = coder.decodeDoubleForKey(QStringLiteral("d"));
     record->bytes = coder.decodeBytesForKey(QStringLiteral("bytes"));
     record->object = coder.decodeObjectForKey(QStringLiteral("o"));
-    record->typed = coder.decodeObjectOfClassesForKey({QStringLiteral("NSArray")}, QStringLiteral("t"));
+    record->typed
+        = coder.decodeObjectOfClassesForKey({ QStringLiteral("NSArray") }, QStringLiteral("t"));
     return record;
 }
 
 bool registerClasses()
 {
-    KeyedUnarchiver::registerClass(QStringLiteral("TKTable"), {QStringLiteral("TKBase")},
-                                   [](KeyedUnarchiver &coder) {
-                                       return decodeRecord(coder, std::make_shared<FuzzRecord>());
-                                   });
+    KeyedUnarchiver::registerClass(
+        QStringLiteral("TKTable"), { QStringLiteral("TKBase") },
+        [](KeyedUnarchiver &coder) { return decodeRecord(coder, std::make_shared<FuzzRecord>()); });
     KeyedUnarchiver::registerClass(QStringLiteral("TKOld"), {}, [](KeyedUnarchiver &coder) {
         return decodeRecord(coder, std::make_shared<FuzzSubstitute>());
     });
@@ -80,19 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool registered = registerClasses();
     (void)registered;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (bool secure : {false, true}) {
+    for (bool secure : { false, true }) {
         Error error;
         const QVariant root = KeyedUnarchiver::unarchivedObject(
-            input, secure, secure ? QStringList{QStringLiteral("TKBase")} : QStringList{}, &error);
+            input, secure, secure ? QStringList { QStringLiteral("TKBase") } : QStringList {},
+            &error);
         if (!root.isValid())
             continue;
         if (!error.isNull())
             std::abort(); // a result and an error at once
         Error archiveError;
-        const QByteArray archived = KeyedArchiver::archivedDataWithRootObject(root, false, &archiveError);
+        const QByteArray archived
+            = KeyedArchiver::archivedDataWithRootObject(root, false, &archiveError);
         if (archived.isEmpty())
             std::abort();
-        if (!KeyedUnarchiver::unarchivedObject(archived, false, {}, &error).isValid() && !error.isNull())
+        if (!KeyedUnarchiver::unarchivedObject(archived, false, {}, &error).isValid()
+            && !error.isNull())
             std::abort();
     }
     return 0;

@@ -19,15 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = decodeUtf8(bytes);
     const QString raw = decodeUtf16LittleEndian(bytes);
 
-    stringWithFormat(text, {QString(), 1, 2.5, QByteArray("x"), QVariant()});
+    stringWithFormat(text, { QString(), 1, 2.5, QByteArray("x"), QVariant() });
     const RegularExpression expression(text.left(64));
-    expression.numberOfMatches(raw, {0, raw.size()});
+    expression.numberOfMatches(raw, { 0, raw.size() });
 
-    for (const auto unit : {TextSegmentUnit::ComposedCharacterSequences, TextSegmentUnit::Words,
-                            TextSegmentUnit::Sentences, TextSegmentUnit::Lines}) {
+    for (const auto unit : { TextSegmentUnit::ComposedCharacterSequences, TextSegmentUnit::Words,
+                             TextSegmentUnit::Sentences, TextSegmentUnit::Lines }) {
         textSegments(raw, unit);
     }
-    composedCharacterSequencesForRange(raw, {1, 3});
+    composedCharacterSequencesForRange(raw, { 1, 3 });
     nextWordBoundary(raw, raw.size() / 2, true);
     compareStrings(raw, text, 193 | WidthInsensitiveSearch);
     rangeOfString(raw, text.left(4), CaseInsensitiveSearch | DiacriticInsensitiveSearch);

@@ -36,17 +36,11 @@ void VKTProgressMonitor::setCurrentProgressMonitor(VKTProgressMonitor *monitor)
         Platform::threadDictionary().remove(ProgressMonitorKey);
 }
 
-void VKTProgressMonitor::beginTask(quint64)
-{
-}
+void VKTProgressMonitor::beginTask(quint64) { }
 
-void VKTProgressMonitor::updateTask(quint64)
-{
-}
+void VKTProgressMonitor::updateTask(quint64) { }
 
-void VKTProgressMonitor::endTask()
-{
-}
+void VKTProgressMonitor::endTask() { }
 
 bool VKTProgressMonitor::isCancelled() const
 {

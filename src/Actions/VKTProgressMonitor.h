@@ -38,5 +38,5 @@ public:
     void cancel();
 
 private:
-    std::atomic_bool m_cancelled {false};
+    std::atomic_bool m_cancelled { false };
 };

@@ -59,8 +59,7 @@ template<class T>
 }
 
 // Every entry equal to \a pointer removed, scanning from the last entry to the first.
-template<class T>
-void vkt_removePointer(QList<T *> &pointers, const T *pointer)
+template<class T> void vkt_removePointer(QList<T *> &pointers, const T *pointer)
 {
     for (qsizetype i = pointers.size() - 1; i >= 0; --i) {
         if (pointers.at(i) == pointer)
@@ -69,8 +68,7 @@ void vkt_removePointer(QList<T *> &pointers, const T *pointer)
 }
 
 // Whether any entry is \a pointer (identity), scanning from the last.
-template<class T>
-bool vkt_containsPointer(const QList<T *> &pointers, const T *pointer)
+template<class T> bool vkt_containsPointer(const QList<T *> &pointers, const T *pointer)
 {
     for (qsizetype i = pointers.size() - 1; i >= 0; --i) {
         if (pointers.at(i) == pointer)
@@ -80,8 +78,7 @@ bool vkt_containsPointer(const QList<T *> &pointers, const T *pointer)
 }
 
 // "[" then each entry's description() ("(null)" for a null entry) joined by ", " then "]".
-template<class T>
-QString vkt_objectArrayDescription(const QList<T *> &pointers)
+template<class T> QString vkt_objectArrayDescription(const QList<T *> &pointers)
 {
     QStringList parts;
     parts.reserve(pointers.size());
@@ -95,8 +92,7 @@ QString vkt_objectArrayDescription(const QList<T *> &pointers)
 namespace VKTRandomObject {
 
 // Nothing for an empty list, else the element at (uniform 32-bit random number mod count).
-template<class T>
-[[nodiscard]] std::optional<T> randomObject(const QList<T> &array)
+template<class T> [[nodiscard]] std::optional<T> randomObject(const QList<T> &array)
 {
     if (array.isEmpty())
         return std::nullopt;
@@ -104,8 +100,7 @@ template<class T>
 }
 
 // The same over the set's members in iteration order.
-template<class T>
-[[nodiscard]] std::optional<T> randomObject(const QSet<T> &set)
+template<class T> [[nodiscard]] std::optional<T> randomObject(const QSet<T> &set)
 {
     if (set.isEmpty())
         return std::nullopt;

@@ -77,8 +77,8 @@ AttributedString vkt_attributedStringByReplacingOccurrencesOfString(
     qint64 location = std::min<qint64>(range.location, plain.size());
     qint64 end = std::min<qint64>(range.max(), plain.size());
     while (location <= end) {
-        const Range found =
-            Platform::rangeOfString(plain, target, options, Range(location, end - location));
+        const Range found
+            = Platform::rangeOfString(plain, target, options, Range(location, end - location));
         if (found.isNotFound())
             break;
         plain.replace(found.location, found.length, replacement);
@@ -98,32 +98,33 @@ AttributedString vkt_attributedStringByChangingTextColorForSelection(const Attri
         VKTInterfaceColor::alternateSelectedControlText());
 }
 
-AttributedString vkt_attributedStringByChangingTextColorForSelection(
-    const AttributedString &string, bool selected, const QColor &textColor,
-    const QColor &selectedTextColor)
+AttributedString
+vkt_attributedStringByChangingTextColorForSelection(const AttributedString &string, bool selected,
+                                                    const QColor &textColor,
+                                                    const QColor &selectedTextColor)
 {
     const QColor text = textColor.toRgb();
     const QColor selectedText = selectedTextColor.toRgb();
     AttributedString result = string;
-    string.enumerateAttribute(
-        Platform::ForegroundColorAttributeName, string.range(),
-        Platform::AttributeEnumerationLongestEffectiveRangeNotRequired,
-        [&](const QVariant &value, Range range, bool &) {
-            if (value.metaType() != QMetaType::fromType<QColor>())
-                return;
-            const QColor color = value.value<QColor>().toRgb();
-            if (!color.isValid())
-                return;
-            QColor replacement;
-            if (selected && opaque(color) == opaque(text))
-                replacement = selectedText;
-            else if (!selected && opaque(color) == opaque(selectedText))
-                replacement = text;
-            else
-                return;
-            replacement.setAlphaF(color.alphaF());
-            result.addAttribute(Platform::ForegroundColorAttributeName, replacement, range);
-        });
+    string.enumerateAttribute(Platform::ForegroundColorAttributeName, string.range(),
+                              Platform::AttributeEnumerationLongestEffectiveRangeNotRequired,
+                              [&](const QVariant &value, Range range, bool &) {
+                                  if (value.metaType() != QMetaType::fromType<QColor>())
+                                      return;
+                                  const QColor color = value.value<QColor>().toRgb();
+                                  if (!color.isValid())
+                                      return;
+                                  QColor replacement;
+                                  if (selected && opaque(color) == opaque(text))
+                                      replacement = selectedText;
+                                  else if (!selected && opaque(color) == opaque(selectedText))
+                                      replacement = text;
+                                  else
+                                      return;
+                                  replacement.setAlphaF(color.alphaF());
+                                  result.addAttribute(Platform::ForegroundColorAttributeName,
+                                                      replacement, range);
+                              });
     return result;
 }
 
@@ -172,9 +173,8 @@ AttributedString vkt_precomposedAttributedStringWithCanonicalMapping(const Attri
                 Platform::NormalizationForm::C);
             QString before = result.string().mid(previous.location, previous.length);
             if (vkt_moveCombiningCharactersToEndOfString(before, composed)) {
-                result.replaceCharacters(previous,
-                                         Platform::normalizedString(before,
-                                                                    Platform::NormalizationForm::C));
+                result.replaceCharacters(
+                    previous, Platform::normalizedString(before, Platform::NormalizationForm::C));
             }
             const qint64 start = result.length();
             result.append(AttributedString(composed, attributes));
@@ -197,9 +197,19 @@ const QString NewAttributesKey = u"New Attributes"_s;
 
 // The pairs of point sizes × 100 that one size in points and the same size in pixels give.
 constexpr std::array<std::pair<int, int>, 13> PointPixelSizes = { {
-    { 1000, 1300 }, { 1200, 1600 }, { 1400, 1800 }, { 1800, 2400 }, { 2400, 3200 },
-    { 3600, 4800 }, { 1000, 1333 }, { 900, 833 }, { 900, 1083 }, { 1166, 1500 }, { 1500, 2000 },
-    { 2000, 2666 }, { 3000, 4000 },
+    { 1000, 1300 },
+    { 1200, 1600 },
+    { 1400, 1800 },
+    { 1800, 2400 },
+    { 2400, 3200 },
+    { 3600, 4800 },
+    { 1000, 1333 },
+    { 900, 833 },
+    { 900, 1083 },
+    { 1166, 1500 },
+    { 1500, 2000 },
+    { 2000, 2666 },
+    { 3000, 4000 },
 } };
 
 bool isFloatingPoint(const QVariant &value)
@@ -241,11 +251,11 @@ void compareParagraphStyles(const ParagraphStyle &own, const ParagraphStyle &oth
                             bool lineHeightAllowance, TextAttributes &ownSide,
                             TextAttributes &otherSide)
 {
-    const auto entry = [&](const QString &property, const QVariant &ownValue,
-                           const QVariant &otherValue) {
-        ownSide.insert(u"Paragraph "_s + property, ownValue);
-        otherSide.insert(u"Paragraph "_s + property, otherValue);
-    };
+    const auto entry
+        = [&](const QString &property, const QVariant &ownValue, const QVariant &otherValue) {
+              ownSide.insert(u"Paragraph "_s + property, ownValue);
+              otherSide.insert(u"Paragraph "_s + property, otherValue);
+          };
     const auto number = [&](const QString &property, double a, double b) {
         if (!(a == b))
             entry(property, a, b);
@@ -340,8 +350,8 @@ QVariantMap vkt_attributeDifferenceWith(const AttributedString &string,
             const QVariant ownValue = string.attribute(Platform::AttachmentAttributeName, i);
             if (!ownValue.isValid())
                 continue;
-            const Platform::TextAttachmentPointer ownAttachment =
-                ownValue.value<Platform::TextAttachmentPointer>();
+            const Platform::TextAttachmentPointer ownAttachment
+                = ownValue.value<Platform::TextAttachmentPointer>();
             const Platform::TextAttachmentPointer theirAttachment = attachmentAt(other, i);
             if (vkt_isEqual(ownAttachment, theirAttachment))
                 continue;
@@ -508,8 +518,8 @@ bool vkt_hasPrefix(const AttributedString &string, const AttributedString &other
 {
     if (string.length() < other.length())
         return false;
-    const std::optional<VKTAttributedStringDifference> difference =
-        vkt_firstDifferenceWithAttributedString(string, &other);
+    const std::optional<VKTAttributedStringDifference> difference
+        = vkt_firstDifferenceWithAttributedString(string, &other);
     if (!difference)
         return true;
     return difference->position() == other.length() && difference->commonPrefix()

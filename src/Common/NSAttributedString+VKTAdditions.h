@@ -6,8 +6,8 @@
 #include "Platform/Text/StringCompare.h"
 #include "Platform/Text/TextAlignment.h"
 
-#include <QVariantMap>
 #include <QColor>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -47,9 +47,10 @@ vkt_attributedStringByChangingTextColorForSelection(const Platform::AttributedSt
                                                     bool selected);
 // The same with the two colours given (the interface palette's `text` and
 // `alternateSelectedControlText` in the form above).
-[[nodiscard]] Platform::AttributedString vkt_attributedStringByChangingTextColorForSelection(
-    const Platform::AttributedString &string, bool selected, const QColor &textColor,
-    const QColor &selectedTextColor);
+[[nodiscard]] Platform::AttributedString
+vkt_attributedStringByChangingTextColorForSelection(const Platform::AttributedString &string,
+                                                    bool selected, const QColor &textColor,
+                                                    const QColor &selectedTextColor);
 
 // Every paragraph-style run (runs without a style get the default style) with \a mode.
 [[nodiscard]] Platform::AttributedString

@@ -6,8 +6,8 @@ namespace {
 
 // 30 December of year 1 in the Julian calendar: 363 days after the distant past (1 January of
 // year 1, Julian).
-constexpr double NilDateReferenceSeconds =
-    Platform::Dates::DistantPastReferenceSeconds + 363.0 * 86400.0;
+constexpr double NilDateReferenceSeconds
+    = Platform::Dates::DistantPastReferenceSeconds + 363.0 * 86400.0;
 
 } // namespace
 

@@ -9,8 +9,8 @@ namespace {
 
 bool fail(Platform::Error *out, qint64 code, const Platform::Error &failure)
 {
-    QVariantMap userInfo{{Platform::LocalizedDescriptionKey, failure.localizedDescription()},
-                         {VKTThrownExceptionErrorKey, QVariant::fromValue(failure)}};
+    QVariantMap userInfo { { Platform::LocalizedDescriptionKey, failure.localizedDescription() },
+                           { VKTThrownExceptionErrorKey, QVariant::fromValue(failure) } };
     const QString reason = failure.localizedFailureReason();
     if (!reason.isEmpty())
         userInfo.insert(Platform::LocalizedFailureReasonErrorKey, reason);

@@ -8,8 +8,8 @@
 #include "Platform/Text/Normalization.h"
 #include "Platform/Text/StringCompare.h"
 #include "Platform/Text/StringFormat.h"
-#include "Platform/Text/TextEncoding.h"
 #include "Platform/Text/TextBoundaries.h"
+#include "Platform/Text/TextEncoding.h"
 
 #include <QStringList>
 
@@ -17,7 +17,6 @@
 #include <cstdlib>
 
 using Platform::CharacterSet;
-using Platform::Range;
 using Platform::Range;
 
 namespace VKTAdditions {
@@ -40,8 +39,7 @@ const QString Ellipsis = QStringLiteral("\u2026");
     string deletes it) or nothing to keep it. Unchanged runs are copied whole and the output is
     made only at the first change, so an unchanged text costs no allocation beyond the copy.
 */
-template<typename Rewrite>
-QString rewriteCodeUnits(const QString &string, Rewrite rewrite)
+template<typename Rewrite> QString rewriteCodeUnits(const QString &string, Rewrite rewrite)
 {
     QString out;
     bool changed = false;
@@ -203,7 +201,8 @@ QString vkt_stringByReplacingCharactersOutsideSet(const QString &string, const C
 
 QString vkt_stringByRemovingLineBreaks(const QString &string)
 {
-    QStringList pieces = Platform::componentsSeparatedByCharacters(string, CharacterSet::newlines());
+    QStringList pieces
+        = Platform::componentsSeparatedByCharacters(string, CharacterSet::newlines());
     pieces.removeAll(QString());
     return pieces.join(QLatin1Char(' '));
 }
@@ -233,8 +232,8 @@ QByteArray vkt_dataFromHexValues(const QString &string)
     const qsizetype pairs = string.size() / 2;
     data.reserve(pairs);
     for (qsizetype k = 0; k < pairs; ++k) {
-        const char pair[3] = {char(string.at(2 * k).unicode() & 0xFF),
-                              char(string.at(2 * k + 1).unicode() & 0xFF), '\0'};
+        const char pair[3] = { char(string.at(2 * k).unicode() & 0xFF),
+                               char(string.at(2 * k + 1).unicode() & 0xFF), '\0' };
         data.append(char(std::strtol(pair, nullptr, 16) & 0xFF));
     }
     return data;
@@ -274,7 +273,7 @@ QString vkt_stringByTruncatingToLength(const QString &string, qint64 length)
     const qint64 n = std::max<qint64>(length, 1);
     if (string.size() <= n)
         return string;
-    const Range kept = Platform::composedCharacterSequencesForRange(string, {0, n - 1});
+    const Range kept = Platform::composedCharacterSequencesForRange(string, { 0, n - 1 });
     return string.left(kept.end()) % Ellipsis;
 }
 
@@ -321,8 +320,8 @@ std::optional<QString> vkt_safeSubstringWithRange(const QString &string, Range r
 {
     if (range.location < 0 || range.location >= string.size())
         return std::nullopt;
-    const Range clamped =
-        Platform::clampedRange({range.location, std::max<qint64>(range.length, 0)}, string.size());
+    const Range clamped = Platform::clampedRange(
+        { range.location, std::max<qint64>(range.length, 0) }, string.size());
     const Range widened = Platform::composedCharacterSequencesForRange(string, clamped);
     return string.mid(widened.location, widened.length);
 }
@@ -343,7 +342,7 @@ QByteArray vkt_safeUTF8String(const QString &string)
     QString rebuilt;
     rebuilt.reserve(string.size());
     Platform::enumerateComposedCharacterSequences(
-        string, {0, string.size()}, [&](Range sequence) {
+        string, { 0, string.size() }, [&](Range sequence) {
             const QStringView piece = QStringView(string).mid(sequence.location, sequence.length);
             bool unpaired = false;
             for (qsizetype i = 0; i < piece.size(); ++i) {
@@ -375,18 +374,18 @@ QString vkt_substringFromNaturalIndex(const QString &string, qint64 naturalIndex
     const qint64 length = string.size();
     const qint64 start = Platform::utf16IndexForNaturalIndex(string, naturalIndex);
     if (start == Platform::NotFound || start >= length) {
-        throw Platform::RangeException(
-            Platform::stringWithFormat(QStringLiteral("Natural start index %lu is out of bounds for "
-                                                      "string with code unit length %lu."),
-                                       {naturalIndex, length}));
+        throw Platform::RangeException(Platform::stringWithFormat(
+            QStringLiteral("Natural start index %lu is out of bounds for "
+                           "string with code unit length %lu."),
+            { naturalIndex, length }));
     }
     const qint64 count = std::max<qint64>(codeUnitLength, 0);
     const qint64 end = std::min(start + count, length);
-    Range range = Platform::composedCharacterSequencesForRange(string, {start, end - start});
+    Range range = Platform::composedCharacterSequencesForRange(string, { start, end - start });
     if (range.length > count) {
         // End before the sequence that the code-unit length would cut.
         const Range cut = Platform::composedCharacterSequenceAt(string, end);
-        range = {start, cut.location - start};
+        range = { start, cut.location - start };
     }
     return string.mid(range.location, range.length);
 }

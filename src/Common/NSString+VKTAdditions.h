@@ -4,9 +4,9 @@
 #include "Platform/Foundation/Range.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QString>
-#include <QColor>
 
 #include <functional>
 #include <optional>
@@ -54,14 +54,15 @@ bool vkt_stringsAreEqual(const QString &a, const QString &b);
 [[nodiscard]] QString vkt_stringByRemovingControlCharacters(const QString &string);
 // Escapes as vkt_stringByAddingXMLEscapes and deletes every code unit below U+0020 (line feed
 // included) and U+007F..U+009F: safe for attribute values and element text alike.
-[[nodiscard]] QString vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(
-    const QString &string);
+[[nodiscard]] QString
+vkt_stringByRemovingControlCharactersAndAddingXMLEscapes(const QString &string);
 // Each member of vkt_invisibleCharacterSet() becomes "/u" and its value in four upper-case hex
 // places padded with blanks (U+00AD gives "/u  AD").
 [[nodiscard]] QString vkt_stringByReplacingInvisibleCharactersWithHexCodes(const QString &string);
 // Every code unit outside \a set replaced by \a replacement (null counts as empty).
-[[nodiscard]] QString vkt_stringByReplacingCharactersOutsideSet(
-    const QString &string, const Platform::CharacterSet &set, const QString &replacement);
+[[nodiscard]] QString vkt_stringByReplacingCharactersOutsideSet(const QString &string,
+                                                                const Platform::CharacterSet &set,
+                                                                const QString &replacement);
 // The non-empty pieces between platform newline characters, joined by one space.
 [[nodiscard]] QString vkt_stringByRemovingLineBreaks(const QString &string);
 // vkt_stringByRemovingLineBreaks, then whitespace and newlines trimmed at both ends.
@@ -93,8 +94,9 @@ VKTNormalizationForm vkt_normalizationForm(const QString &string);
 // code unit) that fits with "…" appended, or the empty string when "…" alone does not fit.
 // \a widthOf measures a text as drawn with the caller's attributes (a font); it is called for
 // O(log n) prefixes. A negative or NaN width counts as 0.
-[[nodiscard]] QString vkt_stringByTruncatingForWidth(
-    const QString &string, double width, const std::function<double(const QString &)> &widthOf);
+[[nodiscard]] QString
+vkt_stringByTruncatingForWidth(const QString &string, double width,
+                               const std::function<double(const QString &)> &widthOf);
 // The first min(index, length) code units, not widened.
 [[nodiscard]] QString vkt_safeSubstringToIndex(const QString &string, qint64 index);
 // vkt_safeSubstringToIndex with every newline character replaced by a space.
@@ -231,7 +233,7 @@ void vkt_enumerateRangesForRegularExpression(const QString &string,
 */
 struct VKTHighlightedSnippet
 {
-    QString text;             // context before, the hit, context after; line breaks removed
+    QString text; // context before, the hit, context after; line breaks removed
     Platform::Range highlight; // the hit within text
     QColor backgroundColor;
     QColor underlineColor;

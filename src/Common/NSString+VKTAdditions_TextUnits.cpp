@@ -14,7 +14,6 @@
 using Platform::CharacterSet;
 using Platform::NotFound;
 using Platform::Range;
-using Platform::Range;
 
 namespace VKTAdditions {
 
@@ -22,7 +21,7 @@ namespace {
 
 constexpr Range notFound()
 {
-    return {NotFound, 0};
+    return { NotFound, 0 };
 }
 
 RangeList segmentList(const QString &string, Platform::TextSegmentUnit unit)
@@ -30,7 +29,7 @@ RangeList segmentList(const QString &string, Platform::TextSegmentUnit unit)
     RangeList ranges;
     for (const Range &segment : Platform::segmentRanges(string, unit)) {
         if (segment.length > 0)
-            ranges.append({segment.location, segment.length});
+            ranges.append({ segment.location, segment.length });
     }
     return ranges;
 }
@@ -115,7 +114,7 @@ private:
 
 Range vkt_documentRange(const QString &string)
 {
-    return {0, string.size()};
+    return { 0, string.size() };
 }
 
 RangeList vkt_wordRanges(const QString &string)
@@ -161,7 +160,7 @@ RangeList vkt_chapterRanges(const QString &string)
 
 RangeList vkt_documentRanges(const QString &string)
 {
-    return {vkt_documentRange(string)};
+    return { vkt_documentRange(string) };
 }
 
 RangeList vkt_rangesForTextSelectionType(const QString &string, unsigned type)
@@ -282,7 +281,7 @@ Range vkt_trimRange(const QString &string, Range range, const CharacterSet &set)
         ++start;
     while (end > start && isMember(end - 1))
         --end;
-    return {start, end - start};
+    return { start, end - start };
 }
 
 Range vkt_trimRangeByWhitespaceAndNewline(const QString &string, Range range)
@@ -303,7 +302,7 @@ void vkt_enumerateRangesForText(const QString &string, const QString &text, unsi
     std::optional<Range> last;
     qint64 start = 0;
     while (start < length) {
-        const Range hit = searcher.find({start, length - start});
+        const Range hit = searcher.find({ start, length - start });
         if (hit.isNotFound())
             break;
         if (progress.isCancelled()) {
@@ -342,8 +341,8 @@ void vkt_enumerateRangesForRegularExpression(const QString &string,
     const RangeList extensions = vkt_rangesForTextSelectionType(string, extentionType);
     std::optional<Range> last;
     for (const Range &context : contexts) {
-        const QList<Platform::RegularExpressionMatch> matches =
-            expression->matches(string, {context.location, context.length});
+        const QList<Platform::RegularExpressionMatch> matches
+            = expression->matches(string, { context.location, context.length });
         for (const Platform::RegularExpressionMatch &match : matches) {
             if (progress.isCancelled()) {
                 progress.cancel();
@@ -371,8 +370,8 @@ VKTHighlightedSnippet vkt_highlightedStringForRange(const QString &string, Range
     const qint64 length = string.size();
     const qint64 p = std::clamp<qint64>(range.location, 0, length);
     const qint64 m = std::min(std::clamp<qint64>(range.length, 0, length - p), Budget);
-    const Range sentence =
-        vkt_rangeForTextSelectionType(string, VKTSearchExtendTypeSentence, Range(p, m));
+    const Range sentence
+        = vkt_rangeForTextSelectionType(string, VKTSearchExtendTypeSentence, Range(p, m));
     qint64 before = p - std::min(sentence.location, p);
     qint64 after = std::max(sentence.max(), p + m) - (p + m);
     qint64 budget = Budget - m - before - after;
@@ -389,7 +388,7 @@ VKTHighlightedSnippet vkt_highlightedStringForRange(const QString &string, Range
     if (before >= 1)
         snippet.text += vkt_stringByRemovingLineBreaks(string.mid(p - before, before));
     const QString hit = vkt_stringByRemovingLineBreaks(string.mid(p, m));
-    snippet.highlight = {snippet.text.size(), hit.size()};
+    snippet.highlight = { snippet.text.size(), hit.size() };
     snippet.text += hit;
     if (after > 0)
         snippet.text += vkt_stringByRemovingLineBreaks(string.mid(p + m, after));

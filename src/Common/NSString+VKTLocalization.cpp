@@ -35,18 +35,17 @@ QString vkt_stringByAppendingLocalizedDescriptionForError(const QString &string,
     const QString description = error.localizedDescription();
     if (description.isEmpty())
         return string;
-    const QString format =
-        VKTLocalizedString("error.localizedDescriptionFormat", QStringLiteral("Error: %@"));
-    return string % separator(onNewParagraph) % Platform::stringWithFormat(format, {description});
+    const QString format
+        = VKTLocalizedString("error.localizedDescriptionFormat", QStringLiteral("Error: %@"));
+    return string % separator(onNewParagraph) % Platform::stringWithFormat(format, { description });
 }
 
-QString vkt_stringByAppendingErrorCode(const QString &string, qint64 errorCode,
-                                       bool onNewParagraph)
+QString vkt_stringByAppendingErrorCode(const QString &string, qint64 errorCode, bool onNewParagraph)
 {
-    const QString format =
-        VKTLocalizedString("error.codeFormat", QStringLiteral("Error code: %li"));
+    const QString format
+        = VKTLocalizedString("error.codeFormat", QStringLiteral("Error code: %li"));
     return string % separator(onNewParagraph)
-        % Platform::stringWithFormat(format, {QVariant::fromValue(errorCode)});
+        % Platform::stringWithFormat(format, { QVariant::fromValue(errorCode) });
 }
 
 } // namespace VKTLocalization

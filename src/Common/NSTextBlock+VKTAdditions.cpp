@@ -20,11 +20,11 @@ namespace {
 
 constexpr double Tolerance = 1.1;
 
-constexpr std::array<TextBlock::Layer, 3> Layers = { TextBlock::Padding, TextBlock::Border,
-                                                     TextBlock::Margin };
+constexpr std::array<TextBlock::Layer, 3> Layers
+    = { TextBlock::Padding, TextBlock::Border, TextBlock::Margin };
 // Left, right, top, bottom: the order edges are compared and described in.
-constexpr std::array<TextBlock::RectEdge, 4> Edges = { TextBlock::MinXEdge, TextBlock::MaxXEdge,
-                                                       TextBlock::MinYEdge, TextBlock::MaxYEdge };
+constexpr std::array<TextBlock::RectEdge, 4> Edges
+    = { TextBlock::MinXEdge, TextBlock::MaxXEdge, TextBlock::MinYEdge, TextBlock::MaxYEdge };
 
 bool dimensionsNear(double a, double b)
 {
@@ -82,8 +82,7 @@ bool cellsEqual(const TextTableBlock &cell, const TextBlock *other)
         logInfo(Q_FUNC_INFO, __LINE__, u"tables not equal."_s);
         return false;
     }
-    return cell.startingRow() == otherCell->startingRow()
-        && cell.rowSpan() == otherCell->rowSpan()
+    return cell.startingRow() == otherCell->startingRow() && cell.rowSpan() == otherCell->rowSpan()
         && cell.startingColumn() == otherCell->startingColumn()
         && cell.columnSpan() == otherCell->columnSpan();
 }
@@ -141,9 +140,8 @@ QString edgeSection(const TextBlock &block, const QString &name, TextBlock::Laye
             sameColors = sameColors && colors[i] == colors[0];
         uniform = uniform && sameColors;
     }
-    const auto color = [&](std::size_t i) {
-        return withColors ? u' ' + hexOrNull(colors[i]) : QString();
-    };
+    const auto color
+        = [&](std::size_t i) { return withColors ? u' ' + hexOrNull(colors[i]) : QString(); };
     if (uniform) {
         if (!(widths[0] > 0))
             return {};
@@ -166,8 +164,8 @@ QString blockDescription(const TextBlock &block)
     text += edgeSection(block, u"padding"_s, TextBlock::Padding, false);
     text += edgeSection(block, u"border"_s, TextBlock::Border, true);
     text += edgeSection(block, u"margin"_s, TextBlock::Margin, false);
-    static const std::array<QString, 4> Alignments = { u"top"_s, u"middle"_s, u"bottom"_s,
-                                                       u"baseline"_s };
+    static const std::array<QString, 4> Alignments
+        = { u"top"_s, u"middle"_s, u"bottom"_s, u"baseline"_s };
     const int alignment = int(block.verticalAlignment());
     text += u"; v-align "_s
         + (alignment >= 0 && alignment < 4 ? Alignments[alignment] : QString::number(alignment));
@@ -241,14 +239,14 @@ bool vkt_isEqual(const TextBlock &block, const TextBlock *other)
 QString vkt_debugDescription(const TextBlock &block)
 {
     if (const auto *cell = dynamic_cast<const TextTableBlock *>(&block)) {
-        const QString rowSpan =
-            cell->rowSpan() >= 2 ? u", rowSpan "_s + QString::number(cell->rowSpan()) : QString();
+        const QString rowSpan
+            = cell->rowSpan() >= 2 ? u", rowSpan "_s + QString::number(cell->rowSpan()) : QString();
         const QString columnSpan = cell->columnSpan() >= 2
             ? u", columnSpan "_s + QString::number(cell->columnSpan())
             : QString();
-        return blockDescription(*cell) + u" (startingRow "_s
-            + QString::number(cell->startingRow()) + rowSpan + u", startingColumn "_s
-            + QString::number(cell->startingColumn()) + columnSpan + u") in "_s
+        return blockDescription(*cell) + u" (startingRow "_s + QString::number(cell->startingRow())
+            + rowSpan + u", startingColumn "_s + QString::number(cell->startingColumn())
+            + columnSpan + u") in "_s
             + (cell->table() ? tableDescription(*cell->table()) : u"(null)"_s);
     }
     if (const auto *table = dynamic_cast<const TextTable *>(&block))

@@ -5,7 +5,7 @@
 namespace Platform {
 class TextBlock;
 class TextList;
-}
+} // namespace Platform
 
 class QColor;
 

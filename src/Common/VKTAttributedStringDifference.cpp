@@ -21,9 +21,9 @@ QString VKTAttributedStringDifference::description() const
     const auto plain = [](const std::optional<Platform::AttributedString> &text) {
         return text ? std::optional<QString>(text->string()) : std::nullopt;
     };
-    const QVariantMap attributes = VKTAdditions::vkt_attributeDifferenceWith(
-        m_own.value_or(Platform::AttributedString()),
-        m_other.value_or(Platform::AttributedString()));
+    const QVariantMap attributes
+        = VKTAdditions::vkt_attributeDifferenceWith(m_own.value_or(Platform::AttributedString()),
+                                                    m_other.value_or(Platform::AttributedString()));
     return u"VKTAttributedStringDifference at idx "_s + QString::number(m_position) + u'\n'
         + VKTDifferenceDescription::comparisonLines(plain(m_commonPrefix), plain(m_own),
                                                     plain(m_other))

@@ -35,9 +35,15 @@ QColor paletteColor(QPalette::ColorGroup group, QPalette::ColorRole role)
 } // namespace
 
 #define VKT_DEFINE_PALETTE(name, group, role)                                                      \
-    QColor VKTInterfaceColor::name() { return paletteColor(group, role); }
+    QColor VKTInterfaceColor::name()                                                               \
+    {                                                                                              \
+        return paletteColor(group, role);                                                          \
+    }
 #define VKT_DEFINE_EACH_CALL(name, expression)                                                     \
-    QColor VKTInterfaceColor::name() { return expression; }
+    QColor VKTInterfaceColor::name()                                                               \
+    {                                                                                              \
+        return expression;                                                                         \
+    }
 #define VKT_DEFINE_CACHED(name, expression)                                                        \
     QColor VKTInterfaceColor::name()                                                               \
     {                                                                                              \
@@ -80,7 +86,7 @@ std::optional<QColor> VKTInterfaceColor::separatorColorForLevel(quint64 level, b
 
 void VKTInterfaceColor::redistributeRed(double &red, double &green, double &blue)
 {
-    const double largest = std::max({red, green, blue});
+    const double largest = std::max({ red, green, blue });
     if (largest <= 1.0)
         return;
     const double total = red + green + blue;
@@ -107,5 +113,6 @@ QGradientStops VKTInterfaceColor::gradientStopsWithColor(const QColor &color)
     double lightGreen = green * 1.1;
     double lightBlue = blue * 1.1;
     redistributeRed(lightRed, lightGreen, lightBlue);
-    return {{0.0, rgba(lightRed, lightGreen, lightBlue, 1.0)}, {1.0, rgba(red, green, blue, 1.0)}};
+    return { { 0.0, rgba(lightRed, lightGreen, lightBlue, 1.0) },
+             { 1.0, rgba(red, green, blue, 1.0) } };
 }

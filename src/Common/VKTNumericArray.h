@@ -31,8 +31,7 @@
 
     Not thread-safe for writes; reads from several threads are fine.
 */
-template<class Traits>
-class VKTNumericArray : public Platform::Coding
+template<class Traits> class VKTNumericArray : public Platform::Coding
 {
 public:
     using Element = typename Traits::Element;
@@ -45,7 +44,7 @@ public:
     {
         TAVREL_ASSERT(count < MaximumCount,
                       Platform::stringWithFormat(QStringLiteral("Count is ridiculously high: %li"),
-                                                 {QVariant::fromValue(qint64(count))}));
+                                                 { QVariant::fromValue(qint64(count)) }));
         allocate(count);
     }
 
@@ -89,7 +88,7 @@ public:
         parts.reserve(qsizetype(count()));
         for (const Element value : m_values)
             parts.append(Platform::stringWithFormat(Traits::elementFormat(),
-                                                    {Traits::formatArgument(value)}));
+                                                    { Traits::formatArgument(value) }));
         return u'(' + parts.join(QStringLiteral(", ")) + u')';
     }
 
@@ -152,7 +151,7 @@ private:
                 Platform::CocoaErrorDomain, Platform::CoderReadCorruptError,
                 Platform::stringWithFormat(
                     QStringLiteral("Expected size of data: %li (but was %li)"),
-                    {QVariant::fromValue(expected), QVariant::fromValue(qint64(bytes.size()))})));
+                    { QVariant::fromValue(expected), QVariant::fromValue(qint64(bytes.size())) })));
             return false;
         }
         allocate(quint64(count));
@@ -168,7 +167,7 @@ private:
         } catch (const std::bad_alloc &) {
             throw std::runtime_error(
                 Platform::stringWithFormat(QStringLiteral("Cannot allocate memory with size %li"),
-                                           {QVariant::fromValue(qint64(count * 8))})
+                                           { QVariant::fromValue(qint64(count * 8)) })
                     .toStdString());
         }
     }
@@ -176,7 +175,7 @@ private:
     QString message(const QString &format, quint64 index) const
     {
         return Platform::stringWithFormat(
-            format, {QVariant::fromValue(index), QVariant::fromValue(count())});
+            format, { QVariant::fromValue(index), QVariant::fromValue(count()) });
     }
 
     std::vector<Element> m_values;

@@ -16,12 +16,11 @@ std::size_t hashOf(const QVariant &value)
 
 } // namespace
 
-VKTTupleKey::VKTTupleKey(const QVariant &object1, const QVariant &object2,
-                         const QVariant &object3, const QVariant &object4)
-    : m_objects{object1, object2, object3, object4}
+VKTTupleKey::VKTTupleKey(const QVariant &object1, const QVariant &object2, const QVariant &object3,
+                         const QVariant &object4)
+    : m_objects { object1, object2, object3, object4 }
 {
-    TAVREL_ASSERT(object1.isValid() || object2.isValid() || object3.isValid()
-                      || object4.isValid(),
+    TAVREL_ASSERT(object1.isValid() || object2.isValid() || object3.isValid() || object4.isValid(),
                   Platform::invalidParameterMessage("object1 || object2 || object3 || object4"));
     for (const QVariant &object : m_objects)
         m_hash ^= hashOf(object);
@@ -57,7 +56,7 @@ QString VKTTupleKey::description() const
             continue;
         out += Platform::stringWithFormat(i == 0 ? QStringLiteral("object%d=%@")
                                                  : QStringLiteral(", object%d=%@"),
-                                          {int(i + 1), m_objects[i]});
+                                          { int(i + 1), m_objects[i] });
     }
     return out + u'}';
 }

@@ -21,7 +21,7 @@ public:
     // Hard assertion "Invalid parameter not satisfying: object1 || object2 || object3 ||
     // object4" when no position is set.
     explicit VKTTupleKey(const QVariant &object1, const QVariant &object2 = {},
-                const QVariant &object3 = {}, const QVariant &object4 = {});
+                         const QVariant &object3 = {}, const QVariant &object4 = {});
 
     [[nodiscard]] static VKTTupleKey keyWithObject(const QVariant &object);
     [[nodiscard]] static VKTTupleKey keyWithObject1(const QVariant &object1,

@@ -16,8 +16,7 @@ Platform::Object *checkedObject(Platform::Object *object)
 VKTWeakReferenceKey::VKTWeakReferenceKey(Platform::Object *object)
     : m_key(checkedObject(object))
     , m_identity(std::make_shared<const char>('\0'))
-{
-}
+{ }
 
 VKTWeakReferenceKey VKTWeakReferenceKey::keyWithObject(Platform::Object *object)
 {

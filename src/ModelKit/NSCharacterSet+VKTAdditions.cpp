@@ -15,15 +15,15 @@ const CharacterSet &vkt_breakingWhitespaceAndNewlineExtendedCharacterSet()
 
 const CharacterSet &vkt_whitespaceAndNewlineExtendedCharacterSet()
 {
-    static const CharacterSet set =
-        CharacterSet::newlines().united(CharacterSet::fromCharacters(u"\u2028\u2029"));
+    static const CharacterSet set
+        = CharacterSet::newlines().united(CharacterSet::fromCharacters(u"\u2028\u2029"));
     return set;
 }
 
 const CharacterSet &vkt_controlCharacterSet()
 {
-    static const CharacterSet set =
-        CharacterSet::fromRange(0x00, 0x1F).united(CharacterSet::fromRange(0x7F, 0x9F));
+    static const CharacterSet set
+        = CharacterSet::fromRange(0x00, 0x1F).united(CharacterSet::fromRange(0x7F, 0x9F));
     return set;
 }
 
@@ -36,16 +36,16 @@ const CharacterSet &vkt_invisibleCharacterSet()
 
 const CharacterSet &vkt_whitespaceCharacterSet()
 {
-    static const CharacterSet set =
-        CharacterSet::fromCharacters(u"\u0009\u0020\u00A0\u1680\u202F\u205F\u3000")
-            .united(CharacterSet::fromRange(0x2000, 0x200A));
+    static const CharacterSet set
+        = CharacterSet::fromCharacters(u"\u0009\u0020\u00A0\u1680\u202F\u205F\u3000")
+              .united(CharacterSet::fromRange(0x2000, 0x200A));
     return set;
 }
 
 const CharacterSet &vkt_newlineCharacterSet()
 {
-    static const CharacterSet set =
-        CharacterSet::fromCharacters(u"\u000A\u000B\u000C\u000D\u0085\u008D\u2028\u2029");
+    static const CharacterSet set
+        = CharacterSet::fromCharacters(u"\u000A\u000B\u000C\u000D\u0085\u008D\u2028\u2029");
     return set;
 }
 

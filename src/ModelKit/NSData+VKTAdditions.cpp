@@ -21,8 +21,8 @@ int compare(const QByteArray &data, const QByteArray &other)
 {
     const qsizetype common = std::min(data.size(), other.size());
     // memcmp compares as unsigned char.
-    const int order = common > 0 ? std::memcmp(data.constData(), other.constData(), size_t(common))
-                                 : 0;
+    const int order
+        = common > 0 ? std::memcmp(data.constData(), other.constData(), size_t(common)) : 0;
     if (order != 0)
         return order < 0 ? -1 : 1;
     if (data.size() == other.size())

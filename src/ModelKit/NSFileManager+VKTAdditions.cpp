@@ -66,7 +66,7 @@ bool isAllowedFile(const QString &path, const QStringList &allowedTypes)
             logWarning(Q_FUNC_INFO, __LINE__,
                        Platform::stringWithFormat(
                            QStringLiteral("Failed to obtain preferred filename extension for %@."),
-                           {own.isEmpty() ? type->identifier() : allowed.identifier()}));
+                           { own.isEmpty() ? type->identifier() : allowed.identifier() }));
             continue;
         }
         if (own.compare(wanted, Qt::CaseInsensitive) == 0)
@@ -158,9 +158,9 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
                                                bool includeDirectories, Error *error)
 {
     const QString root = localPath(directory);
-    QStringList walk{root};
-    QSet<QString> inWalk{root};
-    QSet<QString> foldersToList{root};
+    QStringList walk { root };
+    QSet<QString> inWalk { root };
+    QSet<QString> foldersToList { root };
     QList<QUrl> result;
     if (includeDirectories)
         result.append(QUrl::fromLocalFile(root));
@@ -175,13 +175,14 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
             continue;
         if (!recurseSubdirectories && folder != root)
             continue;
-        const std::optional<QStringList> names = FS::contentsOfDirectory(folder, includeHidden, error);
+        const std::optional<QStringList> names
+            = FS::contentsOfDirectory(folder, includeHidden, error);
         if (!names)
             return std::nullopt;
         // The folder's device tells the volumes among its entries: the roots of file systems
         // mounted inside it.
-        const std::optional<FS::FileAttributes> folderAttributes =
-            FS::attributes(FS::resolvingSymlinks(folder), error);
+        const std::optional<FS::FileAttributes> folderAttributes
+            = FS::attributes(FS::resolvingSymlinks(folder), error);
         if (!folderAttributes)
             return std::nullopt;
         for (const QString &name : *names) {
@@ -201,8 +202,8 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
                 continue;
             walk.append(child);
             inWalk.insert(child);
-            const bool isVolume =
-                attributes->isDirectory() && attributes->device != folderAttributes->device;
+            const bool isVolume
+                = attributes->isDirectory() && attributes->device != folderAttributes->device;
             if (attributes->isDirectory() || isVolume) {
                 if (includeDirectories)
                     result.append(QUrl::fromLocalFile(child));
@@ -218,16 +219,15 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
 std::optional<quint64> sizeOfItemAtURL(const QUrl &directory, bool recurseSubdirectories,
                                        bool followSymlinks, Error *error)
 {
-    const std::optional<QList<QUrl>> files =
-        fileURLsInDirectory(directory, std::nullopt, recurseSubdirectories, followSymlinks, true,
-                            true, false, error);
+    const std::optional<QList<QUrl>> files = fileURLsInDirectory(
+        directory, std::nullopt, recurseSubdirectories, followSymlinks, true, true, false, error);
     if (!files)
         return std::nullopt;
     quint64 total = 0;
     for (const QUrl &file : *files) {
         // Listed links stand for their targets: the size is the target's.
-        const std::optional<FS::FileAttributes> attributes =
-            FS::attributes(FS::resolvingSymlinks(file.toLocalFile()), error);
+        const std::optional<FS::FileAttributes> attributes
+            = FS::attributes(FS::resolvingSymlinks(file.toLocalFile()), error);
         if (!attributes)
             return std::nullopt;
         total += attributes->size;

@@ -8,9 +8,10 @@ namespace VKTHash {
 std::optional<QString> MD5Hash(const QUrl &url, Platform::Error *error)
 {
     if (!url.isLocalFile()) {
-        Platform::setError(error, Platform::Error(Platform::CocoaErrorDomain,
-                                                  Platform::FileReadUnknownError,
-                                                  {{Platform::URLErrorKey, url}}));
+        Platform::setError(error,
+                           Platform::Error(Platform::CocoaErrorDomain,
+                                           Platform::FileReadUnknownError,
+                                           { { Platform::URLErrorKey, url } }));
         return std::nullopt;
     }
     const QByteArray digest = Platform::Digest::sampledContentMD5OfFile(url.toLocalFile(), error);

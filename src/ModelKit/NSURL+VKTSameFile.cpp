@@ -12,8 +12,8 @@ std::optional<std::pair<quint64, quint64>> fileIdentifier(const QUrl &url)
 {
     if (!url.isLocalFile())
         return std::nullopt;
-    const std::optional<FS::FileAttributes> attributes =
-        FS::attributes(FS::resolvingSymlinks(url.toLocalFile()));
+    const std::optional<FS::FileAttributes> attributes
+        = FS::attributes(FS::resolvingSymlinks(url.toLocalFile()));
     if (!attributes)
         return std::nullopt;
     return std::pair(attributes->device, attributes->inode);

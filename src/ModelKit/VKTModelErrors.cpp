@@ -54,48 +54,49 @@ Platform::Error filled(qint64 code, const QString &format, const QStringList &ar
 
 Platform::Error invalidUUID(const QString &objectID)
 {
-    return filled(VKTModelErrorInvalidUUID, u"Object \"%@\" has an invalid UUID"_s, {objectID});
+    return filled(VKTModelErrorInvalidUUID, u"Object \"%@\" has an invalid UUID"_s, { objectID });
 }
 
 Platform::Error nonUniqueUUID(const QString &objectID)
 {
     return filled(VKTModelErrorNonUniqueUUID, u"Object \"%@\" has a non unique UUID"_s,
-                  {objectID});
+                  { objectID });
 }
 
 Platform::Error commentInvalidUUID(const QString &parentName, const QString &objectID)
 {
     return filled(VKTModelErrorInvalidUUID, u"Comment for %@ (%@) has an invalid UUID"_s,
-                  {parentName, objectID});
+                  { parentName, objectID });
 }
 
 Platform::Error nonUniqueDocumentNumber(const QString &documentName)
 {
     return filled(VKTModelErrorNonUniqueNumber, u"Document \"%@\" has a non unique number"_s,
-                  {documentName}, u"Please use a different number."_s);
+                  { documentName }, u"Please use a different number."_s);
 }
 
 Platform::Error nonUniqueQuotationNumber(const QString &quotationName)
 {
     return filled(VKTModelErrorNonUniqueNumber, u"Quotation \"%@\" has a non unique number"_s,
-                  {quotationName}, u"Please use a different number."_s);
+                  { quotationName }, u"Please use a different number."_s);
 }
 
 Platform::Error linkNotUnique(const QString &linkKind, const QString &ends)
 {
-    return filled(VKTModelErrorLinkNotUnique, u"%@ \"%@\" is not unique"_s, {linkKind, ends},
+    return filled(VKTModelErrorLinkNotUnique, u"%@ \"%@\" is not unique"_s, { linkKind, ends },
                   pleaseRemoveLink);
 }
 
 Platform::Error linkNotValid(const QString &linkKind, const QString &ends)
 {
-    return filled(VKTModelErrorLinkNotValid, u"%@ \"%@\" is not valid"_s, {linkKind, ends},
+    return filled(VKTModelErrorLinkNotValid, u"%@ \"%@\" is not valid"_s, { linkKind, ends },
                   pleaseRemoveLink);
 }
 
 Platform::Error expectedFolder(const QString &path)
 {
-    return filled(VKTModelErrorExpectedFolder, u"Expected a folder, found a file (%@)."_s, {path});
+    return filled(VKTModelErrorExpectedFolder, u"Expected a folder, found a file (%@)."_s,
+                  { path });
 }
 
 Platform::Error invalidRelationType()
@@ -118,31 +119,30 @@ Platform::Error commentWithSeveralParents()
 Platform::Error cannotDeleteCode(const QString &codeName, const QString &dependents)
 {
     return filled(VKTModelErrorSmartEntityDependency, u"Unable to delete code \"%@\""_s,
-                  {codeName}, dependents);
+                  { codeName }, dependents);
 }
 
 Platform::Error cannotDeleteGroup(const QString &groupName, const QString &dependents)
 {
     return filled(VKTModelErrorSmartEntityDependency, u"Unable to delete group \"%@\""_s,
-                  {groupName}, dependents);
+                  { groupName }, dependents);
 }
 
 Platform::Error cannotDeleteGroups(const QString &dependents)
 {
-    return filled(VKTModelErrorSmartEntityDependency, u"Unable to delete groups"_s, {},
-                  dependents);
+    return filled(VKTModelErrorSmartEntityDependency, u"Unable to delete groups"_s, {}, dependents);
 }
 
 Platform::Error smartCodeCannotBeLinked(const QString &codeName, const QString &dependents)
 {
     return filled(VKTModelErrorSmartEntityDependency,
-                  u"Smart code \"%@\" cannot be linked to quotations"_s, {codeName}, dependents);
+                  u"Smart code \"%@\" cannot be linked to quotations"_s, { codeName }, dependents);
 }
 
 Platform::Error orphanedQueryTerm(const QString &termDescription)
 {
     return filled(VKTModelErrorOrphanedQueryTerm, u"Orphaned query terms are not allowed: %@"_s,
-                  {termDescription});
+                  { termDescription });
 }
 
 Platform::Error invalidTranscriptTimestamp()
@@ -155,21 +155,21 @@ Platform::Error groupMemberTypeNotAllowed(const QString &groupName, qint64 membe
 {
     const QString format = localized(u"Type of group members of group %@ not allowed: %li."_s);
     return error(VKTModelErrorGroupMemberTypeNotAllowed,
-                 fill(format, {groupName}).replace(u"%li"_s, QString::number(memberEntityType)),
+                 fill(format, { groupName }).replace(u"%li"_s, QString::number(memberEntityType)),
                  localized(pleaseRemoveGroup));
 }
 
 Platform::Error smartGroupWithExplicitMembers(const QString &groupName)
 {
     return filled(VKTModelErrorSmartGroupWithMembers,
-                  u"Smart group %@ cannot include explicit members."_s, {groupName},
+                  u"Smart group %@ cannot include explicit members."_s, { groupName },
                   pleaseRemoveGroup);
 }
 
 Platform::Error wrongGroupMemberType(const QString &groupName)
 {
     return filled(VKTModelErrorWrongGroupMemberType, u"Wrong type of group members of group %@."_s,
-                  {groupName}, pleaseRemoveGroup);
+                  { groupName }, pleaseRemoveGroup);
 }
 
 void addError(Platform::Error *error, const Platform::Error &newError)

@@ -26,7 +26,8 @@ enum VKTModelErrorCode : qint64 {
 };
 
 // User-info keys of safe errors (VKTModelErrorSafety).
-inline const QString VKTValidationObjectIDErrorKey = QStringLiteral("VKTValidationObjectIDErrorKey");
+inline const QString VKTValidationObjectIDErrorKey
+    = QStringLiteral("VKTValidationObjectIDErrorKey");
 inline const QString VKTAffectedObjectIDsErrorKey = QStringLiteral("VKTAffectedObjectIDsErrorKey");
 
 /*!

@@ -21,8 +21,7 @@ public:
         , m_build(build)
         , m_versions(std::move(versions))
         , m_currentVersion(std::move(current))
-    {
-    }
+    { }
 
     Platform::ObjectModel current()
     {
@@ -60,8 +59,9 @@ private:
     {
         Platform::Error error;
         Platform::ObjectModel model = m_build(version, &error);
-        TAVREL_ASSERT(!model.isNull(), u"Unable to load model %1 version %2: %3"_s.arg(
-                                           m_name, version, error.localizedDescription()));
+        TAVREL_ASSERT(!model.isNull(),
+                      u"Unable to load model %1 version %2: %3"_s.arg(
+                          m_name, version, error.localizedDescription()));
         return model;
     }
 

@@ -78,7 +78,7 @@ VKTResourceManager::BundleInfo VKTResourceManager::bundleInfo()
     QMutexLocker locker(&bundleInfoMutex);
     if (replacedBundleInfo)
         return *replacedBundleInfo;
-    return {u"Tavrel"_s, u"org.tavrel.Tavrel"_s, QString::fromLatin1(Tavrel::versionString())};
+    return { u"Tavrel"_s, u"org.tavrel.Tavrel"_s, QString::fromLatin1(Tavrel::versionString()) };
 }
 
 void VKTResourceManager::setBundleInfo(const BundleInfo &info)
@@ -99,8 +99,7 @@ QString VKTResourceManager::workingCopySuffix()
 
 QUrl VKTResourceManager::applicationSupportURL() const
 {
-    const QString location =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return directoryURL(Platform::FileSystem::resolvingSymlinksIncludingPrivate(location));
 }
 
@@ -108,10 +107,10 @@ QUrl VKTResourceManager::defaultApplicationFilesURL() const
 {
     const BundleInfo info = bundleInfo();
     const QString identifier = qEnvironmentVariableIsSet("VKT_LIBRARY_IDENTIFIER")
-                                   ? qEnvironmentVariable("VKT_LIBRARY_IDENTIFIER")
-                                   : info.identifier;
+        ? qEnvironmentVariable("VKT_LIBRARY_IDENTIFIER")
+        : info.identifier;
     QString name = info.name;
-    for (const QString &suffix : {u"-BETA"_s, u"-DEV"_s}) {
+    for (const QString &suffix : { u"-BETA"_s, u"-DEV"_s }) {
         if (identifier.endsWith(suffix)) {
             const QString major = info.shortVersion.section(u'.', 0, 0);
             name = u"%1%2_%3"_s.arg(info.name, suffix, major);
@@ -123,8 +122,8 @@ QUrl VKTResourceManager::defaultApplicationFilesURL() const
 
 QUrl VKTResourceManager::applicationFilesURL() const
 {
-    const QString chosen =
-        Platform::UserDefaults::standardUserDefaults().stringForKey(applicationFilesPathDefaultsKey());
+    const QString chosen = Platform::UserDefaults::standardUserDefaults().stringForKey(
+        applicationFilesPathDefaultsKey());
     if (!chosen.isEmpty())
         return directoryURL(chosen);
     return defaultApplicationFilesURL();
@@ -174,11 +173,11 @@ QString VKTResourceManager::readOnlyPersistentStoreOptionKey()
 
 QVariantMap VKTResourceManager::defaultStoreOptions() const
 {
-    const QVariantMap pragmas{{u"journal_mode"_s, u"DELETE"_s},
-                              {u"integrity_check"_s, u"yes"_s},
-                              {u"synchronous"_s, u"FULL"_s},
-                              {u"fullfsync"_s, u"1"_s}};
-    return {{SQLitePragmasOptionKey(), pragmas}};
+    const QVariantMap pragmas { { u"journal_mode"_s, u"DELETE"_s },
+                                { u"integrity_check"_s, u"yes"_s },
+                                { u"synchronous"_s, u"FULL"_s },
+                                { u"fullfsync"_s, u"1"_s } };
+    return { { SQLitePragmasOptionKey(), pragmas } };
 }
 
 QVariantMap VKTResourceManager::readOnlyStoreOptions() const
@@ -269,8 +268,7 @@ QUrl VKTResourceManager::libraryCachesURLWithDataURL(const QUrl &dataURL) const
 }
 
 QUrl VKTResourceManager::libraryCacheURLForHash(const QByteArray &hash, const QString &suffix,
-                                                const QString &extension,
-                                                const QUrl &dataURL) const
+                                                const QString &extension, const QUrl &dataURL) const
 {
     TAVREL_PARAMETER_ASSERT(hash.length() > 0);
     TAVREL_PARAMETER_ASSERT(suffix.length() > 0);
@@ -348,13 +346,13 @@ QUrl VKTResourceManager::workingCopyStoplistURLforProjectID(const QUuid &uuid,
 bool VKTResourceManager::isProjectPersistentURL(const QUrl &url, const QUrl &dataURL) const
 {
     return isDirectlyIn(url, projectsURLWithDataURL(dataURL))
-           && !lastComponent(url).endsWith(workingCopySuffix());
+        && !lastComponent(url).endsWith(workingCopySuffix());
 }
 
 bool VKTResourceManager::isProjectWorkingCopyURL(const QUrl &url, const QUrl &dataURL) const
 {
     return isDirectlyIn(url, projectsURLWithDataURL(dataURL))
-           && lastComponent(url).endsWith(workingCopySuffix());
+        && lastComponent(url).endsWith(workingCopySuffix());
 }
 
 QUuid VKTResourceManager::UUIDForProjectURL(const QUrl &url, const QUrl &dataURL) const

@@ -25,8 +25,8 @@ public:
     // What the platform's main bundle says of the application.
     struct BundleInfo
     {
-        QString name;         // "Tavrel"
-        QString identifier;   // the library identifier unless VKT_LIBRARY_IDENTIFIER is set
+        QString name; // "Tavrel"
+        QString identifier; // the library identifier unless VKT_LIBRARY_IDENTIFIER is set
         QString shortVersion; // "0.1.0"
     };
 

@@ -44,8 +44,8 @@ class SafeSubstring : public ::testing::TestWithParam<SubstringCase>
 TEST_P(SafeSubstring, ClampsAndWidens)
 {
     const SubstringCase &c = GetParam();
-    const std::optional<AttributedString> result =
-        vkt_safeAttributedSubstringFromRange(attributed(c.string), c.range);
+    const std::optional<AttributedString> result
+        = vkt_safeAttributedSubstringFromRange(attributed(c.string), c.range);
     ASSERT_EQ(result.has_value(), c.expected.has_value());
     if (result) {
         EXPECT_EQ(render(*result), *c.expected);
@@ -55,12 +55,12 @@ TEST_P(SafeSubstring, ClampsAndWidens)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeSubstring,
     ::testing::Values(
-        SubstringCase{"PastTheEndIsClamped", u"[A:abc][B:de]"_s, {3, 10}, u"[B:de]"_s},
-        SubstringCase{"AtTheEnd", u"[A:abcde]"_s, {5, 1}, std::nullopt},
-        SubstringCase{"NotFound", u"[A:abcde]"_s, Range::notFound(), std::nullopt},
-        SubstringCase{"WidenedToSequence", u"[A:ae][B:\u0301b]"_s, {1, 1},
-                      u"[A:e][B:\u0301]"_s},
-        SubstringCase{"Inside", u"[A:ab][B:cd]"_s, {1, 2}, u"[A:b][B:c]"_s}),
+        SubstringCase { "PastTheEndIsClamped", u"[A:abc][B:de]"_s, { 3, 10 }, u"[B:de]"_s },
+        SubstringCase { "AtTheEnd", u"[A:abcde]"_s, { 5, 1 }, std::nullopt },
+        SubstringCase { "NotFound", u"[A:abcde]"_s, Range::notFound(), std::nullopt },
+        SubstringCase {
+            "WidenedToSequence", u"[A:ae][B:\u0301b]"_s, { 1, 1 }, u"[A:e][B:\u0301]"_s },
+        SubstringCase { "Inside", u"[A:ab][B:cd]"_s, { 1, 2 }, u"[A:b][B:c]"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ReplaceCase
@@ -91,21 +91,41 @@ TEST_P(ReplaceOccurrences, ReplacesEachOnce)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceOccurrences,
     ::testing::Values(
-        ReplaceCase{"GrowingRange", u"[A:aaa]"_s, u"a"_s, u"bb"_s, 0, {0, 3}, u"[A:bbbbbb]"_s},
-        ReplaceCase{"FirstOnly", u"[A:aaa]"_s, u"a"_s, u"bb"_s, 0, {0, 1}, u"[A:bbaa]"_s},
-        ReplaceCase{"ReplacementHoldsTarget", u"[A:aa]"_s, u"a"_s, u"aa"_s, 0, {0, 2},
-                    u"[A:aaaa]"_s},
-        ReplaceCase{"TakesReplacedAttributes", u"[A:ab][B:ab]"_s, u"b"_s, u"xy"_s, 0, {0, 4},
-                    u"[A:axy][B:axy]"_s},
-        ReplaceCase{"AcrossRunsTakesFirst", u"[A:ab][B:cd]"_s, u"bc"_s, u"-"_s, 0, {0, 4},
-                    u"[A:a-][B:d]"_s},
-        ReplaceCase{"Removal", u"[A:a-b-c]"_s, u"-"_s, QString(), 0, {0, 5}, u"[A:abc]"_s},
-        ReplaceCase{"CaseInsensitive", u"[A:aAa]"_s, u"a"_s, u"x"_s,
-                    Platform::CaseInsensitiveSearch, {1, 2}, u"[A:axx]"_s},
-        ReplaceCase{"EmptyMatchesMoveOn", u"[A:ab]"_s, u"x*"_s, QString(),
-                    Platform::RegularExpressionSearch, {0, 2}, u"[A:ab]"_s},
-        ReplaceCase{"NotFoundRange", u"[A:aaa]"_s, u"a"_s, u"b"_s, 0, Range::notFound(),
-                    u"[A:aaa]"_s}),
+        ReplaceCase { "GrowingRange", u"[A:aaa]"_s, u"a"_s, u"bb"_s, 0, { 0, 3 }, u"[A:bbbbbb]"_s },
+        ReplaceCase { "FirstOnly", u"[A:aaa]"_s, u"a"_s, u"bb"_s, 0, { 0, 1 }, u"[A:bbaa]"_s },
+        ReplaceCase {
+            "ReplacementHoldsTarget", u"[A:aa]"_s, u"a"_s, u"aa"_s, 0, { 0, 2 }, u"[A:aaaa]"_s },
+        ReplaceCase { "TakesReplacedAttributes",
+                      u"[A:ab][B:ab]"_s,
+                      u"b"_s,
+                      u"xy"_s,
+                      0,
+                      { 0, 4 },
+                      u"[A:axy][B:axy]"_s },
+        ReplaceCase { "AcrossRunsTakesFirst",
+                      u"[A:ab][B:cd]"_s,
+                      u"bc"_s,
+                      u"-"_s,
+                      0,
+                      { 0, 4 },
+                      u"[A:a-][B:d]"_s },
+        ReplaceCase { "Removal", u"[A:a-b-c]"_s, u"-"_s, QString(), 0, { 0, 5 }, u"[A:abc]"_s },
+        ReplaceCase { "CaseInsensitive",
+                      u"[A:aAa]"_s,
+                      u"a"_s,
+                      u"x"_s,
+                      Platform::CaseInsensitiveSearch,
+                      { 1, 2 },
+                      u"[A:axx]"_s },
+        ReplaceCase { "EmptyMatchesMoveOn",
+                      u"[A:ab]"_s,
+                      u"x*"_s,
+                      QString(),
+                      Platform::RegularExpressionSearch,
+                      { 0, 2 },
+                      u"[A:ab]"_s },
+        ReplaceCase { "NotFoundRange", u"[A:aaa]"_s, u"a"_s, u"b"_s, 0, Range::notFound(),
+                      u"[A:aaa]"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Text and selected-text colours as a palette would give them (this suite has no GUI palette).
@@ -137,7 +157,7 @@ TEST_P(RecolourForSelection, SwapsTextAndSelectedTextColours)
 {
     const RecolourCase &c = GetParam();
     AttributedString string = attributed(u"[A:ab]"_s);
-    string.addAttribute(Platform::ForegroundColorAttributeName, colour(c.color, c.alpha), {1, 1});
+    string.addAttribute(Platform::ForegroundColorAttributeName, colour(c.color, c.alpha), { 1, 1 });
     const AttributedString result = vkt_attributedStringByChangingTextColorForSelection(
         string, c.selected, colour(Colour::Text, 1.0f), colour(Colour::SelectedText, 1.0f));
     EXPECT_EQ(result.attribute(Platform::ForegroundColorAttributeName, 1).value<QColor>().toRgb(),
@@ -149,18 +169,18 @@ TEST_P(RecolourForSelection, SwapsTextAndSelectedTextColours)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecolourForSelection,
     ::testing::Values(
-        RecolourCase{"TextBecomesSelected", Colour::Text, 1.0f, true, Colour::SelectedText},
-        RecolourCase{"KeepsAlpha", Colour::Text, 0.5f, true, Colour::SelectedText},
-        RecolourCase{"SelectedBecomesText", Colour::SelectedText, 1.0f, false, Colour::Text},
-        RecolourCase{"TextStaysUnselected", Colour::Text, 1.0f, false, Colour::Text},
-        RecolourCase{"RedStays", Colour::Red, 1.0f, true, Colour::Red}),
+        RecolourCase { "TextBecomesSelected", Colour::Text, 1.0f, true, Colour::SelectedText },
+        RecolourCase { "KeepsAlpha", Colour::Text, 0.5f, true, Colour::SelectedText },
+        RecolourCase { "SelectedBecomesText", Colour::SelectedText, 1.0f, false, Colour::Text },
+        RecolourCase { "TextStaysUnselected", Colour::Text, 1.0f, false, Colour::Text },
+        RecolourCase { "RedStays", Colour::Red, 1.0f, true, Colour::Red }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RecolourForSelection, PaletteFormRunsWithoutGuiApplication)
 {
     // This suite runs under a QCoreApplication: the palette colours must fall back, not crash.
     AttributedString string = attributed(u"[A:ab]"_s);
-    string.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), {0, 1});
+    string.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red), { 0, 1 });
     EXPECT_EQ(vkt_attributedStringByChangingTextColorForSelection(string, true), string);
 }
 
@@ -172,8 +192,8 @@ ParagraphStyle styleAt(const AttributedString &string, qint64 index)
 TEST(ParagraphStyleCopies, LineBreakModeGivesEveryRunAStyle)
 {
     const AttributedString plain = attributed(u"[A:ab][B:cd]"_s);
-    const AttributedString result =
-        vkt_attributedStringWithLineBreakMode(plain, Platform::LineBreakMode::ByTruncatingTail);
+    const AttributedString result
+        = vkt_attributedStringWithLineBreakMode(plain, Platform::LineBreakMode::ByTruncatingTail);
     Range range;
     ParagraphStyle expected;
     expected.setLineBreakMode(Platform::LineBreakMode::ByTruncatingTail);
@@ -186,9 +206,9 @@ TEST(ParagraphStyleCopies, LineBreakModeGivesEveryRunAStyle)
     ParagraphStyle indented;
     indented.setHeadIndent(8);
     styled.addAttribute(Platform::ParagraphStyleAttributeName, QVariant::fromValue(indented),
-                        {2, 2});
-    const AttributedString centred =
-        vkt_attributedStringWithAlignment(styled, Platform::TextAlignment::Center);
+                        { 2, 2 });
+    const AttributedString centred
+        = vkt_attributedStringWithAlignment(styled, Platform::TextAlignment::Center);
     EXPECT_EQ(styleAt(centred, 0).alignment(), Platform::TextAlignment::Center);
     EXPECT_EQ(styleAt(centred, 0).headIndent(), 0);
     EXPECT_EQ(styleAt(centred, 3).alignment(), Platform::TextAlignment::Center);
@@ -205,7 +225,8 @@ TEST(ParagraphStyleCopies, ResettingZeroesOnlySpacingAndIndents)
     style.setHeadIndent(6);
     style.setTailIndent(-7);
     AttributedString string = attributed(u"[A:ab][B:cd]"_s);
-    string.addAttribute(Platform::ParagraphStyleAttributeName, QVariant::fromValue(style), {0, 2});
+    string.addAttribute(Platform::ParagraphStyleAttributeName, QVariant::fromValue(style),
+                        { 0, 2 });
     const AttributedString result = vkt_attributedStringByResettingParagraphAttributes(string);
     ParagraphStyle expected;
     expected.setLineSpacing(3);
@@ -235,10 +256,10 @@ TEST_P(Precompose, CarriesAttributesOver)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Precompose,
     ::testing::Values(
-        ComposeCase{"WithinRun", u"[A:cafe\u0301][B:!]"_s, u"[A:caf\u00E9][B:!]"_s},
-        ComposeCase{"MarkStartsNextRun", u"[A:e][B:\u0301x]"_s, u"[A:\u00E9][B:x]"_s},
-        ComposeCase{"RunOfMarkOnly", u"[A:e][B:\u0301][C:y]"_s, u"[A:\u00E9][C:y]"_s},
-        ComposeCase{"NothingToCompose", u"[A:ab][B:c]"_s, u"[A:ab][B:c]"_s}),
+        ComposeCase { "WithinRun", u"[A:cafe\u0301][B:!]"_s, u"[A:caf\u00E9][B:!]"_s },
+        ComposeCase { "MarkStartsNextRun", u"[A:e][B:\u0301x]"_s, u"[A:\u00E9][B:x]"_s },
+        ComposeCase { "RunOfMarkOnly", u"[A:e][B:\u0301][C:y]"_s, u"[A:\u00E9][C:y]"_s },
+        ComposeCase { "NothingToCompose", u"[A:ab][B:c]"_s, u"[A:ab][B:c]"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextAttachmentEquality, FileWrappersDecide)
@@ -261,15 +282,16 @@ TEST(TextAttachmentEquality, FileWrappersDecide)
 TEST(HighlightedSnippet, MarksTheHitOnly)
 {
     const QString text = u"One cat sat. Two dogs ran."_s;
-    for (const bool selected : {false, true}) {
-        const AttributedString snippet =
-            vkt_highlightedAttributedStringForRange(text, {17, 4}, selected);
-        const VKTHighlightedSnippet plain = vkt_highlightedStringForRange(text, {17, 4}, selected);
+    for (const bool selected : { false, true }) {
+        const AttributedString snippet
+            = vkt_highlightedAttributedStringForRange(text, { 17, 4 }, selected);
+        const VKTHighlightedSnippet plain
+            = vkt_highlightedStringForRange(text, { 17, 4 }, selected);
         EXPECT_EQ(snippet.string(), plain.text);
         Range range;
-        const QVariant background =
-            snippet.attribute(Platform::BackgroundColorAttributeName, plain.highlight.location,
-                              &range, snippet.range());
+        const QVariant background
+            = snippet.attribute(Platform::BackgroundColorAttributeName, plain.highlight.location,
+                                &range, snippet.range());
         EXPECT_EQ(range, plain.highlight);
         EXPECT_EQ(background.value<QColor>(), plain.backgroundColor);
         EXPECT_EQ(snippet.attribute(Platform::UnderlineStyleAttributeName, plain.highlight.location)

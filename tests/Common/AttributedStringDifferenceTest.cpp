@@ -51,8 +51,8 @@ class PlainDifference : public ::testing::TestWithParam<PlainCase>
 TEST_P(PlainDifference, FindsTheFirstDisagreement)
 {
     const PlainCase &c = GetParam();
-    const std::optional<VKTStringDifference> difference =
-        vkt_firstDifferenceWithString(c.own, c.other);
+    const std::optional<VKTStringDifference> difference
+        = vkt_firstDifferenceWithString(c.own, c.other);
     ASSERT_EQ(difference.has_value(), c.position.has_value());
     if (!difference)
         return;
@@ -66,28 +66,29 @@ TEST_P(PlainDifference, FindsTheFirstDisagreement)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlainDifference,
     ::testing::Values(
-        PlainCase{"Equal", u"abc"_s, u"abc"_s, {}, {}, {}},
-        PlainCase{"BothEmpty", QString(), QString(), {}, {}, {}},
-        PlainCase{"LastCharacter", u"abc"_s, u"abd"_s, 2, u"c"_s, u"d"_s},
-        PlainCase{"OwnEndsFirst", u"ab"_s, u"abc"_s, 2, std::nullopt, u"c"_s},
-        PlainCase{"OtherEndsFirst", u"abc"_s, u"ab"_s, 2, u"c"_s, std::nullopt},
-        PlainCase{"CanonicallyEqual", u"caf\u00E9"_s, u"cafe\u0301"_s, {}, {}, {}},
-        PlainCase{"OtherTakenWhereItsPrefixEnds", u"cafe\u0301x"_s, u"caf\u00E9y"_s, 5, u"x"_s,
-                  u"y"_s},
-        PlainCase{"OwnPrefixShorter", u"caf\u00E9"_s, u"cafe\u0301!"_s, 4, std::nullopt, u"!"_s},
-        PlainCase{"NeverSplitsASequence", u"ae\u0301x"_s, u"aex"_s, 1, u"e\u0301x"_s, u"ex"_s},
-        PlainCase{"FifteenUnitsAtMost", u"a0123456789abcdefgh"_s, u"a-"_s, 1,
-                  u"0123456789abcde"_s, u"-"_s}),
+        PlainCase { "Equal", u"abc"_s, u"abc"_s, {}, {}, {} },
+        PlainCase { "BothEmpty", QString(), QString(), {}, {}, {} },
+        PlainCase { "LastCharacter", u"abc"_s, u"abd"_s, 2, u"c"_s, u"d"_s },
+        PlainCase { "OwnEndsFirst", u"ab"_s, u"abc"_s, 2, std::nullopt, u"c"_s },
+        PlainCase { "OtherEndsFirst", u"abc"_s, u"ab"_s, 2, u"c"_s, std::nullopt },
+        PlainCase { "CanonicallyEqual", u"caf\u00E9"_s, u"cafe\u0301"_s, {}, {}, {} },
+        PlainCase { "OtherTakenWhereItsPrefixEnds", u"cafe\u0301x"_s, u"caf\u00E9y"_s, 5, u"x"_s,
+                    u"y"_s },
+        PlainCase { "OwnPrefixShorter", u"caf\u00E9"_s, u"cafe\u0301!"_s, 4, std::nullopt, u"!"_s },
+        PlainCase { "NeverSplitsASequence", u"ae\u0301x"_s, u"aex"_s, 1, u"e\u0301x"_s, u"ex"_s },
+        PlainCase { "FifteenUnitsAtMost", u"a0123456789abcdefgh"_s, u"a-"_s, 1,
+                    u"0123456789abcde"_s, u"-"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StringDifference, DescriptionIndentsBelowThePrefix)
 {
     VKTStringDifference difference = *vkt_firstDifferenceWithString(u"abc"_s, u"abd"_s);
-    EXPECT_EQ(difference.description(), u"VKTStringDifference at idx 2\n"
-                                         u"common: \"ab\"\n"
-                                         u"own:        \"c\"\n"
-                                         u"other:      \"d\"\n"_s);
-    difference.setUserInfo({{u"a"_s, 1}, {u"b"_s, u"two"_s}});
+    EXPECT_EQ(difference.description(),
+              u"VKTStringDifference at idx 2\n"
+              u"common: \"ab\"\n"
+              u"own:        \"c\"\n"
+              u"other:      \"d\"\n"_s);
+    difference.setUserInfo({ { u"a"_s, 1 }, { u"b"_s, u"two"_s } });
     EXPECT_TRUE(difference.description().endsWith(u"userInfo: a: 1\n          b: two\n"_s));
 }
 
@@ -99,7 +100,7 @@ const QString Longer = u"target string was longer than source"_s;
 struct WalkCase
 {
     const char *name;
-    QString own;   // marked, see AttributedTestSupport.h
+    QString own; // marked, see AttributedTestSupport.h
     QString other;
     std::optional<qint64> position;
     QString ownText;
@@ -116,8 +117,8 @@ TEST_P(AttributedWalk, StopsAtTheFirstDifference)
     const WalkCase &c = GetParam();
     const AttributedString own = attributed(c.own);
     const AttributedString other = attributed(c.other);
-    const std::optional<VKTAttributedStringDifference> difference =
-        vkt_firstDifferenceWithAttributedString(own, &other);
+    const std::optional<VKTAttributedStringDifference> difference
+        = vkt_firstDifferenceWithAttributedString(own, &other);
     ASSERT_EQ(difference.has_value(), c.position.has_value());
     if (!difference) {
         EXPECT_TRUE(vkt_isEqualToAttributedStringIgnoringAttachments(own, other));
@@ -125,11 +126,12 @@ TEST_P(AttributedWalk, StopsAtTheFirstDifference)
     }
     EXPECT_EQ(difference->position(), *c.position);
     ASSERT_TRUE(difference->commonPrefix());
-    EXPECT_EQ(*difference->commonPrefix(), own.attributedSubstring({0, *c.position}));
+    EXPECT_EQ(*difference->commonPrefix(), own.attributedSubstring({ 0, *c.position }));
     EXPECT_EQ(difference->ownSubstringAtDifference()->string(), c.ownText);
     EXPECT_EQ(difference->otherSubstringAtDifference()->string(), c.otherText);
-    const QString info =
-        difference->userInfo().value(VKTAttributedStringDifference::additionalInfoKey()).toString();
+    const QString info = difference->userInfo()
+                             .value(VKTAttributedStringDifference::additionalInfoKey())
+                             .toString();
     EXPECT_TRUE(info.startsWith(c.info)) << info.toStdString();
     EXPECT_EQ(info.isEmpty(), c.info.isEmpty());
     EXPECT_FALSE(vkt_isEqualToAttributedStringIgnoringAttachments(own, other));
@@ -138,38 +140,38 @@ TEST_P(AttributedWalk, StopsAtTheFirstDifference)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttributedWalk,
     ::testing::Values(
-        WalkCase{"Equal", u"[A:ab][B:c]"_s, u"[A:ab][B:c]"_s, {}, {}, {}, {}},
-        WalkCase{"BothEmpty", QString(), QString(), {}, {}, {}, {}},
-        WalkCase{"OtherShorter", u"[A:abc]"_s, u"[A:ab]"_s, 2, u"c"_s, QString(), Shorter},
-        WalkCase{"OtherLonger", u"[A:ab]"_s, u"[A:abc]"_s, 2, QString(), u"c"_s, Longer},
-        WalkCase{"OwnEmpty", QString(), u"[A:a]"_s, 0, QString(), u"a"_s, Longer},
-        WalkCase{"PrecomposedAgainstDecomposed", u"[A:\u00E9x]"_s, u"[A:e\u0301x]"_s, {}, {}, {},
-                 {}},
-        WalkCase{"StaysInStepAfterDecomposed", u"[A:\u00E9xy]"_s, u"[A:e\u0301xz]"_s, 2, u"y"_s,
-                 u"z"_s, QString()},
-        WalkCase{"AttributeChangesMidway", u"[A:ab][B:cd]"_s, u"[A:abcd]"_s, 2, u"cd"_s, u"cd"_s,
-                 QString()},
-        WalkCase{"SourceWithoutAttributes", u"[:ab]"_s, u"[A:ab]"_s, 0, u"ab"_s, u"ab"_s,
-                 u"Source string has no attributes. QHTML1"_s},
-        WalkCase{"TargetWithoutAttributes", u"[A:ab]"_s, u"[:ac]"_s, 0, u"ab"_s, u"ac"_s,
-                 u"Target string has no attributes. QHTML2"_s},
-        WalkCase{"NeitherHasAttributes", u"[:ab]"_s, u"[:ac]"_s, 1, u"b"_s, u"c"_s,
-                 u"Source and target strings have no attributes. This should probably not "
-                 u"happen. Enable VKTAttributedStringComparisonHelper_LOG_STRINGS"_s}),
+        WalkCase { "Equal", u"[A:ab][B:c]"_s, u"[A:ab][B:c]"_s, {}, {}, {}, {} },
+        WalkCase { "BothEmpty", QString(), QString(), {}, {}, {}, {} },
+        WalkCase { "OtherShorter", u"[A:abc]"_s, u"[A:ab]"_s, 2, u"c"_s, QString(), Shorter },
+        WalkCase { "OtherLonger", u"[A:ab]"_s, u"[A:abc]"_s, 2, QString(), u"c"_s, Longer },
+        WalkCase { "OwnEmpty", QString(), u"[A:a]"_s, 0, QString(), u"a"_s, Longer },
+        WalkCase {
+            "PrecomposedAgainstDecomposed", u"[A:\u00E9x]"_s, u"[A:e\u0301x]"_s, {}, {}, {}, {} },
+        WalkCase { "StaysInStepAfterDecomposed", u"[A:\u00E9xy]"_s, u"[A:e\u0301xz]"_s, 2, u"y"_s,
+                   u"z"_s, QString() },
+        WalkCase { "AttributeChangesMidway", u"[A:ab][B:cd]"_s, u"[A:abcd]"_s, 2, u"cd"_s, u"cd"_s,
+                   QString() },
+        WalkCase { "SourceWithoutAttributes", u"[:ab]"_s, u"[A:ab]"_s, 0, u"ab"_s, u"ab"_s,
+                   u"Source string has no attributes. QHTML1"_s },
+        WalkCase { "TargetWithoutAttributes", u"[A:ab]"_s, u"[:ac]"_s, 0, u"ab"_s, u"ac"_s,
+                   u"Target string has no attributes. QHTML2"_s },
+        WalkCase { "NeitherHasAttributes", u"[:ab]"_s, u"[:ac]"_s, 1, u"b"_s, u"c"_s,
+                   u"Source and target strings have no attributes. This should probably not "
+                   u"happen. Enable VKTAttributedStringComparisonHelper_LOG_STRINGS"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AttributedWalk, AbsentOtherGivesTheWholeReceiver)
 {
     const AttributedString own = attributed(u"[A:abc]"_s);
-    const std::optional<VKTAttributedStringDifference> difference =
-        vkt_firstDifferenceWithAttributedString(own, nullptr);
+    const std::optional<VKTAttributedStringDifference> difference
+        = vkt_firstDifferenceWithAttributedString(own, nullptr);
     ASSERT_TRUE(difference);
     EXPECT_EQ(difference->position(), 0);
     EXPECT_FALSE(difference->commonPrefix());
     EXPECT_EQ(difference->ownSubstringAtDifference(), own);
     EXPECT_FALSE(difference->otherSubstringAtDifference());
     EXPECT_EQ(difference->userInfo(),
-              (QVariantMap{{u"Additional Info"_s, u"target string was nil"_s}}));
+              (QVariantMap { { u"Additional Info"_s, u"target string was nil"_s } }));
 }
 
 TEST(AttributedWalk, DescriptionShowsAttributesAndInfo)
@@ -182,8 +184,8 @@ TEST(AttributedWalk, DescriptionShowsAttributesAndInfo)
         << text.toStdString();
 
     const AttributedString shorter = attributed(u"[A:ab]"_s);
-    const QString shorterText =
-        vkt_firstDifferenceWithAttributedString(own, &shorter)->description();
+    const QString shorterText
+        = vkt_firstDifferenceWithAttributedString(own, &shorter)->description();
     EXPECT_TRUE(shorterText.contains(u"\"Removed Attributes\" = {\n        tag = A;"_s))
         << shorterText.toStdString();
     EXPECT_TRUE(shorterText.endsWith(
@@ -215,12 +217,12 @@ TEST_P(HasPrefix, ComparesTextAndAttributes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HasPrefix,
-    ::testing::Values(PrefixCase{"Prefix", u"[A:abc]"_s, u"[A:ab]"_s, true},
-                      PrefixCase{"Whole", u"[A:abc]"_s, u"[A:abc]"_s, true},
-                      PrefixCase{"Empty", u"[A:abc]"_s, QString(), true},
-                      PrefixCase{"DifferentText", u"[A:abc]"_s, u"[A:abd]"_s, false},
-                      PrefixCase{"Longer", u"[A:ab]"_s, u"[A:abc]"_s, false},
-                      PrefixCase{"OtherAttributes", u"[A:abc]"_s, u"[B:ab]"_s, false}),
+    ::testing::Values(PrefixCase { "Prefix", u"[A:abc]"_s, u"[A:ab]"_s, true },
+                      PrefixCase { "Whole", u"[A:abc]"_s, u"[A:abc]"_s, true },
+                      PrefixCase { "Empty", u"[A:abc]"_s, QString(), true },
+                      PrefixCase { "DifferentText", u"[A:abc]"_s, u"[A:abd]"_s, false },
+                      PrefixCase { "Longer", u"[A:ab]"_s, u"[A:abc]"_s, false },
+                      PrefixCase { "OtherAttributes", u"[A:abc]"_s, u"[B:ab]"_s, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AttributedWalk, AttachmentsWithoutFileWrappersCountAsEqual)
@@ -237,10 +239,11 @@ TEST(AttributedWalk, AttachmentsWithoutFileWrappersCountAsEqual)
 
 TextAttributes fontOf(double size)
 {
-    return {{Platform::FontAttributeName, QVariant::fromValue(Font(u"Sans"_s, size))}};
+    return { { Platform::FontAttributeName, QVariant::fromValue(Font(u"Sans"_s, size)) } };
 }
 
-TextAttributes withStyle(TextAttributes attributes, const std::function<void(ParagraphStyle &)> &set)
+TextAttributes withStyle(TextAttributes attributes,
+                         const std::function<void(ParagraphStyle &)> &set)
 {
     ParagraphStyle style;
     set(style);
@@ -281,7 +284,8 @@ TEST_P(AttributeDifference, ClassifiesTheEntries)
     EXPECT_EQ(difference.value(u"Changed Attributes"_s).toMap().keys(), c.changed);
     EXPECT_EQ(difference.value(u"Removed Attributes"_s).toMap().keys(), c.removed);
     EXPECT_EQ(difference.value(u"New Attributes"_s).toMap().keys(), c.added);
-    EXPECT_EQ(difference.isEmpty(), c.changed.isEmpty() && c.removed.isEmpty() && c.added.isEmpty());
+    EXPECT_EQ(difference.isEmpty(),
+              c.changed.isEmpty() && c.removed.isEmpty() && c.added.isEmpty());
 }
 
 using A = Platform::TextAlignment;
@@ -297,7 +301,7 @@ AttributedString withAttachmentAt(qint64 index, const QString &string,
                                   const Platform::FileWrapperPointer &wrapper = {})
 {
     AttributedString result(string, fontOf(12));
-    result.replaceCharacters({index, 1},
+    result.replaceCharacters({ index, 1 },
                              AttributedString::withAttachment(QVariant::fromValue(
                                  std::make_shared<Platform::TextAttachment>(wrapper))));
     result.addAttributes(fontOf(12), result.range());
@@ -307,7 +311,7 @@ AttributedString withAttachmentAt(qint64 index, const QString &string,
 TextAttributes listed(const QString &format)
 {
     return withStyle(fontOf(12), [&](ParagraphStyle &s) {
-        s.setTextLists({std::make_shared<Platform::TextList>(format)});
+        s.setTextLists({ std::make_shared<Platform::TextList>(format) });
     });
 }
 
@@ -316,7 +320,7 @@ TextAttributes padded(double padding)
     return withStyle(fontOf(12), [&](ParagraphStyle &s) {
         auto block = std::make_shared<Platform::TextBlock>();
         block->setWidth(padding, Platform::TextBlock::Absolute, Platform::TextBlock::Padding);
-        s.setTextBlocks({block});
+        s.setTextBlocks({ block });
     });
 }
 
@@ -331,70 +335,139 @@ const auto wrapper = std::make_shared<Platform::FileWrapper>(QByteArray("png"), 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttributeDifference,
     ::testing::Values(
-        DifferenceCase{"Equal", text(fontOf(12)), text(fontOf(12)), {}, {}, {}},
-        DifferenceCase{"PointsAgainstPixels", text(fontOf(12)), text(fontOf(16)), {}, {}, {}},
-        DifferenceCase{"PixelsAgainstPointsIsNoPair", text(fontOf(16)), text(fontOf(12)),
-                       {Font_}, {}, {}},
-        DifferenceCase{"UnrelatedSizes", text(fontOf(12)), text(fontOf(15)), {Font_}, {}, {}},
-        DifferenceCase{"RoundedPixelSize", text(fontOf(11.66)), text(fontOf(15)), {}, {}, {}},
-        DifferenceCase{"NaturalAgainstLeft", text(aligned(A::Natural)), text(aligned(A::Left)),
-                       {}, {}, {}},
-        DifferenceCase{"RightAgainstNatural", text(aligned(A::Right)), text(aligned(A::Natural)),
-                       {}, {}, {}},
-        DifferenceCase{"NaturalAgainstCentred", text(aligned(A::Natural)),
-                       text(aligned(A::Center)), {u"Paragraph alignment"_s}, {}, {}},
-        DifferenceCase{"LeftAgainstRight", text(aligned(A::Left)), text(aligned(A::Right)),
-                       {u"Paragraph alignment"_s}, {}, {}},
-        DifferenceCase{"WhiteBackgroundOwnOnly", text(withBackground(Qt::white)),
-                       text(fontOf(12)), {}, {}, {}},
-        DifferenceCase{"WhiteBackgroundOtherOnly", text(fontOf(12)),
-                       text(withBackground(Qt::white)), {}, {}, {Background}},
-        DifferenceCase{"GreyBackgroundOwnOnly", text(withBackground(Qt::lightGray)),
-                       text(fontOf(12)), {}, {Background}, {}},
-        DifferenceCase{"LineHeightMultiple",
-                       text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineHeightMultiple(1.2); })),
-                       text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineHeightMultiple(1.5); })),
-                       {u"Paragraph lineHeightMultiple"_s}, {}, {}},
-        DifferenceCase{"DirectionAndMultiple",
-                       text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineHeightMultiple(1.2); })),
-                       text(withStyle(fontOf(12),
-                                      [](ParagraphStyle &s) {
-                                          s.setLineHeightMultiple(1.5);
-                                          s.setBaseWritingDirection(
-                                              Platform::WritingDirection::RightToLeft);
-                                      })),
-                       {u"Paragraph baseWritingDirection"_s, u"Paragraph lineHeightMultiple"_s},
-                       {}, {}},
-        DifferenceCase{"NotANumberIsUnequal",
-                       text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineSpacing(qQNaN()); })),
-                       text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineSpacing(qQNaN()); })),
-                       {u"Paragraph lineSpacing"_s}, {}, {}},
-        DifferenceCase{"StyleOnOwnSideOnly", text(aligned(A::Left)), text(fontOf(12)), {},
-                       {Platform::ParagraphStyleAttributeName}, {}},
-        DifferenceCase{"LineHeightFollowsFontSize", text(sizedWithLineHeight(12, 14)),
-                       text(sizedWithLineHeight(16, 19)), {}, {}, {}},
-        DifferenceCase{"LineHeightAgainstFontSize", text(sizedWithLineHeight(12, 14)),
-                       text(sizedWithLineHeight(16, 12)), {u"Paragraph minimumLineHeight"_s}, {},
-                       {}},
-        DifferenceCase{"LineHeightAloneDiffers", text(sizedWithLineHeight(12, 14)),
-                       text(sizedWithLineHeight(12, 19)), {u"Paragraph minimumLineHeight"_s}, {},
-                       {}},
-        DifferenceCase{"ListWithoutMarkerMatches", text(listed(QString())),
-                       text(listed(u"{disc}"_s)), {}, {}, {}},
-        DifferenceCase{"ListMarkersDiffer", text(listed(u"{disc}"_s)),
-                       text(listed(u"{decimal}"_s)), {u"Paragraph textLists"_s}, {}, {}},
-        DifferenceCase{"BlockPaddingWithinTolerance", text(padded(2.0)), text(padded(3.05)), {},
-                       {}, {}},
-        DifferenceCase{"BlockPaddingDiffers", text(padded(0)), text(padded(1.5)),
-                       {u"Paragraph textBlocks"_s}, {}, {}},
-        DifferenceCase{"AttachmentMissingOnOtherSide", withAttachmentAt(0, u"xab"_s),
-                       text(fontOf(12), u"xab"_s), {}, {u"Attachment at index 0"_s}, {}},
-        DifferenceCase{"AttachmentsWithDifferentWrappers", withAttachmentAt(1, u"abc"_s, wrapper),
-                       withAttachmentAt(1, u"abc"_s), {u"Attachment at index 1"_s}, {}, {}},
-        DifferenceCase{"AttachmentAfterOtherEnd", withAttachmentAt(2, u"abc"_s),
-                       text(fontOf(12), u"ab"_s), {}, {u"Has attachments after other end"_s}, {}},
-        DifferenceCase{"AttachmentAfterOwnEnd", text(fontOf(12), u"ab"_s),
-                       withAttachmentAt(2, u"abc"_s), {}, {}, {u"Has attachments after other end"_s}}),
+        DifferenceCase { "Equal", text(fontOf(12)), text(fontOf(12)), {}, {}, {} },
+        DifferenceCase { "PointsAgainstPixels", text(fontOf(12)), text(fontOf(16)), {}, {}, {} },
+        DifferenceCase {
+            "PixelsAgainstPointsIsNoPair", text(fontOf(16)), text(fontOf(12)), { Font_ }, {}, {} },
+        DifferenceCase { "UnrelatedSizes", text(fontOf(12)), text(fontOf(15)), { Font_ }, {}, {} },
+        DifferenceCase { "RoundedPixelSize", text(fontOf(11.66)), text(fontOf(15)), {}, {}, {} },
+        DifferenceCase {
+            "NaturalAgainstLeft", text(aligned(A::Natural)), text(aligned(A::Left)), {}, {}, {} },
+        DifferenceCase {
+            "RightAgainstNatural", text(aligned(A::Right)), text(aligned(A::Natural)), {}, {}, {} },
+        DifferenceCase { "NaturalAgainstCentred",
+                         text(aligned(A::Natural)),
+                         text(aligned(A::Center)),
+                         { u"Paragraph alignment"_s },
+                         {},
+                         {} },
+        DifferenceCase { "LeftAgainstRight",
+                         text(aligned(A::Left)),
+                         text(aligned(A::Right)),
+                         { u"Paragraph alignment"_s },
+                         {},
+                         {} },
+        DifferenceCase { "WhiteBackgroundOwnOnly",
+                         text(withBackground(Qt::white)),
+                         text(fontOf(12)),
+                         {},
+                         {},
+                         {} },
+        DifferenceCase { "WhiteBackgroundOtherOnly",
+                         text(fontOf(12)),
+                         text(withBackground(Qt::white)),
+                         {},
+                         {},
+                         { Background } },
+        DifferenceCase { "GreyBackgroundOwnOnly",
+                         text(withBackground(Qt::lightGray)),
+                         text(fontOf(12)),
+                         {},
+                         { Background },
+                         {} },
+        DifferenceCase {
+            "LineHeightMultiple",
+            text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineHeightMultiple(1.2); })),
+            text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineHeightMultiple(1.5); })),
+            { u"Paragraph lineHeightMultiple"_s },
+            {},
+            {} },
+        DifferenceCase {
+            "DirectionAndMultiple",
+            text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineHeightMultiple(1.2); })),
+            text(withStyle(fontOf(12),
+                           [](ParagraphStyle &s) {
+                               s.setLineHeightMultiple(1.5);
+                               s.setBaseWritingDirection(Platform::WritingDirection::RightToLeft);
+                           })),
+            { u"Paragraph baseWritingDirection"_s, u"Paragraph lineHeightMultiple"_s },
+            {},
+            {} },
+        DifferenceCase {
+            "NotANumberIsUnequal",
+            text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineSpacing(qQNaN()); })),
+            text(withStyle(fontOf(12), [](ParagraphStyle &s) { s.setLineSpacing(qQNaN()); })),
+            { u"Paragraph lineSpacing"_s },
+            {},
+            {} },
+        DifferenceCase { "StyleOnOwnSideOnly",
+                         text(aligned(A::Left)),
+                         text(fontOf(12)),
+                         {},
+                         { Platform::ParagraphStyleAttributeName },
+                         {} },
+        DifferenceCase { "LineHeightFollowsFontSize",
+                         text(sizedWithLineHeight(12, 14)),
+                         text(sizedWithLineHeight(16, 19)),
+                         {},
+                         {},
+                         {} },
+        DifferenceCase { "LineHeightAgainstFontSize",
+                         text(sizedWithLineHeight(12, 14)),
+                         text(sizedWithLineHeight(16, 12)),
+                         { u"Paragraph minimumLineHeight"_s },
+                         {},
+                         {} },
+        DifferenceCase { "LineHeightAloneDiffers",
+                         text(sizedWithLineHeight(12, 14)),
+                         text(sizedWithLineHeight(12, 19)),
+                         { u"Paragraph minimumLineHeight"_s },
+                         {},
+                         {} },
+        DifferenceCase { "ListWithoutMarkerMatches",
+                         text(listed(QString())),
+                         text(listed(u"{disc}"_s)),
+                         {},
+                         {},
+                         {} },
+        DifferenceCase { "ListMarkersDiffer",
+                         text(listed(u"{disc}"_s)),
+                         text(listed(u"{decimal}"_s)),
+                         { u"Paragraph textLists"_s },
+                         {},
+                         {} },
+        DifferenceCase {
+            "BlockPaddingWithinTolerance", text(padded(2.0)), text(padded(3.05)), {}, {}, {} },
+        DifferenceCase { "BlockPaddingDiffers",
+                         text(padded(0)),
+                         text(padded(1.5)),
+                         { u"Paragraph textBlocks"_s },
+                         {},
+                         {} },
+        DifferenceCase { "AttachmentMissingOnOtherSide",
+                         withAttachmentAt(0, u"xab"_s),
+                         text(fontOf(12), u"xab"_s),
+                         {},
+                         { u"Attachment at index 0"_s },
+                         {} },
+        DifferenceCase { "AttachmentsWithDifferentWrappers",
+                         withAttachmentAt(1, u"abc"_s, wrapper),
+                         withAttachmentAt(1, u"abc"_s),
+                         { u"Attachment at index 1"_s },
+                         {},
+                         {} },
+        DifferenceCase { "AttachmentAfterOtherEnd",
+                         withAttachmentAt(2, u"abc"_s),
+                         text(fontOf(12), u"ab"_s),
+                         {},
+                         { u"Has attachments after other end"_s },
+                         {} },
+        DifferenceCase { "AttachmentAfterOwnEnd",
+                         text(fontOf(12), u"ab"_s),
+                         withAttachmentAt(2, u"abc"_s),
+                         {},
+                         {},
+                         { u"Has attachments after other end"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AttributeDifference, ChangedEntriesShowBothValuesWithoutQuotes)

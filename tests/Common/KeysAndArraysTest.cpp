@@ -35,7 +35,7 @@ TEST(WeakReferenceKey, KeepsHashAndEqualsOnlyItselfAfterDeath)
     const VKTWeakReferenceKey copy = key;
     EXPECT_EQ(key, other);
     EXPECT_EQ(key.hash(), other.hash());
-    QHash<VKTWeakReferenceKey, int> cache{{key, 1}};
+    QHash<VKTWeakReferenceKey, int> cache { { key, 1 } };
     const std::size_t hash = key.hash();
 
     object.reset();
@@ -58,9 +58,9 @@ TEST(TupleKey, PositionsMatter)
     EXPECT_FALSE(VKTTupleKey(QVariant(), u"a"_s) == VKTTupleKey(u"a"_s));
     EXPECT_EQ(ab.description(), u"VKTTupleKey{object1=a, object2=b}"_s);
     EXPECT_EQ(VKTTupleKey(QVariant(), QVariant(), 3).description(), u"VKTTupleKey{, object3=3}"_s);
-    EXPECT_THROW(VKTTupleKey{QVariant()}, Platform::InternalInconsistency);
+    EXPECT_THROW(VKTTupleKey { QVariant() }, Platform::InternalInconsistency);
     EXPECT_EQ(VKTTupleKey(1), VKTTupleKey(1.0));
-    QSet<VKTTupleKey> keys{ab, ba, VKTTupleKey::keyWithObject1(u"a"_s, u"b"_s)};
+    QSet<VKTTupleKey> keys { ab, ba, VKTTupleKey::keyWithObject1(u"a"_s, u"b"_s) };
     EXPECT_EQ(keys.size(), 2);
 }
 
@@ -119,7 +119,7 @@ TEST(NumericArrays, EnumerationStopsAndCopyIsIndependent)
         seen.append(index);
         *stop = index == 2;
     });
-    EXPECT_EQ(seen, (QList<quint64>{0, 1, 2}));
+    EXPECT_EQ(seen, (QList<quint64> { 0, 1, 2 }));
     EXPECT_THROW(integers.enumerateNumbersUsingBlock({}), Platform::InternalInconsistency);
 
     integers.setNumber(7, 0);
@@ -134,9 +134,8 @@ template<class Array>
 std::shared_ptr<Array> roundTrip(const std::shared_ptr<Array> &array, Platform::Error *error)
 {
     Array::registerClassForKeyedUnarchiver();
-    const std::optional<QByteArray> data =
-        VKTError::archivedDataWithRootObject(QVariant::fromValue(Platform::CodingPtr(array)),
-                                             false, error);
+    const std::optional<QByteArray> data = VKTError::archivedDataWithRootObject(
+        QVariant::fromValue(Platform::CodingPtr(array)), false, error);
     if (!data)
         return nullptr;
     const QVariant decoded = VKTError::unarchiveData(*data, false, {}, error);
@@ -165,12 +164,8 @@ public:
     HostileArray(qint64 count, QByteArray values)
         : m_count(count)
         , m_values(std::move(values))
-    {
-    }
-    QString classNameForKeyedArchiver() const override
-    {
-        return u"VKTUnsignedIntegerArray"_s;
-    }
+    { }
+    QString classNameForKeyedArchiver() const override { return u"VKTUnsignedIntegerArray"_s; }
     void encodeWithCoder(Platform::KeyedArchiver &coder) const override
     {
         coder.encodeInteger(m_count, u"Count"_s);
@@ -196,8 +191,8 @@ class HostileArchive : public ::testing::TestWithParam<HostileCase>
 TEST_P(HostileArchive, FailsDecodingWithError140)
 {
     VKTUnsignedIntegerArray::registerClassForKeyedUnarchiver();
-    const auto hostile = std::make_shared<HostileArray>(GetParam().count,
-                                                        QByteArray(GetParam().bytes, '\1'));
+    const auto hostile
+        = std::make_shared<HostileArray>(GetParam().count, QByteArray(GetParam().bytes, '\1'));
     const std::optional<QByteArray> data = VKTError::archivedDataWithRootObject(
         QVariant::fromValue(Platform::CodingPtr(hostile)), false);
     ASSERT_TRUE(data);
@@ -209,11 +204,11 @@ TEST_P(HostileArchive, FailsDecodingWithError140)
 
 INSTANTIATE_TEST_SUITE_P(
     NumericArrays, HostileArchive,
-    ::testing::Values(HostileCase{"ShortData", 3, 16}, HostileCase{"LongData", 1, 16},
+    ::testing::Values(HostileCase { "ShortData", 3, 16 }, HostileCase { "LongData", 1, 16 },
                       // 2^61 * 8 wraps to 0 in 64 bits and would match empty data.
-                      HostileCase{"ProductWrapsToZero", qint64(1) << 61, 0},
-                      HostileCase{"ProductWrapsToEight", (qint64(1) << 61) + 1, 8},
-                      HostileCase{"NegativeCount", -1, 0}),
+                      HostileCase { "ProductWrapsToZero", qint64(1) << 61, 0 },
+                      HostileCase { "ProductWrapsToEight", (qint64(1) << 61) + 1, 8 },
+                      HostileCase { "NegativeCount", -1, 0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KeyedArchiveErrors, RefusedDataAndMissingRoot)
@@ -231,7 +226,7 @@ TEST(KeyedArchiveErrors, RefusedDataAndMissingRoot)
     Platform::Error secureError;
     EXPECT_FALSE(VKTError::unarchiveData(*data, true, {}, &secureError).isValid());
     EXPECT_EQ(secureError.code(), 140);
-    EXPECT_TRUE(VKTError::unarchiveData(*data, true, {u"VKTDoubleArray"_s}).isValid());
+    EXPECT_TRUE(VKTError::unarchiveData(*data, true, { u"VKTDoubleArray"_s }).isValid());
 
     // A root under another key decodes to nil without an error.
     Platform::KeyedArchiver archiver;
@@ -245,8 +240,8 @@ TEST(KeyedArchiveErrors, RefusedDataAndMissingRoot)
 TEST(KeyedArchiveErrors, UnencodableValueGives139)
 {
     Platform::Error error;
-    EXPECT_FALSE(VKTError::archivedDataWithRootObject(QVariant::fromValue(QSize(1, 2)), false,
-                                                      &error));
+    EXPECT_FALSE(
+        VKTError::archivedDataWithRootObject(QVariant::fromValue(QSize(1, 2)), false, &error));
     EXPECT_EQ(error.domain(), u"VKTErrorDomain"_s);
     EXPECT_EQ(error.code(), 139);
 }
@@ -265,18 +260,20 @@ TEST(NumDigits, CountsWithoutSign)
 TEST(ArrayAdditions, DeletingAddingRandom)
 {
     using namespace VKTAdditions;
-    const QStringList abc{u"a"_s, u"b"_s, u"a"_s};
-    EXPECT_EQ(arrayByDeletingObject(abc, std::optional<QString>(u"a"_s)), QStringList{u"b"_s});
+    const QStringList abc { u"a"_s, u"b"_s, u"a"_s };
+    EXPECT_EQ(arrayByDeletingObject(abc, std::optional<QString>(u"a"_s)), QStringList { u"b"_s });
     EXPECT_EQ(arrayByDeletingObject(abc, std::optional<QString>()), abc);
     EXPECT_EQ(arrayByDeletingObjects(abc, QSet<QString>()), abc);
-    EXPECT_EQ(arrayByDeletingObjects(abc, QSet<QString>{u"b"_s}), (QStringList{u"a"_s, u"a"_s}));
-    EXPECT_EQ(arrayByRemovingObjectsFromArray(abc, QStringList{u"a"_s}), QStringList{u"b"_s});
-    EXPECT_EQ(arrayByAddingObjectsFromSet(QList<int>{1}, QSet<int>{2}), (QList<int>{1, 2}));
+    EXPECT_EQ(arrayByDeletingObjects(abc, QSet<QString> { u"b"_s }),
+              (QStringList { u"a"_s, u"a"_s }));
+    EXPECT_EQ(arrayByRemovingObjectsFromArray(abc, QStringList { u"a"_s }), QStringList { u"b"_s });
+    EXPECT_EQ(arrayByAddingObjectsFromSet(QList<int> { 1 }, QSet<int> { 2 }),
+              (QList<int> { 1, 2 }));
 
     EXPECT_EQ(VKTRandomObject::randomObject(QList<int>()), std::nullopt);
     EXPECT_EQ(VKTRandomObject::randomObject(QSet<int>()), std::nullopt);
-    EXPECT_EQ(VKTRandomObject::randomObject(QList<int>{4}), std::optional<int>(4));
-    const std::optional<int> pick = VKTRandomObject::randomObject(QSet<int>{1, 2, 3});
+    EXPECT_EQ(VKTRandomObject::randomObject(QList<int> { 4 }), std::optional<int>(4));
+    const std::optional<int> pick = VKTRandomObject::randomObject(QSet<int> { 1, 2, 3 });
     ASSERT_TRUE(pick);
     EXPECT_TRUE(*pick >= 1 && *pick <= 3);
 }
@@ -286,10 +283,10 @@ TEST(PointerArray, RemovesEveryOccurrence)
     using namespace VKTAdditions;
     Platform::Object a;
     Platform::Object b;
-    QList<Platform::Object *> pointers{&a, &b, &a, nullptr};
+    QList<Platform::Object *> pointers { &a, &b, &a, nullptr };
     EXPECT_TRUE(vkt_containsPointer(pointers, &a));
     vkt_removePointer(pointers, &a);
-    EXPECT_EQ(pointers, (QList<Platform::Object *>{&b, nullptr}));
+    EXPECT_EQ(pointers, (QList<Platform::Object *> { &b, nullptr }));
     EXPECT_FALSE(vkt_containsPointer(pointers, &a));
     EXPECT_EQ(vkt_objectArrayDescription(QList<Platform::Object *>()), u"[]"_s);
     EXPECT_TRUE(vkt_objectArrayDescription(pointers).endsWith(u", (null)]"_s));
@@ -299,20 +296,20 @@ TEST(PropertyListWriting, WritesXMLAndReportsFailure)
 {
     QTemporaryDir dir;
     const QUrl url = QUrl::fromLocalFile(dir.filePath(u"list.plist"_s));
-    ASSERT_TRUE(VKTWriting::writeToURL(QVariantList{u"a"_s, 1}, url, true));
+    ASSERT_TRUE(VKTWriting::writeToURL(QVariantList { u"a"_s, 1 }, url, true));
     Platform::PropertyList::Format format;
     EXPECT_EQ(Platform::PropertyList::readFromFile(url.toLocalFile(), &format),
-              QVariant(QVariantList{u"a"_s, 1}));
+              QVariant(QVariantList { u"a"_s, 1 }));
     EXPECT_EQ(format, Platform::PropertyList::Format::XML);
-    ASSERT_TRUE(VKTWriting::writeToURL(QVariantMap{{u"k"_s, true}}, url, false));
+    ASSERT_TRUE(VKTWriting::writeToURL(QVariantMap { { u"k"_s, true } }, url, false));
 
     Platform::Error error;
-    EXPECT_FALSE(VKTWriting::writeToURL(QVariantMap{{u"k"_s, true}},
-                                        QUrl::fromLocalFile(dir.filePath(u"none/x.plist"_s)),
-                                        true, &error));
-    EXPECT_FALSE(error.isNull());
-    EXPECT_FALSE(VKTWriting::writeToURL(QVariantList{QVariant::fromValue(QSize())}, url, true,
+    EXPECT_FALSE(VKTWriting::writeToURL(QVariantMap { { u"k"_s, true } },
+                                        QUrl::fromLocalFile(dir.filePath(u"none/x.plist"_s)), true,
                                         &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_FALSE(
+        VKTWriting::writeToURL(QVariantList { QVariant::fromValue(QSize()) }, url, true, &error));
 }
 
 } // namespace

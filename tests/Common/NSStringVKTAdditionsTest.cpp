@@ -66,61 +66,64 @@ TEST_P(Rewrite, GivesExpectedText)
 INSTANTIATE_TEST_SUITE_P(
     Strings, Rewrite,
     ::testing::Values(
-        RewriteCase{"FileNameNineCharacters", vkt_filesystemCompatibleString,
-                    u"Report: 1/2 <final>"_s, u"Report 12 final"_s},
-        RewriteCase{"FileNameAllDeleted", vkt_filesystemCompatibleString, u"/?%*|\"<>:"_s, u""_s},
-        RewriteCase{"FileNameKeepsDotsSpacesControls", vkt_filesystemCompatibleString,
-                    u" .a\tb. "_s, u" .a\tb. "_s},
-        RewriteCase{"XMLEscapes", vkt_stringByAddingXMLEscapes, u"a<b&c'"_s,
-                    u"a&lt;b&amp;c&apos;"_s},
-        RewriteCase{"XMLEscapesQuoteAndGreater", vkt_stringByAddingXMLEscapes, u"\"x>"_s,
-                    u"&quot;x&gt;"_s},
-        RewriteCase{"XMLEscapesEmpty", vkt_stringByAddingXMLEscapes, u""_s, u""_s},
-        RewriteCase{"XMLUnescapeAmpLast", vkt_stringByReplacingXMLEscapes, u"&amp;lt;"_s,
-                    u"&lt;"_s},
-        RewriteCase{"XMLUnescapeAmpApos", vkt_stringByReplacingXMLEscapes, u"&amp;apos;"_s,
-                    u"&apos;"_s},
-        RewriteCase{"XMLUnescapeTags", vkt_stringByReplacingXMLEscapes, u"&lt;b&gt;"_s, u"<b>"_s},
-        RewriteCase{"XMLUnescapeKeepsNumeric", vkt_stringByReplacingXMLEscapes, u"&#38;&quot;"_s,
-                    u"&#38;\""_s},
-        RewriteCase{"ControlsKeepLineFeed", vkt_stringByRemovingControlCharacters,
-                    u"a\tb\rc\nd\u007Fe\u0085f\u009F\u00A0"_s, u"abc\ndef\u00A0"_s},
-        RewriteCase{"ControlsAndXMLDropLineFeed",
-                    vkt_stringByRemovingControlCharactersAndAddingXMLEscapes,
-                    u"a\n<b>\u0001\u0090&"_s, u"a&lt;b&gt;&amp;"_s},
-        RewriteCase{"InvisibleHexFourPlaces", vkt_stringByReplacingInvisibleCharactersWithHexCodes,
-                    u"a\u200Bb"_s, u"a/u200Bb"_s},
-        RewriteCase{"InvisibleHexBlankPadded",
-                    vkt_stringByReplacingInvisibleCharactersWithHexCodes, u"\u00AD\uFFFC"_s,
-                    u"/u  AD/uFFFC"_s},
-        RewriteCase{"OutsideSetReplaced", outsideMetrics, u"a/b é-c"_s, u"a_b _-c"_s},
-        RewriteCase{"OutsideSetNullReplacementDeletes", outsideMetricsNullReplacement,
-                    u"a/b"_s, u"ab"_s},
-        RewriteCase{"LineBreaksEmptyPiecesDropped", vkt_stringByRemovingLineBreaks, u"a\n\nb"_s,
-                    u"a b"_s},
-        RewriteCase{"LineBreaksSpacesStay", vkt_stringByRemovingLineBreaks, u"a \n b"_s,
-                    u"a   b"_s},
-        RewriteCase{"LineBreaksCRLFAndSeparators", vkt_stringByRemovingLineBreaks,
-                    u"a\r\nb\u2028c\u0085d"_s, u"a b c d"_s},
-        RewriteCase{"LineBreaksTrimmed", vkt_stringByRemovingLineBreaksAndTrimmingWhitespace,
-                    u" a \n"_s, u"a"_s},
-        RewriteCase{"BackslashRunCollapsesFirst", vkt_stringByReplacingBackslashEscapes,
-                    u"\\\\n"_s, u"\n"_s},
-        RewriteCase{"BackslashLongRun", vkt_stringByReplacingBackslashEscapes, u"a\\\\\\\\\\b"_s,
-                    u"a\\b"_s},
-        RewriteCase{"BackslashQuote", vkt_stringByReplacingBackslashEscapes, u"say \\\"hi\\\""_s,
-                    u"say \"hi\""_s},
-        RewriteCase{"TruncateLonger", truncate4, u"abcdef"_s, u"abc\u2026"_s},
-        RewriteCase{"TruncateShorter", truncate4, u"abc"_s, u"abc"_s},
-        RewriteCase{"TruncateExact", truncate4, u"abcd"_s, u"abcd"_s},
-        RewriteCase{"TruncateKeepsCombiningMark", truncate4, u"abe\u0301fg"_s,
-                    u"abe\u0301\u2026"_s},
-        RewriteCase{"TruncateKeepsSurrogatePair", truncate4, u"ab\U0001F600cd"_s,
-                    u"ab\U0001F600\u2026"_s},
-        RewriteCase{"TruncateZeroNoUnderflow", truncate0, u"abc"_s, u"\u2026"_s},
-        RewriteCase{"TruncateZeroEmpty", truncate0, u""_s, u""_s},
-        RewriteCase{"SubstringWithoutNewlines", withoutNewlinesTo5, u"a\r\nbcdef"_s,
-                    u"a  bc"_s}),
+        RewriteCase { "FileNameNineCharacters", vkt_filesystemCompatibleString,
+                      u"Report: 1/2 <final>"_s, u"Report 12 final"_s },
+        RewriteCase { "FileNameAllDeleted", vkt_filesystemCompatibleString, u"/?%*|\"<>:"_s,
+                      u""_s },
+        RewriteCase { "FileNameKeepsDotsSpacesControls", vkt_filesystemCompatibleString,
+                      u" .a\tb. "_s, u" .a\tb. "_s },
+        RewriteCase { "XMLEscapes", vkt_stringByAddingXMLEscapes, u"a<b&c'"_s,
+                      u"a&lt;b&amp;c&apos;"_s },
+        RewriteCase { "XMLEscapesQuoteAndGreater", vkt_stringByAddingXMLEscapes, u"\"x>"_s,
+                      u"&quot;x&gt;"_s },
+        RewriteCase { "XMLEscapesEmpty", vkt_stringByAddingXMLEscapes, u""_s, u""_s },
+        RewriteCase { "XMLUnescapeAmpLast", vkt_stringByReplacingXMLEscapes, u"&amp;lt;"_s,
+                      u"&lt;"_s },
+        RewriteCase { "XMLUnescapeAmpApos", vkt_stringByReplacingXMLEscapes, u"&amp;apos;"_s,
+                      u"&apos;"_s },
+        RewriteCase { "XMLUnescapeTags", vkt_stringByReplacingXMLEscapes, u"&lt;b&gt;"_s,
+                      u"<b>"_s },
+        RewriteCase { "XMLUnescapeKeepsNumeric", vkt_stringByReplacingXMLEscapes, u"&#38;&quot;"_s,
+                      u"&#38;\""_s },
+        RewriteCase { "ControlsKeepLineFeed", vkt_stringByRemovingControlCharacters,
+                      u"a\tb\rc\nd\u007Fe\u0085f\u009F\u00A0"_s, u"abc\ndef\u00A0"_s },
+        RewriteCase { "ControlsAndXMLDropLineFeed",
+                      vkt_stringByRemovingControlCharactersAndAddingXMLEscapes,
+                      u"a\n<b>\u0001\u0090&"_s, u"a&lt;b&gt;&amp;"_s },
+        RewriteCase { "InvisibleHexFourPlaces",
+                      vkt_stringByReplacingInvisibleCharactersWithHexCodes, u"a\u200Bb"_s,
+                      u"a/u200Bb"_s },
+        RewriteCase { "InvisibleHexBlankPadded",
+                      vkt_stringByReplacingInvisibleCharactersWithHexCodes, u"\u00AD\uFFFC"_s,
+                      u"/u  AD/uFFFC"_s },
+        RewriteCase { "OutsideSetReplaced", outsideMetrics, u"a/b é-c"_s, u"a_b _-c"_s },
+        RewriteCase { "OutsideSetNullReplacementDeletes", outsideMetricsNullReplacement, u"a/b"_s,
+                      u"ab"_s },
+        RewriteCase { "LineBreaksEmptyPiecesDropped", vkt_stringByRemovingLineBreaks, u"a\n\nb"_s,
+                      u"a b"_s },
+        RewriteCase { "LineBreaksSpacesStay", vkt_stringByRemovingLineBreaks, u"a \n b"_s,
+                      u"a   b"_s },
+        RewriteCase { "LineBreaksCRLFAndSeparators", vkt_stringByRemovingLineBreaks,
+                      u"a\r\nb\u2028c\u0085d"_s, u"a b c d"_s },
+        RewriteCase { "LineBreaksTrimmed", vkt_stringByRemovingLineBreaksAndTrimmingWhitespace,
+                      u" a \n"_s, u"a"_s },
+        RewriteCase { "BackslashRunCollapsesFirst", vkt_stringByReplacingBackslashEscapes,
+                      u"\\\\n"_s, u"\n"_s },
+        RewriteCase { "BackslashLongRun", vkt_stringByReplacingBackslashEscapes, u"a\\\\\\\\\\b"_s,
+                      u"a\\b"_s },
+        RewriteCase { "BackslashQuote", vkt_stringByReplacingBackslashEscapes, u"say \\\"hi\\\""_s,
+                      u"say \"hi\""_s },
+        RewriteCase { "TruncateLonger", truncate4, u"abcdef"_s, u"abc\u2026"_s },
+        RewriteCase { "TruncateShorter", truncate4, u"abc"_s, u"abc"_s },
+        RewriteCase { "TruncateExact", truncate4, u"abcd"_s, u"abcd"_s },
+        RewriteCase { "TruncateKeepsCombiningMark", truncate4, u"abe\u0301fg"_s,
+                      u"abe\u0301\u2026"_s },
+        RewriteCase { "TruncateKeepsSurrogatePair", truncate4, u"ab\U0001F600cd"_s,
+                      u"ab\U0001F600\u2026"_s },
+        RewriteCase { "TruncateZeroNoUnderflow", truncate0, u"abc"_s, u"\u2026"_s },
+        RewriteCase { "TruncateZeroEmpty", truncate0, u""_s, u""_s },
+        RewriteCase { "SubstringWithoutNewlines", withoutNewlinesTo5, u"a\r\nbcdef"_s,
+                      u"a  bc"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct HexCase
@@ -141,14 +144,14 @@ TEST_P(HexValues, ReadLikeStrtol)
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, HexValues,
-    ::testing::Values(HexCase{"Pairs", u"0aFF"_s, QByteArray("\x0a\xff", 2)},
-                      HexCase{"OddLastIgnored", u"abc"_s, QByteArray("\xab", 1)},
-                      HexCase{"NoDigitIsZero", u"zz"_s, QByteArray("\x00", 1)},
-                      HexCase{"StopsAtNonDigit", u"1z"_s, QByteArray("\x01", 1)},
-                      HexCase{"LeadingBlank", u" f"_s, QByteArray("\x0f", 1)},
-                      HexCase{"SignedPair", u"-1"_s, QByteArray("\xff", 1)},
-                      HexCase{"OneCharacter", u"a"_s, QByteArray()},
-                      HexCase{"LowByteOfCodeUnit", u"\u0141\u0142"_s, QByteArray("\xab", 1)}),
+    ::testing::Values(HexCase { "Pairs", u"0aFF"_s, QByteArray("\x0a\xff", 2) },
+                      HexCase { "OddLastIgnored", u"abc"_s, QByteArray("\xab", 1) },
+                      HexCase { "NoDigitIsZero", u"zz"_s, QByteArray("\x00", 1) },
+                      HexCase { "StopsAtNonDigit", u"1z"_s, QByteArray("\x01", 1) },
+                      HexCase { "LeadingBlank", u" f"_s, QByteArray("\x0f", 1) },
+                      HexCase { "SignedPair", u"-1"_s, QByteArray("\xff", 1) },
+                      HexCase { "OneCharacter", u"a"_s, QByteArray() },
+                      HexCase { "LowByteOfCodeUnit", u"\u0141\u0142"_s, QByteArray("\xab", 1) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct PredicateCase
@@ -170,15 +173,16 @@ TEST_P(Predicate, Answers)
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, Predicate,
-    ::testing::Values(PredicateCase{"IntegerEmpty", vkt_isInteger, u""_s, true},
-                      PredicateCase{"IntegerLeadingZero", vkt_isInteger, u"0123"_s, true},
-                      PredicateCase{"IntegerArabicIndic", vkt_isInteger, u"\u0661\u0662"_s, true},
-                      PredicateCase{"IntegerSign", vkt_isInteger, u"-1"_s, false},
-                      PredicateCase{"IntegerDecimal", vkt_isInteger, u"1.5"_s, false},
-                      PredicateCase{"IntegerSpace", vkt_isInteger, u" 1"_s, false},
-                      PredicateCase{"EmptyBlanks", vkt_isEmpty, u" \t\n\u2029"_s, true},
-                      PredicateCase{"EmptyNothing", vkt_isEmpty, u""_s, true},
-                      PredicateCase{"EmptyText", vkt_isEmpty, u" a "_s, false}),
+    ::testing::Values(PredicateCase { "IntegerEmpty", vkt_isInteger, u""_s, true },
+                      PredicateCase { "IntegerLeadingZero", vkt_isInteger, u"0123"_s, true },
+                      PredicateCase { "IntegerArabicIndic", vkt_isInteger, u"\u0661\u0662"_s,
+                                      true },
+                      PredicateCase { "IntegerSign", vkt_isInteger, u"-1"_s, false },
+                      PredicateCase { "IntegerDecimal", vkt_isInteger, u"1.5"_s, false },
+                      PredicateCase { "IntegerSpace", vkt_isInteger, u" 1"_s, false },
+                      PredicateCase { "EmptyBlanks", vkt_isEmpty, u" \t\n\u2029"_s, true },
+                      PredicateCase { "EmptyNothing", vkt_isEmpty, u""_s, true },
+                      PredicateCase { "EmptyText", vkt_isEmpty, u" a "_s, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct NormalizationCase
@@ -200,12 +204,12 @@ TEST_P(NormalizationCheck, ReportsForm)
 INSTANTIATE_TEST_SUITE_P(
     Strings, NormalizationCheck,
     ::testing::Values(
-        NormalizationCase{"Ascii", u"abc"_s, VKTNormalizationFormNFC},
-        NormalizationCase{"Precomposed", u"\u00E9"_s, VKTNormalizationFormNFC},
-        NormalizationCase{"Decomposed", u"e\u0301"_s, VKTNormalizationFormNFD},
-        NormalizationCase{"Mixed", u"\u00E9e\u0301"_s, VKTNormalizationFormUnknown},
+        NormalizationCase { "Ascii", u"abc"_s, VKTNormalizationFormNFC },
+        NormalizationCase { "Precomposed", u"\u00E9"_s, VKTNormalizationFormNFC },
+        NormalizationCase { "Decomposed", u"e\u0301"_s, VKTNormalizationFormNFD },
+        NormalizationCase { "Mixed", u"\u00E9e\u0301"_s, VKTNormalizationFormUnknown },
         // Same length in NFC (U+00C5) but not composed: a length test says NFC.
-        NormalizationCase{"AngstromSign", u"\u212B"_s, VKTNormalizationFormUnknown}),
+        NormalizationCase { "AngstromSign", u"\u212B"_s, VKTNormalizationFormUnknown }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NormalizationFormName, NamesThreeValues)
@@ -251,13 +255,13 @@ TEST_P(SafeSubstringWithRange, ClampsAndWidens)
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, SafeSubstringWithRange,
-    ::testing::Values(
-        SafeRangeCase{"PastEndClamped", u"abcdef"_s, {2, 100}, u"cdef"_s},
-        SafeRangeCase{"StartAtEnd", u"abcdef"_s, {6, 1}, std::nullopt},
-        SafeRangeCase{"StartPastEnd", u"abcdef"_s, {60, 0}, std::nullopt},
-        SafeRangeCase{"WidenedOverMark", u"ae\u0301b"_s, {2, 1}, u"e\u0301"_s},
-        SafeRangeCase{"WidenedOverPair", u"a\U0001F600"_s, {2, 1}, u"\U0001F600"_s},
-        SafeRangeCase{"EmptyInside", u"abc"_s, {1, 0}, u""_s}),
+    ::testing::Values(SafeRangeCase { "PastEndClamped", u"abcdef"_s, { 2, 100 }, u"cdef"_s },
+                      SafeRangeCase { "StartAtEnd", u"abcdef"_s, { 6, 1 }, std::nullopt },
+                      SafeRangeCase { "StartPastEnd", u"abcdef"_s, { 60, 0 }, std::nullopt },
+                      SafeRangeCase { "WidenedOverMark", u"ae\u0301b"_s, { 2, 1 }, u"e\u0301"_s },
+                      SafeRangeCase {
+                          "WidenedOverPair", u"a\U0001F600"_s, { 2, 1 }, u"\U0001F600"_s },
+                      SafeRangeCase { "EmptyInside", u"abc"_s, { 1, 0 }, u""_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SafeSubstringToIndex, ClampsWithoutWidening)
@@ -271,7 +275,9 @@ TEST(SafeUTF8String, ReplacesUnpairedSurrogatesOnly)
 {
     EXPECT_EQ(vkt_safeUTF8String(u"a\u00E9\U0001F600"_s), QByteArray("a\xc3\xa9\xf0\x9f\x98\x80"));
     const QString broken = u"a"_s + QChar(0xD800) + u"b"_s;
-    EXPECT_EQ(vkt_safeUTF8String(broken), QByteArray("a\xef\xbf\xbd" "b"));
+    EXPECT_EQ(vkt_safeUTF8String(broken),
+              QByteArray("a\xef\xbf\xbd"
+                         "b"));
 }
 
 struct NaturalCase
@@ -295,14 +301,14 @@ TEST_P(NaturalSubstring, TakesWholeSequences)
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, NaturalSubstring,
-    ::testing::Values(
-        NaturalCase{"AfterSurrogatePair", u"\U0001F600abc"_s, 1, 2, u"ab"_s},
-        NaturalCase{"EndsBeforeCutSequence", u"abe\u0301c"_s, 0, 3, u"ab"_s},
-        NaturalCase{"EndsBeforeCutPair", u"a\U0001F600"_s, 0, 2, u"a"_s},
-        NaturalCase{"LengthPastEnd", u"abc"_s, 1, 100, u"bc"_s},
-        NaturalCase{"ZeroLength", u"abc"_s, 1, 0, u""_s},
-        NaturalCase{"EmptyText", u""_s, 3, 5, u""_s},
-        NaturalCase{"StoredShortText", QString(120, u'x'), 0, 100, QString(100, u'x')}),
+    ::testing::Values(NaturalCase { "AfterSurrogatePair", u"\U0001F600abc"_s, 1, 2, u"ab"_s },
+                      NaturalCase { "EndsBeforeCutSequence", u"abe\u0301c"_s, 0, 3, u"ab"_s },
+                      NaturalCase { "EndsBeforeCutPair", u"a\U0001F600"_s, 0, 2, u"a"_s },
+                      NaturalCase { "LengthPastEnd", u"abc"_s, 1, 100, u"bc"_s },
+                      NaturalCase { "ZeroLength", u"abc"_s, 1, 0, u""_s },
+                      NaturalCase { "EmptyText", u""_s, 3, 5, u""_s },
+                      NaturalCase { "StoredShortText", QString(120, u'x'), 0, 100,
+                                    QString(100, u'x') }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NaturalSubstring, StartAtNaturalLengthRaises)
@@ -311,8 +317,9 @@ TEST(NaturalSubstring, StartAtNaturalLengthRaises)
         (void)vkt_substringFromNaturalIndex(u"a\U0001F600"_s, 2, 0);
         FAIL() << "no exception";
     } catch (const Platform::RangeException &e) {
-        EXPECT_EQ(e.reason(), u"Natural start index 2 is out of bounds for string with code unit "
-                              "length 3."_s);
+        EXPECT_EQ(e.reason(),
+                  u"Natural start index 2 is out of bounds for string with code unit "
+                  "length 3."_s);
     }
     EXPECT_THROW((void)vkt_substringFromNaturalIndex(u"abc"_s, 9, 1), Platform::RangeException);
 }
@@ -407,16 +414,16 @@ TEST_P(TimeLabel, Formats)
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, TimeLabel,
-    ::testing::Values(TimeCase{"HoursMinutesSeconds", 3725.5, true, true, u"1:02:05.50"_s},
-                      TimeCase{"BelowOneHourNoHours", 59.999, true, true, u"00:59.99"_s},
-                      TimeCase{"ExactlyOneHour", 3600.0, true, true, u"1:00:00.00"_s},
-                      TimeCase{"JustBelowOneHour", 3599.5, true, true, u"59:59.50"_s},
-                      TimeCase{"Zero", 0.0, true, true, u"00:00.00"_s},
-                      TimeCase{"NeitherPart", 3725.0, false, false, u"02:05"_s},
-                      TimeCase{"HoursDroppedNotAdded", 7384.25, false, true, u"03:04.25"_s},
-                      TimeCase{"TenHours", 36000.0, true, false, u"10:00:00"_s},
+    ::testing::Values(TimeCase { "HoursMinutesSeconds", 3725.5, true, true, u"1:02:05.50"_s },
+                      TimeCase { "BelowOneHourNoHours", 59.999, true, true, u"00:59.99"_s },
+                      TimeCase { "ExactlyOneHour", 3600.0, true, true, u"1:00:00.00"_s },
+                      TimeCase { "JustBelowOneHour", 3599.5, true, true, u"59:59.50"_s },
+                      TimeCase { "Zero", 0.0, true, true, u"00:00.00"_s },
+                      TimeCase { "NeitherPart", 3725.0, false, false, u"02:05"_s },
+                      TimeCase { "HoursDroppedNotAdded", 7384.25, false, true, u"03:04.25"_s },
+                      TimeCase { "TenHours", 36000.0, true, false, u"10:00:00"_s },
                       // trunc(0.29 * 100) is 28 in double arithmetic.
-                      TimeCase{"DoubleTruncation", 0.29, true, true, u"00:00.28"_s}),
+                      TimeCase { "DoubleTruncation", 0.29, true, true, u"00:00.28"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TimeParts, SeparateStrings)

@@ -72,35 +72,35 @@ TEST_P(BlockEquality, ToleratesRounding)
     TextBlock other;
     c.own(own);
     c.other(other);
-    const bool equal = c.ignoreWidth ? vkt_isEqual(own, &other, *c.ignoreWidth)
-                                     : vkt_isEqual(own, &other);
+    const bool equal
+        = c.ignoreWidth ? vkt_isEqual(own, &other, *c.ignoreWidth) : vkt_isEqual(own, &other);
     EXPECT_EQ(equal, c.equal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockEquality,
     ::testing::Values(
-        BlockCase{"WidthWithinTolerance", width(100), width(101), false, true},
-        BlockCase{"WidthBeyondTolerance", width(100), width(101.5), false, false},
-        BlockCase{"ZeroWidthMatchesAny", width(0), width(250), false, true},
-        BlockCase{"AnyMatchesZeroWidth", width(250), width(0), false, true},
-        BlockCase{"WidthIgnored", width(100), width(200), true, true},
-        BlockCase{"IgnoredByDefault", width(100), width(200), std::nullopt, true},
-        BlockCase{"IgnoredWidthStillNeedsItsType", width(50, TextBlock::Percentage), width(50),
-                  true, false},
-        BlockCase{"MinimumHeightType", minimumHeight(10, TextBlock::Percentage),
-                  minimumHeight(10, TextBlock::Absolute), false, false},
-        BlockCase{"ZeroPaddingIsNotSpecial", padding(0), padding(1.5), false, false},
-        BlockCase{"PaddingWithinTolerance", padding(2.0), padding(3.05), false, true},
-        BlockCase{"OwnBackgroundMissing", nothing(), background(Qt::red), false, true},
-        BlockCase{"OtherBackgroundMissing", background(Qt::red), nothing(), false, false},
-        BlockCase{"BackgroundsDiffer", background(Qt::red), background(Qt::blue), false, false},
-        BlockCase{"BorderColourMissingOnOwnSide", nothing(),
-                  [](TextBlock &b) { b.setBorderColor(Qt::red, TextBlock::MaxYEdge); }, false,
-                  true},
-        BlockCase{"VerticalAlignment", nothing(),
-                  [](TextBlock &b) { b.setVerticalAlignment(TextBlock::MiddleAlignment); }, false,
-                  false}),
+        BlockCase { "WidthWithinTolerance", width(100), width(101), false, true },
+        BlockCase { "WidthBeyondTolerance", width(100), width(101.5), false, false },
+        BlockCase { "ZeroWidthMatchesAny", width(0), width(250), false, true },
+        BlockCase { "AnyMatchesZeroWidth", width(250), width(0), false, true },
+        BlockCase { "WidthIgnored", width(100), width(200), true, true },
+        BlockCase { "IgnoredByDefault", width(100), width(200), std::nullopt, true },
+        BlockCase { "IgnoredWidthStillNeedsItsType", width(50, TextBlock::Percentage), width(50),
+                    true, false },
+        BlockCase { "MinimumHeightType", minimumHeight(10, TextBlock::Percentage),
+                    minimumHeight(10, TextBlock::Absolute), false, false },
+        BlockCase { "ZeroPaddingIsNotSpecial", padding(0), padding(1.5), false, false },
+        BlockCase { "PaddingWithinTolerance", padding(2.0), padding(3.05), false, true },
+        BlockCase { "OwnBackgroundMissing", nothing(), background(Qt::red), false, true },
+        BlockCase { "OtherBackgroundMissing", background(Qt::red), nothing(), false, false },
+        BlockCase { "BackgroundsDiffer", background(Qt::red), background(Qt::blue), false, false },
+        BlockCase { "BorderColourMissingOnOwnSide", nothing(),
+                    [](TextBlock &b) { b.setBorderColor(Qt::red, TextBlock::MaxYEdge); }, false,
+                    true },
+        BlockCase { "VerticalAlignment", nothing(),
+                    [](TextBlock &b) { b.setVerticalAlignment(TextBlock::MiddleAlignment); }, false,
+                    false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BlockEquality, OtherKindsAreUnequal)
@@ -154,47 +154,62 @@ TEST_P(CellEquality, ComparesTablePositionAndSpans)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CellEquality,
     ::testing::Values(
-        CellCase{"SameTable", [] { return std::make_shared<TextTableBlock>(ownTable, 1, 1, 2, 1); },
-                 true, {}},
-        CellCase{"EqualTable",
-                 [] { return std::make_shared<TextTableBlock>(tableOf(3), 1, 1, 2, 1); }, true, {}},
-        CellCase{"TableWithMoreColumns",
-                 [] { return std::make_shared<TextTableBlock>(tableOf(4), 1, 1, 2, 1); }, false,
-                 {u"tables not equal."_s}},
-        CellCase{"TableBlockDiffers",
-                 [] {
-                     auto table = tableOf(3);
-                     table->setWidth(2, TextBlock::Absolute, TextBlock::Border);
-                     return std::make_shared<TextTableBlock>(table, 1, 1, 2, 1);
-                 },
-                 false, {u"text blocks not equal."_s, u"tables not equal."_s}},
-        CellCase{"TableCollapsesBorders",
-                 [] {
-                     auto table = tableOf(3);
-                     table->setCollapsesBorders(true);
-                     return std::make_shared<TextTableBlock>(table, 1, 1, 2, 1);
-                 },
-                 true, {}},
-        CellCase{"TableHidesEmptyCells",
-                 [] {
-                     auto table = tableOf(3);
-                     table->setHidesEmptyCells(true);
-                     return std::make_shared<TextTableBlock>(table, 1, 1, 2, 1);
-                 },
-                 false, {u"tables not equal."_s}},
-        CellCase{"CellBlockDiffers",
-                 [] {
-                     auto cell = std::make_shared<TextTableBlock>(ownTable, 1, 1, 2, 1);
-                     cell->setWidth(4, TextBlock::Absolute, TextBlock::Margin);
-                     return cell;
-                 },
-                 false, {u"text blocks not equal."_s}},
-        CellCase{"OtherRow",
-                 [] { return std::make_shared<TextTableBlock>(ownTable, 2, 1, 2, 1); }, false, {}},
-        CellCase{"OtherColumnSpan",
-                 [] { return std::make_shared<TextTableBlock>(ownTable, 1, 1, 2, 2); }, false, {}},
-        CellCase{"OtherRowSpan",
-                 [] { return std::make_shared<TextTableBlock>(ownTable, 1, 3, 2, 1); }, false, {}}),
+        CellCase { "SameTable",
+                   [] { return std::make_shared<TextTableBlock>(ownTable, 1, 1, 2, 1); },
+                   true,
+                   {} },
+        CellCase { "EqualTable",
+                   [] { return std::make_shared<TextTableBlock>(tableOf(3), 1, 1, 2, 1); },
+                   true,
+                   {} },
+        CellCase { "TableWithMoreColumns",
+                   [] { return std::make_shared<TextTableBlock>(tableOf(4), 1, 1, 2, 1); },
+                   false,
+                   { u"tables not equal."_s } },
+        CellCase { "TableBlockDiffers",
+                   [] {
+                       auto table = tableOf(3);
+                       table->setWidth(2, TextBlock::Absolute, TextBlock::Border);
+                       return std::make_shared<TextTableBlock>(table, 1, 1, 2, 1);
+                   },
+                   false,
+                   { u"text blocks not equal."_s, u"tables not equal."_s } },
+        CellCase { "TableCollapsesBorders",
+                   [] {
+                       auto table = tableOf(3);
+                       table->setCollapsesBorders(true);
+                       return std::make_shared<TextTableBlock>(table, 1, 1, 2, 1);
+                   },
+                   true,
+                   {} },
+        CellCase { "TableHidesEmptyCells",
+                   [] {
+                       auto table = tableOf(3);
+                       table->setHidesEmptyCells(true);
+                       return std::make_shared<TextTableBlock>(table, 1, 1, 2, 1);
+                   },
+                   false,
+                   { u"tables not equal."_s } },
+        CellCase { "CellBlockDiffers",
+                   [] {
+                       auto cell = std::make_shared<TextTableBlock>(ownTable, 1, 1, 2, 1);
+                       cell->setWidth(4, TextBlock::Absolute, TextBlock::Margin);
+                       return cell;
+                   },
+                   false,
+                   { u"text blocks not equal."_s } },
+        CellCase { "OtherRow",
+                   [] { return std::make_shared<TextTableBlock>(ownTable, 2, 1, 2, 1); },
+                   false,
+                   {} },
+        CellCase { "OtherColumnSpan",
+                   [] { return std::make_shared<TextTableBlock>(ownTable, 1, 1, 2, 2); },
+                   false,
+                   {} },
+        CellCase { "OtherRowSpan",
+                   [] { return std::make_shared<TextTableBlock>(ownTable, 1, 3, 2, 1); },
+                   false,
+                   {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ListCase
@@ -222,13 +237,13 @@ TEST_P(ListEquality, ComparesFormatOptionsAndStart)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListEquality,
-    ::testing::Values(
-        ListCase{"Same", u"{disc}"_s, u"{disc}"_s, 0, 1, true},
-        ListCase{"OwnFormatMissing", QString(), u"{decimal}."_s, 0, 1, true},
-        ListCase{"OtherFormatMissing", u"{disc}"_s, QString(), 0, 1, false},
-        ListCase{"Formats", u"{disc}"_s, u"{circle}"_s, 0, 1, false},
-        ListCase{"Options", u"{disc}"_s, u"{disc}"_s, TextList::PrependEnclosingMarker, 1, false},
-        ListCase{"StartingNumber", u"{decimal}"_s, u"{decimal}"_s, 0, 3, false}),
+    ::testing::Values(ListCase { "Same", u"{disc}"_s, u"{disc}"_s, 0, 1, true },
+                      ListCase { "OwnFormatMissing", QString(), u"{decimal}."_s, 0, 1, true },
+                      ListCase { "OtherFormatMissing", u"{disc}"_s, QString(), 0, 1, false },
+                      ListCase { "Formats", u"{disc}"_s, u"{circle}"_s, 0, 1, false },
+                      ListCase { "Options", u"{disc}"_s, u"{disc}"_s,
+                                 TextList::PrependEnclosingMarker, 1, false },
+                      ListCase { "StartingNumber", u"{decimal}"_s, u"{decimal}"_s, 0, 3, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ListEquality, NullIsUnequal)
@@ -268,47 +283,52 @@ TEST_P(BlockDescription, ListsTheSetValues)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockDescription,
     ::testing::Values(
-        DescriptionCase{"PercentWidthAndPadding",
-                        [](TextBlock &b) {
-                            b.setValue(50, TextBlock::Percentage, TextBlock::Width);
-                            b.setWidth(4, TextBlock::Absolute, TextBlock::Padding);
-                        },
-                        {u" width 50.00%"_s, u"; padding 4.00;"_s, u"; v-align top"_s,
-                         u"; border L 0.00 (null) R 0.00 (null) T 0.00 (null) B 0.00 (null)"_s},
-                        {u"height"_s, u"margin"_s, u"background"_s}},
-        DescriptionCase{"WidthWithBounds",
-                        [](TextBlock &b) {
-                            b.setValue(100, TextBlock::Absolute, TextBlock::Width);
-                            b.setValue(50, TextBlock::Absolute, TextBlock::MinimumWidth);
-                            b.setValue(200, TextBlock::Absolute, TextBlock::MaximumWidth);
-                        },
-                        {u" width 100.00 (50.00 - 200.00)"_s}, {}},
-        DescriptionCase{"BoundsOfMixedUnitsLeftOut",
-                        [](TextBlock &b) {
-                            b.setValue(100, TextBlock::Absolute, TextBlock::Height);
-                            b.setValue(50, TextBlock::Percentage, TextBlock::MinimumHeight);
-                            b.setValue(200, TextBlock::Absolute, TextBlock::MaximumHeight);
-                        },
-                        {u" height 100.00;"_s}, {u" (50"_s}},
-        DescriptionCase{"UniformBorder",
-                        [](TextBlock &b) {
-                            b.setWidth(1, TextBlock::Absolute, TextBlock::Border);
-                            b.setBorderColor(Qt::red);
-                        },
-                        {u"; border 1.00 #ff0000;"_s}, {u"border L"_s}},
-        DescriptionCase{"EdgesDiffer",
-                        [](TextBlock &b) {
-                            b.setWidth(1, TextBlock::Absolute, TextBlock::Margin);
-                            b.setWidth(2, TextBlock::Percentage, TextBlock::Margin,
-                                       TextBlock::MaxYEdge);
-                        },
-                        {u"; margin L 1.00 R 1.00 T 1.00 B 2.00%;"_s}, {}},
-        DescriptionCase{"AlignmentAndBackground",
-                        [](TextBlock &b) {
-                            b.setVerticalAlignment(TextBlock::BaselineAlignment);
-                            b.setBackgroundColor(QColor::fromRgbF(0.5f, 0.0f, 1.0f));
-                        },
-                        {u"; v-align baseline; background color #7f00ff"_s}, {}}),
+        DescriptionCase { "PercentWidthAndPadding",
+                          [](TextBlock &b) {
+                              b.setValue(50, TextBlock::Percentage, TextBlock::Width);
+                              b.setWidth(4, TextBlock::Absolute, TextBlock::Padding);
+                          },
+                          { u" width 50.00%"_s, u"; padding 4.00;"_s, u"; v-align top"_s,
+                            u"; border L 0.00 (null) R 0.00 (null) T 0.00 (null) B 0.00 (null)"_s },
+                          { u"height"_s, u"margin"_s, u"background"_s } },
+        DescriptionCase { "WidthWithBounds",
+                          [](TextBlock &b) {
+                              b.setValue(100, TextBlock::Absolute, TextBlock::Width);
+                              b.setValue(50, TextBlock::Absolute, TextBlock::MinimumWidth);
+                              b.setValue(200, TextBlock::Absolute, TextBlock::MaximumWidth);
+                          },
+                          { u" width 100.00 (50.00 - 200.00)"_s },
+                          {} },
+        DescriptionCase { "BoundsOfMixedUnitsLeftOut",
+                          [](TextBlock &b) {
+                              b.setValue(100, TextBlock::Absolute, TextBlock::Height);
+                              b.setValue(50, TextBlock::Percentage, TextBlock::MinimumHeight);
+                              b.setValue(200, TextBlock::Absolute, TextBlock::MaximumHeight);
+                          },
+                          { u" height 100.00;"_s },
+                          { u" (50"_s } },
+        DescriptionCase { "UniformBorder",
+                          [](TextBlock &b) {
+                              b.setWidth(1, TextBlock::Absolute, TextBlock::Border);
+                              b.setBorderColor(Qt::red);
+                          },
+                          { u"; border 1.00 #ff0000;"_s },
+                          { u"border L"_s } },
+        DescriptionCase { "EdgesDiffer",
+                          [](TextBlock &b) {
+                              b.setWidth(1, TextBlock::Absolute, TextBlock::Margin);
+                              b.setWidth(2, TextBlock::Percentage, TextBlock::Margin,
+                                         TextBlock::MaxYEdge);
+                          },
+                          { u"; margin L 1.00 R 1.00 T 1.00 B 2.00%;"_s },
+                          {} },
+        DescriptionCase { "AlignmentAndBackground",
+                          [](TextBlock &b) {
+                              b.setVerticalAlignment(TextBlock::BaselineAlignment);
+                              b.setBackgroundColor(QColor::fromRgbF(0.5f, 0.0f, 1.0f));
+                          },
+                          { u"; v-align baseline; background color #7f00ff"_s },
+                          {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BlockDescription, CellsAndTablesAddTheirPlaces)
@@ -316,7 +336,8 @@ TEST(BlockDescription, CellsAndTablesAddTheirPlaces)
     const auto table = tableOf(3);
     table->setCollapsesBorders(true);
     const QString tableText = vkt_debugDescription(*table);
-    EXPECT_TRUE(tableText.endsWith(u" (3 columns, collapses borders)"_s)) << tableText.toStdString();
+    EXPECT_TRUE(tableText.endsWith(u" (3 columns, collapses borders)"_s))
+        << tableText.toStdString();
 
     const TextTableBlock cell(table, 1, 1, 2, 1);
     const QString cellText = vkt_debugDescription(cell);

@@ -23,7 +23,7 @@ using Platform::Range;
 
 namespace {
 
-const Range Missing{NotFound, 0};
+const Range Missing { NotFound, 0 };
 
 struct UnitCase
 {
@@ -46,23 +46,34 @@ TEST_P(UnitLists, SegmentAsPinned)
 INSTANTIATE_TEST_SUITE_P(
     TextUnits, UnitLists,
     ::testing::Values(
-        UnitCase{"Words", u"a cat sat."_s, VKTSearchExtendTypeWord, {{0, 1}, {2, 3}, {6, 3}}},
-        UnitCase{"LinesSkipEmpty", u"ab\n\ncd\r\ne"_s, VKTSearchExtendTypeLine,
-                 {{0, 2}, {4, 2}, {8, 1}}},
-        UnitCase{"ParagraphsSkipEmpty", u"ab\n\ncd"_s, VKTSearchExtendTypeParagraph,
-                 {{0, 2}, {4, 2}}},
-        UnitCase{"Chapters", u"a\nb\n\nc"_s, VKTSearchExtendTypeChapter, {{0, 3}, {5, 1}}},
-        UnitCase{"ChaptersBlankLineOfSpacesAndTabs", u"a\n \t\nb"_s, VKTSearchExtendTypeChapter,
-                 {{0, 1}, {5, 1}}},
-        UnitCase{"ChaptersNoBreakSpaceIsNotBlank", u"a\n\u00A0\nb"_s,
-                 VKTSearchExtendTypeChapter, {{0, 5}}},
-        UnitCase{"ChaptersLeadingAndTrailingBlank", u"\n\nab\ncd\n\n"_s,
-                 VKTSearchExtendTypeChapter, {{2, 5}}},
-        UnitCase{"ChaptersEmpty", u""_s, VKTSearchExtendTypeChapter, {}},
-        UnitCase{"Document", u"abc"_s, VKTSearchExtendTypeDocument, {{0, 3}}},
-        UnitCase{"DocumentEmpty", u""_s, VKTSearchExtendTypeDocument, {{0, 0}}},
-        UnitCase{"None", u"abc"_s, VKTSearchExtendTypeNone, {}},
-        UnitCase{"Unknown", u"abc"_s, 7, {}}),
+        UnitCase {
+            "Words", u"a cat sat."_s, VKTSearchExtendTypeWord, { { 0, 1 }, { 2, 3 }, { 6, 3 } } },
+        UnitCase { "LinesSkipEmpty",
+                   u"ab\n\ncd\r\ne"_s,
+                   VKTSearchExtendTypeLine,
+                   { { 0, 2 }, { 4, 2 }, { 8, 1 } } },
+        UnitCase { "ParagraphsSkipEmpty",
+                   u"ab\n\ncd"_s,
+                   VKTSearchExtendTypeParagraph,
+                   { { 0, 2 }, { 4, 2 } } },
+        UnitCase { "Chapters", u"a\nb\n\nc"_s, VKTSearchExtendTypeChapter, { { 0, 3 }, { 5, 1 } } },
+        UnitCase { "ChaptersBlankLineOfSpacesAndTabs",
+                   u"a\n \t\nb"_s,
+                   VKTSearchExtendTypeChapter,
+                   { { 0, 1 }, { 5, 1 } } },
+        UnitCase { "ChaptersNoBreakSpaceIsNotBlank",
+                   u"a\n\u00A0\nb"_s,
+                   VKTSearchExtendTypeChapter,
+                   { { 0, 5 } } },
+        UnitCase { "ChaptersLeadingAndTrailingBlank",
+                   u"\n\nab\ncd\n\n"_s,
+                   VKTSearchExtendTypeChapter,
+                   { { 2, 5 } } },
+        UnitCase { "ChaptersEmpty", u""_s, VKTSearchExtendTypeChapter, {} },
+        UnitCase { "Document", u"abc"_s, VKTSearchExtendTypeDocument, { { 0, 3 } } },
+        UnitCase { "DocumentEmpty", u""_s, VKTSearchExtendTypeDocument, { { 0, 0 } } },
+        UnitCase { "None", u"abc"_s, VKTSearchExtendTypeNone, {} },
+        UnitCase { "Unknown", u"abc"_s, 7, {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Sentences, TwoSentences)
@@ -86,29 +97,28 @@ class RangeForLocation : public ::testing::TestWithParam<LocationCase>
 
 TEST_P(RangeForLocation, FindsContainingUnit)
 {
-    const RangeList units{{2, 3}, {7, 1}, {10, 2}, {14, 4}, {20, 1}};
+    const RangeList units { { 2, 3 }, { 7, 1 }, { 10, 2 }, { 14, 4 }, { 20, 1 } };
     EXPECT_EQ(vkt_rangeWithRanges(units, GetParam().location), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TextUnits, RangeForLocation,
-    ::testing::Values(LocationCase{"BeforeFirst", 1, Missing},
-                      LocationCase{"FirstStart", 2, {2, 3}},
-                      LocationCase{"FirstEndExclusive", 5, Missing},
-                      LocationCase{"Middle", 11, {10, 2}},
-                      LocationCase{"MiddleLast", 17, {14, 4}},
-                      LocationCase{"SecondUnit", 7, {7, 1}},
-                      LocationCase{"GapBetween", 13, Missing},
-                      LocationCase{"Last", 20, {20, 1}},
-                      LocationCase{"PastLast", 21, Missing},
-                      LocationCase{"NotFound", NotFound, Missing}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TextUnits, RangeForLocation,
+                         ::testing::Values(LocationCase { "BeforeFirst", 1, Missing },
+                                           LocationCase { "FirstStart", 2, { 2, 3 } },
+                                           LocationCase { "FirstEndExclusive", 5, Missing },
+                                           LocationCase { "Middle", 11, { 10, 2 } },
+                                           LocationCase { "MiddleLast", 17, { 14, 4 } },
+                                           LocationCase { "SecondUnit", 7, { 7, 1 } },
+                                           LocationCase { "GapBetween", 13, Missing },
+                                           LocationCase { "Last", 20, { 20, 1 } },
+                                           LocationCase { "PastLast", 21, Missing },
+                                           LocationCase { "NotFound", NotFound, Missing }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RangeForLocation, ShortLists)
 {
-    EXPECT_EQ(vkt_rangeWithRanges(RangeList{}, 0), Missing);
-    EXPECT_EQ(vkt_rangeWithRanges(RangeList{{0, 2}}, 1), Range(0, 2));
-    EXPECT_EQ(vkt_rangeWithRanges(RangeList{{0, 2}}, 2), Missing);
+    EXPECT_EQ(vkt_rangeWithRanges(RangeList {}, 0), Missing);
+    EXPECT_EQ(vkt_rangeWithRanges(RangeList { { 0, 2 } }, 1), Range(0, 2));
+    EXPECT_EQ(vkt_rangeWithRanges(RangeList { { 0, 2 } }, 2), Missing);
 }
 
 struct WidenCase
@@ -133,20 +143,20 @@ TEST_P(WidenRange, ToWholeUnits)
 INSTANTIATE_TEST_SUITE_P(
     TextUnits, WidenRange,
     ::testing::Values(
-        WidenCase{"InsideWord", u"a cat"_s, VKTSearchExtendTypeWord, {3, 1}, {2, 3}},
-        WidenCase{"EndTouchesNextWord", u"a cat"_s, VKTSearchExtendTypeWord, {1, 1}, {1, 4}},
-        WidenCase{"AcrossWords", u"one two three"_s, VKTSearchExtendTypeWord, {1, 5}, {0, 7}},
-        WidenCase{"InGap", u"a  b"_s, VKTSearchExtendTypeWord, {1, 1}, {1, 1}},
-        WidenCase{"TypeNoneUnchanged", u"a cat"_s, VKTSearchExtendTypeNone, {3, 1}, {3, 1}},
-        WidenCase{"NotFound", u"a cat"_s, VKTSearchExtendTypeWord, Missing, Missing},
-        WidenCase{"Document", u"a cat"_s, VKTSearchExtendTypeDocument, {3, 0}, {0, 5}}),
+        WidenCase { "InsideWord", u"a cat"_s, VKTSearchExtendTypeWord, { 3, 1 }, { 2, 3 } },
+        WidenCase { "EndTouchesNextWord", u"a cat"_s, VKTSearchExtendTypeWord, { 1, 1 }, { 1, 4 } },
+        WidenCase {
+            "AcrossWords", u"one two three"_s, VKTSearchExtendTypeWord, { 1, 5 }, { 0, 7 } },
+        WidenCase { "InGap", u"a  b"_s, VKTSearchExtendTypeWord, { 1, 1 }, { 1, 1 } },
+        WidenCase { "TypeNoneUnchanged", u"a cat"_s, VKTSearchExtendTypeNone, { 3, 1 }, { 3, 1 } },
+        WidenCase { "NotFound", u"a cat"_s, VKTSearchExtendTypeWord, Missing, Missing },
+        WidenCase { "Document", u"a cat"_s, VKTSearchExtendTypeDocument, { 3, 0 }, { 0, 5 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(UnitAtIndex, ClickedUnitsAndTrimmedLookups)
 {
     const QString text = u"a cat sat."_s;
-    EXPECT_EQ(vkt_rangeForTextSelectionType(text, VKTSearchExtendTypeWord, qint64(3)),
-              Range(2, 3));
+    EXPECT_EQ(vkt_rangeForTextSelectionType(text, VKTSearchExtendTypeWord, qint64(3)), Range(2, 3));
     EXPECT_EQ(vkt_rangeForTextSelectionType(text, VKTSearchExtendTypeWord, qint64(1)), Missing);
     EXPECT_EQ(vkt_rangeForTextSelectionType(text, VKTSearchExtendTypeNone, qint64(3)), Missing);
     EXPECT_EQ(vkt_wordRangeAtCharacterIndex(text, 1), Missing);
@@ -181,12 +191,12 @@ TEST_P(TrimRange, NarrowsBothEnds)
 
 INSTANTIATE_TEST_SUITE_P(
     TextUnits, TrimRange,
-    ::testing::Values(TrimCase{"BothEnds", u"  ab  "_s, {0, 6}, {2, 2}},
-                      TrimCase{"OnlyMembers", u"   "_s, {0, 3}, {3, 0}},
-                      TrimCase{"EmptyUnchanged", u"  "_s, {1, 0}, {1, 0}},
-                      TrimCase{"Newlines", u"\nab\r\n"_s, {0, 5}, {1, 2}},
-                      TrimCase{"NothingToTrim", u"ab"_s, {0, 2}, {0, 2}},
-                      TrimCase{"PastEndNotTrimmed", u"a "_s, {0, 5}, {0, 5}}),
+    ::testing::Values(TrimCase { "BothEnds", u"  ab  "_s, { 0, 6 }, { 2, 2 } },
+                      TrimCase { "OnlyMembers", u"   "_s, { 0, 3 }, { 3, 0 } },
+                      TrimCase { "EmptyUnchanged", u"  "_s, { 1, 0 }, { 1, 0 } },
+                      TrimCase { "Newlines", u"\nab\r\n"_s, { 0, 5 }, { 1, 2 } },
+                      TrimCase { "NothingToTrim", u"ab"_s, { 0, 2 }, { 0, 2 } },
+                      TrimCase { "PastEndNotTrimmed", u"a "_s, { 0, 5 }, { 0, 5 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Records the monitor calls of one search.
@@ -219,8 +229,7 @@ protected:
                       unsigned options = 0)
     {
         RangeList hits;
-        vkt_enumerateRangesForText(text, target, options, type,
-                                   [&](Range r) { hits.append(r); });
+        vkt_enumerateRangesForText(text, target, options, type, [&](Range r) { hits.append(r); });
         return hits;
     }
 
@@ -240,7 +249,7 @@ protected:
 TEST_F(Search, LiteralWidenedToWords)
 {
     EXPECT_EQ(literal(u"a cat"_s, u"a"_s, VKTSearchExtendTypeWord),
-              (RangeList{{0, 1}, {2, 3}}));
+              (RangeList { { 0, 1 }, { 2, 3 } }));
     EXPECT_EQ(m_monitor.begun, 100u);
     EXPECT_EQ(m_monitor.done, 100u);
     EXPECT_EQ(m_monitor.ended, 1);
@@ -248,11 +257,12 @@ TEST_F(Search, LiteralWidenedToWords)
 
 TEST_F(Search, LiteralWithoutUnitReportsHits)
 {
-    EXPECT_EQ(literal(u"abab"_s, u"ab"_s, VKTSearchExtendTypeNone), (RangeList{{0, 2}, {2, 2}}));
-    EXPECT_EQ(literal(u"aaa"_s, u"aa"_s, VKTSearchExtendTypeNone), (RangeList{{0, 2}}));
+    EXPECT_EQ(literal(u"abab"_s, u"ab"_s, VKTSearchExtendTypeNone),
+              (RangeList { { 0, 2 }, { 2, 2 } }));
+    EXPECT_EQ(literal(u"aaa"_s, u"aa"_s, VKTSearchExtendTypeNone), (RangeList { { 0, 2 } }));
     EXPECT_EQ(literal(u"ABC"_s, u"b"_s, VKTSearchExtendTypeNone, Platform::CaseInsensitiveSearch),
-              (RangeList{{1, 1}}));
-    EXPECT_EQ(literal(u"abc"_s, u""_s, VKTSearchExtendTypeWord), RangeList{});
+              (RangeList { { 1, 1 } }));
+    EXPECT_EQ(literal(u"abc"_s, u""_s, VKTSearchExtendTypeWord), RangeList {});
     EXPECT_EQ(m_monitor.begun, 300u);
 }
 
@@ -260,15 +270,15 @@ TEST_F(Search, SameTrimmedRangeReportedOnce)
 {
     // The space inside the paragraph and both trailing spaces all widen to the paragraph.
     EXPECT_EQ(literal(u"ab cd  \nef"_s, u" "_s, VKTSearchExtendTypeParagraph),
-              (RangeList{{0, 5}}));
-    EXPECT_EQ(literal(u"cat cat"_s, u"a"_s, VKTSearchExtendTypeDocument), (RangeList{{0, 7}}));
+              (RangeList { { 0, 5 } }));
+    EXPECT_EQ(literal(u"cat cat"_s, u"a"_s, VKTSearchExtendTypeDocument), (RangeList { { 0, 7 } }));
 }
 
 TEST_F(Search, HitTrimmedAwayStillAdvances)
 {
     // Each blank hit trims to an empty range at its end; the search must still move on.
     EXPECT_EQ(literal(u"   "_s, u" "_s, VKTSearchExtendTypeNone),
-              (RangeList{{1, 0}, {2, 0}, {3, 0}}));
+              (RangeList { { 1, 0 }, { 2, 0 }, { 3, 0 } }));
 }
 
 TEST_F(Search, CancelledStopsWithoutFurtherReports)
@@ -281,18 +291,18 @@ TEST_F(Search, CancelledStopsWithoutFurtherReports)
 
 TEST_F(Search, RegexTwiceInOneWordReportedOnce)
 {
-    EXPECT_EQ(regex(u"banana split"_s, u"an"_s, VKTSearchExtendTypeDocument,
-                    VKTSearchExtendTypeWord),
-              (RangeList{{0, 6}}));
+    EXPECT_EQ(
+        regex(u"banana split"_s, u"an"_s, VKTSearchExtendTypeDocument, VKTSearchExtendTypeWord),
+        (RangeList { { 0, 6 } }));
 }
 
 TEST_F(Search, RegexPerContext)
 {
     // "^" anchors at each paragraph, searched one context at a time.
     EXPECT_EQ(regex(u"ab\ncd"_s, u"^\\w"_s, VKTSearchExtendTypeParagraph, VKTSearchExtendTypeNone),
-              (RangeList{{0, 1}, {3, 1}}));
+              (RangeList { { 0, 1 }, { 3, 1 } }));
     EXPECT_EQ(regex(u"ab"_s, u"a"_s, VKTSearchExtendTypeNone, VKTSearchExtendTypeWord),
-              RangeList{});
+              RangeList {});
     RangeList none;
     vkt_enumerateRangesForRegularExpression(u"ab"_s, nullptr, VKTSearchExtendTypeDocument,
                                             VKTSearchExtendTypeWord,
@@ -306,7 +316,7 @@ TEST(SearchWithoutMonitor, WarnsAndSearches)
     RangeList hits;
     vkt_enumerateRangesForText(u"a cat"_s, u"cat"_s, 0, VKTSearchExtendTypeWord,
                                [&](Range r) { hits.append(r); });
-    EXPECT_EQ(hits, (RangeList{{2, 3}}));
+    EXPECT_EQ(hits, (RangeList { { 2, 3 } }));
     ASSERT_FALSE(sink.lines().isEmpty());
     EXPECT_EQ(sink.lines().first().message, u"No progress monitor found"_s);
 }
@@ -324,7 +334,7 @@ namespace {
 TEST(HighlightedSnippet, LongHitHasNoContext)
 {
     const QString text = u"Intro. "_s + QString(200, u'x') + u" outro."_s;
-    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, {7, 200}, false);
+    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, { 7, 200 }, false);
     EXPECT_EQ(snippet.text, QString(150, u'x'));
     EXPECT_EQ(snippet.highlight, Range(0, 150));
     EXPECT_EQ(snippet.underlineStyle, 1);
@@ -337,7 +347,7 @@ TEST(HighlightedSnippet, ShortHitShowsWholeSentence)
     const QString sentence = u'A' + QString(44, u'a') + u" findme12 "_s + QString(44, u'b') + u'.';
     ASSERT_EQ(sentence.size(), 100);
     const QString text = u"First one. "_s + sentence + u" Last one."_s;
-    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, {56, 10}, true);
+    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, { 56, 10 }, true);
     EXPECT_EQ(snippet.text, sentence);
     EXPECT_EQ(snippet.highlight, Range(45, 10));
     EXPECT_EQ(snippet.underlineColor, QColor(Qt::white));
@@ -349,7 +359,7 @@ TEST(HighlightedSnippet, ContextBeforeGivesWayFirstAndLineBreaksGo)
     // hit near its end keeps all 98 code units after it and the 49 right before it, and the tab
     // among those is removed.
     const QString text = QString(200, u'a') + u"\u000BHIT"_s + QString(97, u'b') + u'.';
-    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, {201, 3}, false);
+    const VKTHighlightedSnippet snippet = vkt_highlightedStringForRange(text, { 201, 3 }, false);
     EXPECT_EQ(snippet.text, QString(48, u'a') + u"HIT"_s + QString(97, u'b') + u'.');
     EXPECT_EQ(snippet.highlight, Range(48, 3));
 }

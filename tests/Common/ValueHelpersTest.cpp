@@ -38,10 +38,10 @@ TEST_P(ValidDateTest, YearsFrom1970Through2050AreValid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ValidDateTest,
-                         ::testing::Values(YearCase{ "LastOf1969", 1969, 12, 31, false },
-                                           YearCase{ "FirstOf1970", 1970, 1, 1, true },
-                                           YearCase{ "LastOf2050", 2050, 12, 31, true },
-                                           YearCase{ "FirstOf2051", 2051, 1, 1, false }),
+                         ::testing::Values(YearCase { "LastOf1969", 1969, 12, 31, false },
+                                           YearCase { "FirstOf1970", 1970, 1, 1, true },
+                                           YearCase { "LastOf2050", 2050, 12, 31, true },
+                                           YearCase { "FirstOf2051", 2051, 1, 1, false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

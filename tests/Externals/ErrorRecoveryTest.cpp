@@ -20,7 +20,7 @@ TEST(ErrorRecovery, PartsOnlyWhenGiven)
     EXPECT_EQ(plain.domain(), u"D"_s);
     EXPECT_EQ(plain.code(), 4);
     EXPECT_EQ(plain.localizedDescription(), u"Broken"_s);
-    EXPECT_EQ(plain.userInfo().keys(), QStringList{Platform::LocalizedDescriptionKey});
+    EXPECT_EQ(plain.userInfo().keys(), QStringList { Platform::LocalizedDescriptionKey });
     EXPECT_EQ(plain.recoveryAttempter(), nullptr);
 
     const Error suggested = WZRecovery::errorWithDomain(u"D"_s, 4, u"Broken"_s, u"Fix it."_s);
@@ -37,13 +37,13 @@ TEST(ErrorRecovery, PartsOnlyWhenGiven)
 TEST(ErrorRecovery, BlockGetsChosenOption)
 {
     QList<quint64> chosen;
-    const Error error = WZRecovery::errorWithDomain(
-        u"D"_s, 7, u"Broken"_s, u"Choose."_s, QStringList{u"Repair"_s, u"Cancel"_s},
-        [&](const Error &e, quint64 index) {
-            chosen.append(index);
-            return e.code() == 7 && index == 0;
-        });
-    EXPECT_EQ(error.localizedRecoveryOptions(), (QStringList{u"Repair"_s, u"Cancel"_s}));
+    const Error error = WZRecovery::errorWithDomain(u"D"_s, 7, u"Broken"_s, u"Choose."_s,
+                                                    QStringList { u"Repair"_s, u"Cancel"_s },
+                                                    [&](const Error &e, quint64 index) {
+                                                        chosen.append(index);
+                                                        return e.code() == 7 && index == 0;
+                                                    });
+    EXPECT_EQ(error.localizedRecoveryOptions(), (QStringList { u"Repair"_s, u"Cancel"_s }));
     const Platform::ErrorRecoveryAttempterPtr attempter = error.recoveryAttempter();
     ASSERT_NE(attempter, nullptr);
     EXPECT_TRUE(attempter->attemptRecovery(error, 0));
@@ -54,18 +54,21 @@ TEST(ErrorRecovery, BlockGetsChosenOption)
     ASSERT_NE(trampoline, nullptr);
     int context = 0;
     std::optional<bool> answer;
-    trampoline->attemptRecoveryFromError(error, 0, [&](bool recovered, void *info) {
-        answer = recovered;
-        EXPECT_EQ(info, &context);
-    }, &context);
+    trampoline->attemptRecoveryFromError(
+        error, 0,
+        [&](bool recovered, void *info) {
+            answer = recovered;
+            EXPECT_EQ(info, &context);
+        },
+        &context);
     EXPECT_EQ(answer, std::optional<bool>(true));
-    EXPECT_EQ(chosen, (QList<quint64>{0, 1, 0}));
+    EXPECT_EQ(chosen, (QList<quint64> { 0, 1, 0 }));
 }
 
 TEST(ErrorRecovery, UserInfoFormKeepsEntries)
 {
-    const Error error = WZRecovery::errorWithDomain(
-        u"D"_s, 1, QVariantMap{{u"extra"_s, 5}}, u"Suggestion"_s, QStringList(), {});
+    const Error error = WZRecovery::errorWithDomain(u"D"_s, 1, QVariantMap { { u"extra"_s, 5 } },
+                                                    u"Suggestion"_s, QStringList(), {});
     EXPECT_EQ(error.userInfoValue(u"extra"_s), QVariant(5));
     EXPECT_EQ(error.localizedRecoverySuggestion(), u"Suggestion"_s);
 }
@@ -112,17 +115,18 @@ TEST(ValidationMultipleErrors, NewestFirst)
 
     const Error first = errorFromOriginalError(o, e1);
     EXPECT_TRUE(first.hasDomainAndCode(Platform::CocoaErrorDomain, 1560));
-    EXPECT_EQ(first.detailedErrors(), (QList<Error>{e1, o}));
+    EXPECT_EQ(first.detailedErrors(), (QList<Error> { e1, o }));
 
     const Error withExtra = first.withUserInfoValue(u"extra"_s, 9);
     const Error second = errorFromOriginalError(withExtra, e2);
-    EXPECT_EQ(second.detailedErrors(), (QList<Error>{e2, e1, o}));
+    EXPECT_EQ(second.detailedErrors(), (QList<Error> { e2, e1, o }));
     EXPECT_EQ(second.userInfoValue(u"extra"_s), QVariant(9));
 
     // Code 1560 of any domain is extended, not nested.
-    const Error foreign(u"Other"_s, 1560, {{Platform::DetailedErrorsKey,
-                                            QVariant::fromValue(QList<Error>{o})}});
-    EXPECT_EQ(errorFromOriginalError(foreign, e1).detailedErrors(), (QList<Error>{e1, o}));
+    const Error foreign(
+        u"Other"_s, 1560,
+        { { Platform::DetailedErrorsKey, QVariant::fromValue(QList<Error> { o }) } });
+    EXPECT_EQ(errorFromOriginalError(foreign, e1).detailedErrors(), (QList<Error> { e1, o }));
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(Files, AtomicCopyReplacesExistingDestination)
     EXPECT_EQ(read(u"b.txt"_s), "new");
     EXPECT_EQ(read(u"a.txt"_s), "new");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{u"a.txt"_s, u"b.txt"_s}));
+              (QStringList { u"a.txt"_s, u"b.txt"_s }));
 }
 
 TEST_F(Files, ReplaceOnOneVolume)
@@ -102,7 +102,7 @@ TEST_F(Files, ReplaceAcrossVolumesLeavesNoBackup)
     EXPECT_EQ(result, url(u"item"_s));
     EXPECT_EQ(read(u"item"_s), "new");
     EXPECT_FALSE(QFileInfo::exists(path(u"elsewhere/new"_s)));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"item"_s});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"item"_s });
 }
 
 TEST_F(Files, ReplaceAcrossVolumesKeepsOriginalWhenLastStepFails)
@@ -120,7 +120,7 @@ TEST_F(Files, ReplaceAcrossVolumesKeepsOriginalWhenLastStepFails)
     EXPECT_FALSE(vkt_replaceItemAtURL(url(u"item"_s), url(u"elsewhere/new"_s), {}, 0, nullptr));
     EXPECT_EQ(read(u"item"_s), "old");
     EXPECT_EQ(read(u"elsewhere/new"_s), "new");
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"item"_s});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"item"_s });
 }
 
 TEST_F(Files, ReplaceOtherFailureNotRetried)
@@ -151,7 +151,8 @@ TEST_F(Files, ExistenceNeedsFileURL)
     EXPECT_TRUE(fileExistsAtURL(url(u"f"_s), &isDirectory));
     EXPECT_FALSE(isDirectory);
     EXPECT_FALSE(fileExistsAtURL(url(u"none"_s)));
-    EXPECT_THROW(fileExistsAtURL(QUrl(u"https://example.org/f"_s)), Platform::InternalInconsistency);
+    EXPECT_THROW(fileExistsAtURL(QUrl(u"https://example.org/f"_s)),
+                 Platform::InternalInconsistency);
     EXPECT_EQ(attributesOfItemAtURL(url(u"f"_s))->size, 1u);
     EXPECT_FALSE(attributesOfItemAtURL(url(u"none"_s)).has_value());
 }
@@ -200,56 +201,57 @@ protected:
 TEST_F(Listing, NotRecursiveWithDirectories)
 {
     EXPECT_EQ(list(std::nullopt, false, false, false, true, true),
-              (QStringList{u"root"_s, u"root/B.TXT"_s, u"root/Thing.tavrellibrary"_s,
-                           u"root/a.txt"_s, u"root/photo.png"_s, u"root/sub"_s}));
+              (QStringList { u"root"_s, u"root/B.TXT"_s, u"root/Thing.tavrellibrary"_s,
+                             u"root/a.txt"_s, u"root/photo.png"_s, u"root/sub"_s }));
 }
 
 TEST_F(Listing, RecursiveBreadthFirstSkipsPackagesAndLinks)
 {
     EXPECT_EQ(list(std::nullopt, true, false, false, false, false),
-              (QStringList{u"root/B.TXT"_s, u"root/a.txt"_s, u"root/photo.png"_s,
-                           u"root/sub/c.txt"_s}));
+              (QStringList { u"root/B.TXT"_s, u"root/a.txt"_s, u"root/photo.png"_s,
+                             u"root/sub/c.txt"_s }));
 }
 
 TEST_F(Listing, PackagesAndHiddenIncluded)
 {
-    EXPECT_EQ(list(std::nullopt, true, false, true, true, false),
-              (QStringList{u"root/.hidden.txt"_s, u"root/B.TXT"_s, u"root/a.txt"_s,
-                           u"root/photo.png"_s, u"root/Thing.tavrellibrary/inner.txt"_s,
-                           u"root/sub/c.txt"_s}));
+    EXPECT_EQ(
+        list(std::nullopt, true, false, true, true, false),
+        (QStringList { u"root/.hidden.txt"_s, u"root/B.TXT"_s, u"root/a.txt"_s, u"root/photo.png"_s,
+                       u"root/Thing.tavrellibrary/inner.txt"_s, u"root/sub/c.txt"_s }));
 }
 
 TEST_F(Listing, FollowedLinkToAncestorDoesNotLoop)
 {
     // The package folder is listed as a folder but not entered.
-    EXPECT_EQ(list(std::nullopt, true, true, false, false, true),
-              (QStringList{u"root"_s, u"root/B.TXT"_s, u"root/Thing.tavrellibrary"_s,
-                           u"root/a.txt"_s, u"root/photo.png"_s, u"root/sub"_s,
-                           u"root/sub/c.txt"_s}));
+    EXPECT_EQ(
+        list(std::nullopt, true, true, false, false, true),
+        (QStringList { u"root"_s, u"root/B.TXT"_s, u"root/Thing.tavrellibrary"_s, u"root/a.txt"_s,
+                       u"root/photo.png"_s, u"root/sub"_s, u"root/sub/c.txt"_s }));
 }
 
 TEST_F(Listing, AllowedTypesByExtensionAndType)
 {
     // "txt" takes a.txt by extension and B.TXT by its type's preferred extension.
-    EXPECT_EQ(list(QStringList{u"txt"_s}, false, false, false, false, false),
-              (QStringList{u"root/B.TXT"_s, u"root/a.txt"_s}));
-    EXPECT_EQ(list(QStringList{u"public.plain-text"_s}, false, false, false, false, false),
-              (QStringList{u"root/B.TXT"_s, u"root/a.txt"_s}));
-    EXPECT_EQ(list(QStringList{}, false, false, false, false, false), QStringList{});
+    EXPECT_EQ(list(QStringList { u"txt"_s }, false, false, false, false, false),
+              (QStringList { u"root/B.TXT"_s, u"root/a.txt"_s }));
+    EXPECT_EQ(list(QStringList { u"public.plain-text"_s }, false, false, false, false, false),
+              (QStringList { u"root/B.TXT"_s, u"root/a.txt"_s }));
+    EXPECT_EQ(list(QStringList {}, false, false, false, false, false), QStringList {});
 }
 
 TEST_F(Listing, MissingRootIsError)
 {
     Platform::Error error;
-    EXPECT_FALSE(fileURLsInDirectory(url(u"none"_s), std::nullopt, true, false, false, false,
-                                     false, &error)
-                     .has_value());
+    EXPECT_FALSE(
+        fileURLsInDirectory(url(u"none"_s), std::nullopt, true, false, false, false, false, &error)
+            .has_value());
     EXPECT_FALSE(error.isNull());
 }
 
 TEST_F(Listing, SizeSumsListedFiles)
 {
-    EXPECT_EQ(sizeOfItemAtURL(url(u"root"_s), true, false), std::optional<quint64>(2 + 1 + 4 + 1 + 2 + 3));
+    EXPECT_EQ(sizeOfItemAtURL(url(u"root"_s), true, false),
+              std::optional<quint64>(2 + 1 + 4 + 1 + 2 + 3));
     EXPECT_EQ(sizeOfItemAtURL(url(u"root"_s), false, false), std::optional<quint64>(2 + 1 + 4 + 1));
 }
 
@@ -287,12 +289,14 @@ TEST_P(ContentHash, HeadAndTailAboveThreshold)
     EXPECT_EQ(VKTHash::MD5HashData(url(u"content"_s)), QByteArray(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ContentHash,
-    ::testing::Values(HashCase{"Empty", 0, "D41D8CD98F00B204E9800998ECF8427E"},
-                      HashCase{"WholeAtThreshold", 2'411'724, "D2E3C9A96B1C4654014DE6A8D132669B"},
-                      HashCase{"HeadAndTailAbove", 2'411'725, "A9A14CCB95890EA0C1383B0C68F4B193"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ContentHash,
+                         ::testing::Values(HashCase { "Empty", 0,
+                                                      "D41D8CD98F00B204E9800998ECF8427E" },
+                                           HashCase { "WholeAtThreshold", 2'411'724,
+                                                      "D2E3C9A96B1C4654014DE6A8D132669B" },
+                                           HashCase { "HeadAndTailAbove", 2'411'725,
+                                                      "A9A14CCB95890EA0C1383B0C68F4B193" }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Files, HashOfUnreadableFileIsNothing)
 {

@@ -65,7 +65,8 @@ void ModelStores::open()
         coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
         ASSERT_TRUE(coordinator->addPersistentStore(Platform::SQLiteStoreType, path, {}, &error))
             << error.localizedDescription().toStdString();
-        context = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
         context->setPersistentStoreCoordinator(coordinator);
         VKTModel::setDataURL(context.get(), m_dataURL);
     };

@@ -54,14 +54,15 @@ TEST(ObjectModels, VersionIdentifiersTheValidationsTest)
         identifiers += model.versionIdentifiers().values();
     EXPECT_TRUE(identifiers.contains(u"7"_s));
     EXPECT_TRUE(identifiers.contains(u"8"_s));
-    EXPECT_GE(VKTProjectModel::currentManagedObjectModel().versionIdentifiers().begin()->toInt(), 10);
+    EXPECT_GE(VKTProjectModel::currentManagedObjectModel().versionIdentifiers().begin()->toInt(),
+              10);
 }
 
 TEST(ObjectModels, LibraryLinkDataFromVersionSeven)
 {
     const auto hasLinkData = [](const QString &version) {
-        const Platform::ObjectModel model =
-            VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(version);
+        const Platform::ObjectModel model
+            = VKTLocalLibraryModel::managedObjectModelWithVersionIdentifier(version);
         return model.entityNamed(u"Content"_s)->hasAttribute(u"linkData"_s);
     };
     EXPECT_FALSE(hasLinkData(u"6"_s));
@@ -89,8 +90,8 @@ TEST_P(DeleteRules, OwnedGoWithTheOwner)
     const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
     const Platform::EntityDescription *entity = model.entityNamed(GetParam().entity);
     ASSERT_TRUE(entity);
-    const Platform::RelationshipDescription *relationship =
-        entity->relationshipNamed(GetParam().relationship);
+    const Platform::RelationshipDescription *relationship
+        = entity->relationshipNamed(GetParam().relationship);
     ASSERT_TRUE(relationship);
     EXPECT_EQ(relationship->deleteRule(), GetParam().rule);
 }
@@ -98,19 +99,19 @@ TEST_P(DeleteRules, OwnedGoWithTheOwner)
 INSTANTIATE_TEST_SUITE_P(
     ObjectModels, DeleteRules,
     ::testing::Values(
-        RuleCase{"LayerQuotations", u"Layer"_s, u"quotations"_s, DeleteRule::Cascade},
-        RuleCase{"QuotationCodings", u"Quotation"_s, u"linksFromTags"_s, DeleteRule::Cascade},
-        RuleCase{"QuotationNodes", u"Quotation"_s, u"nodes"_s, DeleteRule::Cascade},
-        RuleCase{"CodeComments", u"Tag"_s, u"comments"_s, DeleteRule::Cascade},
-        RuleCase{"LinkComments", u"TagTagLink"_s, u"comments"_s, DeleteRule::Cascade},
-        RuleCase{"NetworkNodes", u"Network"_s, u"memoNodes"_s, DeleteRule::Cascade},
-        RuleCase{"SubTerms", u"QueryTerm"_s, u"subTerms"_s, DeleteRule::Cascade},
-        RuleCase{"Words", u"WordList"_s, u"words"_s, DeleteRule::Cascade},
-        RuleCase{"Entries", u"SynchroList"_s, u"entries"_s, DeleteRule::Cascade},
-        RuleCase{"CodeLinksStay", u"Tag"_s, u"linksToQuotations"_s, DeleteRule::Nullify},
-        RuleCase{"ColorCleared", u"Tag"_s, u"color"_s, DeleteRule::Nullify},
-        RuleCase{"OwnerCleared", u"Memo"_s, u"owner"_s, DeleteRule::Nullify},
-        RuleCase{"CommentParent", u"Comment"_s, u"tag"_s, DeleteRule::Nullify}),
+        RuleCase { "LayerQuotations", u"Layer"_s, u"quotations"_s, DeleteRule::Cascade },
+        RuleCase { "QuotationCodings", u"Quotation"_s, u"linksFromTags"_s, DeleteRule::Cascade },
+        RuleCase { "QuotationNodes", u"Quotation"_s, u"nodes"_s, DeleteRule::Cascade },
+        RuleCase { "CodeComments", u"Tag"_s, u"comments"_s, DeleteRule::Cascade },
+        RuleCase { "LinkComments", u"TagTagLink"_s, u"comments"_s, DeleteRule::Cascade },
+        RuleCase { "NetworkNodes", u"Network"_s, u"memoNodes"_s, DeleteRule::Cascade },
+        RuleCase { "SubTerms", u"QueryTerm"_s, u"subTerms"_s, DeleteRule::Cascade },
+        RuleCase { "Words", u"WordList"_s, u"words"_s, DeleteRule::Cascade },
+        RuleCase { "Entries", u"SynchroList"_s, u"entries"_s, DeleteRule::Cascade },
+        RuleCase { "CodeLinksStay", u"Tag"_s, u"linksToQuotations"_s, DeleteRule::Nullify },
+        RuleCase { "ColorCleared", u"Tag"_s, u"color"_s, DeleteRule::Nullify },
+        RuleCase { "OwnerCleared", u"Memo"_s, u"owner"_s, DeleteRule::Nullify },
+        RuleCase { "CommentParent", u"Comment"_s, u"tag"_s, DeleteRule::Nullify }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

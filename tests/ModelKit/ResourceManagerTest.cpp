@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         m_saved = VKTResourceManager::bundleInfo();
-        VKTResourceManager::setBundleInfo({u"B"_s, u"org.example.B"_s, u"8.4.4"_s});
+        VKTResourceManager::setBundleInfo({ u"B"_s, u"org.example.B"_s, u"8.4.4"_s });
         m_hadIdentifier = qEnvironmentVariableIsSet("VKT_LIBRARY_IDENTIFIER");
         m_identifier = qgetenv("VKT_LIBRARY_IDENTIFIER");
         manager().resetApplicationFilesLocation();
@@ -72,12 +72,12 @@ TEST_P(DefaultFolder, NamedAfterIdentifierSuffix)
 
 INSTANTIATE_TEST_SUITE_P(
     ResourceManager, DefaultFolder,
-    ::testing::Values(FolderCase{"Dev", "org.example.B-DEV", u"B-DEV_8"_s},
-                      FolderCase{"Beta", "org.example.B-BETA", u"B-BETA_8"_s},
-                      FolderCase{"Neither", "org.example.B", u"B"_s},
-                      FolderCase{"OnlyTheEndCounts", "org.example.B-BETA-DEV", u"B-DEV_8"_s},
-                      FolderCase{"DevInside", "org.example.B-DEV-x", u"B"_s},
-                      FolderCase{"Unset", nullptr, u"B"_s}),
+    ::testing::Values(FolderCase { "Dev", "org.example.B-DEV", u"B-DEV_8"_s },
+                      FolderCase { "Beta", "org.example.B-BETA", u"B-BETA_8"_s },
+                      FolderCase { "Neither", "org.example.B", u"B"_s },
+                      FolderCase { "OnlyTheEndCounts", "org.example.B-BETA-DEV", u"B-DEV_8"_s },
+                      FolderCase { "DevInside", "org.example.B-DEV-x", u"B"_s },
+                      FolderCase { "Unset", nullptr, u"B"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ResourceManager, FolderLiesInTheSandboxedApplicationSupportFolder)
@@ -119,8 +119,8 @@ TEST_F(ResourceManager, StoresContentsAndCaches)
               u"/library/Data/Contents/ABC.pdf"_s);
     EXPECT_EQ(manager().libraryContentURLForHash("abc", {}, dataURL()).toLocalFile(),
               u"/library/Data/Contents/ABC"_s);
-    const QUrl cache =
-        manager().libraryCacheURLForHash("abc", u"waveformData3"_s, u"dat"_s, dataURL());
+    const QUrl cache
+        = manager().libraryCacheURLForHash("abc", u"waveformData3"_s, u"dat"_s, dataURL());
     EXPECT_EQ(lastName(cache), u"ABC-waveformData3.dat"_s);
     EXPECT_EQ(manager().hashForLibraryCacheURL(cache, dataURL()), "ABC");
     const QUrl noDash = QUrl::fromLocalFile(u"/library/Data/Caches/ABC.dat"_s);
@@ -146,10 +146,10 @@ TEST_F(ResourceManager, ProjectFolders)
     EXPECT_EQ(manager().UUIDForProjectURL(workingCopy, dataURL()), uuid);
     EXPECT_EQ(manager().UUIDForProjectURL(persistent, dataURL()), uuid);
     const QUrl projects = manager().projectsURLWithDataURL(dataURL());
-    EXPECT_TRUE(manager()
-                    .UUIDForProjectURL(QUrl::fromLocalFile(projects.toLocalFile() + u"Notes"_s),
-                                       dataURL())
-                    .isNull());
+    EXPECT_TRUE(
+        manager()
+            .UUIDForProjectURL(QUrl::fromLocalFile(projects.toLocalFile() + u"Notes"_s), dataURL())
+            .isNull());
     const QUrl outside = QUrl::fromLocalFile(u"/elsewhere/C32A2BD5-537F-4838-8B17-DF9EFBAFDF4B"_s);
     EXPECT_TRUE(manager().UUIDForProjectURL(outside, dataURL()).isNull());
     EXPECT_EQ(manager().projectWorkingCopyStoreURLForUUID(uuid, dataURL()).toLocalFile(),
@@ -161,8 +161,8 @@ TEST_F(ResourceManager, ProjectFolders)
 TEST_F(ResourceManager, LegacyProjectFolders)
 {
     const QString projects = manager().legacyProjectsURL().toLocalFile();
-    const QUrl backup =
-        QUrl::fromLocalFile(projects + u"C32A2BD5-537F-4838-8B17-DF9EFBAFDF4B.backup"_s);
+    const QUrl backup
+        = QUrl::fromLocalFile(projects + u"C32A2BD5-537F-4838-8B17-DF9EFBAFDF4B.backup"_s);
     EXPECT_TRUE(manager().isLegacyProjectWorkingCopyURL(backup));
     EXPECT_FALSE(manager().isLegacyProjectPersistentURL(backup));
     EXPECT_EQ(manager().legacyUUIDForProjectURL(backup),
@@ -174,12 +174,14 @@ TEST_F(ResourceManager, StoreOptionsCarryExactlyTheFourPragmas)
     const QVariantMap options = manager().defaultStoreOptions();
     ASSERT_EQ(options.size(), 1);
     const QVariantMap pragmas = options.value(VKTResourceManager::SQLitePragmasOptionKey()).toMap();
-    EXPECT_EQ(pragmas, (QVariantMap{{u"journal_mode"_s, u"DELETE"_s},
-                                    {u"integrity_check"_s, u"yes"_s},
-                                    {u"synchronous"_s, u"FULL"_s},
-                                    {u"fullfsync"_s, u"1"_s}}));
+    EXPECT_EQ(pragmas,
+              (QVariantMap { { u"journal_mode"_s, u"DELETE"_s },
+                             { u"integrity_check"_s, u"yes"_s },
+                             { u"synchronous"_s, u"FULL"_s },
+                             { u"fullfsync"_s, u"1"_s } }));
     QVariantMap readOnly = manager().readOnlyStoreOptions();
-    EXPECT_EQ(readOnly.take(VKTResourceManager::readOnlyPersistentStoreOptionKey()), QVariant(true));
+    EXPECT_EQ(readOnly.take(VKTResourceManager::readOnlyPersistentStoreOptionKey()),
+              QVariant(true));
     EXPECT_EQ(readOnly, options);
 }
 

@@ -5,7 +5,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include "ModelStores.h"
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -20,8 +20,8 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
-#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "ModelStores.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 
@@ -31,8 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<class T>
-T *fetchOne(Platform::ManagedObjectContext *context)
+template<class T> T *fetchOne(Platform::ManagedObjectContext *context)
 {
     const auto found = context->fetch(Platform::FetchRequest(T::entityName()));
     return found && found->size() == 1 ? dynamic_cast<T *>(found->first()) : nullptr;
@@ -46,7 +45,7 @@ protected:
 
 TEST_F(Stores, EveryEntityIsSavedAndReadBack)
 {
-    for (VKTManagedObjectContext *context : {stores.project(), stores.library()}) {
+    for (VKTManagedObjectContext *context : { stores.project(), stores.library() }) {
         VKTModel::setUseExtendedValidations(context, true);
         for (const Platform::EntityDescription *entity : context->model().entities())
             ASSERT_TRUE(context->insertNewObject(entity->name()));
@@ -58,7 +57,7 @@ TEST_F(Stores, EveryEntityIsSavedAndReadBack)
     EXPECT_TRUE(stores.projectStorePath().contains(u" Working Copy/Project.sqlite"_s));
     EXPECT_FALSE(QFileInfo::exists(stores.projectStorePath() + u"-wal"_s));
     stores.reopen();
-    for (VKTManagedObjectContext *context : {stores.project(), stores.library()}) {
+    for (VKTManagedObjectContext *context : { stores.project(), stores.library() }) {
         for (const Platform::EntityDescription *entity : context->model().entities()) {
             const auto count = context->count(Platform::FetchRequest(entity->name()));
             ASSERT_TRUE(count);

@@ -49,10 +49,10 @@ QString sharedFixturesPath()
 
 void prepareEnvironment()
 {
-    sandbox() = std::make_unique<QTemporaryDir>(QDir::tempPath()
-                                                + QStringLiteral("/tavrel-test-XXXXXX"));
+    sandbox()
+        = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavrel-test-XXXXXX"));
     const QString root = sandbox()->path();
-    for (const char *name : {"home", "data", "config", "cache", "state", "runtime"})
+    for (const char *name : { "home", "data", "config", "cache", "state", "runtime" })
         QDir(root).mkpath(QString::fromLatin1(name));
     // Qt's test mode puts its standard locations under the home folder (~/.qttest/...), so the
     // home folder moves into the sandbox too. This must happen before the application object

@@ -16,11 +16,9 @@
 namespace VKTBlocks {
 
 // What map and flat-map build for an indexed collection kind: a list of results for a list.
-template<class Collection>
-struct IndexedResults;
+template<class Collection> struct IndexedResults;
 
-template<class T>
-struct IndexedResults<QList<T>>
+template<class T> struct IndexedResults<QList<T>>
 {
     using Element = T;
     using Mapped = QVariantList;
@@ -36,7 +34,10 @@ struct IndexedResults<QList<T>>
 };
 
 template<class C>
-concept IndexedCollection = requires { typename IndexedResults<C>::Mapped; };
+concept IndexedCollection = requires
+{
+    typename IndexedResults<C>::Mapped;
+};
 
 template<IndexedCollection C>
 void vkt_each(const C &collection, const ElementBlock<typename IndexedResults<C>::Element> &block)

@@ -17,19 +17,16 @@
 */
 namespace VKTBlocks {
 
-template<class M>
-struct DictionaryResults;
+template<class M> struct DictionaryResults;
 
-template<class K, class V>
-struct DictionaryResults<QMap<K, V>>
+template<class K, class V> struct DictionaryResults<QMap<K, V>>
 {
     using Key = K;
     using Value = V;
     using Mapped = QMap<K, QVariant>;
 };
 
-template<class K, class V>
-struct DictionaryResults<QHash<K, V>>
+template<class K, class V> struct DictionaryResults<QHash<K, V>>
 {
     using Key = K;
     using Value = V;
@@ -37,7 +34,10 @@ struct DictionaryResults<QHash<K, V>>
 };
 
 template<class M>
-concept DictionaryCollection = requires { typename DictionaryResults<M>::Mapped; };
+concept DictionaryCollection = requires
+{
+    typename DictionaryResults<M>::Mapped;
+};
 
 template<class K, class V>
 using EntryBlock = std::type_identity_t<std::function<void(const K &, const V &)>>;

@@ -12,8 +12,7 @@
 */
 namespace VKTBlocks {
 
-template<class T>
-struct IndexedResults<Platform::OrderedSet<T>>
+template<class T> struct IndexedResults<Platform::OrderedSet<T>>
 {
     using Element = T;
     using Mapped = Platform::OrderedSet<QVariant>;

@@ -15,16 +15,14 @@
 */
 namespace VKTBlocks {
 
-template<class T>
-void vkt_each(const QSet<T> &set, const MemberBlock<T> &block)
+template<class T> void vkt_each(const QSet<T> &set, const MemberBlock<T> &block)
 {
     Detail::requireBlock(block);
     Detail::walkMembers(set, block);
 }
 
 // The first passing member met.
-template<class T>
-std::optional<T> vkt_first(const QSet<T> &set, const MemberPredicate<T> &block)
+template<class T> std::optional<T> vkt_first(const QSet<T> &set, const MemberPredicate<T> &block)
 {
     Detail::requireBlock(block);
     std::optional<T> found;
@@ -95,14 +93,12 @@ A vkt_reduce(const QSet<T> &set, A initial, const ReduceBlock<A, T> &block)
     return accumulator;
 }
 
-template<class T>
-bool vkt_any(const QSet<T> &set, const MemberPredicate<T> &block)
+template<class T> bool vkt_any(const QSet<T> &set, const MemberPredicate<T> &block)
 {
     return vkt_first(set, block).has_value();
 }
 
-template<class T>
-bool vkt_all(const QSet<T> &set, const MemberPredicate<T> &block)
+template<class T> bool vkt_all(const QSet<T> &set, const MemberPredicate<T> &block)
 {
     Detail::requireBlock(block);
     bool all = true;

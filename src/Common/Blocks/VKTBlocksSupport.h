@@ -25,8 +25,7 @@ template<class T>
 using ElementPredicate = std::type_identity_t<std::function<bool(const T &, quint64, bool *)>>;
 template<class T>
 using ElementTransform = std::type_identity_t<std::function<QVariant(const T &, quint64, bool *)>>;
-template<class T>
-using MemberBlock = std::type_identity_t<std::function<void(const T &, bool *)>>;
+template<class T> using MemberBlock = std::type_identity_t<std::function<void(const T &, bool *)>>;
 template<class T>
 using MemberPredicate = std::type_identity_t<std::function<bool(const T &, bool *)>>;
 template<class T>
@@ -37,8 +36,7 @@ using ReduceBlock = std::type_identity_t<std::function<A(const A &, const T &)>>
 namespace Detail {
 
 // Hard assertion "Invalid parameter not satisfying: block != nil".
-template<class Block>
-void requireBlock(const Block &block)
+template<class Block> void requireBlock(const Block &block)
 {
     TAVREL_ASSERT(bool(block), Platform::invalidParameterMessage("block != nil"));
 }

@@ -16,8 +16,7 @@ bool isAllowed(char32_t codePoint)
 
 VKTNumberFormatter::VKTNumberFormatter(QObject *parent)
     : QValidator(parent)
-{
-}
+{ }
 
 bool VKTNumberFormatter::isPartialStringValid(const QString &partialString) const
 {

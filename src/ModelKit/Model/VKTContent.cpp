@@ -13,11 +13,11 @@ using namespace Qt::StringLiterals;
 
 const Platform::ObjectClass &VKTContent::staticObjectClass()
 {
-    static const auto info = Platform::ObjectClass::Builder<VKTContent>(u"VKTContent"_s)
-                                 .affecting(u"UUID"_s, {u"uuidData"_s})
-                                 .affecting(u"currentURL"_s,
-                                            {u"currentHash"_s, u"extension"_s, u"linkData"_s})
-                                 .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTContent>(u"VKTContent"_s)
+              .affecting(u"UUID"_s, { u"uuidData"_s })
+              .affecting(u"currentURL"_s, { u"currentHash"_s, u"extension"_s, u"linkData"_s })
+              .build();
     return info;
 }
 
@@ -69,8 +69,8 @@ QUrl VKTContent::currentURL() const
     bool linkResolved = false;
     if (!link.isEmpty()) {
         Platform::Error error;
-        const std::optional<Platform::Bookmark::Resolution> resolved =
-            Platform::Bookmark::resolveData(link, &error);
+        const std::optional<Platform::Bookmark::Resolution> resolved
+            = Platform::Bookmark::resolveData(link, &error);
         if (!resolved) {
             url = lastKnownLinkedURL();
             VKT_MODEL_LOG(Platform::LogLevel::Warning,
@@ -83,8 +83,7 @@ QUrl VKTContent::currentURL() const
             if (resolved->isStale) {
                 VKT_MODEL_LOG(Platform::LogLevel::Warning,
                               u"URL to linked content %1 is stale: %2"_s.arg(
-                                  UUID().toString(QUuid::WithoutBraces).toUpper(),
-                                  url.toString()));
+                                  UUID().toString(QUuid::WithoutBraces).toUpper(), url.toString()));
             }
         }
     } else {
@@ -93,6 +92,6 @@ QUrl VKTContent::currentURL() const
         url = VKTResourceManager::sharedResourceManager().libraryContentURLForHash(
             hash, fileExtension, data);
     }
-    m_cachedURL = CachedURL{hash, fileExtension, link, data, url, linkResolved};
+    m_cachedURL = CachedURL { hash, fileExtension, link, data, url, linkResolved };
     return url;
 }

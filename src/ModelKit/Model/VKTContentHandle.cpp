@@ -29,14 +29,14 @@ constexpr qint64 fileWriteInvalidFileNameError = 514;
 bool isPlainExtension(const QString &extension)
 {
     return !extension.contains(u'/') && !extension.contains(u'\\') && !extension.contains(QChar())
-           && extension != u"."_s && extension != u".."_s && !extension.startsWith(u'.');
+        && extension != u"."_s && extension != u".."_s && !extension.startsWith(u'.');
 }
 
 Platform::Error invalidExtensionError(const QString &extension)
 {
-    return Platform::Error::make(Platform::CocoaErrorDomain, fileWriteInvalidFileNameError,
-                                 u"The file name extension “%1” cannot be used for a content."_s
-                                     .arg(extension));
+    return Platform::Error::make(
+        Platform::CocoaErrorDomain, fileWriteInvalidFileNameError,
+        u"The file name extension “%1” cannot be used for a content."_s.arg(extension));
 }
 
 QString extensionForType(const QString &contentType)
@@ -128,14 +128,14 @@ VKTContent *contentForData(const QByteArray &data, const QByteArray &hash,
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
     const QString contentsPath = resources.libraryContentsURLWithDataURL(dataURL).toLocalFile();
     for (int suffix = 0;; ++suffix) {
-        const QByteArray name =
-            suffix == 0 ? hash : QByteArray(hash + '-' + QByteArray::number(suffix));
-        const QString path =
-            resources.libraryContentURLForHash(name, extension, dataURL).toLocalFile();
+        const QByteArray name
+            = suffix == 0 ? hash : QByteArray(hash + '-' + QByteArray::number(suffix));
+        const QString path
+            = resources.libraryContentURLForHash(name, extension, dataURL).toLocalFile();
         TAVREL_ASSERT(QFileInfo(path).absolutePath() + u'/' == contentsPath,
                       u"Content file outside the contents folder: %1"_s.arg(path));
-        const QList<VKTContent *> owners =
-            fetchContents(context, Platform::Predicate::equal(u"currentHash"_s, name), error, &ok);
+        const QList<VKTContent *> owners = fetchContents(
+            context, Platform::Predicate::equal(u"currentHash"_s, name), error, &ok);
         if (!ok)
             return nullptr;
         bool taken = false;
@@ -145,7 +145,8 @@ VKTContent *contentForData(const QByteArray &data, const QByteArray &hash,
             continue;
         const bool fileThere = FS::exists(path);
         if (!fileThere || !fileHoldsData(path, data)) {
-            if (!FS::ensureDirectory(contentsPath, error) || !FS::writeDataAtomically(data, path, error))
+            if (!FS::ensureDirectory(contentsPath, error)
+                || !FS::writeDataAtomically(data, path, error))
                 return nullptr;
         }
         auto *content = VKTContent::insertInManagedObjectContext(context);
@@ -172,11 +173,10 @@ VKTContentHandle *newHandle(Platform::ManagedObjectContext *context, VKTContent 
 
 const Platform::ObjectClass &VKTContentHandle::staticObjectClass()
 {
-    static const auto info =
-        Platform::ObjectClass::Builder<VKTContentHandle>(u"VKTContentHandle"_s)
-            .affecting(u"UUID"_s, {u"uuidData"_s})
-            .affecting(u"originalURL"_s, {u"originalPath"_s})
-            .build();
+    static const auto info = Platform::ObjectClass::Builder<VKTContentHandle>(u"VKTContentHandle"_s)
+                                 .affecting(u"UUID"_s, { u"uuidData"_s })
+                                 .affecting(u"originalURL"_s, { u"originalPath"_s })
+                                 .build();
     return info;
 }
 
@@ -225,7 +225,8 @@ VKTContentHandle *VKTContentHandle::contentHandleWithData(const QByteArray &data
         for (VKTContentHandle *handle : content->mainContentHandles()) {
             if (handle->originalSizeValue() == size && handle->originalPath() == path
                 && handle->originalHash() == hash) {
-                TAVREL_ASSERT(handle->mainContent() == content, u"Content object should not change"_s);
+                TAVREL_ASSERT(handle->mainContent() == content,
+                              u"Content object should not change"_s);
                 return handle;
             }
         }
@@ -233,11 +234,9 @@ VKTContentHandle *VKTContentHandle::contentHandleWithData(const QByteArray &data
     return newHandle(context, content, path, hash, size);
 }
 
-QList<VKTContentHandle *>
-VKTContentHandle::contentHandlesWithData(const QList<QByteArray> &data,
-                                         const QStringList &contentTypes,
-                                         Platform::ManagedObjectContext *context,
-                                         Platform::Error *error)
+QList<VKTContentHandle *> VKTContentHandle::contentHandlesWithData(
+    const QList<QByteArray> &data, const QStringList &contentTypes,
+    Platform::ManagedObjectContext *context, Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(context);
     TAVREL_ASSERT(data.size() == contentTypes.size(), u"arrays must have same length"_s);

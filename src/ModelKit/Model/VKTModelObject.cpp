@@ -8,17 +8,16 @@ using namespace Qt::StringLiterals;
 
 const Platform::ObjectClass &VKTModelObject::staticObjectClass()
 {
-    static const auto info = Platform::ObjectClass::Builder<VKTModelObject>(u"VKTModelObject"_s)
-                                 .readOnly(u"observationsActive"_s,
-                                           &VKTModelObject::observationsActive)
-                                 .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTModelObject>(u"VKTModelObject"_s)
+              .readOnly(u"observationsActive"_s, &VKTModelObject::observationsActive)
+              .build();
     return info;
 }
 
 VKTModelObject::VKTModelObject(const Platform::EntityDescription &entity)
     : Platform::ManagedObject(entity)
-{
-}
+{ }
 
 void VKTModelObject::awakeFromInsert()
 {
@@ -46,10 +45,10 @@ void VKTModelObject::willTurnIntoFault()
 
 void VKTModelObject::commonAwake()
 {
-    TAVREL_ASSERT(VKTManagedObjectContext::isVKTManagedObjectContext(managedObjectContext()),
-                  u"Unsupported class of managed object context, stopObservations might not "
-                  u"work: %1"_s.arg(managedObjectContext() ? managedObjectContext()->name()
-                                                           : u"(null)"_s));
+    TAVREL_ASSERT(
+        VKTManagedObjectContext::isVKTManagedObjectContext(managedObjectContext()),
+        u"Unsupported class of managed object context, stopObservations might not "
+        u"work: %1"_s.arg(managedObjectContext() ? managedObjectContext()->name() : u"(null)"_s));
     startObservationsIfNecessary();
 }
 

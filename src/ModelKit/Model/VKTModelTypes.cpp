@@ -17,14 +17,22 @@ struct EntityTypeRow
 
 // Indexed by entity type.
 constexpr EntityTypeRow entityTypeRows[] = {
-    {u"Unknown", u""},          {u"Project", u"VKTProject"},
-    {u"Medium", u"VKTMedium"},  {u"Document", u"VKTDocument"},
-    {u"User", u"VKTUser"},      {u"Layer", u"VKTLayer"},
-    {u"Quotation", u"VKTQuotation"}, {u"Memo", u"VKTMemo"},
-    {u"Tag", u"VKTTag"},        {u"Link", u""},
-    {u"Relation", u"VKTRelation"}, {u"Group", u"VKTEntityGroup"},
-    {u"Network", u"VKTNetwork"}, {u"Query", u"VKTQuery"},
-    {u"SynchroList", u"VKTSynchroList"}, {u"SynchroEntry", u"VKTSynchroListEntry"},
+    { u"Unknown", u"" },
+    { u"Project", u"VKTProject" },
+    { u"Medium", u"VKTMedium" },
+    { u"Document", u"VKTDocument" },
+    { u"User", u"VKTUser" },
+    { u"Layer", u"VKTLayer" },
+    { u"Quotation", u"VKTQuotation" },
+    { u"Memo", u"VKTMemo" },
+    { u"Tag", u"VKTTag" },
+    { u"Link", u"" },
+    { u"Relation", u"VKTRelation" },
+    { u"Group", u"VKTEntityGroup" },
+    { u"Network", u"VKTNetwork" },
+    { u"Query", u"VKTQuery" },
+    { u"SynchroList", u"VKTSynchroList" },
+    { u"SynchroEntry", u"VKTSynchroListEntry" },
 };
 constexpr VKTEntityType lastEntityType = 15;
 
@@ -38,15 +46,15 @@ struct LinkTypeRow
 
 // Indexed by link type.
 constexpr LinkTypeRow linkTypeRows[] = {
-    {u"Unknown", u"", 0, 0},
-    {u"TagTag", u"VKTTagTagLink", VKTEntityTypeTag, VKTEntityTypeTag},
-    {u"QuotationQuotation", u"VKTQuotationQuotationLink", VKTEntityTypeQuotation,
-     VKTEntityTypeQuotation},
-    {u"TagQuotation", u"VKTTagQuotationLink", VKTEntityTypeTag, VKTEntityTypeQuotation},
-    {u"", u"", 0, 0},
-    {u"MemoTag", u"VKTMemoTagLink", VKTEntityTypeMemo, VKTEntityTypeTag},
-    {u"MemoQuotation", u"VKTMemoQuotationLink", VKTEntityTypeMemo, VKTEntityTypeQuotation},
-    {u"MemoMemo", u"VKTMemoMemoLink", VKTEntityTypeMemo, VKTEntityTypeMemo},
+    { u"Unknown", u"", 0, 0 },
+    { u"TagTag", u"VKTTagTagLink", VKTEntityTypeTag, VKTEntityTypeTag },
+    { u"QuotationQuotation", u"VKTQuotationQuotationLink", VKTEntityTypeQuotation,
+      VKTEntityTypeQuotation },
+    { u"TagQuotation", u"VKTTagQuotationLink", VKTEntityTypeTag, VKTEntityTypeQuotation },
+    { u"", u"", 0, 0 },
+    { u"MemoTag", u"VKTMemoTagLink", VKTEntityTypeMemo, VKTEntityTypeTag },
+    { u"MemoQuotation", u"VKTMemoQuotationLink", VKTEntityTypeMemo, VKTEntityTypeQuotation },
+    { u"MemoMemo", u"VKTMemoMemoLink", VKTEntityTypeMemo, VKTEntityTypeMemo },
 };
 constexpr VKTLinkType lastLinkType = 7;
 
@@ -150,7 +158,7 @@ VKTResultType VKTResultTypeMake(VKTEntityType entityType, VKTEntityType itemEnti
                            u"Unexpected link type: %1"_s.arg(number(linkType)), {});
     TAVREL_SOFT_ASSERT_MSG(relationType == 0 || entityType == VKTEntityTypeRelation,
                            u"Unexpected relation type: %1"_s.arg(number(relationType)), {});
-    return {entityType, itemEntityType, linkType, relationType};
+    return { entityType, itemEntityType, linkType, relationType };
 }
 
 namespace {
@@ -168,40 +176,39 @@ VKTResultType VKTResultTypeWithEntityType(VKTEntityType entityType)
     TAVREL_SOFT_ASSERT_MSG(entityType != VKTEntityTypeLink && entityType != VKTEntityTypeRelation
                                && entityType != VKTEntityTypeGroup,
                            u"Invalid type: %1"_s.arg(typeNameForMessage(entityType)), {});
-    return {entityType, 0, 0, 0};
+    return { entityType, 0, 0, 0 };
 }
 
 VKTResultType VKTResultTypeWithItemEntityType(VKTEntityType itemEntityType)
 {
-    TAVREL_SOFT_ASSERT_MSG(itemEntityType == VKTEntityTypeDocument
-                               || itemEntityType == VKTEntityTypeMemo
-                               || itemEntityType == VKTEntityTypeTag
-                               || itemEntityType == VKTEntityTypeNetwork,
-                           u"Invalid type: %1"_s.arg(typeNameForMessage(itemEntityType)), {});
-    return {VKTEntityTypeGroup, itemEntityType, 0, 0};
+    TAVREL_SOFT_ASSERT_MSG(
+        itemEntityType == VKTEntityTypeDocument || itemEntityType == VKTEntityTypeMemo
+            || itemEntityType == VKTEntityTypeTag || itemEntityType == VKTEntityTypeNetwork,
+        u"Invalid type: %1"_s.arg(typeNameForMessage(itemEntityType)), {});
+    return { VKTEntityTypeGroup, itemEntityType, 0, 0 };
 }
 
 VKTResultType VKTResultTypeWithLinkType(VKTLinkType linkType)
 {
-    return {VKTEntityTypeLink, 0, linkType, 0};
+    return { VKTEntityTypeLink, 0, linkType, 0 };
 }
 
 VKTResultType VKTResultTypeWithRelationType(VKTRelationType relationType)
 {
-    return {VKTEntityTypeRelation, 0, 0, relationType};
+    return { VKTEntityTypeRelation, 0, 0, relationType };
 }
 
 bool VKTResultTypeEquals(const VKTResultType &a, const VKTResultType &b)
 {
     return a.entityType == b.entityType && a.itemEntityType == b.itemEntityType
-           && a.linkType == b.linkType && a.relationType == b.relationType;
+        && a.linkType == b.linkType && a.relationType == b.relationType;
 }
 
 quint64 VKTResultTypeHash(const VKTResultType &r)
 {
     // Unsigned arithmetic wraps by definition.
     return ((r.entityType * 31u + r.itemEntityType) * 31u + r.linkType) * 31u + r.relationType
-           + 923521u;
+        + 923521u;
 }
 
 int VKTResultTypeCompare(const VKTResultType &a, const VKTResultType &b)
@@ -259,10 +266,10 @@ QString NSStringFromVKTResultType(const VKTResultType &r)
 
 QVariantMap VKTResultTypeToDictionary(const VKTResultType &r)
 {
-    return {{u"EntityType"_s, QVariant::fromValue(r.entityType)},
-            {u"ItemEntityType"_s, QVariant::fromValue(r.itemEntityType)},
-            {u"LinkType"_s, QVariant::fromValue(r.linkType)},
-            {u"RelationType"_s, QVariant::fromValue(r.relationType)}};
+    return { { u"EntityType"_s, QVariant::fromValue(r.entityType) },
+             { u"ItemEntityType"_s, QVariant::fromValue(r.itemEntityType) },
+             { u"LinkType"_s, QVariant::fromValue(r.linkType) },
+             { u"RelationType"_s, QVariant::fromValue(r.relationType) } };
 }
 
 VKTResultType VKTResultTypeFromDictionary(const QVariantMap &dictionary)
@@ -276,7 +283,7 @@ namespace VKTResultTypeBoxing {
 
 QByteArray bytesWithResultType(const VKTResultType &r)
 {
-    const quint64 fields[4] = {r.entityType, r.itemEntityType, r.linkType, r.relationType};
+    const quint64 fields[4] = { r.entityType, r.itemEntityType, r.linkType, r.relationType };
     return QByteArray(reinterpret_cast<const char *>(fields), sizeof fields);
 }
 
@@ -286,7 +293,7 @@ VKTResultType resultTypeFromBytes(const QByteArray &bytes)
     if (bytes.size() != qsizetype(sizeof fields))
         return VKTResultTypeUnknown;
     std::memcpy(fields, bytes.constData(), sizeof fields);
-    return {fields[0], fields[1], fields[2], fields[3]};
+    return { fields[0], fields[1], fields[2], fields[3] };
 }
 
 QVariant valueWithResultType(const VKTResultType &r)

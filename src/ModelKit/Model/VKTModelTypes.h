@@ -65,11 +65,11 @@ struct VKTResultType
 {
     VKTEntityType entityType = 0;
     VKTEntityType itemEntityType = 0; // groups only: the members' entity type
-    VKTLinkType linkType = 0;         // links only
+    VKTLinkType linkType = 0; // links only
     VKTRelationType relationType = 0; // relations only
 };
 
-inline constexpr VKTResultType VKTResultTypeUnknown{};
+inline constexpr VKTResultType VKTResultTypeUnknown {};
 // The type encoding of a boxed result type: four unsigned 64-bit integers, 32 bytes.
 inline constexpr char VKTResultTypeEncoding[] = "{?=QQQQ}";
 

@@ -13,7 +13,7 @@ std::optional<quint64> currentOrSavedNumber(const Platform::ManagedObject &objec
 {
     QVariant value = object.value(key);
     if (!value.isValid())
-        value = object.committedValues({key}).value(key);
+        value = object.committedValues({ key }).value(key);
     if (!value.isValid())
         return std::nullopt;
     return quint64(qint64(qint16(value.toLongLong())));
@@ -36,18 +36,16 @@ VKTResultType VKTResultTypeFromEntity(const Platform::ManagedObject *object)
         return VKTResultTypeWithLinkType(static_cast<const VKTLink *>(entity)->linkType());
     case VKTEntityTypeRelation: {
         const std::optional<quint64> type = currentOrSavedNumber(*entity, u"relationType"_s);
-        TAVREL_SOFT_ASSERT_MSG(type.has_value(),
-                               u"Unable to determine relation type of entity: %1"_s.arg(
-                                   describe(entity)),
-                               {});
+        TAVREL_SOFT_ASSERT_MSG(
+            type.has_value(),
+            u"Unable to determine relation type of entity: %1"_s.arg(describe(entity)), {});
         return VKTResultTypeWithRelationType(type.value_or(0));
     }
     case VKTEntityTypeGroup: {
         const std::optional<quint64> type = currentOrSavedNumber(*entity, u"itemEntityType"_s);
-        TAVREL_SOFT_ASSERT_MSG(type.has_value(),
-                               u"Unable to determine item entity type of entity: %1"_s.arg(
-                                   describe(entity)),
-                               {});
+        TAVREL_SOFT_ASSERT_MSG(
+            type.has_value(),
+            u"Unable to determine item entity type of entity: %1"_s.arg(describe(entity)), {});
         return VKTResultTypeWithItemEntityType(type.value_or(0));
     }
     default:

@@ -12,7 +12,7 @@
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
-}
+} // namespace Platform
 
 /*!
     \brief The entities of one result type by their number (documents, quotations).

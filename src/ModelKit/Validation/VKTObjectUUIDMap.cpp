@@ -20,8 +20,8 @@ VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
         request.includesSubentities = false;
         request.includesPendingChanges = true;
         Platform::Error error;
-        const std::optional<QList<Platform::ManagedObject *>> objects =
-            context->fetch(request, &error);
+        const std::optional<QList<Platform::ManagedObject *>> objects
+            = context->fetch(request, &error);
         if (!objects) {
             VKT_MODEL_LOG(Platform::LogLevel::Warning,
                           u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
@@ -51,8 +51,8 @@ Platform::ManagedObject *VKTObjectUUIDMap::existingObject(Platform::ManagedObjec
     Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
     if (!object) {
         VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                      u"Cannot fetch object with ID %1: %2"_s.arg(
-                          id.uriRepresentation().toString(), error.localizedDescription()));
+                      u"Cannot fetch object with ID %1: %2"_s.arg(id.uriRepresentation().toString(),
+                                                                  error.localizedDescription()));
     }
     return object;
 }

@@ -12,7 +12,7 @@
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
-}
+} // namespace Platform
 
 /*!
     \brief Every object of a context by its UUID data, for the UUID uniqueness checks.
@@ -42,8 +42,8 @@ public:
 
     // The existing, not deleted objects with \a uuidData; empty when the map has no entry. IDs
     // that cannot be fetched are logged ("Cannot fetch object with ID %@: %@") and skipped.
-    QList<Platform::ManagedObject *> objectsByUUIDData(const QByteArray &uuidData,
-                                                       Platform::ManagedObjectContext *context) const;
+    QList<Platform::ManagedObject *>
+    objectsByUUIDData(const QByteArray &uuidData, Platform::ManagedObjectContext *context) const;
     // The existing object of \a id in \a context; null, logged at the Warning level ("Cannot
     // fetch object with ID %@: %@"), when it cannot be fetched. Shared by the per-context maps.
     static Platform::ManagedObject *existingObject(Platform::ManagedObjectContext *context,

@@ -91,8 +91,7 @@ private:
         return buttons;
     }
 
-    static ModalResponse finish(QMessageBox &box, Alert &alert,
-                                const QList<QPushButton *> &buttons)
+    static ModalResponse finish(QMessageBox &box, Alert &alert, const QList<QPushButton *> &buttons)
     {
         if (box.checkBox())
             alert.setSuppressionButtonChecked(box.checkBox()->isChecked());

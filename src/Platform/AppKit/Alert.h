@@ -29,8 +29,8 @@ class AlertPresenter
 public:
     virtual ~AlertPresenter();
     virtual ModalResponse runModal(Alert &alert) = 0;
-    virtual void beginSheet(Alert &alert, Window *window,
-                            std::function<void(ModalResponse)> done) = 0;
+    virtual void beginSheet(Alert &alert, Window *window, std::function<void(ModalResponse)> done)
+        = 0;
 };
 
 /*!

@@ -59,7 +59,9 @@ double g_durationScale = 1.0;
 
 } // namespace
 
-AnimationContext::AnimationContext() : m_state(std::make_shared<AnimationGroupState>()) {}
+AnimationContext::AnimationContext()
+    : m_state(std::make_shared<AnimationGroupState>())
+{ }
 namespace {
 
 // The kit's view of an open group: one per group, so that the kit counts a group once however
@@ -152,7 +154,7 @@ void AnimationContext::endGrouping()
 {
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_SOFT_ASSERT_MSG(!groupStack().empty(),
-                           QStringLiteral("endGrouping without beginGrouping"), return);
+                           QStringLiteral("endGrouping without beginGrouping"), return );
     std::unique_ptr<AnimationContext> context = std::move(groupStack().back());
     groupStack().pop_back();
     const std::shared_ptr<AnimationGroupState> state = context->m_state;

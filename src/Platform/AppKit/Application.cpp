@@ -7,11 +7,11 @@
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QSet>
-#include <QSocketNotifier>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
-#include <QApplication>
+#include <QSet>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -125,8 +125,8 @@ bool Application::terminate(QObject *)
         return false;
     if (!m_terminationApproved) {
         m_askingTermination = true;
-        const TerminateReply reply =
-            m_delegate ? m_delegate->shouldTerminate() : TerminateReply::TerminateNow;
+        const TerminateReply reply
+            = m_delegate ? m_delegate->shouldTerminate() : TerminateReply::TerminateNow;
         m_askingTermination = false;
         if (reply != TerminateReply::TerminateNow) {
             qCDebug(lcPlatformAppKit) << "termination cancelled by the delegate";
@@ -146,7 +146,7 @@ bool Application::terminate(QObject *)
 
 void Application::resetLaunchState()
 {
-    TAVREL_SOFT_ASSERT(!m_running, return);
+    TAVREL_SOFT_ASSERT(!m_running, return );
     m_launchStarted = false;
     m_didFinishLaunching = false;
     m_askingTermination = false;
@@ -179,8 +179,7 @@ void Application::installTerminationSignalHandler()
 void Application::signalArrived()
 {
     char buffer[64];
-    while (::read(m_signalPipe->fds[1], buffer, sizeof buffer) > 0) {
-    }
+    while (::read(m_signalPipe->fds[1], buffer, sizeof buffer) > 0) { }
     terminate(nullptr);
 }
 
@@ -256,7 +255,7 @@ void Application::abortModal()
 }
 
 Responder *Application::targetInChain(const QString &selector, Responder *start, QObject *sender,
-                                       QSet<const Responder *> &seen)
+                                      QSet<const Responder *> &seen)
 {
     for (Responder *responder = start; responder && !seen.contains(responder);
          responder = responder->nextResponder()) {
@@ -269,8 +268,7 @@ Responder *Application::targetInChain(const QString &selector, Responder *start,
     return nullptr;
 }
 
-Responder *Application::targetForAction(const QString &selector, Responder *target,
-                                        QObject *sender)
+Responder *Application::targetForAction(const QString &selector, Responder *target, QObject *sender)
 {
     if (selector.isEmpty())
         return nullptr;

@@ -29,15 +29,15 @@ class ApplicationDelegate
 public:
     virtual ~ApplicationDelegate();
 
-    virtual void willFinishLaunching() {}
-    virtual void didFinishLaunching() {}
+    virtual void willFinishLaunching() { }
+    virtual void didFinishLaunching() { }
     // Asked by every quit path (the "terminate:" action, a quit event, SIGTERM, the end of the
     // session). TerminateCancel keeps the application running.
     virtual TerminateReply shouldTerminate() { return TerminateReply::TerminateNow; }
     // After TerminateNow, just before the event loop is told to end.
-    virtual void willTerminate() {}
+    virtual void willTerminate() { }
     // Files given on the command line or forwarded by a second instance (absolute paths).
-    virtual void openFiles(const QStringList &paths) {}
+    virtual void openFiles(const QStringList &paths) { }
 };
 
 // Where the system beep goes: QApplication::beep() by default; tests install a counter.

@@ -3,11 +3,11 @@
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/Font.h"
 
-#include <QUrl>
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace Platform {
 

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
 
-#include <QVariant>
 #include <QColor>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

@@ -34,7 +34,7 @@ DragOperation DraggingDestination::draggingUpdated(DraggingInfo &info)
     return info.lastDestinationOperation();
 }
 
-void DraggingDestination::draggingExited(DraggingInfo &) {}
+void DraggingDestination::draggingExited(DraggingInfo &) { }
 
 bool DraggingDestination::prepareForDragOperation(DraggingInfo &)
 {
@@ -46,8 +46,8 @@ bool DraggingDestination::performDragOperation(DraggingInfo &)
     return false;
 }
 
-void DraggingDestination::concludeDragOperation(DraggingInfo &) {}
-void DraggingDestination::draggingEnded(DraggingInfo &) {}
+void DraggingDestination::concludeDragOperation(DraggingInfo &) { }
+void DraggingDestination::draggingEnded(DraggingInfo &) { }
 
 void DraggingDestination::registerForDraggedTypes(const QStringList &types)
 {
@@ -83,15 +83,18 @@ DragOperation DraggingSource::sourceOperationMaskForDraggingContext(DraggingSess
     return DragOperationCopy;
 }
 
-void DraggingSource::draggingSessionWillBeginAt(DraggingSession &, const Point &) {}
-void DraggingSource::draggingSessionMovedTo(DraggingSession &, const Point &) {}
-void DraggingSource::draggingSessionEndedAt(DraggingSession &, const Point &, DragOperation) {}
+void DraggingSource::draggingSessionWillBeginAt(DraggingSession &, const Point &) { }
+void DraggingSource::draggingSessionMovedTo(DraggingSession &, const Point &) { }
+void DraggingSource::draggingSessionEndedAt(DraggingSession &, const Point &, DragOperation) { }
 
 DraggingSession::DraggingSession(DraggingSource *source, Pasteboard *pasteboard,
                                  QObject *sourceObject, QObject *parent)
-    : QObject(parent), m_source(source), m_sourceObject(sourceObject),
-      m_sourceHasObject(sourceObject != nullptr), m_pasteboard(pasteboard),
-      m_sequenceNumber(g_nextSequenceNumber++)
+    : QObject(parent)
+    , m_source(source)
+    , m_sourceObject(sourceObject)
+    , m_sourceHasObject(sourceObject != nullptr)
+    , m_pasteboard(pasteboard)
+    , m_sequenceNumber(g_nextSequenceNumber++)
 {
     TAVREL_PARAMETER_ASSERT(pasteboard != nullptr);
     m_info.m_pasteboard = pasteboard;
@@ -250,8 +253,8 @@ DragOperation DraggingSession::run(QWidget *sourceWidget, const QPixmap &image,
     QPointer<DraggingSession> self(this);
     QPointer<DraggingSession> previous = g_current;
     g_current = this;
-    const Qt::DropAction action =
-        drag->exec(dropActionsForOperation(within | outside), preferredDropAction(within));
+    const Qt::DropAction action
+        = drag->exec(dropActionsForOperation(within | outside), preferredDropAction(within));
     if (!self)
         return DragOperationNone;
     g_current = previous;

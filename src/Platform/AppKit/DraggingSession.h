@@ -4,8 +4,8 @@
 #include "Platform/AppKit/DraggingSource.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QPixmap>
+#include <QPointer>
 
 namespace Platform {
 
@@ -73,8 +73,7 @@ public:
 
     // Starts a drag with QDrag from \a sourceWidget and returns once it ended.
     // The session must be Idle.
-    DragOperation run(QWidget *sourceWidget, const QPixmap &image = {},
-                      const QPoint &hotSpot = {});
+    DragOperation run(QWidget *sourceWidget, const QPixmap &image = {}, const QPoint &hotSpot = {});
     // The session run() is running, or null.
     static DraggingSession *current();
 

@@ -77,9 +77,12 @@ void frameRect(QPainter &painter, const QRectF &rect, const QColor &color, doubl
     painter.fillRect(QRectF(r.right() - w, r.top() + h, w, r.height() - 2 * h), color);
 }
 
-Gradient::Gradient(const QColor &start, const QColor &end) : m_stops{{start, 0.0}, {end, 1.0}} {}
+Gradient::Gradient(const QColor &start, const QColor &end)
+    : m_stops { { start, 0.0 }, { end, 1.0 } }
+{ }
 
-Gradient::Gradient(QList<std::pair<QColor, double>> stops) : m_stops(std::move(stops))
+Gradient::Gradient(QList<std::pair<QColor, double>> stops)
+    : m_stops(std::move(stops))
 {
     for (auto &stop : m_stops)
         stop.second = std::clamp(stop.second, 0.0, 1.0);
@@ -93,8 +96,8 @@ QLinearGradient Gradient::linearGradient(const QRectF &rect, double angle) const
     const QPointF direction(std::cos(radians), std::sin(radians));
     const QPointF centre = rect.center();
     // Half the extent of the rectangle along the direction: its corners' largest projection.
-    const double half = std::abs(direction.x()) * rect.width() / 2 +
-                        std::abs(direction.y()) * rect.height() / 2;
+    const double half
+        = std::abs(direction.x()) * rect.width() / 2 + std::abs(direction.y()) * rect.height() / 2;
     QLinearGradient gradient(centre - direction * half, centre + direction * half);
     for (const auto &[color, location] : m_stops)
         gradient.setColorAt(location, color);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QList>
-#include <QRectF>
 #include <QColor>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRectF>
 #include <QTransform>
 
 namespace Platform {
@@ -36,7 +36,11 @@ QPainter::CompositionMode compositionModeForOperation(CompositingOperation opera
 class PainterStateScope
 {
 public:
-    explicit PainterStateScope(QPainter &painter) : m_painter(painter) { m_painter.save(); }
+    explicit PainterStateScope(QPainter &painter)
+        : m_painter(painter)
+    {
+        m_painter.save();
+    }
     ~PainterStateScope() { m_painter.restore(); }
     PainterStateScope(const PainterStateScope &) = delete;
     PainterStateScope &operator=(const PainterStateScope &) = delete;

@@ -10,7 +10,9 @@
 namespace Platform {
 
 DropTarget::DropTarget(QWidget *widget, DraggingDestination *destination)
-    : QObject(widget), m_widget(widget), m_destination(destination)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_destination(destination)
 {
     TAVREL_PARAMETER_ASSERT(widget != nullptr && destination != nullptr);
     widget->setAcceptDrops(true);
@@ -47,8 +49,8 @@ bool DropTarget::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::DragLeave:
-        if (DraggingSession *session =
-                m_externalSession ? m_externalSession.get() : DraggingSession::current())
+        if (DraggingSession *session
+            = m_externalSession ? m_externalSession.get() : DraggingSession::current())
             session->exitDestination(m_destination);
         dropExternalSession();
         return true;
@@ -81,10 +83,10 @@ DraggingSession *DropTarget::sessionFor(QDropEvent *event)
 void DropTarget::answer(QDropEvent *event, DraggingSession *session, bool accepted)
 {
     const DragOperation operation = session->state() == DraggingSession::State::Ended
-                                        ? session->endedOperation()
-                                        : session->currentOperation();
-    const Qt::DropAction action =
-        preferredDropAction(operation & operationForDropActions(event->possibleActions()));
+        ? session->endedOperation()
+        : session->currentOperation();
+    const Qt::DropAction action
+        = preferredDropAction(operation & operationForDropActions(event->possibleActions()));
     if (!accepted || action == Qt::IgnoreAction) {
         event->ignore();
         return;

@@ -5,8 +5,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLayout>
 
 namespace Platform {
@@ -139,8 +139,7 @@ ModalResponse SavePanel::runModal()
     return presenter().runModal(*this);
 }
 
-void SavePanel::beginSheetModalForWindow(Window *window,
-                                         std::function<void(ModalResponse)> handler)
+void SavePanel::beginSheetModalForWindow(Window *window, std::function<void(ModalResponse)> handler)
 {
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_PARAMETER_ASSERT(window != nullptr);

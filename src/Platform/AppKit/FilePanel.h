@@ -26,7 +26,8 @@ public:
     virtual ~FilePanelPresenter();
     virtual ModalResponse runModal(SavePanel &panel) = 0;
     virtual void beginSheet(SavePanel &panel, Window *window,
-                            std::function<void(ModalResponse)> done) = 0;
+                            std::function<void(ModalResponse)> done)
+        = 0;
 };
 
 /*!

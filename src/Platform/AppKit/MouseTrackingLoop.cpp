@@ -1,8 +1,8 @@
 #include "Platform/AppKit/MouseTrackingLoop.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QApplication>
 #include <QWidget>
 
 namespace Platform {

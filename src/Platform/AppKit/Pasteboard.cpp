@@ -3,11 +3,11 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMimeData>
 #include <QUuid>
-#include <QClipboard>
-#include <QGuiApplication>
 
 namespace Platform {
 
@@ -47,7 +47,9 @@ QList<QUrl> urlsOfItems(const QList<PasteboardItem> &items, bool fileURLsOnly)
 class PasteboardMimeData : public QMimeData
 {
 public:
-    explicit PasteboardMimeData(QList<PasteboardItem> items) : m_items(std::move(items)) {}
+    explicit PasteboardMimeData(QList<PasteboardItem> items)
+        : m_items(std::move(items))
+    { }
 
     QStringList formats() const override
     {
@@ -55,8 +57,8 @@ public:
         for (const PasteboardItem &item : m_items) {
             for (const QString &type : item.types()) {
                 const QString mime = type == PasteboardTypeFilenames
-                                         ? UriListMime
-                                         : PasteboardTypeRegistry::mimeTypeForType(type);
+                    ? UriListMime
+                    : PasteboardTypeRegistry::mimeTypeForType(type);
                 if (!formats.contains(mime))
                     formats.append(mime);
             }
@@ -64,10 +66,7 @@ public:
         return formats;
     }
 
-    bool hasFormat(const QString &mimeType) const override
-    {
-        return formats().contains(mimeType);
-    }
+    bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
 
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType) const override
@@ -153,7 +152,9 @@ QHash<QString, Pasteboard *> &namedPasteboards()
 
 } // namespace
 
-Pasteboard::Pasteboard(const QString &name, Kind kind) : m_name(name), m_kind(kind)
+Pasteboard::Pasteboard(const QString &name, Kind kind)
+    : m_name(name)
+    , m_kind(kind)
 {
     if (m_kind == Kind::Clipboard) {
         if (QClipboard *clipboard = QGuiApplication::clipboard()) {
@@ -189,8 +190,8 @@ Pasteboard *Pasteboard::pasteboardWithName(const QString &name)
 
 Pasteboard *Pasteboard::pasteboardWithUniqueName()
 {
-    return pasteboardWithName(QStringLiteral("unique-") +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return pasteboardWithName(QStringLiteral("unique-")
+                              + QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 std::unique_ptr<Pasteboard> Pasteboard::fromMimeData(const QMimeData *mimeData)

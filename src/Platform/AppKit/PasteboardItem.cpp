@@ -23,7 +23,9 @@ struct PasteboardItem::Data
     }
 };
 
-PasteboardItem::PasteboardItem() : d(std::make_shared<Data>()) {}
+PasteboardItem::PasteboardItem()
+    : d(std::make_shared<Data>())
+{ }
 
 QStringList PasteboardItem::types() const
 {

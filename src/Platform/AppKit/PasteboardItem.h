@@ -16,8 +16,8 @@ class PasteboardItem;
 
 // Writes the data of \a type into \a item (item.setData()) when a reader first asks for it. The
 // pasteboard is null when the item is read outside one. Called on the main thread.
-using PasteboardDataProvider =
-    std::function<void(Pasteboard *pasteboard, PasteboardItem &item, const QString &type)>;
+using PasteboardDataProvider
+    = std::function<void(Pasteboard *pasteboard, PasteboardItem &item, const QString &type)>;
 
 /*!
     \brief One item on a pasteboard: data under one or more types, some of them promised and

@@ -18,14 +18,14 @@ struct Registry
     Registry()
     {
         const std::pair<QString, QString> builtIn[] = {
-            {PasteboardTypeString, QStringLiteral("text/plain")},
-            {QStringLiteral("public.plain-text"), QStringLiteral("text/plain")},
-            {PasteboardTypeURL, QStringLiteral("text/uri-list")},
-            {PasteboardTypeFileURL, QStringLiteral("text/uri-list")},
-            {PasteboardTypeHTML, QStringLiteral("text/html")},
-            {PasteboardTypeRTF, QStringLiteral("text/rtf")},
-            {PasteboardTypePNG, QStringLiteral("image/png")},
-            {PasteboardTypeTIFF, QStringLiteral("image/tiff")},
+            { PasteboardTypeString, QStringLiteral("text/plain") },
+            { QStringLiteral("public.plain-text"), QStringLiteral("text/plain") },
+            { PasteboardTypeURL, QStringLiteral("text/uri-list") },
+            { PasteboardTypeFileURL, QStringLiteral("text/uri-list") },
+            { PasteboardTypeHTML, QStringLiteral("text/html") },
+            { PasteboardTypeRTF, QStringLiteral("text/rtf") },
+            { PasteboardTypePNG, QStringLiteral("image/png") },
+            { PasteboardTypeTIFF, QStringLiteral("image/tiff") },
         };
         for (const auto &[type, mime] : builtIn)
             add(type, mime);
@@ -34,7 +34,7 @@ struct Registry
     void add(const QString &type, const QString &mime)
     {
         order.removeIf([&](const auto &entry) { return entry.first == type; });
-        order.append({type, mime});
+        order.append({ type, mime });
         mimeForType.insert(type, mime);
     }
 };

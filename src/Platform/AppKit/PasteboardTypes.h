@@ -17,10 +17,10 @@ inline const QString PasteboardTypeTIFF = QStringLiteral("public.tiff");
 inline const QString PasteboardTypeFilenames = QStringLiteral("NSFilenamesPboardType");
 // The find options shared through the find pasteboard: a property list dictionary with the
 // keys below (booleans).
-inline const QString PasteboardTypeFindPanelSearchOptions =
-    QStringLiteral("com.tavrel.find-panel-search-options");
-inline const QString FindPanelCaseInsensitiveSearch =
-    QStringLiteral("NSFindPanelCaseInsensitiveSearch");
+inline const QString PasteboardTypeFindPanelSearchOptions
+    = QStringLiteral("com.tavrel.find-panel-search-options");
+inline const QString FindPanelCaseInsensitiveSearch
+    = QStringLiteral("NSFindPanelCaseInsensitiveSearch");
 inline const QString FindPanelSubstringMatch = QStringLiteral("NSFindPanelSubstringMatch");
 
 /*!

@@ -8,11 +8,11 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QTimer>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
-#include <QApplication>
 
 namespace Platform {
 
@@ -23,10 +23,10 @@ bool PopoverDelegate::popoverShouldClose(Popover &)
     return true;
 }
 
-void PopoverDelegate::popoverWillShow(Popover &) {}
-void PopoverDelegate::popoverDidShow(Popover &) {}
-void PopoverDelegate::popoverWillClose(Popover &) {}
-void PopoverDelegate::popoverDidClose(Popover &) {}
+void PopoverDelegate::popoverWillShow(Popover &) { }
+void PopoverDelegate::popoverDidShow(Popover &) { }
+void PopoverDelegate::popoverWillClose(Popover &) { }
+void PopoverDelegate::popoverDidClose(Popover &) { }
 
 namespace {
 
@@ -82,7 +82,9 @@ QRect placed(const QRect &anchor, const QSize &size, ScreenSide side)
 
 } // namespace
 
-Popover::Popover(QObject *parent) : QObject(parent) {}
+Popover::Popover(QObject *parent)
+    : QObject(parent)
+{ }
 
 Popover::~Popover()
 {
@@ -121,8 +123,8 @@ QRect Popover::frameForAnchor(const QRect &anchor, const QSize &size, ScreenSide
         const QRect other = placed(anchor, size, opposite(side));
         const bool horizontal = side == ScreenSide::Left || side == ScreenSide::Right;
         const bool fits = horizontal
-                              ? other.left() >= screen.left() && other.right() <= screen.right()
-                              : other.top() >= screen.top() && other.bottom() <= screen.bottom();
+            ? other.left() >= screen.left() && other.right() <= screen.right()
+            : other.top() >= screen.top() && other.bottom() <= screen.bottom();
         if (fits)
             frame = other;
     }
@@ -135,8 +137,7 @@ QRect Popover::frameForAnchor(const QRect &anchor, const QSize &size, ScreenSide
     return frame;
 }
 
-void Popover::showRelativeToRect(const Rect &rect, QWidget *positioningView,
-                                 RectEdge preferredEdge)
+void Popover::showRelativeToRect(const Rect &rect, QWidget *positioningView, RectEdge preferredEdge)
 {
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_PARAMETER_ASSERT(positioningView != nullptr);
@@ -178,8 +179,8 @@ void Popover::showRelativeToRect(const Rect &rect, QWidget *positioningView,
     const QSize size = contentSize().toQSizeF().toSize().expandedTo(QSize(1, 1));
     QScreen *screen = positioningView->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), size);
-    const QRect frame =
-        frameForAnchor(anchor, size, sideForEdge(preferredEdge, positioningView), available);
+    const QRect frame
+        = frameForAnchor(anchor, size, sideForEdge(preferredEdge, positioningView), available);
     m_window->setGeometry(frame);
 
     if (showing) {
@@ -237,15 +238,15 @@ bool Popover::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] { m_pressHandled = false; });
         if (isInsidePopover(watched))
             return false;
-        if (m_behavior == PopoverBehavior::Transient ||
-            (m_behavior == PopoverBehavior::Semitransient && isInPositioningWindow(watched)))
+        if (m_behavior == PopoverBehavior::Transient
+            || (m_behavior == PopoverBehavior::Semitransient && isInPositioningWindow(watched)))
             userClose();
         return false;
     }
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && m_behavior != PopoverBehavior::ApplicationDefined &&
-            isInsidePopover(watched)) {
+        if (key->key() == Qt::Key_Escape && m_behavior != PopoverBehavior::ApplicationDefined
+            && isInsidePopover(watched)) {
             userClose();
             return true;
         }
@@ -281,7 +282,7 @@ QWidget *topLevelOf(QObject *object)
 bool Popover::isInsidePopover(QObject *object) const
 {
     // Windows opened from the popover (menus, tool windows) have it up their parent chain.
-    for (QWidget *top = topLevelOf(object); top; ) {
+    for (QWidget *top = topLevelOf(object); top;) {
         if (top == m_window)
             return true;
         QWidget *owner = top->parentWidget();

@@ -26,8 +26,8 @@ enum class ScreenSide { Left, Right, Top, Bottom };
 
 inline const QString PopoverWillShowNotification = QStringLiteral("NSPopoverWillShowNotification");
 inline const QString PopoverDidShowNotification = QStringLiteral("NSPopoverDidShowNotification");
-inline const QString PopoverWillCloseNotification =
-    QStringLiteral("NSPopoverWillCloseNotification");
+inline const QString PopoverWillCloseNotification
+    = QStringLiteral("NSPopoverWillCloseNotification");
 inline const QString PopoverDidCloseNotification = QStringLiteral("NSPopoverDidCloseNotification");
 
 /*!

@@ -5,8 +5,8 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
-#include <QHash>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,7 +24,8 @@ namespace {
 class ProgressSheetWindow : public Window
 {
 public:
-    explicit ProgressSheetWindow(ProgressSheet &sheet) : m_sheet(&sheet)
+    explicit ProgressSheetWindow(ProgressSheet &sheet)
+        : m_sheet(&sheet)
     {
         setCanBecomeMainWindow(false);
         auto *grid = new QGridLayout(this);
@@ -94,7 +95,7 @@ public:
         auto *sheetWindow = new ProgressSheetWindow(sheet);
         sheetWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         sheetWindow->present(sheet);
-        m_shown.insert(&sheet, {sheetWindow, QPointer<Window>(window), std::move(done)});
+        m_shown.insert(&sheet, { sheetWindow, QPointer<Window>(window), std::move(done) });
         window->beginSheet(sheetWindow);
     }
 
@@ -130,7 +131,9 @@ ProgressSheetPresenter *g_presenter = nullptr;
 
 } // namespace
 
-ProgressSheet::ProgressSheet(QObject *parent) : QObject(parent) {}
+ProgressSheet::ProgressSheet(QObject *parent)
+    : QObject(parent)
+{ }
 
 ProgressSheet::~ProgressSheet()
 {

@@ -26,7 +26,8 @@ class ProgressSheetPresenter
 public:
     virtual ~ProgressSheetPresenter();
     virtual void beginSheet(ProgressSheet &sheet, Window *window,
-                            std::function<void(ModalResponse)> done) = 0;
+                            std::function<void(ModalResponse)> done)
+        = 0;
     virtual void update(ProgressSheet &sheet) = 0;
     virtual void endSheet(ProgressSheet &sheet, ModalResponse response) = 0;
 };

@@ -16,8 +16,8 @@ class UserInterfaceItem;
     \brief A link of the responder chain: something that may answer action messages.
 
     Action messages are named by their selector text ("newProject:", "insertNewline:"). A
-    responder answers an action when it registered a handler for it with addActionHandler(), or when a
-    subclass overrides respondsToAction() and performAction(). The sender is the object that sent
+    responder answers an action when it registered a handler for it with addActionHandler(), or when
+   a subclass overrides respondsToAction() and performAction(). The sender is the object that sent
     the action (a QAction, a control, or null).
 
         MyController::MyController()

@@ -14,8 +14,7 @@ void callSheetHandlerLater(std::function<void(ModalResponse)> handler, ModalResp
 std::function<void(ModalResponse)> deferredSheetHandler(std::function<void(ModalResponse)> handler);
 
 // The presenter a test injected, else the one made on first use of \p Default.
-template <typename Interface, typename Default>
-Interface &injectedOrDefault(Interface *injected)
+template<typename Interface, typename Default> Interface &injectedOrDefault(Interface *injected)
 {
     static Default fallback;
     return injected ? *injected : fallback;

@@ -7,9 +7,9 @@
 namespace Platform {
 
 TemplateImage::TemplateImage(const QSizeF &size, DrawingHandler handler)
-    : m_size(size), m_handler(std::move(handler))
-{
-}
+    : m_size(size)
+    , m_handler(std::move(handler))
+{ }
 
 void TemplateImage::setTemplate(bool isTemplate)
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QHash>
-#include <QSizeF>
 #include <QColor>
+#include <QHash>
 #include <QPalette>
 #include <QPixmap>
+#include <QSizeF>
 
 #include <functional>
 

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/View.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include "Platform/Foundation/Rect.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QString>
 #include <QFont>
 #include <QImage>
+#include <QString>
 
 class QLineEdit;
 class QPainter;

@@ -8,8 +8,8 @@
 #include "Platform/Foundation/Timer.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QToolBar>
 #include <QToolButton>
 

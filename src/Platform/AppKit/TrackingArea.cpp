@@ -5,10 +5,10 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 
-#include <QPointer>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>

@@ -20,8 +20,7 @@ UserInterfaceItem::~UserInterfaceItem() = default;
 
 ActionItem::ActionItem(QAction *action)
     : m_action(action)
-{
-}
+{ }
 
 QAction *ActionItem::configure(QAction *action, const QString &selector, qint64 tag)
 {

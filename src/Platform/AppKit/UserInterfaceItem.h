@@ -35,10 +35,10 @@ public:
     // The object passed as the sender of the action.
     virtual QObject *senderObject() { return nullptr; }
 
-    virtual void setEnabled(bool) {}
-    virtual void setHidden(bool) {}
-    virtual void setState(ControlState) {}
-    virtual void setTitle(const QString &) {}
+    virtual void setEnabled(bool) { }
+    virtual void setHidden(bool) { }
+    virtual void setState(ControlState) { }
+    virtual void setTitle(const QString &) { }
 };
 
 /*!

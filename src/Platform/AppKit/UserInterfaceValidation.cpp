@@ -39,8 +39,8 @@ bool UserInterfaceValidation::validate(UserInterfaceItem &item)
     Application &application = Application::shared();
     bool enabled = false;
     if (!application.isModalWindowShowing() && !item.action().isEmpty()) {
-        if (Responder *target =
-                application.targetForAction(item.action(), item.target(), item.senderObject()))
+        if (Responder *target
+            = application.targetForAction(item.action(), item.target(), item.senderObject()))
             enabled = target->validateUserInterfaceItem(item);
     }
     item.setEnabled(enabled);
@@ -66,8 +66,7 @@ void UserInterfaceValidation::watchMenu(QMenu *menu)
     connect(menu, &QMenu::aboutToShow, this, [menu] {
         const QList<QAction *> actions = menu->actions();
         for (QAction *action : actions) {
-            if (!action->isSeparator() && !action->menu()
-                && action->property("selector").isValid())
+            if (!action->isSeparator() && !action->menu() && action->property("selector").isValid())
                 validateAction(action);
         }
     });

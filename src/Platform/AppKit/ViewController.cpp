@@ -10,8 +10,7 @@ namespace Platform {
 ViewController::ViewController(const QString &nibName, QObject *parent)
     : QObject(parent)
     , m_nibName(nibName)
-{
-}
+{ }
 
 ViewController::~ViewController()
 {

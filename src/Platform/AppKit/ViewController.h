@@ -45,14 +45,14 @@ public:
     // one loadView() makes.
     virtual void setView(View *view);
 
-    virtual void viewWillMoveToWindow(Window *newWindow) {}
-    virtual void viewDidMoveToWindow() {}
+    virtual void viewWillMoveToWindow(Window *newWindow) { }
+    virtual void viewDidMoveToWindow() { }
 
 protected:
     // Builds the view: by default through Nib with nibName(); a view that is not a
     // Platform::View is refused (deleted, no view).
     virtual void loadView();
-    virtual void viewDidLoad() {}
+    virtual void viewDidLoad() { }
 
 private:
     QString m_nibName;

@@ -9,9 +9,9 @@
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/Assertions.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QApplication>
 #include <QVBoxLayout>
 
 namespace Platform {
@@ -20,8 +20,7 @@ WindowDelegate::~WindowDelegate() = default;
 
 Window::Window(QWidget *parent)
     : QWidget(parent, Qt::Window)
-{
-}
+{ }
 
 Window::~Window()
 {
@@ -277,8 +276,7 @@ void Window::endSheet(Window *sheet, ModalResponse response)
 {
     TAVREL_PARAMETER_ASSERT(sheet != nullptr);
     Window *parent = sheet->m_sheetParent;
-    TAVREL_SOFT_ASSERT_MSG(parent != nullptr, QStringLiteral("The window is not a sheet"),
-                           return);
+    TAVREL_SOFT_ASSERT_MSG(parent != nullptr, QStringLiteral("The window is not a sheet"), return );
     // A sheet stacked on the one that ends goes with it.
     if (sheet->m_attachedSheet)
         sheet->endSheet(sheet->m_attachedSheet, ModalResponseAbort);

@@ -15,8 +15,7 @@ WindowController::WindowController(Window *window, QObject *parent)
 WindowController::WindowController(const QString &windowNibName, QObject *parent)
     : QObject(parent)
     , m_windowNibName(windowNibName)
-{
-}
+{ }
 
 WindowController::~WindowController()
 {

@@ -47,10 +47,10 @@ public:
     virtual void close();
 
 protected:
-    virtual void windowWillLoad() {}
+    virtual void windowWillLoad() { }
     // Builds the window: by default through Nib with windowNibName().
     virtual void loadWindow();
-    virtual void windowDidLoad() {}
+    virtual void windowDidLoad() { }
 
 private:
     QString m_windowNibName;

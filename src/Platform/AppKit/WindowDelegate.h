@@ -16,13 +16,13 @@ public:
 
     // Asked before a user close (title-bar button, performClose()); false keeps it open.
     virtual bool windowShouldClose(Window *window) { return true; }
-    virtual void windowWillClose(Window *window) {}
+    virtual void windowWillClose(Window *window) { }
     // On the pass of the event loop after the window closed.
-    virtual void windowDidClose(Window *window) {}
-    virtual void windowDidBecomeKey(Window *window) {}
-    virtual void windowDidResignKey(Window *window) {}
-    virtual void windowDidBecomeMain(Window *window) {}
-    virtual void windowDidResignMain(Window *window) {}
+    virtual void windowDidClose(Window *window) { }
+    virtual void windowDidBecomeKey(Window *window) { }
+    virtual void windowDidResignKey(Window *window) { }
+    virtual void windowDidBecomeMain(Window *window) { }
+    virtual void windowDidResignMain(Window *window) { }
 };
 
 } // namespace Platform

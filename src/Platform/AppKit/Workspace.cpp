@@ -4,12 +4,12 @@
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/Foundation/MainThread.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QDesktopServices>
-#include <QFileIconProvider>
 
 namespace Platform {
 
@@ -72,7 +72,7 @@ bool Workspace::activateFileViewerSelectingURLs(const QList<QUrl> &urls)
     for (const QString &folder : std::as_const(folders)) {
         // A file URL: one argument, and never one that starts with "-".
         const QString argument = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
-        if (launcher().startDetached(QStringLiteral("xdg-open"), {argument}))
+        if (launcher().startDetached(QStringLiteral("xdg-open"), { argument }))
             shown = true;
         else
             qCWarning(lcPlatformAppKit) << "Unable to show the folder" << folder;
@@ -87,9 +87,9 @@ QIcon Workspace::iconForFile(const QString &path) const
     if (!info.exists())
         return provider.icon(QFileIconProvider::File);
     const QIcon icon = provider.icon(info);
-    return icon.isNull() ? provider.icon(info.isDir() ? QFileIconProvider::Folder
-                                                      : QFileIconProvider::File)
-                         : icon;
+    return icon.isNull()
+        ? provider.icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File)
+        : icon;
 }
 
 QIcon Workspace::iconForFileType(const QString &typeOrExtension) const
@@ -102,7 +102,8 @@ QIcon Workspace::iconForFileType(const QString &typeOrExtension) const
         return provider.icon(QFileIconProvider::Folder);
     const QMimeType mime = QMimeDatabase().mimeTypeForName(type.preferredMIMEType());
     if (mime.isValid()) {
-        const QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+        const QIcon icon
+            = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
         if (!icon.isNull())
             return icon;
     }

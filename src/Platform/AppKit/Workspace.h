@@ -3,10 +3,10 @@
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Error.h"
 
+#include <QIcon>
 #include <QList>
 #include <QStringList>
 #include <QUrl>
-#include <QIcon>
 
 #include <optional>
 

@@ -6,7 +6,7 @@ Coding::~Coding() = default;
 
 QStringList Coding::classHierarchyForKeyedArchiver() const
 {
-    return {classNameForKeyedArchiver(), QStringLiteral("NSObject")};
+    return { classNameForKeyedArchiver(), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<Coding> Coding::awakeAfterUsingCoder(KeyedUnarchiver &)

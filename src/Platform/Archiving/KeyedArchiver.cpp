@@ -22,7 +22,7 @@ Error invalidValueError(const QString &reason)
     return Error::make(CocoaErrorDomain, CoderInvalidValueError,
                        QStringLiteral("The data couldn’t be written because it isn’t in the "
                                       "correct format."),
-                       {{LocalizedFailureReasonErrorKey, reason}});
+                       { { LocalizedFailureReasonErrorKey, reason } });
 }
 
 QString formatReal(double value)
@@ -109,30 +109,30 @@ void KeyedArchiver::encodeMutableData(const QByteArray &data, const QString &key
 {
     QVariantMap entry;
     entry.insert(dataEntryKey, data);
-    entry.insert(classKey, QVariant::fromValue(classReference(
-                               QStringLiteral("NSMutableData"),
-                               {QStringLiteral("NSMutableData"), QStringLiteral("NSData"),
-                                QStringLiteral("NSObject")})));
+    entry.insert(classKey,
+                 QVariant::fromValue(
+                     classReference(QStringLiteral("NSMutableData"),
+                                    { QStringLiteral("NSMutableData"), QStringLiteral("NSData"),
+                                      QStringLiteral("NSObject") })));
     setEntry(key, QVariant::fromValue(appendObject(entry)));
 }
 
 PropertyListUID KeyedArchiver::appendObject(const QVariant &entry)
 {
     m_objects.append(entry);
-    return {quint64(m_objects.size() - 1)};
+    return { quint64(m_objects.size() - 1) };
 }
 
 PropertyListUID KeyedArchiver::classReference(const QString &className)
 {
-    return classReference(className, {className, QStringLiteral("NSObject")});
+    return classReference(className, { className, QStringLiteral("NSObject") });
 }
 
-PropertyListUID KeyedArchiver::classReference(const QString &className,
-                                              const QStringList &classes)
+PropertyListUID KeyedArchiver::classReference(const QString &className, const QStringList &classes)
 {
     const auto found = m_classes.constFind(className);
     if (found != m_classes.constEnd())
-        return {*found};
+        return { *found };
     QVariantMap entry;
     entry.insert(classNameKey, className);
     entry.insert(classesKey, classes);
@@ -149,7 +149,7 @@ PropertyListUID KeyedArchiver::encodeCollection(const QString &className,
     for (const QVariant &element : objects) {
         if (!element.isValid()) {
             failWithError(invalidValueError(QStringLiteral("A collection cannot hold nil.")));
-            return {0};
+            return { 0 };
         }
         references.append(QVariant::fromValue(encodeValue(element)));
     }
@@ -162,15 +162,19 @@ PropertyListUID KeyedArchiver::encodeCollection(const QString &className,
 PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
 {
     if (!m_error.isNull() || !object.isValid())
-        return {0};
+        return { 0 };
     if (m_depth >= maximumEncodingDepth) {
         failWithError(invalidValueError(QStringLiteral("The object graph is nested too deeply.")));
-        return {0};
+        return { 0 };
     }
     struct DepthGuard
     {
         int &depth;
-        explicit DepthGuard(int &d) : depth(d) { ++depth; }
+        explicit DepthGuard(int &d)
+            : depth(d)
+        {
+            ++depth;
+        }
         ~DepthGuard() { --depth; }
     } guard(m_depth);
 
@@ -178,16 +182,16 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
     if (type == qMetaTypeId<CodingPtr>()) {
         const CodingPtr coded = object.value<CodingPtr>();
         if (!coded)
-            return {0};
+            return { 0 };
         const auto found = m_coded.constFind(coded.get());
         if (found != m_coded.constEnd())
-            return {*found};
+            return { *found };
         if (m_requiresSecureCoding && !coded->supportsSecureCoding()) {
             failWithError(invalidValueError(
                 QStringLiteral("This coder requires that objects conform to secure coding; "
                                "class “%1” does not.")
                     .arg(coded->classNameForKeyedArchiver())));
-            return {0};
+            return { 0 };
         }
         // The slot is taken before the object writes itself, so that cycles back to it become
         // references to this slot.
@@ -213,7 +217,7 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         const QString text = object.toString();
         const auto found = m_strings.constFind(text);
         if (found != m_strings.constEnd())
-            return {*found};
+            return { *found };
         const PropertyListUID uid = appendObject(text);
         m_strings.insert(text, uid.value);
         return uid;
@@ -236,7 +240,7 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         const QDateTime date = object.toDateTime();
         if (!date.isValid()) {
             failWithError(invalidValueError(QStringLiteral("An invalid date cannot be archived.")));
-            return {0};
+            return { 0 };
         }
         QVariantMap entry;
         entry.insert(timeEntryKey, PropertyListCodec::toReferenceSeconds(date));
@@ -254,7 +258,7 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (!it->isValid()) {
                 failWithError(invalidValueError(QStringLiteral("A dictionary cannot hold nil.")));
-                return {0};
+                return { 0 };
             }
             keys.append(QVariant::fromValue(encodeValue(it.key())));
             values.append(QVariant::fromValue(encodeValue(it.value())));
@@ -273,9 +277,9 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
     }
     case QMetaType::QUrl: {
         QVariantMap entry;
-        entry.insert(urlBaseKey, QVariant::fromValue(PropertyListUID{0}));
-        entry.insert(urlRelativeKey, QVariant::fromValue(encodeValue(
-                                         object.toUrl().toString(QUrl::FullyEncoded))));
+        entry.insert(urlBaseKey, QVariant::fromValue(PropertyListUID { 0 }));
+        entry.insert(urlRelativeKey,
+                     QVariant::fromValue(encodeValue(object.toUrl().toString(QUrl::FullyEncoded))));
         entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSURL"))));
         return appendObject(entry);
     }
@@ -289,8 +293,9 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         QVariantMap entry;
         entry.insert(specialKey, specialRange);
         // Both parts are archived as unsigned numbers.
-        entry.insert(rangeLocationKey,
-                     QVariant::fromValue(encodeValue(QVariant::fromValue(quint64(range.location)))));
+        entry.insert(
+            rangeLocationKey,
+            QVariant::fromValue(encodeValue(QVariant::fromValue(quint64(range.location)))));
         entry.insert(rangeLengthKey,
                      QVariant::fromValue(encodeValue(QVariant::fromValue(quint64(range.length)))));
         entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"))));
@@ -300,17 +305,17 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
         const Rect rect = object.value<BoxedRect>().rect;
         QVariantMap entry;
         entry.insert(specialKey, specialRect);
-        entry.insert(rectKey, QStringLiteral("{{%1, %2}, {%3, %4}}")
-                                  .arg(formatReal(rect.origin.x), formatReal(rect.origin.y),
-                                       formatReal(rect.size.width),
-                                       formatReal(rect.size.height)));
+        entry.insert(rectKey,
+                     QStringLiteral("{{%1, %2}, {%3, %4}}")
+                         .arg(formatReal(rect.origin.x), formatReal(rect.origin.y),
+                              formatReal(rect.size.width), formatReal(rect.size.height)));
         entry.insert(classKey, QVariant::fromValue(classReference(QStringLiteral("NSValue"))));
         return appendObject(entry);
     }
     failWithError(invalidValueError(
         QStringLiteral("A value of type “%1” cannot be archived.")
             .arg(QString::fromLatin1(object.typeName() ? object.typeName() : "unknown"))));
-    return {0};
+    return { 0 };
 }
 
 QVariant KeyedArchiver::propertyList(Error *error)
@@ -336,10 +341,11 @@ QByteArray KeyedArchiver::encodedData(Error *error, PropertyList::Format format)
     Error writeError;
     const QByteArray data = PropertyList::toData(archive, format, &writeError);
     if (data.isEmpty()) {
-        qCWarning(lcPlatformArchiving) << "Writing a keyed archive failed:"
-                                       << writeError.debugDescription();
-        setError(error, invalidValueError(writeError.localizedFailureReason())
-                            .withUnderlyingError(writeError));
+        qCWarning(lcPlatformArchiving)
+            << "Writing a keyed archive failed:" << writeError.debugDescription();
+        setError(
+            error,
+            invalidValueError(writeError.localizedFailureReason()).withUnderlyingError(writeError));
     }
     return data;
 }

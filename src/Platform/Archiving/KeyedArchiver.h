@@ -84,8 +84,8 @@ public:
     Error error() const { return m_error; }
 
     // The finished archive. Encoding may not go on afterwards.
-    [[nodiscard]] QByteArray encodedData(Error *error = nullptr,
-                                         PropertyList::Format format = PropertyList::Format::Binary);
+    [[nodiscard]] QByteArray
+    encodedData(Error *error = nullptr, PropertyList::Format format = PropertyList::Format::Binary);
     // The finished archive as a property-list value (the dictionary with "$top" and "$objects").
     [[nodiscard]] QVariant propertyList(Error *error = nullptr);
 

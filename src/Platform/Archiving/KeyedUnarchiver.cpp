@@ -37,24 +37,24 @@ ClassRegistry &registry()
 // The value classes decoded here, each with the allowed-class name that admits it.
 const QHash<QString, QString> &valueClasses()
 {
-    static const QHash<QString, QString> classes{
-        {QStringLiteral("NSArray"), QStringLiteral("NSArray")},
-        {QStringLiteral("NSMutableArray"), QStringLiteral("NSArray")},
-        {QStringLiteral("NSOrderedSet"), QStringLiteral("NSOrderedSet")},
-        {QStringLiteral("NSMutableOrderedSet"), QStringLiteral("NSOrderedSet")},
-        {QStringLiteral("NSSet"), QStringLiteral("NSSet")},
-        {QStringLiteral("NSMutableSet"), QStringLiteral("NSSet")},
-        {QStringLiteral("NSDictionary"), QStringLiteral("NSDictionary")},
-        {QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary")},
-        {QStringLiteral("NSString"), QStringLiteral("NSString")},
-        {QStringLiteral("NSMutableString"), QStringLiteral("NSString")},
-        {QStringLiteral("NSData"), QStringLiteral("NSData")},
-        {QStringLiteral("NSMutableData"), QStringLiteral("NSData")},
-        {QStringLiteral("NSDate"), QStringLiteral("NSDate")},
-        {QStringLiteral("NSNull"), QStringLiteral("NSNull")},
-        {QStringLiteral("NSUUID"), QStringLiteral("NSUUID")},
-        {QStringLiteral("NSURL"), QStringLiteral("NSURL")},
-        {QStringLiteral("NSValue"), QStringLiteral("NSValue")},
+    static const QHash<QString, QString> classes {
+        { QStringLiteral("NSArray"), QStringLiteral("NSArray") },
+        { QStringLiteral("NSMutableArray"), QStringLiteral("NSArray") },
+        { QStringLiteral("NSOrderedSet"), QStringLiteral("NSOrderedSet") },
+        { QStringLiteral("NSMutableOrderedSet"), QStringLiteral("NSOrderedSet") },
+        { QStringLiteral("NSSet"), QStringLiteral("NSSet") },
+        { QStringLiteral("NSMutableSet"), QStringLiteral("NSSet") },
+        { QStringLiteral("NSDictionary"), QStringLiteral("NSDictionary") },
+        { QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDictionary") },
+        { QStringLiteral("NSString"), QStringLiteral("NSString") },
+        { QStringLiteral("NSMutableString"), QStringLiteral("NSString") },
+        { QStringLiteral("NSData"), QStringLiteral("NSData") },
+        { QStringLiteral("NSMutableData"), QStringLiteral("NSData") },
+        { QStringLiteral("NSDate"), QStringLiteral("NSDate") },
+        { QStringLiteral("NSNull"), QStringLiteral("NSNull") },
+        { QStringLiteral("NSUUID"), QStringLiteral("NSUUID") },
+        { QStringLiteral("NSURL"), QStringLiteral("NSURL") },
+        { QStringLiteral("NSValue"), QStringLiteral("NSValue") },
     };
     return classes;
 }
@@ -71,7 +71,7 @@ Error coderError(qint64 code, const QString &reason)
                            ? QStringLiteral("The data couldn’t be read because it is missing.")
                            : QStringLiteral("The data couldn’t be read because it isn’t in the "
                                             "correct format."),
-                       {{LocalizedFailureReasonErrorKey, reason}});
+                       { { LocalizedFailureReasonErrorKey, reason } });
 }
 
 // "{{x, y}, {w, h}}" as the platform writes rectangles.
@@ -101,9 +101,9 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
     Error parseError;
     const QVariant archive = PropertyList::fromData(data, nullptr, &parseError);
     if (!archive.isValid()) {
-        failWithError(coderError(CoderReadCorruptError,
-                                 QStringLiteral("The data is not a property list."))
-                          .withUnderlyingError(parseError));
+        failWithError(
+            coderError(CoderReadCorruptError, QStringLiteral("The data is not a property list."))
+                .withUnderlyingError(parseError));
         m_current.emplace_back();
         return;
     }
@@ -150,11 +150,13 @@ QVariant KeyedUnarchiver::unarchivedObject(const QByteArray &data, bool requires
 
 QStringList KeyedUnarchiver::standardValueClassNames()
 {
-    return {QStringLiteral("NSArray"), QStringLiteral("NSDictionary"), QStringLiteral("NSSet"),
-            QStringLiteral("NSOrderedSet"), QStringLiteral("NSString"), QStringLiteral("NSNumber"),
-            QStringLiteral("NSValue"), QStringLiteral("NSDate"), QStringLiteral("NSData"),
-            QStringLiteral("NSNull"), QStringLiteral("NSURL"), QStringLiteral("NSUUID"),
-            QStringLiteral("NSError"), QStringLiteral("NSTimeZone")};
+    return { QStringLiteral("NSArray"),  QStringLiteral("NSDictionary"),
+             QStringLiteral("NSSet"),    QStringLiteral("NSOrderedSet"),
+             QStringLiteral("NSString"), QStringLiteral("NSNumber"),
+             QStringLiteral("NSValue"),  QStringLiteral("NSDate"),
+             QStringLiteral("NSData"),   QStringLiteral("NSNull"),
+             QStringLiteral("NSURL"),    QStringLiteral("NSUUID"),
+             QStringLiteral("NSError"),  QStringLiteral("NSTimeZone") };
 }
 
 void KeyedUnarchiver::registerClass(const QString &className, const QStringList &baseClassNames,
@@ -265,7 +267,7 @@ QVariant KeyedUnarchiver::decodeObjectOfClassesForKey(const QStringList &classNa
     if (result.isValid() && m_requiresSecureCoding && index < quint64(m_objects.size())) {
         // The object itself must be one of the named classes, not merely allowed in the graph.
         const QString className = m_classNames[size_t(index)];
-        QStringList admitting{className, valueClasses().value(className)};
+        QStringList admitting { className, valueClasses().value(className) };
         {
             ClassRegistry &classes = registry();
             QReadLocker locker(&classes.lock);
@@ -453,7 +455,7 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
         if (!references(objectsEntryKey, objects))
             return {};
         if (base == u"NSSet")
-            return QVariant::fromValue(ArchivedSet{objects});
+            return QVariant::fromValue(ArchivedSet { objects });
         return objects;
     }
     if (base == u"NSDictionary") {
@@ -561,8 +563,8 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
         return {};
     }
     if (special.toLongLong() == specialRange) {
-        qint64 parts[2] = {0, 0};
-        const QString keys[2] = {rangeLocationKey, rangeLengthKey};
+        qint64 parts[2] = { 0, 0 };
+        const QString keys[2] = { rangeLocationKey, rangeLengthKey };
         for (int i = 0; i < 2; ++i) {
             QVariant number = entry.value(keys[i]);
             if (isUID(number))
@@ -578,15 +580,15 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
             // Positions are signed 64-bit: a negative part, or one above the largest signed value,
             // is no range.
             const bool fits = number.typeId() == QMetaType::LongLong
-                                  ? number.toLongLong() >= 0
-                                  : number.toULongLong() <= quint64(NotFound);
+                ? number.toLongLong() >= 0
+                : number.toULongLong() <= quint64(NotFound);
             if (!fits) {
                 fail(QStringLiteral("A range holds a value outside the range of positions."));
                 return {};
             }
             parts[i] = number.toLongLong();
         }
-        return QVariant::fromValue(BoxedRange{Range(parts[0], parts[1])});
+        return QVariant::fromValue(BoxedRange { Range(parts[0], parts[1]) });
     }
     if (special.toLongLong() == specialRect) {
         const QVariant text = entry.value(rectKey);
@@ -597,7 +599,7 @@ QVariant KeyedUnarchiver::decodeValueClass(const QString &className, const QVari
             fail(QStringLiteral("A rectangle value is malformed."));
             return {};
         }
-        return QVariant::fromValue(BoxedRect{rect});
+        return QVariant::fromValue(BoxedRect { rect });
     }
     fail(QStringLiteral("Value objects of kind %1 are not supported.").arg(special.toLongLong()));
     return {};
@@ -641,7 +643,8 @@ qint64 KeyedUnarchiver::decodeInt64ForKey(const QString &key)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double real = value->toDouble();
-        if (!std::isfinite(real) || real >= 9.2233720368547758e18 || real < -9.2233720368547758e18) {
+        if (!std::isfinite(real) || real >= 9.2233720368547758e18
+            || real < -9.2233720368547758e18) {
             fail(QStringLiteral("The value for key “%1” is too large for a 64-bit integer.")
                      .arg(key));
             return 0;

@@ -116,9 +116,9 @@ private:
     std::vector<std::optional<QVariant>> m_decoded;
     std::vector<quint8> m_inProgress;
     std::vector<QSet<QString>> m_allowed; // allowed class names, innermost scope last
-    std::vector<QString> m_classNames;    // per object, once known
-    std::vector<quint64> m_expanded;      // per decoded object: its size with shared parts repeated
-    std::vector<quint64> m_counting;      // expanded sizes of the objects being decoded
+    std::vector<QString> m_classNames; // per object, once known
+    std::vector<quint64> m_expanded; // per decoded object: its size with shared parts repeated
+    std::vector<quint64> m_counting; // expanded sizes of the objects being decoded
     bool m_requiresSecureCoding = false;
     int m_depth = 0;
     Error m_error;

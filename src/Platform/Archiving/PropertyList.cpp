@@ -41,7 +41,7 @@ Kind kindOf(const QVariant &value)
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         return value.toULongLong() > quint64(std::numeric_limits<qint64>::max()) ? Kind::Unsigned
-                                                                                  : Kind::Integer;
+                                                                                 : Kind::Integer;
     case QMetaType::Double:
         return Kind::Real;
     case QMetaType::Float:
@@ -85,7 +85,7 @@ Error corruptError(const QString &reason)
     return Error::make(CocoaErrorDomain, PropertyListReadCorruptError,
                        QStringLiteral("The data couldn’t be read because it isn’t in the correct "
                                       "format."),
-                       {{LocalizedFailureReasonErrorKey, reason}});
+                       { { LocalizedFailureReasonErrorKey, reason } });
 }
 
 Error invalidError(const QString &reason)
@@ -93,7 +93,7 @@ Error invalidError(const QString &reason)
     return Error::make(CocoaErrorDomain, PropertyListWriteInvalidError,
                        QStringLiteral("The data couldn’t be written because it isn’t in the "
                                       "correct format."),
-                       {{LocalizedFailureReasonErrorKey, reason}});
+                       { { LocalizedFailureReasonErrorKey, reason } });
 }
 
 bool isWritableDate(const QDateTime &dateTime)
@@ -107,7 +107,7 @@ bool isWritableDate(const QDateTime &dateTime)
 double toReferenceSeconds(const QDateTime &dateTime)
 {
     return double(dateTime.toMSecsSinceEpoch()) / 1000.0
-           - double(PropertyList::referenceDateOffsetSeconds);
+        - double(PropertyList::referenceDateOffsetSeconds);
 }
 
 QDateTime fromReferenceSeconds(double seconds)
@@ -116,8 +116,7 @@ QDateTime fromReferenceSeconds(double seconds)
     if (!std::isfinite(seconds) || std::fabs(seconds) > 3.2e11)
         return {};
     const double msecs = (seconds + double(PropertyList::referenceDateOffsetSeconds)) * 1000.0;
-    const QDateTime result =
-        QDateTime::fromMSecsSinceEpoch(qint64(std::llround(msecs)), Qt::UTC);
+    const QDateTime result = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(msecs)), Qt::UTC);
     return isWritableDate(result) ? result : QDateTime();
 }
 
@@ -131,8 +130,9 @@ namespace {
 qsizetype firstSignificantByte(const QByteArray &data)
 {
     qsizetype index = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (index < data.size() && (data[index] == ' ' || data[index] == '\t'
-                                   || data[index] == '\n' || data[index] == '\r'))
+    while (index < data.size()
+           && (data[index] == ' ' || data[index] == '\t' || data[index] == '\n'
+               || data[index] == '\r'))
         ++index;
     return index;
 }
@@ -159,8 +159,9 @@ QVariant PropertyList::fromData(const QByteArray &data, Format *format, Error *e
         if (format)
             *format = Format::Binary;
         if (!data.startsWith("bplist00")) {
-            setError(error, corruptError(QStringLiteral("Unsupported binary property list "
-                                                        "version.")));
+            setError(error,
+                     corruptError(QStringLiteral("Unsupported binary property list "
+                                                 "version.")));
             return {};
         }
         return readBinary(data, error);
@@ -201,8 +202,9 @@ QByteArray PropertyList::toData(const QVariant &value, Format format, Error *err
     case Format::OpenStep:
         break;
     }
-    setError(error, invalidError(QStringLiteral("Old-style (OpenStep) text property lists cannot "
-                                                "be written.")));
+    setError(error,
+             invalidError(QStringLiteral("Old-style (OpenStep) text property lists cannot "
+                                         "be written.")));
     return {};
 }
 
@@ -220,17 +222,19 @@ QVariant PropertyList::readFromFile(const QString &path, Format *format, Error *
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const bool missing = !QFileInfo::exists(path);
-        setError(error, Error::make(CocoaErrorDomain,
-                                    missing ? FileReadNoSuchFileError : FileReadUnknownError,
-                                    QStringLiteral("The file “%1” couldn’t be opened.")
-                                        .arg(QFileInfo(path).fileName()),
-                                    {{FilePathErrorKey, path}}));
+        setError(
+            error,
+            Error::make(
+                CocoaErrorDomain, missing ? FileReadNoSuchFileError : FileReadUnknownError,
+                QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()),
+                { { FilePathErrorKey, path } }));
         return {};
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        setError(error, Error::make(CocoaErrorDomain, FileReadUnknownError,
-                                    file.errorString(), {{FilePathErrorKey, path}}));
+        setError(error,
+                 Error::make(CocoaErrorDomain, FileReadUnknownError, file.errorString(),
+                             { { FilePathErrorKey, path } }));
         return {};
     }
     Error parseError;

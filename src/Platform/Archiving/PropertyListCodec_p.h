@@ -10,7 +10,20 @@
 
 namespace Platform::PropertyListCodec {
 
-enum class Kind { Invalid, Dict, Array, String, Date, Data, Integer, Unsigned, Real, Float, Bool, UID };
+enum class Kind {
+    Invalid,
+    Dict,
+    Array,
+    String,
+    Date,
+    Data,
+    Integer,
+    Unsigned,
+    Real,
+    Float,
+    Bool,
+    UID
+};
 
 // The kind of a value to be written; Invalid for values outside the model.
 Kind kindOf(const QVariant &value);

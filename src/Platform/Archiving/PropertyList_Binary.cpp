@@ -35,9 +35,9 @@ class BinaryReader
 {
 public:
     explicit BinaryReader(const QByteArray &data)
-        : m_bytes(reinterpret_cast<const uchar *>(data.constData())), m_size(data.size())
-    {
-    }
+        : m_bytes(reinterpret_cast<const uchar *>(data.constData()))
+        , m_size(data.size())
+    { }
 
     QVariant read(Error *error)
     {
@@ -143,8 +143,8 @@ private:
             fail(QStringLiteral("The binary property list is nested too deeply."));
             return {};
         }
-        const quint64 offset =
-            readUnsigned(m_bytes + m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
+        const quint64 offset
+            = readUnsigned(m_bytes + m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
         if (offset < quint64(headerSize) || offset >= m_tableOffset) {
             fail(QStringLiteral("The binary property list has an object offset out of range."));
             return {};
@@ -191,8 +191,9 @@ private:
                 const quint64 high = readUnsigned(content, 8);
                 const quint64 low = readUnsigned(content + 8, 8);
                 if (high == 0)
-                    return low > quint64(std::numeric_limits<qint64>::max()) ? QVariant(low)
-                                                                             : QVariant(qint64(low));
+                    return low > quint64(std::numeric_limits<qint64>::max())
+                        ? QVariant(low)
+                        : QVariant(qint64(low));
                 if (high == ~quint64(0) && qint64(low) < 0)
                     return QVariant(qint64(low));
                 fail(QStringLiteral("The binary property list holds an integer beyond 64 "
@@ -251,7 +252,7 @@ private:
         case 0x8:
             if (info > 7 || quint64(info) + 1 > available)
                 break;
-            return QVariant::fromValue(PropertyListUID{readUnsigned(content, info + 1)});
+            return QVariant::fromValue(PropertyListUID { readUnsigned(content, info + 1) });
         case 0xA:
         case 0xC: {
             quint64 count = 0;
@@ -356,7 +357,7 @@ private:
     struct Object
     {
         Kind kind = Kind::Invalid;
-        QVariant value;                // scalars
+        QVariant value; // scalars
         std::vector<quint64> children; // array elements, or dictionary keys then values
     };
 
@@ -408,7 +409,7 @@ private:
                 return *found;
         }
         const quint64 index = quint64(m_objects.size());
-        m_objects.push_back({kind, {}, {}});
+        m_objects.push_back({ kind, {}, {} });
         switch (kind) {
         case Kind::Invalid:
             fail(QStringLiteral("A value of type “%1” cannot be stored in a property list.")

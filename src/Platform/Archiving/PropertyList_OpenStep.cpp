@@ -14,7 +14,7 @@ namespace {
 bool isBareCharacter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-           || c == u'_' || c == u'$' || c == u'/' || c == u':' || c == u'.' || c == u'-';
+        || c == u'_' || c == u'$' || c == u'/' || c == u':' || c == u'.' || c == u'-';
 }
 
 int hexValue(char16_t c)
@@ -33,16 +33,16 @@ class OpenStepReader
 public:
     explicit OpenStepReader(const QByteArray &data)
         : m_text(QString::fromUtf8(data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data))
-    {
-    }
+    { }
 
     QVariant read(Error *error)
     {
         QVariant value = parseTop();
         if (!value.isValid()) {
-            setError(error, corruptError(QStringLiteral("%1 (old-style property list, offset %2)")
-                                             .arg(m_failure)
-                                             .arg(m_at)));
+            setError(error,
+                     corruptError(QStringLiteral("%1 (old-style property list, offset %2)")
+                                      .arg(m_failure)
+                                      .arg(m_at)));
             return {};
         }
         return value;
@@ -236,13 +236,27 @@ private:
             const char16_t e = peek();
             ++m_at;
             switch (e) {
-            case u'a': out += QChar(0x07); break;
-            case u'b': out += QChar(0x08); break;
-            case u'f': out += QChar(0x0C); break;
-            case u'n': out += QChar(0x0A); break;
-            case u'r': out += QChar(0x0D); break;
-            case u't': out += QChar(0x09); break;
-            case u'v': out += QChar(0x0B); break;
+            case u'a':
+                out += QChar(0x07);
+                break;
+            case u'b':
+                out += QChar(0x08);
+                break;
+            case u'f':
+                out += QChar(0x0C);
+                break;
+            case u'n':
+                out += QChar(0x0A);
+                break;
+            case u'r':
+                out += QChar(0x0D);
+                break;
+            case u't':
+                out += QChar(0x09);
+                break;
+            case u'v':
+                out += QChar(0x0B);
+                break;
             case u'U': {
                 char16_t value = 0;
                 int digits = 0;
@@ -256,7 +270,8 @@ private:
             default:
                 if (e >= u'0' && e <= u'7') {
                     int value = e - u'0';
-                    for (int digits = 1; digits < 3 && peek() >= u'0' && peek() <= u'7'; ++digits, ++m_at)
+                    for (int digits = 1; digits < 3 && peek() >= u'0' && peek() <= u'7';
+                         ++digits, ++m_at)
                         value = value * 8 + (peek() - u'0');
                     out += QChar(char16_t(value & 0xFF));
                 } else {

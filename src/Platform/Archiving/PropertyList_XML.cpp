@@ -152,8 +152,8 @@ private:
         case Kind::UID:
             line(depth, QStringLiteral("<dict>"));
             line(depth + 1, u"<key>" + uidKey + u"</key>");
-            line(depth + 1, u"<integer>" + QString::number(v.value<PropertyListUID>().value)
-                                + u"</integer>");
+            line(depth + 1,
+                 u"<integer>" + QString::number(v.value<PropertyListUID>().value) + u"</integer>");
             line(depth, QStringLiteral("</dict>"));
             return true;
         case Kind::Array: {
@@ -195,7 +195,9 @@ private:
 class XMLReader
 {
 public:
-    explicit XMLReader(const QByteArray &data) : m_xml(data) {}
+    explicit XMLReader(const QByteArray &data)
+        : m_xml(data)
+    { }
 
     QVariant read(Error *error)
     {
@@ -339,8 +341,8 @@ private:
         // data
         QByteArray base64 = text.toLatin1();
         base64.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
-        const auto decoded =
-            QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return fail(QStringLiteral("A data element is not valid base64."));
         return deliver(decoded.decoded);
@@ -396,7 +398,7 @@ private:
         if (frame.map.size() == 1 && frame.map.contains(uidKey)) {
             const QVariant uid = frame.map.value(uidKey);
             if (uid.typeId() == QMetaType::LongLong && uid.toLongLong() >= 0)
-                return deliver(QVariant::fromValue(PropertyListUID{quint64(uid.toLongLong())}));
+                return deliver(QVariant::fromValue(PropertyListUID { quint64(uid.toLongLong()) }));
         }
         return deliver(frame.map);
     }

@@ -99,7 +99,9 @@ qint64 clampedInteger(double value)
 
 struct UserDefaults::Private
 {
-    explicit Private(const QString &path) : settings(path, QSettings::IniFormat) {}
+    explicit Private(const QString &path)
+        : settings(path, QSettings::IniFormat)
+    { }
 
     mutable QMutex mutex;
     QSettings settings;
@@ -111,15 +113,15 @@ struct UserDefaults::Private
         if (!stored.isValid())
             return {};
         if (stored.typeId() != QMetaType::QByteArray) {
-            qCWarning(lcPlatformArchiving) << "Ignoring the user default" << key
-                                           << "which was not stored by this class";
+            qCWarning(lcPlatformArchiving)
+                << "Ignoring the user default" << key << "which was not stored by this class";
             return {};
         }
         Error error;
         const QVariant value = PropertyList::fromData(stored.toByteArray(), nullptr, &error);
         if (!value.isValid())
-            qCWarning(lcPlatformArchiving) << "Ignoring the unreadable user default" << key << ":"
-                                           << error.debugDescription();
+            qCWarning(lcPlatformArchiving)
+                << "Ignoring the unreadable user default" << key << ":" << error.debugDescription();
         return value;
     }
 
@@ -140,10 +142,12 @@ UserDefaults &UserDefaults::standardUserDefaults()
 QString UserDefaults::standardFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
-           + QCoreApplication::applicationName() + u".ini";
+        + QCoreApplication::applicationName() + u".ini";
 }
 
-UserDefaults::UserDefaults(const QString &filePath) : d(std::make_unique<Private>(filePath)) {}
+UserDefaults::UserDefaults(const QString &filePath)
+    : d(std::make_unique<Private>(filePath))
+{ }
 
 UserDefaults::~UserDefaults() = default;
 
@@ -260,8 +264,8 @@ bool UserDefaults::setObject(const QVariant &value, const QString &key)
     Error error;
     const QByteArray encoded = PropertyList::toData(value, PropertyList::Format::Binary, &error);
     if (encoded.isEmpty()) {
-        qCWarning(lcPlatformArchiving) << "Refusing to set the user default" << key << ":"
-                                       << error.debugDescription();
+        qCWarning(lcPlatformArchiving)
+            << "Refusing to set the user default" << key << ":" << error.debugDescription();
         return false;
     }
     QMutexLocker locker(&d->mutex);
@@ -314,8 +318,8 @@ bool UserDefaults::synchronize()
     }
     d->settings.sync();
     if (d->settings.status() != QSettings::NoError) {
-        qCWarning(lcPlatformArchiving) << "Synchronising the user defaults in"
-                                       << d->settings.fileName() << "failed";
+        qCWarning(lcPlatformArchiving)
+            << "Synchronising the user defaults in" << d->settings.fileName() << "failed";
         return false;
     }
     return true;

@@ -27,7 +27,8 @@ bool exchange(const QString &a, const QString &b, int *errnoOut)
         return false;
     }
     if (::renameat2(AT_FDCWD, encode(a).constData(), AT_FDCWD, encode(b).constData(),
-                    RENAME_EXCHANGE) == 0)
+                    RENAME_EXCHANGE)
+        == 0)
         return true;
     *errnoOut = errno;
     return false;
@@ -111,8 +112,8 @@ std::optional<QString> itemReplacementDirectory(const QString &itemPath, Error *
     return QFile::decodeName(templ);
 }
 
-bool replaceItem(const QString &originalPath, const QString &newItemPath,
-                 const QString &backupName, QString *resultingPath, Error *error)
+bool replaceItem(const QString &originalPath, const QString &newItemPath, const QString &backupName,
+                 QString *resultingPath, Error *error)
 {
     const QString original = QDir::cleanPath(originalPath);
     const QString newItem = QDir::cleanPath(newItemPath);
@@ -187,9 +188,10 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, E
     if (done)
         done = replaceItem(destination, copy, {}, &result, &stepError);
     if (done)
-        TAVREL_ASSERT(result == destination,
-                      QStringLiteral("URL unexpectedly changed during replacement from:\n%1\nto:\n%2")
-                          .arg(destination, result));
+        TAVREL_ASSERT(
+            result == destination,
+            QStringLiteral("URL unexpectedly changed during replacement from:\n%1\nto:\n%2")
+                .arg(destination, result));
 
     Error removeError;
     if (const int fault = injectedFault(FaultStep::RemoveReplacementFolder, *folder))

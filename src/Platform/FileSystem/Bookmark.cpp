@@ -11,7 +11,7 @@ namespace Platform {
 
 namespace {
 
-constexpr char Magic[8] = {'T', 'V', 'R', 'L', 'B', 'K', 'M', 'K'};
+constexpr char Magic[8] = { 'T', 'V', 'R', 'L', 'B', 'K', 'M', 'K' };
 constexpr quint16 Version = 1;
 // A path longer than this is not a path this system can have made (PATH_MAX is 4096).
 constexpr quint32 MaxPathBytes = 65536;
@@ -27,16 +27,14 @@ Error corruptError()
                                       "damaged or was not made by Tavrel."));
 }
 
-template <typename T>
-void put(QByteArray &out, T value)
+template<typename T> void put(QByteArray &out, T value)
 {
     char bytes[sizeof(T)];
     qToLittleEndian(value, bytes);
     out.append(bytes, qsizetype(sizeof(T)));
 }
 
-template <typename T>
-T get(const char *at)
+template<typename T> T get(const char *at)
 {
     return qFromLittleEndian<T>(at);
 }
@@ -52,12 +50,12 @@ struct Identity
 
 std::optional<Identity> identityOf(const QString &path, bool followLinks, Error *error = nullptr)
 {
-    const std::optional<FileSystem::FileAttributes> attrs =
-        FileSystem::attributes(followLinks ? FileSystem::resolvingSymlinks(path) : path, error);
+    const std::optional<FileSystem::FileAttributes> attrs
+        = FileSystem::attributes(followLinks ? FileSystem::resolvingSymlinks(path) : path, error);
     if (!attrs)
         return std::nullopt;
-    return Identity{attrs->device, attrs->inode, attrs->size, attrs->modificationTimeNs,
-                    attrs->creationTimeNs};
+    return Identity { attrs->device, attrs->inode, attrs->size, attrs->modificationTimeNs,
+                      attrs->creationTimeNs };
 }
 
 // The same file: device and inode equal, and, where both birth times are known, the same birth
@@ -159,9 +157,9 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(Error *error) const
     const std::optional<Identity> atPath = identityOf(m_path, true);
     if (atPath) {
         if (sameFile(*atPath, m_device, m_inode, m_birthTimeNs))
-            return Resolution{m_path, false};
+            return Resolution { m_path, false };
         if (atPath->size == m_size && atPath->modificationTimeNs == m_modificationTimeNs)
-            return Resolution{m_path, true};
+            return Resolution { m_path, true };
     }
     // Renamed within its folder?
     const QString folder = FileSystem::Detail::parentPath(m_path);
@@ -170,11 +168,11 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(Error *error) const
             const QString candidate = folder + u'/' + name;
             const std::optional<Identity> found = identityOf(candidate, false);
             if (found && sameFile(*found, m_device, m_inode, m_birthTimeNs))
-                return Resolution{candidate, true};
+                return Resolution { candidate, true };
         }
     }
     if (atPath)
-        return Resolution{m_path, true};
+        return Resolution { m_path, true };
     FileSystem::Detail::fail(ENOENT, m_path, FileSystem::Access::Read, error);
     return std::nullopt;
 }

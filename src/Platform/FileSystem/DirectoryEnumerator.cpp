@@ -15,16 +15,16 @@ class Walker
 {
 public:
     Walker(EnumerationOptions options, const EnumerationErrorHandler &handler)
-        : m_options(options), m_handler(handler)
-    {
-    }
+        : m_options(options)
+        , m_handler(handler)
+    { }
 
     // Returns false when the walk must end; m_error then says why.
     bool walk(const QString &folder, const QString &relative, int depth, quint64 folderDevice)
     {
         Error listError;
-        const std::optional<QStringList> names =
-            contentsOfDirectory(folder, !(m_options & EnumerationOption::SkipHidden), &listError);
+        const std::optional<QStringList> names
+            = contentsOfDirectory(folder, !(m_options & EnumerationOption::SkipHidden), &listError);
         if (!names) {
             if (depth > 1)
                 return skip(folder, listError);
@@ -50,7 +50,7 @@ public:
         if (attrs->type == FileType::SymbolicLink)
             target = attributesFollowingLinks(root);
         if (target) {
-            m_seenFolders.insert({target->device, target->inode});
+            m_seenFolders.insert({ target->device, target->inode });
             m_rootDevice = target->device;
         }
         return true;
@@ -98,16 +98,16 @@ private:
             entry.isPackage = UniformType::isPackageName(name);
             entry.isVolume = entry.attributes.device != folderDevice;
             if (m_options & EnumerationOption::FollowSymlinks) {
-                if (m_seenFolders.contains({entry.attributes.device, entry.attributes.inode}))
+                if (m_seenFolders.contains({ entry.attributes.device, entry.attributes.inode }))
                     return true; // already walked: links must not make the walk loop
-                m_seenFolders.insert({entry.attributes.device, entry.attributes.inode});
+                m_seenFolders.insert({ entry.attributes.device, entry.attributes.inode });
             }
             enter = !(m_options & EnumerationOption::SkipSubdirectories)
                 && !(entry.isPackage && (m_options & EnumerationOption::SkipPackageContents))
                 && (!entry.isSymbolicLink || (m_options & EnumerationOption::FollowSymlinks));
         }
-        const bool listed = !entry.isDirectory()
-            || (m_options & EnumerationOption::IncludeDirectories);
+        const bool listed
+            = !entry.isDirectory() || (m_options & EnumerationOption::IncludeDirectories);
         const bool after = m_options & EnumerationOption::DirectoriesAfterContents;
         if (listed && !after)
             m_entries.append(entry);
@@ -125,9 +125,9 @@ private:
 
 } // namespace
 
-std::optional<QList<DirectoryEntry>> DirectoryEnumerator::entries(
-    const QString &root, EnumerationOptions options, const EnumerationErrorHandler &errorHandler,
-    Error *error)
+std::optional<QList<DirectoryEntry>>
+DirectoryEnumerator::entries(const QString &root, EnumerationOptions options,
+                             const EnumerationErrorHandler &errorHandler, Error *error)
 {
     Walker walker(options, errorHandler);
     if (!walker.enterRoot(root)) {

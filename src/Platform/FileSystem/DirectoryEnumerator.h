@@ -17,13 +17,13 @@ namespace Platform::FileSystem {
 */
 struct DirectoryEntry
 {
-    QString path;          // absolute: the root joined with relativePath
-    QString relativePath;  // below the root, components joined with "/"
-    int depth = 1;         // 1 for the root's direct entries
-    bool isSymbolicLink = false;  // the entry itself is a link (followed or not)
-    bool isPackage = false;       // a folder whose extension names a package type
-    bool isHidden = false;        // its name starts with "."
-    bool isVolume = false;        // a folder on another device than its parent (a mount point)
+    QString path; // absolute: the root joined with relativePath
+    QString relativePath; // below the root, components joined with "/"
+    int depth = 1; // 1 for the root's direct entries
+    bool isSymbolicLink = false; // the entry itself is a link (followed or not)
+    bool isPackage = false; // a folder whose extension names a package type
+    bool isHidden = false; // its name starts with "."
+    bool isVolume = false; // a folder on another device than its parent (a mount point)
     // Of the entry itself, or of the link's target when links are followed and it resolves.
     FileAttributes attributes;
 
@@ -32,13 +32,13 @@ struct DirectoryEntry
 
 enum class EnumerationOption {
     NoOptions = 0,
-    SkipHidden = 0x01,               // neither list nor enter items whose name starts with "."
-    SkipPackageContents = 0x02,      // list a package, never what is inside it
-    FollowSymlinks = 0x04,           // links to folders are entered, links are reported as their target
-    IncludeDirectories = 0x08,       // folders are entries too (files always are)
+    SkipHidden = 0x01, // neither list nor enter items whose name starts with "."
+    SkipPackageContents = 0x02, // list a package, never what is inside it
+    FollowSymlinks = 0x04, // links to folders are entered, links are reported as their target
+    IncludeDirectories = 0x08, // folders are entries too (files always are)
     DirectoriesAfterContents = 0x10, // a folder comes after its items (default: before)
-    ReverseOrder = 0x20,             // the whole result in reverse order
-    SkipSubdirectories = 0x40,       // the root's direct entries only
+    ReverseOrder = 0x20, // the whole result in reverse order
+    SkipSubdirectories = 0x40, // the root's direct entries only
 };
 Q_DECLARE_FLAGS(EnumerationOptions, EnumerationOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(EnumerationOptions)

@@ -6,7 +6,7 @@
 namespace Platform::FileSystem {
 
 namespace {
-std::atomic<bool> g_hookInstalled{false};
+std::atomic<bool> g_hookInstalled { false };
 std::mutex g_hookMutex;
 FaultHook g_hook;
 } // namespace
@@ -14,18 +14,30 @@ FaultHook g_hook;
 QString faultStepName(FaultStep step)
 {
     switch (step) {
-    case FaultStep::CreateTemporaryFile: return QStringLiteral("CreateTemporaryFile");
-    case FaultStep::WriteData: return QStringLiteral("WriteData");
-    case FaultStep::SyncFile: return QStringLiteral("SyncFile");
-    case FaultStep::RenameIntoPlace: return QStringLiteral("RenameIntoPlace");
-    case FaultStep::SyncFolder: return QStringLiteral("SyncFolder");
-    case FaultStep::CreateReplacementFolder: return QStringLiteral("CreateReplacementFolder");
-    case FaultStep::CopyItem: return QStringLiteral("CopyItem");
-    case FaultStep::ExchangeItems: return QStringLiteral("ExchangeItems");
-    case FaultStep::MoveOriginalAside: return QStringLiteral("MoveOriginalAside");
-    case FaultStep::MoveNewIntoPlace: return QStringLiteral("MoveNewIntoPlace");
-    case FaultStep::RemoveBackup: return QStringLiteral("RemoveBackup");
-    case FaultStep::RemoveReplacementFolder: return QStringLiteral("RemoveReplacementFolder");
+    case FaultStep::CreateTemporaryFile:
+        return QStringLiteral("CreateTemporaryFile");
+    case FaultStep::WriteData:
+        return QStringLiteral("WriteData");
+    case FaultStep::SyncFile:
+        return QStringLiteral("SyncFile");
+    case FaultStep::RenameIntoPlace:
+        return QStringLiteral("RenameIntoPlace");
+    case FaultStep::SyncFolder:
+        return QStringLiteral("SyncFolder");
+    case FaultStep::CreateReplacementFolder:
+        return QStringLiteral("CreateReplacementFolder");
+    case FaultStep::CopyItem:
+        return QStringLiteral("CopyItem");
+    case FaultStep::ExchangeItems:
+        return QStringLiteral("ExchangeItems");
+    case FaultStep::MoveOriginalAside:
+        return QStringLiteral("MoveOriginalAside");
+    case FaultStep::MoveNewIntoPlace:
+        return QStringLiteral("MoveNewIntoPlace");
+    case FaultStep::RemoveBackup:
+        return QStringLiteral("RemoveBackup");
+    case FaultStep::RemoveReplacementFolder:
+        return QStringLiteral("RemoveReplacementFolder");
     }
     return {};
 }

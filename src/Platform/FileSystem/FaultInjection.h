@@ -14,17 +14,17 @@ namespace Platform::FileSystem {
     returned that error. Without a hook installed the cost is one atomic load per step.
 */
 enum class FaultStep {
-    CreateTemporaryFile,     // atomic write: the temporary file beside the target
-    WriteData,               // atomic write: writing the bytes
-    SyncFile,                // fsync of a written or copied file
-    RenameIntoPlace,         // rename of a finished item onto its final name
-    SyncFolder,              // fsync of a folder after a change in it
+    CreateTemporaryFile, // atomic write: the temporary file beside the target
+    WriteData, // atomic write: writing the bytes
+    SyncFile, // fsync of a written or copied file
+    RenameIntoPlace, // rename of a finished item onto its final name
+    SyncFolder, // fsync of a folder after a change in it
     CreateReplacementFolder, // atomic copy: the temporary folder beside the destination
-    CopyItem,                // copying one item of a tree (called per file, folder and link)
-    ExchangeItems,           // replace: renameat2(RENAME_EXCHANGE)
-    MoveOriginalAside,       // replace without exchange: original to its backup name
-    MoveNewIntoPlace,        // replace without exchange: new item to the original's name
-    RemoveBackup,            // replace: removing the old item or the backup
+    CopyItem, // copying one item of a tree (called per file, folder and link)
+    ExchangeItems, // replace: renameat2(RENAME_EXCHANGE)
+    MoveOriginalAside, // replace without exchange: original to its backup name
+    MoveNewIntoPlace, // replace without exchange: new item to the original's name
+    RemoveBackup, // replace: removing the old item or the backup
     RemoveReplacementFolder, // atomic copy: removing the temporary folder
 };
 

@@ -14,7 +14,9 @@ FileHandle::~FileHandle()
         ::close(m_fd);
 }
 
-FileHandle::FileHandle(FileHandle &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+FileHandle::FileHandle(FileHandle &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{ }
 
 FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
 {

@@ -16,7 +16,9 @@ class FileHandle
 {
 public:
     FileHandle() = default;
-    explicit FileHandle(int fd) : m_fd(fd) {}
+    explicit FileHandle(int fd)
+        : m_fd(fd)
+    { }
     ~FileHandle();
     FileHandle(FileHandle &&other) noexcept;
     FileHandle &operator=(FileHandle &&other) noexcept;

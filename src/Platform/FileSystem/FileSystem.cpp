@@ -33,7 +33,9 @@ namespace {
 
 struct timespec fromNs(qint64 ns)
 {
-    struct timespec ts{};
+    struct timespec ts
+    {
+    };
     ts.tv_sec = time_t(ns / 1000000000LL);
     ts.tv_nsec = long(ns % 1000000000LL);
     if (ts.tv_nsec < 0) {
@@ -59,8 +61,7 @@ long inodeFlags(const QString &path, mode_t mode)
 {
     if (!S_ISREG(mode) && !S_ISDIR(mode))
         return -1;
-    FileHandle fd(::open(encode(path).constData(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileHandle fd(::open(encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isValid())
         return -1;
     int flags = 0;
@@ -96,7 +97,9 @@ void removeContents(int dirFd, const QString &dirPath, int &firstErrno)
     bool ownerAccessRestored = false;
     for (const QByteArray &name : std::as_const(names)) {
         const QString childPath = dirPath + u'/' + QFile::decodeName(name);
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT && !firstErrno)
                 firstErrno = errno;
@@ -106,14 +109,15 @@ void removeContents(int dirFd, const QString &dirPath, int &firstErrno)
         if (S_ISDIR(st.st_mode)) {
             // O_NOFOLLOW: if the entry was swapped for a symlink since fstatat, the open fails and
             // the link itself is unlinked below, never followed.
-            FileHandle child(::openat(dirFd, name.constData(),
-                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileHandle child(
+                ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child.isValid()) {
                 removeContents(child.fd(), childPath, firstErrno);
                 flags = AT_REMOVEDIR;
             } else if (errno == EACCES
                        && ::fchmodat(dirFd, name.constData(), (st.st_mode & 07777) | S_IRWXU,
-                                     AT_SYMLINK_NOFOLLOW) == 0) {
+                                     AT_SYMLINK_NOFOLLOW)
+                           == 0) {
                 FileHandle retry(::openat(dirFd, name.constData(),
                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (retry.isValid())
@@ -129,7 +133,9 @@ void removeContents(int dirFd, const QString &dirPath, int &firstErrno)
         if ((err == EACCES || err == EPERM) && !ownerAccessRestored) {
             // A folder without owner write permission: give it back and try once more.
             ownerAccessRestored = true;
-            struct stat dirSt{};
+            struct stat dirSt
+            {
+            };
             if (::fstat(dirFd, &dirSt) == 0
                 && ::fchmod(dirFd, (dirSt.st_mode & 07777) | S_IRWXU) == 0
                 && ::unlinkat(dirFd, name.constData(), flags) == 0)
@@ -212,8 +218,8 @@ Error fileError(int errnoValue, const QString &path, Access access)
     else if (access == Access::Write)
         description = QStringLiteral("The file “%1” couldn’t be saved: %2").arg(name, reason);
     else
-        description = QStringLiteral("The operation on “%1” couldn’t be completed: %2")
-                          .arg(name, reason);
+        description
+            = QStringLiteral("The operation on “%1” couldn’t be completed: %2").arg(name, reason);
     QVariantMap info;
     info.insert(LocalizedDescriptionKey, description);
     if (!path.isEmpty())
@@ -245,7 +251,7 @@ QDateTime FileAttributes::modificationDate() const
 
 QString FileAttributes::description() const
 {
-    static const char *const typeNames[] = {"Regular", "Directory", "SymbolicLink", "Other"};
+    static const char *const typeNames[] = { "Regular", "Directory", "SymbolicLink", "Other" };
     return QStringLiteral("{type = %1; size = %2; modified = %3; permissions = %4; immutable = %5; "
                           "device = %6; inode = %7; links = %8; owner = %9}")
         .arg(QLatin1StringView(typeNames[int(type)]))
@@ -261,13 +267,17 @@ QString FileAttributes::description() const
 
 bool exists(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return !path.isEmpty() && ::lstat(encode(path).constData(), &st) == 0;
 }
 
 bool exists(const QString &path, bool *isDirectory)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const bool found = !path.isEmpty() && ::stat(encode(path).constData(), &st) == 0;
     if (isDirectory)
         *isDirectory = found && S_ISDIR(st.st_mode);
@@ -282,7 +292,9 @@ bool isDirectory(const QString &path)
 
 std::optional<FileAttributes> attributes(const QString &path, Error *error)
 {
-    struct statx st{};
+    struct statx st
+    {
+    };
     if (::statx(AT_FDCWD, encode(path).constData(), AT_SYMLINK_NOFOLLOW,
                 STATX_BASIC_STATS | STATX_BTIME, &st)
         != 0) {
@@ -312,7 +324,9 @@ std::optional<FileAttributes> attributes(const QString &path, Error *error)
 
 std::optional<QByteArray> fileResourceIdentifier(const QString &path, Error *error)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(encode(path).constData(), &st) != 0) {
         fail(errno, path, Access::Read, error);
         return std::nullopt;
@@ -351,7 +365,9 @@ bool setPermissions(const QString &path, quint32 permissions, Error *error)
 bool clearImmutable(const QString &path, Error *error)
 {
     const QByteArray native = encode(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(native.constData(), &st) != 0)
         return fail(errno, path, Access::Write, error);
     if (S_ISLNK(st.st_mode))
@@ -366,8 +382,7 @@ bool clearImmutable(const QString &path, Error *error)
                 return fail(errno, path, Access::Write, error);
         }
     }
-    if (!(st.st_mode & S_IWUSR)
-        && ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
+    if (!(st.st_mode & S_IWUSR) && ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0)
         return fail(errno, path, Access::Write, error);
     return true;
 }
@@ -409,10 +424,10 @@ bool ensureDirectory(const QString &path, Error *error)
             return true;
         QVariantMap info;
         info.insert(FilePathErrorKey, path);
-        return setError(error, Error::make(ModelErrorDomain, ExpectedFolderFoundFileError,
-                                           QStringLiteral("Expected a folder, found a file (%1).")
-                                               .arg(path),
-                                           info));
+        return setError(
+            error,
+            Error::make(ModelErrorDomain, ExpectedFolderFoundFileError,
+                        QStringLiteral("Expected a folder, found a file (%1).").arg(path), info));
     }
     if (path.isEmpty())
         return fail(ENOENT, path, Access::Write, error);
@@ -439,7 +454,7 @@ bool ensureDirectory(const QString &path, Error *error)
 }
 
 std::optional<QStringList> contentsOfDirectory(const QString &path, bool includeHidden,
-                                                Error *error)
+                                               Error *error)
 {
     DIR *dir = ::opendir(encode(path).constData());
     if (!dir) {
@@ -504,16 +519,15 @@ bool moveItem(const QString &source, const QString &destination, Error *error)
     const QString staged = staging + u'/' + lastComponent(destination);
     Error stepError;
     const bool placed = copyTree(source, staged, true, &stepError)
-        && syncPath(staging, true, &stepError)
-        && renameNoReplace(staged, destination, &stepError)
+        && syncPath(staging, true, &stepError) && renameNoReplace(staged, destination, &stepError)
         && syncPath(parent, true, &stepError);
     removeItem(staging);
     if (!placed)
         return setError(error, stepError);
     if (!removeItem(source, &stepError)) {
-        qCWarning(lcPlatformFileSystem) << "Moved" << source << "to" << destination
-                                        << "but could not remove the source:"
-                                        << stepError.debugDescription();
+        qCWarning(lcPlatformFileSystem)
+            << "Moved" << source << "to" << destination
+            << "but could not remove the source:" << stepError.debugDescription();
         return setError(error, stepError);
     }
     return true;
@@ -522,7 +536,9 @@ bool moveItem(const QString &source, const QString &destination, Error *error)
 bool removeItem(const QString &path, Error *error)
 {
     const QByteArray native = encode(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (path.isEmpty() || ::lstat(native.constData(), &st) != 0)
         return fail(path.isEmpty() ? ENOENT : errno, path, Access::Write, error);
     if (!S_ISDIR(st.st_mode)) {
@@ -535,9 +551,10 @@ bool removeItem(const QString &path, Error *error)
         FileHandle dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir.isValid() && errno == EACCES
             && ::fchmodat(AT_FDCWD, native.constData(), (st.st_mode & 07777) | S_IRWXU,
-                          AT_SYMLINK_NOFOLLOW) == 0)
-            dir = FileHandle(::open(native.constData(),
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                          AT_SYMLINK_NOFOLLOW)
+                == 0)
+            dir = FileHandle(
+                ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.isValid())
             removeContents(dir.fd(), path, firstErrno);
         else
@@ -573,7 +590,9 @@ std::optional<QByteArray> readFile(const QString &path, Error *error)
         fail(errno, path, Access::Read, error);
         return std::nullopt;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd.fd(), &st) != 0) {
         fail(errno, path, Access::Read, error);
         return std::nullopt;
@@ -610,7 +629,9 @@ bool writeDataAtomically(const QByteArray &data, const QString &path, Error *err
         return fail(EINVAL, path, Access::Write, error);
 
     mode_t mode = mode_t(0666 & ~currentUmask());
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (::stat(encode(path).constData(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return fail(EISDIR, path, Access::Write, error);
@@ -633,16 +654,16 @@ bool writeDataAtomically(const QByteArray &data, const QString &path, Error *err
         }
         return action();
     };
-    const bool written =
-        step(FaultStep::WriteData, [&] {
-            if (!fd.writeAll(data, &stepError))
-                return false;
-            if (::fchmod(fd.fd(), mode) != 0) {
-                stepError = fileError(errno, path, Access::Write);
-                return false;
-            }
-            return true;
-        })
+    const bool written = step(FaultStep::WriteData,
+                              [&] {
+                                  if (!fd.writeAll(data, &stepError))
+                                      return false;
+                                  if (::fchmod(fd.fd(), mode) != 0) {
+                                      stepError = fileError(errno, path, Access::Write);
+                                      return false;
+                                  }
+                                  return true;
+                              })
         && step(FaultStep::SyncFile, [&] { return fd.synchronize(&stepError); })
         && fd.close(&stepError)
         && renameAt(FaultStep::RenameIntoPlace, temporary, path, &stepError);
@@ -661,19 +682,19 @@ QString resolvingSymlinks(const QString &path)
     if (path.isEmpty())
         return {};
     std::error_code ec;
-    const std::filesystem::path resolved =
-        std::filesystem::weakly_canonical(std::filesystem::path(encode(path).toStdString()), ec);
-    QString result = ec ? QDir::cleanPath(path)
-                        : QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(
-                              resolved.string())));
+    const std::filesystem::path resolved
+        = std::filesystem::weakly_canonical(std::filesystem::path(encode(path).toStdString()), ec);
+    QString result = ec
+        ? QDir::cleanPath(path)
+        : QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(resolved.string())));
     return result;
 }
 
 QString resolvingSymlinksIncludingPrivate(const QString &path)
 {
     const QString resolved = resolvingSymlinks(path);
-    static const QStringList privateFolders{QStringLiteral("tmp"), QStringLiteral("var"),
-                                            QStringLiteral("etc")};
+    static const QStringList privateFolders { QStringLiteral("tmp"), QStringLiteral("var"),
+                                              QStringLiteral("etc") };
     if (!resolved.startsWith(u'/'))
         return resolved;
     const QString first = resolved.mid(1).section(u'/', 0, 0);
@@ -747,8 +768,8 @@ QString lastComponent(const QString &path)
 
 bool syncPath(const QString &path, bool isFolder, Error *error)
 {
-    if (const int fault = injectedFault(isFolder ? FaultStep::SyncFolder : FaultStep::SyncFile,
-                                        path))
+    if (const int fault
+        = injectedFault(isFolder ? FaultStep::SyncFolder : FaultStep::SyncFile, path))
         return fail(fault, path, Access::Write, error);
     FileHandle fd(::open(encode(path).constData(),
                          (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC));
@@ -807,10 +828,12 @@ bool copyTree(const QString &source, const QString &destination, bool synchroniz
         return fail(fault, destination, Access::Write, error);
     const QByteArray from = encode(source);
     const QByteArray to = encode(destination);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(from.constData(), &st) != 0)
         return fail(errno, source, Access::Read, error);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const struct timespec times[2] = { st.st_atim, st.st_mtim };
 
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -886,7 +909,9 @@ bool renameNoReplace(const QString &from, const QString &to, Error *error)
     if (err != EINVAL && err != ENOSYS)
         return fail(err, err == EEXIST ? to : from, Access::Write, error);
     // The file system does not know the flag: check, then rename.
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(target.constData(), &st) == 0)
         return fail(EEXIST, to, Access::Write, error);
     if (::rename(source.constData(), target.constData()) != 0)

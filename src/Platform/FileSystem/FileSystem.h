@@ -57,17 +57,17 @@ enum class FileType { Regular, Directory, SymbolicLink, Other };
 struct FileAttributes
 {
     FileType type = FileType::Other;
-    quint64 size = 0;               // bytes
-    qint64 modificationTimeNs = 0;  // nanoseconds since 1970-01-01 UTC
-    qint64 creationTimeNs = 0;      // birth time, same unit; 0 where the file system has none
-    quint32 permissions = 0;        // mode bits & 07777
-    bool immutable = false;         // FS_IMMUTABLE_FL; false where the flag cannot be read
+    quint64 size = 0; // bytes
+    qint64 modificationTimeNs = 0; // nanoseconds since 1970-01-01 UTC
+    qint64 creationTimeNs = 0; // birth time, same unit; 0 where the file system has none
+    quint32 permissions = 0; // mode bits & 07777
+    bool immutable = false; // FS_IMMUTABLE_FL; false where the flag cannot be read
     quint64 device = 0;
     quint64 inode = 0;
     quint64 linkCount = 0;
     quint32 ownerId = 0;
 
-    QDateTime modificationDate() const;  // UTC, millisecond precision
+    QDateTime modificationDate() const; // UTC, millisecond precision
     // One line for logs: "{type = Regular; size = 12; modified = 2026-01-02T03:04:05.678Z; ...}".
     QString description() const;
     bool isDirectory() const { return type == FileType::Directory; }
@@ -86,9 +86,9 @@ bool exists(const QString &path, bool *isDirectory);
 // Whether \a path names a folder (following symlinks).
 bool isDirectory(const QString &path);
 
-// Makes sure a folder exists at \a path, creating missing intermediate folders (mode 0777 & ~umask).
-// A file in the way at \a path gives ModelErrorDomain 10 "Expected a folder, found a file (%@).";
-// a failed creation gives the file system's error.
+// Makes sure a folder exists at \a path, creating missing intermediate folders (mode 0777 &
+// ~umask). A file in the way at \a path gives ModelErrorDomain 10 "Expected a folder, found a file
+// (%@)."; a failed creation gives the file system's error.
 bool ensureDirectory(const QString &path, Error *error = nullptr);
 
 // The attributes of the item at \a path (lstat), or nothing with the file system's error.
@@ -113,7 +113,7 @@ std::optional<QStringList> extendedAttributeNames(const QString &path, Error *er
 // The names of the direct entries of the folder at \a path, sorted by name (UTF-16 code-unit
 // order); "." and ".." never, hidden entries (names starting with ".") only when \a includeHidden.
 std::optional<QStringList> contentsOfDirectory(const QString &path, bool includeHidden,
-                                                Error *error = nullptr);
+                                               Error *error = nullptr);
 
 // Copies the item at \a source to \a destination, which must not exist (Cocoa 516 otherwise).
 // Files keep their bytes, permissions and modification time; folders are copied with all their
@@ -161,13 +161,13 @@ QString resolvingSymlinksIncludingPrivate(const QString &path);
 // The standard per-user folders.
 enum class UserFolder {
     Home,
-    ApplicationSupport,  // $XDG_DATA_HOME, default ~/.local/share
-    Caches,              // $XDG_CACHE_HOME, default ~/.cache
-    Preferences,         // $XDG_CONFIG_HOME, default ~/.config
-    Logs,                // $XDG_STATE_HOME, default ~/.local/state
-    Documents,           // XDG_DOCUMENTS_DIR, default ~/Documents
-    Desktop,             // XDG_DESKTOP_DIR, default ~/Desktop
-    Temporary,           // $TMPDIR when absolute, default /tmp
+    ApplicationSupport, // $XDG_DATA_HOME, default ~/.local/share
+    Caches, // $XDG_CACHE_HOME, default ~/.cache
+    Preferences, // $XDG_CONFIG_HOME, default ~/.config
+    Logs, // $XDG_STATE_HOME, default ~/.local/state
+    Documents, // XDG_DOCUMENTS_DIR, default ~/Documents
+    Desktop, // XDG_DESKTOP_DIR, default ~/Desktop
+    Temporary, // $TMPDIR when absolute, default /tmp
 };
 
 // The path of \a folder for the current user, symlinks resolved; the folder need not exist.

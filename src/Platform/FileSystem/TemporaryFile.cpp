@@ -21,8 +21,7 @@ constexpr int MaxAttempts = 100;
 
 QString randomName()
 {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString name;
     name.reserve(RandomNameLength);
     for (int i = 0; i < RandomNameLength; ++i)
@@ -100,8 +99,8 @@ std::optional<QString> makeTemporaryDirectory(const QString &prefix, Error *erro
         name = QCoreApplication::applicationName();
     if (name.isEmpty())
         name = QStringLiteral("Tavrel");
-    QByteArray templ =
-        Detail::encode(userFolder(UserFolder::Temporary) + u'/' + name + QStringLiteral(".XXXXXX"));
+    QByteArray templ = Detail::encode(userFolder(UserFolder::Temporary) + u'/' + name
+                                      + QStringLiteral(".XXXXXX"));
     if (!::mkdtemp(templ.data())) {
         Detail::fail(errno, QFile::decodeName(templ), Access::Write, error);
         return std::nullopt;

@@ -17,74 +17,119 @@ struct Declaration
 {
     const char *identifier;
     std::initializer_list<const char *> supertypes;
-    std::initializer_list<const char *> extensions;  // the first is preferred
-    std::initializer_list<const char *> mimeTypes;   // the first is preferred
+    std::initializer_list<const char *> extensions; // the first is preferred
+    std::initializer_list<const char *> mimeTypes; // the first is preferred
 };
 
 // Declaration order matters for extensions and MIME types: the first type that lists one wins a
 // lookup by it (public.html, not the program's own HTML dialect, for "html").
 const Declaration Declarations[] = {
-    {"public.item", {}, {}, {}},
-    {"public.content", {}, {}, {}},
-    {"public.composite-content", {"public.content"}, {}, {}},
-    {"public.data", {"public.item"}, {}, {"application/octet-stream"}},
-    {"public.directory", {"public.item"}, {}, {}},
-    {"public.folder", {"public.directory"}, {}, {"inode/directory"}},
-    {"com.apple.package", {"public.directory"}, {}, {}},
+    { "public.item", {}, {}, {} },
+    { "public.content", {}, {}, {} },
+    { "public.composite-content", { "public.content" }, {}, {} },
+    { "public.data", { "public.item" }, {}, { "application/octet-stream" } },
+    { "public.directory", { "public.item" }, {}, {} },
+    { "public.folder", { "public.directory" }, {}, { "inode/directory" } },
+    { "com.apple.package", { "public.directory" }, {}, {} },
 
-    {"public.text", {"public.data", "public.content"}, {}, {}},
-    {"public.plain-text", {"public.text"}, {"txt", "text"}, {"text/plain"}},
-    {"public.html", {"public.text"}, {"html", "htm", "shtml"}, {"text/html"}},
-    {"public.xml", {"public.text"}, {"xml"}, {"application/xml", "text/xml"}},
-    {"public.json", {"public.text"}, {"json"}, {"application/json"}},
-    {"public.comma-separated-values-text", {"public.text"}, {"csv"}, {"text/csv"}},
-    {"public.rtf", {"public.text"}, {"rtf"}, {"text/rtf", "application/rtf"}},
+    { "public.text", { "public.data", "public.content" }, {}, {} },
+    { "public.plain-text", { "public.text" }, { "txt", "text" }, { "text/plain" } },
+    { "public.html", { "public.text" }, { "html", "htm", "shtml" }, { "text/html" } },
+    { "public.xml", { "public.text" }, { "xml" }, { "application/xml", "text/xml" } },
+    { "public.json", { "public.text" }, { "json" }, { "application/json" } },
+    { "public.comma-separated-values-text", { "public.text" }, { "csv" }, { "text/csv" } },
+    { "public.rtf", { "public.text" }, { "rtf" }, { "text/rtf", "application/rtf" } },
 
-    {"com.adobe.pdf", {"public.data", "public.composite-content"}, {"pdf"}, {"application/pdf"}},
+    { "com.adobe.pdf",
+      { "public.data", "public.composite-content" },
+      { "pdf" },
+      { "application/pdf" } },
 
-    {"public.image", {"public.data", "public.content"}, {}, {}},
-    {"public.jpeg", {"public.image"}, {"jpeg", "jpg", "jpe"}, {"image/jpeg"}},
-    {"public.png", {"public.image"}, {"png"}, {"image/png"}},
-    {"public.tiff", {"public.image"}, {"tiff", "tif"}, {"image/tiff"}},
-    {"com.compuserve.gif", {"public.image"}, {"gif"}, {"image/gif"}},
-    {"com.microsoft.bmp", {"public.image"}, {"bmp"}, {"image/bmp"}},
-    {"public.heif", {"public.image"}, {"heif", "heifs", "hif"}, {"image/heif"}},
-    {"public.heic", {"public.heif"}, {"heic", "heics"}, {"image/heic"}},
+    { "public.image", { "public.data", "public.content" }, {}, {} },
+    { "public.jpeg", { "public.image" }, { "jpeg", "jpg", "jpe" }, { "image/jpeg" } },
+    { "public.png", { "public.image" }, { "png" }, { "image/png" } },
+    { "public.tiff", { "public.image" }, { "tiff", "tif" }, { "image/tiff" } },
+    { "com.compuserve.gif", { "public.image" }, { "gif" }, { "image/gif" } },
+    { "com.microsoft.bmp", { "public.image" }, { "bmp" }, { "image/bmp" } },
+    { "public.heif", { "public.image" }, { "heif", "heifs", "hif" }, { "image/heif" } },
+    { "public.heic", { "public.heif" }, { "heic", "heics" }, { "image/heic" } },
 
-    {"public.audiovisual-content", {"public.data", "public.content"}, {}, {}},
-    {"public.movie", {"public.audiovisual-content"}, {}, {}},
-    {"public.video", {"public.movie"}, {}, {}},
-    {"public.audio", {"public.audiovisual-content"}, {}, {}},
-    {"com.apple.quicktime-movie", {"public.movie"}, {"mov", "qt"}, {"video/quicktime"}},
-    {"public.mpeg", {"public.movie"}, {"mpg", "mpeg", "m75", "m15"}, {"video/mpeg"}},
-    {"public.mpeg-4", {"public.movie"}, {"mp4", "mpg4"}, {"video/mp4"}},
-    {"public.mpeg-4-audio", {"public.mpeg-4", "public.audio"}, {"m4a"}, {"audio/mp4", "audio/x-m4a"}},
-    {"public.mp3", {"public.audio"}, {"mp3"}, {"audio/mpeg", "audio/mp3"}},
-    {"com.microsoft.waveform-audio", {"public.audio"}, {"wav", "wave"}, {"audio/vnd.wave", "audio/x-wav", "audio/wav"}},
-    {"public.avi", {"public.movie"}, {"avi", "vfw"}, {"video/avi", "video/x-msvideo"}},
-    {"com.microsoft.advanced-systems-format", {"public.audiovisual-content"}, {"asf"}, {"video/x-ms-asf", "application/vnd.ms-asf"}},
-    {"com.microsoft.windows-media-wmv", {"com.microsoft.advanced-systems-format", "public.movie"}, {"wmv"}, {"video/x-ms-wmv"}},
-    {"com.microsoft.windows-media-wma", {"com.microsoft.advanced-systems-format", "public.audio"}, {"wma"}, {"audio/x-ms-wma"}},
+    { "public.audiovisual-content", { "public.data", "public.content" }, {}, {} },
+    { "public.movie", { "public.audiovisual-content" }, {}, {} },
+    { "public.video", { "public.movie" }, {}, {} },
+    { "public.audio", { "public.audiovisual-content" }, {}, {} },
+    { "com.apple.quicktime-movie", { "public.movie" }, { "mov", "qt" }, { "video/quicktime" } },
+    { "public.mpeg", { "public.movie" }, { "mpg", "mpeg", "m75", "m15" }, { "video/mpeg" } },
+    { "public.mpeg-4", { "public.movie" }, { "mp4", "mpg4" }, { "video/mp4" } },
+    { "public.mpeg-4-audio",
+      { "public.mpeg-4", "public.audio" },
+      { "m4a" },
+      { "audio/mp4", "audio/x-m4a" } },
+    { "public.mp3", { "public.audio" }, { "mp3" }, { "audio/mpeg", "audio/mp3" } },
+    { "com.microsoft.waveform-audio",
+      { "public.audio" },
+      { "wav", "wave" },
+      { "audio/vnd.wave", "audio/x-wav", "audio/wav" } },
+    { "public.avi", { "public.movie" }, { "avi", "vfw" }, { "video/avi", "video/x-msvideo" } },
+    { "com.microsoft.advanced-systems-format",
+      { "public.audiovisual-content" },
+      { "asf" },
+      { "video/x-ms-asf", "application/vnd.ms-asf" } },
+    { "com.microsoft.windows-media-wmv",
+      { "com.microsoft.advanced-systems-format", "public.movie" },
+      { "wmv" },
+      { "video/x-ms-wmv" } },
+    { "com.microsoft.windows-media-wma",
+      { "com.microsoft.advanced-systems-format", "public.audio" },
+      { "wma" },
+      { "audio/x-ms-wma" } },
 
-    {"public.archive", {"public.data"}, {}, {}},
-    {"public.zip-archive", {"public.archive"}, {"zip"}, {"application/zip"}},
+    { "public.archive", { "public.data" }, {}, {} },
+    { "public.zip-archive", { "public.archive" }, { "zip" }, { "application/zip" } },
 
-    {"org.openxmlformats.openxml", {"public.zip-archive"}, {}, {}},
-    {"org.openxmlformats.wordprocessingml.document", {"org.openxmlformats.openxml", "public.composite-content"}, {"docx"}, {"application/vnd.openxmlformats-officedocument.wordprocessingml.document"}},
-    {"org.openxmlformats.spreadsheetml.sheet", {"org.openxmlformats.openxml", "public.composite-content"}, {"xlsx"}, {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}},
-    {"org.openxmlformats.presentationml.presentation", {"org.openxmlformats.openxml", "public.composite-content"}, {"pptx"}, {"application/vnd.openxmlformats-officedocument.presentationml.presentation"}},
-    {"com.microsoft.word.doc", {"public.data", "public.composite-content"}, {"doc"}, {"application/msword"}},
-    {"com.microsoft.excel.xls", {"public.data", "public.composite-content"}, {"xls"}, {"application/vnd.ms-excel"}},
-    {"com.microsoft.powerpoint.ppt", {"public.data", "public.composite-content"}, {"ppt"}, {"application/vnd.ms-powerpoint"}},
-    {"org.oasis-open.opendocument.text", {"public.zip-archive", "public.composite-content"}, {"odt"}, {"application/vnd.oasis.opendocument.text"}},
-    {"org.oasis-open.opendocument.presentation", {"public.zip-archive", "public.composite-content"}, {"odp"}, {"application/vnd.oasis.opendocument.presentation"}},
+    { "org.openxmlformats.openxml", { "public.zip-archive" }, {}, {} },
+    { "org.openxmlformats.wordprocessingml.document",
+      { "org.openxmlformats.openxml", "public.composite-content" },
+      { "docx" },
+      { "application/vnd.openxmlformats-officedocument.wordprocessingml.document" } },
+    { "org.openxmlformats.spreadsheetml.sheet",
+      { "org.openxmlformats.openxml", "public.composite-content" },
+      { "xlsx" },
+      { "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" } },
+    { "org.openxmlformats.presentationml.presentation",
+      { "org.openxmlformats.openxml", "public.composite-content" },
+      { "pptx" },
+      { "application/vnd.openxmlformats-officedocument.presentationml.presentation" } },
+    { "com.microsoft.word.doc",
+      { "public.data", "public.composite-content" },
+      { "doc" },
+      { "application/msword" } },
+    { "com.microsoft.excel.xls",
+      { "public.data", "public.composite-content" },
+      { "xls" },
+      { "application/vnd.ms-excel" } },
+    { "com.microsoft.powerpoint.ppt",
+      { "public.data", "public.composite-content" },
+      { "ppt" },
+      { "application/vnd.ms-powerpoint" } },
+    { "org.oasis-open.opendocument.text",
+      { "public.zip-archive", "public.composite-content" },
+      { "odt" },
+      { "application/vnd.oasis.opendocument.text" } },
+    { "org.oasis-open.opendocument.presentation",
+      { "public.zip-archive", "public.composite-content" },
+      { "odp" },
+      { "application/vnd.oasis.opendocument.presentation" } },
 
     // The program's own types.
-    {"com.tavrel.qhtml2", {"public.html"}, {"html"}, {}},
-    {"com.tavrel.project", {"public.data", "public.composite-content"}, {"hprx", "hprm", "vrqproj"}, {}},
-    {"com.tavrel.qdpx", {"public.zip-archive", "public.composite-content"}, {"qdpx"}, {}},
-    {"com.tavrel.qdc", {"public.xml"}, {"qdc"}, {}},
-    {"com.tavrel.library", {"com.apple.package"}, {"tavrellibrary"}, {}},
+    { "com.tavrel.qhtml2", { "public.html" }, { "html" }, {} },
+    { "com.tavrel.project",
+      { "public.data", "public.composite-content" },
+      { "hprx", "hprm", "vrqproj" },
+      {} },
+    { "com.tavrel.qdpx", { "public.zip-archive", "public.composite-content" }, { "qdpx" }, {} },
+    { "com.tavrel.qdc", { "public.xml" }, { "qdc" }, {} },
+    { "com.tavrel.library", { "com.apple.package" }, { "tavrellibrary" }, {} },
 };
 
 struct Entry
@@ -97,8 +142,8 @@ struct Entry
 struct Table
 {
     QHash<QString, Entry> types;
-    QHash<QString, QString> byExtension;  // lower-case extension -> identifier
-    QHash<QString, QString> byMIMEType;   // lower-case MIME type -> identifier
+    QHash<QString, QString> byExtension; // lower-case extension -> identifier
+    QHash<QString, QString> byMIMEType; // lower-case MIME type -> identifier
 
     Table()
     {
@@ -145,7 +190,7 @@ QString extensionOfName(const QString &fileName)
 QString declaredForMIME(const QMimeType &mime, bool ancestors)
 {
     const Table &t = table();
-    QStringList names{mime.name()};
+    QStringList names { mime.name() };
     names += mime.aliases();
     if (ancestors)
         names += mime.allAncestors();
@@ -163,7 +208,7 @@ QStringList declaredOrDynamic(const QString &identifier, const QString &dynamicP
                               QStringList Entry::*list)
 {
     if (identifier.startsWith(dynamicPrefix))
-        return {identifier.mid(dynamicPrefix.size())};
+        return { identifier.mid(dynamicPrefix.size()) };
     const auto it = table().types.constFind(identifier);
     return it == table().types.cend() ? QStringList() : (*it).*list;
 }
@@ -243,7 +288,7 @@ bool UniformType::isDeclared() const
 QStringList UniformType::supertypes() const
 {
     if (isDynamic())
-        return {kUTTypeData};
+        return { kUTTypeData };
     return table().types.value(m_identifier).supertypes;
 }
 
@@ -252,7 +297,7 @@ bool UniformType::conformsTo(const QString &identifier) const
     if (!isValid() || identifier.isEmpty())
         return false;
     QSet<QString> seen;
-    QStringList pending{m_identifier};
+    QStringList pending { m_identifier };
     while (!pending.isEmpty()) {
         const QString current = pending.takeLast();
         if (current == identifier)

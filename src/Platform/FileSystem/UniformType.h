@@ -21,8 +21,8 @@ inline const QString kUTTypePlainText = QStringLiteral("public.plain-text");
 inline const QString kUTTypeHTML = QStringLiteral("public.html");
 inline const QString kUTTypeXML = QStringLiteral("public.xml");
 inline const QString kUTTypeJSON = QStringLiteral("public.json");
-inline const QString kUTTypeCommaSeparatedText =
-    QStringLiteral("public.comma-separated-values-text");
+inline const QString kUTTypeCommaSeparatedText
+    = QStringLiteral("public.comma-separated-values-text");
 inline const QString kUTTypeRTF = QStringLiteral("public.rtf");
 inline const QString kUTTypePDF = QStringLiteral("com.adobe.pdf");
 inline const QString kUTTypeImage = QStringLiteral("public.image");
@@ -100,7 +100,9 @@ public:
     bool operator!=(const UniformType &other) const { return !(*this == other); }
 
 private:
-    explicit UniformType(const QString &identifier) : m_identifier(identifier) {}
+    explicit UniformType(const QString &identifier)
+        : m_identifier(identifier)
+    { }
     QString m_identifier;
 };
 

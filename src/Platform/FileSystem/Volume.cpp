@@ -58,13 +58,14 @@ QString sysfsFolder(dev_t device)
 {
     if (major(device) == 0)
         return {};
-    return resolvingSymlinks(QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device)));
+    return resolvingSymlinks(
+        QStringLiteral("/sys/dev/block/%1:%2").arg(major(device)).arg(minor(device)));
 }
 
 // The "removable" flag of a disk, looked up at the partition and then at its disk.
 bool removableFlag(const QString &folder)
 {
-    for (const QString &candidate : {folder, Detail::parentPath(folder)}) {
+    for (const QString &candidate : { folder, Detail::parentPath(folder) }) {
         QFile flag(candidate + QStringLiteral("/removable"));
         if (flag.open(QIODevice::ReadOnly))
             return flag.readAll().trimmed() == "1";
@@ -87,7 +88,9 @@ std::optional<VolumeInfo> volumeInfo(const QString &path, Error *error)
     VolumeInfo info;
     info.examinedPath = nearestExistingAncestor(path);
     const QByteArray native = Detail::encode(info.examinedPath);
-    struct statfs fs{};
+    struct statfs fs
+    {
+    };
     if (::statfs(native.constData(), &fs) != 0) {
         Detail::fail(errno, info.examinedPath, Access::Read, error);
         return std::nullopt;
@@ -99,7 +102,9 @@ std::optional<VolumeInfo> volumeInfo(const QString &path, Error *error)
     info.isCaseSensitive = !isFatLike(info.fileSystemType) && info.fileSystemType != NtfsLegacy
         && info.fileSystemType != Ntfs3;
     info.isReadOnly = fs.f_flags & ST_RDONLY;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(native.constData(), &st) == 0) {
         const QString device = sysfsFolder(st.st_dev);
         if (!device.isEmpty() && exists(device)) {
@@ -117,7 +122,9 @@ std::optional<VolumeInfo> volumeInfo(const QString &path, Error *error)
 std::optional<QSet<qint64>> processesHoldingPath(const QString &path)
 {
     TAVREL_PARAMETER_ASSERT(!path.isEmpty());
-    struct stat wanted{};
+    struct stat wanted
+    {
+    };
     if (::stat(Detail::encode(path).constData(), &wanted) != 0)
         return QSet<qint64>();
     DIR *proc = ::opendir("/proc");
@@ -137,7 +144,9 @@ std::optional<QSet<qint64>> processesHoldingPath(const QString &path)
             if (fdEntry->d_name[0] == '.')
                 continue;
             // stat() through the magic link compares the very file, whatever its path now is.
-            struct stat held{};
+            struct stat held
+            {
+            };
             const QByteArray fdPath = fdFolder + '/' + fdEntry->d_name;
             if (::stat(fdPath.constData(), &held) == 0 && held.st_dev == wanted.st_dev
                 && held.st_ino == wanted.st_ino) {

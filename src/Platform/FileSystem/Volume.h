@@ -14,9 +14,9 @@ namespace Platform::FileSystem {
 */
 struct VolumeInfo
 {
-    QString examinedPath;        // the nearest existing item that was examined
-    quint64 fileSystemType = 0;  // statfs f_type magic
-    bool isLocal = true;         // false for network and user-space (FUSE) file systems
+    QString examinedPath; // the nearest existing item that was examined
+    quint64 fileSystemType = 0; // statfs f_type magic
+    bool isLocal = true; // false for network and user-space (FUSE) file systems
     bool supportsHardLinks = true;
     bool supportsSymbolicLinks = true;
     bool isCaseSensitive = true;
@@ -27,7 +27,7 @@ struct VolumeInfo
     bool isRemovable = false;
     bool isEjectable = false;
     bool isInternal = true;
-    quint64 freeBytes = 0;       // available to unprivileged users
+    quint64 freeBytes = 0; // available to unprivileged users
     quint64 totalBytes = 0;
 };
 

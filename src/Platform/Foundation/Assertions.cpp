@@ -16,8 +16,7 @@ InternalInconsistency::InternalInconsistency(const QString &reason, const QStrin
     , m_file(file)
     , m_line(line)
     , m_what(reason.toUtf8())
-{
-}
+{ }
 
 QString InternalInconsistency::name()
 {
@@ -63,7 +62,8 @@ void softAssertionFailed(const char *file, int line, const QString &message)
     DiagnosticsSink &sink = diagnostics();
     if (sink.shouldLog(LogLevel::Info))
         sink.log(LogLevel::Info, file, "", line, text);
-    sink.postUsageEvent(QStringLiteral("DebugAssert"), {{QStringLiteral("AssertMessage"), text}});
+    sink.postUsageEvent(QStringLiteral("DebugAssert"),
+                        { { QStringLiteral("AssertMessage"), text } });
 }
 
 } // namespace Platform

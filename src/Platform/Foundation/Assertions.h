@@ -10,8 +10,8 @@
     A hard assertion guards a precondition that callers must never break. It stays active in
     release builds and throws Platform::InternalInconsistency:
 
-        TAVREL_PARAMETER_ASSERT(block != nullptr);   // "Invalid parameter not satisfying: block != nullptr"
-        TAVREL_ASSERT(isOpen(), QStringLiteral("Store is not open"));
+        TAVREL_PARAMETER_ASSERT(block != nullptr);   // "Invalid parameter not satisfying: block !=
+   nullptr" TAVREL_ASSERT(isOpen(), QStringLiteral("Store is not open"));
 
     A soft assertion reports a state that should not happen but can be recovered from. It logs
     "<File.cpp:42> FAILED ASSERTION: <message>" at Info level, posts the usage event "DebugAssert"
@@ -67,27 +67,26 @@ void softAssertionFailed(const char *file, int line, const QString &message);
 
 } // namespace Platform
 
-#define TAVREL_ASSERT(cond, message)                                                             \
-    do {                                                                                         \
-        if (Q_UNLIKELY(!(cond)))                                                                 \
-            ::Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO, (message));  \
+#define TAVREL_ASSERT(cond, message)                                                               \
+    do {                                                                                           \
+        if (Q_UNLIKELY(!(cond)))                                                                   \
+            ::Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO, (message));    \
     } while (false)
 
-#define TAVREL_PARAMETER_ASSERT(cond)                                                            \
-    do {                                                                                         \
-        if (Q_UNLIKELY(!(cond)))                                                                 \
-            ::Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,              \
-                                                   ::Platform::invalidParameterMessage(#cond));  \
+#define TAVREL_PARAMETER_ASSERT(cond)                                                              \
+    do {                                                                                           \
+        if (Q_UNLIKELY(!(cond)))                                                                   \
+            ::Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,                \
+                                                   ::Platform::invalidParameterMessage(#cond));    \
     } while (false)
 
-#define TAVREL_SOFT_ASSERT_MSG(cond, message, action)                                            \
-    if (Q_LIKELY(cond)) {                                                                        \
-    } else {                                                                                     \
-        ::Platform::softAssertionFailed(__FILE__, __LINE__, (message));                          \
-        action;                                                                                  \
-    }                                                                                            \
-    do {                                                                                         \
+#define TAVREL_SOFT_ASSERT_MSG(cond, message, action)                                              \
+    if (Q_LIKELY(cond)) {                                                                          \
+    } else {                                                                                       \
+        ::Platform::softAssertionFailed(__FILE__, __LINE__, (message));                            \
+        action;                                                                                    \
+    }                                                                                              \
+    do {                                                                                           \
     } while (false)
 
-#define TAVREL_SOFT_ASSERT(cond, action)                                                         \
-    TAVREL_SOFT_ASSERT_MSG(cond, QStringLiteral(#cond), action)
+#define TAVREL_SOFT_ASSERT(cond, action) TAVREL_SOFT_ASSERT_MSG(cond, QStringLiteral(#cond), action)

@@ -6,11 +6,12 @@ namespace Platform {
 
 // Keys of the options map of Object::bind() and of infoForBinding().
 inline const QString NullPlaceholderBindingOption = QStringLiteral("NSNullPlaceholder");
-inline const QString MultipleValuesPlaceholderBindingOption =
-    QStringLiteral("NSMultipleValuesPlaceholder");
-inline const QString NoSelectionPlaceholderBindingOption = QStringLiteral("NSNoSelectionPlaceholder");
-inline const QString NotApplicablePlaceholderBindingOption =
-    QStringLiteral("NSNotApplicablePlaceholder");
+inline const QString MultipleValuesPlaceholderBindingOption
+    = QStringLiteral("NSMultipleValuesPlaceholder");
+inline const QString NoSelectionPlaceholderBindingOption
+    = QStringLiteral("NSNoSelectionPlaceholder");
+inline const QString NotApplicablePlaceholderBindingOption
+    = QStringLiteral("NSNotApplicablePlaceholder");
 // The registered name of a value transformer (ValueTransformer::valueTransformerForName()).
 inline const QString ValueTransformerNameBindingOption = QStringLiteral("NSValueTransformerName");
 // A transformer instance: a QVariant holding std::shared_ptr<Platform::ValueTransformer>.

@@ -74,7 +74,7 @@ public:
     void advance(Duration step);
 
 private:
-    std::atomic<long long> m_now{0};
+    std::atomic<long long> m_now { 0 };
 };
 
 } // namespace Platform

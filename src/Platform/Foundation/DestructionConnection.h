@@ -28,8 +28,7 @@ private:
     friend class Object;
     explicit DestructionConnection(std::shared_ptr<DestructionEntry> entry)
         : m_entry(std::move(entry))
-    {
-    }
+    { }
 
     std::shared_ptr<DestructionEntry> m_entry;
 };

@@ -18,7 +18,7 @@ DiagnosticsSink &defaultSink()
 
 std::atomic<DiagnosticsSink *> &currentSink()
 {
-    static std::atomic<DiagnosticsSink *> sink{nullptr};
+    static std::atomic<DiagnosticsSink *> sink { nullptr };
     return sink;
 }
 
@@ -56,7 +56,7 @@ void DiagnosticsSink::log(LogLevel level, const char *file, const char *function
     }
 }
 
-void DiagnosticsSink::postUsageEvent(const QString &, const QVariantMap &) {}
+void DiagnosticsSink::postUsageEvent(const QString &, const QVariantMap &) { }
 
 DiagnosticsSink &diagnostics()
 {
@@ -78,8 +78,7 @@ bool isDefaultDiagnosticsSink()
 CapturingDiagnosticsSink::CapturingDiagnosticsSink(LogLevel level)
     : m_level(level)
     , m_previous(setDiagnosticsSink(this))
-{
-}
+{ }
 
 CapturingDiagnosticsSink::~CapturingDiagnosticsSink()
 {
@@ -97,13 +96,13 @@ void CapturingDiagnosticsSink::log(LogLevel level, const char *, const char *, i
     if (!shouldLog(level))
         return;
     QMutexLocker locker(&m_mutex);
-    m_lines.append({level, message});
+    m_lines.append({ level, message });
 }
 
 void CapturingDiagnosticsSink::postUsageEvent(const QString &name, const QVariantMap &properties)
 {
     QMutexLocker locker(&m_mutex);
-    m_events.append({name, properties});
+    m_events.append({ name, properties });
 }
 
 QList<CapturingDiagnosticsSink::LogLine> CapturingDiagnosticsSink::lines() const

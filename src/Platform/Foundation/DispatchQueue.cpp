@@ -58,9 +58,9 @@ struct DispatchQueue::Private
     std::condition_variable available;
     std::deque<std::function<void()>> work;
     bool threadStarted = false; // serial
-    bool stopping = false;      // serial: the queue handle is gone, drain and end
-    int threads = 0;            // concurrent
-    int idle = 0;               // concurrent
+    bool stopping = false; // serial: the queue handle is gone, drain and end
+    int threads = 0; // concurrent
+    int idle = 0; // concurrent
 
     // Runs queued work until the queue stops (serial) or forever (concurrent). \a self keeps the
     // state alive while the thread runs.
@@ -71,8 +71,7 @@ struct DispatchQueue::Private
             {
                 std::unique_lock<std::mutex> locker(self->mutex);
                 ++self->idle;
-                self->available.wait(locker,
-                                     [&] { return !self->work.empty() || self->stopping; });
+                self->available.wait(locker, [&] { return !self->work.empty() || self->stopping; });
                 --self->idle;
                 if (self->work.empty())
                     return;
@@ -122,7 +121,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> locker(m_mutex);
-            m_pending.emplace(due, Entry{std::move(queue), std::move(work)});
+            m_pending.emplace(due, Entry { std::move(queue), std::move(work) });
         }
         m_changed.notify_one();
     }
@@ -137,7 +136,9 @@ private:
     DelayedDispatcher()
     {
         Clock::addAdvanceListener([this] {
-            { std::lock_guard<std::mutex> locker(m_mutex); }
+            {
+                std::lock_guard<std::mutex> locker(m_mutex);
+            }
             m_changed.notify_one();
         });
         std::thread([this] { run(); }).detach();
@@ -196,8 +197,8 @@ DispatchQueue::~DispatchQueue()
 
 DispatchQueue &DispatchQueue::main()
 {
-    static auto *queue = new std::shared_ptr<DispatchQueue>(
-        new DispatchQueue(Kind::Main, QStringLiteral("main")));
+    static auto *queue
+        = new std::shared_ptr<DispatchQueue>(new DispatchQueue(Kind::Main, QStringLiteral("main")));
     return **queue;
 }
 
@@ -235,7 +236,8 @@ void DispatchQueue::async(std::function<void()> work)
     TAVREL_PARAMETER_ASSERT(work);
     if (d->kind == Kind::Main) {
         QCoreApplication *app = QCoreApplication::instance();
-        TAVREL_ASSERT(app != nullptr, QStringLiteral("The main queue needs the application object"));
+        TAVREL_ASSERT(app != nullptr,
+                      QStringLiteral("The main queue needs the application object"));
         QMetaObject::invokeMethod(
             app,
             [self = d, work = std::move(work)] {
@@ -293,8 +295,7 @@ void DispatchQueue::afterDeadline(Clock::TimePoint deadline, std::function<void(
                 CurrentQueueScope scope(self.get());
                 runLogged(work, self->label);
             },
-            std::max(Clock::Duration::zero(), deadline - Clock::currentTime()),
-            CommonRunLoopModes);
+            std::max(Clock::Duration::zero(), deadline - Clock::currentTime()), CommonRunLoopModes);
         return;
     }
     DelayedDispatcher::instance().add(deadline, shared_from_this(), std::move(work));

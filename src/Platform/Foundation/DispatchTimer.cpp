@@ -18,8 +18,8 @@ constexpr Clock::Duration MinimumInterval = std::chrono::microseconds(100);
 struct DispatchTimer::Private : std::enable_shared_from_this<DispatchTimer::Private>
 {
     std::shared_ptr<DispatchQueue> queue;
-    Clock::Duration interval{};
-    std::atomic<bool> cancelled{false};
+    Clock::Duration interval {};
+    std::atomic<bool> cancelled { false };
     QMutex mutex; // guards handler
     std::shared_ptr<const std::function<void()>> handler; // null once cancelled
 
@@ -30,8 +30,8 @@ struct DispatchTimer::Private : std::enable_shared_from_this<DispatchTimer::Priv
             // A late tick runs once and stands for the ticks it missed: the grid moves on to the
             // last tick time that has passed.
             const Clock::TimePoint now = Clock::currentTime();
-            const Clock::TimePoint aligned =
-                now > due ? due + self->interval * ((now - due) / self->interval) : due;
+            const Clock::TimePoint aligned
+                = now > due ? due + self->interval * ((now - due) / self->interval) : due;
             std::shared_ptr<const std::function<void()>> handler;
             {
                 QMutexLocker locker(&self->mutex);
@@ -48,8 +48,7 @@ struct DispatchTimer::Private : std::enable_shared_from_this<DispatchTimer::Priv
 
 DispatchTimer::DispatchTimer(std::shared_ptr<Private> d)
     : d(std::move(d))
-{
-}
+{ }
 
 DispatchTimer::~DispatchTimer() = default;
 

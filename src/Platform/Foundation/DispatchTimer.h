@@ -28,9 +28,10 @@ class DispatchQueue;
 class DispatchTimer
 {
 public:
-    [[nodiscard]] static std::shared_ptr<DispatchTimer>
-    start(DispatchQueue &queue, Clock::Duration initialDelay, Clock::Duration interval,
-          std::function<void()> handler);
+    [[nodiscard]] static std::shared_ptr<DispatchTimer> start(DispatchQueue &queue,
+                                                              Clock::Duration initialDelay,
+                                                              Clock::Duration interval,
+                                                              std::function<void()> handler);
 
     ~DispatchTimer();
 

@@ -18,9 +18,8 @@ struct Error::Data
 Error::Error() = default;
 
 Error::Error(const QString &domain, qint64 code, const QVariantMap &userInfo)
-    : d(std::make_shared<const Data>(Data{domain, code, userInfo}))
-{
-}
+    : d(std::make_shared<const Data>(Data { domain, code, userInfo }))
+{ }
 
 Error Error::make(const QString &domain, qint64 code, const QString &description,
                   const QVariantMap &userInfo)

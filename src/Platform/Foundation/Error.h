@@ -44,9 +44,10 @@ enum CocoaErrorCode : qint64 {
 // User-info keys.
 inline const QString LocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
 inline const QString LocalizedFailureReasonErrorKey = QStringLiteral("NSLocalizedFailureReason");
-inline const QString LocalizedRecoverySuggestionErrorKey =
-    QStringLiteral("NSLocalizedRecoverySuggestion");
-inline const QString LocalizedRecoveryOptionsErrorKey = QStringLiteral("NSLocalizedRecoveryOptions");
+inline const QString LocalizedRecoverySuggestionErrorKey
+    = QStringLiteral("NSLocalizedRecoverySuggestion");
+inline const QString LocalizedRecoveryOptionsErrorKey
+    = QStringLiteral("NSLocalizedRecoveryOptions");
 inline const QString RecoveryAttempterErrorKey = QStringLiteral("NSRecoveryAttempter");
 inline const QString UnderlyingErrorKey = QStringLiteral("NSUnderlyingError");
 inline const QString DetailedErrorsKey = QStringLiteral("NSDetailedErrors");
@@ -114,7 +115,8 @@ public:
     bool hasDomainAndCode(const QString &domain, qint64 code) const;
 
     // The description: LocalizedDescriptionKey, else the failure reason after "The operation
-    // couldn’t be completed.", else "The operation couldn’t be completed. (<domain> error <code>.)".
+    // couldn’t be completed.", else "The operation couldn’t be completed. (<domain> error
+    // <code>.)".
     QString localizedDescription() const;
     QString localizedFailureReason() const;
     QString localizedRecoverySuggestion() const;

@@ -44,7 +44,7 @@ static QString describe(const QVariant &value)
 
 QString KeyValueChangeRecord::debugDescription() const
 {
-    QStringList parts{QStringLiteral("kind=%1").arg(unsigned(m_kind))};
+    QStringList parts { QStringLiteral("kind=%1").arg(unsigned(m_kind)) };
     if (m_new)
         parts.append(QStringLiteral("new=") + describe(*m_new));
     if (m_old)

@@ -29,10 +29,10 @@ enum class KeyValueChange : unsigned {
 
 // How a set-valued to-many property is mutated (willChangeValueForKey with a set mutation).
 enum class KeyValueSetMutation {
-    Union = 1,     // objects are added
-    Minus = 2,     // objects are removed
+    Union = 1, // objects are added
+    Minus = 2, // objects are removed
     Intersect = 3, // members not among the objects are removed
-    Set = 4,       // the set becomes the objects
+    Set = 4, // the set becomes the objects
 };
 
 /*!
@@ -48,7 +48,9 @@ class KeyValueChangeRecord
 {
 public:
     KeyValueChangeRecord() = default;
-    explicit KeyValueChangeRecord(KeyValueChange kind) : m_kind(kind) {}
+    explicit KeyValueChangeRecord(KeyValueChange kind)
+        : m_kind(kind)
+    { }
 
     KeyValueChange kind() const { return m_kind; }
     void setKind(KeyValueChange kind) { m_kind = kind; }

@@ -22,7 +22,8 @@ public:
     virtual ~KeyValueObserver();
 
     virtual void observeValueForKeyPath(const QString &keyPath, Object *object,
-                                        const KeyValueChangeRecord &change, void *context) = 0;
+                                        const KeyValueChangeRecord &change, void *context)
+        = 0;
 };
 
 } // namespace Platform

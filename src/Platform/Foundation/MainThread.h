@@ -31,8 +31,8 @@ QVariantMap &threadDictionary();
 
 } // namespace Platform
 
-#define TAVREL_ASSERT_MAIN_THREAD()                                                              \
+#define TAVREL_ASSERT_MAIN_THREAD()                                                                \
     TAVREL_ASSERT(::Platform::isMainThread(), ::Platform::mainThreadOnlyMessage())
 
-#define TAVREL_EXPECT_MAIN_THREAD()                                                              \
+#define TAVREL_EXPECT_MAIN_THREAD()                                                                \
     TAVREL_ASSERT(::Platform::isMainThread(), ::Platform::expectedMainThreadMessage())

@@ -8,7 +8,9 @@
 namespace Platform {
 
 MutableArrayProxy::MutableArrayProxy(Object *owner, const QString &key, bool orderedSet)
-    : m_owner(owner), m_key(key), m_orderedSet(orderedSet)
+    : m_owner(owner)
+    , m_key(key)
+    , m_orderedSet(orderedSet)
 {
     TAVREL_PARAMETER_ASSERT(owner != nullptr);
 }
@@ -31,8 +33,9 @@ QVariantList MutableArrayProxy::elements() const
 QVariant MutableArrayProxy::at(qsizetype index) const
 {
     const QVariantList all = elements();
-    TAVREL_ASSERT(index >= 0 && index < all.size(),
-                  QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(index).arg(all.size() - 1));
+    TAVREL_ASSERT(
+        index >= 0 && index < all.size(),
+        QStringLiteral("index %1 beyond bounds [0 .. %2]").arg(index).arg(all.size() - 1));
     return all.at(index);
 }
 
@@ -40,7 +43,7 @@ qsizetype MutableArrayProxy::indexOf(const QVariant &element) const
 {
     const QVariantList all = elements();
     for (qsizetype i = 0; i < all.size(); ++i) {
-        if (ToMany::containsElement({all.at(i)}, element))
+        if (ToMany::containsElement({ all.at(i) }, element))
             return i;
     }
     return -1;
@@ -63,8 +66,9 @@ void MutableArrayProxy::store(KeyValueChange kind, const IndexSet &indexes,
 
 static void checkIndexes(const QList<qint64> &indexes, qsizetype elementCount, qsizetype limit)
 {
-    TAVREL_ASSERT(indexes.size() == elementCount,
-                  QStringLiteral("%1 indexes for %2 elements").arg(indexes.size()).arg(elementCount));
+    TAVREL_ASSERT(
+        indexes.size() == elementCount,
+        QStringLiteral("%1 indexes for %2 elements").arg(indexes.size()).arg(elementCount));
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         TAVREL_ASSERT(indexes.at(i) >= 0 && indexes.at(i) < limit + i
                           && (i == 0 || indexes.at(i) > indexes.at(i - 1)),
@@ -72,8 +76,7 @@ static void checkIndexes(const QList<qint64> &indexes, qsizetype elementCount, q
     }
 }
 
-void MutableArrayProxy::insertAtIndexes(const IndexSet &indexSet,
-                                        const QVariantList &elements)
+void MutableArrayProxy::insertAtIndexes(const IndexSet &indexSet, const QVariantList &elements)
 {
     const QList<qint64> indexes = ToMany::indexList(indexSet);
     QVariantList all = this->elements();
@@ -102,7 +105,7 @@ void MutableArrayProxy::insertAtIndexes(const IndexSet &indexSet,
 bool MutableArrayProxy::insertAt(qsizetype index, const QVariant &element)
 {
     const qsizetype before = count();
-    insertAtIndexes(IndexSet(index), {element});
+    insertAtIndexes(IndexSet(index), { element });
     return count() != before;
 }
 
@@ -141,8 +144,7 @@ bool MutableArrayProxy::removeOne(const QVariant &element)
     return true;
 }
 
-void MutableArrayProxy::replaceAtIndexes(const IndexSet &indexSet,
-                                         const QVariantList &elements)
+void MutableArrayProxy::replaceAtIndexes(const IndexSet &indexSet, const QVariantList &elements)
 {
     const QList<qint64> indexes = ToMany::indexList(indexSet);
     QVariantList all = this->elements();
@@ -168,7 +170,7 @@ void MutableArrayProxy::replaceAtIndexes(const IndexSet &indexSet,
 bool MutableArrayProxy::replaceAt(qsizetype index, const QVariant &element)
 {
     const QVariantList before = elements();
-    replaceAtIndexes(IndexSet(index), {element});
+    replaceAtIndexes(IndexSet(index), { element });
     return elements() != before;
 }
 

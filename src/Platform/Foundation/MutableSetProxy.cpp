@@ -7,7 +7,9 @@
 
 namespace Platform {
 
-MutableSetProxy::MutableSetProxy(Object *owner, const QString &key) : m_owner(owner), m_key(key)
+MutableSetProxy::MutableSetProxy(Object *owner, const QString &key)
+    : m_owner(owner)
+    , m_key(key)
 {
     TAVREL_PARAMETER_ASSERT(owner != nullptr);
 }
@@ -64,20 +66,21 @@ void MutableSetProxy::mutate(KeyValueSetMutation mutation, const ObjectSet &give
     });
     // A set keeps being stored as a set; an array-valued property gets its elements in any order.
     m_owner->setPrimitiveValueForKey(
-        m_key, ToMany::withElements(prototype.isValid() ? prototype : QVariant::fromValue(ObjectSet()),
-                                    elements));
+        m_key,
+        ToMany::withElements(prototype.isValid() ? prototype : QVariant::fromValue(ObjectSet()),
+                             elements));
 }
 
 void MutableSetProxy::add(Object *object)
 {
     TAVREL_PARAMETER_ASSERT(object != nullptr);
-    mutate(KeyValueSetMutation::Union, {object});
+    mutate(KeyValueSetMutation::Union, { object });
 }
 
 void MutableSetProxy::remove(Object *object)
 {
     TAVREL_PARAMETER_ASSERT(object != nullptr);
-    mutate(KeyValueSetMutation::Minus, {object});
+    mutate(KeyValueSetMutation::Minus, { object });
 }
 
 void MutableSetProxy::unite(const ObjectSet &objects)

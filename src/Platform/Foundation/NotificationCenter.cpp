@@ -17,7 +17,7 @@ struct Observer
 {
     NotificationCenter::ObserverInfo info;
     std::function<void(const Notification &)> callback;
-    std::atomic<bool> removed{false};
+    std::atomic<bool> removed { false };
 };
 
 } // namespace
@@ -34,8 +34,7 @@ struct NotificationCenter::Private
 
 NotificationCenter::NotificationCenter()
     : d(std::make_unique<Private>())
-{
-}
+{ }
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -106,10 +105,9 @@ void NotificationCenter::post(const Notification &notification)
     }
 }
 
-void NotificationCenter::post(const QString &name, const void *object,
-                              const QVariantMap &userInfo)
+void NotificationCenter::post(const QString &name, const void *object, const QVariantMap &userInfo)
 {
-    post(Notification{name, object, userInfo});
+    post(Notification { name, object, userInfo });
 }
 
 QList<NotificationCenter::ObserverInfo> NotificationCenter::observers() const

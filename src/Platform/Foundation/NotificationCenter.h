@@ -53,7 +53,7 @@ public:
         ObserverToken token = 0;
         QString name;
         const void *object = nullptr; // the sender filter; null means any sender
-        QString label;                // what the registering code called it, may be empty
+        QString label; // what the registering code called it, may be empty
     };
 
     NotificationCenter();
@@ -76,8 +76,7 @@ public:
     void removeObserver(ObserverToken token);
 
     void post(const Notification &notification);
-    void post(const QString &name, const void *object = nullptr,
-              const QVariantMap &userInfo = {});
+    void post(const QString &name, const void *object = nullptr, const QVariantMap &userInfo = {});
 
     // Every registration, oldest first, for the debug listing.
     QList<ObserverInfo> observers() const;

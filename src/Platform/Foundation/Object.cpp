@@ -22,8 +22,7 @@ const ObjectClass &Object::staticObjectClass()
 
 QString Object::description() const
 {
-    return QStringLiteral("<%1: 0x%2>")
-        .arg(className(), QString::number(quintptr(this), 16));
+    return QStringLiteral("<%1: 0x%2>").arg(className(), QString::number(quintptr(this), 16));
 }
 
 ObjectPrivate &Object::d() const
@@ -195,7 +194,6 @@ bool DestructionConnection::hasFired() const
 
 WeakObjectKey::WeakObjectKey(Object *object)
     : m_lifetime(object ? object->lifetime() : nullptr)
-{
-}
+{ }
 
 } // namespace Platform

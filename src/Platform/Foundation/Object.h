@@ -27,12 +27,15 @@ using ObjectLifetimePtr = std::shared_ptr<ObjectLifetime>;
     Declares a class's key-value description. Put it at the top of every class derived from
     Platform::Object and define `staticObjectClass()` in the .cpp with ObjectClass::Builder.
 */
-#define TAVREL_OBJECT(Class, Base)                                                               \
-public:                                                                                          \
-    using Superclass = Base;                                                                     \
-    static const ::Platform::ObjectClass &staticObjectClass();                                   \
-    const ::Platform::ObjectClass &objectClass() const override { return staticObjectClass(); }  \
-                                                                                                 \
+#define TAVREL_OBJECT(Class, Base)                                                                 \
+public:                                                                                            \
+    using Superclass = Base;                                                                       \
+    static const ::Platform::ObjectClass &staticObjectClass();                                     \
+    const ::Platform::ObjectClass &objectClass() const override                                    \
+    {                                                                                              \
+        return staticObjectClass();                                                                \
+    }                                                                                              \
+                                                                                                   \
 private:
 
 /*!
@@ -159,8 +162,7 @@ public:
 
     // Runs \a store between will- and didChangeValueForKey(key) when the key notifies
     // automatically, else just runs it. Typed setters are written with it.
-    template<class F>
-    void changeValueForKey(const QString &key, F &&store)
+    template<class F> void changeValueForKey(const QString &key, F &&store)
     {
         if (!automaticallyNotifiesObserversForKey(key)) {
             store();
@@ -218,7 +220,7 @@ private:
     ObjectPrivate *dIfAny() const { return m_d.load(std::memory_order_acquire); }
 
     // Lazily made: an object that is never observed, bound or watched carries one null pointer.
-    mutable std::atomic<ObjectPrivate *> m_d{nullptr};
+    mutable std::atomic<ObjectPrivate *> m_d { nullptr };
 };
 
 } // namespace Platform

@@ -7,9 +7,9 @@
 namespace Platform {
 
 ObjectClass::ObjectClass(const QString &name, const ObjectClass *superclass)
-    : m_name(name), m_superclass(superclass)
-{
-}
+    : m_name(name)
+    , m_superclass(superclass)
+{ }
 
 bool ObjectClass::isKindOf(const ObjectClass &other) const
 {
@@ -59,16 +59,16 @@ void ObjectClass::setAssociatedValue(const void *key, const QVariant &value) con
     QVariant previous;
     std::lock_guard lock(table.mutex);
     if (value.isValid())
-        previous = std::exchange(table.values[{this, key}], value);
+        previous = std::exchange(table.values[{ this, key }], value);
     else
-        previous = table.values.take({this, key});
+        previous = table.values.take({ this, key });
 }
 
 QVariant ObjectClass::associatedValue(const void *key) const
 {
     ClassValues &table = classValues();
     std::lock_guard lock(table.mutex);
-    return table.values.value({this, key});
+    return table.values.value({ this, key });
 }
 
 } // namespace Platform

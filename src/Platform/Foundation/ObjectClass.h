@@ -25,12 +25,9 @@ class Object;
         {
             static const auto info = Platform::ObjectClass::Builder<Item>(u"Item"_s)
                 .property(u"name"_s, &Item::m_name)                      // stored member
-                .property(u"count"_s, &Item::count, &Item::storeCount)   // getter + primitive setter
-                .readOnly(u"displayName"_s, &Item::displayName)
-                .affecting(u"displayName"_s, {u"name"_s, u"owner.name"_s})
-                .manual(u"countValue"_s)
-                .build();
-            return info;
+                .property(u"count"_s, &Item::count, &Item::storeCount)   // getter + primitive
+   setter .readOnly(u"displayName"_s, &Item::displayName) .affecting(u"displayName"_s, {u"name"_s,
+   u"owner.name"_s}) .manual(u"countValue"_s) .build(); return info;
         }
 
     A property's setter is primitive: it stores and announces nothing. Key-value coding wraps it
@@ -48,7 +45,7 @@ public:
     {
         QString key;
         Getter get;
-        Setter set;          // null for a read-only property
+        Setter set; // null for a read-only property
         bool scalar = false; // nil goes to setNilValueForKey
     };
 
@@ -71,8 +68,7 @@ public:
     void setAssociatedValue(const void *key, const QVariant &value) const;
     QVariant associatedValue(const void *key) const;
 
-    template<class T>
-    class Builder;
+    template<class T> class Builder;
 
 private:
     QString m_name;
@@ -82,8 +78,7 @@ private:
     QSet<QString> m_manualKeys;
 };
 
-template<class T>
-class ObjectClass::Builder
+template<class T> class ObjectClass::Builder
 {
 public:
     // Starts from T's superclass, T::Superclass (declared by TAVREL_OBJECT).
@@ -97,8 +92,7 @@ public:
     }
 
     // A property stored in a data member of T.
-    template<class V>
-    Builder &property(const QString &key, V T::*member)
+    template<class V> Builder &property(const QString &key, V T::*member)
     {
         return add(
             key,
@@ -126,8 +120,7 @@ public:
             KeyValueTraits<A>::isScalar);
     }
 
-    template<class R>
-    Builder &readOnly(const QString &key, R (T::*getter)() const)
+    template<class R> Builder &readOnly(const QString &key, R (T::*getter)() const)
     {
         return add(
             key,
@@ -140,7 +133,7 @@ public:
     // Fully general entry.
     Builder &add(const QString &key, Getter get, Setter set, bool scalar)
     {
-        m_class.m_properties.insert(key, Property{key, std::move(get), std::move(set), scalar});
+        m_class.m_properties.insert(key, Property { key, std::move(get), std::move(set), scalar });
         return *this;
     }
 

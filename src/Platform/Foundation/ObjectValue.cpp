@@ -82,8 +82,7 @@ Object *objectFromVariant(const QVariant &value)
 namespace ToMany {
 
 // The objects among \a elements, added to a container of type C with \a add.
-template<class C, class Add>
-static QVariant objectsFrom(const QVariantList &elements, Add add)
+template<class C, class Add> static QVariant objectsFrom(const QVariantList &elements, Add add)
 {
     C objects;
     for (const QVariant &element : elements) {
@@ -93,8 +92,7 @@ static QVariant objectsFrom(const QVariantList &elements, Add add)
     return QVariant::fromValue(objects);
 }
 
-template<class C>
-static void appendObjects(const QVariant &value, QVariantList &result)
+template<class C> static void appendObjects(const QVariant &value, QVariantList &result)
 {
     const C objects = value.value<C>();
     result.reserve(result.size() + qsizetype(objects.count()));

@@ -64,8 +64,7 @@ BindingMarker bindingMarker(const QVariant &value);
 // The object a variant holds, or null when it holds none.
 Object *objectFromVariant(const QVariant &value);
 
-template<class T>
-T *objectCast(const QVariant &value)
+template<class T> T *objectCast(const QVariant &value)
 {
     return dynamic_cast<T *>(objectFromVariant(value));
 }
@@ -74,14 +73,17 @@ T *objectCast(const QVariant &value)
 namespace ToMany {
 
 enum class Kind {
-    None,   // not a to-many value
-    Array,      // QVariantList, ObjectList or QStringList
+    None, // not a to-many value
+    Array, // QVariantList, ObjectList or QStringList
     OrderedSet, // ObjectOrderedSet
-    Set,        // ObjectSet
+    Set, // ObjectSet
 };
 
 Kind kind(const QVariant &value);
-inline bool isToMany(const QVariant &value) { return kind(value) != Kind::None; }
+inline bool isToMany(const QVariant &value)
+{
+    return kind(value) != Kind::None;
+}
 // The elements as variants (objects as objectVariant()); a set in no particular order. A value
 // that is not to-many gives an empty list.
 QVariantList elements(const QVariant &value);
@@ -102,16 +104,15 @@ bool containsElement(const QVariantList &elements, const QVariant &element);
 
 // Conversion between typed C++ values and the variants of key-value coding. Pointers to
 // objects become objectVariant(); lists of object pointers become ObjectList.
-template<class T>
-struct KeyValueTraits
+template<class T> struct KeyValueTraits
 {
     using Plain = std::remove_cvref_t<T>;
     static constexpr bool isScalar = std::is_arithmetic_v<Plain> || std::is_enum_v<Plain>;
 
     static QVariant toVariant(const T &value)
     {
-        if constexpr (std::is_pointer_v<Plain>
-                      && std::is_base_of_v<Object, std::remove_pointer_t<Plain>>) {
+        if constexpr (std::is_pointer_v<
+                          Plain> && std::is_base_of_v<Object, std::remove_pointer_t<Plain>>) {
             return objectVariant(const_cast<Object *>(static_cast<const Object *>(value)));
         } else if constexpr (std::is_same_v<Plain, QVariant>) {
             return value;
@@ -122,13 +123,15 @@ struct KeyValueTraits
 
     static Plain fromVariant(const QVariant &value)
     {
-        if constexpr (std::is_pointer_v<Plain>
-                      && std::is_base_of_v<Object, std::remove_pointer_t<Plain>>) {
+        if constexpr (std::is_pointer_v<
+                          Plain> && std::is_base_of_v<Object, std::remove_pointer_t<Plain>>) {
             return objectCast<std::remove_pointer_t<Plain>>(value);
         } else if constexpr (std::is_same_v<Plain, QVariant>) {
             return value;
-        } else if constexpr (std::is_same_v<Plain, ObjectList> || std::is_same_v<Plain, ObjectSet>
-                             || std::is_same_v<Plain, ObjectOrderedSet>) {
+        } else if constexpr (
+            std::is_same_v<
+                Plain,
+                ObjectList> || std::is_same_v<Plain, ObjectSet> || std::is_same_v<Plain, ObjectOrderedSet>) {
             // Any to-many value converts; non-object elements are dropped.
             return ToMany::withElements(QVariant::fromValue(Plain()), ToMany::elements(value))
                 .template value<Plain>();

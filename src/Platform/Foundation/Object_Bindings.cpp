@@ -16,17 +16,22 @@ class Binding final : public KeyValueObserver
 public:
     Binding(Object *owner, const QString &name, Object *target, const QString &keyPath,
             const QVariantMap &options)
-        : m_owner(owner), m_name(name), m_target(target), m_keyPath(keyPath), m_options(options)
+        : m_owner(owner)
+        , m_name(name)
+        , m_target(target)
+        , m_keyPath(keyPath)
+        , m_options(options)
     {
         if (options.contains(ValueTransformerBindingOption)) {
-            m_transformer = options.value(ValueTransformerBindingOption).value<ValueTransformerPtr>();
+            m_transformer
+                = options.value(ValueTransformerBindingOption).value<ValueTransformerPtr>();
         } else if (options.contains(ValueTransformerNameBindingOption)) {
-            const QString transformerName =
-                options.value(ValueTransformerNameBindingOption).toString();
+            const QString transformerName
+                = options.value(ValueTransformerNameBindingOption).toString();
             m_transformer = ValueTransformer::valueTransformerForName(transformerName);
-            TAVREL_ASSERT(m_transformer,
-                          QStringLiteral("Cannot find value transformer with name %1")
-                              .arg(transformerName));
+            TAVREL_ASSERT(
+                m_transformer,
+                QStringLiteral("Cannot find value transformer with name %1").arg(transformerName));
         }
     }
 
@@ -41,8 +46,7 @@ public:
             m_owner->unbind(m_name);
         });
         m_target->addObserver(this, m_keyPath,
-                              KeyValueObservingOptionInitial | KeyValueObservingOptionNew,
-                              nullptr);
+                              KeyValueObservingOptionInitial | KeyValueObservingOptionNew, nullptr);
     }
 
     void stop()
@@ -73,16 +77,16 @@ public:
         {
             bool &flag;
             ~Pushing() { flag = false; }
-        } pushing{m_pushing = true};
+        } pushing { m_pushing = true };
         m_target->setValueForKeyPath(m_keyPath, modelValue);
         return true;
     }
 
     QVariantMap info() const
     {
-        return {{ObservedObjectKey, objectVariant(m_target)},
-                {ObservedKeyPathKey, m_keyPath},
-                {OptionsKey, m_options}};
+        return { { ObservedObjectKey, objectVariant(m_target) },
+                 { ObservedKeyPathKey, m_keyPath },
+                 { OptionsKey, m_options } };
     }
 
 private:
@@ -90,9 +94,9 @@ private:
     {
         QVariant value = modelValue;
         if (isBindingMarker(value)) {
-            static const QString placeholders[] = {MultipleValuesPlaceholderBindingOption,
-                                                   NoSelectionPlaceholderBindingOption,
-                                                   NotApplicablePlaceholderBindingOption};
+            static const QString placeholders[]
+                = { MultipleValuesPlaceholderBindingOption, NoSelectionPlaceholderBindingOption,
+                    NotApplicablePlaceholderBindingOption };
             const QString &option = placeholders[int(bindingMarker(value))];
             if (m_options.contains(option))
                 value = m_options.value(option);

@@ -11,8 +11,8 @@ std::pair<QString, QString> splitKeyPath(const QString &keyPath)
 {
     const qsizetype dot = keyPath.indexOf(u'.');
     if (dot < 0)
-        return {keyPath, QString()};
-    return {keyPath.left(dot), keyPath.mid(dot + 1)};
+        return { keyPath, QString() };
+    return { keyPath.left(dot), keyPath.mid(dot + 1) };
 }
 
 static QString keyValueCodingFailure(const Object &object, const char *operation,
@@ -75,9 +75,9 @@ void Object::setNilValueForKey(const QString &key)
 {
     raiseInternalInconsistency(
         __FILE__, __LINE__, Q_FUNC_INFO,
-        keyValueCodingFailure(*this, "setNilValueForKey",
-                              QStringLiteral("could not set nil as the value for the key %1.")
-                                  .arg(key)));
+        keyValueCodingFailure(
+            *this, "setNilValueForKey",
+            QStringLiteral("could not set nil as the value for the key %1.").arg(key)));
 }
 
 // The value of \a keyPath read on \a value (an object, a to-many value or nil).
@@ -128,8 +128,7 @@ QVariant Object::valueForKeyPath(const QString &keyPath) const
     return valueAtKeyPath(value, rest);
 }
 
-static void setValueAtKeyPath(const QVariant &target, const QString &keyPath,
-                              const QVariant &value)
+static void setValueAtKeyPath(const QVariant &target, const QString &keyPath, const QVariant &value)
 {
     if (ToMany::isToMany(target)) {
         const QVariantList elements = ToMany::elements(target);

@@ -27,7 +27,7 @@ void ObjectPrivate::addListener(const QString &key, const std::shared_ptr<PathWa
             return;
         }
     }
-    listeners.append({key, {watch}});
+    listeners.append({ key, { watch } });
 }
 
 void ObjectPrivate::removeListener(const QString &key, const PathWatch *watch)
@@ -37,8 +37,10 @@ void ObjectPrivate::removeListener(const QString &key, const PathWatch *watch)
         if (listeners.at(i).key != key)
             continue;
         QList<std::shared_ptr<PathWatch>> &watches = listeners[i].watches;
-        const qsizetype removed = watches.removeIf(
-            [watch](const std::shared_ptr<PathWatch> &candidate) { return candidate.get() == watch; });
+        const qsizetype removed
+            = watches.removeIf([watch](const std::shared_ptr<PathWatch> &candidate) {
+                  return candidate.get() == watch;
+              });
         listenerCount.fetch_sub(int(removed), std::memory_order_relaxed);
         if (watches.isEmpty())
             listeners.removeAt(i);
@@ -67,7 +69,9 @@ bool ObjectPrivate::hasListenersForKey(const QString &key) const
 
 PathWatch::PathWatch(Object *object, const QString &keyPath, std::weak_ptr<ChangeNode> parent,
                      Role role)
-    : m_object(object), m_parent(std::move(parent)), m_role(role)
+    : m_object(object)
+    , m_parent(std::move(parent))
+    , m_role(role)
 {
     std::tie(m_key, m_rest) = splitKeyPath(keyPath);
 }
@@ -80,7 +84,7 @@ void PathWatch::attach(Chain &chain)
     auto self = std::static_pointer_cast<PathWatch>(shared_from_this());
     m_object->d().addListener(m_key, self);
 
-    const std::pair<const Object *, QString> link{m_object, m_key};
+    const std::pair<const Object *, QString> link { m_object, m_key };
     if (!chain.contains(link)) {
         chain.append(link);
         const QStringList affecting = m_object->keyPathsForValuesAffectingValueForKey(m_key);
@@ -232,16 +236,18 @@ void PathWatch::nodeDidChange(Role role, const ChangeInfo &change)
 
 Registration::Registration(Object *object, KeyValueObserver *observer, const QString &keyPath,
                            KeyValueObservingOptions options, void *context)
-    : m_object(object), m_observer(observer), m_keyPath(keyPath), m_options(options),
-      m_context(context), m_singleKey(!keyPath.contains(u'.'))
-{
-}
+    : m_object(object)
+    , m_observer(observer)
+    , m_keyPath(keyPath)
+    , m_options(options)
+    , m_context(context)
+    , m_singleKey(!keyPath.contains(u'.'))
+{ }
 
 void Registration::start()
 {
     m_active = true;
-    m_watch = std::make_shared<PathWatch>(m_object, m_keyPath, shared_from_this(),
-                                          Role::Child);
+    m_watch = std::make_shared<PathWatch>(m_object, m_keyPath, shared_from_this(), Role::Child);
     PathWatch::Chain chain;
     m_watch->attach(chain);
 }
@@ -335,9 +341,8 @@ void Registration::nodeDidChange(Role, const ChangeInfo &)
 
 // --- Object -----------------------------------------------------------------------------------
 
-static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer,
-                               const QString &keyPath, bool anyContext, void *context,
-                               const Object *object)
+static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer, const QString &keyPath,
+                               bool anyContext, void *context, const Object *object)
 {
     std::shared_ptr<Registration> found;
     if (p) {
@@ -356,7 +361,7 @@ static void removeRegistration(ObjectPrivate *p, KeyValueObserver *observer,
                            QStringLiteral("Cannot remove an observer for the key path \"%1\" from "
                                           "%2 because it is not registered as an observer.")
                                .arg(keyPath, object->description()),
-                           return);
+                           return );
     found->stop();
 }
 
@@ -499,13 +504,12 @@ void Object::willChangeValueForKey(const QString &key, KeyValueSetMutation mutat
     }
     {
         std::lock_guard lock(p->mutex);
-        p->pendingSetMutations.append({key, change});
+        p->pendingSetMutations.append({ key, change });
     }
     announceWill(p, key, change);
 }
 
-void Object::didChangeValueForKey(const QString &key, KeyValueSetMutation,
-                                  const QVariant &)
+void Object::didChangeValueForKey(const QString &key, KeyValueSetMutation, const QVariant &)
 {
     ObjectPrivate *p = dIfAny();
     if (!p)

@@ -44,7 +44,7 @@ class ChangeNode : public std::enable_shared_from_this<ChangeNode>
 public:
     // How a node relates to its parent.
     enum class Role {
-        Child,      // watches the rest of the parent's path on the parent's value
+        Child, // watches the rest of the parent's path on the parent's value
         Dependency, // watches a key path that the parent's key depends on
     };
 
@@ -139,7 +139,9 @@ private:
 
 struct ObjectPrivate
 {
-    explicit ObjectPrivate(Object *object) : q(object) {}
+    explicit ObjectPrivate(Object *object)
+        : q(object)
+    { }
 
     void addListener(const QString &key, const std::shared_ptr<PathWatch> &watch);
     void removeListener(const QString &key, const PathWatch *watch);
@@ -159,7 +161,7 @@ struct ObjectPrivate
         QList<std::shared_ptr<PathWatch>> watches;
     };
     QList<KeyListeners> listeners;
-    std::atomic<int> listenerCount{0};
+    std::atomic<int> listenerCount { 0 };
     QList<std::shared_ptr<Registration>> registrations;
     QHash<QString, std::shared_ptr<Binding>> bindings;
     // Set mutations between their will and did, innermost last.

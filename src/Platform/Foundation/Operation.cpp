@@ -8,8 +8,7 @@ namespace Platform {
 
 Operation::Operation(std::function<void(const Operation &)> block)
     : m_block(std::move(block))
-{
-}
+{ }
 
 Operation::~Operation() = default;
 

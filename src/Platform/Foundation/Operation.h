@@ -63,9 +63,9 @@ private:
     void finish();
 
     std::function<void(const Operation &)> m_block;
-    std::atomic<QueuePriority> m_priority{QueuePriority::Normal};
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<State> m_state{State::Ready};
+    std::atomic<QueuePriority> m_priority { QueuePriority::Normal };
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<State> m_state { State::Ready };
     mutable QMutex m_mutex; // guards the members below
     std::function<void()> m_completion;
     std::weak_ptr<void> m_queue; // the queue's shared state, once added

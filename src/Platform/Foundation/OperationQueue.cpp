@@ -81,18 +81,18 @@ struct OperationQueue::Private : std::enable_shared_from_this<OperationQueue::Pr
             std::lock_guard<std::mutex> locker(mutex);
             if (wasRunning)
                 --running;
-            operations.erase(std::remove_if(operations.begin(), operations.end(),
-                                            [operation](const auto &o) {
-                                                return o.get() == operation;
-                                            }),
-                             operations.end());
+            operations.erase(
+                std::remove_if(operations.begin(), operations.end(),
+                               [operation](const auto &o) { return o.get() == operation; }),
+                operations.end());
             wakeMainThread = pumpingWaiters > 0;
         }
         allFinished.notify_all();
         if (wakeMainThread) {
             // A main thread waiting in the run loop returns from its pass at once.
             if (QCoreApplication *app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [] {}, Qt::QueuedConnection);
         }
         startReady();
     }
@@ -133,8 +133,7 @@ void Operation::cancel()
 
 OperationQueue::OperationQueue(const QString &name)
     : OperationQueue(name, false)
-{
-}
+{ }
 
 OperationQueue::OperationQueue(const QString &name, bool main)
     : d(std::make_shared<Private>())

@@ -5,8 +5,7 @@ namespace Platform {
 RangeException::RangeException(const QString &reason)
     : m_reason(reason)
     , m_what(reason.toUtf8())
-{
-}
+{ }
 
 QString RangeException::name()
 {

@@ -90,7 +90,8 @@ struct RunLoop::Private
                 due.push_back(timer);
         }
         std::sort(due.begin(), due.end(), [](const auto &a, const auto &b) {
-            return std::pair(a->m_fireDate, a->m_sequence) < std::pair(b->m_fireDate, b->m_sequence);
+            return std::pair(a->m_fireDate, a->m_sequence)
+                < std::pair(b->m_fireDate, b->m_sequence);
         });
         return due;
     }
@@ -130,8 +131,7 @@ struct RunLoop::Private
             QMutexLocker locker(&mutex);
             for (const auto &timer : timers) {
                 QMutexLocker timerLocker(&timer->m_mutex);
-                if (timer->m_modes.testFlag(mode)
-                    && (!earliest || timer->m_fireDate < *earliest))
+                if (timer->m_modes.testFlag(mode) && (!earliest || timer->m_fireDate < *earliest))
                     earliest = timer->m_fireDate;
             }
         }
@@ -157,7 +157,8 @@ struct RunLoop::Private
         if (isMainThread())
             rearm();
         else
-            QMetaObject::invokeMethod(driver, [this] { rearm(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                driver, [this] { rearm(); }, Qt::QueuedConnection);
     }
 
     void pushMode(RunLoopMode mode)
@@ -203,7 +204,7 @@ void RunLoop::Private::runPass(RunLoopMode mode, std::optional<Clock::TimePoint>
     {
         Private *d;
         ~PopMode() { d->popMode(); }
-    } popOnExit{this};
+    } popOnExit { this };
 
     fireDueTimers();
     rearm();
@@ -235,8 +236,9 @@ RunLoop::RunLoop()
         d->rearm();
     };
     Clock::addAdvanceListener([this] {
-        QMetaObject::invokeMethod(d->driver, [this] { d->rearm(); },
-                                  isMainThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            d->driver, [this] { d->rearm(); },
+            isMainThread() ? Qt::DirectConnection : Qt::QueuedConnection);
     });
 }
 
@@ -297,8 +299,8 @@ std::shared_ptr<Timer> RunLoop::perform(std::function<void()> work, Clock::Durat
                                         RunLoopModes modes)
 {
     TAVREL_PARAMETER_ASSERT(work);
-    std::shared_ptr<Timer> timer =
-        Timer::make(delay, false, [work = std::move(work)](Timer &) { work(); });
+    std::shared_ptr<Timer> timer
+        = Timer::make(delay, false, [work = std::move(work)](Timer &) { work(); });
     addTimer(timer, modes);
     return timer;
 }
@@ -373,8 +375,8 @@ ModalResponse RunLoop::runModal(QObject *window)
     }
     d->popMode();
     Private::Session *current = d->findSession(session);
-    const ModalResponse code = current && current->stopCode ? *current->stopCode
-                                                             : ModalResponseAbort;
+    const ModalResponse code
+        = current && current->stopCode ? *current->stopCode : ModalResponseAbort;
     if (current)
         current->loop = nullptr;
     endModalSession(session);

@@ -20,9 +20,9 @@ Q_DECLARE_FLAGS(RunLoopModes, RunLoopMode)
 Q_DECLARE_OPERATORS_FOR_FLAGS(RunLoopModes)
 
 // The common modes: default, modal panel and event tracking.
-inline constexpr RunLoopModes CommonRunLoopModes =
-    RunLoopModes(unsigned(RunLoopMode::Default) | unsigned(RunLoopMode::ModalPanel)
-                 | unsigned(RunLoopMode::EventTracking));
+inline constexpr RunLoopModes CommonRunLoopModes
+    = RunLoopModes(unsigned(RunLoopMode::Default) | unsigned(RunLoopMode::ModalPanel)
+                   | unsigned(RunLoopMode::EventTracking));
 
 // The platform's name of a mode ("kCFRunLoopDefaultMode", "NSModalPanelRunLoopMode",
 // "NSEventTrackingRunLoopMode"), for log lines and debug listings.

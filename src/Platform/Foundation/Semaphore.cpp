@@ -4,8 +4,7 @@ namespace Platform {
 
 Semaphore::Semaphore(long value)
     : m_value(value)
-{
-}
+{ }
 
 void Semaphore::signal()
 {

@@ -19,8 +19,7 @@ Timer::Timer(Clock::Duration interval, bool repeats, Callback callback)
     , m_repeats(repeats)
     , m_callback(std::make_shared<const Callback>(std::move(callback)))
     , m_fireDate(Clock::currentTime() + m_interval)
-{
-}
+{ }
 
 Timer::~Timer() = default;
 

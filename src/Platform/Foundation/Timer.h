@@ -53,7 +53,7 @@ public:
                                            RunLoopModes modes = RunLoopMode::Default);
 
     // Callbacks that hold their target weakly and do nothing once it is gone.
-    template <typename T>
+    template<typename T>
     [[nodiscard]] static Callback weakly(std::weak_ptr<T> target,
                                          std::function<void(T &, Timer &)> body)
     {
@@ -86,7 +86,7 @@ private:
 
     const Clock::Duration m_interval;
     const bool m_repeats;
-    std::atomic<bool> m_valid{true};
+    std::atomic<bool> m_valid { true };
     mutable QMutex m_mutex; // guards the members below
     std::shared_ptr<const Callback> m_callback;
     Clock::TimePoint m_fireDate;

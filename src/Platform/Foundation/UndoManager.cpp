@@ -12,9 +12,9 @@
 namespace Platform {
 
 // Each name is its own text.
-#define TAVREL_UNDO_NOTIFICATION(name)                                                           \
-    const QString NSUndoManager##name##Notification =                                            \
-        QStringLiteral("NSUndoManager" #name "Notification")
+#define TAVREL_UNDO_NOTIFICATION(name)                                                             \
+    const QString NSUndoManager##name##Notification                                                \
+        = QStringLiteral("NSUndoManager" #name "Notification")
 TAVREL_UNDO_NOTIFICATION(Checkpoint);
 TAVREL_UNDO_NOTIFICATION(WillUndoChange);
 TAVREL_UNDO_NOTIFICATION(DidUndoChange);
@@ -116,10 +116,7 @@ struct UndoManager::Private
 
     void checkThread() const { TAVREL_ASSERT_MAIN_THREAD(); }
 
-    void post(const QString &name)
-    {
-        NotificationCenter::defaultCenter().post(name, q);
-    }
+    void post(const QString &name) { NotificationCenter::defaultCenter().post(name, q); }
 
     // What undo() or undoNestedGroup() would undo, or null.
     const Group *lastUndoStep() const
@@ -150,7 +147,7 @@ struct UndoManager::Private
                 while (d->building.size() > 1) {
                     std::unique_ptr<Group> nested = std::move(d->building.back());
                     d->building.pop_back();
-                    d->building.back()->entries.push_back(Entry{nullptr, {}, std::move(nested)});
+                    d->building.back()->entries.push_back(Entry { nullptr, {}, std::move(nested) });
                 }
                 std::unique_ptr<Group> built = std::move(d->building.back());
                 d->building.clear();
@@ -160,7 +157,7 @@ struct UndoManager::Private
                     trimStack(stack, d->levelsOfUndo);
                 }
             }
-        } restore{this, undo};
+        } restore { this, undo };
         step->runBackwards();
     }
 };
@@ -212,7 +209,7 @@ void UndoManager::endUndoGrouping()
                       QStringLiteral("endUndoGrouping called with no matching begin"));
         std::unique_ptr<Group> nested = std::move(d->building.back());
         d->building.pop_back();
-        d->building.back()->entries.push_back(Entry{nullptr, {}, std::move(nested)});
+        d->building.back()->entries.push_back(Entry { nullptr, {}, std::move(nested) });
         return;
     }
     TAVREL_ASSERT(!d->openGroups.empty(),
@@ -223,7 +220,7 @@ void UndoManager::endUndoGrouping()
     d->openGroups.pop_back();
     if (!d->openGroups.empty()) {
         // Kept even when empty, so that undoNestedGroup() finds exactly this group.
-        d->openGroups.back()->entries.push_back(Entry{nullptr, {}, std::move(group)});
+        d->openGroups.back()->entries.push_back(Entry { nullptr, {}, std::move(group) });
     } else if (group->hasActions()) {
         d->undoStack.push_back(std::move(group));
         trimStack(d->undoStack, d->levelsOfUndo);
@@ -276,7 +273,7 @@ void UndoManager::registerUndoWithTarget(const void *target, std::function<void(
     if (d->disableCount > 0)
         return;
     if (d->undoing || d->redoing) {
-        d->building.back()->entries.push_back(Entry{target, std::move(action), {}});
+        d->building.back()->entries.push_back(Entry { target, std::move(action), {} });
         return;
     }
     d->redoStack.clear();
@@ -286,11 +283,11 @@ void UndoManager::registerUndoWithTarget(const void *target, std::function<void(
             qCWarning(lcPlatformUndo) << "Undo action registered outside any undo group; it gets "
                                          "a group of its own (warned once)";
         beginUndoGrouping();
-        d->openGroups.back()->entries.push_back(Entry{target, std::move(action), {}});
+        d->openGroups.back()->entries.push_back(Entry { target, std::move(action), {} });
         endUndoGrouping();
         return;
     }
-    d->openGroups.back()->entries.push_back(Entry{target, std::move(action), {}});
+    d->openGroups.back()->entries.push_back(Entry { target, std::move(action), {} });
 }
 
 bool UndoManager::canUndo() const

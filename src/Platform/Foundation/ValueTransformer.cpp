@@ -39,7 +39,9 @@ public:
 class IsNilTransformer final : public ValueTransformer
 {
 public:
-    explicit IsNilTransformer(bool nil) : m_nil(nil) {}
+    explicit IsNilTransformer(bool nil)
+        : m_nil(nil)
+    { }
     QVariant transformedValue(const QVariant &value) const override
     {
         return isNil(value) == m_nil;
@@ -53,10 +55,10 @@ private:
 struct Registry
 {
     std::mutex mutex;
-    QHash<QString, ValueTransformerPtr> transformers{
-        {NegateBooleanTransformerName, std::make_shared<NegateBooleanTransformer>()},
-        {IsNilTransformerName, std::make_shared<IsNilTransformer>(true)},
-        {IsNotNilTransformerName, std::make_shared<IsNilTransformer>(false)},
+    QHash<QString, ValueTransformerPtr> transformers {
+        { NegateBooleanTransformerName, std::make_shared<NegateBooleanTransformer>() },
+        { IsNilTransformerName, std::make_shared<IsNilTransformer>(true) },
+        { IsNotNilTransformerName, std::make_shared<IsNilTransformer>(false) },
     };
 };
 

@@ -23,9 +23,9 @@ class ObjectLifetime
 {
 public:
     explicit ObjectLifetime(Object *object)
-        : m_object(object), m_hash(std::hash<const void *>()(object))
-    {
-    }
+        : m_object(object)
+        , m_hash(std::hash<const void *>()(object))
+    { }
 
     Object *object() const { return m_object.load(std::memory_order_acquire); }
     bool isAlive() const { return object() != nullptr; }
@@ -47,8 +47,7 @@ using ObjectLifetimePtr = std::shared_ptr<ObjectLifetime>;
 
     T is Platform::Object or a subclass. Copyable; copies share the object's lifetime record.
 */
-template<class T>
-class WeakRef
+template<class T> class WeakRef
 {
 public:
     WeakRef() = default;
@@ -102,8 +101,7 @@ inline size_t qHash(const WeakObjectKey &key, size_t seed = 0) noexcept
 
 } // namespace Platform
 
-template<>
-struct std::hash<Platform::WeakObjectKey>
+template<> struct std::hash<Platform::WeakObjectKey>
 {
     std::size_t operator()(const Platform::WeakObjectKey &key) const noexcept { return key.hash(); }
 };
@@ -113,5 +111,4 @@ struct std::hash<Platform::WeakObjectKey>
 template<class T>
 Platform::WeakRef<T>::WeakRef(T *object)
     : m_lifetime(object ? static_cast<Object *>(object)->lifetime() : nullptr)
-{
-}
+{ }

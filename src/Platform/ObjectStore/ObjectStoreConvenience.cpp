@@ -23,11 +23,9 @@ struct DefaultHandler
     }
 };
 
-std::optional<QList<ManagedObject *>> fetchObjects(ManagedObjectContext &context,
-                                                   const QString &entityName,
-                                                   const Predicate &predicate,
-                                                   const QList<SortDescriptor> &sort,
-                                                   qint64 limit, Error *error)
+std::optional<QList<ManagedObject *>>
+fetchObjects(ManagedObjectContext &context, const QString &entityName, const Predicate &predicate,
+             const QList<SortDescriptor> &sort, qint64 limit, Error *error)
 {
     FetchRequest request(entityName, predicate, sort);
     request.fetchLimit = limit;
@@ -92,8 +90,7 @@ ManagedObject *findFirst(ManagedObjectContext &context, const QString &entityNam
 }
 
 ManagedObject *findFirstByAttribute(ManagedObjectContext &context, const QString &entityName,
-                                    const QString &attribute, const QVariant &value,
-                                    Error *error)
+                                    const QString &attribute, const QVariant &value, Error *error)
 {
     return findFirst(context, entityName, Predicate::equal(attribute, value), {}, error);
 }
@@ -106,16 +103,15 @@ QList<ManagedObject *> findAll(ManagedObjectContext &context, const QString &ent
         .value_or(QList<ManagedObject *>());
 }
 
-QList<ManagedObject *> findAllByAttribute(ManagedObjectContext &context,
-                                          const QString &entityName, const QString &attribute,
-                                          const QVariant &value,
+QList<ManagedObject *> findAllByAttribute(ManagedObjectContext &context, const QString &entityName,
+                                          const QString &attribute, const QVariant &value,
                                           const QList<SortDescriptor> &sort, Error *error)
 {
     return findAll(context, entityName, Predicate::equal(attribute, value), sort, error);
 }
 
-qint64 countOf(ManagedObjectContext &context, const QString &entityName,
-               const Predicate &predicate, Error *error)
+qint64 countOf(ManagedObjectContext &context, const QString &entityName, const Predicate &predicate,
+               Error *error)
 {
     Error failure;
     const std::optional<qint64> count
@@ -153,8 +149,8 @@ ManagedObject *inContext(ManagedObject *object, ManagedObjectContext &other, Err
     return other.existingObjectWithID(object->objectID(), error);
 }
 
-QList<ManagedObject *> inContext(const QList<ManagedObject *> &objects,
-                                 ManagedObjectContext &other, Error *error)
+QList<ManagedObject *> inContext(const QList<ManagedObject *> &objects, ManagedObjectContext &other,
+                                 Error *error)
 {
     QList<ManagedObject *> result;
     result.reserve(objects.size());

@@ -38,17 +38,16 @@ ManagedObject *createInContext(ManagedObjectContext &context, const QString &ent
                                Error *error = nullptr);
 
 ManagedObject *findFirst(ManagedObjectContext &context, const QString &entityName,
-                         const Predicate &predicate = {},
-                         const QList<SortDescriptor> &sort = {}, Error *error = nullptr);
+                         const Predicate &predicate = {}, const QList<SortDescriptor> &sort = {},
+                         Error *error = nullptr);
 ManagedObject *findFirstByAttribute(ManagedObjectContext &context, const QString &entityName,
                                     const QString &attribute, const QVariant &value,
                                     Error *error = nullptr);
 QList<ManagedObject *> findAll(ManagedObjectContext &context, const QString &entityName,
                                const Predicate &predicate = {},
                                const QList<SortDescriptor> &sort = {}, Error *error = nullptr);
-QList<ManagedObject *> findAllByAttribute(ManagedObjectContext &context,
-                                          const QString &entityName, const QString &attribute,
-                                          const QVariant &value,
+QList<ManagedObject *> findAllByAttribute(ManagedObjectContext &context, const QString &entityName,
+                                          const QString &attribute, const QVariant &value,
                                           const QList<SortDescriptor> &sort = {},
                                           Error *error = nullptr);
 // -1 on failure.
@@ -63,8 +62,8 @@ qint64 deleteAllMatching(ManagedObjectContext &context, const QString &entityNam
 ManagedObject *inContext(ManagedObject *object, ManagedObjectContext &other,
                          Error *error = nullptr);
 // Each object's counterpart; an empty list and the first error when one is missing.
-QList<ManagedObject *> inContext(const QList<ManagedObject *> &objects,
-                                 ManagedObjectContext &other, Error *error = nullptr);
+QList<ManagedObject *> inContext(const QList<ManagedObject *> &objects, ManagedObjectContext &other,
+                                 Error *error = nullptr);
 
 } // namespace ObjectStoreConvenience
 

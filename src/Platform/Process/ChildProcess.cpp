@@ -11,7 +11,7 @@ namespace Platform {
 
 namespace {
 
-std::atomic<ChildProcessLauncher *> g_launcher{nullptr};
+std::atomic<ChildProcessLauncher *> g_launcher { nullptr };
 
 // How long one wait for output lasts before the exit is checked again.
 constexpr int WaitSliceMilliseconds = 100;
@@ -29,8 +29,9 @@ ChildProcess::~ChildProcess()
 bool ChildProcess::launch(Error *error)
 {
     if (m_launched) {
-        return setError(error, Error::make(CocoaErrorDomain, FileReadUnknownError,
-                                           QStringLiteral("The process was launched before.")));
+        return setError(error,
+                        Error::make(CocoaErrorDomain, FileReadUnknownError,
+                                    QStringLiteral("The process was launched before.")));
     }
     TAVREL_PARAMETER_ASSERT(!m_request.program.isEmpty());
     std::unique_ptr<ChildProcessConnection> connection = launcher().launch(m_request, error);
@@ -56,7 +57,7 @@ void ChildProcess::waitUntilExit()
     drain(true);
     m_terminationStatus = m_connection->exitStatus();
     m_terminationReason = m_connection->exitedBySignal() ? TerminationReason::UncaughtSignal
-                                                          : TerminationReason::Exit;
+                                                         : TerminationReason::Exit;
     QMutexLocker locker(&m_connectionMutex);
     m_exited = true;
 }

@@ -20,9 +20,9 @@ class ProcessConnection : public ChildProcessConnection
 {
 public:
     explicit ProcessConnection(std::unique_ptr<QProcess> process)
-        : m_process(std::move(process)), m_pid(m_process->processId())
-    {
-    }
+        : m_process(std::move(process))
+        , m_pid(m_process->processId())
+    { }
 
     ~ProcessConnection() override
     {
@@ -51,10 +51,7 @@ public:
     QByteArray readStandardError() override { return m_process->readAllStandardError(); }
     bool hasExited() const override { return m_process->state() == QProcess::NotRunning; }
     int exitStatus() const override { return m_process->exitCode(); }
-    bool exitedBySignal() const override
-    {
-        return m_process->exitStatus() == QProcess::CrashExit;
-    }
+    bool exitedBySignal() const override { return m_process->exitStatus() == QProcess::CrashExit; }
     qint64 processIdentifier() const override { return m_pid; }
 
     void terminate() override
@@ -91,10 +88,12 @@ public:
             program = QStandardPaths::findExecutable(program);
         const QFileInfo info(program);
         if (program.isEmpty() || !info.isFile() || !info.isExecutable()) {
-            setError(error, Error::make(CocoaErrorDomain, FileNoSuchFileError,
-                                        QStringLiteral("The program “%1” could not be found.")
-                                            .arg(request.program),
-                                        {{FilePathErrorKey, request.program}}));
+            setError(
+                error,
+                Error::make(
+                    CocoaErrorDomain, FileNoSuchFileError,
+                    QStringLiteral("The program “%1” could not be found.").arg(request.program),
+                    { { FilePathErrorKey, request.program } }));
             return nullptr;
         }
         auto process = std::make_unique<QProcess>();
@@ -106,9 +105,9 @@ public:
             process->setEnvironment(request.environment);
         process->start(QIODevice::ReadOnly);
         if (!process->waitForStarted()) {
-            setError(error, Error::make(CocoaErrorDomain, FileReadUnknownError,
-                                        process->errorString(),
-                                        {{FilePathErrorKey, program}}));
+            setError(error,
+                     Error::make(CocoaErrorDomain, FileReadUnknownError, process->errorString(),
+                                 { { FilePathErrorKey, program } }));
             return nullptr;
         }
         return std::make_unique<ProcessConnection>(std::move(process));

@@ -54,7 +54,8 @@ public:
     virtual ~ChildProcessLauncher();
     // Null, with \a error filled, when the child could not be started.
     virtual std::unique_ptr<ChildProcessConnection> launch(const ChildProcessRequest &request,
-                                                           Error *error) = 0;
+                                                           Error *error)
+        = 0;
 
     // The QProcess launcher. A program that is not an executable file fails with CocoaErrorDomain
     // FileNoSuchFileError (4) and FilePathErrorKey; one that fails to start with

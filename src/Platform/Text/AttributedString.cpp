@@ -5,9 +5,9 @@
 #include "Platform/Text/ParagraphStyle.h"
 #include "Platform/Text/TextAttachment.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QUrl>
-#include <QColor>
 
 #include <algorithm>
 
@@ -31,9 +31,8 @@ AttributedString AttributedString::withAttachment(const QVariant &attachment)
 void AttributedString::checkIndex(qint64 index, const char *operation) const
 {
     if (index < 0 || index >= length()) {
-        throw RangeException(QString::fromLatin1(operation) + u": index "_s
-                             + QString::number(index) + u" out of bounds; string length "_s
-                             + QString::number(length()));
+        throw RangeException(QString::fromLatin1(operation) + u": index "_s + QString::number(index)
+                             + u" out of bounds; string length "_s + QString::number(length()));
     }
 }
 
@@ -224,8 +223,8 @@ TextAttributes AttributedString::rulerAttributes(Range range) const
     if (isEmpty())
         return {};
     TextAttributes result;
-    const QVariant style = attribute(ParagraphStyleAttributeName,
-                                     std::min(range.location, length() - 1));
+    const QVariant style
+        = attribute(ParagraphStyleAttributeName, std::min(range.location, length() - 1));
     if (style.isValid())
         result.insert(ParagraphStyleAttributeName, style);
     return result;
@@ -369,8 +368,7 @@ QString describeNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
-template<typename Pointer>
-QString describePointers(const QList<Pointer> &list)
+template<typename Pointer> QString describePointers(const QList<Pointer> &list)
 {
     QStringList parts;
     for (const Pointer &item : list)
@@ -400,7 +398,8 @@ QString describeAttributeValue(const QVariant &value)
     if (type == QMetaType::fromType<QList<TextTab>>()) {
         QStringList parts;
         for (const TextTab &tab : value.value<QList<TextTab>>())
-            parts.append(describeNumber(tab.location) + u'/' + QString::number(unsigned(tab.alignment)));
+            parts.append(describeNumber(tab.location) + u'/'
+                         + QString::number(unsigned(tab.alignment)));
         return u'(' + parts.join(u", "_s) + u')';
     }
     if (type == QMetaType::fromType<QColor>()) {

@@ -20,15 +20,15 @@ using TextAttributes = QMap<QString, QVariant>;
     | name | value |
     |---|---|
     | FontAttributeName | Platform::Font |
-    | ForegroundColorAttributeName, BackgroundColorAttributeName, UnderlineColorAttributeName, StrikethroughColorAttributeName, StrokeColorAttributeName | QColor |
-    | UnderlineStyleAttributeName, StrikethroughStyleAttributeName | int, UnderlineStyle bits |
-    | LinkAttributeName | QUrl or QString |
-    | AttachmentAttributeName | Platform::TextAttachmentPointer, on an AttachmentCharacter |
-    | ParagraphStyleAttributeName | Platform::ParagraphStyle |
-    | SuperscriptAttributeName | int: above 0 raised, below 0 lowered, by that many levels |
-    | BaselineOffsetAttributeName, KernAttributeName, StrokeWidthAttributeName, ObliquenessAttributeName, ExpansionAttributeName | double (points, or a factor) |
-    | LigatureAttributeName | int |
-    | ToolTipAttributeName | QString |
+    | ForegroundColorAttributeName, BackgroundColorAttributeName, UnderlineColorAttributeName,
+   StrikethroughColorAttributeName, StrokeColorAttributeName | QColor | |
+   UnderlineStyleAttributeName, StrikethroughStyleAttributeName | int, UnderlineStyle bits | |
+   LinkAttributeName | QUrl or QString | | AttachmentAttributeName |
+   Platform::TextAttachmentPointer, on an AttachmentCharacter | | ParagraphStyleAttributeName |
+   Platform::ParagraphStyle | | SuperscriptAttributeName | int: above 0 raised, below 0 lowered, by
+   that many levels | | BaselineOffsetAttributeName, KernAttributeName, StrokeWidthAttributeName,
+   ObliquenessAttributeName, ExpansionAttributeName | double (points, or a factor) | |
+   LigatureAttributeName | int | | ToolTipAttributeName | QString |
 
     Any other name may carry any value whose type has operator==.
 */
@@ -127,9 +127,9 @@ public:
         const std::function<void(const TextAttributes &, Range, bool &stop)> &block) const;
     // The same for one attribute: runs of equal value, joined unless
     // AttributeEnumerationLongestEffectiveRangeNotRequired; the value is invalid where absent.
-    void enumerateAttribute(
-        const QString &name, Range range, AttributeEnumerationOptions options,
-        const std::function<void(const QVariant &, Range, bool &stop)> &block) const;
+    void
+    enumerateAttribute(const QString &name, Range range, AttributeEnumerationOptions options,
+                       const std::function<void(const QVariant &, Range, bool &stop)> &block) const;
 
     // The attributes at range.location that govern characters (all but the paragraph style and
     // the attachment); empty for an empty string.

@@ -22,8 +22,7 @@ std::vector<CharacterSet::Interval> normalizedIntervals(std::vector<CharacterSet
     });
     for (auto &interval : in)
         interval.last = std::min(interval.last, MaxCodePoint);
-    std::sort(in.begin(), in.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(in.begin(), in.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<CharacterSet::Interval> out;
     out.reserve(in.size());
     for (const auto &interval : in) {
@@ -52,7 +51,7 @@ std::vector<CharacterSet::Interval> categoryIntervals(uint32_t mask)
             UErrorCode itemStatus = U_ZERO_ERROR;
             // Items past the ranges are strings, which a category set never holds.
             if (uset_getItem(set, i, &start, &end, nullptr, 0, &itemStatus) == 0)
-                out.push_back({char32_t(start), char32_t(end)});
+                out.push_back({ char32_t(start), char32_t(end) });
         }
     }
     uset_close(set);
@@ -72,7 +71,7 @@ struct CharacterSet::Data
 {
     std::vector<Interval> intervals;
     // Membership of U+0000..U+007F, bit per code point, so that ASCII needs no search.
-    quint64 ascii[2] = {0, 0};
+    quint64 ascii[2] = { 0, 0 };
 
     explicit Data(std::vector<Interval> sorted)
         : intervals(std::move(sorted))
@@ -86,13 +85,11 @@ struct CharacterSet::Data
 
 CharacterSet::CharacterSet()
     : d(std::make_shared<const Data>(std::vector<Interval>()))
-{
-}
+{ }
 
 CharacterSet::CharacterSet(std::shared_ptr<const Data> data)
     : d(std::move(data))
-{
-}
+{ }
 
 CharacterSet CharacterSet::fromIntervals(std::vector<Interval> intervals)
 {
@@ -101,37 +98,37 @@ CharacterSet CharacterSet::fromIntervals(std::vector<Interval> intervals)
 
 CharacterSet CharacterSet::fromRange(char32_t first, char32_t last)
 {
-    return fromIntervals({{first, last}});
+    return fromIntervals({ { first, last } });
 }
 
 CharacterSet CharacterSet::fromCharacters(QStringView characters)
 {
     std::vector<Interval> intervals;
     forEachCodePoint(characters, [&](char32_t c, qsizetype, qsizetype) {
-        intervals.push_back({c, c});
+        intervals.push_back({ c, c });
     });
     return fromIntervals(std::move(intervals));
 }
 
 const CharacterSet &CharacterSet::whitespaceAndNewlines()
 {
-    static const CharacterSet set = fromIntervals(
-        categoryIntervals(U_GC_ZS_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK)
-        + std::vector<Interval>{{0x09, 0x0D}, {0x85, 0x85}});
+    static const CharacterSet set
+        = fromIntervals(categoryIntervals(U_GC_ZS_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK)
+                        + std::vector<Interval> { { 0x09, 0x0D }, { 0x85, 0x85 } });
     return set;
 }
 
 const CharacterSet &CharacterSet::whitespaces()
 {
-    static const CharacterSet set =
-        fromIntervals(categoryIntervals(U_GC_ZS_MASK) + std::vector<Interval>{{0x09, 0x09}});
+    static const CharacterSet set
+        = fromIntervals(categoryIntervals(U_GC_ZS_MASK) + std::vector<Interval> { { 0x09, 0x09 } });
     return set;
 }
 
 const CharacterSet &CharacterSet::newlines()
 {
-    static const CharacterSet set =
-        fromIntervals({{0x0A, 0x0D}, {0x85, 0x85}, {0x2028, 0x2029}});
+    static const CharacterSet set
+        = fromIntervals({ { 0x0A, 0x0D }, { 0x85, 0x85 }, { 0x2028, 0x2029 } });
     return set;
 }
 
@@ -149,8 +146,8 @@ const CharacterSet &CharacterSet::letters()
 
 const CharacterSet &CharacterSet::alphanumerics()
 {
-    static const CharacterSet set =
-        fromIntervals(categoryIntervals(U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK));
+    static const CharacterSet set
+        = fromIntervals(categoryIntervals(U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK));
     return set;
 }
 
@@ -205,11 +202,11 @@ CharacterSet CharacterSet::inverted() const
     char32_t next = 0;
     for (const auto &interval : d->intervals) {
         if (interval.first > next)
-            out.push_back({next, interval.first - 1});
+            out.push_back({ next, interval.first - 1 });
         next = interval.last + 1;
     }
     if (next <= MaxCodePoint)
-        out.push_back({next, MaxCodePoint});
+        out.push_back({ next, MaxCodePoint });
     return fromIntervals(std::move(out));
 }
 
@@ -224,7 +221,7 @@ CharacterSet CharacterSet::intersected(const CharacterSet &other) const
         const char32_t first = std::max(a[i].first, b[j].first);
         const char32_t last = std::min(a[i].last, b[j].last);
         if (first <= last)
-            out.push_back({first, last});
+            out.push_back({ first, last });
         if (a[i].last < b[j].last)
             ++i;
         else
@@ -256,7 +253,8 @@ QString stringByTrimmingCharacters(const QString &text, const CharacterSet &set)
     }
     while (end > start) {
         qsizetype begin = end - 1;
-        if (begin > start && view.at(begin).isLowSurrogate() && view.at(begin - 1).isHighSurrogate())
+        if (begin > start && view.at(begin).isLowSurrogate()
+            && view.at(begin - 1).isHighSurrogate())
             --begin;
         if (!set.contains(codePointAt(view, begin)))
             break;

@@ -26,7 +26,7 @@ public:
     struct Interval
     {
         char32_t first; // inclusive
-        char32_t last;  // inclusive
+        char32_t last; // inclusive
         bool operator==(const Interval &) const = default;
     };
 

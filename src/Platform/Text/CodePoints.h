@@ -42,8 +42,7 @@ inline void appendCodePoint(QString &out, char32_t c)
 
 // Calls f(codePoint, index, length) for each code point of \a text; index and length in UTF-16
 // code units.
-template<typename F>
-void forEachCodePoint(QStringView text, F &&f)
+template<typename F> void forEachCodePoint(QStringView text, F &&f)
 {
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();

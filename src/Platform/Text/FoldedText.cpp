@@ -24,17 +24,18 @@ bool appendSimpleUnit(char16_t unit, StringCompareOptions options, QString &out)
     if (U_FAILURE(status) || QChar::isSurrogate(unit) || !unorm2_isInert(nfd, unit))
         return false;
     UChar folded = unit;
-    if ((options & CaseInsensitiveSearch) && u_hasBinaryProperty(unit, UCHAR_CHANGES_WHEN_CASEFOLDED)) {
+    if ((options & CaseInsensitiveSearch)
+        && u_hasBinaryProperty(unit, UCHAR_CHANGES_WHEN_CASEFOLDED)) {
         UChar buffer[4];
-        const UChar source[1] = {unit};
+        const UChar source[1] = { unit };
         const int32_t length = u_strFoldCase(buffer, 4, source, 1, U_FOLD_CASE_DEFAULT, &status);
         if (U_FAILURE(status) || length != 1 || !unorm2_isInert(nfd, buffer[0]))
             return false;
         folded = buffer[0];
     }
     if (options & WidthInsensitiveSearch) {
-        const auto type =
-            UDecompositionType(u_getIntPropertyValue(folded, UCHAR_DECOMPOSITION_TYPE));
+        const auto type
+            = UDecompositionType(u_getIntPropertyValue(folded, UCHAR_DECOMPOSITION_TYPE));
         if (type == U_DT_WIDE || type == U_DT_NARROW)
             return false;
     }
@@ -59,8 +60,8 @@ void appendFoldedChunk(QStringView chunk, StringCompareOptions options, QString 
         QString widened;
         bool changed = false;
         forEachCodePoint(work, [&](char32_t c, qsizetype, qsizetype) {
-            const auto type = UDecompositionType(
-                u_getIntPropertyValue(UChar32(c), UCHAR_DECOMPOSITION_TYPE));
+            const auto type
+                = UDecompositionType(u_getIntPropertyValue(UChar32(c), UCHAR_DECOMPOSITION_TYPE));
             UChar buffer[8];
             UErrorCode error = U_ZERO_ERROR;
             const int32_t length = (type == U_DT_WIDE || type == U_DT_NARROW) && U_SUCCESS(status)
@@ -107,13 +108,13 @@ FoldedText::FoldedText(const QString &source, qsizetype from, qsizetype to,
 
 FoldedText::FoldedText(const QString &source, StringCompareOptions options)
     : FoldedText(source, 0, source.size(), options)
-{
-}
+{ }
 
 bool FoldedText::isIdentity(StringCompareOptions options)
 {
     return (options & LiteralSearch)
-        && !(options & (CaseInsensitiveSearch | DiacriticInsensitiveSearch | WidthInsensitiveSearch));
+        && !(options
+             & (CaseInsensitiveSearch | DiacriticInsensitiveSearch | WidthInsensitiveSearch));
 }
 
 void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
@@ -142,7 +143,7 @@ void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
                 return;
             }
         }
-        m_runs.push_back({m_text.size() - 1, start, 1});
+        m_runs.push_back({ m_text.size() - 1, start, 1 });
     };
 
     qsizetype i = from;
@@ -175,9 +176,9 @@ void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
         if (chunk.size() == 1 && m_text.size() == foldedStart + 1)
             addUnitChunk(start);
         else
-            m_runs.push_back({foldedStart, start, 0});
+            m_runs.push_back({ foldedStart, start, 0 });
     }
-    m_runs.push_back({m_text.size(), to, 0});
+    m_runs.push_back({ m_text.size(), to, 0 });
 }
 
 // The last run that starts at or before folded index \a foldedIndex (the closing entry for the

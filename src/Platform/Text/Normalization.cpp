@@ -14,10 +14,18 @@ const UNormalizer2 *normalizer(NormalizationForm form)
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2 *result = nullptr;
     switch (form) {
-    case NormalizationForm::C: result = unorm2_getNFCInstance(&status); break;
-    case NormalizationForm::D: result = unorm2_getNFDInstance(&status); break;
-    case NormalizationForm::KC: result = unorm2_getNFKCInstance(&status); break;
-    case NormalizationForm::KD: result = unorm2_getNFKDInstance(&status); break;
+    case NormalizationForm::C:
+        result = unorm2_getNFCInstance(&status);
+        break;
+    case NormalizationForm::D:
+        result = unorm2_getNFDInstance(&status);
+        break;
+    case NormalizationForm::KC:
+        result = unorm2_getNFKCInstance(&status);
+        break;
+    case NormalizationForm::KD:
+        result = unorm2_getNFKDInstance(&status);
+        break;
     }
     if (U_FAILURE(status)) {
         qCWarning(lcPlatformText) << "No normalisation data:" << u_errorName(status);
@@ -45,7 +53,8 @@ QString normalizedString(QStringView text, NormalizationForm form)
         return text.toString();
 
     status = U_ZERO_ERROR;
-    const int32_t needed = unorm2_normalize(n, icu(text), int32_t(text.size()), nullptr, 0, &status);
+    const int32_t needed
+        = unorm2_normalize(n, icu(text), int32_t(text.size()), nullptr, 0, &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
         qCWarning(lcPlatformText) << "Normalisation failed:" << u_errorName(status);
         return text.toString();
@@ -93,7 +102,8 @@ qsizetype commonPrefixLength(const QString &a, const QString &b, bool literal)
         const QStringView sa = QStringView(a).mid(ra.location, ra.length);
         const QStringView sb = QStringView(b).mid(rb.location, rb.length);
         if (sa != sb
-            && normalizedString(sa, NormalizationForm::D) != normalizedString(sb, NormalizationForm::D))
+            && normalizedString(sa, NormalizationForm::D)
+                != normalizedString(sb, NormalizationForm::D))
             break;
         ia = ra.end();
         ib = rb.end();

@@ -40,7 +40,8 @@ QString ParagraphStyle::description() const
     if (m_tabStops != Default.m_tabStops) {
         QStringList tabs;
         for (const TextTab &tab : m_tabStops)
-            tabs.append(QString::number(tab.location) + u'/' + QString::number(unsigned(tab.alignment)));
+            tabs.append(QString::number(tab.location) + u'/'
+                        + QString::number(unsigned(tab.alignment)));
         parts.append(u"Tabs ("_s + tabs.join(u", "_s) + u')');
     }
     if (!m_textBlocks.isEmpty()) {

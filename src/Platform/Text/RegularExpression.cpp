@@ -37,7 +37,7 @@ Error matchingError(const QString &pattern, UErrorCode status)
     return Error::make(CocoaErrorDomain, FormattingError,
                        QStringLiteral("The regular expression could not be matched (%1).")
                            .arg(QString::fromLatin1(u_errorName(status))),
-                       {{InvalidValueErrorKey, pattern}});
+                       { { InvalidValueErrorKey, pattern } });
 }
 
 // Owns a matcher for one search.
@@ -65,7 +65,7 @@ RegularExpression::RegularExpression(const QString &pattern, Options options, Er
     auto data = std::make_shared<Data>();
     data->pattern = pattern;
     data->options = options;
-    UParseError parseError{};
+    UParseError parseError {};
     UErrorCode status = U_ZERO_ERROR;
     if (pattern.size() > MaxIcuLength) {
         status = U_REGEX_PATTERN_TOO_BIG;
@@ -76,12 +76,12 @@ RegularExpression::RegularExpression(const QString &pattern, Options options, Er
     }
     if (U_FAILURE(status) || !data->compiled) {
         qCDebug(lcPlatformText) << "Invalid regular expression" << pattern << u_errorName(status);
-        const QString description =
-            QStringLiteral("The value “%1” is invalid: %2 at offset %3.")
-                .arg(pattern, QString::fromLatin1(u_errorName(status)))
-                .arg(parseError.offset);
-        setError(error, Error::make(CocoaErrorDomain, FormattingError, description,
-                                    {{InvalidValueErrorKey, pattern}}));
+        const QString description = QStringLiteral("The value “%1” is invalid: %2 at offset %3.")
+                                        .arg(pattern, QString::fromLatin1(u_errorName(status)))
+                                        .arg(parseError.offset);
+        setError(error,
+                 Error::make(CocoaErrorDomain, FormattingError, description,
+                             { { InvalidValueErrorKey, pattern } }));
         data->compiled.reset();
     } else {
         data->groups = uregex_groupCount(data->compiled.get(), &status);
@@ -135,7 +135,7 @@ bool RegularExpression::enumerateMatches(
             const int64_t end = uregex_end64(matcher.get(), group, &status);
             match.ranges.append(start < 0 || U_FAILURE(status)
                                     ? Range::notFound()
-                                    : Range{qint64(start), qint64(end - start)});
+                                    : Range { qint64(start), qint64(end - start) });
         }
         if (U_FAILURE(status))
             break;
@@ -154,27 +154,32 @@ QList<RegularExpressionMatch> RegularExpression::matches(const QString &text, Ra
                                                          Error *error) const
 {
     QList<RegularExpressionMatch> result;
-    enumerateMatches(text, range, [&](const RegularExpressionMatch &match) {
-        result.append(match);
-        return true;
-    }, error);
+    enumerateMatches(
+        text, range,
+        [&](const RegularExpressionMatch &match) {
+            result.append(match);
+            return true;
+        },
+        error);
     return result;
 }
 
 QList<RegularExpressionMatch> RegularExpression::matches(const QString &text) const
 {
-    return matches(text, {0, text.size()});
+    return matches(text, { 0, text.size() });
 }
 
 std::optional<RegularExpressionMatch> RegularExpression::firstMatch(const QString &text,
-                                                                    Range range,
-                                                                    Error *error) const
+                                                                    Range range, Error *error) const
 {
     std::optional<RegularExpressionMatch> result;
-    enumerateMatches(text, range, [&](const RegularExpressionMatch &match) {
-        result = match;
-        return false;
-    }, error);
+    enumerateMatches(
+        text, range,
+        [&](const RegularExpressionMatch &match) {
+            result = match;
+            return false;
+        },
+        error);
     return result;
 }
 

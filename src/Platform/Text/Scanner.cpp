@@ -10,8 +10,7 @@ namespace Platform {
 
 Scanner::Scanner(const QString &string)
     : m_string(string)
-{
-}
+{ }
 
 void Scanner::setScanLocation(qsizetype location)
 {
@@ -35,8 +34,7 @@ bool Scanner::isAtEnd() const
     return skippedLocation() >= m_string.size();
 }
 
-template<typename Take>
-bool Scanner::scanWhile(Take &&take, QString *into)
+template<typename Take> bool Scanner::scanWhile(Take &&take, QString *into)
 {
     const qsizetype start = skippedLocation();
     qsizetype i = start;
@@ -59,10 +57,10 @@ bool Scanner::scanString(const QString &target, QString *into)
     if (target.isEmpty())
         return false;
     const qsizetype start = skippedLocation();
-    const StringCompareOptions options =
-        LiteralSearch | AnchoredSearch | (m_caseSensitive ? 0u : unsigned(CaseInsensitiveSearch));
-    const Range found =
-        rangeOfString(m_string, target, options, {start, m_string.size() - start});
+    const StringCompareOptions options
+        = LiteralSearch | AnchoredSearch | (m_caseSensitive ? 0u : unsigned(CaseInsensitiveSearch));
+    const Range found
+        = rangeOfString(m_string, target, options, { start, m_string.size() - start });
     if (found.isNotFound())
         return false;
     if (into)
@@ -86,10 +84,10 @@ bool Scanner::scanUpToString(const QString &target, QString *into)
     const qsizetype start = skippedLocation();
     qsizetype end = m_string.size();
     if (!target.isEmpty()) {
-        const StringCompareOptions options =
-            LiteralSearch | (m_caseSensitive ? 0u : unsigned(CaseInsensitiveSearch));
-        const Range found =
-            rangeOfString(m_string, target, options, {start, m_string.size() - start});
+        const StringCompareOptions options
+            = LiteralSearch | (m_caseSensitive ? 0u : unsigned(CaseInsensitiveSearch));
+        const Range found
+            = rangeOfString(m_string, target, options, { start, m_string.size() - start });
         if (!found.isNotFound())
             end = found.location;
     }

@@ -17,7 +17,8 @@ namespace Platform {
 
         Scanner scanner(u"width = 42"_s);
         qint64 width = 0;
-        if (scanner.scanString(u"width"_s) && scanner.scanString(u"="_s) && scanner.scanInteger(&width))
+        if (scanner.scanString(u"width"_s) && scanner.scanString(u"="_s) &&
+   scanner.scanInteger(&width))
             ...
 */
 class Scanner
@@ -54,8 +55,7 @@ private:
     // The location after skipping from the current one.
     qsizetype skippedLocation() const;
     // Scans code points from the skipped location while \a take says so; at least one.
-    template<typename Take>
-    bool scanWhile(Take &&take, QString *into);
+    template<typename Take> bool scanWhile(Take &&take, QString *into);
 
     QString m_string;
     qsizetype m_location = 0;

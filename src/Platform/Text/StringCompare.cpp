@@ -123,9 +123,9 @@ int collate(const QString &a, const QString &b, const QLocale &locale, bool nume
     UCollator *collator = cache.collator(locale, numeric);
     if (!collator || a.size() > INT32_MAX || b.size() > INT32_MAX)
         return compareStrings(a, b, CaseInsensitiveSearch | (numeric ? NumericSearch : 0u));
-    const UCollationResult result = ucol_strcoll(
-        collator, reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
-        reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()));
+    const UCollationResult result
+        = ucol_strcoll(collator, reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
+                       reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()));
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
@@ -137,8 +137,8 @@ QString foldString(const QString &text, StringCompareOptions options)
         return text;
     // ASCII has no marks, no width forms and no decompositions: only case can change. Most names
     // are ASCII, so sorting them skips the index map of FoldedText.
-    const bool ascii = std::all_of(text.cbegin(), text.cend(),
-                                   [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii
+        = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii) {
         if (!(options & CaseInsensitiveSearch))
             return text;

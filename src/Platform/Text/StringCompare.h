@@ -40,9 +40,9 @@ QString foldString(const QString &text, StringCompareOptions options);
 // different leading zeros ("01", "1") compare equal unless ForcedOrderingSearch is given.
 int compareStrings(const QString &a, const QString &b, StringCompareOptions options);
 
-// Localized standard comparison (Finder-like: case-insensitive, numeric, current/given locale, ICU collator).
-// The current locale is QLocale() (the application default). Accents still count ("e" < "é"); case
-// does not. Thread-safe: each thread keeps its own collators.
+// Localized standard comparison (Finder-like: case-insensitive, numeric, current/given locale, ICU
+// collator). The current locale is QLocale() (the application default). Accents still count ("e" <
+// "é"); case does not. Thread-safe: each thread keeps its own collators.
 int localizedStandardCompare(const QString &a, const QString &b);
 int localizedStandardCompare(const QString &a, const QString &b, const QLocale &locale);
 // Case-insensitive comparison in the current locale with the ICU collator; digits are compared as

@@ -40,8 +40,7 @@ private:
     locale_t m_previous = locale_t(nullptr);
 };
 
-template<typename T>
-QString printfValue(const std::string &cFormat, T value)
+template<typename T> QString printfValue(const std::string &cFormat, T value)
 {
     CLocaleScope scope;
     const int needed = std::snprintf(nullptr, 0, cFormat.c_str(), value);
@@ -178,10 +177,17 @@ std::optional<QString> formatArgument(const Directive &directive, const QVariant
             return std::nullopt;
         qint64 v = *value;
         switch (directive.length) {
-        case Length::Char: v = qint8(v); break;
-        case Length::Short: v = qint16(v); break;
-        case Length::None: v = qint32(v); break;
-        case Length::Long: break;
+        case Length::Char:
+            v = qint8(v);
+            break;
+        case Length::Short:
+            v = qint16(v);
+            break;
+        case Length::None:
+            v = qint32(v);
+            break;
+        case Length::Long:
+            break;
         }
         return printfValue(cDirective(directive, "ll", 'd'), static_cast<long long>(v));
     }
@@ -194,12 +200,20 @@ std::optional<QString> formatArgument(const Directive &directive, const QVariant
             return std::nullopt;
         quint64 v = quint64(*value);
         switch (directive.length) {
-        case Length::Char: v = quint8(v); break;
-        case Length::Short: v = quint16(v); break;
-        case Length::None: v = quint32(v); break;
-        case Length::Long: break;
+        case Length::Char:
+            v = quint8(v);
+            break;
+        case Length::Short:
+            v = quint16(v);
+            break;
+        case Length::None:
+            v = quint32(v);
+            break;
+        case Length::Long:
+            break;
         }
-        return printfValue(cDirective(directive, "ll", conversion), static_cast<unsigned long long>(v));
+        return printfValue(cDirective(directive, "ll", conversion),
+                           static_cast<unsigned long long>(v));
     }
     case 'f':
     case 'F':
@@ -226,8 +240,7 @@ public:
     FormatParser(const QString &format, const QVariantList &arguments)
         : m_format(format)
         , m_arguments(arguments)
-    {
-    }
+    { }
 
     QString run(Error *error)
     {
@@ -251,11 +264,12 @@ public:
         }
         out += QStringView(m_format).mid(runStart);
         if (m_problemOffset >= 0) {
-            setError(error, Error::make(CocoaErrorDomain, FormattingError,
-                                        QStringLiteral("The format “%1” is invalid at offset %2.")
-                                            .arg(m_format)
-                                            .arg(m_problemOffset),
-                                        {{InvalidValueErrorKey, m_format}}));
+            setError(error,
+                     Error::make(CocoaErrorDomain, FormattingError,
+                                 QStringLiteral("The format “%1” is invalid at offset %2.")
+                                     .arg(m_format)
+                                     .arg(m_problemOffset),
+                                 { { InvalidValueErrorKey, m_format } }));
         }
         return out;
     }

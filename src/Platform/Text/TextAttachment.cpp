@@ -22,8 +22,8 @@ QByteArray TextAttachment::contents() const
 
 QString TextAttachment::debugDescription() const
 {
-    QString text = u"<TextAttachment: 0x"_s + QString::number(reinterpret_cast<quintptr>(this), 16)
-        + u'>';
+    QString text
+        = u"<TextAttachment: 0x"_s + QString::number(reinterpret_cast<quintptr>(this), 16) + u'>';
     if (m_fileWrapper)
         text += u' ' + m_fileWrapper->filename();
     return text;

@@ -81,8 +81,8 @@ QString TextBlock::className() const
 
 QString TextBlock::debugDescription() const
 {
-    return u'<' + className() + u": 0x"_s
-        + QString::number(reinterpret_cast<quintptr>(this), 16) + u'>';
+    return u'<' + className() + u": 0x"_s + QString::number(reinterpret_cast<quintptr>(this), 16)
+        + u'>';
 }
 
 } // namespace Platform

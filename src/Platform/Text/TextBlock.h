@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QColor>
+#include <QString>
 
 #include <array>
 #include <memory>

@@ -34,7 +34,7 @@ public:
     {
         if (UBreakIterator *iterator = std::exchange(m_idle[kind], nullptr))
             return iterator;
-        static constexpr UBreakIteratorType types[] = {UBRK_CHARACTER, UBRK_WORD, UBRK_SENTENCE};
+        static constexpr UBreakIteratorType types[] = { UBRK_CHARACTER, UBRK_WORD, UBRK_SENTENCE };
         UErrorCode status = U_ZERO_ERROR;
         // The root locale: segmentation that does not depend on the user's language.
         UBreakIterator *iterator = ubrk_open(types[kind], "", nullptr, 0, &status);
@@ -92,8 +92,7 @@ public:
     }
     BreakIterator(IteratorKind kind, const QString &text)
         : BreakIterator(kind, text, 0, text.size())
-    {
-    }
+    { }
     ~BreakIterator()
     {
         if (m_iterator) {
@@ -118,8 +117,7 @@ public:
     int32_t ruleStatus() { return ubrk_getRuleStatus(m_iterator); }
 
     // Calls f(start, end, ruleStatus) for each segment from the first boundary on.
-    template<typename F>
-    void forEachSegment(F &&f)
+    template<typename F> void forEachSegment(F &&f)
     {
         qint64 previous = first();
         for (qint64 boundary = next(); boundary >= 0; boundary = next()) {
@@ -170,8 +168,8 @@ QList<TextSegment> wordSegments(const QString &text, qint64 start, qint64 end)
             Range &enclosing = segments.last().enclosingRange;
             enclosing.length = previous - enclosing.location;
         }
-        const Range token{previous, boundary - previous};
-        segments.append(TextSegment{token, {segments.isEmpty() ? start : previous, 0}});
+        const Range token { previous, boundary - previous };
+        segments.append(TextSegment { token, { segments.isEmpty() ? start : previous, 0 } });
     });
     if (!segments.isEmpty()) {
         Range &enclosing = segments.last().enclosingRange;
@@ -198,7 +196,8 @@ QList<TextSegment> sentenceSegments(const QString &text, qint64 start, qint64 en
                 break;
             contentEnd = last;
         }
-        segments.append(TextSegment{{previous, contentEnd - previous}, {previous, boundary - previous}});
+        segments.append(
+            TextSegment { { previous, contentEnd - previous }, { previous, boundary - previous } });
     });
     return segments;
 }
@@ -213,13 +212,16 @@ QList<TextSegment> terminatedSegments(const QString &text, qint64 start, qint64 
         const bool terminator = c == u'\n' || c == u'\r' || c == 0x2029 || (lines && c == 0x2028);
         if (!terminator)
             continue;
-        const qint64 terminatorLength = (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n') ? 2 : 1;
-        segments.append(TextSegment{{pieceStart, i - pieceStart}, {pieceStart, i + terminatorLength - pieceStart}});
+        const qint64 terminatorLength
+            = (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n') ? 2 : 1;
+        segments.append(TextSegment { { pieceStart, i - pieceStart },
+                                      { pieceStart, i + terminatorLength - pieceStart } });
         i += terminatorLength - 1;
         pieceStart = i + 1;
     }
     if (pieceStart < end)
-        segments.append(TextSegment{{pieceStart, end - pieceStart}, {pieceStart, end - pieceStart}});
+        segments.append(
+            TextSegment { { pieceStart, end - pieceStart }, { pieceStart, end - pieceStart } });
     return segments;
 }
 
@@ -231,14 +233,14 @@ Range composedCharacterSequenceAt(const QString &text, qint64 index)
         return Range::notFound();
     BreakIterator iterator(CharacterIterator, text);
     if (!iterator.isValid() || index >= MaxIcuBoundaryLength)
-        return {index, 1};
+        return { index, 1 };
     qint64 end = iterator.following(index);
     if (end < 0)
         end = text.size();
     qint64 start = iterator.preceding(end);
     if (start < 0)
         start = 0;
-    return {start, end - start};
+    return { start, end - start };
 }
 
 Range composedCharacterSequencesForRange(const QString &text, Range range)
@@ -256,7 +258,7 @@ Range composedCharacterSequencesForRange(const QString &text, Range range)
         if (end < 0)
             end = text.size();
     }
-    return {start, end - start};
+    return { start, end - start };
 }
 
 bool isComposedCharacterBoundary(const QString &text, qint64 index)
@@ -324,7 +326,7 @@ void enumerateComposedCharacterSequences(const QString &text, Range range,
         return;
     qint64 start = sequenceStart(iterator, range.location);
     for (qint64 end = iterator.following(start); end >= 0; end = iterator.next()) {
-        if (!visit({start, end - start}) || end >= range.end())
+        if (!visit({ start, end - start }) || end >= range.end())
             return;
         start = end;
     }
@@ -346,22 +348,26 @@ QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit, Range
         if (!iterator.isValid())
             return segments;
         iterator.forEachSegment([&](qint64 previous, qint64 boundary, int32_t) {
-            const Range sequence{previous, boundary - previous};
-            segments.append(TextSegment{sequence, sequence});
+            const Range sequence { previous, boundary - previous };
+            segments.append(TextSegment { sequence, sequence });
         });
         return segments;
     }
-    case TextSegmentUnit::Words: return wordSegments(text, start, end);
-    case TextSegmentUnit::Sentences: return sentenceSegments(text, start, end);
-    case TextSegmentUnit::Lines: return terminatedSegments(text, start, end, true);
-    case TextSegmentUnit::Paragraphs: return terminatedSegments(text, start, end, false);
+    case TextSegmentUnit::Words:
+        return wordSegments(text, start, end);
+    case TextSegmentUnit::Sentences:
+        return sentenceSegments(text, start, end);
+    case TextSegmentUnit::Lines:
+        return terminatedSegments(text, start, end, true);
+    case TextSegmentUnit::Paragraphs:
+        return terminatedSegments(text, start, end, false);
     }
     return {};
 }
 
 QList<TextSegment> textSegments(const QString &text, TextSegmentUnit unit)
 {
-    return textSegments(text, unit, {0, text.size()});
+    return textSegments(text, unit, { 0, text.size() });
 }
 
 QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit, Range range)
@@ -376,7 +382,7 @@ QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit, Range rang
 
 QList<Range> segmentRanges(const QString &text, TextSegmentUnit unit)
 {
-    return segmentRanges(text, unit, {0, text.size()});
+    return segmentRanges(text, unit, { 0, text.size() });
 }
 
 qint64 nextWordBoundary(const QString &text, qint64 index, bool forward)
@@ -386,7 +392,8 @@ qint64 nextWordBoundary(const QString &text, qint64 index, bool forward)
     if (!iterator.isValid())
         return forward ? text.size() : 0;
     if (forward) {
-        for (qint64 boundary = iterator.following(index); boundary >= 0; boundary = iterator.next()) {
+        for (qint64 boundary = iterator.following(index); boundary >= 0;
+             boundary = iterator.next()) {
             if (isWordToken(iterator.ruleStatus()))
                 return boundary;
         }

@@ -12,9 +12,19 @@ namespace {
 QString romanNumeral(qint64 number)
 {
     static constexpr std::array<std::pair<int, const char16_t *>, 13> Digits = { {
-        { 1000, u"m" }, { 900, u"cm" }, { 500, u"d" }, { 400, u"cd" }, { 100, u"c" },
-        { 90, u"xc" }, { 50, u"l" }, { 40, u"xl" }, { 10, u"x" }, { 9, u"ix" }, { 5, u"v" },
-        { 4, u"iv" }, { 1, u"i" },
+        { 1000, u"m" },
+        { 900, u"cm" },
+        { 500, u"d" },
+        { 400, u"cd" },
+        { 100, u"c" },
+        { 90, u"xc" },
+        { 50, u"l" },
+        { 40, u"xl" },
+        { 10, u"x" },
+        { 9, u"ix" },
+        { 5, u"v" },
+        { 4, u"iv" },
+        { 1, u"i" },
     } };
     QString text;
     for (const auto &[value, digits] : Digits) {

@@ -14,7 +14,7 @@ RegularExpression::Options regularExpressionOptions(StringCompareOptions options
 }
 
 Range regularExpressionSearch(const RegularExpression &expression, const QString &text,
-                                  StringCompareOptions options, Range range)
+                              StringCompareOptions options, Range range)
 {
     const bool backwards = options & BackwardsSearch;
     const bool anchored = options & AnchoredSearch;
@@ -36,7 +36,7 @@ Range regularExpressionSearch(const RegularExpression &expression, const QString
 }
 
 Range literalSearch(const QString &text, const QString &target, StringCompareOptions options,
-                        Range range)
+                    Range range)
 {
     const QStringView within = QStringView(text).mid(range.location, range.length);
     const bool backwards = options & BackwardsSearch;
@@ -49,12 +49,12 @@ Range literalSearch(const QString &text, const QString &target, StringCompareOpt
     }
     if (index < 0)
         return Range::notFound();
-    return {range.location + index, target.size()};
+    return { range.location + index, target.size() };
 }
 
 // Finds \a needle (folded) in folded.text()[from, to) and maps the hit back to \a text.
 Range findFolded(const QString &text, const FoldedText &folded, const QString &needle,
-                     StringCompareOptions options, qsizetype from, qsizetype to)
+                 StringCompareOptions options, qsizetype from, qsizetype to)
 {
     const QStringView haystack = QStringView(folded.text()).mid(from, to - from);
     const qsizetype length = needle.size();
@@ -72,9 +72,10 @@ Range findFolded(const QString &text, const FoldedText &folded, const QString &n
         const qsizetype start = folded.sourceStart(index);
         const qsizetype end = folded.sourceEnd(index + length);
         if (!literal
-            && (!isComposedCharacterBoundary(text, start) || !isComposedCharacterBoundary(text, end)))
+            && (!isComposedCharacterBoundary(text, start)
+                || !isComposedCharacterBoundary(text, end)))
             return false;
-        result = {start, end - start};
+        result = { start, end - start };
         return true;
     };
 
@@ -107,14 +108,14 @@ Range findFolded(const QString &text, const FoldedText &folded, const QString &n
 } // namespace
 
 Range rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
-                        Range range)
+                    Range range)
 {
     if (target.isEmpty() || range.isNotFound())
         return Range::notFound();
     range = clampedRange(range, text.size());
     if (options & RegularExpressionSearch)
-        return regularExpressionSearch(
-            RegularExpression(target, regularExpressionOptions(options)), text, options, range);
+        return regularExpressionSearch(RegularExpression(target, regularExpressionOptions(options)),
+                                       text, options, range);
     if (FoldedText::isIdentity(options))
         return literalSearch(text, target, options, range);
     const FoldedText folded(text, range.location, range.end(), options);
@@ -123,7 +124,7 @@ Range rangeOfString(const QString &text, const QString &target, StringCompareOpt
 
 Range rangeOfString(const QString &text, const QString &target, StringCompareOptions options)
 {
-    return rangeOfString(text, target, options, {0, text.size()});
+    return rangeOfString(text, target, options, { 0, text.size() });
 }
 
 struct TextSearcher::Data
@@ -136,8 +137,7 @@ struct TextSearcher::Data
     std::optional<RegularExpression> expression;
 };
 
-TextSearcher::TextSearcher(const QString &text, const QString &target,
-                           StringCompareOptions options)
+TextSearcher::TextSearcher(const QString &text, const QString &target, StringCompareOptions options)
     : d(std::make_unique<Data>())
 {
     d->text = text;

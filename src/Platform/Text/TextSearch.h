@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Text/StringCompare.h"
 #include "Platform/Foundation/Range.h"
+#include "Platform/Text/StringCompare.h"
 
 #include <QString>
 
@@ -30,9 +30,8 @@ namespace Platform {
     nothing. Pure and thread-safe.
 */
 Range rangeOfString(const QString &text, const QString &target, StringCompareOptions options,
-                        Range range);
-Range rangeOfString(const QString &text, const QString &target,
-                        StringCompareOptions options = 0);
+                    Range range);
+Range rangeOfString(const QString &text, const QString &target, StringCompareOptions options = 0);
 
 /*!
     \brief Searches one text for one target many times, folding the text only once.

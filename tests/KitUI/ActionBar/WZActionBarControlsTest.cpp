@@ -84,11 +84,11 @@ TEST_P(PopupImageRectTest, CentresTheImageAtItsNaturalSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupImageRectTest,
-    ::testing::Values(PopupImageCase { "Centred", { 0, 0, 30, 20 }, { 16, 16 }, { 7, 2, 16, 16 } },
-                      PopupImageCase { "OddRemainderFloors", { 0, 0, 31, 21 }, { 16, 16 },
-                                       { 7, 2, 17, 17 } },
-                      PopupImageCase { "WiderThanTheBoundsIsNotShrunk", { 0, 0, 30, 20 },
-                                       { 40, 10 }, { 0, 5, 30, 10 } }),
+    ::testing::Values(
+        PopupImageCase { "Centred", { 0, 0, 30, 20 }, { 16, 16 }, { 7, 2, 16, 16 } },
+        PopupImageCase { "OddRemainderFloors", { 0, 0, 31, 21 }, { 16, 16 }, { 7, 2, 17, 17 } },
+        PopupImageCase {
+            "WiderThanTheBoundsIsNotShrunk", { 0, 0, 30, 20 }, { 40, 10 }, { 0, 5, 30, 10 } }),
     [](const ::testing::TestParamInfo<PopupImageCase> &info) { return info.param.name; });
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 
+#include <QImage>
 #include <QObject>
 #include <QStringList>
-#include <QImage>
 
 #include <memory>
 

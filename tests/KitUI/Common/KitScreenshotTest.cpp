@@ -11,8 +11,8 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 
 using namespace Qt::StringLiterals;
 using namespace BarsTest;

@@ -34,8 +34,7 @@ TEST(SnapInBackingTest, SnapsInTheViewsOwnCoordinates)
     EXPECT_EQ(plain, Point(1, 2));
     EXPECT_EQ(snapPointInBacking(flipped, Point(1.2, 1.7), WZSnapModeFloor, false), Point(1, 1));
     // Below a factor of 2 half points are kept: the result lies on pixel centres.
-    EXPECT_EQ(snapPointInBacking(flipped, Point(1.2, 1.7), WZSnapModeFloor, true),
-              Point(0.5, 1.5));
+    EXPECT_EQ(snapPointInBacking(flipped, Point(1.2, 1.7), WZSnapModeFloor, true), Point(0.5, 1.5));
     EXPECT_EQ(snapSizeInBacking(flipped, Size(2.6, 0.4), WZSnapModeRound, false), Size(3, 0));
     EXPECT_EQ(snapRectInBacking(flipped, Rect(0.3, 0.3, 10.4, 10.4), WZSnapModeFloor, false),
               Rect(1, 1, 9, 9));

@@ -7,8 +7,8 @@
 // state.
 #include "TestSupport/TavrelTest.h"
 
-#include "Externals/WZFoundation/SplitView/WZPrioritySplitViewDelegate.h"
 #include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/SplitView/WZPrioritySplitViewDelegate.h"
 #include "Externals/WZFoundation/SplitView/WZSplitView.h"
 
 #include "Platform/AppKit/Window.h"
@@ -92,13 +92,13 @@ TEST_F(PlainSplitTest, ResizingSharesTheChangeByPriorityAndTellsTheReceiver)
     rules->setItems({ Item::prioritySplitViewItemWithMinLength(160, 500, 0, false),
                       Item::prioritySplitViewItemWithMinLength(60, noMax, 1, false) });
     for (const auto &[width, expectedA, expectedB] :
-         { std::tuple{ 901.0, 300.0, 600.0 }, std::tuple{ 361.0, 300.0, 60.0 },
-           std::tuple{ 300.0, 239.0, 60.0 } }) {
+         { std::tuple { 901.0, 300.0, 600.0 }, std::tuple { 361.0, 300.0, 60.0 },
+           std::tuple { 300.0, 239.0, 60.0 } }) {
         receiver.messages.clear();
         split->setFrameSize(Size(width, 100));
         EXPECT_EQ(a->frame(), Rect(0, 0, expectedA, 100)) << width;
         EXPECT_EQ(b->frame(), Rect(expectedA + 1, 0, expectedB, 100)) << width;
-        EXPECT_EQ(receiver.messages, (QStringList{ u"resize"_s, u"didResize"_s })) << width;
+        EXPECT_EQ(receiver.messages, (QStringList { u"resize"_s, u"didResize"_s })) << width;
     }
 }
 
@@ -129,20 +129,20 @@ TEST_F(PlainSplitTest, SubviewItemMismatchIsReportedNotFatal)
     int warnings = 0;
     int assertions = 0;
     for (const auto &line : sink.lines()) {
-        const bool mismatch = line.message.contains(
-            u"Mismatch between the number of views 2 and items 1 exists"_s);
+        const bool mismatch
+            = line.message.contains(u"Mismatch between the number of views 2 and items 1 exists"_s);
         warnings += mismatch && line.level == Platform::LogLevel::Warning;
         assertions += mismatch && line.message.contains(u"FAILED ASSERTION"_s);
     }
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(assertions, 1);
-    EXPECT_EQ(receiver.messages, (QStringList{ u"resize"_s, u"didResize"_s }));
+    EXPECT_EQ(receiver.messages, (QStringList { u"resize"_s, u"didResize"_s }));
 }
 
 TEST_F(PlainSplitTest, WithoutSubviewsTheResizeOnlyReachesTheReceiver)
 {
     EXPECT_FALSE(rules->resizeSubviewsWithOldSize(split, Size(10, 10)));
-    EXPECT_EQ(receiver.messages, QStringList{ u"resize"_s });
+    EXPECT_EQ(receiver.messages, QStringList { u"resize"_s });
 }
 
 TEST_F(PlainSplitTest, DividerHidingIsTheReceiversAnswerOrYes)
@@ -174,13 +174,16 @@ TEST(WZSplitView, DividerColourFollowsTheLevelAndTheWindow)
     window.resize(400, 300);
     auto *split = new WZSplitView(Rect(0, 0, 400, 300));
     split->setLevel(1);
-    EXPECT_EQ(split->dividerColor(), VKTInterfaceColor::separatorColorForLevel(1, false).value()) << "no window";
+    EXPECT_EQ(split->dividerColor(), VKTInterfaceColor::separatorColorForLevel(1, false).value())
+        << "no window";
     window.setContentView(split);
     window.makeKeyAndOrderFront();
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window.isKeyWindow(); }));
     EXPECT_EQ(split->dividerColor(), VKTInterfaceColor::separatorColorForLevel(1, true).value());
-    EXPECT_NE(VKTInterfaceColor::separatorColorForLevel(1, true).value(), VKTInterfaceColor::separatorColorForLevel(1, false).value());
-    EXPECT_NE(VKTInterfaceColor::separatorColorForLevel(1, true).value(), VKTInterfaceColor::separatorColorForLevel(0, true).value());
+    EXPECT_NE(VKTInterfaceColor::separatorColorForLevel(1, true).value(),
+              VKTInterfaceColor::separatorColorForLevel(1, false).value());
+    EXPECT_NE(VKTInterfaceColor::separatorColorForLevel(1, true).value(),
+              VKTInterfaceColor::separatorColorForLevel(0, true).value());
 }
 
 } // namespace

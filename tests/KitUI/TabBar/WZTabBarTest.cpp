@@ -154,7 +154,7 @@ TEST_F(TabBarTest, UserChoiceAsksThenTellsTheDelegate)
     const auto items = makeItems(3);
     auto *bar = makeBar(items);
     ASSERT_TRUE(bar->matrix()->clickColumn(1));
-    EXPECT_EQ(delegate.log, (QStringList{ u"should:1"_s, u"will:1"_s, u"did:1"_s }));
+    EXPECT_EQ(delegate.log, (QStringList { u"should:1"_s, u"will:1"_s, u"did:1"_s }));
     EXPECT_EQ(delegate.selectedAtWill, items[0].get()) << "will comes before the change";
     EXPECT_EQ(delegate.selectedAtDid, items[1].get());
     EXPECT_EQ(bar->selectedItem(), items[1].get());
@@ -166,7 +166,7 @@ TEST_F(TabBarTest, RefusedChoiceKeepsTheOldTab)
     auto *bar = makeBar(items);
     delegate.allow = false;
     bar->matrix()->clickColumn(2);
-    EXPECT_EQ(delegate.log, QStringList{ u"should:2"_s });
+    EXPECT_EQ(delegate.log, QStringList { u"should:2"_s });
     EXPECT_EQ(bar->selectedItem(), items[0].get());
     EXPECT_EQ(bar->matrix()->selectedColumn(), 0);
     EXPECT_EQ(bar->matrix()->cellAtColumn(2)->state, 0);
@@ -178,8 +178,9 @@ TEST_F(TabBarTest, MouseDownOnATabSelectsIt)
     auto *bar = makeBar(items);
     WZTabBarMatrix *matrix = bar->matrix();
     // Column 2 spans widget x 64..95 of the matrix.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(70, 10), matrix->mapToGlobal(QPointF(70, 10)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(70, 10),
+                      matrix->mapToGlobal(QPointF(70, 10)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(matrix, &press);
     EXPECT_EQ(bar->selectedItem(), items[2].get());
 }
@@ -239,7 +240,8 @@ TEST_F(TabBarTest, ItemsSetBeforeInstallAreShownAtInstall)
 TEST(TabBarItemTest, DescribesItselfByTag)
 {
     WZTabBarItem item(QImage(), 4);
-    EXPECT_TRUE(item.description().startsWith(u"<WZTabBarItem: 0x"_s)) << qPrintable(item.description());
+    EXPECT_TRUE(item.description().startsWith(u"<WZTabBarItem: 0x"_s))
+        << qPrintable(item.description());
     EXPECT_TRUE(item.description().endsWith(u">{tag=4}"_s)) << qPrintable(item.description());
 }
 

@@ -24,8 +24,7 @@ public:
     explicit RecordingController(QStringList *log, QString name = u"controller"_s)
         : m_log(log)
         , m_name(std::move(name))
-    {
-    }
+    { }
 
     void viewWillUnload() override { record(u"willUnload"_s); }
     void viewDidUnload() override { record(u"didUnload"_s); }
@@ -52,8 +51,7 @@ private:
         explicit RecordingView(QStringList *log)
             : WZView(Platform::Rect(0, 0, 50, 50))
             , m_log(log)
-        {
-        }
+        { }
         void viewDidInstall() override
         {
             WZView::viewDidInstall();
@@ -101,15 +99,17 @@ TEST_F(LifecycleTest, EnteringAWindowThroughAnAncestorInstallsControllerBeforeIt
     EXPECT_TRUE(log.isEmpty()) << "a superview outside any window installs nothing";
 
     content()->addSubview(holder);
-    EXPECT_EQ(log, (QStringList{ u"controller:willInstall"_s, u"controller:didInstall@window"_s,
-                                 u"view:didInstall"_s }));
+    EXPECT_EQ(log,
+              (QStringList { u"controller:willInstall"_s, u"controller:didInstall@window"_s,
+                             u"view:didInstall"_s }));
     EXPECT_TRUE(controller.viewInstalled());
     EXPECT_TRUE(WZCompatibility::wz_isInstalled(controller.view()));
 
     log.clear();
     holder->removeFromSuperview();
-    EXPECT_EQ(log, (QStringList{ u"controller:willUninstall@window"_s, u"view:willUninstall"_s,
-                                 u"controller:didUninstall"_s }));
+    EXPECT_EQ(log,
+              (QStringList { u"controller:willUninstall@window"_s, u"view:willUninstall"_s,
+                             u"controller:didUninstall"_s }));
     EXPECT_FALSE(controller.viewInstalled());
     controller.view()->removeFromSuperview();
     delete holder;
@@ -164,9 +164,15 @@ TEST_P(SetViewTest, SendsUnloadCallbacksOnlyWhenALoadedViewIsCleared)
     Platform::View *before = c.loadFirst ? controller.view() : nullptr;
     auto replacement = std::make_unique<Platform::View>();
     switch (c.newView) {
-    case SetViewCase::Same: controller.setView(before); break;
-    case SetViewCase::Other: controller.setView(replacement.get()); break;
-    case SetViewCase::None: controller.setView(nullptr); break;
+    case SetViewCase::Same:
+        controller.setView(before);
+        break;
+    case SetViewCase::Other:
+        controller.setView(replacement.get());
+        break;
+    case SetViewCase::None:
+        controller.setView(nullptr);
+        break;
     }
     EXPECT_EQ(log, c.expected);
     if (c.newView == SetViewCase::Other) {
@@ -182,12 +188,13 @@ TEST_P(SetViewTest, SendsUnloadCallbacksOnlyWhenALoadedViewIsCleared)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetViewTest,
-    ::testing::Values(
-        SetViewCase{ "SameView", true, SetViewCase::Same, {} },
-        SetViewCase{ "NilOnNeverLoaded", false, SetViewCase::None, {} },
-        SetViewCase{ "ReplaceLoaded", true, SetViewCase::Other, {} },
-        SetViewCase{ "NilOnLoaded", true, SetViewCase::None,
-                     { u"controller:willUnload"_s, u"controller:didUnload"_s } }),
+    ::testing::Values(SetViewCase { "SameView", true, SetViewCase::Same, {} },
+                      SetViewCase { "NilOnNeverLoaded", false, SetViewCase::None, {} },
+                      SetViewCase { "ReplaceLoaded", true, SetViewCase::Other, {} },
+                      SetViewCase { "NilOnLoaded",
+                                    true,
+                                    SetViewCase::None,
+                                    { u"controller:willUnload"_s, u"controller:didUnload"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LifecycleTest, ReplacingAViewThatIsStillUsedFailsTheAssertion)
@@ -199,9 +206,10 @@ TEST_F(LifecycleTest, ReplacingAViewThatIsStillUsedFailsTheAssertion)
         FAIL() << "no assertion";
     } catch (const Platform::InternalInconsistency &e) {
         const QString address = QString::number(quintptr(&controller), 16);
-        EXPECT_EQ(e.reason(), u"View controller 0x"_s + address
-                                  + u"(WZViewController) will unload view but the view is still "
-                                    u"used"_s);
+        EXPECT_EQ(e.reason(),
+                  u"View controller 0x"_s + address
+                      + u"(WZViewController) will unload view but the view is still "
+                        u"used"_s);
     }
     controller.view()->removeFromSuperview();
 }
@@ -222,7 +230,7 @@ TEST_F(LifecycleTest, ContainerShowsItsChildOnlyWhileInstalled)
     EXPECT_TRUE(child.viewInstalled());
 
     container->removeFromSuperview();
-    EXPECT_EQ(container->subviews(), QList<Platform::View *>{ front });
+    EXPECT_EQ(container->subviews(), QList<Platform::View *> { front });
     EXPECT_FALSE(child.viewInstalled());
 
     content()->addSubview(container);
@@ -233,7 +241,7 @@ TEST_F(LifecycleTest, ContainerShowsItsChildOnlyWhileInstalled)
     EXPECT_EQ(child.view()->superview(), nullptr);
     EXPECT_EQ(container->subviews().first(), next.view());
     container->setChildViewController(nullptr);
-    EXPECT_EQ(container->subviews(), QList<Platform::View *>{ front });
+    EXPECT_EQ(container->subviews(), QList<Platform::View *> { front });
 }
 
 struct SwitchCase
@@ -262,7 +270,7 @@ TEST_P(SwitchContainerTest, ShowsOnlyTheSelectedChild)
     for (auto *controller : { &a, &b, &c })
         visible.append(!controller->view()->isHidden());
     EXPECT_EQ(visible, GetParam().visible);
-    EXPECT_EQ(container->subviews(), (QList<Platform::View *>{ a.view(), b.view(), c.view() }));
+    EXPECT_EQ(container->subviews(), (QList<Platform::View *> { a.view(), b.view(), c.view() }));
 
     container->removeFromSuperview();
     EXPECT_EQ(container->subviews().size(), 3) << "uninstalling leaves the child views in place";
@@ -272,9 +280,9 @@ TEST_P(SwitchContainerTest, ShowsOnlyTheSelectedChild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwitchContainerTest,
-                         ::testing::Values(SwitchCase{ "First", 0, { true, false, false } },
-                                           SwitchCase{ "Third", 2, { false, false, true } },
-                                           SwitchCase{ "PastTheEnd", 5, { false, false, false } }),
+                         ::testing::Values(SwitchCase { "First", 0, { true, false, false } },
+                                           SwitchCase { "Third", 2, { false, false, true } },
+                                           SwitchCase { "PastTheEnd", 5, { false, false, false } }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -65,8 +65,8 @@ TEST_P(BringToFrontTest, MovesOnlyTheGivenViewToTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BringToFrontTest,
-                         ::testing::Values(FrontCase{ "AlreadyLast", 2 }, FrontCase{ "First", 0 },
-                                           FrontCase{ "Middle", 1 }),
+                         ::testing::Values(FrontCase { "AlreadyLast", 2 }, FrontCase { "First", 0 },
+                                           FrontCase { "Middle", 1 }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WZComparator, SortsSubviewsStably)
@@ -81,7 +81,7 @@ TEST(WZComparator, SortsSubviewsStably)
         return int(a->frame().width() - b->frame().width());
     });
     EXPECT_EQ(parent.subviews(),
-              (QList<Platform::View *>{ views[1], views[3], views[2], views[0] }));
+              (QList<Platform::View *> { views[1], views[3], views[2], views[0] }));
 }
 
 TEST(WZTitleBarButton, EnabledUnderTheMouseOrWhileOn)

@@ -19,13 +19,13 @@
 #include "Platform/Text/Font.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QUrl>
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextCursor>
-#include <QApplication>
-#include <QLineEdit>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using Platform::AttributedString;

@@ -43,15 +43,15 @@ TEST_P(NumberFormatterTest, RefusesStrayCharactersWithABeep)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberFormatterTest,
-    ::testing::Values(PartialCase{ "Comma", u"12,5"_s, false, true },
-                      PartialCase{ "ExponentLetter", u"-1.5e"_s, false, false },
-                      PartialCase{ "PlusMinus", u"+-.,"_s, false, true },
-                      PartialCase{ "Letter", u"12a"_s, false, false },
-                      PartialCase{ "LetterAllowed", u"12a"_s, true, true },
-                      PartialCase{ "Empty", QString(), false, true },
-                      PartialCase{ "ArabicIndicDigits", u"\u0661\u0662"_s, false, true },
-                      PartialCase{ "MathematicalDigitOutsideBmp", u"\U0001D7CE"_s, false, true },
-                      PartialCase{ "Space", u"1 2"_s, false, false }),
+    ::testing::Values(PartialCase { "Comma", u"12,5"_s, false, true },
+                      PartialCase { "ExponentLetter", u"-1.5e"_s, false, false },
+                      PartialCase { "PlusMinus", u"+-.,"_s, false, true },
+                      PartialCase { "Letter", u"12a"_s, false, false },
+                      PartialCase { "LetterAllowed", u"12a"_s, true, true },
+                      PartialCase { "Empty", QString(), false, true },
+                      PartialCase { "ArabicIndicDigits", u"\u0661\u0662"_s, false, true },
+                      PartialCase { "MathematicalDigitOutsideBmp", u"\U0001D7CE"_s, false, true },
+                      PartialCase { "Space", u"1 2"_s, false, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -69,7 +69,8 @@ public:
             setAutovalidates = [button](bool on) { button->setAutovalidates(on); };
             validate = [button] { button->validateButton(); };
             installed = [button] { return button->isInstalled(); };
-            invocation = [button]() -> WZDelayedInvocation & { return button->delayedInvocation(); };
+            invocation
+                = [button]() -> WZDelayedInvocation & { return button->delayedInvocation(); };
             button->setTag(7);
         } else {
             auto *popUp = new WZValidatedPopUpButton(holder);
@@ -119,18 +120,26 @@ TEST_P(ValidationRuleTest, EnabledStateFollowsTheRules)
     } else
         h.setTarget(&target);
     switch (c.state) {
-    case RuleCase::Plain: break;
-    case RuleCase::Hidden: h.widget->hide(); break;
-    case RuleCase::InHiddenView: h.holder->hide(); break;
-    case RuleCase::NotAutovalidating: h.setAutovalidates(false); break;
-    case RuleCase::SheetAttached: h.window.beginSheet(&sheet); break;
+    case RuleCase::Plain:
+        break;
+    case RuleCase::Hidden:
+        h.widget->hide();
+        break;
+    case RuleCase::InHiddenView:
+        h.holder->hide();
+        break;
+    case RuleCase::NotAutovalidating:
+        h.setAutovalidates(false);
+        break;
+    case RuleCase::SheetAttached:
+        h.window.beginSheet(&sheet);
+        break;
     }
     h.widget->setEnabled(c.startEnabled);
 
     h.validate();
     EXPECT_EQ(h.widget->isEnabled(), c.expectedEnabled);
-    if (c.state == RuleCase::Plain && c.target != RuleCase::DoesNotRespond
-        && !c.action.isEmpty()) {
+    if (c.state == RuleCase::Plain && c.target != RuleCase::DoesNotRespond && !c.action.isEmpty()) {
         EXPECT_EQ(target.lastTag, 7) << "the validator sees the control as the item";
     }
     if (c.state == RuleCase::SheetAttached) {
@@ -143,31 +152,57 @@ TEST_P(ValidationRuleTest, EnabledStateFollowsTheRules)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValidationRuleTest,
     ::testing::Values(
-        RuleCase{ "NoAction", Control::Button, {}, RuleCase::Answers, RuleCase::Plain, true, false },
-        RuleCase{ "TargetAnswersYes", Control::Button, u"doIt:"_s, RuleCase::Answers,
-                  RuleCase::Plain, false, true },
-        RuleCase{ "TargetAnswersNo", Control::Button, u"doIt:"_s, RuleCase::Refuses,
-                  RuleCase::Plain, true, false },
-        RuleCase{ "TargetDoesNotRespond", Control::Button, u"doIt:"_s, RuleCase::DoesNotRespond,
-                  RuleCase::Plain, true, false },
-        RuleCase{ "FoundInChain", Control::Button, u"doIt:"_s, RuleCase::ChainAnswers,
-                  RuleCase::Plain, false, true },
-        RuleCase{ "HiddenKeepsState", Control::Button, {}, RuleCase::Answers, RuleCase::Hidden,
-                  true, true },
-        RuleCase{ "InHiddenViewKeepsState", Control::Button, {}, RuleCase::Answers,
-                  RuleCase::InHiddenView, true, true },
-        RuleCase{ "NotAutovalidatingKeepsState", Control::Button, {}, RuleCase::Answers,
-                  RuleCase::NotAutovalidating, true, true },
-        RuleCase{ "SheetKeepsState", Control::Button, {}, RuleCase::Answers,
-                  RuleCase::SheetAttached, true, true },
-        RuleCase{ "PopUpNoAction", Control::PopUp, {}, RuleCase::Answers, RuleCase::Plain, true,
-                  false },
-        RuleCase{ "PopUpTargetAnswersNo", Control::PopUp, u"doIt:"_s, RuleCase::Refuses,
-                  RuleCase::Plain, true, false },
-        RuleCase{ "PopUpFoundInChain", Control::PopUp, u"doIt:"_s, RuleCase::ChainAnswers,
-                  RuleCase::Plain, false, true },
-        RuleCase{ "PopUpSheetKeepsState", Control::PopUp, {}, RuleCase::Answers,
-                  RuleCase::SheetAttached, true, true }),
+        RuleCase {
+            "NoAction", Control::Button, {}, RuleCase::Answers, RuleCase::Plain, true, false },
+        RuleCase { "TargetAnswersYes", Control::Button, u"doIt:"_s, RuleCase::Answers,
+                   RuleCase::Plain, false, true },
+        RuleCase { "TargetAnswersNo", Control::Button, u"doIt:"_s, RuleCase::Refuses,
+                   RuleCase::Plain, true, false },
+        RuleCase { "TargetDoesNotRespond", Control::Button, u"doIt:"_s, RuleCase::DoesNotRespond,
+                   RuleCase::Plain, true, false },
+        RuleCase { "FoundInChain", Control::Button, u"doIt:"_s, RuleCase::ChainAnswers,
+                   RuleCase::Plain, false, true },
+        RuleCase { "HiddenKeepsState",
+                   Control::Button,
+                   {},
+                   RuleCase::Answers,
+                   RuleCase::Hidden,
+                   true,
+                   true },
+        RuleCase { "InHiddenViewKeepsState",
+                   Control::Button,
+                   {},
+                   RuleCase::Answers,
+                   RuleCase::InHiddenView,
+                   true,
+                   true },
+        RuleCase { "NotAutovalidatingKeepsState",
+                   Control::Button,
+                   {},
+                   RuleCase::Answers,
+                   RuleCase::NotAutovalidating,
+                   true,
+                   true },
+        RuleCase { "SheetKeepsState",
+                   Control::Button,
+                   {},
+                   RuleCase::Answers,
+                   RuleCase::SheetAttached,
+                   true,
+                   true },
+        RuleCase {
+            "PopUpNoAction", Control::PopUp, {}, RuleCase::Answers, RuleCase::Plain, true, false },
+        RuleCase { "PopUpTargetAnswersNo", Control::PopUp, u"doIt:"_s, RuleCase::Refuses,
+                   RuleCase::Plain, true, false },
+        RuleCase { "PopUpFoundInChain", Control::PopUp, u"doIt:"_s, RuleCase::ChainAnswers,
+                   RuleCase::Plain, false, true },
+        RuleCase { "PopUpSheetKeepsState",
+                   Control::PopUp,
+                   {},
+                   RuleCase::Answers,
+                   RuleCase::SheetAttached,
+                   true,
+                   true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ValidatedControl, InstallsWithItsWindowAndHearsTheNotificationOnlyThen)

@@ -12,9 +12,9 @@
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using Platform::Rect;
@@ -40,7 +40,10 @@ protected:
             WZMagnificationViewUpdateFrameNotification, view,
             [this](const Platform::Notification &) { ++updates; });
     }
-    void TearDown() override { Platform::NotificationCenter::defaultCenter().removeObserver(token); }
+    void TearDown() override
+    {
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    }
 
     void setContent(double width, double height)
     {
@@ -92,15 +95,15 @@ TEST_P(FrameCases, FrameIsMagnifiedAndBoundsCentreSmallContent)
               QSize(int(c.frameSize.width), int(c.frameSize.height)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WZMagnificationView, FrameCases,
-    ::testing::Values(
-        FrameCase { "SmallContentCentred", Size(400, 300), 0.5, Size(800, 600),
-                    Rect(-600, -450, 1600, 1200) },
-        FrameCase { "LargeContentScaled", Size(1000, 1000), 2.0, Size(2000, 2000),
-                    Rect(0, 0, 1000, 1000) },
-        FrameCase { "NaturalSize", Size(1000, 700), 1.0, Size(1000, 700), Rect(0, 0, 1000, 700) }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WZMagnificationView, FrameCases,
+                         ::testing::Values(FrameCase { "SmallContentCentred", Size(400, 300), 0.5,
+                                                       Size(800, 600),
+                                                       Rect(-600, -450, 1600, 1200) },
+                                           FrameCase { "LargeContentScaled", Size(1000, 1000), 2.0,
+                                                       Size(2000, 2000), Rect(0, 0, 1000, 1000) },
+                                           FrameCase { "NaturalSize", Size(1000, 700), 1.0,
+                                                       Size(1000, 700), Rect(0, 0, 1000, 700) }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MagnificationTest, ContentIsDrawnMagnifiedInTheMiddle)
 {
@@ -112,7 +115,9 @@ TEST_F(MagnificationTest, ContentIsDrawnMagnifiedInTheMiddle)
 TEST_F(MagnificationTest, ZoomStepsStopExactlyAtTheLimits)
 {
     setContent(1000, 1000);
-    const QList<double> in{ 1.25, 1.5625, 1.953125, 2.44140625, 3.0517578125, 3.814697265625, 4.0 };
+    const QList<double> in {
+        1.25, 1.5625, 1.953125, 2.44140625, 3.0517578125, 3.814697265625, 4.0
+    };
     for (const double expected : in) {
         view->zoomIn();
         EXPECT_DOUBLE_EQ(view->magnificationFactor(), expected);
@@ -126,7 +131,7 @@ TEST_F(MagnificationTest, ZoomStepsStopExactlyAtTheLimits)
     EXPECT_EQ(scrollArea.horizontalScrollBar()->value(), 123) << "and does not scroll";
 
     view->zoomToActualSize();
-    const QList<double> out{ 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 0.25 };
+    const QList<double> out { 0.8, 0.64, 0.512, 0.4096, 0.32768, 0.262144, 0.25 };
     for (const double expected : out) {
         view->zoomOut();
         EXPECT_DOUBLE_EQ(view->magnificationFactor(), expected);
@@ -155,11 +160,11 @@ TEST_P(FitCases, FitFollowsTheVisibleAreaBeyondTheLimits)
     view->setFitToSize(c.toSize);
     view->setFitToWidth(c.toWidth);
     EXPECT_DOUBLE_EQ(view->magnificationFactor(), c.expected);
-    EXPECT_EQ(view->frame().size.width, std::max(400 * c.expected, 800.0)) << "at least the visible width";
+    EXPECT_EQ(view->frame().size.width, std::max(400 * c.expected, 800.0))
+        << "at least the visible width";
     scrollArea.resize(1000, 600); // the fit is kept up to date
-    EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
-        return view->magnificationFactor() == (c.toWidth ? 2.5 : 1.5);
-    }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return view->magnificationFactor() == (c.toWidth ? 2.5 : 1.5); }));
     view->zoomIn();
     EXPECT_FALSE(view->fitToSize());
     EXPECT_FALSE(view->fitToWidth());
@@ -227,8 +232,7 @@ TEST_P(WheelCases, ShiftWheelZoomsByItsDelta)
     const WheelCase &c = GetParam();
     setContent(1000, 1000);
     QWheelEvent event(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), c.pixelDelta,
-                      c.angleDelta, Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase,
-                      c.inverted);
+                      c.angleDelta, Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, c.inverted);
     QCoreApplication::sendEvent(view, &event);
     EXPECT_DOUBLE_EQ(view->magnificationFactor(), c.expected);
 }

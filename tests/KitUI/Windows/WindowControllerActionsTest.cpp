@@ -22,10 +22,7 @@ namespace {
 class CountingAction : public WZAction
 {
 public:
-    explicit CountingAction(QString name)
-    {
-        setObjectName(name);
-    }
+    explicit CountingAction(QString name) { setObjectName(name); }
     void activate() override
     {
         WZAction::activate();
@@ -75,7 +72,7 @@ TEST_P(ResponderChainTest, ActionsSitBetweenControllerAndItsNextResponder)
     WZWindowController controller;
     NamedResponder next(u"next"_s);
     CountingAction a(u"A"_s), b(u"B"_s);
-    QList<WZAction *> actions = QList<WZAction *>{ &a, &b }.mid(0, c.actionCount);
+    QList<WZAction *> actions = QList<WZAction *> { &a, &b }.mid(0, c.actionCount);
     if (c.assignNextFirst)
         controller.setNextResponder(&next);
     controller.setActions(actions);
@@ -87,11 +84,10 @@ TEST_P(ResponderChainTest, ActionsSitBetweenControllerAndItsNextResponder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResponderChainTest,
-    ::testing::Values(ChainCase{ "NoActions", 0, true, { u"next"_s } },
-                      ChainCase{ "OneActionNextFirst", 1, true, { u"A"_s, u"next"_s } },
-                      ChainCase{ "TwoActionsNextFirst", 2, true, { u"A"_s, u"B"_s, u"next"_s } },
-                      ChainCase{ "TwoActionsNextLater", 2, false,
-                                 { u"A"_s, u"B"_s, u"next"_s } }),
+    ::testing::Values(ChainCase { "NoActions", 0, true, { u"next"_s } },
+                      ChainCase { "OneActionNextFirst", 1, true, { u"A"_s, u"next"_s } },
+                      ChainCase { "TwoActionsNextFirst", 2, true, { u"A"_s, u"B"_s, u"next"_s } },
+                      ChainCase { "TwoActionsNextLater", 2, false, { u"A"_s, u"B"_s, u"next"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WZWindowController, RemovingAnActionLeavesTheOthersAlone)
@@ -110,12 +106,12 @@ TEST(WZWindowController, RemovingAnActionLeavesTheOthersAlone)
     EXPECT_EQ(a.windowController(), nullptr);
     EXPECT_EQ(a.deactivations, 1);
     EXPECT_EQ(b.activations, 1) << "B stays and is not activated again";
-    EXPECT_EQ(chainAfter(controller), (QStringList{ u"B"_s, u"next"_s }));
+    EXPECT_EQ(chainAfter(controller), (QStringList { u"B"_s, u"next"_s }));
 
     controller.removeAction(nullptr);
     controller.setActions({ &b });
     controller.removeActionsInArray({});
-    EXPECT_EQ(controller.actions(), QList<WZAction *>{ &b });
+    EXPECT_EQ(controller.actions(), QList<WZAction *> { &b });
     EXPECT_EQ(b.activations, 1);
     EXPECT_EQ(b.deactivations, 0);
 }
@@ -145,7 +141,7 @@ TEST(WZWindow, BlocksQueuedDuringThePassRunInIt)
     window.performBeforeDisplayUsingBlock([&] { ran.append(u"second"_s); });
     EXPECT_TRUE(ran.isEmpty()) << "queueing runs nothing";
     window.displayIfNeeded();
-    EXPECT_EQ(ran, (QStringList{ u"first"_s, u"second"_s, u"nested"_s }));
+    EXPECT_EQ(ran, (QStringList { u"first"_s, u"second"_s, u"nested"_s }));
     EXPECT_EQ(window.delayedBlockCount(), 0);
     EXPECT_THROW(window.performBeforeDisplayUsingBlock({}), Platform::InternalInconsistency);
 }
@@ -187,13 +183,13 @@ class ErrorPresentationTest : public ::testing::Test
 protected:
     Platform::Error recoverableError()
     {
-        return WZRecovery::errorWithDomain(
-            u"TestDomain"_s, 3, u"The file could not be saved."_s, u"Try another folder."_s,
-            { u"Cancel"_s, u"Choose Folder"_s, u"Retry"_s },
-            [this](const Platform::Error &, quint64 index) {
-                attempted.append(index);
-                return index == 1;
-            });
+        return WZRecovery::errorWithDomain(u"TestDomain"_s, 3, u"The file could not be saved."_s,
+                                           u"Try another folder."_s,
+                                           { u"Cancel"_s, u"Choose Folder"_s, u"Retry"_s },
+                                           [this](const Platform::Error &, quint64 index) {
+                                               attempted.append(index);
+                                               return index == 1;
+                                           });
     }
 
     KitUITest::ScriptedAlertPresenter presenter;
@@ -207,12 +203,12 @@ TEST_F(ErrorPresentationTest, ApplicationModalAnswersAtOnceWithTheChosenOption)
     WZErrorPresentationAdditions::presentError(nullptr, recoverableError(), nullptr,
                                                [&](bool did) { didRecover = did; });
     EXPECT_EQ(didRecover, true);
-    EXPECT_EQ(attempted, QList<quint64>{ 1 });
+    EXPECT_EQ(attempted, QList<quint64> { 1 });
     ASSERT_EQ(presenter.shown.size(), 1);
     EXPECT_EQ(presenter.shown[0].message, u"The file could not be saved."_s);
     EXPECT_EQ(presenter.shown[0].informative, u"Try another folder."_s);
     EXPECT_EQ(presenter.shown[0].buttons,
-              (QStringList{ u"Cancel"_s, u"Choose Folder"_s, u"Retry"_s }));
+              (QStringList { u"Cancel"_s, u"Choose Folder"_s, u"Retry"_s }));
 }
 
 TEST_F(ErrorPresentationTest, SheetAnswersAfterTheSheetHasGone)
@@ -227,7 +223,7 @@ TEST_F(ErrorPresentationTest, SheetAnswersAfterTheSheetHasGone)
     presenter.finish(2);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return didRecover.has_value(); }));
     EXPECT_EQ(didRecover, false) << "the block's answer for option 2";
-    EXPECT_EQ(attempted, QList<quint64>{ 2 });
+    EXPECT_EQ(attempted, QList<quint64> { 2 });
 }
 
 TEST_F(ErrorPresentationTest, ErrorWithoutRecoveryShowsOkAndDoesNotRecover)
@@ -237,7 +233,7 @@ TEST_F(ErrorPresentationTest, ErrorWithoutRecoveryShowsOkAndDoesNotRecover)
         nullptr, WZRecovery::errorWithDomain(u"TestDomain"_s, 1, u"Broken."_s), nullptr,
         [&](bool did) { didRecover = did; });
     ASSERT_EQ(presenter.shown.size(), 1);
-    EXPECT_EQ(presenter.shown[0].buttons, QStringList{ u"OK"_s });
+    EXPECT_EQ(presenter.shown[0].buttons, QStringList { u"OK"_s });
     EXPECT_EQ(didRecover, false);
 }
 

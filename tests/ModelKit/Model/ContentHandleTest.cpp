@@ -9,15 +9,15 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "../ModelStores.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/NSData+VKTHash.h"
 #include "ModelKit/VKTResourceManager.h"
-#include "../ModelStores.h"
-#include "Platform/Foundation/Error.h"
 #include "Platform/FileSystem/Bookmark.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
+#include "Platform/Foundation/Error.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,8 +46,8 @@ protected:
     QStringList allFiles() const
     {
         QStringList files;
-        QDirIterator it(QFileInfo(stores.dataURL().toLocalFile()).dir().absolutePath(),
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QFileInfo(stores.dataURL().toLocalFile()).dir().absolutePath(), QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             files.append(it.next());
         return files;
@@ -60,21 +60,21 @@ const QString ContentHandles::plainText = u"public.plain-text"_s;
 TEST_F(ContentHandles, SameDataAndPathGivesOneHandleAndOneFile)
 {
     const QByteArray data = "The same interview.";
-    VKTContentHandle *first = VKTContentHandle::contentHandleWithData(data, u"/in/a.txt"_s,
-                                                                      plainText, library());
-    VKTContentHandle *again = VKTContentHandle::contentHandleWithData(data, u"/in/a.txt"_s,
-                                                                      plainText, library());
+    VKTContentHandle *first
+        = VKTContentHandle::contentHandleWithData(data, u"/in/a.txt"_s, plainText, library());
+    VKTContentHandle *again
+        = VKTContentHandle::contentHandleWithData(data, u"/in/a.txt"_s, plainText, library());
     ASSERT_TRUE(first);
     EXPECT_EQ(first, again);
-    VKTContentHandle *other = VKTContentHandle::contentHandleWithData(data, u"/in/b.txt"_s,
-                                                                      plainText, library());
-    VKTContentHandle *noPath =
-        VKTContentHandle::contentHandleWithData(data, QString(), plainText, library());
+    VKTContentHandle *other
+        = VKTContentHandle::contentHandleWithData(data, u"/in/b.txt"_s, plainText, library());
+    VKTContentHandle *noPath
+        = VKTContentHandle::contentHandleWithData(data, QString(), plainText, library());
     EXPECT_NE(other, first);
     EXPECT_NE(noPath, first);
     EXPECT_EQ(other->mainContent(), first->mainContent());
     EXPECT_EQ(noPath->mainContent(), first->mainContent());
-    EXPECT_EQ(contentFiles(), QStringList{VKTHash::MD5Hash(data) + u".txt"_s});
+    EXPECT_EQ(contentFiles(), QStringList { VKTHash::MD5Hash(data) + u".txt"_s });
     EXPECT_EQ(first->originalHash(), VKTHash::MD5HashData(data));
     EXPECT_EQ(first->originalSizeValue(), quint64(data.size()));
     EXPECT_EQ(first->UUID().toRfc4122(), first->uuidData());
@@ -87,10 +87,10 @@ TEST_F(ContentHandles, LargeBuffersEqualButInTheMiddleKeepTheirOwnBytes)
     QByteArray b = a;
     b[1500000] = 'b';
     ASSERT_EQ(VKTHash::MD5Hash(a), VKTHash::MD5Hash(b));
-    VKTContentHandle *first =
-        VKTContentHandle::contentHandleWithData(a, u"/in/a.mov"_s, plainText, library());
-    VKTContentHandle *second =
-        VKTContentHandle::contentHandleWithData(b, u"/in/b.mov"_s, plainText, library());
+    VKTContentHandle *first
+        = VKTContentHandle::contentHandleWithData(a, u"/in/a.mov"_s, plainText, library());
+    VKTContentHandle *second
+        = VKTContentHandle::contentHandleWithData(b, u"/in/b.mov"_s, plainText, library());
     ASSERT_TRUE(first && second);
     ASSERT_NE(first->mainContent(), second->mainContent());
     EXPECT_EQ(fileBytes(first->mainContent()), a);
@@ -116,13 +116,13 @@ TEST_F(ContentHandles, LargeBuffersEqualButInTheMiddleKeepTheirOwnBytes)
 TEST_F(ContentHandles, RemovedFileIsHealedByTheNextStore)
 {
     const QByteArray data = "Field notes";
-    VKTContentHandle *first =
-        VKTContentHandle::contentHandleWithData(data, u"/n.txt"_s, plainText, library());
+    VKTContentHandle *first
+        = VKTContentHandle::contentHandleWithData(data, u"/n.txt"_s, plainText, library());
     ASSERT_TRUE(first);
     const QString path = first->mainContent()->currentURL().toLocalFile();
     ASSERT_TRUE(QFile::remove(path));
-    VKTContentHandle *again =
-        VKTContentHandle::contentHandleWithData(data, u"/n.txt"_s, plainText, library());
+    VKTContentHandle *again
+        = VKTContentHandle::contentHandleWithData(data, u"/n.txt"_s, plainText, library());
     EXPECT_EQ(again, first);
     EXPECT_EQ(FS::readFile(path).value_or(QByteArray()), data);
 }
@@ -130,20 +130,20 @@ TEST_F(ContentHandles, RemovedFileIsHealedByTheNextStore)
 TEST_F(ContentHandles, ContentTypeWithoutExtensionNamesTheFileByTheHashAlone)
 {
     const QByteArray data("\x01\x02\x03", 3);
-    VKTContentHandle *handle =
-        VKTContentHandle::contentHandleWithData(data, QString(), u"public.data"_s, library());
+    VKTContentHandle *handle
+        = VKTContentHandle::contentHandleWithData(data, QString(), u"public.data"_s, library());
     ASSERT_TRUE(handle);
-    EXPECT_EQ(contentFiles(), QStringList{VKTHash::MD5Hash(data)});
+    EXPECT_EQ(contentFiles(), QStringList { VKTHash::MD5Hash(data) });
 }
 
 TEST_F(ContentHandles, BatchKeepsOrderAndSharesEqualItems)
 {
     const QByteArray known = "known";
-    VKTContentHandle *stored =
-        VKTContentHandle::contentHandlesWithData({known}, {plainText}, library()).value(0);
+    VKTContentHandle *stored
+        = VKTContentHandle::contentHandlesWithData({ known }, { plainText }, library()).value(0);
     ASSERT_TRUE(stored);
     const QList<VKTContentHandle *> handles = VKTContentHandle::contentHandlesWithData(
-        {"new", known, "new"}, {plainText, plainText, plainText}, library());
+        { "new", known, "new" }, { plainText, plainText, plainText }, library());
     ASSERT_EQ(handles.size(), 3);
     EXPECT_EQ(handles.at(1), stored);
     EXPECT_EQ(handles.at(0), handles.at(2));
@@ -164,21 +164,22 @@ class HostileExtension : public ContentHandles, public ::testing::WithParamInter
 
 TEST_P(HostileExtension, IsRefusedAndWritesNothing)
 {
-    const QString type =
-        Platform::UniformType::fromFilenameExtension(GetParam().extension).identifier();
+    const QString type
+        = Platform::UniformType::fromFilenameExtension(GetParam().extension).identifier();
     const QStringList before = allFiles();
     Platform::Error error;
     EXPECT_EQ(VKTContentHandle::contentHandleWithData("x", QString(), type, library(), &error),
               nullptr);
     EXPECT_FALSE(error.isNull());
-    EXPECT_TRUE(VKTContentHandle::contentHandlesWithData({"y"}, {type}, library(), &error).isEmpty());
+    EXPECT_TRUE(
+        VKTContentHandle::contentHandlesWithData({ "y" }, { type }, library(), &error).isEmpty());
     EXPECT_EQ(allFiles(), before);
     EXPECT_EQ(*library()->count(Platform::FetchRequest(u"Content"_s)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentHandles, HostileExtension,
-                         ::testing::Values(HostileCase{"ParentFolder", u"../x"_s},
-                                           HostileCase{"Subfolder", u"a/b"_s}),
+                         ::testing::Values(HostileCase { "ParentFolder", u"../x"_s },
+                                           HostileCase { "Subfolder", u"a/b"_s }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A stored content whose currentURL() was read (and cached) before \a change: afterwards it must

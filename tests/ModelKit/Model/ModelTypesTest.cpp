@@ -19,8 +19,8 @@ namespace {
 TEST(ResultType, HashStartsAtThirtyOneToTheFourthAndWraps)
 {
     EXPECT_EQ(VKTResultTypeHash(VKTResultTypeUnknown), 923521u);
-    EXPECT_EQ(VKTResultTypeHash({8, 0, 0, 0}), 1161849u);
-    const VKTResultType huge{~quint64(0), ~quint64(0), 0, 0};
+    EXPECT_EQ(VKTResultTypeHash({ 8, 0, 0, 0 }), 1161849u);
+    const VKTResultType huge { ~quint64(0), ~quint64(0), 0, 0 };
     const quint64 expected = ((~quint64(0) * 31u + ~quint64(0)) * 31u) * 31u + 923521u;
     EXPECT_EQ(VKTResultTypeHash(huge), expected);
 }
@@ -44,12 +44,13 @@ TEST_P(ResultTypeCompare, OrdersByKindField)
 
 INSTANTIATE_TEST_SUITE_P(
     ResultType, ResultTypeCompare,
-    ::testing::Values(CompareCase{"LinksByLinkType", {9, 0, 3, 0}, {9, 0, 1, 0}, 1},
-                      CompareCase{"SameCode", {8, 0, 0, 0}, {8, 0, 0, 0}, 0},
-                      CompareCase{"ByEntityType", {3, 0, 0, 0}, {8, 0, 0, 0}, -1},
-                      CompareCase{"ForeignFieldIgnored", {12, 0, 0, 0}, {12, 0, 5, 0}, 0},
-                      CompareCase{"GroupsByItemType", {11, 3, 0, 0}, {11, 7, 0, 0}, -1},
-                      CompareCase{"RelationsByRelationType", {10, 0, 0, 6}, {10, 0, 0, 2}, 1}),
+    ::testing::Values(CompareCase { "LinksByLinkType", { 9, 0, 3, 0 }, { 9, 0, 1, 0 }, 1 },
+                      CompareCase { "SameCode", { 8, 0, 0, 0 }, { 8, 0, 0, 0 }, 0 },
+                      CompareCase { "ByEntityType", { 3, 0, 0, 0 }, { 8, 0, 0, 0 }, -1 },
+                      CompareCase { "ForeignFieldIgnored", { 12, 0, 0, 0 }, { 12, 0, 5, 0 }, 0 },
+                      CompareCase { "GroupsByItemType", { 11, 3, 0, 0 }, { 11, 7, 0, 0 }, -1 },
+                      CompareCase {
+                          "RelationsByRelationType", { 10, 0, 0, 6 }, { 10, 0, 0, 2 }, 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct NameCase
@@ -70,17 +71,17 @@ TEST_P(ResultTypeName, DisplayString)
 
 INSTANTIATE_TEST_SUITE_P(
     ResultType, ResultTypeName,
-    ::testing::Values(NameCase{"Group", {11, 3, 0, 0}, u"Group(Document)"_s},
-                      NameCase{"Relation", {10, 0, 0, 5}, u"Relation(MemoTag)"_s},
-                      NameCase{"Link", {9, 0, 3, 0}, u"Link(TagQuotation)"_s},
-                      NameCase{"User", {4, 0, 0, 0}, u"User"_s},
-                      NameCase{"SynchroEntry", {15, 0, 0, 0}, u"SynchroEntry"_s}),
+    ::testing::Values(NameCase { "Group", { 11, 3, 0, 0 }, u"Group(Document)"_s },
+                      NameCase { "Relation", { 10, 0, 0, 5 }, u"Relation(MemoTag)"_s },
+                      NameCase { "Link", { 9, 0, 3, 0 }, u"Link(TagQuotation)"_s },
+                      NameCase { "User", { 4, 0, 0, 0 }, u"User"_s },
+                      NameCase { "SynchroEntry", { 15, 0, 0, 0 }, u"SynchroEntry"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ResultType, NameAboveFifteenIsSoftAssertedAndEmpty)
 {
     Platform::CapturingDiagnosticsSink sink;
-    EXPECT_TRUE(NSStringFromVKTResultType({16, 0, 0, 0}).isEmpty());
+    EXPECT_TRUE(NSStringFromVKTResultType({ 16, 0, 0, 0 }).isEmpty());
     EXPECT_EQ(sink.lines().size(), 1);
 }
 
@@ -88,39 +89,41 @@ TEST(ResultType, UnfittingFieldsAreSoftAssertedButKept)
 {
     Platform::CapturingDiagnosticsSink sink;
     const VKTResultType made = VKTResultTypeMake(8, 3, 0, 0);
-    EXPECT_TRUE(VKTResultTypeEquals(made, {8, 3, 0, 0}));
+    EXPECT_TRUE(VKTResultTypeEquals(made, { 8, 3, 0, 0 }));
     EXPECT_EQ(sink.lines().size(), 1);
     const VKTResultType group = VKTResultTypeWithItemEntityType(6);
-    EXPECT_TRUE(VKTResultTypeEquals(group, {11, 6, 0, 0}));
+    EXPECT_TRUE(VKTResultTypeEquals(group, { 11, 6, 0, 0 }));
     EXPECT_EQ(sink.lines().size(), 2);
 }
 
 TEST(ResultType, DictionaryRoundTripHoldsAllFourKeys)
 {
-    for (const VKTResultType type : {VKTResultType{}, VKTResultType{9, 0, 7, 0},
-                                     VKTResultType{11, 12, 0, 0}, VKTResultType{10, 0, 0, 3}}) {
+    for (const VKTResultType type :
+         { VKTResultType {}, VKTResultType { 9, 0, 7, 0 }, VKTResultType { 11, 12, 0, 0 },
+           VKTResultType { 10, 0, 0, 3 } }) {
         const QVariantMap dictionary = VKTResultTypeToDictionary(type);
-        EXPECT_EQ(dictionary.keys(), (QStringList{u"EntityType"_s, u"ItemEntityType"_s,
-                                                  u"LinkType"_s, u"RelationType"_s}));
+        EXPECT_EQ(dictionary.keys(),
+                  (QStringList { u"EntityType"_s, u"ItemEntityType"_s, u"LinkType"_s,
+                                 u"RelationType"_s }));
         EXPECT_TRUE(VKTResultTypeEquals(VKTResultTypeFromDictionary(dictionary), type));
     }
-    EXPECT_TRUE(VKTResultTypeEquals(VKTResultTypeFromDictionary({{u"EntityType"_s, 6}}),
-                                    {6, 0, 0, 0}));
+    EXPECT_TRUE(VKTResultTypeEquals(VKTResultTypeFromDictionary({ { u"EntityType"_s, 6 } }),
+                                    { 6, 0, 0, 0 }));
 }
 
 TEST(ResultType, BoxedFormIsThirtyTwoBytesAndAKey)
 {
-    const VKTResultType type{9, 0, 3, 0};
+    const VKTResultType type { 9, 0, 3, 0 };
     const QByteArray bytes = VKTResultTypeBoxing::bytesWithResultType(type);
     ASSERT_EQ(bytes.size(), 32);
     EXPECT_TRUE(VKTResultTypeEquals(VKTResultTypeBoxing::resultTypeFromBytes(bytes), type));
     EXPECT_TRUE(VKTResultTypeEquals(VKTResultTypeBoxing::resultTypeFromBytes(bytes.left(31)),
                                     VKTResultTypeUnknown));
     EXPECT_EQ(VKTResultTypeBoxing::valueWithResultType(type),
-              VKTResultTypeBoxing::valueWithResultType({9, 0, 3, 0}));
+              VKTResultTypeBoxing::valueWithResultType({ 9, 0, 3, 0 }));
     EXPECT_NE(VKTResultTypeBoxing::valueWithResultType(type),
-              VKTResultTypeBoxing::valueWithResultType({9, 0, 1, 0}));
-    QSet<VKTResultType> keys{type, {9, 0, 3, 0}, {8, 0, 0, 0}};
+              VKTResultTypeBoxing::valueWithResultType({ 9, 0, 1, 0 }));
+    QSet<VKTResultType> keys { type, { 9, 0, 3, 0 }, { 8, 0, 0, 0 } };
     EXPECT_EQ(keys.size(), 2);
     EXPECT_STREQ(VKTResultTypeEncoding, "{?=QQQQ}");
 }
@@ -156,12 +159,12 @@ TEST(EntityTypes, ClassesAndStoredNames)
     EXPECT_EQ(VKTEntityNameFromEntityType(VKTEntityTypeSynchroEntry), u"SynchroListEntry"_s);
     EXPECT_EQ(NSStringFromVKTEntityType(VKTEntityTypeSynchroEntry), u"SynchroEntry"_s);
     EXPECT_EQ(NSStringFromVKTEntityType(VKTEntityTypeLink), u"Link"_s);
-    for (const VKTEntityType type : {VKTEntityType(0), VKTEntityType(9), VKTEntityType(16)})
+    for (const VKTEntityType type : { VKTEntityType(0), VKTEntityType(9), VKTEntityType(16) })
         EXPECT_THROW(VKTEntityClassFromEntityType(type), Platform::InternalInconsistency) << type;
     EXPECT_THROW(NSStringFromVKTEntityType(16), Platform::InternalInconsistency);
-    EXPECT_EQ(VKTEntityClassFromResultType({11, 7, 0, 0}), u"VKTEntityGroup"_s);
-    EXPECT_EQ(VKTEntityClassFromResultType({9, 0, 3, 0}), u"VKTTagQuotationLink"_s);
-    EXPECT_TRUE(VKTEntityClassFromResultType({9, 0, 0, 0}).isEmpty());
+    EXPECT_EQ(VKTEntityClassFromResultType({ 11, 7, 0, 0 }), u"VKTEntityGroup"_s);
+    EXPECT_EQ(VKTEntityClassFromResultType({ 9, 0, 3, 0 }), u"VKTTagQuotationLink"_s);
+    EXPECT_TRUE(VKTEntityClassFromResultType({ 9, 0, 0, 0 }).isEmpty());
     EXPECT_TRUE(VKTEntityClassFromResultType(VKTResultTypeUnknown).isEmpty());
     EXPECT_EQ(VKTEntityNameFromClassName(u"VKTProjectProxy"_s), u"Project"_s);
 }

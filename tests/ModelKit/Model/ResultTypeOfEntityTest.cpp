@@ -32,11 +32,11 @@ TEST_F(ResultTypeOfEntity, CompositeKindsReadTheirField)
     auto *group = VKTEntityGroup::insertInManagedObjectContext(context());
     group->setItemEntityTypeValue(VKTEntityTypeMemo);
     auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(context());
-    EXPECT_EQ(VKTResultTypeFromEntity(relation), (VKTResultType{10, 0, 0, 5}));
-    EXPECT_EQ(VKTResultTypeFromEntity(group), (VKTResultType{11, 7, 0, 0}));
-    EXPECT_EQ(VKTResultTypeFromEntity(coding), (VKTResultType{9, 0, 3, 0}));
+    EXPECT_EQ(VKTResultTypeFromEntity(relation), (VKTResultType { 10, 0, 0, 5 }));
+    EXPECT_EQ(VKTResultTypeFromEntity(group), (VKTResultType { 11, 7, 0, 0 }));
+    EXPECT_EQ(VKTResultTypeFromEntity(coding), (VKTResultType { 9, 0, 3, 0 }));
     EXPECT_EQ(VKTResultTypeFromEntity(VKTTag::insertInManagedObjectContext(context())),
-              (VKTResultType{8, 0, 0, 0}));
+              (VKTResultType { 8, 0, 0, 0 }));
 }
 
 TEST_F(ResultTypeOfEntity, DeletedGroupKeepsItsSavedKind)
@@ -45,14 +45,14 @@ TEST_F(ResultTypeOfEntity, DeletedGroupKeepsItsSavedKind)
     group->setItemEntityTypeValue(VKTEntityTypeDocument);
     ASSERT_TRUE(context()->save());
     group->setItemEntityType(QVariant());
-    EXPECT_EQ(VKTResultTypeFromEntity(group), (VKTResultType{11, 3, 0, 0}));
+    EXPECT_EQ(VKTResultTypeFromEntity(group), (VKTResultType { 11, 3, 0, 0 }));
 }
 
 TEST_F(ResultTypeOfEntity, UndeterminableGroupIsReported)
 {
     auto *group = VKTEntityGroup::insertInManagedObjectContext(context());
     Platform::CapturingDiagnosticsSink sink;
-    EXPECT_EQ(VKTResultTypeFromEntity(group), (VKTResultType{11, 0, 0, 0}));
+    EXPECT_EQ(VKTResultTypeFromEntity(group), (VKTResultType { 11, 0, 0, 0 }));
     EXPECT_EQ(sink.lines().size(), 2); // the item type, then the invalid group type
 }
 
@@ -61,8 +61,8 @@ TEST_F(ResultTypeOfEntity, CollectionsShareATypeOrNone)
     auto *first = VKTTagQuotationLink::insertInManagedObjectContext(context());
     auto *second = VKTTagQuotationLink::insertInManagedObjectContext(context());
     auto *other = VKTTagTagLink::insertInManagedObjectContext(context());
-    EXPECT_EQ(VKTResultTypeFromEntities({first, second}), (VKTResultType{9, 0, 3, 0}));
-    EXPECT_EQ(VKTResultTypeFromEntities({first, other}), VKTResultTypeUnknown);
+    EXPECT_EQ(VKTResultTypeFromEntities({ first, second }), (VKTResultType { 9, 0, 3, 0 }));
+    EXPECT_EQ(VKTResultTypeFromEntities({ first, other }), VKTResultTypeUnknown);
     EXPECT_EQ(VKTResultTypeFromEntities({}), VKTResultTypeUnknown);
 }
 

@@ -51,7 +51,7 @@ TEST_F(EntityNumberMap, AnswersAreCheckedAgainstUnsavedChanges)
     ASSERT_TRUE(stores.project()->save());
     EXPECT_NE(map(), numbers);
     EXPECT_EQ(map()->entitiesByNumber(5, stores.project()),
-              (QList<Platform::ManagedObject *>{first}));
+              (QList<Platform::ManagedObject *> { first }));
 }
 
 } // namespace

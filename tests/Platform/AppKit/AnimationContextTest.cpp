@@ -46,7 +46,7 @@ TEST_F(AnimationContextTest, ScaleZeroSetsFinalStateAtOnceAndCompletesInOrderLat
     EXPECT_TRUE(log.isEmpty()); // never inside the group
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() == 3; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(log, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(log, (QStringList { u"1"_s, u"2"_s, u"3"_s }));
 }
 
 TEST_F(AnimationContextTest, WindowAnimationPauseWrapsTheGroupCompletionAndEndsWithIt)
@@ -65,7 +65,7 @@ TEST_F(AnimationContextTest, WindowAnimationPauseWrapsTheGroupCompletionAndEndsW
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return !log.isEmpty() && !WZDelayedInvocationIsPauseActive(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(log, QStringList{u"caller"_s});
+    EXPECT_EQ(log, QStringList { u"caller"_s });
     EXPECT_FALSE(WZDelayedInvocationIsPauseActive());
 
     // Outside a group there is nothing to pause for.
@@ -81,7 +81,7 @@ TEST_F(AnimationContextTest, GroupWithoutAnimationsStillCompletesOnce)
     EXPECT_EQ(AnimationContext::currentContext(), nullptr);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !log.isEmpty(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(log, QStringList{u"done"_s});
+    EXPECT_EQ(log, QStringList { u"done"_s });
 }
 
 TEST_F(AnimationContextTest, OuterCompletionWaitsForInnerGroup)
@@ -99,7 +99,7 @@ TEST_F(AnimationContextTest, OuterCompletionWaitsForInnerGroup)
         },
         logger(u"outer"_s));
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() == 2; }));
-    EXPECT_EQ(log, (QStringList{u"inner"_s, u"outer"_s}));
+    EXPECT_EQ(log, (QStringList { u"inner"_s, u"outer"_s }));
     EXPECT_EQ(widget.pos(), QPoint(30, 40));
 }
 
@@ -116,7 +116,7 @@ TEST_F(AnimationContextTest, TargetDestroyedMidAnimationStillCompletes)
     delete widget;
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !log.isEmpty(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(log, QStringList{u"done"_s});
+    EXPECT_EQ(log, QStringList { u"done"_s });
 }
 
 TEST_F(AnimationContextTest, AnimatePropertyOutsideGroupsUsesAGroupOfItsOwn)

@@ -9,8 +9,7 @@ namespace AppKitTest {
 TestResponder::TestResponder(QString name, QStringList *log)
     : name(std::move(name))
     , log(log)
-{
-}
+{ }
 
 void TestResponder::answer(const QString &selector)
 {

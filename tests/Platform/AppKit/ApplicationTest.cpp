@@ -13,8 +13,8 @@
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QTimer>
 #include <QApplication>
+#include <QTimer>
 
 #include <csignal>
 
@@ -110,8 +110,7 @@ TEST_P(QuitPathTest, AsksTheDelegateAndHonoursTheReply)
 
     EXPECT_EQ(runWithWatchdog(), c.expectedExitCode);
     EXPECT_EQ(delegate.log.count(u"should"_s), 1);
-    EXPECT_EQ(delegate.log.contains(u"willTerminate"_s),
-              c.reply == TerminateReply::TerminateNow);
+    EXPECT_EQ(delegate.log.contains(u"willTerminate"_s), c.reply == TerminateReply::TerminateNow);
     EXPECT_EQ(Application::shared().isTerminationApproved(),
               c.reply == TerminateReply::TerminateNow);
 }
@@ -119,15 +118,15 @@ TEST_P(QuitPathTest, AsksTheDelegateAndHonoursTheReply)
 INSTANTIATE_TEST_SUITE_P(
     Paths, QuitPathTest,
     ::testing::Values(
-        QuitCase{ "CallNow", QuitPath::TerminateCall, TerminateReply::TerminateNow, 0 },
-        QuitCase{ "CallCancel", QuitPath::TerminateCall, TerminateReply::TerminateCancel, 7 },
-        QuitCase{ "ActionNow", QuitPath::TerminateAction, TerminateReply::TerminateNow, 0 },
-        QuitCase{ "ActionCancel", QuitPath::TerminateAction, TerminateReply::TerminateCancel, 7 },
-        QuitCase{ "QuitEventNow", QuitPath::QuitEvent, TerminateReply::TerminateNow, 0 },
-        QuitCase{ "QuitEventCancel", QuitPath::QuitEvent, TerminateReply::TerminateCancel, 7 },
-        QuitCase{ "SignalNow", QuitPath::TerminationSignal, TerminateReply::TerminateNow, 0 },
-        QuitCase{ "SignalCancel", QuitPath::TerminationSignal, TerminateReply::TerminateCancel,
-                  7 }),
+        QuitCase { "CallNow", QuitPath::TerminateCall, TerminateReply::TerminateNow, 0 },
+        QuitCase { "CallCancel", QuitPath::TerminateCall, TerminateReply::TerminateCancel, 7 },
+        QuitCase { "ActionNow", QuitPath::TerminateAction, TerminateReply::TerminateNow, 0 },
+        QuitCase { "ActionCancel", QuitPath::TerminateAction, TerminateReply::TerminateCancel, 7 },
+        QuitCase { "QuitEventNow", QuitPath::QuitEvent, TerminateReply::TerminateNow, 0 },
+        QuitCase { "QuitEventCancel", QuitPath::QuitEvent, TerminateReply::TerminateCancel, 7 },
+        QuitCase { "SignalNow", QuitPath::TerminationSignal, TerminateReply::TerminateNow, 0 },
+        QuitCase { "SignalCancel", QuitPath::TerminationSignal, TerminateReply::TerminateCancel,
+                   7 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class ApplicationTest : public ::testing::Test
@@ -141,9 +140,9 @@ TEST_F(ApplicationTest, WillFinishLaunchingAtOnceDidFinishLaunchingOnTheFirstPas
 {
     Application::shared().setDelegate(&delegate);
     Application::shared().finishLaunching();
-    EXPECT_EQ(delegate.log, QStringList{ u"will"_s });
+    EXPECT_EQ(delegate.log, QStringList { u"will"_s });
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return delegate.log.size() == 2; }));
-    EXPECT_EQ(delegate.log, (QStringList{ u"will"_s, u"did"_s }));
+    EXPECT_EQ(delegate.log, (QStringList { u"will"_s, u"did"_s }));
     EXPECT_TRUE(Application::shared().isLaunched());
 }
 
@@ -152,7 +151,7 @@ TEST_F(ApplicationTest, TerminationApprovedBeforeTheLoopReturnsWithoutRunningIt)
     delegate.terminateInWill = true;
     Application::shared().setDelegate(&delegate);
     EXPECT_EQ(runWithWatchdog(), 0);
-    EXPECT_EQ(delegate.log, (QStringList{ u"will"_s, u"should"_s, u"willTerminate"_s }));
+    EXPECT_EQ(delegate.log, (QStringList { u"will"_s, u"should"_s, u"willTerminate"_s }));
     // Nothing of the launch runs later either.
     QCoreApplication::processEvents();
     EXPECT_FALSE(delegate.log.contains(u"did"_s));
@@ -165,7 +164,7 @@ TEST_F(ApplicationTest, TerminationCancelledBeforeTheLoopLetsTheLaunchGoOn)
     delegate.onDidFinish = [] { QCoreApplication::exit(7); };
     Application::shared().setDelegate(&delegate);
     EXPECT_EQ(runWithWatchdog(), 7);
-    EXPECT_EQ(delegate.log, (QStringList{ u"will"_s, u"should"_s, u"did"_s }));
+    EXPECT_EQ(delegate.log, (QStringList { u"will"_s, u"should"_s, u"did"_s }));
 }
 
 TEST_F(ApplicationTest, KeepsRunningWhenTheLastWindowCloses)
@@ -188,7 +187,7 @@ TEST_F(ApplicationTest, OpenFilesReachesTheDelegate)
     Application::shared().openFiles({});
     EXPECT_TRUE(delegate.opened.isEmpty());
     Application::shared().openFiles({ u"/tmp/a.vkt"_s, u"/tmp/b.pdf"_s });
-    EXPECT_EQ(delegate.opened, (QStringList{ u"/tmp/a.vkt"_s, u"/tmp/b.pdf"_s }));
+    EXPECT_EQ(delegate.opened, (QStringList { u"/tmp/a.vkt"_s, u"/tmp/b.pdf"_s }));
 }
 
 TEST_F(ApplicationTest, BeepGoesToTheSink)
@@ -239,7 +238,7 @@ TEST_F(KeyWindowTest, PanelBecomesKeyButNeverMain)
     EXPECT_EQ(Application::shared().mainWindow(), &documentA);
     EXPECT_TRUE(documentA.isMainWindow());
     EXPECT_FALSE(documentA.isKeyWindow());
-    EXPECT_EQ(delegateA.log, (QStringList{ u"key"_s, u"main"_s, u"resignKey"_s }));
+    EXPECT_EQ(delegateA.log, (QStringList { u"key"_s, u"main"_s, u"resignKey"_s }));
 }
 
 TEST_F(KeyWindowTest, OrderingOutTheKeyPanelHandsKeyToTheMainWindow)
@@ -325,9 +324,9 @@ TEST_P(ModalLoopTest, ReturnsTheStopCode)
 INSTANTIATE_TEST_SUITE_P(
     Codes, ModalLoopTest,
     ::testing::Values(
-        StopCase{ "StopWithCode", [] { Application::shared().stopModalWithCode(42); }, 42 },
-        StopCase{ "Stop", [] { Application::shared().stopModal(); }, ModalResponseStop },
-        StopCase{ "Abort", [] { Application::shared().abortModal(); }, ModalResponseAbort }),
+        StopCase { "StopWithCode", [] { Application::shared().stopModalWithCode(42); }, 42 },
+        StopCase { "Stop", [] { Application::shared().stopModal(); }, ModalResponseStop },
+        StopCase { "Abort", [] { Application::shared().abortModal(); }, ModalResponseAbort }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

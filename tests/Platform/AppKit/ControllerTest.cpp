@@ -116,7 +116,7 @@ TEST_F(WindowControllerTest, LoadsTheWindowLazilyOnce)
     ASSERT_NE(window, nullptr);
     controller.window();
     EXPECT_EQ(builds, 1);
-    EXPECT_EQ(controller.log, QStringList{ u"didLoad"_s });
+    EXPECT_EQ(controller.log, QStringList { u"didLoad"_s });
     EXPECT_EQ(window->windowController(), &controller);
     EXPECT_EQ(window->delegate(), &controller);
     EXPECT_EQ(window->nextResponder(), &controller);
@@ -164,8 +164,8 @@ TEST_P(WindowCloseTest, AsksWhereItShouldAndClosesWhenAllowed)
     // Did-close never comes inside the close.
     EXPECT_FALSE(controller.log.contains(u"didClose"_s));
     if (c.expectClosed) {
-        EXPECT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return controller.log.contains(u"didClose"_s); }));
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return controller.log.contains(u"didClose"_s); }));
         EXPECT_EQ(controller.log.count(u"didClose"_s), 1);
     }
     controller.window()->orderOut();
@@ -173,9 +173,9 @@ TEST_P(WindowCloseTest, AsksWhereItShouldAndClosesWhenAllowed)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowCloseTest,
-    ::testing::Values(CloseCase{ "UserCloseAllowed", true, true, true, true },
-                      CloseCase{ "UserCloseRefused", true, false, true, false },
-                      CloseCase{ "CloseDoesNotAsk", false, false, false, true }),
+    ::testing::Values(CloseCase { "UserCloseAllowed", true, true, true, true },
+                      CloseCase { "UserCloseRefused", true, false, true, false },
+                      CloseCase { "CloseDoesNotAsk", false, false, false, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowControllerTest, ClosedKeyWindowHandsKeyOn)

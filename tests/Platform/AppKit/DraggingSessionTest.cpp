@@ -12,9 +12,9 @@
 #include "Platform/AppKit/Pasteboard.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QMimeData>
-#include <QDropEvent>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QWidget>
 
 using namespace Platform;
@@ -27,9 +27,10 @@ const QString ObjectsType = u"com.tavrel.VKTPasteboardTypeManagedObjects"_s;
 class RecordingDestination : public DraggingDestination
 {
 public:
-    explicit RecordingDestination(QObject *object = nullptr) : object(object)
+    explicit RecordingDestination(QObject *object = nullptr)
+        : object(object)
     {
-        registerForDraggedTypes({ObjectsType});
+        registerForDraggedTypes({ ObjectsType });
     }
     QObject *destinationObject() override { return object; }
     DragOperation draggingEntered(DraggingInfo &info) override
@@ -97,7 +98,7 @@ protected:
     Pasteboard *pasteboard = Pasteboard::pasteboardWithName(PasteboardNameDrag);
     RecordingSource source;
     QWidget window;
-    DraggingSession session{&source, pasteboard};
+    DraggingSession session { &source, pasteboard };
 };
 
 struct ReleaseCase
@@ -129,35 +130,69 @@ TEST_P(DragRelease, EndsWithNegotiatedOperation)
     session.release();
 
     EXPECT_EQ(session.endedOperation(), c.expected);
-    EXPECT_EQ(source.endings, QList<DragOperation>{c.expected});
+    EXPECT_EQ(source.endings, QList<DragOperation> { c.expected });
     EXPECT_EQ(destination.log, c.calls);
     EXPECT_EQ(session.state(), DraggingSession::State::Ended);
 }
 
-const QStringList Performed{u"entered"_s, u"prepare"_s, u"perform"_s, u"conclude"_s, u"ended"_s};
+const QStringList Performed { u"entered"_s, u"prepare"_s, u"perform"_s, u"conclude"_s, u"ended"_s };
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DragRelease,
-    ::testing::Values(
-        ReleaseCase{"CopyAccepted", DragOperationEvery, DragOperationCopy, {}, true, true,
-                    DragOperationCopy, Performed},
-        ReleaseCase{"AnswerOutsideSourceMaskRefused", DragOperationCopy, DragOperationMove, {},
-                    true, true, DragOperationNone, {u"entered"_s, u"exited"_s, u"ended"_s}},
-        ReleaseCase{"NoneAnswerRefused", DragOperationEvery, DragOperationNone, {}, true, true,
-                    DragOperationNone, {u"entered"_s, u"exited"_s, u"ended"_s}},
-        ReleaseCase{"AltNarrowsToCopy", DragOperationCopy | DragOperationMove,
-                    DragOperationEvery, Qt::AltModifier, true, true, DragOperationCopy,
-                    Performed},
-        ReleaseCase{"ControlNarrowsToGeneric", DragOperationEvery,
-                    DragOperationCopy | DragOperationGeneric, Qt::ControlModifier, true, true,
-                    DragOperationGeneric, Performed},
-        ReleaseCase{"ModifierAsksForWhatSourceForbids", DragOperationMove, DragOperationEvery,
-                    Qt::AltModifier, true, true, DragOperationNone,
-                    {u"entered"_s, u"exited"_s, u"ended"_s}},
-        ReleaseCase{"PrepareRefuses", DragOperationEvery, DragOperationMove, {}, false, true,
-                    DragOperationNone, {u"entered"_s, u"prepare"_s, u"ended"_s}},
-        ReleaseCase{"PerformFails", DragOperationEvery, DragOperationLink, {}, true, false,
-                    DragOperationNone, {u"entered"_s, u"prepare"_s, u"perform"_s, u"ended"_s}}),
+    ::testing::Values(ReleaseCase { "CopyAccepted",
+                                    DragOperationEvery,
+                                    DragOperationCopy,
+                                    {},
+                                    true,
+                                    true,
+                                    DragOperationCopy,
+                                    Performed },
+                      ReleaseCase { "AnswerOutsideSourceMaskRefused",
+                                    DragOperationCopy,
+                                    DragOperationMove,
+                                    {},
+                                    true,
+                                    true,
+                                    DragOperationNone,
+                                    { u"entered"_s, u"exited"_s, u"ended"_s } },
+                      ReleaseCase { "NoneAnswerRefused",
+                                    DragOperationEvery,
+                                    DragOperationNone,
+                                    {},
+                                    true,
+                                    true,
+                                    DragOperationNone,
+                                    { u"entered"_s, u"exited"_s, u"ended"_s } },
+                      ReleaseCase { "AltNarrowsToCopy", DragOperationCopy | DragOperationMove,
+                                    DragOperationEvery, Qt::AltModifier, true, true,
+                                    DragOperationCopy, Performed },
+                      ReleaseCase { "ControlNarrowsToGeneric", DragOperationEvery,
+                                    DragOperationCopy | DragOperationGeneric, Qt::ControlModifier,
+                                    true, true, DragOperationGeneric, Performed },
+                      ReleaseCase { "ModifierAsksForWhatSourceForbids",
+                                    DragOperationMove,
+                                    DragOperationEvery,
+                                    Qt::AltModifier,
+                                    true,
+                                    true,
+                                    DragOperationNone,
+                                    { u"entered"_s, u"exited"_s, u"ended"_s } },
+                      ReleaseCase { "PrepareRefuses",
+                                    DragOperationEvery,
+                                    DragOperationMove,
+                                    {},
+                                    false,
+                                    true,
+                                    DragOperationNone,
+                                    { u"entered"_s, u"prepare"_s, u"ended"_s } },
+                      ReleaseCase { "PerformFails",
+                                    DragOperationEvery,
+                                    DragOperationLink,
+                                    {},
+                                    true,
+                                    false,
+                                    DragOperationNone,
+                                    { u"entered"_s, u"prepare"_s, u"perform"_s, u"ended"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class DraggingSessionTest : public DraggingFixture, public ::testing::Test
@@ -179,8 +214,8 @@ TEST_F(DraggingSessionTest, LeavingBeforeTheDropPerformsNothing)
     session.moveOver(&destination, &window, QPointF(12, 10));
     session.moveOver(nullptr, &window, QPointF(150, 10));
     session.release();
-    EXPECT_EQ(destination.log, (QStringList{u"entered"_s, u"updated"_s, u"exited"_s}));
-    EXPECT_EQ(source.endings, QList<DragOperation>{DragOperationNone});
+    EXPECT_EQ(destination.log, (QStringList { u"entered"_s, u"updated"_s, u"exited"_s }));
+    EXPECT_EQ(source.endings, QList<DragOperation> { DragOperationNone });
 }
 
 TEST_F(DraggingSessionTest, MovingToAnotherDestinationExitsTheFirst)
@@ -190,7 +225,7 @@ TEST_F(DraggingSessionTest, MovingToAnotherDestinationExitsTheFirst)
     session.moveOver(&first, &window, QPointF(10, 10));
     session.moveOver(&second, &window, QPointF(100, 10));
     session.release();
-    EXPECT_EQ(first.log, (QStringList{u"entered"_s, u"exited"_s}));
+    EXPECT_EQ(first.log, (QStringList { u"entered"_s, u"exited"_s }));
     EXPECT_EQ(second.log, Performed);
 }
 
@@ -209,11 +244,11 @@ TEST_F(DraggingSessionTest, DestinationWithoutMatchingTypeIsNotEntered)
 {
     RecordingDestination destination;
     destination.unregisterDraggedTypes();
-    destination.registerForDraggedTypes({PasteboardTypeFileURL});
+    destination.registerForDraggedTypes({ PasteboardTypeFileURL });
     session.moveOver(&destination, &window, QPointF(10, 10));
     session.release();
     EXPECT_TRUE(destination.log.isEmpty());
-    EXPECT_EQ(source.endings, QList<DragOperation>{DragOperationNone});
+    EXPECT_EQ(source.endings, QList<DragOperation> { DragOperationNone });
 }
 
 TEST_F(DraggingSessionTest, DestinationThatGoesMidDragGetsNoMoreCalls)
@@ -224,8 +259,8 @@ TEST_F(DraggingSessionTest, DestinationThatGoesMidDragGetsNoMoreCalls)
     delete view;
     EXPECT_EQ(session.currentDestination(), nullptr);
     session.release();
-    EXPECT_EQ(destination.log, QStringList{u"entered"_s});
-    EXPECT_EQ(source.endings, QList<DragOperation>{DragOperationNone});
+    EXPECT_EQ(destination.log, QStringList { u"entered"_s });
+    EXPECT_EQ(source.endings, QList<DragOperation> { DragOperationNone });
 }
 
 TEST_F(DraggingSessionTest, CancelExitsAndEndsOnceIgnoringLaterEvents)
@@ -236,8 +271,8 @@ TEST_F(DraggingSessionTest, CancelExitsAndEndsOnceIgnoringLaterEvents)
     session.moveOver(&destination, &window, QPointF(11, 10));
     session.release();
     session.cancel();
-    EXPECT_EQ(destination.log, (QStringList{u"entered"_s, u"exited"_s}));
-    EXPECT_EQ(source.endings, QList<DragOperation>{DragOperationNone});
+    EXPECT_EQ(destination.log, (QStringList { u"entered"_s, u"exited"_s }));
+    EXPECT_EQ(source.endings, QList<DragOperation> { DragOperationNone });
 }
 
 TEST_F(DraggingSessionTest, DropInAnotherProgramIsMaskedByTheOutsideMask)
@@ -245,7 +280,7 @@ TEST_F(DraggingSessionTest, DropInAnotherProgramIsMaskedByTheOutsideMask)
     source.outside = DragOperationCopy;
     session.moveOutside(QPointF(500, 500));
     session.endOutside(DragOperationMove);
-    EXPECT_EQ(source.endings, QList<DragOperation>{DragOperationNone});
+    EXPECT_EQ(source.endings, QList<DragOperation> { DragOperationNone });
 
     DraggingSession second(&source, pasteboard);
     second.moveOutside(QPointF(500, 500));
@@ -305,8 +340,8 @@ TEST(DropTargetTest, DropFromAnotherProgramReachesTheDestination)
     EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
     EXPECT_EQ(destination.droppedData, "dropped");
     EXPECT_EQ(destination.log,
-              (QStringList{u"entered"_s, u"updated"_s, u"updated"_s, u"prepare"_s, u"perform"_s,
-                           u"conclude"_s, u"ended"_s}));
+              (QStringList { u"entered"_s, u"updated"_s, u"updated"_s, u"prepare"_s, u"perform"_s,
+                             u"conclude"_s, u"ended"_s }));
 }
 
 TEST(DropTargetTest, UnregisteredTypeIsIgnoredAndRefusedMoveIsNotAccepted)

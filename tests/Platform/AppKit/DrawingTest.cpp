@@ -31,8 +31,8 @@ class GradientAngle : public ::testing::TestWithParam<GradientCase>
 TEST_P(GradientAngle, SpansTheRectangleAlongTheAngle)
 {
     const GradientCase &c = GetParam();
-    const QLinearGradient gradient =
-        Gradient(Qt::black, Qt::white).linearGradient(QRectF(0, 0, 100, 50), c.angle);
+    const QLinearGradient gradient
+        = Gradient(Qt::black, Qt::white).linearGradient(QRectF(0, 0, 100, 50), c.angle);
     EXPECT_NEAR(gradient.start().x(), c.start.x(), 1e-9);
     EXPECT_NEAR(gradient.start().y(), c.start.y(), 1e-9);
     EXPECT_NEAR(gradient.finalStop().x(), c.end.x(), 1e-9);
@@ -41,11 +41,11 @@ TEST_P(GradientAngle, SpansTheRectangleAlongTheAngle)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GradientAngle,
-    ::testing::Values(GradientCase{"Zero", 0, {0, 25}, {100, 25}},
-                      GradientCase{"Ninety", 90, {50, 0}, {50, 50}},
-                      GradientCase{"OneEighty", 180, {100, 25}, {0, 25}},
+    ::testing::Values(GradientCase { "Zero", 0, { 0, 25 }, { 100, 25 } },
+                      GradientCase { "Ninety", 90, { 50, 0 }, { 50, 50 } },
+                      GradientCase { "OneEighty", 180, { 100, 25 }, { 0, 25 } },
                       // Along (1, 1)/√2: the ends are the projections of two opposite corners.
-                      GradientCase{"FortyFive", 45, {12.5, -12.5}, {87.5, 62.5}}),
+                      GradientCase { "FortyFive", 45, { 12.5, -12.5 }, { 87.5, 62.5 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct AlignCase
@@ -71,16 +71,22 @@ TEST_P(PixelAlign, PutsEdgesOnWholePixels)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PixelAlign,
     ::testing::Values(
-        AlignCase{"OutwardGrows", {0.3, 0.6, 10.2, 5.2}, 1, PixelAlignment::Outward,
-                  {0, 0, 11, 6}},
-        AlignCase{"InwardShrinks", {0.3, 0.6, 10.2, 5.2}, 1, PixelAlignment::Inward,
-                  {1, 1, 9, 4}},
-        AlignCase{"NearestRounds", {0.3, 0.6, 10.2, 5.2}, 1, PixelAlignment::Nearest,
-                  {0, 1, 11, 5}},
-        AlignCase{"HalfPointsAtTwiceScale", {0.5, 0.25, 1.0, 1.0}, 2, PixelAlignment::Outward,
-                  {0.5, 0, 1.0, 1.5}},
-        AlignCase{"InwardTooThinCollapsesAtCentre", {0.2, 0, 0.6, 4}, 1, PixelAlignment::Inward,
-                  {1, 0, 0, 4}}),
+        AlignCase {
+            "OutwardGrows", { 0.3, 0.6, 10.2, 5.2 }, 1, PixelAlignment::Outward, { 0, 0, 11, 6 } },
+        AlignCase {
+            "InwardShrinks", { 0.3, 0.6, 10.2, 5.2 }, 1, PixelAlignment::Inward, { 1, 1, 9, 4 } },
+        AlignCase {
+            "NearestRounds", { 0.3, 0.6, 10.2, 5.2 }, 1, PixelAlignment::Nearest, { 0, 1, 11, 5 } },
+        AlignCase { "HalfPointsAtTwiceScale",
+                    { 0.5, 0.25, 1.0, 1.0 },
+                    2,
+                    PixelAlignment::Outward,
+                    { 0.5, 0, 1.0, 1.5 } },
+        AlignCase { "InwardTooThinCollapsesAtCentre",
+                    { 0.2, 0, 0.6, 4 },
+                    1,
+                    PixelAlignment::Inward,
+                    { 1, 0, 0, 4 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 QImage canvas(int width, int height, QColor fill = Qt::transparent)
@@ -153,11 +159,11 @@ class TemplateImageTest : public ::testing::Test
 {
 protected:
     int draws = 0;
-    TemplateImage image{QSizeF(4, 4), [this](QPainter &painter, const QRectF &rect) {
-                            ++draws;
-                            painter.fillRect(rect.adjusted(0, 1, 0, -1), QColor(0, 0, 0, 128));
-                            return true;
-                        }};
+    TemplateImage image { QSizeF(4, 4), [this](QPainter &painter, const QRectF &rect) {
+                             ++draws;
+                             painter.fillRect(rect.adjusted(0, 1, 0, -1), QColor(0, 0, 0, 128));
+                             return true;
+                         } };
 };
 
 TEST_F(TemplateImageTest, TintsWithTheColourAndKeepsTheAlpha)

@@ -17,12 +17,12 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QTest>
-#include <QApplication>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

@@ -16,12 +16,12 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QPainter>
-#include <QTest>
-#include <QApplication>
 #include <QStyleOptionMenuItem>
+#include <QTest>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

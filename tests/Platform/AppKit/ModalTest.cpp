@@ -16,12 +16,12 @@
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace Platform;
@@ -81,9 +81,9 @@ TEST_P(AlertButtonTest, ResponseIsOneThousandPlusTheButtonIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, AlertButtonTest,
-                         ::testing::Values(ButtonCase{ "First", u"Delete"_s, 1000 },
-                                           ButtonCase{ "Second", u"Keep"_s, 1001 },
-                                           ButtonCase{ "Third", u"Cancel"_s, 1002 }),
+                         ::testing::Values(ButtonCase { "First", u"Delete"_s, 1000 },
+                                           ButtonCase { "Second", u"Keep"_s, 1001 },
+                                           ButtonCase { "Third", u"Cancel"_s, 1002 }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AlertTest, ReturnOnTheFirstButtonEscapeOnCancel)
@@ -157,8 +157,9 @@ TEST(WidgetAlertPresenterTest, SheetOnAWindowAnswersTheClickedButton)
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->defaultButton()->text(), u"Remove"_s);
-    EXPECT_EQ(box->escapeButton(), box->buttons().value(box->buttons().indexOf(
-                                       qobject_cast<QPushButton *>(box->escapeButton()))));
+    EXPECT_EQ(box->escapeButton(),
+              box->buttons().value(
+                  box->buttons().indexOf(qobject_cast<QPushButton *>(box->escapeButton()))));
     EXPECT_EQ(qobject_cast<QPushButton *>(box->escapeButton())->text(), u"Cancel"_s);
     EXPECT_EQ(accessory->window(), box);
     box->checkBox()->setChecked(true);
@@ -298,14 +299,13 @@ TEST_F(SheetTest, ApplicationModalFormReturnsAfterTheSheetAndHoldsDefaultTimers)
             document.endSheet(&sheet, 5);
         },
         RunLoopMode::ModalPanel);
-    document.beginSheetApplicationModal(&sheet, [&](ModalResponse r) {
-        log.append(u"handler:"_s + QString::number(r));
-    });
+    document.beginSheetApplicationModal(
+        &sheet, [&](ModalResponse r) { log.append(u"handler:"_s + QString::number(r)); });
     log.append(u"returned"_s);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() == 4; }));
     // The default-mode timer waited for the modal form to end; the handler came after the
     // return.
-    EXPECT_EQ(log.mid(0, 2), (QStringList{ u"end"_s, u"returned"_s }));
+    EXPECT_EQ(log.mid(0, 2), (QStringList { u"end"_s, u"returned"_s }));
     EXPECT_TRUE(log.contains(u"handler:5"_s));
     EXPECT_TRUE(log.contains(u"default"_s));
     defaultTimer->invalidate();
@@ -363,13 +363,13 @@ TEST_P(SavePanelExtensionTest, AddsTheFirstAllowedExtensionWhenMissing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavePanelExtensionTest,
     ::testing::Values(
-        ExtensionCase{ "AnyType", {}, u"/tmp/report"_s, u"/tmp/report"_s },
-        ExtensionCase{ "Missing", { u"csv"_s, u"txt"_s }, u"/tmp/codes"_s, u"/tmp/codes.csv"_s },
-        ExtensionCase{ "SecondAllowed", { u"csv"_s, u"txt"_s }, u"/tmp/codes.txt"_s,
-                       u"/tmp/codes.txt"_s },
-        ExtensionCase{ "CaseInsensitive", { u"csv"_s }, u"/tmp/codes.CSV"_s, u"/tmp/codes.CSV"_s },
-        ExtensionCase{ "OtherExtension", { u"csv"_s }, u"/tmp/codes.txt"_s,
-                       u"/tmp/codes.txt.csv"_s }),
+        ExtensionCase { "AnyType", {}, u"/tmp/report"_s, u"/tmp/report"_s },
+        ExtensionCase { "Missing", { u"csv"_s, u"txt"_s }, u"/tmp/codes"_s, u"/tmp/codes.csv"_s },
+        ExtensionCase {
+            "SecondAllowed", { u"csv"_s, u"txt"_s }, u"/tmp/codes.txt"_s, u"/tmp/codes.txt"_s },
+        ExtensionCase { "CaseInsensitive", { u"csv"_s }, u"/tmp/codes.CSV"_s, u"/tmp/codes.CSV"_s },
+        ExtensionCase {
+            "OtherExtension", { u"csv"_s }, u"/tmp/codes.txt"_s, u"/tmp/codes.txt.csv"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class FilePanelTest : public ::testing::Test

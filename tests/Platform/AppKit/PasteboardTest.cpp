@@ -8,9 +8,9 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include <QMimeData>
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -39,18 +39,19 @@ TEST_P(PasteboardTypeMapping, MapsTypeToMimeAndBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasteboardTypeMapping,
-    ::testing::Values(MimeCase{"PlainText", PasteboardTypeString, u"text/plain"_s},
-                      MimeCase{"PlainTextAlias", u"public.plain-text"_s, u"text/plain"_s},
-                      MimeCase{"URL", PasteboardTypeURL, u"text/uri-list"_s},
-                      MimeCase{"FileURL", PasteboardTypeFileURL, u"text/uri-list"_s},
-                      MimeCase{"HTML", PasteboardTypeHTML, u"text/html"_s},
-                      MimeCase{"PNG", PasteboardTypePNG, u"image/png"_s},
-                      MimeCase{"ProgramType", ObjectsType, ObjectsType}),
+    ::testing::Values(MimeCase { "PlainText", PasteboardTypeString, u"text/plain"_s },
+                      MimeCase { "PlainTextAlias", u"public.plain-text"_s, u"text/plain"_s },
+                      MimeCase { "URL", PasteboardTypeURL, u"text/uri-list"_s },
+                      MimeCase { "FileURL", PasteboardTypeFileURL, u"text/uri-list"_s },
+                      MimeCase { "HTML", PasteboardTypeHTML, u"text/html"_s },
+                      MimeCase { "PNG", PasteboardTypePNG, u"image/png"_s },
+                      MimeCase { "ProgramType", ObjectsType, ObjectsType }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PasteboardTypeRegistryTest, MimeParametersAreIgnoredAndMainTypeComesFirst)
 {
-    const QStringList types = PasteboardTypeRegistry::typesForMIMEType(u"text/plain;charset=utf-8"_s);
+    const QStringList types
+        = PasteboardTypeRegistry::typesForMIMEType(u"text/plain;charset=utf-8"_s);
     ASSERT_FALSE(types.isEmpty());
     EXPECT_EQ(types.first(), PasteboardTypeString);
 }
@@ -75,11 +76,12 @@ TEST_F(PasteboardTest, ReaderPreferenceDecidesNotWriterOrder)
     pasteboard->clearContents();
     pasteboard->setString(u"title"_s);
     pasteboard->setData("ids", ObjectsType);
-    EXPECT_EQ(pasteboard->types(), (QStringList{PasteboardTypeString, ObjectsType}));
-    EXPECT_EQ(pasteboard->availableTypeFromArray({ObjectsType, PasteboardTypeString}), ObjectsType);
-    EXPECT_EQ(pasteboard->availableTypeFromArray({PasteboardTypeHTML, PasteboardTypeString}),
+    EXPECT_EQ(pasteboard->types(), (QStringList { PasteboardTypeString, ObjectsType }));
+    EXPECT_EQ(pasteboard->availableTypeFromArray({ ObjectsType, PasteboardTypeString }),
+              ObjectsType);
+    EXPECT_EQ(pasteboard->availableTypeFromArray({ PasteboardTypeHTML, PasteboardTypeString }),
               PasteboardTypeString);
-    EXPECT_TRUE(pasteboard->availableTypeFromArray({PasteboardTypeHTML}).isNull());
+    EXPECT_TRUE(pasteboard->availableTypeFromArray({ PasteboardTypeHTML }).isNull());
 }
 
 TEST_F(PasteboardTest, ChangeCountRisesOnClearingOnly)
@@ -87,22 +89,22 @@ TEST_F(PasteboardTest, ChangeCountRisesOnClearingOnly)
     const qint64 start = pasteboard->changeCount();
     EXPECT_EQ(pasteboard->clearContents(), start + 1);
     pasteboard->setString(u"a"_s);
-    pasteboard->setPropertyList(QVariantMap{{FindPanelCaseInsensitiveSearch, true}},
+    pasteboard->setPropertyList(QVariantMap { { FindPanelCaseInsensitiveSearch, true } },
                                 PasteboardTypeFindPanelSearchOptions);
     EXPECT_EQ(pasteboard->changeCount(), start + 1);
-    EXPECT_EQ(pasteboard->declareTypes({PasteboardTypeString}), start + 2);
-    EXPECT_EQ(pasteboard->addTypes({ObjectsType}), start + 2);
+    EXPECT_EQ(pasteboard->declareTypes({ PasteboardTypeString }), start + 2);
+    EXPECT_EQ(pasteboard->addTypes({ ObjectsType }), start + 2);
 }
 
 TEST_F(PasteboardTest, DeclaredTypesReadEmptyUntilWritten)
 {
     pasteboard->setString(u"old"_s);
-    pasteboard->declareTypes({PasteboardTypeString, PasteboardTypeFindPanelSearchOptions});
+    pasteboard->declareTypes({ PasteboardTypeString, PasteboardTypeFindPanelSearchOptions });
     EXPECT_EQ(pasteboard->types(),
-              (QStringList{PasteboardTypeString, PasteboardTypeFindPanelSearchOptions}));
+              (QStringList { PasteboardTypeString, PasteboardTypeFindPanelSearchOptions }));
     EXPECT_TRUE(pasteboard->dataForType(PasteboardTypeString).isEmpty());
     pasteboard->setPropertyList(
-        QVariantMap{{FindPanelCaseInsensitiveSearch, true}, {FindPanelSubstringMatch, true}},
+        QVariantMap { { FindPanelCaseInsensitiveSearch, true }, { FindPanelSubstringMatch, true } },
         PasteboardTypeFindPanelSearchOptions);
     pasteboard->setString(u"needle"_s);
     EXPECT_EQ(pasteboard->stringForType(), u"needle"_s);
@@ -132,8 +134,8 @@ TEST_F(PasteboardTest, PromisedDataIsProvidedOnceWhenFirstRead)
             if (type == ObjectsType)
                 target.setData("uri", type);
         },
-        {PasteboardTypeString, ObjectsType});
-    ASSERT_TRUE(pasteboard->writeItems({item}));
+        { PasteboardTypeString, ObjectsType });
+    ASSERT_TRUE(pasteboard->writeItems({ item }));
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(pasteboard->dataForType(ObjectsType), "uri");
     EXPECT_EQ(pasteboard->dataForType(ObjectsType), "uri");
@@ -149,17 +151,17 @@ TEST_F(PasteboardTest, WritesObjectsAsItemsAndReadsURLsInOrder)
     pasteboard->clearContents();
     const QUrl file = QUrl::fromLocalFile(u"/tmp/a b.txt"_s);
     const QUrl web(u"https://example.org/x"_s);
-    ASSERT_TRUE(pasteboard->writeObjects({u"text"_s, QVariant(file), QVariant(web)}));
+    ASSERT_TRUE(pasteboard->writeObjects({ u"text"_s, QVariant(file), QVariant(web) }));
     EXPECT_EQ(pasteboard->pasteboardItems().size(), 3);
     EXPECT_EQ(pasteboard->stringForType(), u"text"_s);
-    EXPECT_EQ(pasteboard->readURLs(), (QList<QUrl>{file, web}));
-    EXPECT_EQ(pasteboard->readURLs(true), (QList<QUrl>{file}));
+    EXPECT_EQ(pasteboard->readURLs(), (QList<QUrl> { file, web }));
+    EXPECT_EQ(pasteboard->readURLs(true), (QList<QUrl> { file }));
 }
 
 TEST_F(PasteboardTest, WriteObjectsRefusesUnknownObjectsAndWritesNothing)
 {
     pasteboard->clearContents();
-    EXPECT_FALSE(pasteboard->writeObjects({u"text"_s, QVariant(42)}));
+    EXPECT_FALSE(pasteboard->writeObjects({ u"text"_s, QVariant(42) }));
     EXPECT_TRUE(pasteboard->pasteboardItems().isEmpty());
 }
 
@@ -167,7 +169,7 @@ TEST_F(PasteboardTest, MimeDataRoundTripKeepsTypesAndJoinsURLs)
 {
     pasteboard->clearContents();
     const QUrl file = QUrl::fromLocalFile(u"/tmp/-leading dash.txt"_s);
-    pasteboard->writeObjects({QVariant(file), QVariant(QUrl(u"https://example.org"_s))});
+    pasteboard->writeObjects({ QVariant(file), QVariant(QUrl(u"https://example.org"_s)) });
     pasteboard->setString(u"names"_s);
     pasteboard->setData("ids", ObjectsType);
 
@@ -179,9 +181,9 @@ TEST_F(PasteboardTest, MimeDataRoundTripKeepsTypesAndJoinsURLs)
     const std::unique_ptr<Pasteboard> copy = Pasteboard::fromMimeData(mime.get());
     EXPECT_EQ(copy->dataForType(ObjectsType), "ids");
     EXPECT_EQ(copy->stringForType(), u"names"_s);
-    EXPECT_EQ(copy->readURLs(true), (QList<QUrl>{file}));
+    EXPECT_EQ(copy->readURLs(true), (QList<QUrl> { file }));
     EXPECT_EQ(copy->propertyListForType(PasteboardTypeFilenames).toList(),
-              (QVariantList{u"/tmp/-leading dash.txt"_s}));
+              (QVariantList { u"/tmp/-leading dash.txt"_s }));
 }
 
 // Counts what is read from it, as another program's drag data would be fetched.
@@ -237,7 +239,7 @@ TEST(GeneralPasteboard, PublishesToTheClipboardAndCountsOtherWriters)
     clipboard->setText(u"from elsewhere"_s);
     EXPECT_EQ(general->changeCount(), start + 1);
     EXPECT_EQ(general->stringForType(), u"from elsewhere"_s);
-    EXPECT_TRUE(general->availableTypeFromArray({ObjectsType}).isNull());
+    EXPECT_TRUE(general->availableTypeFromArray({ ObjectsType }).isNull());
 }
 
 } // namespace

@@ -13,9 +13,9 @@
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QApplication>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -61,8 +61,9 @@ protected:
     void show() { popover.showRelativeToRect(Rect(), anchor, RectEdge::MaxX); }
     static void press(QWidget *widget)
     {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1),
+                          widget->mapToGlobal(QPointF(1, 1)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
         QCoreApplication::processEvents(); // one decision per press
     }
@@ -123,21 +124,22 @@ TEST_P(PopoverCloseRules, ClosesOnlyWhereTheBehaviourSays)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopoverCloseRules,
     ::testing::Values(
-        CloseCase{"TransientPressInside", PopoverBehavior::Transient, Action::PressInside, false},
-        CloseCase{"TransientPressInPositioningWindow", PopoverBehavior::Transient,
-                  Action::PressInPositioningWindow, true},
-        CloseCase{"TransientPressInOtherWindow", PopoverBehavior::Transient,
-                  Action::PressInOtherWindow, true},
-        CloseCase{"TransientEscape", PopoverBehavior::Transient, Action::Escape, true},
-        CloseCase{"SemitransientPressInPositioningWindow", PopoverBehavior::Semitransient,
-                  Action::PressInPositioningWindow, true},
-        CloseCase{"SemitransientPressInOtherWindow", PopoverBehavior::Semitransient,
-                  Action::PressInOtherWindow, false},
-        CloseCase{"SemitransientEscape", PopoverBehavior::Semitransient, Action::Escape, true},
-        CloseCase{"ApplicationDefinedPress", PopoverBehavior::ApplicationDefined,
-                  Action::PressInPositioningWindow, false},
-        CloseCase{"ApplicationDefinedEscape", PopoverBehavior::ApplicationDefined,
-                  Action::Escape, false}),
+        CloseCase { "TransientPressInside", PopoverBehavior::Transient, Action::PressInside,
+                    false },
+        CloseCase { "TransientPressInPositioningWindow", PopoverBehavior::Transient,
+                    Action::PressInPositioningWindow, true },
+        CloseCase { "TransientPressInOtherWindow", PopoverBehavior::Transient,
+                    Action::PressInOtherWindow, true },
+        CloseCase { "TransientEscape", PopoverBehavior::Transient, Action::Escape, true },
+        CloseCase { "SemitransientPressInPositioningWindow", PopoverBehavior::Semitransient,
+                    Action::PressInPositioningWindow, true },
+        CloseCase { "SemitransientPressInOtherWindow", PopoverBehavior::Semitransient,
+                    Action::PressInOtherWindow, false },
+        CloseCase { "SemitransientEscape", PopoverBehavior::Semitransient, Action::Escape, true },
+        CloseCase { "ApplicationDefinedPress", PopoverBehavior::ApplicationDefined,
+                    Action::PressInPositioningWindow, false },
+        CloseCase { "ApplicationDefinedEscape", PopoverBehavior::ApplicationDefined, Action::Escape,
+                    false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class PopoverTest : public PopoverFixture, public ::testing::Test
@@ -171,9 +173,10 @@ TEST_F(PopoverTest, CallsComeInOrderAndContentSurvivesToBeShownAgain)
     EXPECT_EQ(content->window(), popover.popoverWindow());
     QPointer<Window> shownIn = popover.popoverWindow();
     popover.performClose();
-    EXPECT_EQ(delegate.log, (QStringList{u"willShow"_s, u"didShow"_s, u"shouldClose"_s,
-                                         u"willClose"_s, u"didClose"_s}));
-    EXPECT_EQ(signals, (QStringList{u"didShow"_s, u"didClose"_s}));
+    EXPECT_EQ(delegate.log,
+              (QStringList { u"willShow"_s, u"didShow"_s, u"shouldClose"_s, u"willClose"_s,
+                             u"didClose"_s }));
+    EXPECT_EQ(signals, (QStringList { u"didShow"_s, u"didClose"_s }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shownIn.isNull());
     ASSERT_FALSE(content.isNull());
@@ -224,18 +227,27 @@ TEST_P(PopoverPlacement, OpensOnTheSideWithRoom)
               c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PopoverPlacement,
-    ::testing::Values(
-        PlacementCase{"RightWithRoom", {100, 100, 40, 20}, ScreenSide::Right, {140, 85, 100, 50}},
-        PlacementCase{"RightWithoutRoomGoesLeft", {720, 100, 40, 20}, ScreenSide::Right,
-                      {620, 85, 100, 50}},
-        PlacementCase{"BottomWithoutRoomGoesUp", {100, 570, 40, 20}, ScreenSide::Bottom,
-                      {70, 520, 100, 50}},
-        PlacementCase{"AlongTheEdgeKeptOnScreen", {0, 0, 40, 20}, ScreenSide::Right,
-                      {40, 0, 100, 50}},
-        PlacementCase{"NoRoomEitherSideStaysPreferredOnScreen", {0, 100, 780, 20},
-                      ScreenSide::Left, {0, 85, 100, 50}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PopoverPlacement,
+                         ::testing::Values(PlacementCase { "RightWithRoom",
+                                                           { 100, 100, 40, 20 },
+                                                           ScreenSide::Right,
+                                                           { 140, 85, 100, 50 } },
+                                           PlacementCase { "RightWithoutRoomGoesLeft",
+                                                           { 720, 100, 40, 20 },
+                                                           ScreenSide::Right,
+                                                           { 620, 85, 100, 50 } },
+                                           PlacementCase { "BottomWithoutRoomGoesUp",
+                                                           { 100, 570, 40, 20 },
+                                                           ScreenSide::Bottom,
+                                                           { 70, 520, 100, 50 } },
+                                           PlacementCase { "AlongTheEdgeKeptOnScreen",
+                                                           { 0, 0, 40, 20 },
+                                                           ScreenSide::Right,
+                                                           { 40, 0, 100, 50 } },
+                                           PlacementCase { "NoRoomEitherSideStaysPreferredOnScreen",
+                                                           { 0, 100, 780, 20 },
+                                                           ScreenSide::Left,
+                                                           { 0, 85, 100, 50 } }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(ProgressSheetTest, CancelReportsOnceAndCompletionComesAfterTheEnd)
     EXPECT_FALSE(sheet.isShown());
     EXPECT_TRUE(responses.isEmpty());
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !responses.isEmpty(); }));
-    EXPECT_EQ(responses, QList<ModalResponse>{ModalResponseCancel});
+    EXPECT_EQ(responses, QList<ModalResponse> { ModalResponseCancel });
     sheet.end(); // not shown: nothing
     QCoreApplication::processEvents();
     EXPECT_EQ(responses.size(), 1);
@@ -91,9 +91,9 @@ TEST_F(ProgressSheetTest, UpdatesReachThePresenterOnlyWhileShown)
     sheet.setProgress(4);
     sheet.end(ModalResponseOK);
     sheet.setProgress(5);
-    EXPECT_EQ(presenter.log, (QStringList{u"begin"_s, u"update 4/10"_s, u"end"_s}));
+    EXPECT_EQ(presenter.log, (QStringList { u"begin"_s, u"update 4/10"_s, u"end"_s }));
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !responses.isEmpty(); }));
-    EXPECT_EQ(responses, QList<ModalResponse>{ModalResponseOK});
+    EXPECT_EQ(responses, QList<ModalResponse> { ModalResponseOK });
 }
 
 TEST_F(ProgressSheetTest, SheetThatGoesWhileShownIsEnded)
@@ -103,7 +103,7 @@ TEST_F(ProgressSheetTest, SheetThatGoesWhileShownIsEnded)
     sheet.reset();
     EXPECT_EQ(presenter.log.last(), u"end"_s);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !responses.isEmpty(); }));
-    EXPECT_EQ(responses, QList<ModalResponse>{ModalResponseStop});
+    EXPECT_EQ(responses, QList<ModalResponse> { ModalResponseStop });
 }
 
 TEST(ProgressSheetWidget, ShowsAsASheetAndItsCancelButtonCancels)
@@ -135,7 +135,7 @@ TEST(ProgressSheetWidget, ShowsAsASheetAndItsCancelButtonCancels)
     sheet.end();
     EXPECT_EQ(window.attachedSheet(), nullptr);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !responses.isEmpty(); }));
-    EXPECT_EQ(responses, QList<ModalResponse>{ModalResponseCancel});
+    EXPECT_EQ(responses, QList<ModalResponse> { ModalResponseCancel });
 }
 
 } // namespace

@@ -18,8 +18,8 @@
 #include "Platform/AppKit/WindowController.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QKeyEvent>
 #include <QApplication>
+#include <QKeyEvent>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -34,11 +34,11 @@ public:
     LoggingView(QString name, QStringList *log)
         : name(std::move(name))
         , log(log)
-    {
-    }
+    { }
     void answer(const QString &selector)
     {
-        addActionHandler(selector, [this, selector](QObject *) { log->append(name + u':' + selector); });
+        addActionHandler(selector,
+                         [this, selector](QObject *) { log->append(name + u':' + selector); });
     }
     bool acceptsFirstResponder() const override { return true; }
     QString name;
@@ -50,11 +50,11 @@ class LoggingViewController : public ViewController
 public:
     explicit LoggingViewController(QStringList *log)
         : log(log)
-    {
-    }
+    { }
     void answer(const QString &selector)
     {
-        addActionHandler(selector, [this, selector](QObject *) { log->append(u"controller:"_s + selector); });
+        addActionHandler(selector,
+                         [this, selector](QObject *) { log->append(u"controller:"_s + selector); });
     }
     QStringList *log;
 };
@@ -64,11 +64,11 @@ class LoggingWindow : public Window
 public:
     explicit LoggingWindow(QStringList *log)
         : log(log)
-    {
-    }
+    { }
     void answer(const QString &selector)
     {
-        addActionHandler(selector, [this, selector](QObject *) { log->append(u"window:"_s + selector); });
+        addActionHandler(selector,
+                         [this, selector](QObject *) { log->append(u"window:"_s + selector); });
     }
     QStringList *log;
 };
@@ -79,12 +79,12 @@ public:
     explicit LoggingWindowController(Window *window, QStringList *log)
         : WindowController(window)
         , log(log)
-    {
-    }
+    { }
     void answer(const QString &selector)
     {
-        addActionHandler(selector,
-                  [this, selector](QObject *) { log->append(u"windowController:"_s + selector); });
+        addActionHandler(selector, [this, selector](QObject *) {
+            log->append(u"windowController:"_s + selector);
+        });
     }
     Responder *supplementalTargetForAction(const QString &selector, QObject *) override
     {
@@ -159,18 +159,37 @@ enum Link {
 void makeAnswer(ChainFixture &f, Link link)
 {
     switch (link) {
-    case Field: f.field->answer(Probe); break;
-    case Area: f.area->answer(Probe); break;
-    case AreaController: f.areaController.answer(Probe); break;
-    case Content: f.content->answer(Probe); break;
-    case WindowLink: f.window->answer(Probe); break;
-    case WindowControllerLink: f.windowController.answer(Probe); break;
-    case Project: f.project.answer(Probe); break;
-    case ApplicationLink:
-        Application::shared().addActionHandler(Probe, [&f](QObject *) { f.log.append(u"application:"_s + Probe); });
+    case Field:
+        f.field->answer(Probe);
         break;
-    case Library: f.library.answer(Probe); break;
-    case Delegate: f.appDelegate.answer(Probe); break;
+    case Area:
+        f.area->answer(Probe);
+        break;
+    case AreaController:
+        f.areaController.answer(Probe);
+        break;
+    case Content:
+        f.content->answer(Probe);
+        break;
+    case WindowLink:
+        f.window->answer(Probe);
+        break;
+    case WindowControllerLink:
+        f.windowController.answer(Probe);
+        break;
+    case Project:
+        f.project.answer(Probe);
+        break;
+    case ApplicationLink:
+        Application::shared().addActionHandler(
+            Probe, [&f](QObject *) { f.log.append(u"application:"_s + Probe); });
+        break;
+    case Library:
+        f.library.answer(Probe);
+        break;
+    case Delegate:
+        f.appDelegate.answer(Probe);
+        break;
     }
 }
 
@@ -201,23 +220,24 @@ TEST_P(ResponderChainTest, NilTargetActionReachesTheNearestAnsweringLink)
 INSTANTIATE_TEST_SUITE_P(
     Links, ResponderChainTest,
     ::testing::Values(
-        ChainCase{ "Nobody", {}, {} },
-        ChainCase{ "FirstResponder", { Field }, u"field:probe:"_s },
-        ChainCase{ "Superview", { Area }, u"area:probe:"_s },
-        ChainCase{ "ViewControllerAfterItsView", { AreaController, Content },
-                   u"controller:probe:"_s },
-        ChainCase{ "ViewBeforeItsController", { Area, AreaController }, u"area:probe:"_s },
-        ChainCase{ "ContentView", { Content }, u"content:probe:"_s },
-        ChainCase{ "Window", { WindowLink, WindowControllerLink }, u"window:probe:"_s },
-        ChainCase{ "WindowController", { WindowControllerLink, Project },
-                   u"windowController:probe:"_s },
-        ChainCase{ "WindowControllersNextResponder", { Project, ApplicationLink },
-                   u"project:probe:"_s },
-        ChainCase{ "Application", { ApplicationLink, Library }, u"application:probe:"_s },
-        ChainCase{ "ApplicationsNextResponder", { Library, Delegate }, u"library:probe:"_s },
-        ChainCase{ "ApplicationDelegate", { Delegate }, u"delegate:probe:"_s },
-        ChainCase{ "NearestOfAll", { Delegate, Library, Project, WindowLink, Area, Field },
-                   u"field:probe:"_s }),
+        ChainCase { "Nobody", {}, {} },
+        ChainCase { "FirstResponder", { Field }, u"field:probe:"_s },
+        ChainCase { "Superview", { Area }, u"area:probe:"_s },
+        ChainCase {
+            "ViewControllerAfterItsView", { AreaController, Content }, u"controller:probe:"_s },
+        ChainCase { "ViewBeforeItsController", { Area, AreaController }, u"area:probe:"_s },
+        ChainCase { "ContentView", { Content }, u"content:probe:"_s },
+        ChainCase { "Window", { WindowLink, WindowControllerLink }, u"window:probe:"_s },
+        ChainCase {
+            "WindowController", { WindowControllerLink, Project }, u"windowController:probe:"_s },
+        ChainCase {
+            "WindowControllersNextResponder", { Project, ApplicationLink }, u"project:probe:"_s },
+        ChainCase { "Application", { ApplicationLink, Library }, u"application:probe:"_s },
+        ChainCase { "ApplicationsNextResponder", { Library, Delegate }, u"library:probe:"_s },
+        ChainCase { "ApplicationDelegate", { Delegate }, u"delegate:probe:"_s },
+        ChainCase { "NearestOfAll",
+                    { Delegate, Library, Project, WindowLink, Area, Field },
+                    u"field:probe:"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class DispatchTest : public ::testing::Test
@@ -239,12 +259,12 @@ TEST_F(DispatchTest, KeyWindowChainBeforeMainWindowChain)
     // Only the document's controller answers: found through the main window's chain.
     f.windowController.answer(Probe);
     EXPECT_TRUE(Application::shared().sendAction(Probe, nullptr, nullptr));
-    EXPECT_EQ(f.log, QStringList{ u"windowController:probe:"_s });
+    EXPECT_EQ(f.log, QStringList { u"windowController:probe:"_s });
 
     // Both answer: the key window's chain wins.
     panel.answer(Probe);
     EXPECT_TRUE(Application::shared().sendAction(Probe, nullptr, nullptr));
-    EXPECT_EQ(panelLog, QStringList{ u"window:probe:"_s });
+    EXPECT_EQ(panelLog, QStringList { u"window:probe:"_s });
     EXPECT_EQ(f.log.size(), 1);
     panel.orderOut();
 }
@@ -258,7 +278,7 @@ TEST_F(DispatchTest, SupplementalTargetOfALinkIsAsked)
     f.project.answer(Probe);
     EXPECT_EQ(Application::shared().targetForAction(Probe), &editor);
     EXPECT_TRUE(Application::shared().sendAction(Probe, nullptr, nullptr));
-    EXPECT_EQ(f.log, QStringList{ u"editor:probe:"_s });
+    EXPECT_EQ(f.log, QStringList { u"editor:probe:"_s });
 }
 
 TEST_F(DispatchTest, ExplicitTargetIsUsedOnlyWhenItAnswers)
@@ -269,7 +289,7 @@ TEST_F(DispatchTest, ExplicitTargetIsUsedOnlyWhenItAnswers)
     EXPECT_FALSE(Application::shared().sendAction(Probe, &target, nullptr));
     target.answer(Probe);
     EXPECT_TRUE(Application::shared().sendAction(Probe, &target, nullptr));
-    EXPECT_EQ(f.log, QStringList{ u"target:probe:"_s });
+    EXPECT_EQ(f.log, QStringList { u"target:probe:"_s });
 }
 
 TEST_F(DispatchTest, SenderReachesTheHandler)
@@ -322,7 +342,7 @@ TEST_F(DispatchTest, ForwardActionSkipsTheReceiverAndBeepsWhenNobodyAnswers)
     EXPECT_EQ(scope.beeps.count, 1);
     b.answer(Probe);
     a.forwardAction(Probe, nullptr);
-    EXPECT_EQ(log, QStringList{ u"b:probe:"_s });
+    EXPECT_EQ(log, QStringList { u"b:probe:"_s });
     EXPECT_EQ(scope.beeps.count, 1);
 }
 
@@ -372,15 +392,15 @@ TEST_P(KeyCommandTest, MapsTheKey)
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyCommandTest,
     ::testing::Values(
-        KeyCase{ "Return", Qt::Key_Return, Qt::NoModifier, u"insertNewline:"_s },
-        KeyCase{ "Enter", Qt::Key_Enter, Qt::KeypadModifier, u"insertNewline:"_s },
-        KeyCase{ "ShiftReturn", Qt::Key_Return, Qt::ShiftModifier, u"insertNewline:"_s },
-        KeyCase{ "Backspace", Qt::Key_Backspace, Qt::NoModifier, u"deleteBackward:"_s },
-        KeyCase{ "Delete", Qt::Key_Delete, Qt::NoModifier, u"deleteForward:"_s },
-        KeyCase{ "Escape", Qt::Key_Escape, Qt::NoModifier, u"cancelOperation:"_s },
-        KeyCase{ "ControlReturnIsAnEquivalent", Qt::Key_Return, Qt::ControlModifier, {} },
-        KeyCase{ "AltBackspaceIsAnEquivalent", Qt::Key_Backspace, Qt::AltModifier, {} },
-        KeyCase{ "Letter", Qt::Key_A, Qt::NoModifier, {} }),
+        KeyCase { "Return", Qt::Key_Return, Qt::NoModifier, u"insertNewline:"_s },
+        KeyCase { "Enter", Qt::Key_Enter, Qt::KeypadModifier, u"insertNewline:"_s },
+        KeyCase { "ShiftReturn", Qt::Key_Return, Qt::ShiftModifier, u"insertNewline:"_s },
+        KeyCase { "Backspace", Qt::Key_Backspace, Qt::NoModifier, u"deleteBackward:"_s },
+        KeyCase { "Delete", Qt::Key_Delete, Qt::NoModifier, u"deleteForward:"_s },
+        KeyCase { "Escape", Qt::Key_Escape, Qt::NoModifier, u"cancelOperation:"_s },
+        KeyCase { "ControlReturnIsAnEquivalent", Qt::Key_Return, Qt::ControlModifier, {} },
+        KeyCase { "AltBackspaceIsAnEquivalent", Qt::Key_Backspace, Qt::AltModifier, {} },
+        KeyCase { "Letter", Qt::Key_A, Qt::NoModifier, {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DispatchTest, KeyPressInTheWindowRunsTheCommandAlongTheChain)
@@ -389,7 +409,7 @@ TEST_F(DispatchTest, KeyPressInTheWindowRunsTheCommandAlongTheChain)
     f.windowController.answer(u"cancelOperation:"_s);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(f.window, &escape);
-    EXPECT_EQ(f.log, QStringList{ u"windowController:cancelOperation:"_s });
+    EXPECT_EQ(f.log, QStringList { u"windowController:cancelOperation:"_s });
 
     // Nobody answers Return: a beep.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -17,12 +17,12 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWindow>
-#include <QApplication>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

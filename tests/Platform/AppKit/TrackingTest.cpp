@@ -18,9 +18,9 @@
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
-#include <QWindow>
-#include <QTest>
 #include <QApplication>
+#include <QTest>
+#include <QWindow>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;

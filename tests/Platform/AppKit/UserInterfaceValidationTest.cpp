@@ -14,10 +14,10 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -95,15 +95,15 @@ TEST_P(ValidationRuleTest, EnablesExactlyWhenTheRulesAllow)
 INSTANTIATE_TEST_SUITE_P(
     Rules, ValidationRuleTest,
     ::testing::Values(
-        RuleCase{ "NoAction", {}, TargetKind::ChainYes, false, false },
-        RuleCase{ "NoTarget", Probe, TargetKind::None, false, false },
-        RuleCase{ "TargetSaysYes", Probe, TargetKind::ChainYes, false, true },
-        RuleCase{ "TargetSaysNo", Probe, TargetKind::ChainNo, false, false },
-        RuleCase{ "ExplicitTarget", Probe, TargetKind::ExplicitYes, false, true },
-        RuleCase{ "ExplicitTargetNotAnswering", Probe, TargetKind::ExplicitNotAnswering, false,
-                  false },
-        RuleCase{ "ModalTurnsEverythingOff", Probe, TargetKind::ChainYes, true, false },
-        RuleCase{ "ModalExplicitTargetOff", Probe, TargetKind::ExplicitYes, true, false }),
+        RuleCase { "NoAction", {}, TargetKind::ChainYes, false, false },
+        RuleCase { "NoTarget", Probe, TargetKind::None, false, false },
+        RuleCase { "TargetSaysYes", Probe, TargetKind::ChainYes, false, true },
+        RuleCase { "TargetSaysNo", Probe, TargetKind::ChainNo, false, false },
+        RuleCase { "ExplicitTarget", Probe, TargetKind::ExplicitYes, false, true },
+        RuleCase { "ExplicitTargetNotAnswering", Probe, TargetKind::ExplicitNotAnswering, false,
+                   false },
+        RuleCase { "ModalTurnsEverythingOff", Probe, TargetKind::ChainYes, true, false },
+        RuleCase { "ModalExplicitTargetOff", Probe, TargetKind::ExplicitYes, true, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class ValidationTest : public ::testing::Test

@@ -28,8 +28,7 @@ public:
         : View(frame)
         , name(std::move(name))
         , log(log)
-    {
-    }
+    { }
     void viewWillMoveToWindow(Window *window) override
     {
         log->append(name + (window ? u":willMoveToWindow"_s : u":willLeaveWindow"_s));
@@ -49,8 +48,7 @@ class HookController : public ViewController
 public:
     explicit HookController(QStringList *log)
         : log(log)
-    {
-    }
+    { }
     void viewWillMoveToWindow(Window *window) override
     {
         log->append(window ? u"controller:willMoveToWindow"_s : u"controller:willLeaveWindow"_s);
@@ -74,20 +72,22 @@ TEST_F(ViewHookTest, EveryViewOfAMovedSubtreeHearsTheWindowChange)
     auto *parent = new HookView(u"parent"_s, &log);
     auto *child = new HookView(u"child"_s, &log);
     parent->addSubview(child);
-    EXPECT_EQ(log, (QStringList{ u"child:willMoveToSuperview"_s, u"child:didMoveToSuperview"_s }));
+    EXPECT_EQ(log, (QStringList { u"child:willMoveToSuperview"_s, u"child:didMoveToSuperview"_s }));
     log.clear();
 
     root->addSubview(parent);
-    EXPECT_EQ(log, (QStringList{ u"parent:willMoveToWindow"_s, u"child:willMoveToWindow"_s,
-                                 u"parent:willMoveToSuperview"_s, u"parent:didMoveToSuperview"_s,
-                                 u"parent:didMoveToWindow"_s, u"child:didMoveToWindow"_s }));
+    EXPECT_EQ(log,
+              (QStringList { u"parent:willMoveToWindow"_s, u"child:willMoveToWindow"_s,
+                             u"parent:willMoveToSuperview"_s, u"parent:didMoveToSuperview"_s,
+                             u"parent:didMoveToWindow"_s, u"child:didMoveToWindow"_s }));
     EXPECT_EQ(child->platformWindow(), &window);
     log.clear();
 
     parent->removeFromSuperview();
-    EXPECT_EQ(log, (QStringList{ u"parent:willLeaveWindow"_s, u"child:willLeaveWindow"_s,
-                                 u"parent:willMoveToSuperview"_s, u"parent:didMoveToSuperview"_s,
-                                 u"parent:didLeaveWindow"_s, u"child:didLeaveWindow"_s }));
+    EXPECT_EQ(log,
+              (QStringList { u"parent:willLeaveWindow"_s, u"child:willLeaveWindow"_s,
+                             u"parent:willMoveToSuperview"_s, u"parent:didMoveToSuperview"_s,
+                             u"parent:didLeaveWindow"_s, u"child:didLeaveWindow"_s }));
     delete parent;
 }
 
@@ -103,7 +103,8 @@ TEST_F(ViewHookTest, MoveWithinTheWindowSendsNoWindowHooks)
     first->addSubview(moving);
     log.clear();
     second->addSubview(moving);
-    EXPECT_EQ(log, (QStringList{ u"moving:willMoveToSuperview"_s, u"moving:didMoveToSuperview"_s }));
+    EXPECT_EQ(log,
+              (QStringList { u"moving:willMoveToSuperview"_s, u"moving:didMoveToSuperview"_s }));
     EXPECT_EQ(moving->superview(), second);
 }
 
@@ -115,9 +116,10 @@ TEST_F(ViewHookTest, ControllerHearsBeforeItsView)
     auto *view = new HookView(u"view"_s, &log);
     controller.setView(view);
     root->addSubview(view);
-    EXPECT_EQ(log, (QStringList{ u"controller:willMoveToWindow"_s, u"view:willMoveToWindow"_s,
-                                 u"view:willMoveToSuperview"_s, u"view:didMoveToSuperview"_s,
-                                 u"controller:didMoveToWindow"_s, u"view:didMoveToWindow"_s }));
+    EXPECT_EQ(log,
+              (QStringList { u"controller:willMoveToWindow"_s, u"view:willMoveToWindow"_s,
+                             u"view:willMoveToSuperview"_s, u"view:didMoveToSuperview"_s,
+                             u"controller:didMoveToWindow"_s, u"view:didMoveToWindow"_s }));
     view->removeFromSuperview();
     delete view;
 }
@@ -128,7 +130,7 @@ TEST_F(ViewHookTest, ReparentingByALayoutIsNoticed)
     auto *layout = new QVBoxLayout(holder);
     auto *view = new HookView(u"view"_s, &log);
     layout->addWidget(view);
-    EXPECT_EQ(log, (QStringList{ u"view:willMoveToWindow"_s, u"view:didMoveToWindow"_s }));
+    EXPECT_EQ(log, (QStringList { u"view:willMoveToWindow"_s, u"view:didMoveToWindow"_s }));
     EXPECT_EQ(view->platformWindow(), &window);
 }
 
@@ -250,23 +252,22 @@ TEST_P(BoundsMappingTest, MapsPointsIntoTheWidget)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoundsMappingTest,
-    ::testing::Values(
-        MappingCase{ "UnflippedCountsFromTheBottom", Rect(0, 0, 200, 100), Rect::null(), false,
-                     Point(10, 10), QPointF(10, 90) },
-        MappingCase{ "FlippedCountsFromTheTop", Rect(0, 0, 200, 100), Rect::null(), true,
-                     Point(10, 10), QPointF(10, 10) },
-        MappingCase{ "HalfBoundsMagnifyTwice", Rect(0, 0, 200, 100), Rect(0, 0, 100, 50), true,
-                     Point(10, 10), QPointF(20, 20) },
-        MappingCase{ "UnevenScale", Rect(0, 0, 200, 100), Rect(0, 0, 400, 25), true,
-                     Point(100, 10), QPointF(50, 40) },
-        MappingCase{ "UnflippedMagnified", Rect(0, 0, 200, 100), Rect(0, 0, 100, 50), false,
-                     Point(10, 10), QPointF(20, 80) },
-        MappingCase{ "BoundsOriginShifts", Rect(0, 0, 200, 100), Rect(50, 20, 200, 100), true,
-                     Point(60, 30), QPointF(10, 10) },
-        MappingCase{ "BoundsOriginShiftsUnflipped", Rect(0, 0, 200, 100), Rect(50, 20, 200, 100),
-                     false, Point(60, 30), QPointF(10, 90) },
-        MappingCase{ "FrameOriginDoesNotMatter", Rect(30, 40, 200, 100), Rect::null(), true,
-                     Point(10, 10), QPointF(10, 10) }),
+    ::testing::Values(MappingCase { "UnflippedCountsFromTheBottom", Rect(0, 0, 200, 100),
+                                    Rect::null(), false, Point(10, 10), QPointF(10, 90) },
+                      MappingCase { "FlippedCountsFromTheTop", Rect(0, 0, 200, 100), Rect::null(),
+                                    true, Point(10, 10), QPointF(10, 10) },
+                      MappingCase { "HalfBoundsMagnifyTwice", Rect(0, 0, 200, 100),
+                                    Rect(0, 0, 100, 50), true, Point(10, 10), QPointF(20, 20) },
+                      MappingCase { "UnevenScale", Rect(0, 0, 200, 100), Rect(0, 0, 400, 25), true,
+                                    Point(100, 10), QPointF(50, 40) },
+                      MappingCase { "UnflippedMagnified", Rect(0, 0, 200, 100), Rect(0, 0, 100, 50),
+                                    false, Point(10, 10), QPointF(20, 80) },
+                      MappingCase { "BoundsOriginShifts", Rect(0, 0, 200, 100),
+                                    Rect(50, 20, 200, 100), true, Point(60, 30), QPointF(10, 10) },
+                      MappingCase { "BoundsOriginShiftsUnflipped", Rect(0, 0, 200, 100),
+                                    Rect(50, 20, 200, 100), false, Point(60, 30), QPointF(10, 90) },
+                      MappingCase { "FrameOriginDoesNotMatter", Rect(30, 40, 200, 100),
+                                    Rect::null(), true, Point(10, 10), QPointF(10, 10) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ViewGeometryTest, BoundsAreIndependentOfTheFrame)

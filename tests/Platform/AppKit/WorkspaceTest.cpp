@@ -27,7 +27,7 @@ public:
     }
     bool startDetached(const QString &program, const QStringList &arguments) override
     {
-        started.append({program, arguments});
+        started.append({ program, arguments });
         return true;
     }
     QList<QUrl> opened;
@@ -44,7 +44,7 @@ protected:
         folder = root.filePath(u"-rf dir with space"_s);
         first = folder + u"/-n first.txt"_s;
         second = folder + u"/second.txt"_s;
-        for (const QString &path : {first, second}) {
+        for (const QString &path : { first, second }) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
@@ -65,15 +65,15 @@ TEST_F(WorkspaceTest, OpensURLsAndExistingFilesOnly)
     EXPECT_FALSE(workspace.openURL(QUrl()));
     EXPECT_TRUE(workspace.openFile(first));
     EXPECT_FALSE(workspace.openFile(folder + u"/missing.txt"_s));
-    EXPECT_EQ(launcher.opened, (QList<QUrl>{mail, QUrl::fromLocalFile(first)}));
+    EXPECT_EQ(launcher.opened, (QList<QUrl> { mail, QUrl::fromLocalFile(first) }));
     EXPECT_TRUE(launcher.started.isEmpty());
 }
 
 TEST_F(WorkspaceTest, RevealPassesEachFolderOnceAsOneArgumentThatIsNoOption)
 {
     EXPECT_TRUE(workspace.activateFileViewerSelectingURLs(
-        {QUrl::fromLocalFile(first), QUrl(u"https://example.org"_s), QUrl::fromLocalFile(second),
-         QUrl::fromLocalFile(folder + u"/missing"_s)}));
+        { QUrl::fromLocalFile(first), QUrl(u"https://example.org"_s), QUrl::fromLocalFile(second),
+          QUrl::fromLocalFile(folder + u"/missing"_s) }));
     ASSERT_EQ(launcher.started.size(), 1);
     const auto &[program, arguments] = launcher.started.first();
     EXPECT_EQ(program, u"xdg-open"_s);
@@ -85,7 +85,7 @@ TEST_F(WorkspaceTest, RevealPassesEachFolderOnceAsOneArgumentThatIsNoOption)
 TEST_F(WorkspaceTest, RevealOfNothingThatExistsLaunchesNothing)
 {
     EXPECT_FALSE(workspace.activateFileViewerSelectingURLs(
-        {QUrl::fromLocalFile(folder + u"/missing"_s), QUrl(u"https://example.org"_s)}));
+        { QUrl::fromLocalFile(folder + u"/missing"_s), QUrl(u"https://example.org"_s) }));
     EXPECT_TRUE(launcher.started.isEmpty());
 }
 

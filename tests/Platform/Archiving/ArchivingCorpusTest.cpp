@@ -25,7 +25,7 @@ public:
     QString text;
     QVariant images;
     QString classNameForKeyedArchiver() const override { return QStringLiteral("TKTable"); }
-    void encodeWithCoder(KeyedArchiver &) const override {}
+    void encodeWithCoder(KeyedArchiver &) const override { }
 };
 
 QString corpusFolder()
@@ -68,15 +68,15 @@ TEST_P(ArchivingCorpus, ReadsValidAndRefusesHostile)
         return;
     }
     ASSERT_TRUE(value.isValid()) << error.debugDescription().toStdString();
-    const QVariant root =
-        KeyedUnarchiver::unarchivedObject(data, true, {QStringLiteral("TKTable")}, &error);
+    const QVariant root
+        = KeyedUnarchiver::unarchivedObject(data, true, { QStringLiteral("TKTable") }, &error);
     EXPECT_EQ(root.isValid(), valid) << error.debugDescription().toStdString();
     EXPECT_EQ(error.isNull(), valid);
 }
 
 QStringList corpusNames()
 {
-    return QDir(corpusFolder()).entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name);
+    return QDir(corpusFolder()).entryList({ QStringLiteral("*.plist") }, QDir::Files, QDir::Name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ArchivingCorpus, ::testing::ValuesIn(corpusNames()),
@@ -89,22 +89,29 @@ INSTANTIATE_TEST_SUITE_P(Files, ArchivingCorpus, ::testing::ValuesIn(corpusNames
 TEST_F(ArchivingCorpus, TableArchiveDecodesItsTextAndSet)
 {
     const QVariant root = KeyedUnarchiver::unarchivedObject(
-        corpusFile(QStringLiteral("valid-archive-table.binary.plist")), true, {QStringLiteral("TKTable")});
+        corpusFile(QStringLiteral("valid-archive-table.binary.plist")), true,
+        { QStringLiteral("TKTable") });
     const auto table = std::dynamic_pointer_cast<CorpusTable>(root.value<CodingPtr>());
     ASSERT_TRUE(table);
     EXPECT_EQ(table->text, QStringLiteral("Hello, Wörld"));
-    EXPECT_EQ(table->images, QVariant::fromValue(ArchivedSet{{QStringLiteral("a.png"), QStringLiteral("b.png")}}));
+    EXPECT_EQ(
+        table->images,
+        QVariant::fromValue(ArchivedSet { { QStringLiteral("a.png"), QStringLiteral("b.png") } }));
 }
 
 TEST_F(ArchivingCorpus, ValueArchiveDecodesBoxedValuesInBothFormats)
 {
-    const QVariantMap expected{
-        {QStringLiteral("range"), QVariant::fromValue(BoxedRange{Range(7, 12)})},
-        {QStringLiteral("date"), QDateTime::fromMSecsSinceEpoch((978307200LL + 700000000LL) * 1000 + 500, Qt::UTC)},
-        {QStringLiteral("rect"), QVariant::fromValue(BoxedRect{Rect(0, 0, 612, 792)})}};
-    for (const char *name : {"valid-archive-values.binary.plist", "valid-archive-values.xml.plist"}) {
+    const QVariantMap expected {
+        { QStringLiteral("range"), QVariant::fromValue(BoxedRange { Range(7, 12) }) },
+        { QStringLiteral("date"),
+          QDateTime::fromMSecsSinceEpoch((978307200LL + 700000000LL) * 1000 + 500, Qt::UTC) },
+        { QStringLiteral("rect"), QVariant::fromValue(BoxedRect { Rect(0, 0, 612, 792) }) }
+    };
+    for (const char *name :
+         { "valid-archive-values.binary.plist", "valid-archive-values.xml.plist" }) {
         Error error;
-        EXPECT_EQ(KeyedUnarchiver::unarchivedObject(corpusFile(QString::fromLatin1(name)), true, {}, &error),
+        EXPECT_EQ(KeyedUnarchiver::unarchivedObject(corpusFile(QString::fromLatin1(name)), true, {},
+                                                    &error),
                   QVariant(expected))
             << name << error.debugDescription().toStdString();
     }

@@ -23,7 +23,7 @@ namespace {
 
 QVariant uid(quint64 value)
 {
-    return QVariant::fromValue(PropertyListUID{value});
+    return QVariant::fromValue(PropertyListUID { value });
 }
 
 // --- test classes ------------------------------------------------------------------------------
@@ -74,7 +74,10 @@ public:
     {
         coder.encodeObject(QStringLiteral("legacy"), QStringLiteral("name"));
     }
-    CodingPtr awakeAfterUsingCoder(KeyedUnarchiver &coder) override { return Sample::decode(coder); }
+    CodingPtr awakeAfterUsingCoder(KeyedUnarchiver &coder) override
+    {
+        return Sample::decode(coder);
+    }
 };
 
 // Writes its text the way stored lookup tables do: as mutable data under a fixed key.
@@ -85,13 +88,14 @@ public:
     QString classNameForKeyedArchiver() const override { return QStringLiteral("TKTextHolder"); }
     QStringList classHierarchyForKeyedArchiver() const override
     {
-        return {QStringLiteral("TKTextHolder"), QStringLiteral("TKHolderBase"),
-                QStringLiteral("NSObject")};
+        return { QStringLiteral("TKTextHolder"), QStringLiteral("TKHolderBase"),
+                 QStringLiteral("NSObject") };
     }
     void encodeWithCoder(KeyedArchiver &coder) const override
     {
         coder.encodeInteger(3, QStringLiteral("Version"));
-        coder.encodeMutableData(text.toUtf8(), QStringLiteral("F337FE59-C919-40D5-AAA7-A8FBB5AE6188"));
+        coder.encodeMutableData(text.toUtf8(),
+                                QStringLiteral("F337FE59-C919-40D5-AAA7-A8FBB5AE6188"));
     }
 };
 
@@ -102,7 +106,8 @@ public:
     bool supportsSecureCoding() const override { return false; }
     void encodeWithCoder(KeyedArchiver &coder) const override
     {
-        coder.failWithError(Error::make(QStringLiteral("TestDomain"), 9, QStringLiteral("refused")));
+        coder.failWithError(
+            Error::make(QStringLiteral("TestDomain"), 9, QStringLiteral("refused")));
     }
 };
 
@@ -112,10 +117,12 @@ public:
     void SetUp() override
     {
         KeyedUnarchiver::registerClass(QStringLiteral("TKSample"), {}, &Sample::decode);
-        KeyedUnarchiver::registerClass(QStringLiteral("TKOldSample"), {},
-                                       [](KeyedUnarchiver &) { return std::make_shared<OldSample>(); });
+        KeyedUnarchiver::registerClass(QStringLiteral("TKOldSample"), {}, [](KeyedUnarchiver &) {
+            return std::make_shared<OldSample>();
+        });
         KeyedUnarchiver::registerClass(
-            QStringLiteral("TKTextHolder"), {QStringLiteral("TKHolderBase")}, [](KeyedUnarchiver &coder) {
+            QStringLiteral("TKTextHolder"), { QStringLiteral("TKHolderBase") },
+            [](KeyedUnarchiver &coder) {
                 auto holder = std::make_shared<TextHolder>();
                 holder->text = QString::fromUtf8(
                     coder.decodeObjectForKey(QStringLiteral("F337FE59-C919-40D5-AAA7-A8FBB5AE6188"))
@@ -123,7 +130,8 @@ public:
                 return holder;
             });
         KeyedUnarchiver::registerClass(QStringLiteral("TKFailing"), {}, [](KeyedUnarchiver &coder) {
-            coder.failWithError(Error::make(QStringLiteral("TestDomain"), 5, QStringLiteral("bad")));
+            coder.failWithError(
+                Error::make(QStringLiteral("TestDomain"), 5, QStringLiteral("bad")));
             return CodingPtr();
         });
     }
@@ -176,54 +184,61 @@ TEST_P(KeyedArchiveValues, RoundTripUnderSecureCoding)
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedArchiveValues,
     ::testing::Values(
-        ValueCase{"Nil", QVariant()},
-        ValueCase{"String", QStringLiteral("Straße \U0001F600")},
-        ValueCase{"StringNamedLikeTheNullMarker", QStringLiteral("$null")},
-        ValueCase{"Integer", qint64(-123456789012LL)},
-        ValueCase{"Real", 2.5},
-        ValueCase{"Bool", true},
-        ValueCase{"Data", QByteArray("\x00\xFF", 2)},
-        ValueCase{"Date", QDateTime::fromMSecsSinceEpoch(1234567890123LL, Qt::UTC)},
-        ValueCase{"NullMarker", nullMarker()},
-        ValueCase{"UUID", QUuid(QStringLiteral("{F337FE59-C919-40D5-AAA7-A8FBB5AE6188}"))},
-        ValueCase{"URL", QUrl(QStringLiteral("file:///tmp/a%20b.pdf"))},
-        ValueCase{"Range", QVariant::fromValue(BoxedRange{Range(3, std::numeric_limits<qint64>::max() / 2)})},
-        ValueCase{"Rect", QVariant::fromValue(BoxedRect{Rect(-1.5, 2, 100, 0.125)})},
-        ValueCase{"Set", QVariant::fromValue(ArchivedSet{{QStringLiteral("a.png"), QStringLiteral("b.png")}})},
-        ValueCase{"EmptyArray", QVariantList{}},
-        ValueCase{"NestedCollections",
-                  QVariantList{QVariantMap{{QStringLiteral("k"), QVariantList{qint64(1), nullMarker()}},
-                                           {QStringLiteral("e"), QVariantMap{}}},
-                               QStringLiteral("k"), QStringLiteral("k")}}),
+        ValueCase { "Nil", QVariant() },
+        ValueCase { "String", QStringLiteral("Straße \U0001F600") },
+        ValueCase { "StringNamedLikeTheNullMarker", QStringLiteral("$null") },
+        ValueCase { "Integer", qint64(-123456789012LL) }, ValueCase { "Real", 2.5 },
+        ValueCase { "Bool", true }, ValueCase { "Data", QByteArray("\x00\xFF", 2) },
+        ValueCase { "Date", QDateTime::fromMSecsSinceEpoch(1234567890123LL, Qt::UTC) },
+        ValueCase { "NullMarker", nullMarker() },
+        ValueCase { "UUID", QUuid(QStringLiteral("{F337FE59-C919-40D5-AAA7-A8FBB5AE6188}")) },
+        ValueCase { "URL", QUrl(QStringLiteral("file:///tmp/a%20b.pdf")) },
+        ValueCase {
+            "Range",
+            QVariant::fromValue(BoxedRange { Range(3, std::numeric_limits<qint64>::max() / 2) }) },
+        ValueCase { "Rect", QVariant::fromValue(BoxedRect { Rect(-1.5, 2, 100, 0.125) }) },
+        ValueCase { "Set",
+                    QVariant::fromValue(ArchivedSet {
+                        { QStringLiteral("a.png"), QStringLiteral("b.png") } }) },
+        ValueCase { "EmptyArray", QVariantList {} },
+        ValueCase { "NestedCollections",
+                    QVariantList { QVariantMap { { QStringLiteral("k"),
+                                                   QVariantList { qint64(1), nullMarker() } },
+                                                 { QStringLiteral("e"), QVariantMap {} } },
+                                   QStringLiteral("k"), QStringLiteral("k") } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- the written form --------------------------------------------------------------------------
 
 TEST(KeyedArchiver, WritesTheStandardForm)
 {
-    const QByteArray data =
-        KeyedArchiver::archivedDataWithRootObject(QVariantList{QStringLiteral("x")}, true);
+    const QByteArray data
+        = KeyedArchiver::archivedDataWithRootObject(QVariantList { QStringLiteral("x") }, true);
     PropertyList::Format format = PropertyList::Format::XML;
     const QVariantMap archive = PropertyList::fromData(data, &format).toMap();
     EXPECT_EQ(format, PropertyList::Format::Binary);
-    EXPECT_EQ(archive.value(QStringLiteral("$archiver")), QVariant(QStringLiteral("NSKeyedArchiver")));
+    EXPECT_EQ(archive.value(QStringLiteral("$archiver")),
+              QVariant(QStringLiteral("NSKeyedArchiver")));
     EXPECT_EQ(archive.value(QStringLiteral("$version")), QVariant(qint64(100000)));
     const QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
     ASSERT_GE(objects.size(), 4);
     EXPECT_EQ(objects[0], QVariant(QStringLiteral("$null")));
-    const QVariant root = archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root"));
+    const QVariant root
+        = archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root"));
     ASSERT_EQ(root.typeId(), qMetaTypeId<PropertyListUID>());
     const QVariantMap array = objects.value(qsizetype(root.value<PropertyListUID>().value)).toMap();
     const QVariantList elements = array.value(QStringLiteral("NS.objects")).toList();
     ASSERT_EQ(elements.size(), 1);
     EXPECT_EQ(objects.value(qsizetype(elements[0].value<PropertyListUID>().value)),
               QVariant(QStringLiteral("x")));
-    const QVariantMap classEntry =
-        objects.value(qsizetype(array.value(QStringLiteral("$class")).value<PropertyListUID>().value))
-            .toMap();
+    const QVariantMap classEntry
+        = objects
+              .value(
+                  qsizetype(array.value(QStringLiteral("$class")).value<PropertyListUID>().value))
+              .toMap();
     EXPECT_EQ(classEntry.value(QStringLiteral("$classname")), QVariant(QStringLiteral("NSArray")));
     EXPECT_EQ(classEntry.value(QStringLiteral("$classes")),
-              QVariant(QVariantList{QStringLiteral("NSArray"), QStringLiteral("NSObject")}));
+              QVariant(QVariantList { QStringLiteral("NSArray"), QStringLiteral("NSObject") }));
 }
 
 // A reader that never decodes the object finds the text by walking the archive:
@@ -232,14 +247,15 @@ TEST(KeyedArchiver, MutableDataIsADictionaryWithNSData)
 {
     auto holder = std::make_shared<TextHolder>();
     holder->text = QStringLiteral("Grüße");
-    const QByteArray data =
-        KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(CodingPtr(holder)), true);
+    const QByteArray data
+        = KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(CodingPtr(holder)), true);
     const QVariantMap archive = PropertyList::fromData(data).toMap();
     const QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
     const auto at = [&](const QVariant &reference) {
         return objects.value(qsizetype(reference.value<PropertyListUID>().value)).toMap();
     };
-    const QVariantMap root = at(archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")));
+    const QVariantMap root
+        = at(archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")));
     EXPECT_EQ(root.value(QStringLiteral("Version")), QVariant(qint64(3)));
     const QVariantMap text = at(root.value(QStringLiteral("F337FE59-C919-40D5-AAA7-A8FBB5AE6188")));
     EXPECT_EQ(text.value(QStringLiteral("NS.data")), QVariant(QStringLiteral("Grüße").toUtf8()));
@@ -247,7 +263,8 @@ TEST(KeyedArchiver, MutableDataIsADictionaryWithNSData)
               QVariant(QStringLiteral("NSMutableData")));
 
     // ... and the unarchiver reads the same text back.
-    const QVariant back = KeyedUnarchiver::unarchivedObject(data, true, {QStringLiteral("TKTextHolder")});
+    const QVariant back
+        = KeyedUnarchiver::unarchivedObject(data, true, { QStringLiteral("TKTextHolder") });
     const auto decoded = std::dynamic_pointer_cast<TextHolder>(back.value<CodingPtr>());
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->text, QStringLiteral("Grüße"));
@@ -256,17 +273,19 @@ TEST(KeyedArchiver, MutableDataIsADictionaryWithNSData)
 TEST(KeyedArchiver, XMLArchivesReadLikeBinaryOnes)
 {
     KeyedArchiver archiver;
-    archiver.encodeObject(QVariantMap{{QStringLiteral("a"), qint64(1)}}, QStringLiteral("root"));
+    archiver.encodeObject(QVariantMap { { QStringLiteral("a"), qint64(1) } },
+                          QStringLiteral("root"));
     const QByteArray xml = archiver.encodedData(nullptr, PropertyList::Format::XML);
     ASSERT_TRUE(xml.startsWith("<?xml"));
     EXPECT_EQ(KeyedUnarchiver::unarchivedObject(xml, true),
-              QVariant(QVariantMap{{QStringLiteral("a"), qint64(1)}}));
+              QVariant(QVariantMap { { QStringLiteral("a"), qint64(1) } }));
 }
 
 // Split items store unbounded lengths as a 32-bit infinity; both archive formats must keep it.
 TEST(KeyedArchiver, TopLevelScalarsKeepFloatInfinity)
 {
-    for (PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::XML}) {
+    for (PropertyList::Format format :
+         { PropertyList::Format::Binary, PropertyList::Format::XML }) {
         KeyedArchiver archiver;
         archiver.encodeFloat(std::numeric_limits<float>::infinity(), QStringLiteral("maxLength"));
         archiver.encodeFloat(-0.5f, QStringLiteral("minLength"));
@@ -286,7 +305,8 @@ TEST(KeyedArchiver, TopLevelScalarsKeepFloatInfinity)
 
 TEST(KeyedArchiver, ObjectsKeepScalarsAndNesting)
 {
-    const auto original = sample(QStringLiteral("outer"), QVariant::fromValue(CodingPtr(sample(QStringLiteral("inner")))));
+    const auto original = sample(QStringLiteral("outer"),
+                                 QVariant::fromValue(CodingPtr(sample(QStringLiteral("inner")))));
     Error error;
     const QVariant back = archiveRoundTrip(QVariant::fromValue(CodingPtr(original)), &error);
     ASSERT_TRUE(error.isNull()) << error.debugDescription().toStdString();
@@ -307,10 +327,11 @@ TEST(KeyedArchiver, ObjectsKeepScalarsAndNesting)
 TEST(KeyedArchiver, SharedObjectIsWrittenOnceAndDecodedOnce)
 {
     const CodingPtr shared = sample(QStringLiteral("shared"));
-    const QVariant list = QVariantList{QVariant::fromValue(shared), QVariant::fromValue(shared)};
+    const QVariant list = QVariantList { QVariant::fromValue(shared), QVariant::fromValue(shared) };
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(list, false);
     int samples = 0;
-    for (const QVariant &entry : PropertyList::fromData(data).toMap().value(QStringLiteral("$objects")).toList())
+    for (const QVariant &entry :
+         PropertyList::fromData(data).toMap().value(QStringLiteral("$objects")).toList())
         samples += entry.toMap().contains(QStringLiteral("count")) ? 1 : 0;
     EXPECT_EQ(samples, 1);
     const QVariantList back = KeyedUnarchiver::unarchivedObject(data, false).toList();
@@ -321,7 +342,8 @@ TEST(KeyedArchiver, SharedObjectIsWrittenOnceAndDecodedOnce)
 
 TEST(KeyedArchiver, DecodedObjectMaySubstituteItself)
 {
-    const QVariant back = archiveRoundTrip(QVariant::fromValue(CodingPtr(std::make_shared<OldSample>())));
+    const QVariant back
+        = archiveRoundTrip(QVariant::fromValue(CodingPtr(std::make_shared<OldSample>())));
     const auto substitute = std::dynamic_pointer_cast<Sample>(back.value<CodingPtr>());
     ASSERT_TRUE(substitute);
     EXPECT_EQ(substitute->name, QStringLiteral("legacy"));
@@ -334,7 +356,8 @@ TEST(KeyedArchiver, CyclicGraphIsArchivedAndRefusedWhenDecoded)
     auto b = sample(QStringLiteral("b"), QVariant::fromValue(CodingPtr(a)));
     a->child = QVariant::fromValue(CodingPtr(b));
     Error error;
-    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(CodingPtr(a)), false, &error);
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(
+        QVariant::fromValue(CodingPtr(a)), false, &error);
     a->child = QVariant(); // break the cycle so that the test does not leak
     ASSERT_FALSE(data.isEmpty()) << error.debugDescription().toStdString();
     EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(data, false, {}, &error).isValid());
@@ -344,19 +367,29 @@ TEST(KeyedArchiver, CyclicGraphIsArchivedAndRefusedWhenDecoded)
 TEST(KeyedArchiver, EncodingFailuresFailTheArchive)
 {
     Error error;
-    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(QList<int>{1}), false, &error).isEmpty());
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(QList<int> { 1 }),
+                                                          false, &error)
+                    .isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
 
     // Collections cannot hold nil (the null marker stands in for it).
-    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariantList{QVariant()}, false, &error).isEmpty());
+    EXPECT_TRUE(
+        KeyedArchiver::archivedDataWithRootObject(QVariantList { QVariant() }, false, &error)
+            .isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
-    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariantMap{{QStringLiteral("k"), QVariant()}}, false, &error).isEmpty());
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(
+                    QVariantMap { { QStringLiteral("k"), QVariant() } }, false, &error)
+                    .isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
 
-    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(CodingPtr(std::make_shared<Refuser>())), true, &error).isEmpty());
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(
+                    QVariant::fromValue(CodingPtr(std::make_shared<Refuser>())), true, &error)
+                    .isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
 
-    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(CodingPtr(std::make_shared<Refuser>())), false, &error).isEmpty());
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(
+                    QVariant::fromValue(CodingPtr(std::make_shared<Refuser>())), false, &error)
+                    .isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(QStringLiteral("TestDomain"), 9));
 }
 
@@ -365,22 +398,28 @@ TEST(KeyedUnarchiver, RootUnderAnotherKeyIsNilWithoutError)
     KeyedArchiver archiver;
     archiver.encodeObject(QStringLiteral("x"), QStringLiteral("object"));
     Error error;
-    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(archiver.encodedData(), true, {}, &error).isValid());
+    EXPECT_FALSE(
+        KeyedUnarchiver::unarchivedObject(archiver.encodedData(), true, {}, &error).isValid());
     EXPECT_TRUE(error.isNull());
 }
 
 TEST(KeyedUnarchiver, FactoryFailureFailsTheDecoding)
 {
-    const QVariantMap archive{
-        {QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
-        {QStringLiteral("$version"), qint64(100000)},
-        {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), uid(1)}}},
-        {QStringLiteral("$objects"),
-         QVariantList{QStringLiteral("$null"), QVariantMap{{QStringLiteral("$class"), uid(2)}},
-                      QVariantMap{{QStringLiteral("$classname"), QStringLiteral("TKFailing")},
-                                  {QStringLiteral("$classes"), QVariantList{QStringLiteral("TKFailing")}}}}}};
+    const QVariantMap archive {
+        { QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver") },
+        { QStringLiteral("$version"), qint64(100000) },
+        { QStringLiteral("$top"), QVariantMap { { QStringLiteral("root"), uid(1) } } },
+        { QStringLiteral("$objects"),
+          QVariantList {
+              QStringLiteral("$null"), QVariantMap { { QStringLiteral("$class"), uid(2) } },
+              QVariantMap {
+                  { QStringLiteral("$classname"), QStringLiteral("TKFailing") },
+                  { QStringLiteral("$classes"), QVariantList { QStringLiteral("TKFailing") } } } } }
+    };
     Error error;
-    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(PropertyList::toData(archive, PropertyList::Format::Binary), false, {}, &error).isValid());
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(
+                     PropertyList::toData(archive, PropertyList::Format::Binary), false, {}, &error)
+                     .isValid());
     EXPECT_TRUE(error.hasDomainAndCode(QStringLiteral("TestDomain"), 5));
 }
 
@@ -404,9 +443,10 @@ TEST_P(KeyedUnarchiverSecureCoding, AdmitsOnlyAllowedClasses)
     holder->text = QStringLiteral("t");
     // The custom object sits inside a standard collection: the allow-list covers the graph.
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(
-        QVariantList{QVariant::fromValue(CodingPtr(holder))}, false);
+        QVariantList { QVariant::fromValue(CodingPtr(holder)) }, false);
     Error error;
-    const QVariant back = KeyedUnarchiver::unarchivedObject(data, GetParam().secure, GetParam().allowed, &error);
+    const QVariant back
+        = KeyedUnarchiver::unarchivedObject(data, GetParam().secure, GetParam().allowed, &error);
     EXPECT_EQ(back.isValid(), GetParam().decodes);
     if (!GetParam().decodes) {
         EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderReadCorruptError));
@@ -417,26 +457,33 @@ TEST_P(KeyedUnarchiverSecureCoding, AdmitsOnlyAllowedClasses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedUnarchiverSecureCoding,
-    ::testing::Values(SecureCase{"NotAllowed", true, {}, false},
-                      SecureCase{"OtherClassAllowed", true, {QStringLiteral("TKSample")}, false},
-                      SecureCase{"AllowedByName", true, {QStringLiteral("TKTextHolder")}, true},
-                      SecureCase{"AllowedByRegisteredBase", true, {QStringLiteral("TKHolderBase")}, true},
-                      SecureCase{"NotSecure", false, {}, true}),
+    ::testing::Values(
+        SecureCase { "NotAllowed", true, {}, false },
+        SecureCase { "OtherClassAllowed", true, { QStringLiteral("TKSample") }, false },
+        SecureCase { "AllowedByName", true, { QStringLiteral("TKTextHolder") }, true },
+        SecureCase { "AllowedByRegisteredBase", true, { QStringLiteral("TKHolderBase") }, true },
+        SecureCase { "NotSecure", false, {}, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The archive's own "$classes" list is not trusted to admit a class.
 TEST(KeyedUnarchiver, ArchivedClassListDoesNotAdmitAClass)
 {
-    const QVariantMap archive{
-        {QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
-        {QStringLiteral("$version"), qint64(100000)},
-        {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), uid(1)}}},
-        {QStringLiteral("$objects"),
-         QVariantList{QStringLiteral("$null"), QVariantMap{{QStringLiteral("$class"), uid(2)}},
-                      QVariantMap{{QStringLiteral("$classname"), QStringLiteral("TKSample")},
-                                  {QStringLiteral("$classes"), QVariantList{QStringLiteral("TKSample"), QStringLiteral("NSArray")}}}}}};
+    const QVariantMap archive {
+        { QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver") },
+        { QStringLiteral("$version"), qint64(100000) },
+        { QStringLiteral("$top"), QVariantMap { { QStringLiteral("root"), uid(1) } } },
+        { QStringLiteral("$objects"),
+          QVariantList { QStringLiteral("$null"),
+                         QVariantMap { { QStringLiteral("$class"), uid(2) } },
+                         QVariantMap { { QStringLiteral("$classname"), QStringLiteral("TKSample") },
+                                       { QStringLiteral("$classes"),
+                                         QVariantList { QStringLiteral("TKSample"),
+                                                        QStringLiteral("NSArray") } } } } }
+    };
     Error error;
-    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(PropertyList::toData(archive, PropertyList::Format::Binary), true, {}, &error).isValid());
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(
+                     PropertyList::toData(archive, PropertyList::Format::Binary), true, {}, &error)
+                     .isValid());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderReadCorruptError));
 }
 
@@ -448,12 +495,16 @@ TEST(KeyedUnarchiver, DecodeOfClassesChecksTheObjectItself)
     {
         KeyedUnarchiver unarchiver(data);
         unarchiver.setRequiresSecureCoding(true);
-        EXPECT_EQ(unarchiver.decodeObjectOfClassesForKey({QStringLiteral("NSString")}, QStringLiteral("root")),
+        EXPECT_EQ(unarchiver.decodeObjectOfClassesForKey({ QStringLiteral("NSString") },
+                                                         QStringLiteral("root")),
                   QVariant(QStringLiteral("text")));
     }
     KeyedUnarchiver unarchiver(data);
     unarchiver.setRequiresSecureCoding(true);
-    EXPECT_FALSE(unarchiver.decodeObjectOfClassesForKey({QStringLiteral("NSArray")}, QStringLiteral("root")).isValid());
+    EXPECT_FALSE(
+        unarchiver
+            .decodeObjectOfClassesForKey({ QStringLiteral("NSArray") }, QStringLiteral("root"))
+            .isValid());
     EXPECT_TRUE(unarchiver.error().hasDomainAndCode(CocoaErrorDomain, CoderReadCorruptError));
 }
 
@@ -480,10 +531,11 @@ TEST_P(KeyedUnarchiverScalars, DecodeWithFallbacksAndTypeChecks)
     QVariantMap top;
     if (c.stored.isValid())
         top.insert(QStringLiteral("k"), c.stored);
-    const QVariantMap archive{{QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
-                              {QStringLiteral("$version"), qint64(100000)},
-                              {QStringLiteral("$top"), top},
-                              {QStringLiteral("$objects"), QVariantList{QStringLiteral("$null")}}};
+    const QVariantMap archive { { QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver") },
+                                { QStringLiteral("$version"), qint64(100000) },
+                                { QStringLiteral("$top"), top },
+                                { QStringLiteral("$objects"),
+                                  QVariantList { QStringLiteral("$null") } } };
     KeyedUnarchiver unarchiver(PropertyList::toData(archive, PropertyList::Format::Binary));
     ASSERT_TRUE(unarchiver.error().isNull());
     double value = 0;
@@ -510,27 +562,28 @@ TEST_P(KeyedUnarchiverScalars, DecodeWithFallbacksAndTypeChecks)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedUnarchiverScalars,
-    ::testing::Values(
-        ScalarCase{"AbsentBool", QVariant(), ScalarKind::Bool, 0, false},
-        ScalarCase{"AbsentInt32", QVariant(), ScalarKind::Int32, 0, false},
-        ScalarCase{"AbsentDouble", QVariant(), ScalarKind::Double, 0, false},
-        ScalarCase{"IntegerAsBool", qint64(2), ScalarKind::Bool, 1, false},
-        ScalarCase{"BoolAsInteger", true, ScalarKind::Int64, 1, false},
-        ScalarCase{"RealTruncatedToInteger", -2.75, ScalarKind::Int32, -2, false},
-        ScalarCase{"IntegerAsDouble", qint64(5), ScalarKind::Double, 5, false},
-        ScalarCase{"Int32Overflow", qint64(1) << 40, ScalarKind::Int32, 0, true},
-        ScalarCase{"RealTooLargeForInteger", 1e30, ScalarKind::Int64, 0, true},
-        ScalarCase{"StringAsInteger", QStringLiteral("12"), ScalarKind::Int64, 0, true},
-        ScalarCase{"ReferenceAsBool", uid(0), ScalarKind::Bool, 0, true},
-        ScalarCase{"DataAsDouble", QByteArray("x"), ScalarKind::Double, 0, true}),
+    ::testing::Values(ScalarCase { "AbsentBool", QVariant(), ScalarKind::Bool, 0, false },
+                      ScalarCase { "AbsentInt32", QVariant(), ScalarKind::Int32, 0, false },
+                      ScalarCase { "AbsentDouble", QVariant(), ScalarKind::Double, 0, false },
+                      ScalarCase { "IntegerAsBool", qint64(2), ScalarKind::Bool, 1, false },
+                      ScalarCase { "BoolAsInteger", true, ScalarKind::Int64, 1, false },
+                      ScalarCase { "RealTruncatedToInteger", -2.75, ScalarKind::Int32, -2, false },
+                      ScalarCase { "IntegerAsDouble", qint64(5), ScalarKind::Double, 5, false },
+                      ScalarCase { "Int32Overflow", qint64(1) << 40, ScalarKind::Int32, 0, true },
+                      ScalarCase { "RealTooLargeForInteger", 1e30, ScalarKind::Int64, 0, true },
+                      ScalarCase { "StringAsInteger", QStringLiteral("12"), ScalarKind::Int64, 0,
+                                   true },
+                      ScalarCase { "ReferenceAsBool", uid(0), ScalarKind::Bool, 0, true },
+                      ScalarCase { "DataAsDouble", QByteArray("x"), ScalarKind::Double, 0, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- hostile archives --------------------------------------------------------------------------
 
 QVariantMap classEntry(const char *name)
 {
-    return {{QStringLiteral("$classname"), QString::fromLatin1(name)},
-            {QStringLiteral("$classes"), QVariantList{QString::fromLatin1(name), QStringLiteral("NSObject")}}};
+    return { { QStringLiteral("$classname"), QString::fromLatin1(name) },
+             { QStringLiteral("$classes"),
+               QVariantList { QString::fromLatin1(name), QStringLiteral("NSObject") } } };
 }
 
 QVariantMap instance(quint64 classIndex, QVariantMap entries = {})
@@ -541,12 +594,12 @@ QVariantMap instance(quint64 classIndex, QVariantMap entries = {})
 
 QVariantMap archiveOf(const QVariantList &objects, const QVariant &root = uid(1))
 {
-    QVariantList all{QStringLiteral("$null")};
+    QVariantList all { QStringLiteral("$null") };
     all += objects;
-    return {{QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
-            {QStringLiteral("$version"), qint64(100000)},
-            {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), root}}},
-            {QStringLiteral("$objects"), all}};
+    return { { QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver") },
+             { QStringLiteral("$version"), qint64(100000) },
+             { QStringLiteral("$top"), QVariantMap { { QStringLiteral("root"), root } } },
+             { QStringLiteral("$objects"), all } };
 }
 
 QVariantMap without(QVariantMap map, const char *key)
@@ -564,20 +617,23 @@ QVariantMap with(QVariantMap map, const char *key, const QVariant &value)
 // Arrays nested \a depth deep: object i holds object i + 1.
 QVariantMap deepArchive(int depth)
 {
-    QVariantList objects{classEntry("NSArray")};
+    QVariantList objects { classEntry("NSArray") };
     for (int i = 0; i < depth; ++i)
-        objects.append(instance(1, {{QStringLiteral("NS.objects"), QVariantList{uid(quint64(i) + 3)}}}));
-    objects.append(instance(1, {{QStringLiteral("NS.objects"), QVariantList{}}}));
+        objects.append(instance(
+            1, { { QStringLiteral("NS.objects"), QVariantList { uid(quint64(i) + 3) } } }));
+    objects.append(instance(1, { { QStringLiteral("NS.objects"), QVariantList {} } }));
     return archiveOf(objects, uid(2));
 }
 
 // Arrays that each hold the next one twice: few objects, 2^levels references when walked.
 QVariantMap sharingArchive(int levels)
 {
-    QVariantList objects{classEntry("NSArray")};
+    QVariantList objects { classEntry("NSArray") };
     for (int i = 0; i < levels; ++i)
-        objects.append(instance(1, {{QStringLiteral("NS.objects"), QVariantList{uid(quint64(i) + 3), uid(quint64(i) + 3)}}}));
-    objects.append(instance(1, {{QStringLiteral("NS.objects"), QVariantList{}}}));
+        objects.append(instance(1,
+                                { { QStringLiteral("NS.objects"),
+                                    QVariantList { uid(quint64(i) + 3), uid(quint64(i) + 3) } } }));
+    objects.append(instance(1, { { QStringLiteral("NS.objects"), QVariantList {} } }));
     return archiveOf(objects, uid(2));
 }
 
@@ -596,94 +652,150 @@ TEST_P(KeyedUnarchiverHostile, FailsWithCoderError)
 {
     const HostileArchiveCase &c = GetParam();
     const QByteArray data = c.archive.typeId() == QMetaType::QByteArray
-                                ? c.archive.toByteArray()
-                                : PropertyList::toData(c.archive, PropertyList::Format::Binary);
+        ? c.archive.toByteArray()
+        : PropertyList::toData(c.archive, PropertyList::Format::Binary);
     ASSERT_TRUE(c.archive.typeId() == QMetaType::QByteArray || !data.isEmpty());
     Error error;
     const QVariant value = KeyedUnarchiver::unarchivedObject(data, false, {}, &error);
     EXPECT_FALSE(value.isValid()) << ::testing::PrintToString(value);
-    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, c.code)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, c.code))
+        << error.debugDescription().toStdString();
 }
 
-const QVariantMap validArray = archiveOf({instance(2, {{QStringLiteral("NS.objects"), QVariantList{}}}), classEntry("NSArray")});
+const QVariantMap validArray = archiveOf(
+    { instance(2, { { QStringLiteral("NS.objects"), QVariantList {} } }), classEntry("NSArray") });
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyedUnarchiverHostile,
     ::testing::Values(
-        HostileArchiveCase{"NotAPropertyList", QByteArray("\x01\x02garbage")},
-        HostileArchiveCase{"Truncated", KeyedArchiver::archivedDataWithRootObject(QVariantList{qint64(1)}, false).chopped(5)},
-        HostileArchiveCase{"NotADictionary", QVariantList{}},
-        HostileArchiveCase{"MissingTop", without(validArray, "$top")},
-        HostileArchiveCase{"TopNotADictionary", with(validArray, "$top", QStringLiteral("root"))},
-        HostileArchiveCase{"MissingObjects", without(validArray, "$objects")},
-        HostileArchiveCase{"WrongArchiver", with(validArray, "$archiver", QStringLiteral("NSArchiver"))},
-        HostileArchiveCase{"VersionNotInteger", with(validArray, "$version", QStringLiteral("100000"))},
-        HostileArchiveCase{"ObjectsWithoutNullFirst", with(validArray, "$objects", QVariantList{qint64(1)})},
-        HostileArchiveCase{"RootNotAReference", archiveOf({}, qint64(1))},
-        HostileArchiveCase{"RootOutOfRange", archiveOf({}, uid(99))},
-        HostileArchiveCase{"ClassOutOfRange", archiveOf({instance(42)})},
-        HostileArchiveCase{"ClassIsNullObject", archiveOf({instance(0)})},
-        HostileArchiveCase{"ClassNotADictionary", archiveOf({instance(2), QStringLiteral("NSArray")})},
-        HostileArchiveCase{"ClassWithoutName", archiveOf({instance(2), without(classEntry("NSArray"), "$classname")})},
-        HostileArchiveCase{"ObjectWithoutClass", archiveOf({QVariantMap{{QStringLiteral("NS.objects"), QVariantList{}}}})},
-        HostileArchiveCase{"ObjectIsAnArray", archiveOf({QVariantList{}})},
-        HostileArchiveCase{"ObjectIsAReference", archiveOf({uid(1)})},
-        HostileArchiveCase{"UnknownClass", archiveOf({instance(2), classEntry("TKNoSuchClass")})},
-        HostileArchiveCase{"ArrayContainsItself",
-                           archiveOf({instance(2, {{QStringLiteral("NS.objects"), QVariantList{uid(1)}}}), classEntry("NSArray")})},
-        HostileArchiveCase{"IndirectCycle",
-                           archiveOf({instance(3, {{QStringLiteral("NS.objects"), QVariantList{uid(2)}}}),
-                                      instance(3, {{QStringLiteral("NS.objects"), QVariantList{uid(1)}}}),
-                                      classEntry("NSMutableArray")})},
-        HostileArchiveCase{"ElementOutOfRange",
-                           archiveOf({instance(2, {{QStringLiteral("NS.objects"), QVariantList{uid(1000000)}}}), classEntry("NSArray")})},
-        HostileArchiveCase{"ElementNotAReference",
-                           archiveOf({instance(2, {{QStringLiteral("NS.objects"), QVariantList{qint64(3)}}}), classEntry("NSArray")})},
-        HostileArchiveCase{"ElementIsNil",
-                           archiveOf({instance(2, {{QStringLiteral("NS.objects"), QVariantList{uid(0)}}}), classEntry("NSArray")})},
-        HostileArchiveCase{"ObjectsNotAnArray",
-                           archiveOf({instance(2, {{QStringLiteral("NS.objects"), QStringLiteral("x")}}), classEntry("NSArray")})},
-        HostileArchiveCase{"KeysAndValuesDiffer",
-                           archiveOf({instance(2, {{QStringLiteral("NS.keys"), QVariantList{uid(3), uid(3)}},
-                                                   {QStringLiteral("NS.objects"), QVariantList{uid(3)}}}),
-                                      classEntry("NSDictionary"), QStringLiteral("k")})},
-        HostileArchiveCase{"KeyNotAString",
-                           archiveOf({instance(2, {{QStringLiteral("NS.keys"), QVariantList{uid(3)}},
-                                                   {QStringLiteral("NS.objects"), QVariantList{uid(3)}}}),
-                                      classEntry("NSDictionary"), qint64(7)})},
-        HostileArchiveCase{"DateWithTextTime",
-                           archiveOf({instance(2, {{QStringLiteral("NS.time"), QStringLiteral("now")}}), classEntry("NSDate")})},
-        HostileArchiveCase{"DateOutOfRange",
-                           archiveOf({instance(2, {{QStringLiteral("NS.time"), 1e300}}), classEntry("NSDate")})},
-        HostileArchiveCase{"UUIDOfWrongSize",
-                           archiveOf({instance(2, {{QStringLiteral("NS.uuidbytes"), QByteArray(15, 'x')}}), classEntry("NSUUID")})},
-        HostileArchiveCase{"MutableDataWithoutData",
-                           archiveOf({instance(2, {{QStringLiteral("NS.data"), qint64(1)}}), classEntry("NSMutableData")})},
-        HostileArchiveCase{"RectMalformed",
-                           archiveOf({instance(2, {{QStringLiteral("NS.special"), qint64(3)}, {QStringLiteral("NS.rectval"), QStringLiteral("{{1, 2}, {3}}")}}),
-                                      classEntry("NSValue")})},
-        HostileArchiveCase{"RangeWithNegativeLocation",
-                           archiveOf({instance(2, {{QStringLiteral("NS.special"), qint64(4)}, {QStringLiteral("NS.rangeval.location"), qint64(-1)}}),
-                                      classEntry("NSValue")})},
-        HostileArchiveCase{"RangeLengthAboveSignedRange",
-                           archiveOf({instance(2, {{QStringLiteral("NS.special"), qint64(4)}, {QStringLiteral("NS.rangeval.length"), std::numeric_limits<quint64>::max()}}),
-                                      classEntry("NSValue")})},
-        HostileArchiveCase{"UnsupportedValueKind",
-                           archiveOf({instance(2, {{QStringLiteral("NS.special"), qint64(12)}}), classEntry("NSValue")})},
-        HostileArchiveCase{"NestedTooDeeply", deepArchive(KeyedUnarchiver::maximumDepth + 5)},
-        HostileArchiveCase{"ExponentialSharing", sharingArchive(40)},
-        HostileArchiveCase{"DateWithoutTime", archiveOf({instance(2), classEntry("NSDate")}), CoderValueNotFoundError},
-        HostileArchiveCase{"ArrayWithoutObjects", archiveOf({instance(2), classEntry("NSArray")}), CoderValueNotFoundError},
-        HostileArchiveCase{"DictionaryWithoutKeys",
-                           archiveOf({instance(2, {{QStringLiteral("NS.objects"), QVariantList{}}}), classEntry("NSDictionary")}),
-                           CoderValueNotFoundError},
-        HostileArchiveCase{"ValueWithoutKind", archiveOf({instance(2), classEntry("NSValue")}), CoderValueNotFoundError}),
+        HostileArchiveCase { "NotAPropertyList", QByteArray("\x01\x02garbage") },
+        HostileArchiveCase {
+            "Truncated",
+            KeyedArchiver::archivedDataWithRootObject(QVariantList { qint64(1) }, false)
+                .chopped(5) },
+        HostileArchiveCase { "NotADictionary", QVariantList {} },
+        HostileArchiveCase { "MissingTop", without(validArray, "$top") },
+        HostileArchiveCase { "TopNotADictionary",
+                             with(validArray, "$top", QStringLiteral("root")) },
+        HostileArchiveCase { "MissingObjects", without(validArray, "$objects") },
+        HostileArchiveCase { "WrongArchiver",
+                             with(validArray, "$archiver", QStringLiteral("NSArchiver")) },
+        HostileArchiveCase { "VersionNotInteger",
+                             with(validArray, "$version", QStringLiteral("100000")) },
+        HostileArchiveCase { "ObjectsWithoutNullFirst",
+                             with(validArray, "$objects", QVariantList { qint64(1) }) },
+        HostileArchiveCase { "RootNotAReference", archiveOf({}, qint64(1)) },
+        HostileArchiveCase { "RootOutOfRange", archiveOf({}, uid(99)) },
+        HostileArchiveCase { "ClassOutOfRange", archiveOf({ instance(42) }) },
+        HostileArchiveCase { "ClassIsNullObject", archiveOf({ instance(0) }) },
+        HostileArchiveCase { "ClassNotADictionary",
+                             archiveOf({ instance(2), QStringLiteral("NSArray") }) },
+        HostileArchiveCase {
+            "ClassWithoutName",
+            archiveOf({ instance(2), without(classEntry("NSArray"), "$classname") }) },
+        HostileArchiveCase {
+            "ObjectWithoutClass",
+            archiveOf({ QVariantMap { { QStringLiteral("NS.objects"), QVariantList {} } } }) },
+        HostileArchiveCase { "ObjectIsAnArray", archiveOf({ QVariantList {} }) },
+        HostileArchiveCase { "ObjectIsAReference", archiveOf({ uid(1) }) },
+        HostileArchiveCase { "UnknownClass",
+                             archiveOf({ instance(2), classEntry("TKNoSuchClass") }) },
+        HostileArchiveCase {
+            "ArrayContainsItself",
+            archiveOf({ instance(2, { { QStringLiteral("NS.objects"), QVariantList { uid(1) } } }),
+                        classEntry("NSArray") }) },
+        HostileArchiveCase {
+            "IndirectCycle",
+            archiveOf({ instance(3, { { QStringLiteral("NS.objects"), QVariantList { uid(2) } } }),
+                        instance(3, { { QStringLiteral("NS.objects"), QVariantList { uid(1) } } }),
+                        classEntry("NSMutableArray") }) },
+        HostileArchiveCase {
+            "ElementOutOfRange",
+            archiveOf(
+                { instance(2, { { QStringLiteral("NS.objects"), QVariantList { uid(1000000) } } }),
+                  classEntry("NSArray") }) },
+        HostileArchiveCase {
+            "ElementNotAReference",
+            archiveOf({ instance(2,
+                                 { { QStringLiteral("NS.objects"), QVariantList { qint64(3) } } }),
+                        classEntry("NSArray") }) },
+        HostileArchiveCase {
+            "ElementIsNil",
+            archiveOf({ instance(2, { { QStringLiteral("NS.objects"), QVariantList { uid(0) } } }),
+                        classEntry("NSArray") }) },
+        HostileArchiveCase {
+            "ObjectsNotAnArray",
+            archiveOf({ instance(2, { { QStringLiteral("NS.objects"), QStringLiteral("x") } }),
+                        classEntry("NSArray") }) },
+        HostileArchiveCase {
+            "KeysAndValuesDiffer",
+            archiveOf({ instance(2,
+                                 { { QStringLiteral("NS.keys"), QVariantList { uid(3), uid(3) } },
+                                   { QStringLiteral("NS.objects"), QVariantList { uid(3) } } }),
+                        classEntry("NSDictionary"), QStringLiteral("k") }) },
+        HostileArchiveCase {
+            "KeyNotAString",
+            archiveOf({ instance(2,
+                                 { { QStringLiteral("NS.keys"), QVariantList { uid(3) } },
+                                   { QStringLiteral("NS.objects"), QVariantList { uid(3) } } }),
+                        classEntry("NSDictionary"), qint64(7) }) },
+        HostileArchiveCase {
+            "DateWithTextTime",
+            archiveOf({ instance(2, { { QStringLiteral("NS.time"), QStringLiteral("now") } }),
+                        classEntry("NSDate") }) },
+        HostileArchiveCase { "DateOutOfRange",
+                             archiveOf({ instance(2, { { QStringLiteral("NS.time"), 1e300 } }),
+                                         classEntry("NSDate") }) },
+        HostileArchiveCase {
+            "UUIDOfWrongSize",
+            archiveOf({ instance(2, { { QStringLiteral("NS.uuidbytes"), QByteArray(15, 'x') } }),
+                        classEntry("NSUUID") }) },
+        HostileArchiveCase { "MutableDataWithoutData",
+                             archiveOf({ instance(2, { { QStringLiteral("NS.data"), qint64(1) } }),
+                                         classEntry("NSMutableData") }) },
+        HostileArchiveCase { "RectMalformed",
+                             archiveOf({ instance(2,
+                                                  { { QStringLiteral("NS.special"), qint64(3) },
+                                                    { QStringLiteral("NS.rectval"),
+                                                      QStringLiteral("{{1, 2}, {3}}") } }),
+                                         classEntry("NSValue") }) },
+        HostileArchiveCase {
+            "RangeWithNegativeLocation",
+            archiveOf({ instance(2,
+                                 { { QStringLiteral("NS.special"), qint64(4) },
+                                   { QStringLiteral("NS.rangeval.location"), qint64(-1) } }),
+                        classEntry("NSValue") }) },
+        HostileArchiveCase { "RangeLengthAboveSignedRange",
+                             archiveOf({ instance(2,
+                                                  { { QStringLiteral("NS.special"), qint64(4) },
+                                                    { QStringLiteral("NS.rangeval.length"),
+                                                      std::numeric_limits<quint64>::max() } }),
+                                         classEntry("NSValue") }) },
+        HostileArchiveCase {
+            "UnsupportedValueKind",
+            archiveOf({ instance(2, { { QStringLiteral("NS.special"), qint64(12) } }),
+                        classEntry("NSValue") }) },
+        HostileArchiveCase { "NestedTooDeeply", deepArchive(KeyedUnarchiver::maximumDepth + 5) },
+        HostileArchiveCase { "ExponentialSharing", sharingArchive(40) },
+        HostileArchiveCase { "DateWithoutTime", archiveOf({ instance(2), classEntry("NSDate") }),
+                             CoderValueNotFoundError },
+        HostileArchiveCase { "ArrayWithoutObjects",
+                             archiveOf({ instance(2), classEntry("NSArray") }),
+                             CoderValueNotFoundError },
+        HostileArchiveCase {
+            "DictionaryWithoutKeys",
+            archiveOf({ instance(2, { { QStringLiteral("NS.objects"), QVariantList {} } }),
+                        classEntry("NSDictionary") }),
+            CoderValueNotFoundError },
+        HostileArchiveCase { "ValueWithoutKind", archiveOf({ instance(2), classEntry("NSValue") }),
+                             CoderValueNotFoundError }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KeyedUnarchiver, DeepestAllowedNestingDecodes)
 {
     Error error;
-    const QByteArray data = PropertyList::toData(deepArchive(KeyedUnarchiver::maximumDepth - 1), PropertyList::Format::Binary);
+    const QByteArray data = PropertyList::toData(deepArchive(KeyedUnarchiver::maximumDepth - 1),
+                                                 PropertyList::Format::Binary);
     EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(data, true, {}, &error).isValid())
         << error.debugDescription().toStdString();
 }
@@ -701,10 +813,13 @@ TEST(KeyedUnarchiver, ModestSharingDecodesAndStaysShared)
 TEST(KeyedUnarchiver, DamagedArchivesNeverCrash)
 {
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(
-        QVariant::fromValue(CodingPtr(sample(QStringLiteral("x"), QVariantList{qint64(1), QStringLiteral("y")}))), false);
+        QVariant::fromValue(CodingPtr(
+            sample(QStringLiteral("x"), QVariantList { qint64(1), QStringLiteral("y") }))),
+        false);
     for (qsizetype length = 0; length < data.size(); ++length) {
         Error error;
-        EXPECT_FALSE(KeyedUnarchiver::unarchivedObject(data.left(length), false, {}, &error).isValid());
+        EXPECT_FALSE(
+            KeyedUnarchiver::unarchivedObject(data.left(length), false, {}, &error).isValid());
         EXPECT_FALSE(error.isNull());
     }
     for (qsizetype at = 0; at < data.size(); ++at) {

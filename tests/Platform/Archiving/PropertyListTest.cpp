@@ -28,7 +28,7 @@ namespace {
 
 QVariant plistUid(quint64 value)
 {
-    return QVariant::fromValue(PropertyListUID{value});
+    return QVariant::fromValue(PropertyListUID { value });
 }
 
 QDateTime utc(const char *iso)
@@ -77,65 +77,66 @@ TEST_P(PropertyListRoundTrip, ReadsBackWhatItWrote)
 
 QVariantMap nestedDictionary()
 {
-    QVariantMap inner{{QStringLiteral("words"), QVariantList{QStringLiteral("a"), QStringLiteral("b")}},
-                      {QStringLiteral("enabled"), true}};
-    return {{QStringLiteral("name"), QStringLiteral("English")},
-            {QStringLiteral("list"), QVariantList{inner, inner, QVariantList{}}},
-            {QStringLiteral("empty"), QVariantMap{}}};
+    QVariantMap inner { { QStringLiteral("words"),
+                          QVariantList { QStringLiteral("a"), QStringLiteral("b") } },
+                        { QStringLiteral("enabled"), true } };
+    return { { QStringLiteral("name"), QStringLiteral("English") },
+             { QStringLiteral("list"), QVariantList { inner, inner, QVariantList {} } },
+             { QStringLiteral("empty"), QVariantMap {} } };
 }
 
 const RoundTripCase roundTripCases[] = {
-    {"AsciiString", QStringLiteral("Lock")},
-    {"EmptyString", QString()},
-    {"UnicodeString", QStringLiteral("Straße ✓ \U0001F600 e\u0301")},
-    {"LongString", QStringLiteral("a string longer than fifteen characters")},
-    {"XMLSpecialCharacters", QStringLiteral("<a> & \"b\" 'c'")},
-    {"LineEndings", QStringLiteral("a\r\nb\rc\n\td ")},
-    {"Zero", qint64(0)},
-    {"OneByteInteger", qint64(255)},
-    {"TwoByteInteger", qint64(256)},
-    {"FourByteInteger", qint64(65536)},
-    {"EightByteInteger", qint64(4294967296LL)},
-    {"MinusOne", qint64(-1)},
-    {"Int64Min", std::numeric_limits<qint64>::min()},
-    {"Int64Max", std::numeric_limits<qint64>::max()},
-    {"UInt64Max", std::numeric_limits<quint64>::max()},
-    {"Real", 0.1},
-    {"NegativeHugeReal", -1e300},
-    {"Infinity", std::numeric_limits<double>::infinity()},
-    {"Float", 1.5f, false},
-    {"True", true},
-    {"False", false},
-    {"DateWholeSeconds", utc("2024-02-29T23:59:59Z")},
-    {"DateBeforeReference", utc("1901-12-13T20:45:52Z")},
-    {"DateMilliseconds", QDateTime::fromMSecsSinceEpoch(1700000000123LL, Qt::UTC), false},
-    {"EmptyData", QByteArray()},
-    {"Data", QByteArray("\x00\x01\xFF", 3)},
-    {"DataOfManyLines", QByteArray(500, '\xA5')},
-    {"UID", plistUid(7)},
-    {"WideUID", plistUid(70000)},
-    {"EmptyArray", QVariantList{}},
-    {"EmptyDictionary", QVariantMap{}},
-    {"ArrayOfFifteen", numbers(15)},
-    {"ArrayNeedingTwoByteReferences", numbers(300)},
-    {"NestedDictionary", nestedDictionary()},
-    {"UIDsInArchiveShape",
-     QVariantMap{{QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), plistUid(1)}}},
-                 {QStringLiteral("$objects"), QVariantList{QStringLiteral("$null"), plistUid(0)}}}},
+    { "AsciiString", QStringLiteral("Lock") },
+    { "EmptyString", QString() },
+    { "UnicodeString", QStringLiteral("Straße ✓ \U0001F600 e\u0301") },
+    { "LongString", QStringLiteral("a string longer than fifteen characters") },
+    { "XMLSpecialCharacters", QStringLiteral("<a> & \"b\" 'c'") },
+    { "LineEndings", QStringLiteral("a\r\nb\rc\n\td ") },
+    { "Zero", qint64(0) },
+    { "OneByteInteger", qint64(255) },
+    { "TwoByteInteger", qint64(256) },
+    { "FourByteInteger", qint64(65536) },
+    { "EightByteInteger", qint64(4294967296LL) },
+    { "MinusOne", qint64(-1) },
+    { "Int64Min", std::numeric_limits<qint64>::min() },
+    { "Int64Max", std::numeric_limits<qint64>::max() },
+    { "UInt64Max", std::numeric_limits<quint64>::max() },
+    { "Real", 0.1 },
+    { "NegativeHugeReal", -1e300 },
+    { "Infinity", std::numeric_limits<double>::infinity() },
+    { "Float", 1.5f, false },
+    { "True", true },
+    { "False", false },
+    { "DateWholeSeconds", utc("2024-02-29T23:59:59Z") },
+    { "DateBeforeReference", utc("1901-12-13T20:45:52Z") },
+    { "DateMilliseconds", QDateTime::fromMSecsSinceEpoch(1700000000123LL, Qt::UTC), false },
+    { "EmptyData", QByteArray() },
+    { "Data", QByteArray("\x00\x01\xFF", 3) },
+    { "DataOfManyLines", QByteArray(500, '\xA5') },
+    { "UID", plistUid(7) },
+    { "WideUID", plistUid(70000) },
+    { "EmptyArray", QVariantList {} },
+    { "EmptyDictionary", QVariantMap {} },
+    { "ArrayOfFifteen", numbers(15) },
+    { "ArrayNeedingTwoByteReferences", numbers(300) },
+    { "NestedDictionary", nestedDictionary() },
+    { "UIDsInArchiveShape",
+      QVariantMap {
+          { QStringLiteral("$top"), QVariantMap { { QStringLiteral("root"), plistUid(1) } } },
+          { QStringLiteral("$objects"), QVariantList { QStringLiteral("$null"), plistUid(0) } } } },
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PropertyListRoundTrip,
-    ::testing::Combine(::testing::ValuesIn(roundTripCases),
-                       ::testing::Values(Format::XML, Format::Binary)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name)
-               + (std::get<1>(info.param) == Format::XML ? "_XML" : "_Binary");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, PropertyListRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(roundTripCases),
+                                            ::testing::Values(Format::XML, Format::Binary)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) == Format::XML ? "_XML" : "_Binary");
+                         });
 
 TEST(PropertyList, NaNRoundTripsInBothFormats)
 {
-    for (Format format : {Format::XML, Format::Binary}) {
+    for (Format format : { Format::XML, Format::Binary }) {
         const QVariant back = PropertyList::fromData(
             PropertyList::toData(std::numeric_limits<double>::quiet_NaN(), format));
         ASSERT_EQ(back.typeId(), QMetaType::Double);
@@ -145,12 +146,13 @@ TEST(PropertyList, NaNRoundTripsInBothFormats)
 
 TEST(PropertyList, WritesAcceptedInputTypesAsTheirPropertyListKind)
 {
-    const QVariantHash hash{{QStringLiteral("k"), int(3)}};
+    const QVariantHash hash { { QStringLiteral("k"), int(3) } };
     const QVariant back = PropertyList::fromData(PropertyList::toData(
-        QVariantList{QVariant::fromValue(hash), QStringList{QStringLiteral("s")}, uint(4)},
+        QVariantList { QVariant::fromValue(hash), QStringList { QStringLiteral("s") }, uint(4) },
         Format::Binary));
-    EXPECT_EQ(back, QVariant(QVariantList{QVariantMap{{QStringLiteral("k"), qint64(3)}},
-                                          QVariantList{QStringLiteral("s")}, qint64(4)}));
+    EXPECT_EQ(back,
+              QVariant(QVariantList { QVariantMap { { QStringLiteral("k"), qint64(3) } },
+                                      QVariantList { QStringLiteral("s") }, qint64(4) }));
 }
 
 // --- old-style text ---------------------------------------------------------------------------
@@ -179,28 +181,33 @@ TEST_P(PropertyListOpenStep, ReadsAsStringsArraysDictionariesAndData)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PropertyListOpenStep,
     ::testing::Values(
-        OpenStepCase{"WordList", "{ name = English; words = (the, \"a b\", ); }",
-                     QVariantMap{{QStringLiteral("name"), QStringLiteral("English")},
-                                 {QStringLiteral("words"),
-                                  QVariantList{QStringLiteral("the"), QStringLiteral("a b")}}}},
-        OpenStepCase{"BareString", "  path/to:file.txt-1 ", QStringLiteral("path/to:file.txt-1")},
-        OpenStepCase{"Escapes", "\"tab\\t quote\\\" nl\\n \\U00e9 \\101\"",
-                     QStringLiteral("tab\t quote\" nl\n \u00e9 A")},
-        OpenStepCase{"SingleQuoted", "'say \"hi\"'", QStringLiteral("say \"hi\"")},
-        OpenStepCase{"Data", "<0fbd 77 >", QByteArray("\x0f\xbd\x77", 3)},
-        OpenStepCase{"Comments", "// head\n( /* inner */ a )", QVariantList{QStringLiteral("a")}},
-        OpenStepCase{"EmptyContainers", "{ a = (); b = {}; }",
-                     QVariantMap{{QStringLiteral("a"), QVariantList{}}, {QStringLiteral("b"), QVariantMap{}}}},
-        OpenStepCase{"StringsFile", "\"Cancel\" = \"Abbrechen\";\nOK = OK;",
-                     QVariantMap{{QStringLiteral("Cancel"), QStringLiteral("Abbrechen")},
-                                 {QStringLiteral("OK"), QStringLiteral("OK")}}},
-        OpenStepCase{"UTF8", "(\"Größe\")", QVariantList{QStringLiteral("Größe")}}),
+        OpenStepCase {
+            "WordList", "{ name = English; words = (the, \"a b\", ); }",
+            QVariantMap { { QStringLiteral("name"), QStringLiteral("English") },
+                          { QStringLiteral("words"),
+                            QVariantList { QStringLiteral("the"), QStringLiteral("a b") } } } },
+        OpenStepCase { "BareString", "  path/to:file.txt-1 ",
+                       QStringLiteral("path/to:file.txt-1") },
+        OpenStepCase { "Escapes", "\"tab\\t quote\\\" nl\\n \\U00e9 \\101\"",
+                       QStringLiteral("tab\t quote\" nl\n \u00e9 A") },
+        OpenStepCase { "SingleQuoted", "'say \"hi\"'", QStringLiteral("say \"hi\"") },
+        OpenStepCase { "Data", "<0fbd 77 >", QByteArray("\x0f\xbd\x77", 3) },
+        OpenStepCase { "Comments", "// head\n( /* inner */ a )",
+                       QVariantList { QStringLiteral("a") } },
+        OpenStepCase { "EmptyContainers", "{ a = (); b = {}; }",
+                       QVariantMap { { QStringLiteral("a"), QVariantList {} },
+                                     { QStringLiteral("b"), QVariantMap {} } } },
+        OpenStepCase { "StringsFile", "\"Cancel\" = \"Abbrechen\";\nOK = OK;",
+                       QVariantMap { { QStringLiteral("Cancel"), QStringLiteral("Abbrechen") },
+                                     { QStringLiteral("OK"), QStringLiteral("OK") } } },
+        OpenStepCase { "UTF8", "(\"Größe\")", QVariantList { QStringLiteral("Größe") } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PropertyList, OldStyleTextIsNeverWritten)
 {
     Error error;
-    EXPECT_TRUE(PropertyList::toData(QStringLiteral("a"), PropertyList::Format::OpenStep, &error).isEmpty());
+    EXPECT_TRUE(PropertyList::toData(QStringLiteral("a"), PropertyList::Format::OpenStep, &error)
+                    .isEmpty());
     EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, PropertyListWriteInvalidError));
 }
 
@@ -262,19 +269,21 @@ TEST(PropertyList, ReadsXMLAsThePlatformWritesIt)
     EXPECT_EQ(map.value(QStringLiteral("Blob")), QVariant(QByteArray("\x00\x01\x02\xFF", 4)));
     const QVariantList words = map.value(QStringLiteral("Words")).toList();
     ASSERT_EQ(words.size(), 2);
-    EXPECT_EQ(words[0], QVariant(QVariantMap{{QStringLiteral("text"), QStringLiteral("the")},
-                                             {QStringLiteral("regex"), false}}));
+    EXPECT_EQ(words[0],
+              QVariant(QVariantMap { { QStringLiteral("text"), QStringLiteral("the") },
+                                     { QStringLiteral("regex"), false } }));
     EXPECT_EQ(words[1], QVariant(QString()));
     EXPECT_EQ(map.value(QStringLiteral("Ref")), plistUid(3));
-    EXPECT_EQ(map.value(QStringLiteral("Empty")), QVariant(QVariantMap{}));
+    EXPECT_EQ(map.value(QStringLiteral("Empty")), QVariant(QVariantMap {}));
 }
 
 TEST(PropertyList, WritesXMLInThePlatformLayout)
 {
-    const QVariantMap value{{QStringLiteral("a"), QVariantList{}},
-                            {QStringLiteral("b"), QVariantList{qint64(1), QByteArray("xyz")}},
-                            {QStringLiteral("c"), QVariantMap{}},
-                            {QStringLiteral("d"), utc("2001-01-01T00:00:00Z")}};
+    const QVariantMap value { { QStringLiteral("a"), QVariantList {} },
+                              { QStringLiteral("b"),
+                                QVariantList { qint64(1), QByteArray("xyz") } },
+                              { QStringLiteral("c"), QVariantMap {} },
+                              { QStringLiteral("d"), utc("2001-01-01T00:00:00Z") } };
     const QByteArray expected = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
@@ -302,7 +311,7 @@ TEST(PropertyList, WritesXMLInThePlatformLayout)
 TEST(PropertyList, InteroperatesWithLibplist)
 {
     const QVariant value = nestedDictionary();
-    for (Format format : {Format::XML, Format::Binary}) {
+    for (Format format : { Format::XML, Format::Binary }) {
         const QByteArray data = PropertyList::toData(value, format);
         plist_t node = nullptr;
         plist_from_memory(data.constData(), uint32_t(data.size()), &node);
@@ -336,16 +345,16 @@ class PropertyListRefusal : public ::testing::TestWithParam<RefusalCase>
 
 QVariant nested(int depth)
 {
-    QVariant value = QVariantList{};
+    QVariant value = QVariantList {};
     for (int i = 0; i < depth; ++i)
-        value = QVariantList{value};
+        value = QVariantList { value };
     return value;
 }
 
 TEST_P(PropertyListRefusal, FailsWithInvalidError)
 {
     const RefusalCase &c = GetParam();
-    for (Format format : {Format::XML, Format::Binary}) {
+    for (Format format : { Format::XML, Format::Binary }) {
         const bool refused = format == Format::XML ? c.xml : c.binary;
         Error error;
         const QByteArray data = PropertyList::toData(c.value, format, &error);
@@ -360,24 +369,25 @@ TEST_P(PropertyListRefusal, FailsWithInvalidError)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PropertyListRefusal,
     ::testing::Values(
-        RefusalCase{"Invalid", QVariant(), true, true},
-        RefusalCase{"Null", QVariant::fromValue(nullptr), true, true},
-        RefusalCase{"UnsupportedType", QVariant::fromValue(QList<int>{1}), true, true},
-        RefusalCase{"InvalidDate", QDateTime(), true, true},
-        RefusalCase{"InvalidDateInsideArray", QVariantList{qint64(1), QDateTime()}, true, true},
-        RefusalCase{"ControlCharacter", QStringLiteral("a\x01b"), true, false},
-        RefusalCase{"LoneSurrogate", QString(QChar(0xD800)), true, false},
-        RefusalCase{"ControlCharacterInKey", QVariantMap{{QStringLiteral("\x02"), true}}, true,
-                    false},
-        RefusalCase{"TooDeep", nested(PropertyList::maximumDepth + 1), true, true},
-        RefusalCase{"DeepestAllowed", nested(PropertyList::maximumDepth - 1), false, false}),
+        RefusalCase { "Invalid", QVariant(), true, true },
+        RefusalCase { "Null", QVariant::fromValue(nullptr), true, true },
+        RefusalCase { "UnsupportedType", QVariant::fromValue(QList<int> { 1 }), true, true },
+        RefusalCase { "InvalidDate", QDateTime(), true, true },
+        RefusalCase { "InvalidDateInsideArray", QVariantList { qint64(1), QDateTime() }, true,
+                      true },
+        RefusalCase { "ControlCharacter", QStringLiteral("a\x01b"), true, false },
+        RefusalCase { "LoneSurrogate", QString(QChar(0xD800)), true, false },
+        RefusalCase { "ControlCharacterInKey", QVariantMap { { QStringLiteral("\x02"), true } },
+                      true, false },
+        RefusalCase { "TooDeep", nested(PropertyList::maximumDepth + 1), true, true },
+        RefusalCase { "DeepestAllowed", nested(PropertyList::maximumDepth - 1), false, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- hostile input -----------------------------------------------------------------------------
 
 // A binary property list from the given objects, with one-byte offsets and references.
-QByteArray binaryPlist(const QList<QByteArray> &objects, quint64 top = 0,
-                       quint64 countOverride = 0, int refSize = 1)
+QByteArray binaryPlist(const QList<QByteArray> &objects, quint64 top = 0, quint64 countOverride = 0,
+                       int refSize = 1)
 {
     QByteArray out("bplist00");
     QList<int> offsets;
@@ -414,8 +424,8 @@ QByteArray exponentialPlist(int levels)
 {
     QList<QByteArray> objects;
     for (int i = 0; i < levels; ++i)
-        objects.append(bytes({0xA2, i + 1, i + 1}));
-    objects.append(bytes({0xA0}));
+        objects.append(bytes({ 0xA2, i + 1, i + 1 }));
+    objects.append(bytes({ 0xA0 }));
     return binaryPlist(objects);
 }
 
@@ -423,8 +433,8 @@ QByteArray deepBinary(int depth)
 {
     QList<QByteArray> objects;
     for (int i = 0; i < depth; ++i)
-        objects.append(bytes({0xA1, (i + 1) >> 8, (i + 1) & 0xFF}));
-    objects.append(bytes({0xA0}));
+        objects.append(bytes({ 0xA1, (i + 1) >> 8, (i + 1) & 0xFF }));
+    objects.append(bytes({ 0xA0 }));
     // Two-byte references and offsets: build by hand.
     QByteArray out("bplist00");
     QList<int> offsets;
@@ -440,7 +450,7 @@ QByteArray deepBinary(int depth)
     out.append(6, '\0');
     out.append(char(2));
     out.append(char(2));
-    for (quint64 v : {quint64(objects.size()), quint64(0), quint64(tableOffset)})
+    for (quint64 v : { quint64(objects.size()), quint64(0), quint64(tableOffset) })
         for (int shift = 56; shift >= 0; shift -= 8)
             out.append(char((v >> shift) & 0xFF));
     return out;
@@ -480,71 +490,77 @@ TEST_P(PropertyListHostileInput, FailsWithCorruptError)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PropertyListHostileInput,
     ::testing::Values(
-        HostileCase{"Empty", QByteArray()},
-        HostileCase{"Whitespace", QByteArray(" \n\t")},
-        HostileCase{"Garbage", bytes({0x01, 0x02, 0x03, 0xFE})},
-        HostileCase{"OldStyleUnterminatedString", QByteArray("{ name = \"English; }")},
-        HostileCase{"OldStyleMissingSemicolon", QByteArray("{ a = b }")},
-        HostileCase{"OldStyleMissingEquals", QByteArray("{ a b; }")},
-        HostileCase{"OldStyleUnterminatedArray", QByteArray("(a, b")},
-        HostileCase{"OldStyleOddHexDigits", QByteArray("<0fb>")},
-        HostileCase{"OldStyleBadHex", QByteArray("{ d = <0g>; }")},
-        HostileCase{"OldStyleUnterminatedComment", QByteArray("/* a")},
-        HostileCase{"OldStyleTrailingText", QByteArray("(a) b")},
-        HostileCase{"OldStyleDeepNesting", QByteArray(100000, '(')},
-        HostileCase{"HeaderOnly", QByteArray("bplist00")},
-        HostileCase{"OtherBinaryVersion", QByteArray("bplist15") + QByteArray(40, '\0')},
-        HostileCase{"TopObjectOutOfRange", binaryPlist({bytes({0x09})}, 5)},
-        HostileCase{"CountLargerThanTable", binaryPlist({bytes({0x09})}, 0, 1000)},
-        HostileCase{"HugeObjectCount", binaryPlist({bytes({0x09})}, 0, quint64(1) << 62)},
-        HostileCase{"ReferenceOutOfRange", binaryPlist({bytes({0xA1, 0x07})})},
-        HostileCase{"ArrayContainsItself", binaryPlist({bytes({0xA1, 0x00})})},
-        HostileCase{"IndirectCycle",
-                    binaryPlist({bytes({0xA1, 0x01}), bytes({0xD1, 0x02, 0x00}), bytes({0x51, 'k'})})},
-        HostileCase{"CycleThroughKey", binaryPlist({bytes({0xD1, 0x00, 0x00})})},
-        HostileCase{"HugeArrayCount",
-                    binaryPlist({bytes({0xAF, 0x13, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})})},
-        HostileCase{"NegativeCount",
-                    binaryPlist({bytes({0x4F, 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})})},
-        HostileCase{"HugeStringCount", binaryPlist({bytes({0x6F, 0x12, 0x7F, 0xFF, 0xFF, 0xFF})})},
-        HostileCase{"StringPastEnd", binaryPlist({bytes({0x55, 'a', 'b'})})},
-        HostileCase{"DictionaryKeyNotString",
-                    binaryPlist({bytes({0xD1, 0x01, 0x01}), bytes({0x10, 0x05})})},
-        HostileCase{"UnknownMarker", binaryPlist({bytes({0x70})})},
-        HostileCase{"NullObject", binaryPlist({bytes({0x00})})},
-        HostileCase{"DateNotFinite",
-                    binaryPlist({bytes({0x33, 0x7F, 0xF0, 0, 0, 0, 0, 0, 0})})},
-        HostileCase{"OversizedUID", binaryPlist({bytes({0x8F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0, 0, 0, 1})})},
-        HostileCase{"IntegerBeyond64Bits",
-                    binaryPlist({bytes({0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0})})},
-        HostileCase{"ZeroReferenceSize", binaryPlist({bytes({0x09})}, 0, 0, 0)},
-        HostileCase{"ExponentialSharing", exponentialPlist(40)},
-        HostileCase{"DeepBinaryNesting", deepBinary(PropertyList::maximumDepth + 10)},
-        HostileCase{"DeepXMLNesting", deepXML(200000)},
-        HostileCase{"XMLUnknownElement", QByteArray("<plist><set/></plist>")},
-        HostileCase{"XMLKeyWithoutValue", QByteArray("<plist><dict><key>a</key></dict></plist>")},
-        HostileCase{"XMLValueWithoutKey", QByteArray("<plist><dict><true/></dict></plist>")},
-        HostileCase{"XMLBadInteger", QByteArray("<plist><integer>12a</integer></plist>")},
-        HostileCase{"XMLIntegerOverflow",
-                    QByteArray("<plist><integer>-99999999999999999999</integer></plist>")},
-        HostileCase{"XMLBadReal", QByteArray("<plist><real>one</real></plist>")},
-        HostileCase{"XMLBadDate", QByteArray("<plist><date>yesterday</date></plist>")},
-        HostileCase{"XMLBadBase64", QByteArray("<plist><data>!!!!</data></plist>")},
-        HostileCase{"XMLTwoRoots", QByteArray("<plist><true/><false/></plist>")},
-        HostileCase{"XMLUnclosed", QByteArray("<plist><array><string>a</string>")},
-        HostileCase{"XMLNoValue", QByteArray("<plist></plist>")},
-        HostileCase{"XMLNestedInLeaf", QByteArray("<plist><string><true/></string></plist>")},
-        HostileCase{"XMLEntityExpansion",
-                    QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a "
-                               "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"><!ENTITY b "
-                               "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
-                               "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
-                               "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-                               "<plist><string>&d;&d;&d;&d;&d;&d;&d;&d;</string></plist>")},
-        HostileCase{"XMLExternalEntity",
-                    QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM "
-                               "\"file:///etc/passwd\">]><plist><string>&x;</string></plist>")}),
+        HostileCase { "Empty", QByteArray() }, HostileCase { "Whitespace", QByteArray(" \n\t") },
+        HostileCase { "Garbage", bytes({ 0x01, 0x02, 0x03, 0xFE }) },
+        HostileCase { "OldStyleUnterminatedString", QByteArray("{ name = \"English; }") },
+        HostileCase { "OldStyleMissingSemicolon", QByteArray("{ a = b }") },
+        HostileCase { "OldStyleMissingEquals", QByteArray("{ a b; }") },
+        HostileCase { "OldStyleUnterminatedArray", QByteArray("(a, b") },
+        HostileCase { "OldStyleOddHexDigits", QByteArray("<0fb>") },
+        HostileCase { "OldStyleBadHex", QByteArray("{ d = <0g>; }") },
+        HostileCase { "OldStyleUnterminatedComment", QByteArray("/* a") },
+        HostileCase { "OldStyleTrailingText", QByteArray("(a) b") },
+        HostileCase { "OldStyleDeepNesting", QByteArray(100000, '(') },
+        HostileCase { "HeaderOnly", QByteArray("bplist00") },
+        HostileCase { "OtherBinaryVersion", QByteArray("bplist15") + QByteArray(40, '\0') },
+        HostileCase { "TopObjectOutOfRange", binaryPlist({ bytes({ 0x09 }) }, 5) },
+        HostileCase { "CountLargerThanTable", binaryPlist({ bytes({ 0x09 }) }, 0, 1000) },
+        HostileCase { "HugeObjectCount", binaryPlist({ bytes({ 0x09 }) }, 0, quint64(1) << 62) },
+        HostileCase { "ReferenceOutOfRange", binaryPlist({ bytes({ 0xA1, 0x07 }) }) },
+        HostileCase { "ArrayContainsItself", binaryPlist({ bytes({ 0xA1, 0x00 }) }) },
+        HostileCase { "IndirectCycle",
+                      binaryPlist({ bytes({ 0xA1, 0x01 }), bytes({ 0xD1, 0x02, 0x00 }),
+                                    bytes({ 0x51, 'k' }) }) },
+        HostileCase { "CycleThroughKey", binaryPlist({ bytes({ 0xD1, 0x00, 0x00 }) }) },
+        HostileCase { "HugeArrayCount",
+                      binaryPlist({ bytes({ 0xAF, 0x13, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF }) }) },
+        HostileCase { "NegativeCount",
+                      binaryPlist({ bytes({ 0x4F, 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF }) }) },
+        HostileCase { "HugeStringCount",
+                      binaryPlist({ bytes({ 0x6F, 0x12, 0x7F, 0xFF, 0xFF, 0xFF }) }) },
+        HostileCase { "StringPastEnd", binaryPlist({ bytes({ 0x55, 'a', 'b' }) }) },
+        HostileCase { "DictionaryKeyNotString",
+                      binaryPlist({ bytes({ 0xD1, 0x01, 0x01 }), bytes({ 0x10, 0x05 }) }) },
+        HostileCase { "UnknownMarker", binaryPlist({ bytes({ 0x70 }) }) },
+        HostileCase { "NullObject", binaryPlist({ bytes({ 0x00 }) }) },
+        HostileCase { "DateNotFinite",
+                      binaryPlist({ bytes({ 0x33, 0x7F, 0xF0, 0, 0, 0, 0, 0, 0 }) }) },
+        HostileCase {
+            "OversizedUID",
+            binaryPlist({ bytes({ 0x8F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }) }) },
+        HostileCase {
+            "IntegerBeyond64Bits",
+            binaryPlist({ bytes({ 0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 }) }) },
+        HostileCase { "ZeroReferenceSize", binaryPlist({ bytes({ 0x09 }) }, 0, 0, 0) },
+        HostileCase { "ExponentialSharing", exponentialPlist(40) },
+        HostileCase { "DeepBinaryNesting", deepBinary(PropertyList::maximumDepth + 10) },
+        HostileCase { "DeepXMLNesting", deepXML(200000) },
+        HostileCase { "XMLUnknownElement", QByteArray("<plist><set/></plist>") },
+        HostileCase { "XMLKeyWithoutValue",
+                      QByteArray("<plist><dict><key>a</key></dict></plist>") },
+        HostileCase { "XMLValueWithoutKey", QByteArray("<plist><dict><true/></dict></plist>") },
+        HostileCase { "XMLBadInteger", QByteArray("<plist><integer>12a</integer></plist>") },
+        HostileCase { "XMLIntegerOverflow",
+                      QByteArray("<plist><integer>-99999999999999999999</integer></plist>") },
+        HostileCase { "XMLBadReal", QByteArray("<plist><real>one</real></plist>") },
+        HostileCase { "XMLBadDate", QByteArray("<plist><date>yesterday</date></plist>") },
+        HostileCase { "XMLBadBase64", QByteArray("<plist><data>!!!!</data></plist>") },
+        HostileCase { "XMLTwoRoots", QByteArray("<plist><true/><false/></plist>") },
+        HostileCase { "XMLUnclosed", QByteArray("<plist><array><string>a</string>") },
+        HostileCase { "XMLNoValue", QByteArray("<plist></plist>") },
+        HostileCase { "XMLNestedInLeaf", QByteArray("<plist><string><true/></string></plist>") },
+        HostileCase { "XMLEntityExpansion",
+                      QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a "
+                                 "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"><!ENTITY b "
+                                 "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+                                 "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+                                 "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                                 "<plist><string>&d;&d;&d;&d;&d;&d;&d;&d;</string></plist>") },
+        HostileCase { "XMLExternalEntity",
+                      QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM "
+                                 "\"file:///etc/passwd\">]><plist><string>&x;</string></plist>") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PropertyList, SharedObjectsWithinTheLimitAreRead)
@@ -564,7 +580,7 @@ TEST(PropertyList, DeepestAllowedNestingIsRead)
 // Every prefix of a valid list is refused without a crash; only the whole list is read.
 TEST(PropertyList, EveryTruncationFailsCleanly)
 {
-    for (Format format : {Format::XML, Format::Binary}) {
+    for (Format format : { Format::XML, Format::Binary }) {
         const QByteArray data = PropertyList::toData(nestedDictionary(), format);
         for (qsizetype length = 0; length < data.size(); ++length) {
             // XML may still parse once only the final newline is missing; the first bytes of
@@ -585,7 +601,7 @@ TEST(PropertyList, EveryByteCorruptionIsHandled)
 {
     const QByteArray data = PropertyList::toData(nestedDictionary(), Format::Binary);
     for (qsizetype at = 0; at < data.size(); ++at) {
-        for (int flip : {0x01, 0x80, 0xFF}) {
+        for (int flip : { 0x01, 0x80, 0xFF }) {
             QByteArray damaged = data;
             damaged[at] = char(damaged[at] ^ flip);
             Error error;
@@ -610,15 +626,15 @@ TEST_F(PropertyListFile, WritesAtomicallyAndReadsBack)
     Error error;
     ASSERT_TRUE(PropertyList::writeToFile(nestedDictionary(), file, Format::XML, &error));
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
-    ASSERT_TRUE(PropertyList::writeToFile(QVariantMap{{QStringLiteral("v"), qint64(2)}}, file,
+    ASSERT_TRUE(PropertyList::writeToFile(QVariantMap { { QStringLiteral("v"), qint64(2) } }, file,
                                           Format::Binary, &error));
     Format format = Format::XML;
     EXPECT_EQ(PropertyList::readFromFile(file, &format, &error),
-              QVariant(QVariantMap{{QStringLiteral("v"), qint64(2)}}));
+              QVariant(QVariantMap { { QStringLiteral("v"), qint64(2) } }));
     EXPECT_EQ(format, Format::Binary);
     EXPECT_FALSE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther));
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("State.plist")});
+              QStringList { QStringLiteral("State.plist") });
 }
 
 TEST_F(PropertyListFile, FailedWriteKeepsTheOldFile)

@@ -40,7 +40,8 @@ struct GetterCase
     QString asString; // null QString: nil
 };
 
-class UserDefaultsGetters : public UserDefaultsFixture, public ::testing::WithParamInterface<GetterCase>
+class UserDefaultsGetters : public UserDefaultsFixture,
+                            public ::testing::WithParamInterface<GetterCase>
 {
 };
 
@@ -67,24 +68,28 @@ TEST_P(UserDefaultsGetters, ConvertOrFallBack)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserDefaultsGetters,
     ::testing::Values(
-        GetterCase{"Absent", QVariant(), false, 0, 0, QString()},
-        GetterCase{"True", true, true, 1, 1, QStringLiteral("1")},
-        GetterCase{"False", false, false, 0, 0, QStringLiteral("0")},
-        GetterCase{"Integer", qint64(-12), true, -12, -12, QStringLiteral("-12")},
-        GetterCase{"Zero", qint64(0), false, 0, 0, QStringLiteral("0")},
-        GetterCase{"Real", 2.75, true, 2, 2.75, QStringLiteral("2.75")},
-        GetterCase{"HugeReal", 1e300, true, std::numeric_limits<qint64>::max(), 1e300,
-                   QStringLiteral("1e+300")},
-        GetterCase{"StringYES", QStringLiteral("YES"), true, 0, 0, QStringLiteral("YES")},
-        GetterCase{"StringTrue", QStringLiteral("true"), true, 0, 0, QStringLiteral("true")},
-        GetterCase{"StringNumber", QStringLiteral(" 42abc"), true, 42, 42, QStringLiteral(" 42abc")},
-        GetterCase{"StringDecimal", QStringLiteral("-0.5"), true, 0, -0.5, QStringLiteral("-0.5")},
-        GetterCase{"StringWord", QStringLiteral("no"), false, 0, 0, QStringLiteral("no")},
-        GetterCase{"EmptyString", QString(QLatin1StringView("")), false, 0, 0, QString(QLatin1StringView(""))},
-        GetterCase{"Data", QByteArray("1"), false, 0, 0, QString()},
-        GetterCase{"Date", QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), false, 0, 0, QString()},
-        GetterCase{"Array", QVariantList{qint64(1)}, false, 0, 0, QString()},
-        GetterCase{"Dictionary", QVariantMap{{QStringLiteral("a"), true}}, false, 0, 0, QString()}),
+        GetterCase { "Absent", QVariant(), false, 0, 0, QString() },
+        GetterCase { "True", true, true, 1, 1, QStringLiteral("1") },
+        GetterCase { "False", false, false, 0, 0, QStringLiteral("0") },
+        GetterCase { "Integer", qint64(-12), true, -12, -12, QStringLiteral("-12") },
+        GetterCase { "Zero", qint64(0), false, 0, 0, QStringLiteral("0") },
+        GetterCase { "Real", 2.75, true, 2, 2.75, QStringLiteral("2.75") },
+        GetterCase { "HugeReal", 1e300, true, std::numeric_limits<qint64>::max(), 1e300,
+                     QStringLiteral("1e+300") },
+        GetterCase { "StringYES", QStringLiteral("YES"), true, 0, 0, QStringLiteral("YES") },
+        GetterCase { "StringTrue", QStringLiteral("true"), true, 0, 0, QStringLiteral("true") },
+        GetterCase { "StringNumber", QStringLiteral(" 42abc"), true, 42, 42,
+                     QStringLiteral(" 42abc") },
+        GetterCase { "StringDecimal", QStringLiteral("-0.5"), true, 0, -0.5,
+                     QStringLiteral("-0.5") },
+        GetterCase { "StringWord", QStringLiteral("no"), false, 0, 0, QStringLiteral("no") },
+        GetterCase { "EmptyString", QString(QLatin1StringView("")), false, 0, 0,
+                     QString(QLatin1StringView("")) },
+        GetterCase { "Data", QByteArray("1"), false, 0, 0, QString() },
+        GetterCase { "Date", QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), false, 0, 0, QString() },
+        GetterCase { "Array", QVariantList { qint64(1) }, false, 0, 0, QString() },
+        GetterCase { "Dictionary", QVariantMap { { QStringLiteral("a"), true } }, false, 0, 0,
+                     QString() }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- domains -----------------------------------------------------------------------------------
@@ -93,14 +98,14 @@ TEST_F(UserDefaultsFixture, RegisteredDefaultsFillAbsentKeysAndAreNeverStored)
 {
     {
         UserDefaults defaults(path());
-        defaults.registerDefaults({{QStringLiteral("VKTShowDebugMenu"), true},
-                                   {QStringLiteral("Count"), qint64(3)}});
+        defaults.registerDefaults({ { QStringLiteral("VKTShowDebugMenu"), true },
+                                    { QStringLiteral("Count"), qint64(3) } });
         EXPECT_TRUE(defaults.boolForKey(QStringLiteral("VKTShowDebugMenu")));
         defaults.setInteger(5, QStringLiteral("Count"));
         EXPECT_EQ(defaults.integerForKey(QStringLiteral("Count")), 5);
         EXPECT_EQ(defaults.dictionaryRepresentation(),
-                  (QVariantMap{{QStringLiteral("VKTShowDebugMenu"), true},
-                               {QStringLiteral("Count"), qint64(5)}}));
+                  (QVariantMap { { QStringLiteral("VKTShowDebugMenu"), true },
+                                 { QStringLiteral("Count"), qint64(5) } }));
         defaults.removeObjectForKey(QStringLiteral("Count"));
         EXPECT_EQ(defaults.integerForKey(QStringLiteral("Count")), 3);
         defaults.setInteger(6, QStringLiteral("Count"));
@@ -113,21 +118,23 @@ TEST_F(UserDefaultsFixture, RegisteredDefaultsFillAbsentKeysAndAreNeverStored)
 
 TEST_F(UserDefaultsFixture, ValuesRoundTripExactlyThroughTheFile)
 {
-    const QVariantMap values{
-        {QStringLiteral("VKTRecentProjects"),
-         QVariantList{QByteArray("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 16),
-                      QByteArray(16, '\xFF')}},
-        {QStringLiteral("VKTApplicationFilesPath"), QStringLiteral("/home/u/Tavrel Files")},
-        {QStringLiteral("@atSign"), QStringLiteral("@ByteArray(not really)")},
-        {QStringLiteral("a/b\\c%d"), true},
-        {QStringLiteral("Nested"),
-         QVariantMap{{QStringLiteral("list"), QVariantList{qint64(1), 2.5, QVariantList{}}},
-                     {QStringLiteral("empty"), QVariantMap{}}}},
-        {QStringLiteral("When"), QDateTime::fromMSecsSinceEpoch(1700000000123LL, Qt::UTC)},
-        {QStringLiteral("Big"), std::numeric_limits<qint64>::max()},
-        {QStringLiteral("Unsigned"), std::numeric_limits<quint64>::max()},
-        {QStringLiteral("Single"), QVariantList{QStringLiteral("one")}},
-        {QStringLiteral("EmptyList"), QVariantList{}},
+    const QVariantMap values {
+        { QStringLiteral("VKTRecentProjects"),
+          QVariantList {
+              QByteArray("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 16),
+              QByteArray(16, '\xFF') } },
+        { QStringLiteral("VKTApplicationFilesPath"), QStringLiteral("/home/u/Tavrel Files") },
+        { QStringLiteral("@atSign"), QStringLiteral("@ByteArray(not really)") },
+        { QStringLiteral("a/b\\c%d"), true },
+        { QStringLiteral("Nested"),
+          QVariantMap {
+              { QStringLiteral("list"), QVariantList { qint64(1), 2.5, QVariantList {} } },
+              { QStringLiteral("empty"), QVariantMap {} } } },
+        { QStringLiteral("When"), QDateTime::fromMSecsSinceEpoch(1700000000123LL, Qt::UTC) },
+        { QStringLiteral("Big"), std::numeric_limits<qint64>::max() },
+        { QStringLiteral("Unsigned"), std::numeric_limits<quint64>::max() },
+        { QStringLiteral("Single"), QVariantList { QStringLiteral("one") } },
+        { QStringLiteral("EmptyList"), QVariantList {} },
     };
     {
         UserDefaults defaults(path());
@@ -148,10 +155,10 @@ TEST_F(UserDefaultsFixture, RefusedValuesChangeNothing)
 {
     UserDefaults defaults(path());
     defaults.setObject(QStringLiteral("kept"), QStringLiteral("k"));
-    EXPECT_FALSE(defaults.setObject(QVariant::fromValue(QList<int>{1}), QStringLiteral("k")));
-    EXPECT_FALSE(defaults.setObject(QVariantList{QDateTime()}, QStringLiteral("k")));
+    EXPECT_FALSE(defaults.setObject(QVariant::fromValue(QList<int> { 1 }), QStringLiteral("k")));
+    EXPECT_FALSE(defaults.setObject(QVariantList { QDateTime() }, QStringLiteral("k")));
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("k")), QStringLiteral("kept"));
-    defaults.registerDefaults({{QStringLiteral("bad"), QVariant::fromValue(QList<int>{1})}});
+    defaults.registerDefaults({ { QStringLiteral("bad"), QVariant::fromValue(QList<int> { 1 }) } });
     EXPECT_FALSE(defaults.objectForKey(QStringLiteral("bad")).isValid());
     EXPECT_TRUE(defaults.setObject(QVariant(), QStringLiteral("k")));
     EXPECT_FALSE(defaults.objectForKey(QStringLiteral("k")).isValid());
@@ -165,7 +172,7 @@ TEST_F(UserDefaultsFixture, UnreadableStoredValueIsNil)
         raw.setValue(QStringLiteral("text"), QStringLiteral("plain"));
     }
     UserDefaults defaults(path());
-    defaults.registerDefaults({{QStringLiteral("k"), qint64(9)}});
+    defaults.registerDefaults({ { QStringLiteral("k"), qint64(9) } });
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("k")), 9);
     EXPECT_TRUE(defaults.stringForKey(QStringLiteral("text")).isNull());
 }
@@ -173,7 +180,7 @@ TEST_F(UserDefaultsFixture, UnreadableStoredValueIsNil)
 TEST(UserDefaults, StandardInstanceLivesInTheConfigFolder)
 {
     const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                             + u'/' + QCoreApplication::applicationName() + u".ini";
+        + u'/' + QCoreApplication::applicationName() + u".ini";
     EXPECT_EQ(UserDefaults::standardFilePath(), expected);
     EXPECT_EQ(UserDefaults::standardUserDefaults().filePath(), expected);
     EXPECT_EQ(&UserDefaults::standardUserDefaults(), &UserDefaults::standardUserDefaults());
@@ -186,7 +193,8 @@ TEST(UserDefaults, StandardInstanceWritesInsideTheTestSandbox)
     const QString sandbox = TavrelTest::sandboxPath();
     ASSERT_FALSE(sandbox.isEmpty());
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    EXPECT_TRUE(defaults.filePath().startsWith(sandbox + u'/')) << defaults.filePath().toStdString();
+    EXPECT_TRUE(defaults.filePath().startsWith(sandbox + u'/'))
+        << defaults.filePath().toStdString();
 
     const QString key = QStringLiteral("SandboxProbe");
     defaults.setInteger(1, key);

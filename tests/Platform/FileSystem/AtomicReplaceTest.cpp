@@ -21,13 +21,13 @@ using namespace FileSystemTest;
 
 namespace {
 
-const Tree OldTree{{"store.sqlite", "old database"}, {"Data", "<dir>"}, {"Data/a.txt", "old a"}};
-const Tree NewTree{{"store.sqlite", "new database"},
-                   {"Data", "<dir>"},
-                   {"Data/a.txt", "new a"},
-                   {"Data/b.txt", "new b"},
-                   {".hidden", "h"},
-                   {"link", "-> Data/a.txt"}};
+const Tree OldTree { { "store.sqlite", "old database" },
+                     { "Data", "<dir>" },
+                     { "Data/a.txt", "old a" } };
+const Tree NewTree {
+    { "store.sqlite", "new database" }, { "Data", "<dir>" }, { "Data/a.txt", "new a" },
+    { "Data/b.txt", "new b" },          { ".hidden", "h" },  { "link", "-> Data/a.txt" }
+};
 
 enum class Destination { Existing, Absent, ExistingWithoutExchange };
 
@@ -98,27 +98,27 @@ TEST_P(AtomicCopyFault, FailureLeavesDestinationIntactAndRetrySucceeds)
 INSTANTIATE_TEST_SUITE_P(
     Steps, AtomicCopyFault,
     ::testing::Values(
-        StepCase{"CreateFolder", FaultStep::CreateReplacementFolder, Destination::Existing},
-        StepCase{"Copy", FaultStep::CopyItem, Destination::Existing},
-        StepCase{"SyncFile", FaultStep::SyncFile, Destination::Existing},
-        StepCase{"SyncFolder", FaultStep::SyncFolder, Destination::Existing},
-        StepCase{"Exchange", FaultStep::ExchangeItems, Destination::Existing},
-        StepCase{"AbsentCreateFolder", FaultStep::CreateReplacementFolder, Destination::Absent},
-        StepCase{"AbsentCopy", FaultStep::CopyItem, Destination::Absent},
-        StepCase{"AbsentSyncFile", FaultStep::SyncFile, Destination::Absent},
-        StepCase{"AbsentSyncFolder", FaultStep::SyncFolder, Destination::Absent},
-        StepCase{"AbsentRename", FaultStep::RenameIntoPlace, Destination::Absent},
-        StepCase{"NoExchangeCopy", FaultStep::CopyItem, Destination::ExistingWithoutExchange},
-        StepCase{"NoExchangeSyncFolder", FaultStep::SyncFolder,
-                 Destination::ExistingWithoutExchange},
-        StepCase{"NoExchangeMoveAside", FaultStep::MoveOriginalAside,
-                 Destination::ExistingWithoutExchange},
-        StepCase{"NoExchangeMoveIntoPlace", FaultStep::MoveNewIntoPlace,
-                 Destination::ExistingWithoutExchange},
-        StepCase{"SyncParentAfterExchange", FaultStep::SyncFolder, Destination::Existing, true},
-        StepCase{"SyncParentAfterRename", FaultStep::SyncFolder, Destination::Absent, true},
-        StepCase{"NoExchangeSyncParent", FaultStep::SyncFolder,
-                 Destination::ExistingWithoutExchange, true}),
+        StepCase { "CreateFolder", FaultStep::CreateReplacementFolder, Destination::Existing },
+        StepCase { "Copy", FaultStep::CopyItem, Destination::Existing },
+        StepCase { "SyncFile", FaultStep::SyncFile, Destination::Existing },
+        StepCase { "SyncFolder", FaultStep::SyncFolder, Destination::Existing },
+        StepCase { "Exchange", FaultStep::ExchangeItems, Destination::Existing },
+        StepCase { "AbsentCreateFolder", FaultStep::CreateReplacementFolder, Destination::Absent },
+        StepCase { "AbsentCopy", FaultStep::CopyItem, Destination::Absent },
+        StepCase { "AbsentSyncFile", FaultStep::SyncFile, Destination::Absent },
+        StepCase { "AbsentSyncFolder", FaultStep::SyncFolder, Destination::Absent },
+        StepCase { "AbsentRename", FaultStep::RenameIntoPlace, Destination::Absent },
+        StepCase { "NoExchangeCopy", FaultStep::CopyItem, Destination::ExistingWithoutExchange },
+        StepCase { "NoExchangeSyncFolder", FaultStep::SyncFolder,
+                   Destination::ExistingWithoutExchange },
+        StepCase { "NoExchangeMoveAside", FaultStep::MoveOriginalAside,
+                   Destination::ExistingWithoutExchange },
+        StepCase { "NoExchangeMoveIntoPlace", FaultStep::MoveNewIntoPlace,
+                   Destination::ExistingWithoutExchange },
+        StepCase { "SyncParentAfterExchange", FaultStep::SyncFolder, Destination::Existing, true },
+        StepCase { "SyncParentAfterRename", FaultStep::SyncFolder, Destination::Absent, true },
+        StepCase { "NoExchangeSyncParent", FaultStep::SyncFolder,
+                   Destination::ExistingWithoutExchange, true }),
     [](const ::testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
 
 // Steps after the new tree is in place: they must not turn a done replacement into a failure.
@@ -134,8 +134,7 @@ void PrintTo(const LateStepCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AtomicCopyLateFault : public ScratchFolder,
-                            public ::testing::WithParamInterface<LateStepCase>
+class AtomicCopyLateFault : public ScratchFolder, public ::testing::WithParamInterface<LateStepCase>
 {
 };
 
@@ -157,9 +156,9 @@ TEST_P(AtomicCopyLateFault, ReplacementStillSucceeds)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, AtomicCopyLateFault,
-    ::testing::Values(LateStepCase{"RemoveOld", FaultStep::RemoveBackup, false},
-                      LateStepCase{"RemoveBackup", FaultStep::RemoveBackup, true},
-                      LateStepCase{"RemoveFolder", FaultStep::RemoveReplacementFolder, false}),
+    ::testing::Values(LateStepCase { "RemoveOld", FaultStep::RemoveBackup, false },
+                      LateStepCase { "RemoveBackup", FaultStep::RemoveBackup, true },
+                      LateStepCase { "RemoveFolder", FaultStep::RemoveReplacementFolder, false }),
     [](const ::testing::TestParamInfo<LateStepCase> &info) {
         return std::string(info.param.name);
     });
@@ -171,7 +170,7 @@ class AtomicReplace : public ScratchFolder
 TEST_F(AtomicReplace, CopyKeepsModificationTimesAndPermissions)
 {
     const QString source = path(QStringLiteral("source"));
-    makeTree(source, {{"run.sh", "#!/bin/sh"}, {"Sub", "<dir>"}, {"Sub/x", "x"}});
+    makeTree(source, { { "run.sh", "#!/bin/sh" }, { "Sub", "<dir>" }, { "Sub/x", "x" } });
     ASSERT_TRUE(setPermissions(source + u"/run.sh", 0750));
     ASSERT_TRUE(setModificationTime(source + u"/run.sh", 1'000'000'123'456'789LL));
     ASSERT_TRUE(setModificationTime(source + u"/Sub", 2'000'000'000'000'000LL));
@@ -191,7 +190,8 @@ TEST_F(AtomicReplace, SingleFileReplacesFile)
 {
     writeFile(path(QStringLiteral("new.txt")), "new");
     writeFile(path(QStringLiteral("target.txt")), "old");
-    ASSERT_TRUE(atomicCopyItem(path(QStringLiteral("new.txt")), path(QStringLiteral("target.txt"))));
+    ASSERT_TRUE(
+        atomicCopyItem(path(QStringLiteral("new.txt")), path(QStringLiteral("target.txt"))));
     EXPECT_EQ(readAll(path(QStringLiteral("target.txt"))), "new");
     EXPECT_EQ(readAll(path(QStringLiteral("new.txt"))), "new");
 }
@@ -209,8 +209,8 @@ TEST_F(AtomicReplace, MissingSourceLeavesDestination)
 {
     makeTree(path(QStringLiteral("Library")), OldTree);
     Error error;
-    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("nothing")), path(QStringLiteral("Library")),
-                                &error));
+    EXPECT_FALSE(
+        atomicCopyItem(path(QStringLiteral("nothing")), path(QStringLiteral("Library")), &error));
     EXPECT_EQ(posixCode(error), ENOENT);
     EXPECT_EQ(readTree(path(QStringLiteral("Library"))), OldTree);
     EXPECT_EQ(readTree(path()).size(), OldTree.size() + 1);
@@ -220,8 +220,8 @@ TEST_F(AtomicReplace, RefusesToCopyATreeIntoItselfOrReplaceAnItemWithItself)
 {
     makeTree(path(QStringLiteral("tree")), OldTree);
     Error error;
-    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree/Data/copy")),
-                                &error));
+    EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("tree")),
+                                path(QStringLiteral("tree/Data/copy")), &error));
     EXPECT_EQ(posixCode(error), EINVAL);
     EXPECT_FALSE(atomicCopyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree"))));
     EXPECT_FALSE(copyItem(path(QStringLiteral("tree")), path(QStringLiteral("tree/Data/copy"))));
@@ -232,7 +232,7 @@ TEST_F(AtomicReplace, RefusesToCopyATreeIntoItselfOrReplaceAnItemWithItself)
 
 TEST_F(AtomicReplace, BackupNameLeavesNoBackupBehind)
 {
-    for (const bool withoutExchange : {false, true}) {
+    for (const bool withoutExchange : { false, true }) {
         SCOPED_TRACE(withoutExchange ? "without exchange" : "with exchange");
         const QString original = path(QStringLiteral("doc.txt"));
         writeFile(original, "old");
@@ -244,7 +244,7 @@ TEST_F(AtomicReplace, BackupNameLeavesNoBackupBehind)
         ASSERT_TRUE(replaceItem(original, path(QStringLiteral("incoming")),
                                 QStringLiteral("doc (backup).txt"), &result));
         EXPECT_EQ(result, original);
-        EXPECT_EQ(readTree(path()), (Tree{{"doc.txt", "new"}}));
+        EXPECT_EQ(readTree(path()), (Tree { { "doc.txt", "new" } }));
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(AtomicReplace, LeftoverBackupIsReplacedNotLeftBehind)
     writeFile(path(QStringLiteral(".doc.replace-backup")), "old");
     writeFile(path(QStringLiteral("incoming")), "new");
     ASSERT_TRUE(replaceItem(path(QStringLiteral("doc")), path(QStringLiteral("incoming"))));
-    EXPECT_EQ(readTree(path()), (Tree{{"doc", "new"}}));
+    EXPECT_EQ(readTree(path()), (Tree { { "doc", "new" } }));
 }
 
 TEST_F(AtomicReplace, FailedMoveIntoPlaceKeepsNewItem)
@@ -262,18 +262,18 @@ TEST_F(AtomicReplace, FailedMoveIntoPlaceKeepsNewItem)
     writeFile(path(QStringLiteral("doc.txt")), "old");
     writeFile(path(QStringLiteral("incoming")), "new");
     ScopedFaultHook hook([](FaultStep step, const QString &) {
-        return step == FaultStep::ExchangeItems ? EINVAL
+        return step == FaultStep::ExchangeItems   ? EINVAL
             : step == FaultStep::MoveNewIntoPlace ? EIO
                                                   : 0;
     });
     EXPECT_FALSE(replaceItem(path(QStringLiteral("doc.txt")), path(QStringLiteral("incoming"))));
-    EXPECT_EQ(readTree(path()), (Tree{{"doc.txt", "old"}, {"incoming", "new"}}));
+    EXPECT_EQ(readTree(path()), (Tree { { "doc.txt", "old" }, { "incoming", "new" } }));
 }
 
 struct RecoveryCase
 {
     const char *name;
-    Tree before;   // what a crash left behind
+    Tree before; // what a crash left behind
     Tree after;
 };
 
@@ -298,28 +298,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InterruptedReplacement,
     ::testing::Values(
         // Crash after the original went aside and before the new item arrived.
-        RecoveryCase{"OriginalAside", {{".doc.replace-backup", "old"}, {"new", "new"}},
-                     {{"doc", "old"}, {"new", "new"}}},
+        RecoveryCase { "OriginalAside",
+                       { { ".doc.replace-backup", "old" }, { "new", "new" } },
+                       { { "doc", "old" }, { "new", "new" } } },
         // Crash after the new item arrived, before the backup was removed.
-        RecoveryCase{"BackupLeftOver", {{".doc.replace-backup", "old"}, {"doc", "new"}},
-                     {{"doc", "new"}}},
-        RecoveryCase{"NothingToDo", {{"doc", "new"}}, {{"doc", "new"}}},
+        RecoveryCase { "BackupLeftOver",
+                       { { ".doc.replace-backup", "old" }, { "doc", "new" } },
+                       { { "doc", "new" } } },
+        RecoveryCase { "NothingToDo", { { "doc", "new" } }, { { "doc", "new" } } },
         // Crash before the replacement folder was removed; other hidden items stay.
-        RecoveryCase{"ReplacementFolderLeftOver",
-                     {{"doc", "new"},
-                      {".doc.replace-Ab12Cd", "<dir>"},
-                      {".doc.replace-Ab12Cd/doc", "old"},
-                      {".doc.replace-notmine", "<dir>"},
-                      {".other.replace-Ab12Cd", "<dir>"}},
-                     {{"doc", "new"},
-                      {".doc.replace-notmine", "<dir>"},
-                      {".other.replace-Ab12Cd", "<dir>"}}}),
-    [](const ::testing::TestParamInfo<RecoveryCase> &info) { return std::string(info.param.name); });
+        RecoveryCase { "ReplacementFolderLeftOver",
+                       { { "doc", "new" },
+                         { ".doc.replace-Ab12Cd", "<dir>" },
+                         { ".doc.replace-Ab12Cd/doc", "old" },
+                         { ".doc.replace-notmine", "<dir>" },
+                         { ".other.replace-Ab12Cd", "<dir>" } },
+                       { { "doc", "new" },
+                         { ".doc.replace-notmine", "<dir>" },
+                         { ".other.replace-Ab12Cd", "<dir>" } } }),
+    [](const ::testing::TestParamInfo<RecoveryCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(AtomicReplace, AcrossVolumesIsCrossDeviceError)
 {
-    struct stat shm{};
-    struct stat here{};
+    struct stat shm
+    {
+    };
+    struct stat here
+    {
+    };
     if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(path()).constData(), &here) != 0
         || shm.st_dev == here.st_dev)
         GTEST_SKIP() << "no second volume at /dev/shm";

@@ -21,7 +21,7 @@ struct ResolutionCase
     const char *name;
     // Changes the scratch folder after the bookmark of "folder/video.mp4" was made.
     std::function<void(const QString &folder)> change;
-    const char *expectedName;  // nullptr: unresolvable
+    const char *expectedName; // nullptr: unresolvable
     bool stale;
 };
 
@@ -62,48 +62,50 @@ TEST_P(BookmarkResolution, FindsTheFileOrSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BookmarkResolution,
-    ::testing::Values(
-        ResolutionCase{"Unchanged", [](const QString &) {}, "video.mp4", false},
-        ResolutionCase{"EditedInPlace",
-                       [](const QString &folder) {
-                           QFile f(folder + u"/video.mp4");
-                           ASSERT_TRUE(f.open(QIODevice::Append));
-                           f.write("more");
-                       },
-                       "video.mp4", false},
-        ResolutionCase{"ReplacedByIdenticalCopy",
-                       [](const QString &folder) {
-                           const QString file = folder + u"/video.mp4";
-                           ASSERT_TRUE(copyItem(file, folder + u"/copy"));
-                           ASSERT_TRUE(removeItem(file));
-                           ASSERT_TRUE(moveItem(folder + u"/copy", file));
-                       },
-                       "video.mp4", true},
-        ResolutionCase{"RenamedInItsFolder",
-                       [](const QString &folder) {
-                           ASSERT_TRUE(moveItem(folder + u"/video.mp4", folder + u"/renamed.mp4"));
-                       },
-                       "renamed.mp4", true},
-        ResolutionCase{"RenamedAndPathReused",
-                       [](const QString &folder) {
-                           ASSERT_TRUE(moveItem(folder + u"/video.mp4", folder + u"/renamed.mp4"));
-                           writeFile(folder + u"/video.mp4", "another file");
-                       },
-                       "renamed.mp4", true},
-        ResolutionCase{"OtherFileAtPath",
-                       [](const QString &folder) {
-                           ASSERT_TRUE(removeItem(folder + u"/video.mp4"));
-                           writeFile(folder + u"/video.mp4", "new version");
-                       },
-                       "video.mp4", true},
-        ResolutionCase{"Deleted",
-                       [](const QString &folder) {
-                           ASSERT_TRUE(removeItem(folder + u"/video.mp4"));
-                       },
-                       nullptr, false},
-        ResolutionCase{"FolderGone",
-                       [](const QString &folder) { ASSERT_TRUE(removeItem(folder)); }, nullptr,
-                       false}),
+    ::testing::Values(ResolutionCase { "Unchanged", [](const QString &) {}, "video.mp4", false },
+                      ResolutionCase { "EditedInPlace",
+                                       [](const QString &folder) {
+                                           QFile f(folder + u"/video.mp4");
+                                           ASSERT_TRUE(f.open(QIODevice::Append));
+                                           f.write("more");
+                                       },
+                                       "video.mp4", false },
+                      ResolutionCase { "ReplacedByIdenticalCopy",
+                                       [](const QString &folder) {
+                                           const QString file = folder + u"/video.mp4";
+                                           ASSERT_TRUE(copyItem(file, folder + u"/copy"));
+                                           ASSERT_TRUE(removeItem(file));
+                                           ASSERT_TRUE(moveItem(folder + u"/copy", file));
+                                       },
+                                       "video.mp4", true },
+                      ResolutionCase { "RenamedInItsFolder",
+                                       [](const QString &folder) {
+                                           ASSERT_TRUE(moveItem(folder + u"/video.mp4",
+                                                                folder + u"/renamed.mp4"));
+                                       },
+                                       "renamed.mp4", true },
+                      ResolutionCase { "RenamedAndPathReused",
+                                       [](const QString &folder) {
+                                           ASSERT_TRUE(moveItem(folder + u"/video.mp4",
+                                                                folder + u"/renamed.mp4"));
+                                           writeFile(folder + u"/video.mp4", "another file");
+                                       },
+                                       "renamed.mp4", true },
+                      ResolutionCase { "OtherFileAtPath",
+                                       [](const QString &folder) {
+                                           ASSERT_TRUE(removeItem(folder + u"/video.mp4"));
+                                           writeFile(folder + u"/video.mp4", "new version");
+                                       },
+                                       "video.mp4", true },
+                      ResolutionCase { "Deleted",
+                                       [](const QString &folder) {
+                                           ASSERT_TRUE(removeItem(folder + u"/video.mp4"));
+                                       },
+                                       nullptr, false },
+                      ResolutionCase {
+                          "FolderGone",
+                          [](const QString &folder) { ASSERT_TRUE(removeItem(folder)); }, nullptr,
+                          false }),
     [](const ::testing::TestParamInfo<ResolutionCase> &info) {
         return std::string(info.param.name);
     });
@@ -152,9 +154,9 @@ TEST_F(BookmarkData, MissingFileHasNoBookmark)
 TEST_F(BookmarkData, ForeignBytesAreUnreadable)
 {
     for (const QByteArray &foreign :
-         {QByteArray(), QByteArray("book\0\0\0\0", 8), QByteArray(64, '\0'),
-          QByteArray("bplist00\xd4\x01\x02\x03\x04\x05\x06\x07\x08", 17),
-          QFile::encodeName(path(QStringLiteral("plain path")))})
+         { QByteArray(), QByteArray("book\0\0\0\0", 8), QByteArray(64, '\0'),
+           QByteArray("bplist00\xd4\x01\x02\x03\x04\x05\x06\x07\x08", 17),
+           QFile::encodeName(path(QStringLiteral("plain path"))) })
         expectUnreadable(foreign);
 }
 

@@ -49,23 +49,24 @@ protected:
     void SetUp() override
     {
         ScratchFolder::SetUp();
-        makeTree(path(QStringLiteral("outside")), {{"E", "<dir>"}, {"E/e.txt", "e"}});
+        makeTree(path(QStringLiteral("outside")), { { "E", "<dir>" }, { "E/e.txt", "e" } });
         makeTree(path(QStringLiteral("root")),
-                 {{"a.txt", "a"},
-                  {".hidden.txt", "h"},
-                  {".HiddenDir", "<dir>"},
-                  {".HiddenDir/x", "x"},
-                  {"B", "<dir>"},
-                  {"B/b.txt", "b"},
-                  {"B/.hb", "hb"},
-                  {"B/Deep", "<dir>"},
-                  {"B/Deep/d.txt", "d"},
-                  {"P.tavrellibrary", "<dir>"},
-                  {"P.tavrellibrary/inside.txt", "i"},
-                  {"linkToB", "-> B"},
-                  {"loop", "-> ."},
-                  {"dangling", "-> missing"},
-                  {"zlink", QByteArray("-> ") + QFile::encodeName(path(QStringLiteral("outside/E")))}});
+                 { { "a.txt", "a" },
+                   { ".hidden.txt", "h" },
+                   { ".HiddenDir", "<dir>" },
+                   { ".HiddenDir/x", "x" },
+                   { "B", "<dir>" },
+                   { "B/b.txt", "b" },
+                   { "B/.hb", "hb" },
+                   { "B/Deep", "<dir>" },
+                   { "B/Deep/d.txt", "d" },
+                   { "P.tavrellibrary", "<dir>" },
+                   { "P.tavrellibrary/inside.txt", "i" },
+                   { "linkToB", "-> B" },
+                   { "loop", "-> ." },
+                   { "dangling", "-> missing" },
+                   { "zlink",
+                     QByteArray("-> ") + QFile::encodeName(path(QStringLiteral("outside/E"))) } });
     }
 
     QStringList relativePaths(const QList<DirectoryEntry> &entries) const
@@ -91,46 +92,46 @@ TEST_P(Enumeration, ListsExactlyTheExpectedItemsInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Options, Enumeration,
     ::testing::Values(
-        EnumerationCase{"Defaults", O::NoOptions,
-                        list({".HiddenDir/x", ".hidden.txt", "B/.hb", "B/Deep/d.txt", "B/b.txt",
-                              "P.tavrellibrary/inside.txt", "a.txt", "dangling", "linkToB", "loop",
-                              "zlink"})},
-        EnumerationCase{"SkipHidden", O::SkipHidden,
-                        list({"B/Deep/d.txt", "B/b.txt", "P.tavrellibrary/inside.txt", "a.txt",
-                              "dangling", "linkToB", "loop", "zlink"})},
-        EnumerationCase{"Directories", O::SkipHidden | O::IncludeDirectories,
-                        list({"B", "B/Deep", "B/Deep/d.txt", "B/b.txt", "P.tavrellibrary",
-                              "P.tavrellibrary/inside.txt", "a.txt", "dangling", "linkToB", "loop",
-                              "zlink"})},
-        EnumerationCase{"SkipPackageContents",
-                        O::SkipHidden | O::IncludeDirectories | O::SkipPackageContents,
-                        list({"B", "B/Deep", "B/Deep/d.txt", "B/b.txt", "P.tavrellibrary", "a.txt",
-                              "dangling", "linkToB", "loop", "zlink"})},
-        EnumerationCase{"DirectoriesAfterContents",
-                        O::SkipHidden | O::IncludeDirectories | O::DirectoriesAfterContents,
-                        list({"B/Deep/d.txt", "B/Deep", "B/b.txt", "B", "P.tavrellibrary/inside.txt",
-                              "P.tavrellibrary", "a.txt", "dangling", "linkToB", "loop", "zlink"})},
+        EnumerationCase { "Defaults", O::NoOptions,
+                          list({ ".HiddenDir/x", ".hidden.txt", "B/.hb", "B/Deep/d.txt", "B/b.txt",
+                                 "P.tavrellibrary/inside.txt", "a.txt", "dangling", "linkToB",
+                                 "loop", "zlink" }) },
+        EnumerationCase { "SkipHidden", O::SkipHidden,
+                          list({ "B/Deep/d.txt", "B/b.txt", "P.tavrellibrary/inside.txt", "a.txt",
+                                 "dangling", "linkToB", "loop", "zlink" }) },
+        EnumerationCase { "Directories", O::SkipHidden | O::IncludeDirectories,
+                          list({ "B", "B/Deep", "B/Deep/d.txt", "B/b.txt", "P.tavrellibrary",
+                                 "P.tavrellibrary/inside.txt", "a.txt", "dangling", "linkToB",
+                                 "loop", "zlink" }) },
+        EnumerationCase { "SkipPackageContents",
+                          O::SkipHidden | O::IncludeDirectories | O::SkipPackageContents,
+                          list({ "B", "B/Deep", "B/Deep/d.txt", "B/b.txt", "P.tavrellibrary",
+                                 "a.txt", "dangling", "linkToB", "loop", "zlink" }) },
+        EnumerationCase {
+            "DirectoriesAfterContents",
+            O::SkipHidden | O::IncludeDirectories | O::DirectoriesAfterContents,
+            list({ "B/Deep/d.txt", "B/Deep", "B/b.txt", "B", "P.tavrellibrary/inside.txt",
+                   "P.tavrellibrary", "a.txt", "dangling", "linkToB", "loop", "zlink" }) },
         // linkToB and loop lead to folders already walked; the dangling link stays a link.
-        EnumerationCase{"FollowSymlinks",
-                        O::SkipHidden | O::IncludeDirectories | O::FollowSymlinks,
-                        list({"B", "B/Deep", "B/Deep/d.txt", "B/b.txt", "P.tavrellibrary",
-                              "P.tavrellibrary/inside.txt", "a.txt", "dangling", "zlink",
-                              "zlink/e.txt"})},
-        EnumerationCase{"Shallow", O::IncludeDirectories | O::SkipSubdirectories,
-                        list({".HiddenDir", ".hidden.txt", "B", "P.tavrellibrary", "a.txt",
-                              "dangling", "linkToB", "loop", "zlink"})},
-        EnumerationCase{"Reverse", O::SkipHidden | O::IncludeDirectories | O::ReverseOrder,
-                        list({"zlink", "loop", "linkToB", "dangling", "a.txt",
-                              "P.tavrellibrary/inside.txt", "P.tavrellibrary", "B/b.txt",
-                              "B/Deep/d.txt", "B/Deep", "B"})}),
+        EnumerationCase {
+            "FollowSymlinks", O::SkipHidden | O::IncludeDirectories | O::FollowSymlinks,
+            list({ "B", "B/Deep", "B/Deep/d.txt", "B/b.txt", "P.tavrellibrary",
+                   "P.tavrellibrary/inside.txt", "a.txt", "dangling", "zlink", "zlink/e.txt" }) },
+        EnumerationCase { "Shallow", O::IncludeDirectories | O::SkipSubdirectories,
+                          list({ ".HiddenDir", ".hidden.txt", "B", "P.tavrellibrary", "a.txt",
+                                 "dangling", "linkToB", "loop", "zlink" }) },
+        EnumerationCase {
+            "Reverse", O::SkipHidden | O::IncludeDirectories | O::ReverseOrder,
+            list({ "zlink", "loop", "linkToB", "dangling", "a.txt", "P.tavrellibrary/inside.txt",
+                   "P.tavrellibrary", "B/b.txt", "B/Deep/d.txt", "B/Deep", "B" }) }),
     [](const ::testing::TestParamInfo<EnumerationCase> &info) {
         return std::string(info.param.name);
     });
 
 TEST_F(Enumeration, EntriesDescribeWhatTheyAre)
 {
-    const auto entries = DirectoryEnumerator::entries(
-        path(QStringLiteral("root")), O::IncludeDirectories | O::FollowSymlinks);
+    const auto entries = DirectoryEnumerator::entries(path(QStringLiteral("root")),
+                                                      O::IncludeDirectories | O::FollowSymlinks);
     ASSERT_TRUE(entries);
     QHash<QString, DirectoryEntry> byPath;
     for (const DirectoryEntry &entry : *entries)
@@ -155,14 +156,15 @@ TEST_F(Enumeration, MountPointsAreVolumes)
     if (!there || there->device == here->device)
         GTEST_SKIP() << "no second volume";
     ASSERT_TRUE(createSymbolicLink(path(QStringLiteral("root/mount")), volume));
-    const auto entries = DirectoryEnumerator::entries(
-        path(QStringLiteral("root")),
-        O::IncludeDirectories | O::FollowSymlinks | O::SkipSubdirectories);
+    const auto entries = DirectoryEnumerator::entries(path(QStringLiteral("root")),
+                                                      O::IncludeDirectories | O::FollowSymlinks
+                                                          | O::SkipSubdirectories);
     ASSERT_TRUE(entries);
     for (const DirectoryEntry &entry : *entries)
-        EXPECT_EQ(entry.isVolume, entry.relativePath == u"mount" || entry.relativePath == u"zlink"
-                                      ? entry.attributes.device != here->device
-                                      : false)
+        EXPECT_EQ(entry.isVolume,
+                  entry.relativePath == u"mount" || entry.relativePath == u"zlink"
+                      ? entry.attributes.device != here->device
+                      : false)
             << entry.relativePath.toStdString();
 }
 
@@ -180,7 +182,7 @@ protected:
     void SetUp() override
     {
         ScratchFolder::SetUp();
-        makeTree(path(QStringLiteral("root")), {{"a.txt", "a"}, {"z.txt", "z"}});
+        makeTree(path(QStringLiteral("root")), { { "a.txt", "a" }, { "z.txt", "z" } });
         int fd = ::open(QFile::encodeName(path(QStringLiteral("root"))).constData(),
                         O_RDONLY | O_DIRECTORY);
         const QByteArray name(200, 'n');
@@ -205,18 +207,18 @@ protected:
 TEST_F(UnreadableFolder, HandlerMaySkipAndGoOn)
 {
     QStringList reported;
-    const auto entries = DirectoryEnumerator::entries(
-        path(QStringLiteral("root")), O::NoOptions, [&](const QString &at, const Error &error) {
-            reported.append(at);
-            EXPECT_EQ(posixCode(error), ENAMETOOLONG);
-            return true;
-        });
+    const auto entries = DirectoryEnumerator::entries(path(QStringLiteral("root")), O::NoOptions,
+                                                      [&](const QString &at, const Error &error) {
+                                                          reported.append(at);
+                                                          EXPECT_EQ(posixCode(error), ENAMETOOLONG);
+                                                          return true;
+                                                      });
     ASSERT_TRUE(entries);
     QStringList files;
     for (const DirectoryEntry &entry : *entries)
         if (!entry.isDirectory())
             files.append(entry.relativePath);
-    EXPECT_EQ(files, (QStringList{QStringLiteral("a.txt"), QStringLiteral("z.txt")}));
+    EXPECT_EQ(files, (QStringList { QStringLiteral("a.txt"), QStringLiteral("z.txt") }));
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported.first().startsWith(m_deep));
 }
@@ -226,8 +228,8 @@ TEST_F(UnreadableFolder, WithoutHandlerOrWhenRefusedTheWalkFails)
     Error error;
     EXPECT_FALSE(DirectoryEnumerator::entries(path(QStringLiteral("root")), {}, {}, &error));
     EXPECT_EQ(posixCode(error), ENAMETOOLONG);
-    EXPECT_FALSE(DirectoryEnumerator::entries(path(QStringLiteral("root")), {},
-                                              [](const QString &, const Error &) { return false; }));
+    EXPECT_FALSE(DirectoryEnumerator::entries(
+        path(QStringLiteral("root")), {}, [](const QString &, const Error &) { return false; }));
 }
 
 TEST_F(UnreadableFolder, RemovalStillRemovesEverything)

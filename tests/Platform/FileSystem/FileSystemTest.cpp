@@ -28,8 +28,12 @@ namespace {
 
 QString onOtherVolume()
 {
-    struct stat shm{};
-    struct stat tmp{};
+    struct stat shm
+    {
+    };
+    struct stat tmp
+    {
+    };
     if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(QDir::tempPath()), &tmp) != 0
         || shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0)
         return {};
@@ -57,7 +61,7 @@ class FailingOperation : public ScratchFolder, public ::testing::WithParamInterf
 
 TEST_P(FailingOperation, ReportsCocoaCodeOverPosixError)
 {
-    makeTree(path(), {{"file", "x"}, {"other", "y"}, {"folder", "<dir>"}});
+    makeTree(path(), { { "file", "x" }, { "other", "y" }, { "folder", "<dir>" } });
     Error error;
     EXPECT_FALSE(GetParam().operation(path(), &error));
     EXPECT_EQ(error.domain(), CocoaErrorDomain);
@@ -70,44 +74,44 @@ TEST_P(FailingOperation, ReportsCocoaCodeOverPosixError)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingOperation,
     ::testing::Values(
-        ErrorCase{"ReadMissing",
-                  [](const QString &root, Error *e) {
-                      return readFile(root + u"/missing", e).has_value();
-                  },
-                  FileReadNoSuchFileError, ENOENT},
-        ErrorCase{"AttributesOfMissing",
-                  [](const QString &root, Error *e) {
-                      return attributes(root + u"/missing", e).has_value();
-                  },
-                  FileReadNoSuchFileError, ENOENT},
-        ErrorCase{"RemoveMissing",
-                  [](const QString &root, Error *e) { return removeItem(root + u"/missing", e); },
-                  FileNoSuchFileError, ENOENT},
-        ErrorCase{"WriteIntoMissingFolder",
-                  [](const QString &root, Error *e) {
-                      return writeDataAtomically("x", root + u"/missing/file", e);
-                  },
-                  FileNoSuchFileError, ENOENT},
-        ErrorCase{"CopyOntoExisting",
-                  [](const QString &root, Error *e) {
-                      return copyItem(root + u"/file", root + u"/other", e);
-                  },
-                  FileWriteFileExistsError, EEXIST},
-        ErrorCase{"MoveOntoExisting",
-                  [](const QString &root, Error *e) {
-                      return moveItem(root + u"/file", root + u"/other", e);
-                  },
-                  FileWriteFileExistsError, EEXIST},
-        ErrorCase{"ReadFolder",
-                  [](const QString &root, Error *e) {
-                      return readFile(root + u"/folder", e).has_value();
-                  },
-                  FileReadUnknownError, EISDIR},
-        ErrorCase{"ListFile",
-                  [](const QString &root, Error *e) {
-                      return contentsOfDirectory(root + u"/file", true, e).has_value();
-                  },
-                  FileReadNoSuchFileError, ENOTDIR}),
+        ErrorCase { "ReadMissing",
+                    [](const QString &root, Error *e) {
+                        return readFile(root + u"/missing", e).has_value();
+                    },
+                    FileReadNoSuchFileError, ENOENT },
+        ErrorCase { "AttributesOfMissing",
+                    [](const QString &root, Error *e) {
+                        return attributes(root + u"/missing", e).has_value();
+                    },
+                    FileReadNoSuchFileError, ENOENT },
+        ErrorCase { "RemoveMissing",
+                    [](const QString &root, Error *e) { return removeItem(root + u"/missing", e); },
+                    FileNoSuchFileError, ENOENT },
+        ErrorCase { "WriteIntoMissingFolder",
+                    [](const QString &root, Error *e) {
+                        return writeDataAtomically("x", root + u"/missing/file", e);
+                    },
+                    FileNoSuchFileError, ENOENT },
+        ErrorCase { "CopyOntoExisting",
+                    [](const QString &root, Error *e) {
+                        return copyItem(root + u"/file", root + u"/other", e);
+                    },
+                    FileWriteFileExistsError, EEXIST },
+        ErrorCase { "MoveOntoExisting",
+                    [](const QString &root, Error *e) {
+                        return moveItem(root + u"/file", root + u"/other", e);
+                    },
+                    FileWriteFileExistsError, EEXIST },
+        ErrorCase { "ReadFolder",
+                    [](const QString &root, Error *e) {
+                        return readFile(root + u"/folder", e).has_value();
+                    },
+                    FileReadUnknownError, EISDIR },
+        ErrorCase { "ListFile",
+                    [](const QString &root, Error *e) {
+                        return contentsOfDirectory(root + u"/file", true, e).has_value();
+                    },
+                    FileReadNoSuchFileError, ENOTDIR }),
     [](const ::testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
 
 // --- Ensuring folders -------------------------------------------------------------------------
@@ -134,8 +138,9 @@ TEST_F(EnsureDirectory, FileInTheWayIsModelError10)
     EXPECT_FALSE(ensureDirectory(path(QStringLiteral("file")), &error));
     EXPECT_EQ(error.domain(), QStringLiteral("VKTModelErrorDomain"));
     EXPECT_EQ(error.code(), 10);
-    EXPECT_EQ(error.localizedDescription(),
-              QStringLiteral("Expected a folder, found a file (%1).").arg(path(QStringLiteral("file"))));
+    EXPECT_EQ(
+        error.localizedDescription(),
+        QStringLiteral("Expected a folder, found a file (%1).").arg(path(QStringLiteral("file"))));
     EXPECT_EQ(readAll(path(QStringLiteral("file"))), "x");
 }
 
@@ -163,17 +168,19 @@ class RemoveItem : public ScratchFolder
 
 TEST_F(RemoveItem, NeverFollowsSymlinksOutOfTheTree)
 {
-    const Tree outside{{"precious.txt", "keep me"}, {"Folder", "<dir>"}, {"Folder/x", "x"}};
+    const Tree outside { { "precious.txt", "keep me" },
+                         { "Folder", "<dir>" },
+                         { "Folder/x", "x" } };
     makeTree(path(QStringLiteral("outside")), outside);
     const QString out = path(QStringLiteral("outside"));
     makeTree(path(QStringLiteral("victim")),
-             {{"a.txt", "a"},
-              {"linkToFolder", QByteArray("-> ") + QString(out + u"/Folder").toUtf8()},
-              {"linkToFile", QByteArray("-> ") + QString(out + u"/precious.txt").toUtf8()},
-              {"Sub", "<dir>"},
-              {"Sub/.hidden", "h"},
-              {"Sub/linkToRoot", QByteArray("-> ") + QString(out).toUtf8()},
-              {"Sub/dangling", "-> nowhere"}});
+             { { "a.txt", "a" },
+               { "linkToFolder", QByteArray("-> ") + QString(out + u"/Folder").toUtf8() },
+               { "linkToFile", QByteArray("-> ") + QString(out + u"/precious.txt").toUtf8() },
+               { "Sub", "<dir>" },
+               { "Sub/.hidden", "h" },
+               { "Sub/linkToRoot", QByteArray("-> ") + QString(out).toUtf8() },
+               { "Sub/dangling", "-> nowhere" } });
     ASSERT_TRUE(removeItem(path(QStringLiteral("victim"))));
     EXPECT_FALSE(exists(path(QStringLiteral("victim"))));
     EXPECT_EQ(readTree(out), outside);
@@ -181,20 +188,21 @@ TEST_F(RemoveItem, NeverFollowsSymlinksOutOfTheTree)
 
 TEST_F(RemoveItem, LinkAtTheTopIsRemovedNotItsTarget)
 {
-    makeTree(path(QStringLiteral("target")), {{"x", "x"}});
+    makeTree(path(QStringLiteral("target")), { { "x", "x" } });
     ASSERT_TRUE(createSymbolicLink(path(QStringLiteral("link")), path(QStringLiteral("target"))));
     ASSERT_TRUE(removeItem(path(QStringLiteral("link"))));
     EXPECT_FALSE(exists(path(QStringLiteral("link"))));
-    EXPECT_EQ(readTree(path(QStringLiteral("target"))), (Tree{{"x", "x"}}));
+    EXPECT_EQ(readTree(path(QStringLiteral("target"))), (Tree { { "x", "x" } }));
 }
 
 TEST_F(RemoveItem, RemovesFoldersWithoutOwnerPermissions)
 {
-    makeTree(path(QStringLiteral("tree")), {{"Locked", "<dir>"},
-                                            {"Locked/f", "f"},
-                                            {"Sealed", "<dir>"},
-                                            {"Sealed/Inner", "<dir>"},
-                                            {"Sealed/Inner/g", "g"}});
+    makeTree(path(QStringLiteral("tree")),
+             { { "Locked", "<dir>" },
+               { "Locked/f", "f" },
+               { "Sealed", "<dir>" },
+               { "Sealed/Inner", "<dir>" },
+               { "Sealed/Inner/g", "g" } });
     ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Locked")), 0500));
     ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Sealed/Inner")), 0000));
     ASSERT_TRUE(setPermissions(path(QStringLiteral("tree/Sealed")), 0000));
@@ -210,7 +218,8 @@ class CopyAndMove : public ScratchFolder
 
 TEST_F(CopyAndMove, CopyKeepsLinksAsLinksAndFileMetadata)
 {
-    makeTree(path(QStringLiteral("src")), {{"f", "data"}, {"rel", "-> f"}, {"abs", "-> /etc/hostname"}});
+    makeTree(path(QStringLiteral("src")),
+             { { "f", "data" }, { "rel", "-> f" }, { "abs", "-> /etc/hostname" } });
     ASSERT_TRUE(setPermissions(path(QStringLiteral("src/f")), 0604));
     ASSERT_TRUE(setModificationTime(path(QStringLiteral("src/f")), 1'500'000'000'000'000'001LL));
     ASSERT_TRUE(copyItem(path(QStringLiteral("src")), path(QStringLiteral("dst"))));
@@ -224,7 +233,7 @@ TEST_F(CopyAndMove, CopyKeepsLinksAsLinksAndFileMetadata)
 
 TEST_F(CopyAndMove, FailedCopyLeavesNothing)
 {
-    makeTree(path(QStringLiteral("src")), {{"a", "a"}, {"b", "b"}, {"c", "c"}});
+    makeTree(path(QStringLiteral("src")), { { "a", "a" }, { "b", "b" }, { "c", "c" } });
     int calls = 0;
     ScopedFaultHook hook([&](FaultStep step, const QString &) {
         return step == FaultStep::CopyItem && ++calls == 3 ? EIO : 0;
@@ -248,7 +257,7 @@ TEST_F(CopyAndMove, MoveAcrossVolumesCopiesThenRemovesSource)
     if (volume.isEmpty())
         GTEST_SKIP() << "no second volume";
     QTemporaryDir other(volume + u"/tavrel-test-XXXXXX");
-    const Tree tree{{"x", "x"}, {"Sub", "<dir>"}, {"Sub/y", "y"}, {"l", "-> x"}};
+    const Tree tree { { "x", "x" }, { "Sub", "<dir>" }, { "Sub/y", "y" }, { "l", "-> x" } };
     makeTree(path(QStringLiteral("src")), tree);
     Error error;
     ASSERT_TRUE(moveItem(path(QStringLiteral("src")), other.path() + u"/dst", &error))
@@ -264,14 +273,13 @@ TEST_F(CopyAndMove, FailedMoveAcrossVolumesKeepsSource)
     if (volume.isEmpty())
         GTEST_SKIP() << "no second volume";
     QTemporaryDir other(volume + u"/tavrel-test-XXXXXX");
-    const Tree tree{{"x", "x"}, {"Sub", "<dir>"}, {"Sub/y", "y"}};
+    const Tree tree { { "x", "x" }, { "Sub", "<dir>" }, { "Sub/y", "y" } };
     makeTree(path(QStringLiteral("src")), tree);
     for (const FaultStep failing :
-         {FaultStep::CopyItem, FaultStep::SyncFile, FaultStep::SyncFolder}) {
+         { FaultStep::CopyItem, FaultStep::SyncFile, FaultStep::SyncFolder }) {
         SCOPED_TRACE(faultStepName(failing).toStdString());
-        ScopedFaultHook hook([&](FaultStep step, const QString &) {
-            return step == failing ? EIO : 0;
-        });
+        ScopedFaultHook hook(
+            [&](FaultStep step, const QString &) { return step == failing ? EIO : 0; });
         Error error;
         EXPECT_FALSE(moveItem(path(QStringLiteral("src")), other.path() + u"/dst", &error));
         EXPECT_EQ(readTree(path(QStringLiteral("src"))), tree);
@@ -301,27 +309,26 @@ TEST_P(AtomicWriteFault, TargetKeepsOldContentAndNoTemporaryRemains)
     const QString target = path(QStringLiteral("State.plist"));
     writeFile(target, "old content");
     {
-        ScopedFaultHook hook([&](FaultStep step, const QString &) {
-            return step == GetParam().step ? ENOSPC : 0;
-        });
+        ScopedFaultHook hook(
+            [&](FaultStep step, const QString &) { return step == GetParam().step ? ENOSPC : 0; });
         Error error;
         EXPECT_FALSE(writeDataAtomically(QByteArray(100000, 'n'), target, &error));
         EXPECT_EQ(error.code(), FileWriteOutOfSpaceError);
     }
-    EXPECT_EQ(readTree(path()), (Tree{{"State.plist", "old content"}}));
+    EXPECT_EQ(readTree(path()), (Tree { { "State.plist", "old content" } }));
     ASSERT_TRUE(writeDataAtomically("new", target));
-    EXPECT_EQ(readTree(path()), (Tree{{"State.plist", "new"}}));
+    EXPECT_EQ(readTree(path()), (Tree { { "State.plist", "new" } }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, AtomicWriteFault,
-    ::testing::Values(WriteFaultCase{"CreateTemporary", FaultStep::CreateTemporaryFile},
-                      WriteFaultCase{"Write", FaultStep::WriteData},
-                      WriteFaultCase{"Sync", FaultStep::SyncFile},
-                      WriteFaultCase{"Rename", FaultStep::RenameIntoPlace}),
-    [](const ::testing::TestParamInfo<WriteFaultCase> &info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Steps, AtomicWriteFault,
+                         ::testing::Values(WriteFaultCase { "CreateTemporary",
+                                                            FaultStep::CreateTemporaryFile },
+                                           WriteFaultCase { "Write", FaultStep::WriteData },
+                                           WriteFaultCase { "Sync", FaultStep::SyncFile },
+                                           WriteFaultCase { "Rename", FaultStep::RenameIntoPlace }),
+                         [](const ::testing::TestParamInfo<WriteFaultCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 class AtomicWrite : public ScratchFolder
 {
@@ -331,11 +338,10 @@ TEST_F(AtomicWrite, FolderSyncFailureIsReportedWithNewContentInPlace)
 {
     const QString target = path(QStringLiteral("f"));
     writeFile(target, "old");
-    ScopedFaultHook hook([](FaultStep step, const QString &) {
-        return step == FaultStep::SyncFolder ? EIO : 0;
-    });
+    ScopedFaultHook hook(
+        [](FaultStep step, const QString &) { return step == FaultStep::SyncFolder ? EIO : 0; });
     EXPECT_FALSE(writeDataAtomically("new", target));
-    EXPECT_EQ(readTree(path()), (Tree{{"f", "new"}}));
+    EXPECT_EQ(readTree(path()), (Tree { { "f", "new" } }));
 }
 
 TEST_F(AtomicWrite, KeepsPermissionsOfExistingTargetAndReplacesWhole)
@@ -359,9 +365,9 @@ TEST_F(AtomicWrite, NewFileHonoursUmask)
 
 TEST_F(AtomicWrite, FolderAtTargetIsRefused)
 {
-    makeTree(path(QStringLiteral("dir")), {{"x", "x"}});
+    makeTree(path(QStringLiteral("dir")), { { "x", "x" } });
     EXPECT_FALSE(writeDataAtomically("x", path(QStringLiteral("dir"))));
-    EXPECT_EQ(readTree(path(QStringLiteral("dir"))), (Tree{{"x", "x"}}));
+    EXPECT_EQ(readTree(path(QStringLiteral("dir"))), (Tree { { "x", "x" } }));
 }
 
 // --- Attributes, locking, listing -------------------------------------------------------------
@@ -409,15 +415,16 @@ TEST_F(Attributes, FolderModificationDateCanBeSet)
     EXPECT_EQ(attrs->modificationDate(), when);
     EXPECT_TRUE(attrs->description().startsWith(
         QStringLiteral("{type = Directory; size = %1; modified = 2009-02-13T23:31:30.123Z; "
-                       "permissions = 0").arg(attrs->size)))
+                       "permissions = 0")
+            .arg(attrs->size)))
         << attrs->description().toStdString();
 }
 
 TEST_F(Attributes, ListingSortsAndFiltersHidden)
 {
-    makeTree(path(), {{"b", "b"}, {".h", "h"}, {"A", "<dir>"}, {"a", "a"}});
+    makeTree(path(), { { "b", "b" }, { ".h", "h" }, { "A", "<dir>" }, { "a", "a" } });
     EXPECT_EQ(*contentsOfDirectory(path(), false),
-              (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
+              (QStringList { QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(contentsOfDirectory(path(), true)->size(), 4);
 }
 
@@ -431,7 +438,8 @@ TEST_F(Attributes, ExtendedAttributeNames)
     ::setxattr(QFile::encodeName(file).constData(), "user.second", "22", 2, 0);
     QStringList names = *extendedAttributeNames(file);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("user.second"), QStringLiteral("user.tavrel.test")}));
+    EXPECT_EQ(names,
+              (QStringList { QStringLiteral("user.second"), QStringLiteral("user.tavrel.test") }));
     EXPECT_FALSE(extendedAttributeNames(path(QStringLiteral("missing"))));
 }
 
@@ -473,9 +481,10 @@ TEST_F(Paths, PrivatePrefixOnlyWhereThatFolderExists)
     const QString resolved = resolvingSymlinks(QStringLiteral("/tmp"));
     EXPECT_EQ(resolvingSymlinksIncludingPrivate(QStringLiteral("/tmp")),
               hasPrivateTmp && resolved == u"/tmp" ? QStringLiteral("/private/tmp") : resolved);
-    EXPECT_EQ(resolvingSymlinksIncludingPrivate(path()), resolvingSymlinks(path()).startsWith(
-                  u"/tmp/") && hasPrivateTmp ? u"/private" + resolvingSymlinks(path())
-                                             : resolvingSymlinks(path()));
+    EXPECT_EQ(resolvingSymlinksIncludingPrivate(path()),
+              resolvingSymlinks(path()).startsWith(u"/tmp/") && hasPrivateTmp
+                  ? u"/private" + resolvingSymlinks(path())
+                  : resolvingSymlinks(path()));
     EXPECT_EQ(resolvingSymlinksIncludingPrivate(QStringLiteral("/usr")), QStringLiteral("/usr"));
 }
 
@@ -483,8 +492,8 @@ struct UserFolderCase
 {
     const char *name;
     UserFolder folder;
-    const char *variable;  // nullptr: not taken from the environment
-    const char *fallback;  // below home
+    const char *variable; // nullptr: not taken from the environment
+    const char *fallback; // below home
 };
 
 void PrintTo(const UserFolderCase &c, std::ostream *os)
@@ -503,8 +512,8 @@ TEST_P(UserFolders, FollowXdgAndFallBackForRelativeValues)
     qputenv(c.variable, QFile::encodeName(path(QStringLiteral("xdg"))));
     EXPECT_EQ(userFolder(c.folder), resolvingSymlinks(path(QStringLiteral("xdg"))));
     qputenv(c.variable, "relative/path");
-    EXPECT_EQ(userFolder(c.folder), resolvingSymlinks(QDir::homePath() + u'/'
-                                                      + QString::fromLatin1(c.fallback)));
+    EXPECT_EQ(userFolder(c.folder),
+              resolvingSymlinks(QDir::homePath() + u'/' + QString::fromLatin1(c.fallback)));
     if (saved.isNull())
         qunsetenv(c.variable);
     else
@@ -514,11 +523,11 @@ TEST_P(UserFolders, FollowXdgAndFallBackForRelativeValues)
 INSTANTIATE_TEST_SUITE_P(
     Folders, UserFolders,
     ::testing::Values(
-        UserFolderCase{"ApplicationSupport", UserFolder::ApplicationSupport, "XDG_DATA_HOME",
-                       ".local/share"},
-        UserFolderCase{"Caches", UserFolder::Caches, "XDG_CACHE_HOME", ".cache"},
-        UserFolderCase{"Preferences", UserFolder::Preferences, "XDG_CONFIG_HOME", ".config"},
-        UserFolderCase{"Logs", UserFolder::Logs, "XDG_STATE_HOME", ".local/state"}),
+        UserFolderCase { "ApplicationSupport", UserFolder::ApplicationSupport, "XDG_DATA_HOME",
+                         ".local/share" },
+        UserFolderCase { "Caches", UserFolder::Caches, "XDG_CACHE_HOME", ".cache" },
+        UserFolderCase { "Preferences", UserFolder::Preferences, "XDG_CONFIG_HOME", ".config" },
+        UserFolderCase { "Logs", UserFolder::Logs, "XDG_STATE_HOME", ".local/state" }),
     [](const ::testing::TestParamInfo<UserFolderCase> &info) {
         return std::string(info.param.name);
     });

@@ -43,8 +43,8 @@ inline void makeTree(const QString &root, const Tree &tree)
             QDir().mkpath(path);
         } else if (content.startsWith("-> ")) {
             QDir().mkpath(QFileInfo(path).absolutePath());
-            ASSERT_TRUE(Platform::FileSystem::createSymbolicLink(
-                path, QString::fromUtf8(content.mid(3))));
+            ASSERT_TRUE(
+                Platform::FileSystem::createSymbolicLink(path, QString::fromUtf8(content.mid(3))));
         } else {
             writeFile(path, content);
         }
@@ -55,27 +55,27 @@ inline void makeTree(const QString &root, const Tree &tree)
 inline Tree readTree(const QString &root)
 {
     Tree tree;
-    std::function<void(const QString &, const QString &)> walk = [&](const QString &folder,
-                                                                      const QString &prefix) {
-        const QFileInfoList infos =
-            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                       | QDir::NoDotAndDotDot);
-        for (const QFileInfo &info : infos) {
-            const QString relativePath = prefix.isEmpty() ? info.fileName()
-                                                          : prefix + u'/' + info.fileName();
-            const std::string relative = relativePath.toStdString();
-            if (info.isSymLink())
-                tree[relative] = "-> " + QByteArray::fromStdString(
-                                     std::filesystem::read_symlink(
-                                         QFile::encodeName(info.filePath()).toStdString())
-                                         .string());
-            else if (info.isDir()) {
-                tree[relative] = "<dir>";
-                walk(info.filePath(), relativePath);
-            } else
-                tree[relative] = readAll(info.filePath());
-        }
-    };
+    std::function<void(const QString &, const QString &)> walk
+        = [&](const QString &folder, const QString &prefix) {
+              const QFileInfoList infos = QDir(folder).entryInfoList(
+                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+              for (const QFileInfo &info : infos) {
+                  const QString relativePath
+                      = prefix.isEmpty() ? info.fileName() : prefix + u'/' + info.fileName();
+                  const std::string relative = relativePath.toStdString();
+                  if (info.isSymLink())
+                      tree[relative] = "-> "
+                          + QByteArray::fromStdString(
+                                           std::filesystem::read_symlink(
+                                               QFile::encodeName(info.filePath()).toStdString())
+                                               .string());
+                  else if (info.isDir()) {
+                      tree[relative] = "<dir>";
+                      walk(info.filePath(), relativePath);
+                  } else
+                      tree[relative] = readAll(info.filePath());
+              }
+          };
     walk(root, {});
     return tree;
 }

@@ -72,11 +72,13 @@ TEST_P(TemporaryFileName, IsPrefixRandomPartAndSuffix)
     EXPECT_EQ(attributes(created)->permissions, 0600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TemporaryFileName,
-    ::testing::Values(NameCase{"Bare", "", ""}, NameCase{"Suffix", "", ".html"},
-                      NameCase{"Both", "report-", ".xlsx"}),
-    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, TemporaryFileName,
+                         ::testing::Values(NameCase { "Bare", "", "" },
+                                           NameCase { "Suffix", "", ".html" },
+                                           NameCase { "Both", "report-", ".xlsx" }),
+                         [](const ::testing::TestParamInfo<NameCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TemporaryItems, FileIsMadeOnFirstUseAndRemovedWithItsObject)
 {

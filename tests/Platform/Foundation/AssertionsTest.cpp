@@ -62,7 +62,7 @@ TEST(Assertions, SoftAssertionLogsPostsAndRecovers)
     ASSERT_EQ(sink.events().size(), 1);
     EXPECT_EQ(sink.events().first().name, u"DebugAssert");
     EXPECT_EQ(sink.events().first().properties,
-              (QVariantMap{{QStringLiteral("AssertMessage"), line}}));
+              (QVariantMap { { QStringLiteral("AssertMessage"), line } }));
 }
 
 TEST(Assertions, SoftAssertionHonoursLogLevel)

@@ -32,7 +32,7 @@ TEST(Cache, CountLimitEvictsLeastRecentlyUsed)
     cache.insert(3, 30);
     EXPECT_EQ(cache.object(1), 10); // 1 is now the most recent; 2 the least
     cache.insert(4, 40);
-    EXPECT_EQ(keysPresent(cache, 5), (QList<int>{1, 3, 4}));
+    EXPECT_EQ(keysPresent(cache, 5), (QList<int> { 1, 3, 4 }));
     EXPECT_FALSE(cache.object(2).has_value());
     EXPECT_EQ(cache.count(), 3);
 }
@@ -45,7 +45,7 @@ TEST(Cache, ContainsDoesNotRefresh)
     cache.insert(2, 20);
     EXPECT_TRUE(cache.contains(1));
     cache.insert(3, 30);
-    EXPECT_EQ(keysPresent(cache, 3), (QList<int>{2, 3}));
+    EXPECT_EQ(keysPresent(cache, 3), (QList<int> { 2, 3 }));
 }
 
 TEST(Cache, CostLimitEvictsUntilItHolds)
@@ -55,10 +55,10 @@ TEST(Cache, CostLimitEvictsUntilItHolds)
     cache.insert(1, 10, 4);
     cache.insert(2, 20, 4);
     cache.insert(3, 30, 4); // 12 > 10: 1 goes
-    EXPECT_EQ(keysPresent(cache, 3), (QList<int>{2, 3}));
+    EXPECT_EQ(keysPresent(cache, 3), (QList<int> { 2, 3 }));
     EXPECT_EQ(cache.totalCost(), 8);
     cache.insert(4, 40, 9); // 17: 2 and 3 go
-    EXPECT_EQ(keysPresent(cache, 4), (QList<int>{4}));
+    EXPECT_EQ(keysPresent(cache, 4), (QList<int> { 4 }));
     cache.insert(5, 50, 11); // too costly alone: everything goes, itself last
     EXPECT_EQ(cache.count(), 0);
     EXPECT_EQ(cache.totalCost(), 0);
@@ -85,7 +85,7 @@ TEST(Cache, LoweringALimitEvicts)
         cache.insert(k, k);
     EXPECT_EQ(cache.count(), 5) << "no limit by default";
     cache.setCountLimit(2);
-    EXPECT_EQ(keysPresent(cache, 5), (QList<int>{3, 4}));
+    EXPECT_EQ(keysPresent(cache, 5), (QList<int> { 3, 4 }));
     cache.removeAll();
     EXPECT_EQ(cache.count(), 0);
 }

@@ -54,10 +54,10 @@ TEST_P(DatesSeconds, ConvertsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DatesSeconds,
-    ::testing::Values(SecondsCase{"OneDay", 86400, utc(2001, 1, 2)},
-                      SecondsCase{"Milliseconds", 1.25, utc(2001, 1, 1, 0, 0, 1, 250)},
-                      SecondsCase{"BeforeReference", -0.5, utc(2000, 12, 31, 23, 59, 59, 500)},
-                      SecondsCase{"LeapDay", 730857600, utc(2024, 2, 29)}),
+    ::testing::Values(SecondsCase { "OneDay", 86400, utc(2001, 1, 2) },
+                      SecondsCase { "Milliseconds", 1.25, utc(2001, 1, 1, 0, 0, 1, 250) },
+                      SecondsCase { "BeforeReference", -0.5, utc(2000, 12, 31, 23, 59, 59, 500) },
+                      SecondsCase { "LeapDay", 730857600, utc(2024, 2, 29) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Dates, InvalidInput)
@@ -67,8 +67,8 @@ TEST(Dates, InvalidInput)
     EXPECT_FALSE(fromReferenceSeconds(1e300).isValid());
     EXPECT_TRUE(std::isnan(toReferenceSeconds(QDateTime())));
     EXPECT_EQ(gregorianComponents(QDateTime(), Zone::GMT), GregorianComponents());
-    EXPECT_FALSE(dateFromGregorianComponents({2023, 2, 29, 0, 0, 0, 0, 0}, Zone::GMT).isValid());
-    EXPECT_FALSE(dateFromGregorianComponents({2023, 1, 1, 24, 0, 0, 0, 0}, Zone::GMT).isValid());
+    EXPECT_FALSE(dateFromGregorianComponents({ 2023, 2, 29, 0, 0, 0, 0, 0 }, Zone::GMT).isValid());
+    EXPECT_FALSE(dateFromGregorianComponents({ 2023, 1, 1, 24, 0, 0, 0, 0 }, Zone::GMT).isValid());
 }
 
 TEST(Dates, NowIsCloseToQtsClock)
@@ -82,7 +82,7 @@ TEST(Dates, GregorianComponentsInGMT)
 {
     // 2024-02-29 is a Thursday: weekday 5 when Sunday is 1.
     const QDateTime date = utc(2024, 2, 29, 23, 30, 15, 125);
-    const GregorianComponents expected{2024, 2, 29, 23, 30, 15, 125, 5};
+    const GregorianComponents expected { 2024, 2, 29, 23, 30, 15, 125, 5 };
     EXPECT_EQ(gregorianComponents(date, Zone::GMT), expected);
     EXPECT_EQ(dateFromGregorianComponents(expected, Zone::GMT), date);
     EXPECT_EQ(gregorianComponents(utc(2023, 1, 1), Zone::GMT).weekday, 1) << "a Sunday";
@@ -125,7 +125,7 @@ TEST_F(LocalZone, ComponentsFollowDaylightSaving)
     EXPECT_EQ(lateEvening.day, 16) << "crosses midnight locally";
     EXPECT_EQ(lateEvening.hour, 1);
     EXPECT_EQ(lateEvening.weekday, 3) << "Tuesday";
-    EXPECT_EQ(dateFromGregorianComponents({2024, 7, 16, 1, 0, 0, 0, 0}, Zone::Local),
+    EXPECT_EQ(dateFromGregorianComponents({ 2024, 7, 16, 1, 0, 0, 0, 0 }, Zone::Local),
               utc(2024, 7, 15, 23));
 }
 

@@ -61,14 +61,15 @@ TEST_P(DigestVectors, MatchPublishedValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DigestVectors,
-    ::testing::Values(
-        VectorCase{"Empty", QByteArray(), u"D41D8CD98F00B204E9800998ECF8427E"_s,
-                   u"DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"_s},
-        VectorCase{"Abc", QByteArrayLiteral("abc"), u"900150983CD24FB0D6963F7D28E17F72"_s,
-                   u"A9993E364706816ABA3E25717850C26C9CD0D89D"_s},
-        VectorCase{"Fox", QByteArrayLiteral("The quick brown fox jumps over the lazy dog"),
-                   u"9E107D9D372BB6826BD81D3542A419D6"_s,
-                   u"2FD4E1C67A2D28FCED849EE1BB76E7391B93EB12"_s}),
+    ::testing::Values(VectorCase { "Empty", QByteArray(), u"D41D8CD98F00B204E9800998ECF8427E"_s,
+                                   u"DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"_s },
+                      VectorCase { "Abc", QByteArrayLiteral("abc"),
+                                   u"900150983CD24FB0D6963F7D28E17F72"_s,
+                                   u"A9993E364706816ABA3E25717850C26C9CD0D89D"_s },
+                      VectorCase { "Fox",
+                                   QByteArrayLiteral("The quick brown fox jumps over the lazy dog"),
+                                   u"9E107D9D372BB6826BD81D3542A419D6"_s,
+                                   u"2FD4E1C67A2D28FCED849EE1BB76E7391B93EB12"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Digest, HexIsUpperCaseTwoDigitsPerByte)
@@ -102,10 +103,10 @@ TEST_P(DigestSampled, MemoryAndFileAgree)
 {
     const SampleCase &c = GetParam();
     const QByteArray data = patterned(c.size);
-    const QByteArray expected =
-        c.sampled ? QCryptographicHash::hash(QByteArray(data.first(Part) + data.last(Part)),
-                                             QCryptographicHash::Md5)
-                  : QCryptographicHash::hash(data, QCryptographicHash::Md5);
+    const QByteArray expected = c.sampled
+        ? QCryptographicHash::hash(QByteArray(data.first(Part) + data.last(Part)),
+                                   QCryptographicHash::Md5)
+        : QCryptographicHash::hash(data, QCryptographicHash::Md5);
     EXPECT_EQ(Digest::sampledContentMD5(data), expected);
 
     ASSERT_TRUE(m_folder.isValid());
@@ -120,12 +121,12 @@ TEST_P(DigestSampled, MemoryAndFileAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DigestSampled,
-                         ::testing::Values(SampleCase{"Empty", 0, false},
-                                           SampleCase{"Small", 1000, false},
-                                           SampleCase{"TwoParts", 2 * Part, false},
-                                           SampleCase{"AtLimit", WholeLimit, false},
-                                           SampleCase{"OneOverLimit", WholeLimit + 1, true},
-                                           SampleCase{"Large", 5 * Part + 3, true}),
+                         ::testing::Values(SampleCase { "Empty", 0, false },
+                                           SampleCase { "Small", 1000, false },
+                                           SampleCase { "TwoParts", 2 * Part, false },
+                                           SampleCase { "AtLimit", WholeLimit, false },
+                                           SampleCase { "OneOverLimit", WholeLimit + 1, true },
+                                           SampleCase { "Large", 5 * Part + 3, true }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Digest, SampledDigestIgnoresOnlyTheMiddle)
@@ -179,8 +180,8 @@ TEST(Digest, LargeFileIsReadOnlyAtHeadAndTail)
     const QByteArray digest = Digest::sampledContentMD5OfFile(path, &error);
     const qint64 read = bytesReadSoFar() - before;
     ASSERT_FALSE(digest.isEmpty());
-    EXPECT_EQ(digest, QCryptographicHash::hash(QByteArray(2 * Part, '\0'),
-                                               QCryptographicHash::Md5));
+    EXPECT_EQ(digest,
+              QCryptographicHash::hash(QByteArray(2 * Part, '\0'), QCryptographicHash::Md5));
     EXPECT_LT(read, 3 * Part) << "read " << read << " bytes";
 }
 

@@ -34,8 +34,8 @@ TEST(DispatchQueue, SerialQueueRunsInOrderOneAtATime)
 {
     auto queue = DispatchQueue::makeSerial(QStringLiteral("VKTProgressMonitor"));
     std::vector<int> order;
-    std::atomic<int> inside{0};
-    std::atomic<int> peak{0};
+    std::atomic<int> inside { 0 };
+    std::atomic<int> peak { 0 };
     constexpr int items = 500;
     for (int i = 0; i < items; ++i) {
         queue->async([&, i] {
@@ -54,7 +54,7 @@ TEST(DispatchQueue, SerialQueueRunsInOrderOneAtATime)
 
 TEST(DispatchQueue, SerialQueueOutlivesItsHandleUntilItsWorkRan)
 {
-    std::atomic<bool> ran{false};
+    std::atomic<bool> ran { false };
     Semaphore release;
     {
         auto queue = DispatchQueue::makeSerial(QStringLiteral("short-lived"));
@@ -99,16 +99,15 @@ TEST_P(DispatchSync, RunsTheWorkBeforeReturning)
 
 TEST_P(DispatchSync, HandsExceptionsToTheCaller)
 {
-    EXPECT_THROW(GetParam().queue().sync([] {
-        TAVREL_ASSERT(false, QStringLiteral("failed inside"));
-    }),
-                 InternalInconsistency);
+    EXPECT_THROW(
+        GetParam().queue().sync([] { TAVREL_ASSERT(false, QStringLiteral("failed inside")); }),
+        InternalInconsistency);
 }
 
 TEST_P(DispatchSync, WorksFromAnotherThread)
 {
     DispatchQueue &queue = GetParam().queue();
-    std::atomic<bool> ran{false}, main{false};
+    std::atomic<bool> ran { false }, main { false };
     std::thread caller([&] {
         queue.sync([&] {
             ran = true;
@@ -123,12 +122,10 @@ TEST_P(DispatchSync, WorksFromAnotherThread)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DispatchSync,
-    ::testing::Values(SyncCase{"Main", []() -> DispatchQueue & { return DispatchQueue::main(); },
-                               true},
-                      SyncCase{"Global",
-                               []() -> DispatchQueue & { return DispatchQueue::global(); }, true},
-                      SyncCase{"Serial", []() -> DispatchQueue & { return *sharedSerial(); },
-                               false}),
+    ::testing::Values(
+        SyncCase { "Main", []() -> DispatchQueue & { return DispatchQueue::main(); }, true },
+        SyncCase { "Global", []() -> DispatchQueue & { return DispatchQueue::global(); }, true },
+        SyncCase { "Serial", []() -> DispatchQueue & { return *sharedSerial(); }, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DispatchQueue, SyncOntoTheCurrentSerialQueueIsReported)
@@ -150,7 +147,7 @@ TEST(DispatchQueue, SyncOntoTheCurrentSerialQueueIsReported)
 
 TEST(DispatchQueue, MainQueueRunsInsideModalSession)
 {
-    std::atomic<bool> ran{false}, main{false};
+    std::atomic<bool> ran { false }, main { false };
     std::thread worker([&] {
         DispatchQueue::main().async([&] {
             main = onMainThread();
@@ -191,7 +188,7 @@ protected:
 
 TEST_P(DispatchAfter, WaitsForTheClock)
 {
-    std::atomic<int> ran{0};
+    std::atomic<int> ran { 0 };
     GetParam().queue().after(100ms, [&] { ++ran; });
     clock->advance(99ms);
     EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return ran.load() > 0; }, 30ms));
@@ -202,10 +199,10 @@ TEST_P(DispatchAfter, WaitsForTheClock)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DispatchAfter,
-    ::testing::Values(AfterCase{"Main", []() -> DispatchQueue & { return DispatchQueue::main(); }},
-                      AfterCase{"Global",
-                                []() -> DispatchQueue & { return DispatchQueue::global(); }},
-                      AfterCase{"Serial", []() -> DispatchQueue & { return *sharedSerial(); }}),
+    ::testing::Values(
+        AfterCase { "Main", []() -> DispatchQueue & { return DispatchQueue::main(); } },
+        AfterCase { "Global", []() -> DispatchQueue & { return DispatchQueue::global(); } },
+        AfterCase { "Serial", []() -> DispatchQueue & { return *sharedSerial(); } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DispatchQueue, GlobalQueueGrowsWhenWorkWaitsForWork)
@@ -215,7 +212,7 @@ TEST(DispatchQueue, GlobalQueueGrowsWhenWorkWaitsForWork)
     std::vector<std::unique_ptr<Semaphore>> started;
     for (int i = 0; i <= chain; ++i)
         started.push_back(std::make_unique<Semaphore>());
-    std::atomic<int> finished{0};
+    std::atomic<int> finished { 0 };
     for (int i = 0; i < chain; ++i) {
         DispatchQueue::global().async([&, i] {
             if (started[size_t(i + 1)]->wait(30s))
@@ -274,10 +271,10 @@ TEST_P(MainThreadAssertion, ThrowsOnlyOffTheMainThread)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainThreadAssertion,
-    ::testing::Values(MainThreadCase{"MethodOnly", [] { TAVREL_ASSERT_MAIN_THREAD(); },
-                                     "Method should only be executed on the main thread"},
-                      MainThreadCase{"Expected", [] { TAVREL_EXPECT_MAIN_THREAD(); },
-                                     "Expected call on the main thread"}),
+    ::testing::Values(MainThreadCase { "MethodOnly", [] { TAVREL_ASSERT_MAIN_THREAD(); },
+                                       "Method should only be executed on the main thread" },
+                      MainThreadCase { "Expected", [] { TAVREL_EXPECT_MAIN_THREAD(); },
+                                       "Expected call on the main thread" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Semaphore, CountsAndTimesOut)
@@ -313,7 +310,7 @@ protected:
     }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::atomic<int> ticks{0};
+    std::atomic<int> ticks { 0 };
 };
 
 TEST_F(DispatchTimerTest, TicksFollowTheClock)
@@ -336,7 +333,7 @@ TEST_F(DispatchTimerTest, TicksFollowTheClock)
 TEST_F(DispatchTimerTest, CancelInsideATick)
 {
     std::shared_ptr<DispatchTimer> timer;
-    std::atomic<bool> ready{false};
+    std::atomic<bool> ready { false };
     auto queue = DispatchQueue::makeSerial(QStringLiteral("timer"));
     timer = DispatchTimer::start(*queue, 0ms, 10ms, [&] {
         while (!ready.load())

@@ -30,18 +30,21 @@ TEST_P(ErrorDescription, FallsBackInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorDescription,
     ::testing::Values(
-        DescriptionCase{"Explicit",
-                        {{LocalizedDescriptionKey, QStringLiteral("Disk full.")},
-                         {LocalizedFailureReasonErrorKey, QStringLiteral("ignored")}},
-                        QStringLiteral("Disk full.")},
-        DescriptionCase{"FromReason",
-                        {{LocalizedFailureReasonErrorKey, QStringLiteral("No space left.")}},
-                        QStringLiteral("The operation couldn’t be completed. No space left.")},
-        DescriptionCase{"Generic", {},
-                        QStringLiteral("The operation couldn’t be completed. (TestDomain error 7.)")},
-        DescriptionCase{"EmptyDescriptionIgnored",
-                        {{LocalizedDescriptionKey, QString()}},
-                        QStringLiteral("The operation couldn’t be completed. (TestDomain error 7.)")}),
+        DescriptionCase { "Explicit",
+                          { { LocalizedDescriptionKey, QStringLiteral("Disk full.") },
+                            { LocalizedFailureReasonErrorKey, QStringLiteral("ignored") } },
+                          QStringLiteral("Disk full.") },
+        DescriptionCase { "FromReason",
+                          { { LocalizedFailureReasonErrorKey, QStringLiteral("No space left.") } },
+                          QStringLiteral("The operation couldn’t be completed. No space left.") },
+        DescriptionCase {
+            "Generic",
+            {},
+            QStringLiteral("The operation couldn’t be completed. (TestDomain error 7.)") },
+        DescriptionCase {
+            "EmptyDescriptionIgnored",
+            { { LocalizedDescriptionKey, QString() } },
+            QStringLiteral("The operation couldn’t be completed. (TestDomain error 7.)") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Error, NullErrorStandsForNoError)
@@ -59,9 +62,9 @@ TEST(Error, MultipleErrorsCombinesOnlyWhenThereAreSeveral)
     const Error a = Error::make(QStringLiteral("D"), 1, QStringLiteral("a"));
     const Error b = Error::make(QStringLiteral("D"), 2, QStringLiteral("b"));
     EXPECT_TRUE(Error::multipleErrors({}).isNull());
-    EXPECT_EQ(Error::multipleErrors({a}), a);
+    EXPECT_EQ(Error::multipleErrors({ a }), a);
 
-    const Error both = Error::multipleErrors({a, b});
+    const Error both = Error::multipleErrors({ a, b });
     EXPECT_TRUE(both.hasDomainAndCode(CocoaErrorDomain, 1560));
     ASSERT_EQ(both.detailedErrors().size(), 2);
     EXPECT_EQ(both.detailedErrors().at(1), b);
@@ -83,10 +86,10 @@ TEST(Error, MapUserInfoValuesReachesUnderlyingAndDetailedErrors)
 {
     // A stand-in for a stored object that must not cross threads.
     const QVariant object = QVariant::fromValue(QStringLiteral("OBJECT"));
-    const Error leaf = Error(QStringLiteral("D"), 1, {{ValidationObjectErrorKey, object}});
-    const Error nested = Error(QStringLiteral("D"), 2, {{ValidationObjectErrorKey, object}})
+    const Error leaf = Error(QStringLiteral("D"), 1, { { ValidationObjectErrorKey, object } });
+    const Error nested = Error(QStringLiteral("D"), 2, { { ValidationObjectErrorKey, object } })
                              .withUnderlyingError(leaf);
-    const Error top = Error::multipleErrors({nested, leaf});
+    const Error top = Error::multipleErrors({ nested, leaf });
 
     int mapped = 0;
     const Error safe = top.mapUserInfoValues([&](const QString &key, const QVariant &value) {
@@ -105,8 +108,8 @@ TEST(Error, MapUserInfoValuesReachesUnderlyingAndDetailedErrors)
     EXPECT_EQ(details.at(1).userInfoValue(ValidationObjectErrorKey).toString(), u"ID");
     EXPECT_EQ(safe.localizedDescription(), top.localizedDescription());
 
-    const Error dropped = leaf.mapUserInfoValues(
-        [](const QString &, const QVariant &) { return QVariant(); });
+    const Error dropped
+        = leaf.mapUserInfoValues([](const QString &, const QVariant &) { return QVariant(); });
     EXPECT_TRUE(dropped.userInfo().isEmpty());
 }
 
@@ -122,10 +125,11 @@ TEST(Error, RecoveryAttempterIsReachable)
         }
     };
     auto attempter = std::make_shared<Attempter>();
-    const Error error(QStringLiteral("D"), 1,
-                      {{RecoveryAttempterErrorKey, QVariant::fromValue<ErrorRecoveryAttempterPtr>(attempter)},
-                       {LocalizedRecoveryOptionsErrorKey,
-                        QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")}}});
+    const Error error(
+        QStringLiteral("D"), 1,
+        { { RecoveryAttempterErrorKey, QVariant::fromValue<ErrorRecoveryAttempterPtr>(attempter) },
+          { LocalizedRecoveryOptionsErrorKey,
+            QStringList { QStringLiteral("Retry"), QStringLiteral("Cancel") } } });
     ASSERT_TRUE(error.recoveryAttempter());
     EXPECT_EQ(error.localizedRecoveryOptions().size(), 2);
     EXPECT_TRUE(error.recoveryAttempter()->attemptRecovery(error, 0));

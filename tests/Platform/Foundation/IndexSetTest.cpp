@@ -13,8 +13,6 @@
 
 #include <QStringList>
 
-
-
 using namespace Platform;
 using namespace Qt::StringLiterals;
 
@@ -75,22 +73,23 @@ TEST_P(IndexSetEdit, KeepsFewestRanges)
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexSetEdit,
     ::testing::Values(
-        EditCase{"AddToEmpty", "", Edit::AddRange, {3, 2}, "3-4", 1},
-        EditCase{"AddAdjacentBefore", "5-7", Edit::AddRange, {3, 2}, "3-7", 1},
-        EditCase{"AddAdjacentAfter", "5-7", Edit::AddRange, {8, 1}, "5-8", 1},
-        EditCase{"AddBridgingTwo", "1-2 6-7", Edit::AddRange, {3, 3}, "1-7", 1},
-        EditCase{"AddSwallowingSeveral", "2 4 6 8", Edit::AddRange, {1, 9}, "1-9", 1},
-        EditCase{"AddInsideExisting", "1-9", Edit::AddRange, {3, 2}, "1-9", 1},
-        EditCase{"AddApart", "1-2 9", Edit::AddRange, {5, 1}, "1-2 5 9", 3},
-        EditCase{"AddEmptyRange", "1-2", Edit::AddRange, {5, 0}, "1-2", 1},
-        EditCase{"AddAtZero", "1-3", Edit::AddRange, {0, 1}, "0-3", 1},
-        EditCase{"RemoveMiddleSplits", "1-9", Edit::RemoveRange, {4, 2}, "1-3 6-9", 2},
-        EditCase{"RemoveHead", "1-9", Edit::RemoveRange, {0, 3}, "3-9", 1},
-        EditCase{"RemoveTail", "1-9", Edit::RemoveRange, {8, 5}, "1-7", 1},
-        EditCase{"RemoveAcrossRanges", "1-3 5-7 9-11", Edit::RemoveRange, {2, 8}, "1 10-11", 2},
-        EditCase{"RemoveWholeRange", "1-3 5-7", Edit::RemoveRange, {5, 3}, "1-3", 1},
-        EditCase{"RemoveInGap", "1-3 7-9", Edit::RemoveRange, {4, 3}, "1-3 7-9", 2},
-        EditCase{"RemoveEverything", "1-3 7-9", Edit::RemoveRange, {0, 100}, "", 0}),
+        EditCase { "AddToEmpty", "", Edit::AddRange, { 3, 2 }, "3-4", 1 },
+        EditCase { "AddAdjacentBefore", "5-7", Edit::AddRange, { 3, 2 }, "3-7", 1 },
+        EditCase { "AddAdjacentAfter", "5-7", Edit::AddRange, { 8, 1 }, "5-8", 1 },
+        EditCase { "AddBridgingTwo", "1-2 6-7", Edit::AddRange, { 3, 3 }, "1-7", 1 },
+        EditCase { "AddSwallowingSeveral", "2 4 6 8", Edit::AddRange, { 1, 9 }, "1-9", 1 },
+        EditCase { "AddInsideExisting", "1-9", Edit::AddRange, { 3, 2 }, "1-9", 1 },
+        EditCase { "AddApart", "1-2 9", Edit::AddRange, { 5, 1 }, "1-2 5 9", 3 },
+        EditCase { "AddEmptyRange", "1-2", Edit::AddRange, { 5, 0 }, "1-2", 1 },
+        EditCase { "AddAtZero", "1-3", Edit::AddRange, { 0, 1 }, "0-3", 1 },
+        EditCase { "RemoveMiddleSplits", "1-9", Edit::RemoveRange, { 4, 2 }, "1-3 6-9", 2 },
+        EditCase { "RemoveHead", "1-9", Edit::RemoveRange, { 0, 3 }, "3-9", 1 },
+        EditCase { "RemoveTail", "1-9", Edit::RemoveRange, { 8, 5 }, "1-7", 1 },
+        EditCase {
+            "RemoveAcrossRanges", "1-3 5-7 9-11", Edit::RemoveRange, { 2, 8 }, "1 10-11", 2 },
+        EditCase { "RemoveWholeRange", "1-3 5-7", Edit::RemoveRange, { 5, 3 }, "1-3", 1 },
+        EditCase { "RemoveInGap", "1-3 7-9", Edit::RemoveRange, { 4, 3 }, "1-3 7-9", 2 },
+        EditCase { "RemoveEverything", "1-3 7-9", Edit::RemoveRange, { 0, 100 }, "", 0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 enum class Search { LessThan, LessThanOrEqual, GreaterThan, GreaterThanOrEqual };
@@ -133,27 +132,27 @@ TEST_P(IndexSetSearch, FindsNeighbour)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexSetSearch,
-    ::testing::Values(
-        SearchCase{"LessThanInsideRange", Search::LessThan, 4, 3},
-        SearchCase{"LessThanRangeStart", Search::LessThan, 7, 4},
-        SearchCase{"LessThanInGap", Search::LessThan, 9, 7},
-        SearchCase{"LessThanFirst", Search::LessThan, 2, NotFound},
-        SearchCase{"LessThanZero", Search::LessThan, 0, NotFound},
-        SearchCase{"LessThanNegative", Search::LessThan, -5, NotFound},
-        SearchCase{"LessThanBeyondLast", Search::LessThan, 1000, 11},
-        SearchCase{"LessThanNotFound", Search::LessThan, NotFound, 11},
-        SearchCase{"LessOrEqualMember", Search::LessThanOrEqual, 7, 7},
-        SearchCase{"LessOrEqualInGap", Search::LessThanOrEqual, 6, 4},
-        SearchCase{"LessOrEqualBeforeFirst", Search::LessThanOrEqual, 1, NotFound},
-        SearchCase{"GreaterThanInsideRange", Search::GreaterThan, 2, 3},
-        SearchCase{"GreaterThanRangeEnd", Search::GreaterThan, 4, 7},
-        SearchCase{"GreaterThanInGap", Search::GreaterThan, 8, 10},
-        SearchCase{"GreaterThanLast", Search::GreaterThan, 11, NotFound},
-        SearchCase{"GreaterThanNegative", Search::GreaterThan, -3, 2},
-        SearchCase{"GreaterThanNotFound", Search::GreaterThan, NotFound, NotFound},
-        SearchCase{"GreaterOrEqualMember", Search::GreaterThanOrEqual, 10, 10},
-        SearchCase{"GreaterOrEqualInGap", Search::GreaterThanOrEqual, 5, 7},
-        SearchCase{"GreaterOrEqualPastLast", Search::GreaterThanOrEqual, 12, NotFound}),
+    ::testing::Values(SearchCase { "LessThanInsideRange", Search::LessThan, 4, 3 },
+                      SearchCase { "LessThanRangeStart", Search::LessThan, 7, 4 },
+                      SearchCase { "LessThanInGap", Search::LessThan, 9, 7 },
+                      SearchCase { "LessThanFirst", Search::LessThan, 2, NotFound },
+                      SearchCase { "LessThanZero", Search::LessThan, 0, NotFound },
+                      SearchCase { "LessThanNegative", Search::LessThan, -5, NotFound },
+                      SearchCase { "LessThanBeyondLast", Search::LessThan, 1000, 11 },
+                      SearchCase { "LessThanNotFound", Search::LessThan, NotFound, 11 },
+                      SearchCase { "LessOrEqualMember", Search::LessThanOrEqual, 7, 7 },
+                      SearchCase { "LessOrEqualInGap", Search::LessThanOrEqual, 6, 4 },
+                      SearchCase { "LessOrEqualBeforeFirst", Search::LessThanOrEqual, 1, NotFound },
+                      SearchCase { "GreaterThanInsideRange", Search::GreaterThan, 2, 3 },
+                      SearchCase { "GreaterThanRangeEnd", Search::GreaterThan, 4, 7 },
+                      SearchCase { "GreaterThanInGap", Search::GreaterThan, 8, 10 },
+                      SearchCase { "GreaterThanLast", Search::GreaterThan, 11, NotFound },
+                      SearchCase { "GreaterThanNegative", Search::GreaterThan, -3, 2 },
+                      SearchCase { "GreaterThanNotFound", Search::GreaterThan, NotFound, NotFound },
+                      SearchCase { "GreaterOrEqualMember", Search::GreaterThanOrEqual, 10, 10 },
+                      SearchCase { "GreaterOrEqualInGap", Search::GreaterThanOrEqual, 5, 7 },
+                      SearchCase { "GreaterOrEqualPastLast", Search::GreaterThanOrEqual, 12,
+                                   NotFound }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ShiftCase
@@ -179,18 +178,18 @@ TEST_P(IndexSetShift, MovesIndexesFromPoint)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexSetShift,
-    ::testing::Values(
-        ShiftCase{"InsertBeforeAll", "2-4 7", 0, 2, "4-6 9"},
-        ShiftCase{"InsertSplitsRange", "2-4", 3, 2, "2 5-6"},
-        ShiftCase{"InsertAfterAll", "2-4", 5, 3, "2-4"},
-        ShiftCase{"DeleteOneRow", "2 4", 3, -1, "3"},
-        ShiftCase{"DeleteJoinsRanges", "1-2 4-5", 4, -1, "1-4"},
-        ShiftCase{"DeleteOverwritesRange", "1-6", 4, -2, "1-4"},
-        ShiftCase{"DeleteKeepsLowerIndexes", "0 5", 3, -2, "0 3"},
-        ShiftCase{"DeletePastZeroDropsIndexes", "1 3 5", 2, -4, "1"},
-        ShiftCase{"DeleteHugeDelta", "1 3 5", 2, std::numeric_limits<qint64>::min(), ""},
-        ShiftCase{"ZeroDelta", "1-3", 2, 0, "1-3"},
-        ShiftCase{"EmptySet", "", 2, 5, ""}),
+    ::testing::Values(ShiftCase { "InsertBeforeAll", "2-4 7", 0, 2, "4-6 9" },
+                      ShiftCase { "InsertSplitsRange", "2-4", 3, 2, "2 5-6" },
+                      ShiftCase { "InsertAfterAll", "2-4", 5, 3, "2-4" },
+                      ShiftCase { "DeleteOneRow", "2 4", 3, -1, "3" },
+                      ShiftCase { "DeleteJoinsRanges", "1-2 4-5", 4, -1, "1-4" },
+                      ShiftCase { "DeleteOverwritesRange", "1-6", 4, -2, "1-4" },
+                      ShiftCase { "DeleteKeepsLowerIndexes", "0 5", 3, -2, "0 3" },
+                      ShiftCase { "DeletePastZeroDropsIndexes", "1 3 5", 2, -4, "1" },
+                      ShiftCase { "DeleteHugeDelta", "1 3 5", 2, std::numeric_limits<qint64>::min(),
+                                  "" },
+                      ShiftCase { "ZeroDelta", "1-3", 2, 0, "1-3" },
+                      ShiftCase { "EmptySet", "", 2, 5, "" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(IndexSet, ShiftDropsIndexesPushedPastTheLargest)
@@ -199,7 +198,7 @@ TEST(IndexSet, ShiftDropsIndexesPushedPastTheLargest)
     set.addIndexes(Range(NotFound - 4, 4)); // the four largest indexes
     set.addIndex(3);
     set.shiftIndexesStartingAtIndex(NotFound - 3, 2);
-    IndexSet expected{3};
+    IndexSet expected { 3 };
     expected.addIndexes(Range(NotFound - 4, 1));
     expected.addIndexes(Range(NotFound - 1, 1));
     EXPECT_EQ(set, expected);
@@ -242,24 +241,24 @@ TEST(IndexSet, EnumeratesInBothOrdersAndStops)
     const IndexSet set = parse("2-3 7");
     QList<qint64> forward;
     set.enumerateIndexes([&](qint64 index, bool *) { forward.append(index); });
-    EXPECT_EQ(forward, (QList<qint64>{2, 3, 7}));
+    EXPECT_EQ(forward, (QList<qint64> { 2, 3, 7 }));
 
     QList<qint64> reverse;
     set.enumerateIndexes([&](qint64 index, bool *) { reverse.append(index); },
                          IndexSet::Order::Reverse);
-    EXPECT_EQ(reverse, (QList<qint64>{7, 3, 2}));
+    EXPECT_EQ(reverse, (QList<qint64> { 7, 3, 2 }));
 
     QList<qint64> stopped;
     set.enumerateIndexes([&](qint64 index, bool *stop) {
         stopped.append(index);
         *stop = index == 3;
     });
-    EXPECT_EQ(stopped, (QList<qint64>{2, 3}));
+    EXPECT_EQ(stopped, (QList<qint64> { 2, 3 }));
 
     QList<Range> ranges;
     set.enumerateRanges([&](const Range &r, bool *) { ranges.append(r); },
                         IndexSet::Order::Reverse);
-    EXPECT_EQ(ranges, (QList<Range>{Range(7, 1), Range(2, 2)}));
+    EXPECT_EQ(ranges, (QList<Range> { Range(7, 1), Range(2, 2) }));
 }
 
 TEST(IndexSet, NegativeIndexesAreRefused)
@@ -294,12 +293,12 @@ TEST_P(IndexSetUnion, MergesSortedRanges)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexSetUnion,
-    ::testing::Values(UnionCase{"Interleaved", "1 5 9 13", "3 7 11 15", "1 3 5 7 9 11 13 15"},
-                      UnionCase{"AdjacentPieces", "1 3 5 7", "2 4 6 8", "1-8"},
-                      UnionCase{"Overlapping", "1-4 10-14 20", "3-11 13-21 30", "1-21 30"},
-                      UnionCase{"IntoEmpty", "", "1 3 5", "1 3 5"},
-                      UnionCase{"OneRange", "1 3 5", "2-4", "1-5"},
-                      UnionCase{"Contained", "0-100", "3 5 7 9", "0-100"}),
+    ::testing::Values(UnionCase { "Interleaved", "1 5 9 13", "3 7 11 15", "1 3 5 7 9 11 13 15" },
+                      UnionCase { "AdjacentPieces", "1 3 5 7", "2 4 6 8", "1-8" },
+                      UnionCase { "Overlapping", "1-4 10-14 20", "3-11 13-21 30", "1-21 30" },
+                      UnionCase { "IntoEmpty", "", "1 3 5", "1 3 5" },
+                      UnionCase { "OneRange", "1 3 5", "2-4", "1-5" },
+                      UnionCase { "Contained", "0-100", "3 5 7 9", "0-100" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(IndexSet, RemoveSetAndEquality)

@@ -37,8 +37,8 @@ TEST_P(ChangeRecordValues, PresentNilIsMarkedAndReadsAsNil)
     record.setNewValue(GetParam().stored);
     record.setOldValue(GetParam().stored);
     for (const auto &[present, raw, read] :
-         {std::tuple{record.hasNewValue(), record.rawNewValue(), record.newValue()},
-          std::tuple{record.hasOldValue(), record.rawOldValue(), record.oldValue()}}) {
+         { std::tuple { record.hasNewValue(), record.rawNewValue(), record.newValue() },
+           std::tuple { record.hasOldValue(), record.rawOldValue(), record.oldValue() } }) {
         EXPECT_TRUE(present);
         EXPECT_EQ(isNullValue(raw), GetParam().readsAsNil);
         EXPECT_EQ(read.isValid(), !GetParam().readsAsNil);
@@ -48,29 +48,29 @@ TEST_P(ChangeRecordValues, PresentNilIsMarkedAndReadsAsNil)
 
 Object someObject;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChangeRecordValues,
-    ::testing::Values(NilCase{"InvalidVariant", QVariant(), true},
-                      NilCase{"NullObjectPointer", QVariant::fromValue<Object *>(nullptr), true},
-                      NilCase{"Marker", nullValue(), true},
-                      NilCase{"EmptyStringIsAValue", QString(), false},
-                      NilCase{"Object", objectVariant(&someObject), false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeRecordValues,
+                         ::testing::Values(NilCase { "InvalidVariant", QVariant(), true },
+                                           NilCase { "NullObjectPointer",
+                                                     QVariant::fromValue<Object *>(nullptr), true },
+                                           NilCase { "Marker", nullValue(), true },
+                                           NilCase { "EmptyStringIsAValue", QString(), false },
+                                           NilCase { "Object", objectVariant(&someObject), false }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ChangeRecord, EqualityTellsAbsentFromNilAndComparesIndexes)
 {
     KeyValueChangeRecord a(KeyValueChange::Replacement);
     KeyValueChangeRecord b(KeyValueChange::Replacement);
-    a.setIndexes(IndexSet{1});
-    b.setIndexes(IndexSet{1});
+    a.setIndexes(IndexSet { 1 });
+    b.setIndexes(IndexSet { 1 });
     EXPECT_EQ(a, b);
     a.setNewValue(QVariant());
     EXPECT_NE(a, b);
     b.setNewValue(nullValue());
     EXPECT_EQ(a, b);
-    b.setIndexes(IndexSet{2});
+    b.setIndexes(IndexSet { 2 });
     EXPECT_NE(a, b);
-    b.setIndexes(IndexSet{1});
+    b.setIndexes(IndexSet { 1 });
     b.setPrior(true);
     EXPECT_NE(a, b);
     EXPECT_EQ(KeyValueChangeRecord().kind(), KeyValueChange::None);

@@ -33,23 +33,23 @@ double Item::preferredHeight() const
 
 const Platform::ObjectClass &Item::staticObjectClass()
 {
-    static const auto info =
-        Platform::ObjectClass::Builder<Item>(u"Item"_s)
-            .property(u"name"_s, &Item::m_name)
-            .property(u"count"_s, &Item::m_count)
-            .property(u"expanded"_s, &Item::m_expanded)
-            .property(u"body"_s, &Item::m_body)
-            .property(u"children"_s, &Item::m_children)
-            .property(u"tags"_s, &Item::m_tags)
-            .property(u"ordered"_s, &Item::m_ordered)
-            .readOnly(u"displayName"_s, &Item::displayName)
-            .readOnly(u"preferredHeight"_s, &Item::preferredHeight)
-            .readOnly(u"countValue"_s, &Item::countValue)
-            .affecting(u"displayName"_s, {u"name"_s, u"body.title"_s})
-            .affecting(u"preferredHeight"_s, {u"expanded"_s, u"body.height"_s})
-            .affecting(u"countValue"_s, {u"count"_s})
-            .manual(u"countValue"_s)
-            .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<Item>(u"Item"_s)
+              .property(u"name"_s, &Item::m_name)
+              .property(u"count"_s, &Item::m_count)
+              .property(u"expanded"_s, &Item::m_expanded)
+              .property(u"body"_s, &Item::m_body)
+              .property(u"children"_s, &Item::m_children)
+              .property(u"tags"_s, &Item::m_tags)
+              .property(u"ordered"_s, &Item::m_ordered)
+              .readOnly(u"displayName"_s, &Item::displayName)
+              .readOnly(u"preferredHeight"_s, &Item::preferredHeight)
+              .readOnly(u"countValue"_s, &Item::countValue)
+              .affecting(u"displayName"_s, { u"name"_s, u"body.title"_s })
+              .affecting(u"preferredHeight"_s, { u"expanded"_s, u"body.height"_s })
+              .affecting(u"countValue"_s, { u"count"_s })
+              .manual(u"countValue"_s)
+              .build();
     return info;
 }
 
@@ -78,7 +78,7 @@ void RecordingObserver::observeValueForKeyPath(const QString &keyPath, Platform:
                                                const Platform::KeyValueChangeRecord &change,
                                                void *context)
 {
-    calls.append({keyPath, object, change, context});
+    calls.append({ keyPath, object, change, context });
     if (onCall)
         onCall(calls.last());
 }
@@ -111,7 +111,7 @@ static QString describeValue(const QVariant &value)
 
 QString describeChange(const Platform::KeyValueChangeRecord &change)
 {
-    QStringList parts{u"kind=%1"_s.arg(unsigned(change.kind()))};
+    QStringList parts { u"kind=%1"_s.arg(unsigned(change.kind())) };
     if (change.hasNewValue())
         parts.append(u"new="_s + describeValue(change.rawNewValue()));
     if (change.hasOldValue())

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <limits>
 
-
 using namespace Platform;
 
 namespace {
@@ -53,33 +52,34 @@ TEST_P(MediaTimeCompare, OrdersExactly)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MediaTimeCompare,
     ::testing::Values(
-        CompareCase{"SameTimescale", mt(1, 10), mt(2, 10), -1},
-        CompareCase{"EqualFractions", mt(1, 2), mt(5, 10), 0},
-        CompareCase{"AcrossTimescales", mt(1, 3), mt(333, 1000), 1},
-        CompareCase{"NegativeValues", mt(-1, 2), mt(-1, 3), -1},
+        CompareCase { "SameTimescale", mt(1, 10), mt(2, 10), -1 },
+        CompareCase { "EqualFractions", mt(1, 2), mt(5, 10), 0 },
+        CompareCase { "AcrossTimescales", mt(1, 3), mt(333, 1000), 1 },
+        CompareCase { "NegativeValues", mt(-1, 2), mt(-1, 3), -1 },
         // Max64 * 3 and (Max64 - 1) * 3 overflow 64 bits; the exact products differ by 3.
-        CompareCase{"NearOverflowSameScale", mt(Max64, 3), mt(Max64 - 1, 3), 1},
-        CompareCase{"NearOverflowCrossScale", mt(Max64, Max32), mt(Max64 - 1, Max32 - 1), -1},
-        CompareCase{"NearOverflowEqual", mt(Max64 - 1, 2), mt((Max64 - 1) / 2, 1), 0},
+        CompareCase { "NearOverflowSameScale", mt(Max64, 3), mt(Max64 - 1, 3), 1 },
+        CompareCase { "NearOverflowCrossScale", mt(Max64, Max32), mt(Max64 - 1, Max32 - 1), -1 },
+        CompareCase { "NearOverflowEqual", mt(Max64 - 1, 2), mt((Max64 - 1) / 2, 1), 0 },
         // 2^62 * 4 is 2^64: a 64-bit product would wrap to 0 and order the times the wrong way.
-        CompareCase{"ProductWrapsIn64Bits", mt(qint64(1) << 62, 1), mt(1, 4), 1},
-        CompareCase{"NegativeProductWrapsIn64Bits", mt(-(qint64(1) << 62), 1), mt(-1, 4), -1},
-        CompareCase{"MostNegative", mt(Min64, 1), mt(Min64 + 1, 1), -1},
-        CompareCase{"MostNegativeCrossScale", mt(Min64, Max32), mt(Min64, Max32 - 1), 1},
-        CompareCase{"DoublesWouldTie", mt(9007199254740993, 1), mt(9007199254740992, 1), 1},
-        CompareCase{"EpochFirst", MediaTime(1, 1, MediaTime::Valid, 1), mt(100, 1), 1},
-        CompareCase{"SameEpoch", MediaTime(1, 1, MediaTime::Valid, 2),
-                    MediaTime(2, 2, MediaTime::Valid, 2), 0},
-        CompareCase{"NegInfBelowNumeric", MediaTime::negativeInfinity(), mt(Min64, 1), -1},
-        CompareCase{"NumericBelowIndefinite", mt(Max64, 1), MediaTime::indefinite(), -1},
-        CompareCase{"IndefiniteBelowPosInf", MediaTime::indefinite(),
-                    MediaTime::positiveInfinity(), -1},
-        CompareCase{"PosInfBelowInvalid", MediaTime::positiveInfinity(), MediaTime::invalid(), -1},
-        CompareCase{"InvalidEqualsInvalid", MediaTime::invalid(), MediaTime(5, 0, 0, 0), 0},
-        CompareCase{"PosInfEqualsItself", MediaTime::positiveInfinity(),
-                    MediaTime(7, 1, MediaTime::Valid | MediaTime::PositiveInfinity, 0), 0},
-        CompareCase{"ZeroTimescaleIsInvalid", MediaTime(1, 0, MediaTime::Valid, 0),
-                    MediaTime::invalid(), 0}),
+        CompareCase { "ProductWrapsIn64Bits", mt(qint64(1) << 62, 1), mt(1, 4), 1 },
+        CompareCase { "NegativeProductWrapsIn64Bits", mt(-(qint64(1) << 62), 1), mt(-1, 4), -1 },
+        CompareCase { "MostNegative", mt(Min64, 1), mt(Min64 + 1, 1), -1 },
+        CompareCase { "MostNegativeCrossScale", mt(Min64, Max32), mt(Min64, Max32 - 1), 1 },
+        CompareCase { "DoublesWouldTie", mt(9007199254740993, 1), mt(9007199254740992, 1), 1 },
+        CompareCase { "EpochFirst", MediaTime(1, 1, MediaTime::Valid, 1), mt(100, 1), 1 },
+        CompareCase { "SameEpoch", MediaTime(1, 1, MediaTime::Valid, 2),
+                      MediaTime(2, 2, MediaTime::Valid, 2), 0 },
+        CompareCase { "NegInfBelowNumeric", MediaTime::negativeInfinity(), mt(Min64, 1), -1 },
+        CompareCase { "NumericBelowIndefinite", mt(Max64, 1), MediaTime::indefinite(), -1 },
+        CompareCase { "IndefiniteBelowPosInf", MediaTime::indefinite(),
+                      MediaTime::positiveInfinity(), -1 },
+        CompareCase { "PosInfBelowInvalid", MediaTime::positiveInfinity(), MediaTime::invalid(),
+                      -1 },
+        CompareCase { "InvalidEqualsInvalid", MediaTime::invalid(), MediaTime(5, 0, 0, 0), 0 },
+        CompareCase { "PosInfEqualsItself", MediaTime::positiveInfinity(),
+                      MediaTime(7, 1, MediaTime::Valid | MediaTime::PositiveInfinity, 0), 0 },
+        CompareCase { "ZeroTimescaleIsInvalid", MediaTime(1, 0, MediaTime::Valid, 0),
+                      MediaTime::invalid(), 0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 enum class Op { Add, Subtract };
@@ -113,32 +113,32 @@ const MediaTime NegInf = MediaTime::negativeInfinity();
 INSTANTIATE_TEST_SUITE_P(
     Cases, MediaTimeArithmetic,
     ::testing::Values(
-        ArithmeticCase{"SameTimescale", mt(1, 10), Op::Add, mt(2, 10), mt(3, 10), false},
-        ArithmeticCase{"LeastCommonMultiple", mt(1, 6), Op::Add, mt(1, 4), mt(5, 12), false},
-        ArithmeticCase{"Subtract", mt(1, 2), Op::Subtract, mt(1, 3), mt(1, 6), false},
-        ArithmeticCase{"SubtractToNegative", mt(1, 3), Op::Subtract, mt(1, 2), mt(-1, 6), false},
+        ArithmeticCase { "SameTimescale", mt(1, 10), Op::Add, mt(2, 10), mt(3, 10), false },
+        ArithmeticCase { "LeastCommonMultiple", mt(1, 6), Op::Add, mt(1, 4), mt(5, 12), false },
+        ArithmeticCase { "Subtract", mt(1, 2), Op::Subtract, mt(1, 3), mt(1, 6), false },
+        ArithmeticCase { "SubtractToNegative", mt(1, 3), Op::Subtract, mt(1, 2), mt(-1, 6), false },
         // lcm(2^31 - 1, 2^31 - 2) does not fit in 32 bits: the larger timescale is used.
-        ArithmeticCase{"TimescaleTooLarge", mt(1, Max32), Op::Add, mt(1, Max32 - 1),
-                       mt(2, Max32), true},
-        ArithmeticCase{"ValueOverflowInfinity", mt(Max64, 1), Op::Add, mt(Max64, 1), PosInf,
-                       false},
-        ArithmeticCase{"NegativeOverflowInfinity", mt(Min64, 1), Op::Subtract, mt(1, 1), NegInf,
-                       false},
-        ArithmeticCase{"PlusInfinity", mt(5, 1), Op::Add, PosInf, PosInf, false},
-        ArithmeticCase{"MinusPosInfinity", mt(5, 1), Op::Subtract, PosInf, NegInf, false},
-        ArithmeticCase{"InfinitiesCancelToInvalid", PosInf, Op::Add, NegInf, MediaTime::invalid(),
-                       false},
-        ArithmeticCase{"SameInfinitiesSubtractToInvalid", PosInf, Op::Subtract, PosInf,
-                       MediaTime::invalid(), false},
-        ArithmeticCase{"IndefiniteWins", MediaTime::indefinite(), Op::Add, PosInf,
-                       MediaTime::indefinite(), false},
-        ArithmeticCase{"InvalidWins", MediaTime::invalid(), Op::Add, MediaTime::indefinite(),
-                       MediaTime::invalid(), false},
-        ArithmeticCase{"SharedEpochKept", MediaTime(1, 2, MediaTime::Valid, 3), Op::Add,
-                       MediaTime(1, 2, MediaTime::Valid, 3), MediaTime(2, 2, MediaTime::Valid, 3),
-                       false},
-        ArithmeticCase{"DifferentEpochsGiveZero", MediaTime(1, 2, MediaTime::Valid, 3), Op::Add,
-                       mt(1, 2), mt(2, 2), false}),
+        ArithmeticCase { "TimescaleTooLarge", mt(1, Max32), Op::Add, mt(1, Max32 - 1), mt(2, Max32),
+                         true },
+        ArithmeticCase { "ValueOverflowInfinity", mt(Max64, 1), Op::Add, mt(Max64, 1), PosInf,
+                         false },
+        ArithmeticCase { "NegativeOverflowInfinity", mt(Min64, 1), Op::Subtract, mt(1, 1), NegInf,
+                         false },
+        ArithmeticCase { "PlusInfinity", mt(5, 1), Op::Add, PosInf, PosInf, false },
+        ArithmeticCase { "MinusPosInfinity", mt(5, 1), Op::Subtract, PosInf, NegInf, false },
+        ArithmeticCase { "InfinitiesCancelToInvalid", PosInf, Op::Add, NegInf, MediaTime::invalid(),
+                         false },
+        ArithmeticCase { "SameInfinitiesSubtractToInvalid", PosInf, Op::Subtract, PosInf,
+                         MediaTime::invalid(), false },
+        ArithmeticCase { "IndefiniteWins", MediaTime::indefinite(), Op::Add, PosInf,
+                         MediaTime::indefinite(), false },
+        ArithmeticCase { "InvalidWins", MediaTime::invalid(), Op::Add, MediaTime::indefinite(),
+                         MediaTime::invalid(), false },
+        ArithmeticCase { "SharedEpochKept", MediaTime(1, 2, MediaTime::Valid, 3), Op::Add,
+                         MediaTime(1, 2, MediaTime::Valid, 3), MediaTime(2, 2, MediaTime::Valid, 3),
+                         false },
+        ArithmeticCase { "DifferentEpochsGiveZero", MediaTime(1, 2, MediaTime::Valid, 3), Op::Add,
+                         mt(1, 2), mt(2, 2), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MediaTime, RoundedSumIsNearest)
@@ -200,15 +200,16 @@ TEST_P(MediaTimeFromSeconds, Makes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MediaTimeFromSeconds,
     ::testing::Values(
-        MediaSecondsCase{"Exact", 1.5, 10000, mt(15000, 10000), false},
-        MediaSecondsCase{"RoundsToNearest", 1.0 / 3, 10000, mt(3333, 10000), true},
-        MediaSecondsCase{"Negative", -2.25, 4, mt(-9, 4), false},
-        MediaSecondsCase{"HalvesTimescaleWhenTooLarge", 1e15, 1'000'000, mt(qint64(1'000'000'000'000'000) * 7812, 7812), true},
-        MediaSecondsCase{"NaNInvalid", std::nan(""), 600, MediaTime::invalid(), false},
-        MediaSecondsCase{"InfinityInfinite", std::numeric_limits<double>::infinity(), 600, PosInf,
-                    false},
-        MediaSecondsCase{"BeyondEverythingInfinite", 1e300, 600, PosInf, false},
-        MediaSecondsCase{"ZeroTimescaleInvalid", 1, 0, MediaTime::invalid(), false}),
+        MediaSecondsCase { "Exact", 1.5, 10000, mt(15000, 10000), false },
+        MediaSecondsCase { "RoundsToNearest", 1.0 / 3, 10000, mt(3333, 10000), true },
+        MediaSecondsCase { "Negative", -2.25, 4, mt(-9, 4), false },
+        MediaSecondsCase { "HalvesTimescaleWhenTooLarge", 1e15, 1'000'000,
+                           mt(qint64(1'000'000'000'000'000) * 7812, 7812), true },
+        MediaSecondsCase { "NaNInvalid", std::nan(""), 600, MediaTime::invalid(), false },
+        MediaSecondsCase { "InfinityInfinite", std::numeric_limits<double>::infinity(), 600, PosInf,
+                           false },
+        MediaSecondsCase { "BeyondEverythingInfinite", 1e300, 600, PosInf, false },
+        MediaSecondsCase { "ZeroTimescaleInvalid", 1, 0, MediaTime::invalid(), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MediaTime, MultiplyByFloat64)
@@ -235,7 +236,7 @@ TEST(MediaTime, Negated)
 
 MediaTimeRange range(qint64 start, qint64 duration, qint32 timescale = 1)
 {
-    return {mt(start, timescale), mt(duration, timescale)};
+    return { mt(start, timescale), mt(duration, timescale) };
 }
 
 TEST(MediaTimeRange, EndAndValidity)
@@ -250,7 +251,8 @@ TEST(MediaTimeRange, EndAndValidity)
     EXPECT_FALSE(MediaTimeRange::invalid().isValid());
     EXPECT_FALSE(MediaTimeRange::invalid().end().isValid());
     EXPECT_TRUE(MediaTimeRange(mt(0, 1), PosInf).isValid());
-    EXPECT_EQ(MediaTimeRange::fromTimeToTime(mt(1, 2), mt(2, 1)), MediaTimeRange(mt(1, 2), mt(3, 2)));
+    EXPECT_EQ(MediaTimeRange::fromTimeToTime(mt(1, 2), mt(2, 1)),
+              MediaTimeRange(mt(1, 2), mt(3, 2)));
 }
 
 struct RangePairCase
@@ -278,15 +280,15 @@ TEST_P(MediaTimeRangePair, UnionAndIntersection)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MediaTimeRangePair,
     ::testing::Values(
-        RangePairCase{"Overlapping", range(0, 10), range(5, 10), range(0, 15), range(5, 5)},
-        RangePairCase{"Touching", range(0, 10), range(10, 5), range(0, 15),
-                      MediaTimeRange::zero()},
-        RangePairCase{"Apart", range(0, 2), range(7, 1), range(0, 8), MediaTimeRange::zero()},
-        RangePairCase{"AcrossTimescales", MediaTimeRange(mt(1, 2), mt(1, 1)),
-                      MediaTimeRange(mt(1, 1), mt(3, 2)), MediaTimeRange(mt(1, 2), mt(2, 1)),
-                      MediaTimeRange(mt(1, 1), mt(1, 2))},
-        RangePairCase{"InvalidOperand", range(0, 2), MediaTimeRange::invalid(),
-                      MediaTimeRange::invalid(), MediaTimeRange::invalid()}),
+        RangePairCase { "Overlapping", range(0, 10), range(5, 10), range(0, 15), range(5, 5) },
+        RangePairCase { "Touching", range(0, 10), range(10, 5), range(0, 15),
+                        MediaTimeRange::zero() },
+        RangePairCase { "Apart", range(0, 2), range(7, 1), range(0, 8), MediaTimeRange::zero() },
+        RangePairCase { "AcrossTimescales", MediaTimeRange(mt(1, 2), mt(1, 1)),
+                        MediaTimeRange(mt(1, 1), mt(3, 2)), MediaTimeRange(mt(1, 2), mt(2, 1)),
+                        MediaTimeRange(mt(1, 1), mt(1, 2)) },
+        RangePairCase { "InvalidOperand", range(0, 2), MediaTimeRange::invalid(),
+                        MediaTimeRange::invalid(), MediaTimeRange::invalid() }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MediaTimeRange, ContainsAndClamp)

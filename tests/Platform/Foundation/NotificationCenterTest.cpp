@@ -41,7 +41,7 @@ TEST_P(NotificationFilter, DeliversOnlyMatchingPosts)
     QList<Notification> received;
     center.addObserver(QString::fromUtf8(c.observedName), c.observedSender,
                        [&](const Notification &n) { received.append(n); });
-    const QVariantMap info{{QStringLiteral("VKTGlobalFiltersKey"), 7}};
+    const QVariantMap info { { QStringLiteral("VKTGlobalFiltersKey"), 7 } };
     center.post(QString::fromUtf8(c.postedName), c.postedSender, info);
     ASSERT_EQ(received.size(), c.delivered ? 1 : 0);
     if (c.delivered) {
@@ -53,14 +53,14 @@ TEST_P(NotificationFilter, DeliversOnlyMatchingPosts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotificationFilter,
-    ::testing::Values(
-        FilterCase{"AnySenderGetsNullSender", "N", nullptr, "N", nullptr, true},
-        FilterCase{"AnySenderGetsSomeSender", "N", nullptr, "N", &senderA, true},
-        FilterCase{"SameSender", "N", &senderA, "N", &senderA, true},
-        FilterCase{"OtherSender", "N", &senderA, "N", &senderB, false},
-        FilterCase{"SenderFilterMissesNullSender", "N", &senderA, "N", nullptr, false},
-        FilterCase{"OtherName", "N", nullptr, "M", nullptr, false},
-        FilterCase{"NameIsCaseSensitive", "N", nullptr, "n", nullptr, false}),
+    ::testing::Values(FilterCase { "AnySenderGetsNullSender", "N", nullptr, "N", nullptr, true },
+                      FilterCase { "AnySenderGetsSomeSender", "N", nullptr, "N", &senderA, true },
+                      FilterCase { "SameSender", "N", &senderA, "N", &senderA, true },
+                      FilterCase { "OtherSender", "N", &senderA, "N", &senderB, false },
+                      FilterCase { "SenderFilterMissesNullSender", "N", &senderA, "N", nullptr,
+                                   false },
+                      FilterCase { "OtherName", "N", nullptr, "M", nullptr, false },
+                      FilterCase { "NameIsCaseSensitive", "N", nullptr, "n", nullptr, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Three observers A, B, C registered in that order on one name; during the first post, one of
@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct ReentrancyCase
 {
     const char *name;
-    char actor;      // which observer acts during the first post
-    char action;     // 'r' remove, 'a' add a new observer D
-    char subject;    // whose registration is removed (for 'r')
+    char actor; // which observer acts during the first post
+    char action; // 'r' remove, 'a' add a new observer D
+    char subject; // whose registration is removed (for 'r')
     const char *firstPost;
     const char *secondPost;
 };
@@ -87,7 +87,7 @@ TEST_P(NotificationReentrancy, RegistryChangesDuringDelivery)
     QString calls;
     std::map<char, NotificationCenter::ObserverToken> tokens;
     bool acted = false;
-    for (char observer : {'A', 'B', 'C'}) {
+    for (char observer : { 'A', 'B', 'C' }) {
         tokens[observer] = center.addObserver(name, nullptr, [&, observer](const Notification &) {
             calls.append(QLatin1Char(observer));
             if (observer != c.actor || acted)
@@ -110,11 +110,11 @@ TEST_P(NotificationReentrancy, RegistryChangesDuringDelivery)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotificationReentrancy,
-    ::testing::Values(ReentrancyCase{"RemovesLaterObserver", 'A', 'r', 'C', "AB", "AB"},
-                      ReentrancyCase{"RemovesItself", 'B', 'r', 'B', "ABC", "AC"},
-                      ReentrancyCase{"RemovesEarlierObserver", 'C', 'r', 'A', "ABC", "BC"},
-                      ReentrancyCase{"RemovesNextObserver", 'B', 'r', 'C', "AB", "AB"},
-                      ReentrancyCase{"AddsObserver", 'A', 'a', ' ', "ABC", "ABCD"}),
+    ::testing::Values(ReentrancyCase { "RemovesLaterObserver", 'A', 'r', 'C', "AB", "AB" },
+                      ReentrancyCase { "RemovesItself", 'B', 'r', 'B', "ABC", "AC" },
+                      ReentrancyCase { "RemovesEarlierObserver", 'C', 'r', 'A', "ABC", "BC" },
+                      ReentrancyCase { "RemovesNextObserver", 'B', 'r', 'C', "AB", "AB" },
+                      ReentrancyCase { "AddsObserver", 'A', 'a', ' ', "ABC", "ABCD" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NotificationCenter, NameAndCallbackAreMandatory)
@@ -129,10 +129,11 @@ TEST(NotificationCenter, NameAndCallbackAreMandatory)
 TEST(NotificationCenter, ListsRegistrationsForDebugging)
 {
     NotificationCenter center;
-    const auto first = center.addObserver(QStringLiteral("First"), &senderA,
-                                          [](const Notification &) {}, QStringLiteral("inspector"));
-    const auto second = center.addObserver(QStringLiteral("Second"), nullptr,
-                                           [](const Notification &) {});
+    const auto first = center.addObserver(
+        QStringLiteral("First"), &senderA, [](const Notification &) {},
+        QStringLiteral("inspector"));
+    const auto second
+        = center.addObserver(QStringLiteral("Second"), nullptr, [](const Notification &) {});
     center.removeObserver(first);
     center.removeObserver(first); // a second removal is ignored
     const QList<NotificationCenter::ObserverInfo> listed = center.observers();
@@ -146,8 +147,8 @@ TEST(NotificationCenter, RemovalReleasesWhatTheCallbackHolds)
 {
     NotificationCenter center;
     auto held = std::make_shared<int>(1);
-    const auto token = center.addObserver(QStringLiteral("N"), nullptr,
-                                          [held](const Notification &) {});
+    const auto token
+        = center.addObserver(QStringLiteral("N"), nullptr, [held](const Notification &) {});
     std::weak_ptr<int> watch = held;
     held.reset();
     EXPECT_FALSE(watch.expired());
@@ -160,7 +161,7 @@ TEST(NotificationCenter, RemovalReleasesWhatTheCallbackHolds)
 TEST(NotificationCenter, ConcurrentPostsAndRegistrations)
 {
     NotificationCenter center;
-    std::atomic<int> stableCalls{0};
+    std::atomic<int> stableCalls { 0 };
     center.addObserver(QStringLiteral("N"), nullptr, [&](const Notification &) { ++stableCalls; });
     constexpr int rounds = 2000;
     std::thread churn([&] {

@@ -64,9 +64,8 @@ class BindingPropagation : public ::testing::TestWithParam<PropagationCase>
 
 const Platform::ObjectClass &Model::staticObjectClass()
 {
-    static const auto info = ObjectClass::Builder<Model>(u"Model"_s)
-                                 .property(u"value"_s, &Model::value)
-                                 .build();
+    static const auto info
+        = ObjectClass::Builder<Model>(u"Model"_s).property(u"value"_s, &Model::value).build();
     return info;
 }
 
@@ -89,31 +88,61 @@ const QVariant noSelection = bindingMarkerVariant(BindingMarker::NoSelection);
 INSTANTIATE_TEST_SUITE_P(
     Cases, BindingPropagation,
     ::testing::Values(
-        PropagationCase{"Plain", u"title"_s, u"value"_s, {}, u"a"_s, u"a"_s, u"b"_s, u"b"_s},
-        PropagationCase{"NullPlaceholder", u"title"_s, u"value"_s,
-                        {{NullPlaceholderBindingOption, u""_s}}, QVariant(), u""_s, u"b"_s,
-                        u"b"_s},
-        PropagationCase{"NullMarkerGetsPlaceholder", u"title"_s, u"value"_s,
-                        {{NullPlaceholderBindingOption, u"none"_s}}, u"a"_s, u"a"_s, nullValue(),
-                        u"none"_s},
-        PropagationCase{"NamedTransformer", u"hidden"_s, u"value"_s,
-                        {{ValueTransformerNameBindingOption, NegateBooleanTransformerName}}, true,
-                        false, QVariant(), true},
-        PropagationCase{"TransformerInstanceThenPlaceholder", u"title"_s, u"value"_s,
-                        {{ValueTransformerBindingOption,
-                          QVariant::fromValue(ValueTransformerPtr(
-                              std::make_shared<UpperCaseTransformer>()))},
-                         {NullPlaceholderBindingOption, u"-"_s}},
-                        u"abc"_s, u"ABC"_s, QVariant(), u"-"_s},
-        PropagationCase{"MarkerPlaceholder", u"title"_s, u"value"_s,
-                        {{MultipleValuesPlaceholderBindingOption, u"Multiple names"_s},
-                         {NoSelectionPlaceholderBindingOption, u"No name"_s}},
-                        multiple, u"Multiple names"_s, noSelection, u"No name"_s},
-        PropagationCase{"MarkerBypassesTransformer", u"title"_s, u"value"_s,
-                        {{ValueTransformerBindingOption,
-                          QVariant::fromValue(ValueTransformerPtr(
-                              std::make_shared<UpperCaseTransformer>()))}},
-                        u"x"_s, u"X"_s, multiple, multiple}),
+        PropagationCase { "Plain", u"title"_s, u"value"_s, {}, u"a"_s, u"a"_s, u"b"_s, u"b"_s },
+        PropagationCase { "NullPlaceholder",
+                          u"title"_s,
+                          u"value"_s,
+                          { { NullPlaceholderBindingOption, u""_s } },
+                          QVariant(),
+                          u""_s,
+                          u"b"_s,
+                          u"b"_s },
+        PropagationCase { "NullMarkerGetsPlaceholder",
+                          u"title"_s,
+                          u"value"_s,
+                          { { NullPlaceholderBindingOption, u"none"_s } },
+                          u"a"_s,
+                          u"a"_s,
+                          nullValue(),
+                          u"none"_s },
+        PropagationCase { "NamedTransformer",
+                          u"hidden"_s,
+                          u"value"_s,
+                          { { ValueTransformerNameBindingOption, NegateBooleanTransformerName } },
+                          true,
+                          false,
+                          QVariant(),
+                          true },
+        PropagationCase { "TransformerInstanceThenPlaceholder",
+                          u"title"_s,
+                          u"value"_s,
+                          { { ValueTransformerBindingOption,
+                              QVariant::fromValue(
+                                  ValueTransformerPtr(std::make_shared<UpperCaseTransformer>())) },
+                            { NullPlaceholderBindingOption, u"-"_s } },
+                          u"abc"_s,
+                          u"ABC"_s,
+                          QVariant(),
+                          u"-"_s },
+        PropagationCase { "MarkerPlaceholder",
+                          u"title"_s,
+                          u"value"_s,
+                          { { MultipleValuesPlaceholderBindingOption, u"Multiple names"_s },
+                            { NoSelectionPlaceholderBindingOption, u"No name"_s } },
+                          multiple,
+                          u"Multiple names"_s,
+                          noSelection,
+                          u"No name"_s },
+        PropagationCase { "MarkerBypassesTransformer",
+                          u"title"_s,
+                          u"value"_s,
+                          { { ValueTransformerBindingOption,
+                              QVariant::fromValue(ValueTransformerPtr(
+                                  std::make_shared<UpperCaseTransformer>())) } },
+                          u"x"_s,
+                          u"X"_s,
+                          multiple,
+                          multiple }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Bindings, FollowsKeyPathThroughReplacedIntermediate)
@@ -139,13 +168,13 @@ TEST(Bindings, InfoNamesTargetKeyPathAndOptions)
 {
     Item model;
     GenericItem bound;
-    const QVariantMap options{{u"WZNilOnCancelBindingOption"_s, true}};
+    const QVariantMap options { { u"WZNilOnCancelBindingOption"_s, true } };
     bound.bind(u"expanded"_s, &model, u"expanded"_s, options);
     const QVariantMap info = bound.infoForBinding(u"expanded"_s);
     EXPECT_EQ(objectFromVariant(info.value(ObservedObjectKey)), &model);
     EXPECT_EQ(info.value(ObservedKeyPathKey), u"expanded"_s);
     EXPECT_EQ(info.value(OptionsKey).toMap(), options);
-    EXPECT_EQ(bound.bindings(), QStringList{u"expanded"_s});
+    EXPECT_EQ(bound.bindings(), QStringList { u"expanded"_s });
     EXPECT_TRUE(bound.infoForBinding(u"other"_s).isEmpty());
     bound.unbind(u"expanded"_s);
     EXPECT_TRUE(bound.infoForBinding(u"expanded"_s).isEmpty());
@@ -208,9 +237,10 @@ TEST(Bindings, PushGoesThroughReverseTransformerAndRefusesMarkers)
 {
     Model model;
     GenericItem bound;
-    bound.bind(u"title"_s, &model, u"value"_s,
-               {{ValueTransformerBindingOption,
-                 QVariant::fromValue(ValueTransformerPtr(std::make_shared<UpperCaseTransformer>()))}});
+    bound.bind(
+        u"title"_s, &model, u"value"_s,
+        { { ValueTransformerBindingOption,
+            QVariant::fromValue(ValueTransformerPtr(std::make_shared<UpperCaseTransformer>())) } });
     EXPECT_TRUE(bound.pushBindingValue(u"title"_s, u"HELLO"_s));
     EXPECT_EQ(model.value, u"hello"_s);
     EXPECT_FALSE(bound.pushBindingValue(u"title"_s, multiple));
@@ -218,7 +248,7 @@ TEST(Bindings, PushGoesThroughReverseTransformerAndRefusesMarkers)
     bound.unbind(u"title"_s);
 
     bound.bind(u"flag"_s, &model, u"value"_s,
-               {{ValueTransformerNameBindingOption, IsNilTransformerName}});
+               { { ValueTransformerNameBindingOption, IsNilTransformerName } });
     EXPECT_FALSE(bound.pushBindingValue(u"flag"_s, true));
     bound.unbind(u"flag"_s);
 }
@@ -228,7 +258,7 @@ TEST(Bindings, UnknownTransformerNameRaises)
     Item model;
     GenericItem bound;
     EXPECT_THROW(bound.bind(u"title"_s, &model, u"name"_s,
-                            {{ValueTransformerNameBindingOption, u"NoSuchTransformer"_s}}),
+                            { { ValueTransformerNameBindingOption, u"NoSuchTransformer"_s } }),
                  InternalInconsistency);
     EXPECT_FALSE(model.isObservingKey(u"name"_s));
 }
@@ -254,22 +284,23 @@ class BuiltInTransformers : public ::testing::TestWithParam<TransformerCase>
 
 TEST_P(BuiltInTransformers, Transform)
 {
-    const ValueTransformerPtr transformer =
-        ValueTransformer::valueTransformerForName(GetParam().transformerName);
+    const ValueTransformerPtr transformer
+        = ValueTransformer::valueTransformerForName(GetParam().transformerName);
     ASSERT_TRUE(transformer);
     EXPECT_EQ(transformer->transformedValue(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuiltInTransformers,
-    ::testing::Values(TransformerCase{"NegateTrue", NegateBooleanTransformerName, true, false},
-                      TransformerCase{"NegateNil", NegateBooleanTransformerName, QVariant(), true},
-                      TransformerCase{"NegateNumber", NegateBooleanTransformerName, 2, false},
-                      TransformerCase{"IsNilOfNullMarker", IsNilTransformerName, nullValue(), true},
-                      TransformerCase{"IsNilOfValue", IsNilTransformerName, 0, false},
-                      TransformerCase{"IsNotNilOfNil", IsNotNilTransformerName, QVariant(), false},
-                      TransformerCase{"IsNotNilOfObjectlessPointer", IsNotNilTransformerName,
-                                      QVariant::fromValue(static_cast<Object *>(nullptr)), false}),
+    ::testing::Values(
+        TransformerCase { "NegateTrue", NegateBooleanTransformerName, true, false },
+        TransformerCase { "NegateNil", NegateBooleanTransformerName, QVariant(), true },
+        TransformerCase { "NegateNumber", NegateBooleanTransformerName, 2, false },
+        TransformerCase { "IsNilOfNullMarker", IsNilTransformerName, nullValue(), true },
+        TransformerCase { "IsNilOfValue", IsNilTransformerName, 0, false },
+        TransformerCase { "IsNotNilOfNil", IsNotNilTransformerName, QVariant(), false },
+        TransformerCase { "IsNotNilOfObjectlessPointer", IsNotNilTransformerName,
+                          QVariant::fromValue(static_cast<Object *>(nullptr)), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ValueTransformerRegistry, RegistersReplacesAndRemovesByName)

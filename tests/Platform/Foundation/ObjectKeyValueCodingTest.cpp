@@ -31,11 +31,12 @@ protected:
         first.setName(u"first"_s);
         first.setBody(&childBody);
         second.setName(u"second"_s);
-        root.setValueForKey(u"children"_s, QVariant::fromValue(Platform::ObjectList{&first, &second}));
-        root.setValueForKey(u"tags"_s, QVariant::fromValue(Platform::ObjectSet{&tag}));
+        root.setValueForKey(u"children"_s,
+                            QVariant::fromValue(Platform::ObjectList { &first, &second }));
+        root.setValueForKey(u"tags"_s, QVariant::fromValue(Platform::ObjectSet { &tag }));
         tag.setName(u"tag"_s);
         root.setValueForKey(u"ordered"_s,
-                            QVariant::fromValue(Platform::ObjectOrderedSet{&second, &first}));
+                            QVariant::fromValue(Platform::ObjectOrderedSet { &second, &first }));
     }
 
     Body body, childBody;
@@ -66,21 +67,21 @@ TEST_P(KeyValueCodingPaths, ReadsValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyValueCodingPaths,
-    ::testing::Values(
-        PathCase{"PlainString", u"name"_s, u"Root"_s},
-        PathCase{"Scalar", u"count"_s, 3},
-        PathCase{"DerivedKey", u"displayName"_s, u"Root / Body"_s},
-        PathCase{"ToOneStep", u"body.title"_s, u"Body"_s},
-        PathCase{"ToOneScalar", u"body.height"_s, 12.5},
-        PathCase{"ToManyStep", u"children.name"_s, QVariantList{u"first"_s, u"second"_s}},
-        PathCase{"ToManyThenNilToOne", u"children.body.title"_s,
-                 QVariantList{u"Child body"_s, QVariant()}},
-        PathCase{"SetStep", u"tags.name"_s, QVariantList{u"tag"_s}},
-        PathCase{"OrderedSetStepKeepsOrder", u"ordered.name"_s,
-                 QVariantList{u"second"_s, u"first"_s}},
-        PathCase{"CountOfOrderedSet", u"ordered.@count"_s, qlonglong(2)},
-        PathCase{"CountOfArray", u"children.@count"_s, qlonglong(2)},
-        PathCase{"CountOfSet", u"tags.@count"_s, qlonglong(1)}),
+    ::testing::Values(PathCase { "PlainString", u"name"_s, u"Root"_s },
+                      PathCase { "Scalar", u"count"_s, 3 },
+                      PathCase { "DerivedKey", u"displayName"_s, u"Root / Body"_s },
+                      PathCase { "ToOneStep", u"body.title"_s, u"Body"_s },
+                      PathCase { "ToOneScalar", u"body.height"_s, 12.5 },
+                      PathCase { "ToManyStep", u"children.name"_s,
+                                 QVariantList { u"first"_s, u"second"_s } },
+                      PathCase { "ToManyThenNilToOne", u"children.body.title"_s,
+                                 QVariantList { u"Child body"_s, QVariant() } },
+                      PathCase { "SetStep", u"tags.name"_s, QVariantList { u"tag"_s } },
+                      PathCase { "OrderedSetStepKeepsOrder", u"ordered.name"_s,
+                                 QVariantList { u"second"_s, u"first"_s } },
+                      PathCase { "CountOfOrderedSet", u"ordered.@count"_s, qlonglong(2) },
+                      PathCase { "CountOfArray", u"children.@count"_s, qlonglong(2) },
+                      PathCase { "CountOfSet", u"tags.@count"_s, qlonglong(1) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(KeyValueCodingGraph, NilToOneStepReadsNil)
@@ -139,24 +140,24 @@ TEST_P(KeyValueCodingFailures, RaisesInternalInconsistency)
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyValueCodingFailures,
     ::testing::Values(
-        FailureCase{"ReadUnknownKey", [](Item &i) { (void)i.valueForKey(u"nope"_s); },
-                    u"not key value coding-compliant for the key nope"_s},
-        FailureCase{"WriteUnknownKey", [](Item &i) { i.setValueForKey(u"nope"_s, 1); },
-                    u"not key value coding-compliant for the key nope"_s},
-        FailureCase{"WriteReadOnlyKey",
-                    [](Item &i) { i.setValueForKey(u"displayName"_s, u"x"_s); },
-                    u"for the key displayName"_s},
-        FailureCase{"NilForScalar", [](Item &i) { i.setValueForKey(u"count"_s, QVariant()); },
-                    u"could not set nil as the value for the key count"_s},
-        FailureCase{"NullMarkerForScalar",
-                    [](Item &i) { i.setValueForKey(u"expanded"_s, Platform::nullValue()); },
-                    u"could not set nil as the value for the key expanded"_s},
-        FailureCase{"UnknownCollectionOperator",
-                    [](Item &i) { (void)i.valueForKeyPath(u"children.@sum.count"_s); },
-                    u"@sum"_s},
-        FailureCase{"PathThroughPlainValue",
-                    [](Item &i) { (void)i.valueForKeyPath(u"name.length"_s); },
-                    u"key path length"_s}),
+        FailureCase { "ReadUnknownKey", [](Item &i) { (void)i.valueForKey(u"nope"_s); },
+                      u"not key value coding-compliant for the key nope"_s },
+        FailureCase { "WriteUnknownKey", [](Item &i) { i.setValueForKey(u"nope"_s, 1); },
+                      u"not key value coding-compliant for the key nope"_s },
+        FailureCase { "WriteReadOnlyKey",
+                      [](Item &i) { i.setValueForKey(u"displayName"_s, u"x"_s); },
+                      u"for the key displayName"_s },
+        FailureCase { "NilForScalar", [](Item &i) { i.setValueForKey(u"count"_s, QVariant()); },
+                      u"could not set nil as the value for the key count"_s },
+        FailureCase { "NullMarkerForScalar",
+                      [](Item &i) { i.setValueForKey(u"expanded"_s, Platform::nullValue()); },
+                      u"could not set nil as the value for the key expanded"_s },
+        FailureCase { "UnknownCollectionOperator",
+                      [](Item &i) { (void)i.valueForKeyPath(u"children.@sum.count"_s); },
+                      u"@sum"_s },
+        FailureCase { "PathThroughPlainValue",
+                      [](Item &i) { (void)i.valueForKeyPath(u"name.length"_s); },
+                      u"key path length"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KeyValueCodingFailure, UndefinedKeyWriteStillEndsTheAnnouncedChange)
@@ -213,7 +214,7 @@ TEST(KeyValueCodingFailure, ObserverThrowingFromPriorLeavesNoChangeOpen)
     observer.calls.clear();
     item.setName(u"y"_s);
     EXPECT_EQ(describeCalls(observer.calls),
-              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=y}"_s}));
+              (QStringList { u"{kind=1, prior}"_s, u"{kind=1, new=y}"_s }));
     item.removeObserver(&observer, u"name"_s);
 }
 
@@ -247,17 +248,17 @@ static Item sharedChild;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyValueCodingSet,
-    ::testing::Values(
-        SetCase{"StringFromString", u"name"_s, u"x"_s, u"x"_s},
-        SetCase{"NilString", u"name"_s, QVariant(), QString()},
-        SetCase{"ScalarFromString", u"count"_s, u"42"_s, 42},
-        SetCase{"NilObject", u"body"_s, Platform::nullValue(), QVariant()},
-        SetCase{"ObjectListFromVariantList", u"children"_s,
-                QVariantList{objectVariant(&sharedChild), u"not an object"_s},
-                QVariant::fromValue(Platform::ObjectList{&sharedChild})},
-        SetCase{"ObjectSetFromObjectList", u"tags"_s,
-                QVariant::fromValue(Platform::ObjectList{&sharedChild, &sharedChild}),
-                QVariant::fromValue(Platform::ObjectSet{&sharedChild})}),
+    ::testing::Values(SetCase { "StringFromString", u"name"_s, u"x"_s, u"x"_s },
+                      SetCase { "NilString", u"name"_s, QVariant(), QString() },
+                      SetCase { "ScalarFromString", u"count"_s, u"42"_s, 42 },
+                      SetCase { "NilObject", u"body"_s, Platform::nullValue(), QVariant() },
+                      SetCase { "ObjectListFromVariantList", u"children"_s,
+                                QVariantList { objectVariant(&sharedChild), u"not an object"_s },
+                                QVariant::fromValue(Platform::ObjectList { &sharedChild }) },
+                      SetCase {
+                          "ObjectSetFromObjectList", u"tags"_s,
+                          QVariant::fromValue(Platform::ObjectList { &sharedChild, &sharedChild }),
+                          QVariant::fromValue(Platform::ObjectSet { &sharedChild }) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KeyValueCodingGeneric, SubclassAnswersAnyKeyAndKeepsTableKeys)

@@ -43,7 +43,7 @@ struct World
         b1.setHeight(1);
         b2.setTitle(u"b2"_s);
         b2.setHeight(2);
-        root.setValueForKey(u"children"_s, QVariant::fromValue(ObjectList{&a, &b}));
+        root.setValueForKey(u"children"_s, QVariant::fromValue(ObjectList { &a, &b }));
     }
 
     Item root, a, b, c;
@@ -90,204 +90,282 @@ const auto tags = [](World &w) { return w.root.mutableSetValueForKey(u"tags"_s);
 INSTANTIATE_TEST_SUITE_P(
     Options, ObservingChanges,
     ::testing::Values(
-        ChangeCase{"NoOptions", u"name"_s, 0, rename, {u"{kind=1}"_s}},
-        ChangeCase{"New", u"name"_s, New, rename, {u"{kind=1, new=renamed}"_s}},
-        ChangeCase{"Old", u"name"_s, Old, rename, {u"{kind=1, old=root}"_s}},
-        ChangeCase{"NewOld", u"name"_s, New | Old, rename,
-                   {u"{kind=1, new=renamed, old=root}"_s}},
-        ChangeCase{"Prior", u"name"_s, Prior, rename, {u"{kind=1, prior}"_s, u"{kind=1}"_s}},
-        ChangeCase{"PriorOld", u"name"_s, Prior | Old, rename,
-                   {u"{kind=1, old=root, prior}"_s, u"{kind=1, old=root}"_s}},
-        ChangeCase{"PriorNewOld", u"name"_s, Prior | New | Old, rename,
-                   {u"{kind=1, old=root, prior}"_s, u"{kind=1, new=renamed, old=root}"_s}},
-        ChangeCase{"InitialNew", u"name"_s, Initial | New, rename,
-                   {u"{kind=1, new=root}"_s, u"{kind=1, new=renamed}"_s}},
-        ChangeCase{"InitialOldHasNoOldAtFirst", u"name"_s, Initial | Old, rename,
-                   {u"{kind=1}"_s, u"{kind=1, old=root}"_s}},
-        ChangeCase{"KitBitsPassThroughIgnored", u"name"_s, New | 0x100 | 0x400, rename,
-                   {u"{kind=1, new=renamed}"_s}},
-        ChangeCase{"NilMarkerBothWays", u"body"_s, New | Old,
-                   [](World &w) {
-                       w.root.setBody(&w.b1);
-                       w.root.setBody(nullptr);
-                   },
-                   {u"{kind=1, new=b1, old=<null>}"_s, u"{kind=1, new=<null>, old=b1}"_s}}),
+        ChangeCase { "NoOptions", u"name"_s, 0, rename, { u"{kind=1}"_s } },
+        ChangeCase { "New", u"name"_s, New, rename, { u"{kind=1, new=renamed}"_s } },
+        ChangeCase { "Old", u"name"_s, Old, rename, { u"{kind=1, old=root}"_s } },
+        ChangeCase {
+            "NewOld", u"name"_s, New | Old, rename, { u"{kind=1, new=renamed, old=root}"_s } },
+        ChangeCase { "Prior", u"name"_s, Prior, rename, { u"{kind=1, prior}"_s, u"{kind=1}"_s } },
+        ChangeCase { "PriorOld",
+                     u"name"_s,
+                     Prior | Old,
+                     rename,
+                     { u"{kind=1, old=root, prior}"_s, u"{kind=1, old=root}"_s } },
+        ChangeCase { "PriorNewOld",
+                     u"name"_s,
+                     Prior | New | Old,
+                     rename,
+                     { u"{kind=1, old=root, prior}"_s, u"{kind=1, new=renamed, old=root}"_s } },
+        ChangeCase { "InitialNew",
+                     u"name"_s,
+                     Initial | New,
+                     rename,
+                     { u"{kind=1, new=root}"_s, u"{kind=1, new=renamed}"_s } },
+        ChangeCase { "InitialOldHasNoOldAtFirst",
+                     u"name"_s,
+                     Initial | Old,
+                     rename,
+                     { u"{kind=1}"_s, u"{kind=1, old=root}"_s } },
+        ChangeCase { "KitBitsPassThroughIgnored",
+                     u"name"_s,
+                     New | 0x100 | 0x400,
+                     rename,
+                     { u"{kind=1, new=renamed}"_s } },
+        ChangeCase { "NilMarkerBothWays",
+                     u"body"_s,
+                     New | Old,
+                     [](World &w) {
+                         w.root.setBody(&w.b1);
+                         w.root.setBody(nullptr);
+                     },
+                     { u"{kind=1, new=b1, old=<null>}"_s, u"{kind=1, new=<null>, old=b1}"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     ToMany, ObservingChanges,
     ::testing::Values(
-        ChangeCase{"ArrayInsert", u"children"_s, New | Old,
-                   [](World &w) { children(w).insertAt(1, objectVariant(&w.c)); },
-                   {u"{kind=2, new=(c), indexes=[1]}"_s}},
-        ChangeCase{"ArrayAppendSeveral", u"children"_s, New | Old,
-                   [](World &w) {
-                       children(w).insertAtIndexes({0, 3},
-                                                   {objectVariant(&w.c), objectVariant(&w.root)});
-                   },
-                   {u"{kind=2, new=(c,root), indexes=[0,3]}"_s}},
-        ChangeCase{"ArrayRemove", u"children"_s, New | Old,
-                   [](World &w) { children(w).removeAt(0); },
-                   {u"{kind=3, old=(a), indexes=[0]}"_s}},
-        ChangeCase{"ArrayReplaceStaysReplacement", u"children"_s, New | Old,
-                   [](World &w) { children(w).replaceAt(1, objectVariant(&w.c)); },
-                   {u"{kind=4, new=(c), old=(b), indexes=[1]}"_s}},
-        ChangeCase{"ArrayReplacePrior", u"children"_s, New | Old | Prior,
-                   [](World &w) { children(w).replaceAt(1, objectVariant(&w.c)); },
-                   {u"{kind=4, old=(b), indexes=[1], prior}"_s,
-                    u"{kind=4, new=(c), old=(b), indexes=[1]}"_s}},
-        ChangeCase{"ManualReplacementAnnouncement", u"children"_s, New | Old,
-                   [](World &w) {
-                       w.root.willChange(KeyValueChange::Replacement, {0}, u"children"_s);
-                       w.root.setPrimitiveValueForKey(
-                           u"children"_s, QVariant::fromValue(ObjectList{&w.c, &w.b}));
-                       w.root.didChange(KeyValueChange::Replacement, {0}, u"children"_s);
-                   },
-                   {u"{kind=4, new=(c), old=(a), indexes=[0]}"_s}},
-        ChangeCase{"OrderedSetInsertExistingChangesNothing", u"children"_s, New | Old,
-                   [](World &w) {
-                       w.root.mutableOrderedSetValueForKey(u"children"_s)
-                           .insertAt(0, objectVariant(&w.b));
-                   },
-                   {}},
-        ChangeCase{"OrderedSetInsertNew", u"children"_s, New,
-                   [](World &w) {
-                       w.root.mutableOrderedSetValueForKey(u"children"_s)
-                           .insertAt(0, objectVariant(&w.c));
-                   },
-                   {u"{kind=2, new=(c), indexes=[0]}"_s}},
-        ChangeCase{"OrderedSetValueInsertReplaceRemove", u"ordered"_s, New | Old,
-                   [](World &w) {
-                       auto ordered = w.root.mutableOrderedSetValueForKey(u"ordered"_s);
-                       ordered.append(objectVariant(&w.a));
-                       ordered.insertAt(0, objectVariant(&w.b));
-                       ordered.replaceAt(1, objectVariant(&w.c));
-                       ordered.removeAt(0);
-                       EXPECT_EQ(w.root.ordered(), ObjectOrderedSet{&w.c});
-                   },
-                   {u"{kind=2, new=(a), indexes=[0]}"_s, u"{kind=2, new=(b), indexes=[0]}"_s,
-                    u"{kind=4, new=(c), old=(a), indexes=[1]}"_s,
-                    u"{kind=3, old=(b), indexes=[0]}"_s}},
-        ChangeCase{"OrderedSetReplaceWithOtherMemberChangesNothing", u"children"_s, New | Old,
-                   [](World &w) {
-                       auto ordered = w.root.mutableOrderedSetValueForKey(u"children"_s);
-                       EXPECT_FALSE(ordered.replaceAt(0, objectVariant(&w.b)));
-                       EXPECT_EQ(ordered.count(), 2);
-                   },
-                   {}},
-        ChangeCase{"WholeArrayIsSetting", u"children"_s, New | Old,
-                   [](World &w) {
-                       w.root.setValueForKey(u"children"_s, QVariant::fromValue(ObjectList{&w.c}));
-                   },
-                   {u"{kind=1, new=(c), old=(a,b)}"_s}},
-        ChangeCase{"SetUnion", u"tags"_s, New | Old, [](World &w) { tags(w).add(&w.a); },
-                   {u"{kind=2, new=(a)}"_s}},
-        ChangeCase{"SetUnionOfMemberAddsNothing", u"tags"_s, New,
-                   [](World &w) {
-                       tags(w).add(&w.a);
-                       tags(w).add(&w.a);
-                   },
-                   {u"{kind=2, new=(a)}"_s, u"{kind=2, new=()}"_s}},
-        ChangeCase{"SetMinus", u"tags"_s, New | Old,
-                   [](World &w) {
-                       tags(w).add(&w.a);
-                       tags(w).remove(&w.a);
-                   },
-                   {u"{kind=2, new=(a)}"_s, u"{kind=3, old=(a)}"_s}},
-        ChangeCase{"SetIntersect", u"tags"_s, Old,
-                   [](World &w) {
-                       tags(w).unite({&w.a, &w.b});
-                       tags(w).intersect({&w.b, &w.c});
-                   },
-                   {u"{kind=2}"_s, u"{kind=3, old=(a)}"_s}},
-        ChangeCase{"SetSetIsReplacement", u"tags"_s, New | Old,
-                   [](World &w) {
-                       tags(w).add(&w.a);
-                       tags(w).setObjects({&w.b});
-                   },
-                   {u"{kind=2, new=(a)}"_s, u"{kind=4, new=(b), old=(a)}"_s}}),
+        ChangeCase { "ArrayInsert",
+                     u"children"_s,
+                     New | Old,
+                     [](World &w) { children(w).insertAt(1, objectVariant(&w.c)); },
+                     { u"{kind=2, new=(c), indexes=[1]}"_s } },
+        ChangeCase { "ArrayAppendSeveral",
+                     u"children"_s,
+                     New | Old,
+                     [](World &w) {
+                         children(w).insertAtIndexes(
+                             { 0, 3 }, { objectVariant(&w.c), objectVariant(&w.root) });
+                     },
+                     { u"{kind=2, new=(c,root), indexes=[0,3]}"_s } },
+        ChangeCase { "ArrayRemove",
+                     u"children"_s,
+                     New | Old,
+                     [](World &w) { children(w).removeAt(0); },
+                     { u"{kind=3, old=(a), indexes=[0]}"_s } },
+        ChangeCase { "ArrayReplaceStaysReplacement",
+                     u"children"_s,
+                     New | Old,
+                     [](World &w) { children(w).replaceAt(1, objectVariant(&w.c)); },
+                     { u"{kind=4, new=(c), old=(b), indexes=[1]}"_s } },
+        ChangeCase { "ArrayReplacePrior",
+                     u"children"_s,
+                     New | Old | Prior,
+                     [](World &w) { children(w).replaceAt(1, objectVariant(&w.c)); },
+                     { u"{kind=4, old=(b), indexes=[1], prior}"_s,
+                       u"{kind=4, new=(c), old=(b), indexes=[1]}"_s } },
+        ChangeCase { "ManualReplacementAnnouncement",
+                     u"children"_s,
+                     New | Old,
+                     [](World &w) {
+                         w.root.willChange(KeyValueChange::Replacement, { 0 }, u"children"_s);
+                         w.root.setPrimitiveValueForKey(
+                             u"children"_s, QVariant::fromValue(ObjectList { &w.c, &w.b }));
+                         w.root.didChange(KeyValueChange::Replacement, { 0 }, u"children"_s);
+                     },
+                     { u"{kind=4, new=(c), old=(a), indexes=[0]}"_s } },
+        ChangeCase {
+            "OrderedSetInsertExistingChangesNothing",
+            u"children"_s,
+            New | Old,
+            [](World &w) {
+                w.root.mutableOrderedSetValueForKey(u"children"_s).insertAt(0, objectVariant(&w.b));
+            },
+            {} },
+        ChangeCase {
+            "OrderedSetInsertNew",
+            u"children"_s,
+            New,
+            [](World &w) {
+                w.root.mutableOrderedSetValueForKey(u"children"_s).insertAt(0, objectVariant(&w.c));
+            },
+            { u"{kind=2, new=(c), indexes=[0]}"_s } },
+        ChangeCase { "OrderedSetValueInsertReplaceRemove",
+                     u"ordered"_s,
+                     New | Old,
+                     [](World &w) {
+                         auto ordered = w.root.mutableOrderedSetValueForKey(u"ordered"_s);
+                         ordered.append(objectVariant(&w.a));
+                         ordered.insertAt(0, objectVariant(&w.b));
+                         ordered.replaceAt(1, objectVariant(&w.c));
+                         ordered.removeAt(0);
+                         EXPECT_EQ(w.root.ordered(), ObjectOrderedSet { &w.c });
+                     },
+                     { u"{kind=2, new=(a), indexes=[0]}"_s, u"{kind=2, new=(b), indexes=[0]}"_s,
+                       u"{kind=4, new=(c), old=(a), indexes=[1]}"_s,
+                       u"{kind=3, old=(b), indexes=[0]}"_s } },
+        ChangeCase { "OrderedSetReplaceWithOtherMemberChangesNothing",
+                     u"children"_s,
+                     New | Old,
+                     [](World &w) {
+                         auto ordered = w.root.mutableOrderedSetValueForKey(u"children"_s);
+                         EXPECT_FALSE(ordered.replaceAt(0, objectVariant(&w.b)));
+                         EXPECT_EQ(ordered.count(), 2);
+                     },
+                     {} },
+        ChangeCase { "WholeArrayIsSetting",
+                     u"children"_s,
+                     New | Old,
+                     [](World &w) {
+                         w.root.setValueForKey(u"children"_s,
+                                               QVariant::fromValue(ObjectList { &w.c }));
+                     },
+                     { u"{kind=1, new=(c), old=(a,b)}"_s } },
+        ChangeCase { "SetUnion",
+                     u"tags"_s,
+                     New | Old,
+                     [](World &w) { tags(w).add(&w.a); },
+                     { u"{kind=2, new=(a)}"_s } },
+        ChangeCase { "SetUnionOfMemberAddsNothing",
+                     u"tags"_s,
+                     New,
+                     [](World &w) {
+                         tags(w).add(&w.a);
+                         tags(w).add(&w.a);
+                     },
+                     { u"{kind=2, new=(a)}"_s, u"{kind=2, new=()}"_s } },
+        ChangeCase { "SetMinus",
+                     u"tags"_s,
+                     New | Old,
+                     [](World &w) {
+                         tags(w).add(&w.a);
+                         tags(w).remove(&w.a);
+                     },
+                     { u"{kind=2, new=(a)}"_s, u"{kind=3, old=(a)}"_s } },
+        ChangeCase { "SetIntersect",
+                     u"tags"_s,
+                     Old,
+                     [](World &w) {
+                         tags(w).unite({ &w.a, &w.b });
+                         tags(w).intersect({ &w.b, &w.c });
+                     },
+                     { u"{kind=2}"_s, u"{kind=3, old=(a)}"_s } },
+        ChangeCase { "SetSetIsReplacement",
+                     u"tags"_s,
+                     New | Old,
+                     [](World &w) {
+                         tags(w).add(&w.a);
+                         tags(w).setObjects({ &w.b });
+                     },
+                     { u"{kind=2, new=(a)}"_s, u"{kind=4, new=(b), old=(a)}"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     KeyPaths, ObservingChanges,
     ::testing::Values(
-        ChangeCase{"LeafOfToOne", u"body.title"_s, New | Old,
-                   [](World &w) {
-                       w.root.setBody(&w.b1);
-                       w.b1.setTitle(u"t"_s);
-                   },
-                   {u"{kind=1, new=b1, old=<null>}"_s, u"{kind=1, new=t, old=b1}"_s}},
-        ChangeCase{"ReplacedIntermediateFallsSilent", u"body.title"_s, New | Old,
-                   [](World &w) {
-                       w.root.setBody(&w.b1);
-                       w.root.setBody(&w.b2);
-                       w.b1.setTitle(u"old body"_s);
-                       w.b2.setTitle(u"new body"_s);
-                   },
-                   {u"{kind=1, new=b1, old=<null>}"_s, u"{kind=1, new=b2, old=b1}"_s,
-                    u"{kind=1, new=new body, old=b2}"_s}},
-        ChangeCase{"PriorThroughIntermediate", u"body.title"_s, Prior,
-                   [](World &w) {
-                       w.root.setBody(&w.b1);
-                       w.b1.setTitle(u"t"_s);
-                   },
-                   {u"{kind=1, prior}"_s, u"{kind=1}"_s, u"{kind=1, prior}"_s, u"{kind=1}"_s}},
-        ChangeCase{"ElementOfArray", u"children.name"_s, New,
-                   [](World &w) { w.a.setName(u"A"_s); }, {u"{kind=1, new=(A,b)}"_s}},
-        ChangeCase{"InsertionBelowPathIsSetting", u"children.name"_s, New,
-                   [](World &w) { children(w).insertAt(1, objectVariant(&w.c)); },
-                   {u"{kind=1, new=(a,c,b)}"_s}},
-        ChangeCase{"RemovedElementFallsSilent", u"children.name"_s, New,
-                   [](World &w) {
-                       children(w).removeAt(0);
-                       w.a.setName(u"A"_s);
-                   },
-                   {u"{kind=1, new=(b)}"_s}},
-        ChangeCase{"ToManyLeafThroughToOne", u"body.title"_s, 0,
-                   [](World &w) { w.root.setBody(&w.b1); }, {u"{kind=1}"_s}},
-        ChangeCase{"CountOperator", u"children.@count"_s, New,
-                   [](World &w) { children(w).append(objectVariant(&w.c)); },
-                   {u"{kind=1, new=3}"_s}}),
+        ChangeCase { "LeafOfToOne",
+                     u"body.title"_s,
+                     New | Old,
+                     [](World &w) {
+                         w.root.setBody(&w.b1);
+                         w.b1.setTitle(u"t"_s);
+                     },
+                     { u"{kind=1, new=b1, old=<null>}"_s, u"{kind=1, new=t, old=b1}"_s } },
+        ChangeCase { "ReplacedIntermediateFallsSilent",
+                     u"body.title"_s,
+                     New | Old,
+                     [](World &w) {
+                         w.root.setBody(&w.b1);
+                         w.root.setBody(&w.b2);
+                         w.b1.setTitle(u"old body"_s);
+                         w.b2.setTitle(u"new body"_s);
+                     },
+                     { u"{kind=1, new=b1, old=<null>}"_s, u"{kind=1, new=b2, old=b1}"_s,
+                       u"{kind=1, new=new body, old=b2}"_s } },
+        ChangeCase { "PriorThroughIntermediate",
+                     u"body.title"_s,
+                     Prior,
+                     [](World &w) {
+                         w.root.setBody(&w.b1);
+                         w.b1.setTitle(u"t"_s);
+                     },
+                     { u"{kind=1, prior}"_s, u"{kind=1}"_s, u"{kind=1, prior}"_s, u"{kind=1}"_s } },
+        ChangeCase { "ElementOfArray",
+                     u"children.name"_s,
+                     New,
+                     [](World &w) { w.a.setName(u"A"_s); },
+                     { u"{kind=1, new=(A,b)}"_s } },
+        ChangeCase { "InsertionBelowPathIsSetting",
+                     u"children.name"_s,
+                     New,
+                     [](World &w) { children(w).insertAt(1, objectVariant(&w.c)); },
+                     { u"{kind=1, new=(a,c,b)}"_s } },
+        ChangeCase { "RemovedElementFallsSilent",
+                     u"children.name"_s,
+                     New,
+                     [](World &w) {
+                         children(w).removeAt(0);
+                         w.a.setName(u"A"_s);
+                     },
+                     { u"{kind=1, new=(b)}"_s } },
+        ChangeCase { "ToManyLeafThroughToOne",
+                     u"body.title"_s,
+                     0,
+                     [](World &w) { w.root.setBody(&w.b1); },
+                     { u"{kind=1}"_s } },
+        ChangeCase { "CountOperator",
+                     u"children.@count"_s,
+                     New,
+                     [](World &w) { children(w).append(objectVariant(&w.c)); },
+                     { u"{kind=1, new=3}"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     DependentKeys, ObservingChanges,
     ::testing::Values(
-        ChangeCase{"OnPlainKey", u"displayName"_s, New, rename,
-                   {u"{kind=1, new=renamed}"_s}},
-        ChangeCase{"OnKeyPathIntermediateAndLeaf", u"displayName"_s, New,
-                   [](World &w) {
-                       w.root.setBody(&w.b1);
-                       w.b1.setTitle(u"x"_s);
-                   },
-                   {u"{kind=1, new=root / b1}"_s, u"{kind=1, new=root / x}"_s}},
-        ChangeCase{"ReplacedIntermediateFallsSilent", u"displayName"_s, New,
-                   [](World &w) {
-                       w.root.setBody(&w.b1);
-                       w.root.setBody(&w.b2);
-                       w.b1.setTitle(u"x"_s);
-                   },
-                   {u"{kind=1, new=root / b1}"_s, u"{kind=1, new=root / b2}"_s}},
-        ChangeCase{"ManualKeyOnlyThroughDependency", u"countValue"_s, New | Prior,
-                   [](World &w) { w.root.setValueForKey(u"count"_s, 4); },
-                   {u"{kind=1, prior}"_s, u"{kind=1, new=40}"_s}},
-        ChangeCase{"TwoDependenciesInOneOuterChange", u"displayName"_s, New | Old,
-                   [](World &w) {
-                       w.root.willChangeValueForKey(u"name"_s);
-                       w.root.setBody(&w.b1);
-                       w.root.setPrimitiveValueForKey(u"name"_s, u"z"_s);
-                       w.root.didChangeValueForKey(u"name"_s);
-                   },
-                   {u"{kind=1, new=z / b1, old=root}"_s}},
-        ChangeCase{"ToOneAndScalarDependencies", u"preferredHeight"_s, New,
-                   [](World &w) {
-                       w.root.setValueForKey(u"expanded"_s, true);
-                       w.root.setBody(&w.b1);
-                       w.b1.setHeight(5);
-                   },
-                   {u"{kind=1, new=20}"_s, u"{kind=1, new=21}"_s, u"{kind=1, new=25}"_s}},
-        ChangeCase{"DependencyOfKeyPathStep", u"displayName.length"_s, 0, rename,
-                   {u"{kind=1}"_s}}),
+        ChangeCase { "OnPlainKey", u"displayName"_s, New, rename, { u"{kind=1, new=renamed}"_s } },
+        ChangeCase { "OnKeyPathIntermediateAndLeaf",
+                     u"displayName"_s,
+                     New,
+                     [](World &w) {
+                         w.root.setBody(&w.b1);
+                         w.b1.setTitle(u"x"_s);
+                     },
+                     { u"{kind=1, new=root / b1}"_s, u"{kind=1, new=root / x}"_s } },
+        ChangeCase { "ReplacedIntermediateFallsSilent",
+                     u"displayName"_s,
+                     New,
+                     [](World &w) {
+                         w.root.setBody(&w.b1);
+                         w.root.setBody(&w.b2);
+                         w.b1.setTitle(u"x"_s);
+                     },
+                     { u"{kind=1, new=root / b1}"_s, u"{kind=1, new=root / b2}"_s } },
+        ChangeCase { "ManualKeyOnlyThroughDependency",
+                     u"countValue"_s,
+                     New | Prior,
+                     [](World &w) { w.root.setValueForKey(u"count"_s, 4); },
+                     { u"{kind=1, prior}"_s, u"{kind=1, new=40}"_s } },
+        ChangeCase { "TwoDependenciesInOneOuterChange",
+                     u"displayName"_s,
+                     New | Old,
+                     [](World &w) {
+                         w.root.willChangeValueForKey(u"name"_s);
+                         w.root.setBody(&w.b1);
+                         w.root.setPrimitiveValueForKey(u"name"_s, u"z"_s);
+                         w.root.didChangeValueForKey(u"name"_s);
+                     },
+                     { u"{kind=1, new=z / b1, old=root}"_s } },
+        ChangeCase { "ToOneAndScalarDependencies",
+                     u"preferredHeight"_s,
+                     New,
+                     [](World &w) {
+                         w.root.setValueForKey(u"expanded"_s, true);
+                         w.root.setBody(&w.b1);
+                         w.b1.setHeight(5);
+                     },
+                     { u"{kind=1, new=20}"_s, u"{kind=1, new=21}"_s, u"{kind=1, new=25}"_s } },
+        ChangeCase {
+            "DependencyOfKeyPathStep", u"displayName.length"_s, 0, rename, { u"{kind=1}"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- registrations ------------------------------------------------------------------------------
@@ -363,7 +441,7 @@ TEST(ObservingRegistrations, ObserverRemovingItselfDuringPriorIsNotToldTheEnd)
     item.addObserver(&other, u"name"_s, Prior, nullptr);
     observer.onCall = [&](const ObservedCall &) { item.removeObserver(&observer, u"name"_s); };
     item.setName(u"x"_s);
-    EXPECT_EQ(describeCalls(observer.calls), QStringList{u"{kind=1, prior}"_s});
+    EXPECT_EQ(describeCalls(observer.calls), QStringList { u"{kind=1, prior}"_s });
     EXPECT_EQ(other.calls.size(), 2);
     item.removeObserver(&other, u"name"_s);
 }
@@ -380,7 +458,7 @@ TEST(ObservingRegistrations, ObserverAddedDuringDeliveryHearsTheNextChange)
     item.setName(u"x"_s);
     EXPECT_EQ(late.calls.size(), 0);
     item.setName(u"y"_s);
-    EXPECT_EQ(describeCalls(late.calls), QStringList{u"{kind=1, new=y}"_s});
+    EXPECT_EQ(describeCalls(late.calls), QStringList { u"{kind=1, new=y}"_s });
     item.removeObserver(&first, u"name"_s);
     item.removeObserver(&late, u"name"_s);
 }
@@ -391,13 +469,12 @@ TEST(ObservingRegistrations, NestedChangeFromObserverIsDeliveredInside)
     RecordingObserver nameObserver, countObserver;
     item.addObserver(&countObserver, u"count"_s, New, nullptr);
     item.addObserver(&nameObserver, u"name"_s, New, nullptr);
-    nameObserver.onCall = [&](const ObservedCall &) {
-        item.setValueForKey(u"count"_s, item.count() + 1);
-    };
+    nameObserver.onCall
+        = [&](const ObservedCall &) { item.setValueForKey(u"count"_s, item.count() + 1); };
     item.setName(u"x"_s);
     item.setName(u"y"_s);
     EXPECT_EQ(describeCalls(countObserver.calls),
-              (QStringList{u"{kind=1, new=1}"_s, u"{kind=1, new=2}"_s}));
+              (QStringList { u"{kind=1, new=1}"_s, u"{kind=1, new=2}"_s }));
     item.removeObserver(&nameObserver, u"name"_s);
     item.removeObserver(&countObserver, u"count"_s);
 }
@@ -412,7 +489,7 @@ TEST(ObservingRegistrations, NestedChangeOfSameKeyIsOneChange)
     item.setPrimitiveValueForKey(u"name"_s, u"outer"_s);
     item.didChangeValueForKey(u"name"_s);
     EXPECT_EQ(describeCalls(observer.calls),
-              (QStringList{u"{kind=1, old=, prior}"_s, u"{kind=1, new=outer, old=}"_s}));
+              (QStringList { u"{kind=1, old=, prior}"_s, u"{kind=1, new=outer, old=}"_s }));
     item.removeObserver(&observer, u"name"_s);
 }
 
@@ -431,11 +508,11 @@ TEST(ObservingRegistrations, IntermediateReplacedInsideItsOwnChangeLeavesNoChang
     };
     world.b1.setTitle(u"t"_s);
     EXPECT_EQ(describeCalls(observer.calls),
-              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=b2}"_s}));
+              (QStringList { u"{kind=1, prior}"_s, u"{kind=1, new=b2}"_s }));
     observer.calls.clear();
     world.b2.setTitle(u"later"_s);
     EXPECT_EQ(describeCalls(observer.calls),
-              (QStringList{u"{kind=1, prior}"_s, u"{kind=1, new=later}"_s}));
+              (QStringList { u"{kind=1, prior}"_s, u"{kind=1, new=later}"_s }));
     world.root.removeObserver(&observer, u"body.title"_s);
 }
 
@@ -452,7 +529,7 @@ TEST(ObservingRegistrations, IntermediateDestroyedWhileObservedIsForgotten)
     root.setBody(&other);
     other.setTitle(u"t"_s);
     EXPECT_EQ(describeCalls(observer.calls),
-              (QStringList{u"{kind=1, new=}"_s, u"{kind=1, new=t}"_s}));
+              (QStringList { u"{kind=1, new=}"_s, u"{kind=1, new=t}"_s }));
     root.removeObserver(&observer, u"body.title"_s);
 }
 
@@ -515,14 +592,14 @@ TEST_P(ObservingAutomaticSwitch, SetValueAnnouncesOnlyAutomaticKeys)
     item.willChangeValueForKey(GetParam().key);
     item.setPrimitiveValueForKey(GetParam().key, 2);
     item.didChangeValueForKey(GetParam().key);
-    EXPECT_EQ(describeCalls(observer.calls), QStringList{u"{kind=1, new=2}"_s});
+    EXPECT_EQ(describeCalls(observer.calls), QStringList { u"{kind=1, new=2}"_s });
     item.removeObserver(&observer, GetParam().key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ObservingAutomaticSwitch,
-                         ::testing::Values(AutomaticCase{"GenericKey", u"extra"_s, true},
-                                           AutomaticCase{"TableKey", u"count"_s, true},
-                                           AutomaticCase{"ManualGenericKey", u"quiet"_s, false}),
+                         ::testing::Values(AutomaticCase { "GenericKey", u"extra"_s, true },
+                                           AutomaticCase { "TableKey", u"count"_s, true },
+                                           AutomaticCase { "ManualGenericKey", u"quiet"_s, false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ObservingAutomaticSwitch, ManualTableKeyAnnouncesOnlyThroughItsDependency)

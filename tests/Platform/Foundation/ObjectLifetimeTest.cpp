@@ -25,7 +25,11 @@ namespace {
 // Counts its live instances; stored as an associated value to see when it is released.
 struct Tracked
 {
-    explicit Tracked(int *alive) : m_alive(alive) { ++*m_alive; }
+    explicit Tracked(int *alive)
+        : m_alive(alive)
+    {
+        ++*m_alive;
+    }
     ~Tracked() { --*m_alive; }
     int *m_alive;
 };
@@ -42,7 +46,7 @@ TEST(DestructionSignal, RunsAfterSubclassTeardownInConnectionOrder)
     });
     DestructionConnection second = item->onDestruction([&](Object *) { log.append(u"second"_s); });
     item.reset();
-    EXPECT_EQ(log, (QStringList{u"teardown"_s, u"first"_s, u"second"_s}));
+    EXPECT_EQ(log, (QStringList { u"teardown"_s, u"first"_s, u"second"_s }));
     EXPECT_TRUE(first.hasFired());
     EXPECT_TRUE(second.hasFired());
 }
@@ -100,9 +104,8 @@ TEST(DestructionSignal, ObservationCancelsItselfFromTheCallback)
         Item item;
         item.setBody(&body);
         item.addObserver(&observer, u"body.title"_s, KeyValueObservingOptionNew, &contextA);
-        DestructionConnection connection = item.onDestruction([&](Object *o) {
-            o->removeObserver(&observer, u"body.title"_s, &contextA);
-        });
+        DestructionConnection connection = item.onDestruction(
+            [&](Object *o) { o->removeObserver(&observer, u"body.title"_s, &contextA); });
         EXPECT_TRUE(body.isObservingKey(u"title"_s));
     }
     EXPECT_FALSE(body.isObservingKey(u"title"_s));
@@ -113,8 +116,8 @@ TEST(DestructionSignal, WeakReferencesAreAlreadyNullInCallback)
     auto item = std::make_unique<Item>();
     WeakRef<Item> weak(item.get());
     bool nullInside = false;
-    DestructionConnection connection =
-        item->onDestruction([&](Object *) { nullInside = weak.isNull(); });
+    DestructionConnection connection
+        = item->onDestruction([&](Object *) { nullInside = weak.isNull(); });
     item.reset();
     EXPECT_TRUE(nullInside);
 }
@@ -124,8 +127,8 @@ TEST(DestructionSignal, WeakReferenceMadeInCallbackReadsNull)
     WeakRef<Object> madeInside;
     {
         Item item;
-        DestructionConnection connection =
-            item.onDestruction([&](Object *o) { madeInside = WeakRef<Object>(o); });
+        DestructionConnection connection
+            = item.onDestruction([&](Object *o) { madeInside = WeakRef<Object>(o); });
     }
     EXPECT_TRUE(madeInside.isNull());
 }
@@ -158,8 +161,8 @@ TEST(AssociatedValues, ReleasedWithOwnerAfterDestructionCallbacks)
     {
         Item item;
         item.setAssociatedValue(&keyA, QVariant::fromValue(std::make_shared<Tracked>(&alive)));
-        DestructionConnection connection =
-            item.onDestruction([&](Object *) { aliveDuringCallback = alive == 1; });
+        DestructionConnection connection
+            = item.onDestruction([&](Object *) { aliveDuringCallback = alive == 1; });
         EXPECT_EQ(alive, 1);
     }
     EXPECT_TRUE(aliveDuringCallback);
@@ -264,7 +267,7 @@ TEST(WeakObjectKeys, KeepHashAndIdentityAfterDeath)
     const WeakObjectKey key(item.get());
     const WeakObjectKey sameObject(item.get());
     const std::size_t hashBefore = key.hash();
-    QHash<WeakObjectKey, int> table{{key, 1}, {WeakObjectKey(&other), 2}};
+    QHash<WeakObjectKey, int> table { { key, 1 }, { WeakObjectKey(&other), 2 } };
     item.reset();
     EXPECT_FALSE(key.isAlive());
     EXPECT_EQ(key.hash(), hashBefore);

@@ -68,7 +68,8 @@ TEST_P(OperationOrder, SerialQueueRunsByPriorityThenFifo)
     Journal journal;
     std::vector<std::shared_ptr<Operation>> added;
     for (const auto &[name, priority] : c.operations) {
-        auto operation = Operation::make([&journal, n = QString::fromUtf8(name)] { journal.add(n); });
+        auto operation
+            = Operation::make([&journal, n = QString::fromUtf8(name)] { journal.add(n); });
         operation->setQueuePriority(priority);
         queue.addOperation(operation);
         added.push_back(operation);
@@ -88,37 +89,39 @@ TEST_P(OperationOrder, SerialQueueRunsByPriorityThenFifo)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OperationOrder,
     ::testing::Values(
-        PriorityCase{"EqualPrioritiesFifo",
-                     {{"a", Priority::Normal}, {"b", Priority::Normal}, {"c", Priority::Normal}},
-                     "",
-                     "a b c"},
-        PriorityCase{"HighFirst",
-                     {{"a", Priority::Normal},
-                      {"b", Priority::High},
-                      {"c", Priority::Low},
-                      {"d", Priority::High}},
-                     "",
-                     "b d a c"},
-        PriorityCase{"AllLevels",
-                     {{"vl", Priority::VeryLow},
-                      {"l", Priority::Low},
-                      {"n", Priority::Normal},
-                      {"h", Priority::High},
-                      {"vh", Priority::VeryHigh}},
-                     "",
-                     "vh h n l vl"},
-        PriorityCase{"CancelledFirstNeverRuns",
-                     {{"a", Priority::Normal}, {"b", Priority::Normal}},
-                     "a",
-                     "b"},
-        PriorityCase{"CancelledMiddleNeverRuns",
-                     {{"a", Priority::Normal}, {"b", Priority::Normal}, {"c", Priority::Normal}},
-                     "b",
-                     "a c"},
-        PriorityCase{"CancelledHighestNeverRuns",
-                     {{"a", Priority::Normal}, {"b", Priority::High}},
-                     "b",
-                     "a"}),
+        PriorityCase {
+            "EqualPrioritiesFifo",
+            { { "a", Priority::Normal }, { "b", Priority::Normal }, { "c", Priority::Normal } },
+            "",
+            "a b c" },
+        PriorityCase { "HighFirst",
+                       { { "a", Priority::Normal },
+                         { "b", Priority::High },
+                         { "c", Priority::Low },
+                         { "d", Priority::High } },
+                       "",
+                       "b d a c" },
+        PriorityCase { "AllLevels",
+                       { { "vl", Priority::VeryLow },
+                         { "l", Priority::Low },
+                         { "n", Priority::Normal },
+                         { "h", Priority::High },
+                         { "vh", Priority::VeryHigh } },
+                       "",
+                       "vh h n l vl" },
+        PriorityCase { "CancelledFirstNeverRuns",
+                       { { "a", Priority::Normal }, { "b", Priority::Normal } },
+                       "a",
+                       "b" },
+        PriorityCase {
+            "CancelledMiddleNeverRuns",
+            { { "a", Priority::Normal }, { "b", Priority::Normal }, { "c", Priority::Normal } },
+            "b",
+            "a c" },
+        PriorityCase { "CancelledHighestNeverRuns",
+                       { { "a", Priority::Normal }, { "b", Priority::High } },
+                       "b",
+                       "a" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OperationQueue, MaximumOfOneKeepsTheOrderOfABurst)
@@ -126,7 +129,7 @@ TEST(OperationQueue, MaximumOfOneKeepsTheOrderOfABurst)
     OperationQueue queue;
     queue.setMaxConcurrentOperationCount(1);
     std::vector<int> order;
-    std::atomic<int> inside{0}, peak{0};
+    std::atomic<int> inside { 0 }, peak { 0 };
     constexpr int count = 300;
     for (int i = 0; i < count; ++i) {
         queue.addOperationWithBlock([&, i] {
@@ -177,17 +180,17 @@ TEST_P(OperationConcurrency, ReachesButNeverExceedsTheMaximum)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OperationConcurrency,
-                         ::testing::Values(ConcurrencyCase{"One", 1, 4, 1},
-                                           ConcurrencyCase{"Two", 2, 6, 2},
-                                           ConcurrencyCase{"Three", 3, 9, 3},
-                                           ConcurrencyCase{"MoreThanOperations", 8, 3, 3}),
+                         ::testing::Values(ConcurrencyCase { "One", 1, 4, 1 },
+                                           ConcurrencyCase { "Two", 2, 6, 2 },
+                                           ConcurrencyCase { "Three", 3, 9, 3 },
+                                           ConcurrencyCase { "MoreThanOperations", 8, 3, 3 }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OperationQueue, SuspendedQueueStartsNothingUntilResumed)
 {
     OperationQueue queue;
     queue.setSuspended(true);
-    std::atomic<int> ran{0};
+    std::atomic<int> ran { 0 };
     for (int i = 0; i < 3; ++i)
         queue.addOperationWithBlock([&] { ++ran; });
     EXPECT_FALSE(TavrelTest::processEventsUntil([&] { return ran.load() > 0; }, 30ms));
@@ -202,7 +205,7 @@ TEST(OperationQueue, SuspendedQueueStartsNothingUntilResumed)
 TEST(OperationQueue, RunningOperationContinuesAndSeesTheCancellation)
 {
     OperationQueue queue;
-    std::atomic<bool> started{false}, sawCancel{false}, completed{false};
+    std::atomic<bool> started { false }, sawCancel { false }, completed { false };
     auto operation = Operation::make([&](const Operation &self) {
         started = true;
         while (!self.isCancelled())
@@ -240,7 +243,7 @@ TEST(OperationQueue, CancelledOperationStillCompletes)
 
 TEST(OperationQueue, DestroyedQueueDropsUnstartedOperations)
 {
-    std::atomic<bool> ran{false};
+    std::atomic<bool> ran { false };
     std::shared_ptr<Operation> operation;
     {
         OperationQueue queue;
@@ -289,7 +292,8 @@ TEST(OperationQueue, MainQueueRunsOnTheMainThreadInEveryMode)
     EXPECT_TRUE(onMain);
 
     bool inTracking = false;
-    main.addOperationWithBlock([&] { inTracking = loop.currentMode() == RunLoopMode::EventTracking; });
+    main.addOperationWithBlock(
+        [&] { inTracking = loop.currentMode() == RunLoopMode::EventTracking; });
     {
         RunLoop::ModeScope tracking(RunLoopMode::EventTracking);
         EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return main.operationCount() == 0; }));

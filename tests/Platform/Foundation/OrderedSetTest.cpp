@@ -39,71 +39,93 @@ class OrderedSetEdit : public ::testing::TestWithParam<OrderedEditCase>
 
 TEST_P(OrderedSetEdit, KeepsOrderAndPositions)
 {
-    Strings set{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    Strings set { u"a"_s, u"b"_s, u"c"_s, u"d"_s };
     EXPECT_EQ(GetParam().edit(set), GetParam().answer);
     expectConsistent(set, GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrderedSetEdit,
-    ::testing::Values(
-        OrderedEditCase{"AppendNew", [](Strings &s) { return s.append(u"e"_s); }, true,
-                 {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
-        OrderedEditCase{"AppendDuplicate", [](Strings &s) { return s.append(u"b"_s); }, false,
-                 {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"InsertAtFront", [](Strings &s) { return s.insert(0, u"x"_s); }, true,
-                 {u"x"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"InsertInMiddle", [](Strings &s) { return s.insert(2, u"x"_s); }, true,
-                 {u"a"_s, u"b"_s, u"x"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"InsertAtEnd", [](Strings &s) { return s.insert(4, u"x"_s); }, true,
-                 {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}},
-        OrderedEditCase{"InsertDuplicate", [](Strings &s) { return s.insert(0, u"d"_s); }, false,
-                 {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"RemoveMiddle", [](Strings &s) { return s.remove(u"b"_s); }, true,
-                 {u"a"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"RemoveAbsent", [](Strings &s) { return s.remove(u"z"_s); }, false,
-                 {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"RemoveAtFront",
-                 [](Strings &s) {
-                     s.removeAt(0);
-                     return true;
-                 },
-                 true, {u"b"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"ReplaceWithNew", [](Strings &s) { return s.replace(1, u"x"_s); }, true,
-                 {u"a"_s, u"x"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"ReplaceWithItself", [](Strings &s) { return s.replace(1, u"b"_s); }, true,
-                 {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-        OrderedEditCase{"ReplaceWithValueElsewhere", [](Strings &s) { return s.replace(1, u"d"_s); },
-                 false, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}}),
+    ::testing::Values(OrderedEditCase { "AppendNew",
+                                        [](Strings &s) { return s.append(u"e"_s); },
+                                        true,
+                                        { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s } },
+                      OrderedEditCase { "AppendDuplicate",
+                                        [](Strings &s) { return s.append(u"b"_s); },
+                                        false,
+                                        { u"a"_s, u"b"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "InsertAtFront",
+                                        [](Strings &s) { return s.insert(0, u"x"_s); },
+                                        true,
+                                        { u"x"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "InsertInMiddle",
+                                        [](Strings &s) { return s.insert(2, u"x"_s); },
+                                        true,
+                                        { u"a"_s, u"b"_s, u"x"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "InsertAtEnd",
+                                        [](Strings &s) { return s.insert(4, u"x"_s); },
+                                        true,
+                                        { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s } },
+                      OrderedEditCase { "InsertDuplicate",
+                                        [](Strings &s) { return s.insert(0, u"d"_s); },
+                                        false,
+                                        { u"a"_s, u"b"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "RemoveMiddle",
+                                        [](Strings &s) { return s.remove(u"b"_s); },
+                                        true,
+                                        { u"a"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "RemoveAbsent",
+                                        [](Strings &s) { return s.remove(u"z"_s); },
+                                        false,
+                                        { u"a"_s, u"b"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "RemoveAtFront",
+                                        [](Strings &s) {
+                                            s.removeAt(0);
+                                            return true;
+                                        },
+                                        true,
+                                        { u"b"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "ReplaceWithNew",
+                                        [](Strings &s) { return s.replace(1, u"x"_s); },
+                                        true,
+                                        { u"a"_s, u"x"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "ReplaceWithItself",
+                                        [](Strings &s) { return s.replace(1, u"b"_s); },
+                                        true,
+                                        { u"a"_s, u"b"_s, u"c"_s, u"d"_s } },
+                      OrderedEditCase { "ReplaceWithValueElsewhere",
+                                        [](Strings &s) { return s.replace(1, u"d"_s); },
+                                        false,
+                                        { u"a"_s, u"b"_s, u"c"_s, u"d"_s } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OrderedSet, ReplacedValueIsForgotten)
 {
-    Strings set{u"a"_s, u"b"_s};
+    Strings set { u"a"_s, u"b"_s };
     set.replace(0, u"x"_s);
     EXPECT_FALSE(set.contains(u"a"_s));
     EXPECT_EQ(set.indexOf(u"a"_s), NotFound);
     EXPECT_TRUE(set.append(u"a"_s)) << "the old value may come back";
-    expectConsistent(set, {u"x"_s, u"b"_s, u"a"_s});
+    expectConsistent(set, { u"x"_s, u"b"_s, u"a"_s });
 }
 
 TEST(OrderedSet, OutOfBoundsPositionsThrow)
 {
-    Strings set{u"a"_s};
+    Strings set { u"a"_s };
     EXPECT_THROW(set.at(1), InternalInconsistency);
     EXPECT_THROW(set.insert(2, u"x"_s), InternalInconsistency);
     EXPECT_THROW(set.insert(-1, u"x"_s), InternalInconsistency);
     EXPECT_THROW(set.replace(1, u"x"_s), InternalInconsistency);
     EXPECT_THROW(set.removeAt(-1), InternalInconsistency);
     EXPECT_THROW(Strings().first(), InternalInconsistency);
-    expectConsistent(set, {u"a"_s});
+    expectConsistent(set, { u"a"_s });
 }
 
 TEST(OrderedSet, EqualityNeedsSameOrder)
 {
-    EXPECT_EQ(Strings({u"a"_s, u"b"_s}), Strings({u"a"_s, u"b"_s}));
-    EXPECT_NE(Strings({u"a"_s, u"b"_s}), Strings({u"b"_s, u"a"_s}));
-    EXPECT_EQ(Strings({u"a"_s, u"b"_s, u"a"_s}), Strings({u"a"_s, u"b"_s}))
+    EXPECT_EQ(Strings({ u"a"_s, u"b"_s }), Strings({ u"a"_s, u"b"_s }));
+    EXPECT_NE(Strings({ u"a"_s, u"b"_s }), Strings({ u"b"_s, u"a"_s }));
+    EXPECT_EQ(Strings({ u"a"_s, u"b"_s, u"a"_s }), Strings({ u"a"_s, u"b"_s }))
         << "duplicates in the initializer collapse";
 }
 

@@ -11,7 +11,6 @@
 
 #include <cmath>
 
-
 using namespace Platform;
 using namespace Qt::StringLiterals;
 
@@ -78,21 +77,41 @@ const Rect Null = Rect::null();
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectPair,
     ::testing::Values(
-        RectPairCase{"Overlapping", {0, 0, 10, 10}, {5, 5, 10, 10}, true, {5, 5, 5, 5},
-                 {0, 0, 15, 15}},
-        RectPairCase{"TouchingVerticalEdge", {0, 0, 10, 10}, {10, 0, 5, 10}, false, Null,
-                 {0, 0, 15, 10}},
-        RectPairCase{"TouchingCorner", {0, 0, 10, 10}, {10, 10, 5, 5}, false, Null, {0, 0, 15, 15}},
-        RectPairCase{"Apart", {0, 0, 2, 2}, {5, 5, 1, 1}, false, Null, {0, 0, 6, 6}},
-        RectPairCase{"Nested", {0, 0, 10, 10}, {2, 3, 4, 5}, true, {2, 3, 4, 5}, {0, 0, 10, 10}},
-        RectPairCase{"NegativeSizeOverlap", {10, 10, -10, -10}, {5, 5, 10, 10}, true, {5, 5, 5, 5},
-                 {0, 0, 15, 15}},
-        RectPairCase{"ZeroWidthInside", {0, 0, 10, 10}, {5, 2, 0, 4}, false, Null, {0, 0, 10, 10}},
-        RectPairCase{"UnionWithZeroRect", {3, 4, 5, 6}, {0, 0, 0, 0}, false, Null, {3, 4, 5, 6}},
-        RectPairCase{"UnionWithNull", {3, 4, 5, 6}, Null, false, Null, {3, 4, 5, 6}},
-        RectPairCase{"UnionWithNegativeStandardizes", {8, 10, -5, -6}, {0, 0, 0, 3}, false, Null,
-                 {3, 4, 5, 6}},
-        RectPairCase{"BothEmpty", {5, 5, 0, 0}, {7, 7, 0, 2}, false, Null, {0, 0, 0, 0}}),
+        RectPairCase { "Overlapping",
+                       { 0, 0, 10, 10 },
+                       { 5, 5, 10, 10 },
+                       true,
+                       { 5, 5, 5, 5 },
+                       { 0, 0, 15, 15 } },
+        RectPairCase { "TouchingVerticalEdge",
+                       { 0, 0, 10, 10 },
+                       { 10, 0, 5, 10 },
+                       false,
+                       Null,
+                       { 0, 0, 15, 10 } },
+        RectPairCase {
+            "TouchingCorner", { 0, 0, 10, 10 }, { 10, 10, 5, 5 }, false, Null, { 0, 0, 15, 15 } },
+        RectPairCase { "Apart", { 0, 0, 2, 2 }, { 5, 5, 1, 1 }, false, Null, { 0, 0, 6, 6 } },
+        RectPairCase {
+            "Nested", { 0, 0, 10, 10 }, { 2, 3, 4, 5 }, true, { 2, 3, 4, 5 }, { 0, 0, 10, 10 } },
+        RectPairCase { "NegativeSizeOverlap",
+                       { 10, 10, -10, -10 },
+                       { 5, 5, 10, 10 },
+                       true,
+                       { 5, 5, 5, 5 },
+                       { 0, 0, 15, 15 } },
+        RectPairCase {
+            "ZeroWidthInside", { 0, 0, 10, 10 }, { 5, 2, 0, 4 }, false, Null, { 0, 0, 10, 10 } },
+        RectPairCase {
+            "UnionWithZeroRect", { 3, 4, 5, 6 }, { 0, 0, 0, 0 }, false, Null, { 3, 4, 5, 6 } },
+        RectPairCase { "UnionWithNull", { 3, 4, 5, 6 }, Null, false, Null, { 3, 4, 5, 6 } },
+        RectPairCase { "UnionWithNegativeStandardizes",
+                       { 8, 10, -5, -6 },
+                       { 0, 0, 0, 3 },
+                       false,
+                       Null,
+                       { 3, 4, 5, 6 } },
+        RectPairCase { "BothEmpty", { 5, 5, 0, 0 }, { 7, 7, 0, 2 }, false, Null, { 0, 0, 0, 0 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct PointCase
@@ -114,12 +133,12 @@ TEST_P(RectContainsPoint, IsHalfOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RectContainsPoint,
-                         ::testing::Values(PointCase{"Inside", {3, 3}, true},
-                                           PointCase{"MinCorner", {0, 0}, true},
-                                           PointCase{"MaxXEdge", {10, 3}, false},
-                                           PointCase{"MaxYEdge", {3, 5}, false},
-                                           PointCase{"JustInsideMax", {9.999, 4.999}, true},
-                                           PointCase{"Left", {-0.001, 3}, false}),
+                         ::testing::Values(PointCase { "Inside", { 3, 3 }, true },
+                                           PointCase { "MinCorner", { 0, 0 }, true },
+                                           PointCase { "MaxXEdge", { 10, 3 }, false },
+                                           PointCase { "MaxYEdge", { 3, 5 }, false },
+                                           PointCase { "JustInsideMax", { 9.999, 4.999 }, true },
+                                           PointCase { "Left", { -0.001, 3 }, false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Rect, ContainsRectIsClosedAndRefusesEmpty)
@@ -188,23 +207,23 @@ TEST_P(RectText, Parses)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectText,
     ::testing::Values(
-        RectTextCase{"Canonical", u"{{0, 0}, {10.5, 3}}"_s, Rect(0, 0, 10.5, 3)},
-        RectTextCase{"Negative", u"{{-1.25, 2}, {-3, 4}}"_s, Rect(-1.25, 2, -3, 4)},
-        RectTextCase{"Exponent", u"{{1e+20, 0}, {2.5e-3, 1}}"_s, Rect(1e20, 0, 0.0025, 1)},
-        RectTextCase{"Spaces", u" { {1,2} , {3,4} } "_s, Rect(1, 2, 3, 4)},
-        RectTextCase{"Null", u"{{inf, inf}, {0, 0}}"_s, Rect::null()},
-        RectTextCase{"NaNRefused", u"{{nan, 0}, {1, 1}}"_s, std::nullopt},
-        RectTextCase{"HexRefused", u"{{0x10, 0}, {1, 1}}"_s, std::nullopt},
-        RectTextCase{"Truncated", u"{{0, 0}, {10"_s, std::nullopt},
-        RectTextCase{"PointOnly", u"{0, 0}"_s, std::nullopt},
-        RectTextCase{"Trailing", u"{{0, 0}, {1, 1}}}"_s, std::nullopt},
-        RectTextCase{"Empty", u""_s, std::nullopt}),
+        RectTextCase { "Canonical", u"{{0, 0}, {10.5, 3}}"_s, Rect(0, 0, 10.5, 3) },
+        RectTextCase { "Negative", u"{{-1.25, 2}, {-3, 4}}"_s, Rect(-1.25, 2, -3, 4) },
+        RectTextCase { "Exponent", u"{{1e+20, 0}, {2.5e-3, 1}}"_s, Rect(1e20, 0, 0.0025, 1) },
+        RectTextCase { "Spaces", u" { {1,2} , {3,4} } "_s, Rect(1, 2, 3, 4) },
+        RectTextCase { "Null", u"{{inf, inf}, {0, 0}}"_s, Rect::null() },
+        RectTextCase { "NaNRefused", u"{{nan, 0}, {1, 1}}"_s, std::nullopt },
+        RectTextCase { "HexRefused", u"{{0x10, 0}, {1, 1}}"_s, std::nullopt },
+        RectTextCase { "Truncated", u"{{0, 0}, {10"_s, std::nullopt },
+        RectTextCase { "PointOnly", u"{0, 0}"_s, std::nullopt },
+        RectTextCase { "Trailing", u"{{0, 0}, {1, 1}}}"_s, std::nullopt },
+        RectTextCase { "Empty", u""_s, std::nullopt }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Rect, TextRoundTripsExactly)
 {
-    for (const Rect r : {Rect(0, 0, 10.5, 3), Rect(0.1, 1.0 / 3, -2.7, 1e-300), Rect::null(),
-                         Rect(-0.0, 12345678.875, 3, 4)}) {
+    for (const Rect r : { Rect(0, 0, 10.5, 3), Rect(0.1, 1.0 / 3, -2.7, 1e-300), Rect::null(),
+                          Rect(-0.0, 12345678.875, 3, 4) }) {
         const std::optional<Rect> back = Rect::fromString(r.toString());
         ASSERT_TRUE(back) << r.toString().toStdString();
         EXPECT_EQ(back->size, r.size) << r.toString().toStdString();

@@ -44,7 +44,8 @@ protected:
     // A one-shot timer that counts its firings.
     std::shared_ptr<Timer> counting(Clock::Duration interval, RunLoopModes modes, int &count)
     {
-        return keep(Timer::schedule(interval, false, [&count](Timer &) { ++count; }, modes));
+        return keep(Timer::schedule(
+            interval, false, [&count](Timer &) { ++count; }, modes));
     }
 
     // Lets the application's loop (the default mode) handle what is pending.
@@ -91,17 +92,18 @@ const RunLoopModes DefaultAndModal = RunLoopModes(RunLoopMode::Default) | RunLoo
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunLoopModes_,
     ::testing::Values(
-        ModeCase{"DefaultTimerInDefault", DefaultOnly, RunLoopMode::Default, true},
-        ModeCase{"DefaultTimerStarvedByModalPanel", DefaultOnly, RunLoopMode::ModalPanel, false},
-        ModeCase{"DefaultTimerStarvedByTracking", DefaultOnly, RunLoopMode::EventTracking, false},
-        ModeCase{"ModalTimerInModalPanel", ModalOnly, RunLoopMode::ModalPanel, true},
-        ModeCase{"ModalTimerNotInTracking", ModalOnly, RunLoopMode::EventTracking, false},
-        ModeCase{"DefaultAndModalInModal", DefaultAndModal, RunLoopMode::ModalPanel, true},
-        ModeCase{"DefaultAndModalNotInTracking", DefaultAndModal, RunLoopMode::EventTracking,
-                 false},
-        ModeCase{"CommonInDefault", CommonRunLoopModes, RunLoopMode::Default, true},
-        ModeCase{"CommonInModalPanel", CommonRunLoopModes, RunLoopMode::ModalPanel, true},
-        ModeCase{"CommonInTracking", CommonRunLoopModes, RunLoopMode::EventTracking, true}),
+        ModeCase { "DefaultTimerInDefault", DefaultOnly, RunLoopMode::Default, true },
+        ModeCase { "DefaultTimerStarvedByModalPanel", DefaultOnly, RunLoopMode::ModalPanel, false },
+        ModeCase { "DefaultTimerStarvedByTracking", DefaultOnly, RunLoopMode::EventTracking,
+                   false },
+        ModeCase { "ModalTimerInModalPanel", ModalOnly, RunLoopMode::ModalPanel, true },
+        ModeCase { "ModalTimerNotInTracking", ModalOnly, RunLoopMode::EventTracking, false },
+        ModeCase { "DefaultAndModalInModal", DefaultAndModal, RunLoopMode::ModalPanel, true },
+        ModeCase { "DefaultAndModalNotInTracking", DefaultAndModal, RunLoopMode::EventTracking,
+                   false },
+        ModeCase { "CommonInDefault", CommonRunLoopModes, RunLoopMode::Default, true },
+        ModeCase { "CommonInModalPanel", CommonRunLoopModes, RunLoopMode::ModalPanel, true },
+        ModeCase { "CommonInTracking", CommonRunLoopModes, RunLoopMode::EventTracking, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RunLoopFixture, ModalTimerStaysInPlaceWhileTheApplicationLoopRuns)
@@ -213,8 +215,8 @@ TEST_F(RunLoopFixture, PerformNeverRunsInsideTheCaller)
 
 TEST_F(RunLoopFixture, PerformFromAnotherThreadRunsOnTheMainThread)
 {
-    std::atomic<bool> onMain{false};
-    std::atomic<int> ran{0};
+    std::atomic<bool> onMain { false };
+    std::atomic<int> ran { 0 };
     std::thread worker([&] {
         keep(loop.perform(
             [&] {
@@ -270,8 +272,8 @@ TEST(RunLoopRealTime, TimerFiresAfterItsDelay)
 TEST(RunLoopRealTime, WaitingPassWakesForADueTimer)
 {
     int fired = 0;
-    auto timer = Timer::schedule(5ms, false, [&](Timer &) { ++fired; },
-                                 RunLoopMode::ModalPanel);
+    auto timer = Timer::schedule(
+        5ms, false, [&](Timer &) { ++fired; }, RunLoopMode::ModalPanel);
     const auto before = Clock::currentTime();
     for (int pass = 0; pass < 3 && fired == 0; ++pass)
         RunLoop::main().runOnceFor(RunLoopMode::ModalPanel, 3s);
@@ -327,12 +329,12 @@ TEST_P(ModalStop, SessionAnswersContinueUntilStopped)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModalStop,
     ::testing::Values(
-        StopCase{"Stop", [](RunLoop &l) { l.stopModal(); }, ModalResponseStop},
-        StopCase{"Abort", [](RunLoop &l) { l.abortModal(); }, ModalResponseAbort},
-        StopCase{"FirstButton", [](RunLoop &l) { l.stopModalWithCode(1000); }, 1000},
-        StopCase{"ThirdButton", [](RunLoop &l) { l.stopModalWithCode(1002); }, 1002},
-        StopCase{"Cancel", [](RunLoop &l) { l.stopModalWithCode(ModalResponseCancel); },
-                 ModalResponseCancel}),
+        StopCase { "Stop", [](RunLoop &l) { l.stopModal(); }, ModalResponseStop },
+        StopCase { "Abort", [](RunLoop &l) { l.abortModal(); }, ModalResponseAbort },
+        StopCase { "FirstButton", [](RunLoop &l) { l.stopModalWithCode(1000); }, 1000 },
+        StopCase { "ThirdButton", [](RunLoop &l) { l.stopModalWithCode(1002); }, 1002 },
+        StopCase { "Cancel", [](RunLoop &l) { l.stopModalWithCode(ModalResponseCancel); },
+                   ModalResponseCancel }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RunLoopFixture, PlainStopIsNotTheFirstButton)
@@ -363,8 +365,8 @@ TEST_F(RunLoopFixture, NestedModalLoopsStopInnermostFirst)
         ModalOnly));
     EXPECT_EQ(loop.runModal(&outerWindow), 8);
     EXPECT_EQ(innerCode, 7);
-    EXPECT_EQ(events, QStringList({QStringLiteral("inner running"),
-                                   QStringLiteral("inner returned")}));
+    EXPECT_EQ(events,
+              QStringList({ QStringLiteral("inner running"), QStringLiteral("inner returned") }));
 }
 
 // A timer callback that runs a modal loop: timers of the nested loop must still fire inside it

@@ -37,19 +37,18 @@ TEST_P(UUIDParse, AcceptsOnlyTheHyphenatedForm)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UUIDParse,
-    ::testing::Values(
-        ParseCase{"UpperCase", u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s, true},
-        ParseCase{"LowerCase", u"e621e1f8-c36c-495a-93fc-0c247a3e6e5f"_s, true},
-        ParseCase{"MixedCase", u"e621E1f8-C36c-495A-93fC-0c247a3E6e5F"_s, true},
-        ParseCase{"Zero", u"00000000-0000-0000-0000-000000000000"_s, true},
-        ParseCase{"Braces", u"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"_s, false},
-        ParseCase{"NoHyphens", u"E621E1F8C36C495A93FC0C247A3E6E5F"_s, false},
-        ParseCase{"MovedHyphen", u"E621E1F-8C36C-495A-93FC-0C247A3E6E5F"_s, false},
-        ParseCase{"NotHex", u"G621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s, false},
-        ParseCase{"Short", u"E621E1F8-C36C-495A-93FC-0C247A3E6E5"_s, false},
-        ParseCase{"Long", u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F0"_s, false},
-        ParseCase{"Spaces", u" E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s, false},
-        ParseCase{"Empty", QString(), false}),
+    ::testing::Values(ParseCase { "UpperCase", u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s, true },
+                      ParseCase { "LowerCase", u"e621e1f8-c36c-495a-93fc-0c247a3e6e5f"_s, true },
+                      ParseCase { "MixedCase", u"e621E1f8-C36c-495A-93fC-0c247a3E6e5F"_s, true },
+                      ParseCase { "Zero", u"00000000-0000-0000-0000-000000000000"_s, true },
+                      ParseCase { "Braces", u"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"_s, false },
+                      ParseCase { "NoHyphens", u"E621E1F8C36C495A93FC0C247A3E6E5F"_s, false },
+                      ParseCase { "MovedHyphen", u"E621E1F-8C36C-495A-93FC-0C247A3E6E5F"_s, false },
+                      ParseCase { "NotHex", u"G621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s, false },
+                      ParseCase { "Short", u"E621E1F8-C36C-495A-93FC-0C247A3E6E5"_s, false },
+                      ParseCase { "Long", u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F0"_s, false },
+                      ParseCase { "Spaces", u" E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s, false },
+                      ParseCase { "Empty", QString(), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(UUID, BytesAreInTextOrder)

@@ -25,8 +25,7 @@ struct UndoModel
 {
     explicit UndoModel(UndoManager &manager)
         : undo(manager)
-    {
-    }
+    { }
 
     void set(int newValue)
     {
@@ -45,8 +44,8 @@ class UndoFixture : public ::testing::Test
 {
 protected:
     UndoManager manager;
-    UndoModel model{manager};
-    UndoModel other{manager};
+    UndoModel model { manager };
+    UndoModel other { manager };
 
     void step(int value, const QString &name = {})
     {
@@ -97,51 +96,49 @@ TEST_P(UndoSymmetry, UndoRestoresAndRedoReplaysInOrder)
     EXPECT_EQ(model.history, GetParam().undoHistory) << "and the second undo is the same";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UndoSymmetry,
-    ::testing::Values(
-        SymmetryCase{"OneAction",
-                     [](UndoManager &u, UndoModel &m) {
-                         u.beginUndoGrouping();
-                         m.set(1);
-                         u.endUndoGrouping();
-                     },
-                     {0}},
-        SymmetryCase{"SeveralActions",
-                     [](UndoManager &u, UndoModel &m) {
-                         u.beginUndoGrouping();
-                         m.set(1);
-                         m.set(2);
-                         m.set(3);
-                         u.endUndoGrouping();
-                     },
-                     {2, 1, 0}},
-        SymmetryCase{"NestedGroupsInterleaved",
-                     [](UndoManager &u, UndoModel &m) {
-                         u.beginUndoGrouping();
-                         m.set(1);
-                         u.beginUndoGrouping();
-                         m.set(2);
-                         u.beginUndoGrouping();
-                         m.set(3);
-                         u.endUndoGrouping();
-                         m.set(4);
-                         u.endUndoGrouping();
-                         m.set(5);
-                         u.endUndoGrouping();
-                     },
-                     {4, 3, 2, 1, 0}},
-        SymmetryCase{"EmptyNestedGroupInside",
-                     [](UndoManager &u, UndoModel &m) {
-                         u.beginUndoGrouping();
-                         m.set(1);
-                         u.beginUndoGrouping();
-                         u.endUndoGrouping();
-                         m.set(2);
-                         u.endUndoGrouping();
-                     },
-                     {1, 0}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UndoSymmetry,
+                         ::testing::Values(SymmetryCase { "OneAction",
+                                                          [](UndoManager &u, UndoModel &m) {
+                                                              u.beginUndoGrouping();
+                                                              m.set(1);
+                                                              u.endUndoGrouping();
+                                                          },
+                                                          { 0 } },
+                                           SymmetryCase { "SeveralActions",
+                                                          [](UndoManager &u, UndoModel &m) {
+                                                              u.beginUndoGrouping();
+                                                              m.set(1);
+                                                              m.set(2);
+                                                              m.set(3);
+                                                              u.endUndoGrouping();
+                                                          },
+                                                          { 2, 1, 0 } },
+                                           SymmetryCase { "NestedGroupsInterleaved",
+                                                          [](UndoManager &u, UndoModel &m) {
+                                                              u.beginUndoGrouping();
+                                                              m.set(1);
+                                                              u.beginUndoGrouping();
+                                                              m.set(2);
+                                                              u.beginUndoGrouping();
+                                                              m.set(3);
+                                                              u.endUndoGrouping();
+                                                              m.set(4);
+                                                              u.endUndoGrouping();
+                                                              m.set(5);
+                                                              u.endUndoGrouping();
+                                                          },
+                                                          { 4, 3, 2, 1, 0 } },
+                                           SymmetryCase { "EmptyNestedGroupInside",
+                                                          [](UndoManager &u, UndoModel &m) {
+                                                              u.beginUndoGrouping();
+                                                              m.set(1);
+                                                              u.beginUndoGrouping();
+                                                              u.endUndoGrouping();
+                                                              m.set(2);
+                                                              u.endUndoGrouping();
+                                                          },
+                                                          { 1, 0 } }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UndoFixture, StepsUndoOneAtATime)
 {
@@ -255,7 +252,7 @@ TEST_F(UndoFixture, UndoNestedGroupInsideAnOpenGroup)
 struct FailsafeCase
 {
     const char *name;
-    int startLevel;  // groups already open when the work starts
+    int startLevel; // groups already open when the work starts
     bool workChanges;
 };
 
@@ -301,10 +298,10 @@ TEST_P(UndoWithoutRedo, LeavesEverythingAsBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoWithoutRedo,
-                         ::testing::Values(FailsafeCase{"TopLevelWithChanges", 0, true},
-                                           FailsafeCase{"TopLevelWithoutChanges", 0, false},
-                                           FailsafeCase{"NestedWithChanges", 1, true},
-                                           FailsafeCase{"NestedWithoutChanges", 1, false}),
+                         ::testing::Values(FailsafeCase { "TopLevelWithChanges", 0, true },
+                                           FailsafeCase { "TopLevelWithoutChanges", 0, false },
+                                           FailsafeCase { "NestedWithChanges", 1, true },
+                                           FailsafeCase { "NestedWithoutChanges", 1, false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // --- registration switch ---
@@ -334,11 +331,11 @@ TEST_P(UndoDisable, RegistrationFollowsTheCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoDisable,
-                         ::testing::Values(DisableCase{"Never", 0, 0, true},
-                                           DisableCase{"Once", 1, 0, false},
-                                           DisableCase{"OnceAndBack", 1, 1, true},
-                                           DisableCase{"TwiceOnceBack", 2, 1, false},
-                                           DisableCase{"TwiceAndBack", 2, 2, true}),
+                         ::testing::Values(DisableCase { "Never", 0, 0, true },
+                                           DisableCase { "Once", 1, 0, false },
+                                           DisableCase { "OnceAndBack", 1, 1, true },
+                                           DisableCase { "TwiceOnceBack", 2, 1, false },
+                                           DisableCase { "TwiceAndBack", 2, 2, true }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UndoFixture, EnableWithoutDisableIsRefused)
@@ -374,51 +371,50 @@ auto named(const char *text)
     return QString::fromUtf8(text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UndoActionName,
-    ::testing::Values(
-        NameCase{"SetWhileOpen",
-                 [](UndoManager &u, UndoModel &m) {
-                     u.beginUndoGrouping();
-                     u.setActionName(named("Rename"));
-                     m.set(2);
-                 },
-                 "Rename"},
-        NameCase{"SetAfterClose",
-                 [](UndoManager &u, UndoModel &m) {
-                     u.beginUndoGrouping();
-                     m.set(2);
-                     u.endUndoGrouping();
-                     u.setActionName(named("Rename"));
-                 },
-                 "Rename"},
-        NameCase{"SetInNestedNamesTheTopLevel",
-                 [](UndoManager &u, UndoModel &m) {
-                     u.beginUndoGrouping();
-                     m.set(2);
-                     u.beginUndoGrouping();
-                     m.set(3);
-                     u.setActionName(named("Inner"));
-                     u.endUndoGrouping();
-                 },
-                 "Inner"},
-        NameCase{"LaterNameWins",
-                 [](UndoManager &u, UndoModel &m) {
-                     u.beginUndoGrouping();
-                     u.setActionName(named("First"));
-                     m.set(2);
-                     u.endUndoGrouping();
-                     u.setActionName(named("Second"));
-                 },
-                 "Second"},
-        NameCase{"AfterEmptyGroupKeepsTheEarlierName",
-                 [](UndoManager &u, UndoModel &) {
-                     u.beginUndoGrouping();
-                     u.endUndoGrouping();
-                     u.setActionName(named("Nothing happened"));
-                 },
-                 "Earlier"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UndoActionName,
+                         ::testing::Values(NameCase { "SetWhileOpen",
+                                                      [](UndoManager &u, UndoModel &m) {
+                                                          u.beginUndoGrouping();
+                                                          u.setActionName(named("Rename"));
+                                                          m.set(2);
+                                                      },
+                                                      "Rename" },
+                                           NameCase { "SetAfterClose",
+                                                      [](UndoManager &u, UndoModel &m) {
+                                                          u.beginUndoGrouping();
+                                                          m.set(2);
+                                                          u.endUndoGrouping();
+                                                          u.setActionName(named("Rename"));
+                                                      },
+                                                      "Rename" },
+                                           NameCase { "SetInNestedNamesTheTopLevel",
+                                                      [](UndoManager &u, UndoModel &m) {
+                                                          u.beginUndoGrouping();
+                                                          m.set(2);
+                                                          u.beginUndoGrouping();
+                                                          m.set(3);
+                                                          u.setActionName(named("Inner"));
+                                                          u.endUndoGrouping();
+                                                      },
+                                                      "Inner" },
+                                           NameCase { "LaterNameWins",
+                                                      [](UndoManager &u, UndoModel &m) {
+                                                          u.beginUndoGrouping();
+                                                          u.setActionName(named("First"));
+                                                          m.set(2);
+                                                          u.endUndoGrouping();
+                                                          u.setActionName(named("Second"));
+                                                      },
+                                                      "Second" },
+                                           NameCase { "AfterEmptyGroupKeepsTheEarlierName",
+                                                      [](UndoManager &u, UndoModel &) {
+                                                          u.beginUndoGrouping();
+                                                          u.endUndoGrouping();
+                                                          u.setActionName(
+                                                              named("Nothing happened"));
+                                                      },
+                                                      "Earlier" }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UndoFixture, NamesFollowStepsBetweenStacksAndTitles)
 {
@@ -524,26 +520,24 @@ struct NotificationCase
     const char *expected; // short names with the grouping level when posted
 };
 
-class UndoNotifications : public UndoFixture,
-                          public ::testing::WithParamInterface<NotificationCase>
+class UndoNotifications : public UndoFixture, public ::testing::WithParamInterface<NotificationCase>
 {
 protected:
     void SetUp() override
     {
-        for (const QString &name : {NSUndoManagerCheckpointNotification,
-                                    NSUndoManagerWillUndoChangeNotification,
-                                    NSUndoManagerDidUndoChangeNotification,
-                                    NSUndoManagerWillRedoChangeNotification,
-                                    NSUndoManagerDidRedoChangeNotification,
-                                    NSUndoManagerDidOpenUndoGroupNotification,
-                                    NSUndoManagerWillCloseUndoGroupNotification,
-                                    NSUndoManagerDidCloseUndoGroupNotification}) {
+        for (const QString &name :
+             { NSUndoManagerCheckpointNotification, NSUndoManagerWillUndoChangeNotification,
+               NSUndoManagerDidUndoChangeNotification, NSUndoManagerWillRedoChangeNotification,
+               NSUndoManagerDidRedoChangeNotification, NSUndoManagerDidOpenUndoGroupNotification,
+               NSUndoManagerWillCloseUndoGroupNotification,
+               NSUndoManagerDidCloseUndoGroupNotification }) {
             tokens.push_back(NotificationCenter::defaultCenter().addObserver(
                 name, &manager, [this](const Notification &n) {
                     if (!recording)
                         return;
                     QString shortName = n.name;
-                    shortName.remove(QStringLiteral("NSUndoManager")).remove(QStringLiteral("Notification"));
+                    shortName.remove(QStringLiteral("NSUndoManager"))
+                        .remove(QStringLiteral("Notification"));
                     seen << shortName + u'@' + QString::number(manager.groupingLevel());
                 }));
         }
@@ -568,7 +562,7 @@ TEST_P(UndoNotifications, ArePostedInOrder)
     EXPECT_EQ(seen.join(u' '), QString::fromUtf8(GetParam().expected));
 }
 
-void nothing(UndoManager &, UndoModel &) {}
+void nothing(UndoManager &, UndoModel &) { }
 
 void oneStep(UndoManager &u, UndoModel &m)
 {
@@ -580,39 +574,39 @@ void oneStep(UndoManager &u, UndoModel &m)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndoNotifications,
     ::testing::Values(
-        NotificationCase{"OpenTopLevel", nothing, [](UndoManager &u) { u.beginUndoGrouping(); },
-                         "DidOpenUndoGroup@1"},
-        NotificationCase{"OpenNested", [](UndoManager &u, UndoModel &) { u.beginUndoGrouping(); },
-                         [](UndoManager &u) { u.beginUndoGrouping(); },
-                         "Checkpoint@1 DidOpenUndoGroup@2"},
-        NotificationCase{"CloseNested",
-                         [](UndoManager &u, UndoModel &) {
-                             u.beginUndoGrouping();
-                             u.beginUndoGrouping();
-                         },
-                         [](UndoManager &u) { u.endUndoGrouping(); },
-                         "Checkpoint@2 WillCloseUndoGroup@2 DidCloseUndoGroup@1"},
-        NotificationCase{"Undo", oneStep, [](UndoManager &u) { u.undo(); },
-                         "Checkpoint@0 WillUndoChange@0 DidUndoChange@0"},
-        NotificationCase{"UndoClosingTheOpenGroup",
-                         [](UndoManager &u, UndoModel &m) {
-                             u.beginUndoGrouping();
-                             m.set(1);
-                         },
-                         [](UndoManager &u) { u.undo(); },
-                         "Checkpoint@1 WillCloseUndoGroup@1 DidCloseUndoGroup@0 Checkpoint@0 "
-                         "WillUndoChange@0 DidUndoChange@0"},
-        NotificationCase{"UndoWithNothingToUndo", nothing, [](UndoManager &u) { u.undo(); },
-                         "Checkpoint@0"},
-        NotificationCase{"Redo",
-                         [](UndoManager &u, UndoModel &m) {
-                             oneStep(u, m);
-                             u.undo();
-                         },
-                         [](UndoManager &u) { u.redo(); },
-                         "Checkpoint@0 WillRedoChange@0 DidRedoChange@0"},
-        NotificationCase{"CanRedoIsACheckpoint", nothing, [](UndoManager &u) { u.canRedo(); },
-                         "Checkpoint@0"}),
+        NotificationCase { "OpenTopLevel", nothing, [](UndoManager &u) { u.beginUndoGrouping(); },
+                           "DidOpenUndoGroup@1" },
+        NotificationCase { "OpenNested", [](UndoManager &u, UndoModel &) { u.beginUndoGrouping(); },
+                           [](UndoManager &u) { u.beginUndoGrouping(); },
+                           "Checkpoint@1 DidOpenUndoGroup@2" },
+        NotificationCase { "CloseNested",
+                           [](UndoManager &u, UndoModel &) {
+                               u.beginUndoGrouping();
+                               u.beginUndoGrouping();
+                           },
+                           [](UndoManager &u) { u.endUndoGrouping(); },
+                           "Checkpoint@2 WillCloseUndoGroup@2 DidCloseUndoGroup@1" },
+        NotificationCase { "Undo", oneStep, [](UndoManager &u) { u.undo(); },
+                           "Checkpoint@0 WillUndoChange@0 DidUndoChange@0" },
+        NotificationCase { "UndoClosingTheOpenGroup",
+                           [](UndoManager &u, UndoModel &m) {
+                               u.beginUndoGrouping();
+                               m.set(1);
+                           },
+                           [](UndoManager &u) { u.undo(); },
+                           "Checkpoint@1 WillCloseUndoGroup@1 DidCloseUndoGroup@0 Checkpoint@0 "
+                           "WillUndoChange@0 DidUndoChange@0" },
+        NotificationCase { "UndoWithNothingToUndo", nothing, [](UndoManager &u) { u.undo(); },
+                           "Checkpoint@0" },
+        NotificationCase { "Redo",
+                           [](UndoManager &u, UndoModel &m) {
+                               oneStep(u, m);
+                               u.undo();
+                           },
+                           [](UndoManager &u) { u.redo(); },
+                           "Checkpoint@0 WillRedoChange@0 DidRedoChange@0" },
+        NotificationCase { "CanRedoIsACheckpoint", nothing, [](UndoManager &u) { u.canRedo(); },
+                           "Checkpoint@0" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -47,8 +47,8 @@ class ContextFixture : public StoreFixture
 public:
     ContextFixture();
 
-    std::shared_ptr<Platform::PersistentStoreCoordinator> makeCoordinator(
-        const Platform::SQLiteStoreOptions &options = {});
+    std::shared_ptr<Platform::PersistentStoreCoordinator>
+    makeCoordinator(const Platform::SQLiteStoreOptions &options = {});
     std::shared_ptr<Platform::ManagedObjectContext>
     makeContext(Platform::ManagedObjectContext::ConcurrencyType type
                 = Platform::ManagedObjectContext::ConcurrencyType::MainQueue);

@@ -42,7 +42,7 @@ TEST_F(ConvenienceTest, FindCountAndDelete)
     EXPECT_EQ(deleteAllMatching(*context, Tag, Predicate::equal(Name, QStringLiteral("a"))), 2);
     EXPECT_EQ(countOf(*context, Tag), 2); // before the save
     save(*context);
-    EXPECT_EQ(storedNames(Tag), (QStringList{ QStringLiteral("b"), QStringLiteral("c") }));
+    EXPECT_EQ(storedNames(Tag), (QStringList { QStringLiteral("b"), QStringLiteral("c") }));
 }
 
 TEST_F(ConvenienceTest, SameObjectInAnotherContext)
@@ -61,7 +61,7 @@ TEST_F(ConvenienceTest, SameObjectInAnotherContext)
         Error error;
         EXPECT_EQ(inContext(unsaved, *other, &error), nullptr);
         EXPECT_EQ(error.code(), ManagedObjectReferentialIntegrityError);
-        EXPECT_TRUE(inContext(QList<ManagedObject *>{ saved, unsaved }, *other).isEmpty());
+        EXPECT_TRUE(inContext(QList<ManagedObject *> { saved, unsaved }, *other).isEmpty());
     });
     // A child sees the parent's unsaved objects.
     auto child = makeChild(context);
@@ -71,8 +71,9 @@ TEST_F(ConvenienceTest, SameObjectInAnotherContext)
 TEST_F(ConvenienceTest, FailuresGoToTheErrorHandlers)
 {
     QStringList seen;
-    setDefaultErrorHandler(
-        [&](const Error &error, ManagedObjectContext *) { seen.append(QStringLiteral("default %1").arg(error.code())); });
+    setDefaultErrorHandler([&](const Error &error, ManagedObjectContext *) {
+        seen.append(QStringLiteral("default %1").arg(error.code()));
+    });
     const Predicate bad = Predicate::equal(QStringLiteral("noSuchKey"), 1);
     Error error;
     EXPECT_TRUE(findAll(*context, Tag, bad, {}, &error).isEmpty());

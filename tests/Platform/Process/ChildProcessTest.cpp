@@ -28,10 +28,11 @@ class FakeConnection : public ChildProcessConnection
 {
 public:
     explicit FakeConnection(std::deque<Chunk> chunks, int status, bool signal, int *terminations)
-        : m_chunks(std::move(chunks)), m_status(status), m_signal(signal),
-          m_terminations(terminations)
-    {
-    }
+        : m_chunks(std::move(chunks))
+        , m_status(status)
+        , m_signal(signal)
+        , m_terminations(terminations)
+    { }
     void waitForActivity(int) override
     {
         if (!m_chunks.empty()) {
@@ -94,30 +95,31 @@ protected:
 
 TEST_F(ChildProcessTest, ArgumentsReachTheLauncherAsTheyAre)
 {
-    const QStringList arguments{u"input='/tmp/a b/-x.docx'"_s, u"-rf"_s, u"$(rm -rf ~)"_s,
-                                QString(), u"two words"_s};
+    const QStringList arguments { u"input='/tmp/a b/-x.docx'"_s, u"-rf"_s, u"$(rm -rf ~)"_s,
+                                  QString(), u"two words"_s };
     child.setExecutablePath(u"/opt/converter"_s);
     child.setArguments(arguments);
     child.setCurrentDirectoryPath(u"/tmp"_s);
-    child.setEnvironment({u"LANG=C"_s});
+    child.setEnvironment({ u"LANG=C"_s });
     ASSERT_TRUE(child.launch());
     ASSERT_EQ(launcher.requests.size(), 1u);
     EXPECT_EQ(launcher.requests[0].program, u"/opt/converter"_s);
     EXPECT_EQ(launcher.requests[0].arguments, arguments);
     EXPECT_EQ(launcher.requests[0].workingDirectory, u"/tmp"_s);
-    EXPECT_EQ(launcher.requests[0].environment, QStringList{u"LANG=C"_s});
+    EXPECT_EQ(launcher.requests[0].environment, QStringList { u"LANG=C"_s });
     EXPECT_EQ(child.processIdentifier(), 4242);
 }
 
 TEST_F(ChildProcessTest, LinesAreJoinedAcrossReadsAndSplitOnEitherLineEnd)
 {
-    launcher.chunks = {{"do", ""}, {"ne:1\nurl:", "warn"}, {"x\r\n\nmax:", "ing\n"}, {"9", ""}};
+    launcher.chunks
+        = { { "do", "" }, { "ne:1\nurl:", "warn" }, { "x\r\n\nmax:", "ing\n" }, { "9", "" } };
     collect();
     child.setExecutablePath(u"/opt/converter"_s);
     ASSERT_TRUE(child.launch());
     child.waitUntilExit();
-    EXPECT_EQ(output, (QList<QByteArray>{"done:1", "url:x", "", "max:9"}));
-    EXPECT_EQ(errors, QList<QByteArray>{"warning"});
+    EXPECT_EQ(output, (QList<QByteArray> { "done:1", "url:x", "", "max:9" }));
+    EXPECT_EQ(errors, QList<QByteArray> { "warning" });
     EXPECT_FALSE(child.isRunning());
 }
 
@@ -137,7 +139,7 @@ TEST_P(ChildProcessExit, ReportsStatusAndReason)
 {
     launcher.status = GetParam().status;
     launcher.signal = GetParam().signal;
-    launcher.chunks = {{"", ""}};
+    launcher.chunks = { { "", "" } };
     child.setExecutablePath(u"/opt/converter"_s);
     ASSERT_TRUE(child.launch());
     child.waitUntilExit();
@@ -147,10 +149,10 @@ TEST_P(ChildProcessExit, ReportsStatusAndReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChildProcessExit,
-    ::testing::Values(ExitCase{"Success", 0, false, ChildProcess::TerminationReason::Exit},
-                      ExitCase{"Failure", 3, false, ChildProcess::TerminationReason::Exit},
-                      ExitCase{"Terminated", 15, true,
-                               ChildProcess::TerminationReason::UncaughtSignal}),
+    ::testing::Values(ExitCase { "Success", 0, false, ChildProcess::TerminationReason::Exit },
+                      ExitCase { "Failure", 3, false, ChildProcess::TerminationReason::Exit },
+                      ExitCase { "Terminated", 15, true,
+                                 ChildProcess::TerminationReason::UncaughtSignal }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ChildProcessTest, FailedLaunchIsReportedAndSecondLaunchRefused)
@@ -165,7 +167,7 @@ TEST_F(ChildProcessTest, FailedLaunchIsReportedAndSecondLaunchRefused)
     launcher.fails = false;
     ChildProcess again;
     again.setExecutablePath(u"/opt/converter"_s);
-    launcher.chunks = {{"", ""}, {"", ""}};
+    launcher.chunks = { { "", "" }, { "", "" } };
     ASSERT_TRUE(again.launch());
     EXPECT_FALSE(again.launch(&error));
     EXPECT_EQ(launcher.requests.size(), 2u);
@@ -174,7 +176,7 @@ TEST_F(ChildProcessTest, FailedLaunchIsReportedAndSecondLaunchRefused)
 TEST_F(ChildProcessTest, TerminateReachesOnlyARunningChild)
 {
     child.terminate(); // not launched
-    launcher.chunks = {{"", ""}, {"", ""}};
+    launcher.chunks = { { "", "" }, { "", "" } };
     child.setExecutablePath(u"/opt/converter"_s);
     ASSERT_TRUE(child.launch());
     EXPECT_TRUE(child.isRunning());
@@ -193,10 +195,10 @@ TEST(ChildProcessLauncherTest, ProcessLauncherRunsTheProgramWithoutAShell)
     QList<QByteArray> output;
     child.setStandardOutputLineHandler([&](const QByteArray &line) { output.append(line); });
     child.setExecutablePath(u"/bin/echo"_s);
-    child.setArguments({u"a  b"_s, u"$HOME;"_s, u"-x"_s});
+    child.setArguments({ u"a  b"_s, u"$HOME;"_s, u"-x"_s });
     ASSERT_TRUE(child.launch());
     child.waitUntilExit();
-    EXPECT_EQ(output, QList<QByteArray>{"a  b $HOME; -x"});
+    EXPECT_EQ(output, QList<QByteArray> { "a  b $HOME; -x" });
     EXPECT_EQ(child.terminationStatus(), 0);
 }
 

@@ -26,8 +26,8 @@ inline Platform::AttributedString attributed(const QString &marked)
         Platform::TextAttributes attributes;
         if (!tag.isEmpty())
             attributes.insert(TagAttribute, tag);
-        result.append(Platform::AttributedString(marked.mid(colon + 1, close - colon - 1),
-                                                 attributes));
+        result.append(
+            Platform::AttributedString(marked.mid(colon + 1, close - colon - 1), attributes));
         i = close + 1;
     }
     return result;

@@ -25,7 +25,7 @@ class FoldedTextMap : public ::testing::TestWithParam<MapCase>
 protected:
     // A | ß | e + U+0301 | x | y, folded to "a ss e x y".
     const QString m_source = u"A\u00DFe\u0301xy"_s;
-    const FoldedText m_folded{m_source, CaseInsensitiveSearch | DiacriticInsensitiveSearch};
+    const FoldedText m_folded { m_source, CaseInsensitiveSearch | DiacriticInsensitiveSearch };
 };
 
 TEST_P(FoldedTextMap, MapsBack)
@@ -40,18 +40,17 @@ TEST_P(FoldedTextMap, MapsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FoldedTextMap,
-                         ::testing::Values(MapCase{0, true, 0, 0}, MapCase{1, true, 1, 1},
-                                           MapCase{2, false, 0, 0}, MapCase{3, true, 2, 2},
-                                           MapCase{4, true, 4, 4}, MapCase{5, true, 5, 5},
-                                           MapCase{6, true, 6, 6}, MapCase{7, false, 0, 0},
-                                           MapCase{-1, false, 0, 0}),
-                         [](const auto &info) {
-                             return "Folded" + std::to_string(info.index);
-                         });
+                         ::testing::Values(MapCase { 0, true, 0, 0 }, MapCase { 1, true, 1, 1 },
+                                           MapCase { 2, false, 0, 0 }, MapCase { 3, true, 2, 2 },
+                                           MapCase { 4, true, 4, 4 }, MapCase { 5, true, 5, 5 },
+                                           MapCase { 6, true, 6, 6 }, MapCase { 7, false, 0, 0 },
+                                           MapCase { -1, false, 0, 0 }),
+                         [](const auto &info) { return "Folded" + std::to_string(info.index); });
 
 TEST(FoldedText, SourceIndexToFolded)
 {
-    const FoldedText folded(u"A\u00DFe\u0301xy"_s, CaseInsensitiveSearch | DiacriticInsensitiveSearch);
+    const FoldedText folded(u"A\u00DFe\u0301xy"_s,
+                            CaseInsensitiveSearch | DiacriticInsensitiveSearch);
     EXPECT_EQ(folded.foldedIndex(0, true), 0);
     EXPECT_EQ(folded.foldedIndex(2, true), 3);
     // Inside "e" + U+0301: rounded to either end of the chunk.

@@ -44,7 +44,7 @@ TEST_P(RegexSyntax, MatchesMarkedRanges)
     for (const auto &match : expression.matches(marked.text))
         found.append(match.range());
     EXPECT_EQ(found, marked.ranges);
-    EXPECT_EQ(expression.numberOfMatches(marked.text, {0, marked.text.size()}),
+    EXPECT_EQ(expression.numberOfMatches(marked.text, { 0, marked.text.size() }),
               marked.ranges.size());
 }
 
@@ -53,58 +53,58 @@ using R = RegularExpression;
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegexSyntax,
     ::testing::Values(
-        SyntaxCase{"Word", u"\\w+"_s, 0, u"[ab] [cd]!"_s},
-        SyntaxCase{"NoMatch", u"x"_s, 0, u"abc"_s},
-        SyntaxCase{"UnicodeProperty", u"\\p{Lu}"_s, 0, u"[A]b[\u00C4]"_s},
-        SyntaxCase{"ComposedCharacter", u"\\X"_s, 0, u"[e\u0301][a][\r\n]"_s},
-        SyntaxCase{"SetDifference", u"[[a-z]--[aeiou]]+"_s, 0, u"[xyz]a[b]"_s},
-        SyntaxCase{"SetIntersection", u"[\\p{L}&&\\p{Lu}]"_s, 0, u"a[B]c"_s},
-        SyntaxCase{"NamedCharacter", u"\\N{LATIN SMALL LETTER E WITH ACUTE}"_s, 0,
-                   u"caf[\u00E9]"_s},
-        SyntaxCase{"Possessive", u"a++b"_s, 0, u"[aab]"_s},
-        SyntaxCase{"PossessiveGivesNothingBack", u"a++a"_s, 0, u"aaa"_s},
-        SyntaxCase{"Quoted", u"\\Qa.b\\E"_s, 0, u"axb [a.b]"_s},
-        SyntaxCase{"SurrogatePairIsOneCharacter", u"."_s, 0, u"[\U0001F600][a]"_s},
-        SyntaxCase{"EmptyMatches", u"x*"_s, 0, u"[]a[]b[]"_s},
-        SyntaxCase{"DollarBeforeFinalNewline", u"a$"_s, 0, u"[a]\n"_s},
-        SyntaxCase{"CaretOnlyAtStart", u"^b"_s, 0, u"a\nb"_s},
-        SyntaxCase{"AnchorsMatchLines", u"^b"_s, R::AnchorsMatchLines, u"a\n[b]"_s},
-        SyntaxCase{"DotStopsAtNewline", u"a.b"_s, 0, u"a\nb"_s},
-        SyntaxCase{"DotMatchesLineSeparators", u"a.b"_s, R::DotMatchesLineSeparators,
-                   u"[a\nb]"_s},
-        SyntaxCase{"CaseInsensitive", u"stra\u00DFe"_s, R::CaseInsensitive, u"[STRASSE]"_s},
-        SyntaxCase{"CaseInsensitiveInlineFlag", u"(?i)abc"_s, 0, u"[ABC]"_s},
-        SyntaxCase{"IgnoreMetacharacters", u"a.b"_s, R::IgnoreMetacharacters, u"axb [a.b]"_s},
-        SyntaxCase{"Comments", u"a b # comment"_s, R::AllowCommentsAndWhitespace, u"[ab] a b"_s},
-        SyntaxCase{"UnixLines", u"a$"_s, R::UseUnixLineSeparators | R::AnchorsMatchLines,
-                   u"a\r\n[a]\n"_s},
-        SyntaxCase{"UnicodeWordBoundaries", u"\\b\\w+'\\w+\\b"_s, R::UseUnicodeWordBoundaries,
-                   u"[don't]"_s}),
+        SyntaxCase { "Word", u"\\w+"_s, 0, u"[ab] [cd]!"_s },
+        SyntaxCase { "NoMatch", u"x"_s, 0, u"abc"_s },
+        SyntaxCase { "UnicodeProperty", u"\\p{Lu}"_s, 0, u"[A]b[\u00C4]"_s },
+        SyntaxCase { "ComposedCharacter", u"\\X"_s, 0, u"[e\u0301][a][\r\n]"_s },
+        SyntaxCase { "SetDifference", u"[[a-z]--[aeiou]]+"_s, 0, u"[xyz]a[b]"_s },
+        SyntaxCase { "SetIntersection", u"[\\p{L}&&\\p{Lu}]"_s, 0, u"a[B]c"_s },
+        SyntaxCase { "NamedCharacter", u"\\N{LATIN SMALL LETTER E WITH ACUTE}"_s, 0,
+                     u"caf[\u00E9]"_s },
+        SyntaxCase { "Possessive", u"a++b"_s, 0, u"[aab]"_s },
+        SyntaxCase { "PossessiveGivesNothingBack", u"a++a"_s, 0, u"aaa"_s },
+        SyntaxCase { "Quoted", u"\\Qa.b\\E"_s, 0, u"axb [a.b]"_s },
+        SyntaxCase { "SurrogatePairIsOneCharacter", u"."_s, 0, u"[\U0001F600][a]"_s },
+        SyntaxCase { "EmptyMatches", u"x*"_s, 0, u"[]a[]b[]"_s },
+        SyntaxCase { "DollarBeforeFinalNewline", u"a$"_s, 0, u"[a]\n"_s },
+        SyntaxCase { "CaretOnlyAtStart", u"^b"_s, 0, u"a\nb"_s },
+        SyntaxCase { "AnchorsMatchLines", u"^b"_s, R::AnchorsMatchLines, u"a\n[b]"_s },
+        SyntaxCase { "DotStopsAtNewline", u"a.b"_s, 0, u"a\nb"_s },
+        SyntaxCase { "DotMatchesLineSeparators", u"a.b"_s, R::DotMatchesLineSeparators,
+                     u"[a\nb]"_s },
+        SyntaxCase { "CaseInsensitive", u"stra\u00DFe"_s, R::CaseInsensitive, u"[STRASSE]"_s },
+        SyntaxCase { "CaseInsensitiveInlineFlag", u"(?i)abc"_s, 0, u"[ABC]"_s },
+        SyntaxCase { "IgnoreMetacharacters", u"a.b"_s, R::IgnoreMetacharacters, u"axb [a.b]"_s },
+        SyntaxCase { "Comments", u"a b # comment"_s, R::AllowCommentsAndWhitespace, u"[ab] a b"_s },
+        SyntaxCase { "UnixLines", u"a$"_s, R::UseUnixLineSeparators | R::AnchorsMatchLines,
+                     u"a\r\n[a]\n"_s },
+        SyntaxCase { "UnicodeWordBoundaries", u"\\b\\w+'\\w+\\b"_s, R::UseUnicodeWordBoundaries,
+                     u"[don't]"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RegularExpression, GroupsThatTakeNoPartAreNotFound)
 {
     const RegularExpression expression(u"(a)|(b)"_s);
     EXPECT_EQ(expression.numberOfCaptureGroups(), 2);
-    const auto match = expression.firstMatch(u"xb"_s, {0, 2});
+    const auto match = expression.firstMatch(u"xb"_s, { 0, 2 });
     ASSERT_TRUE(match);
     EXPECT_EQ(match->numberOfRanges(), 3);
-    EXPECT_EQ(match->range(), (Range{1, 1}));
+    EXPECT_EQ(match->range(), (Range { 1, 1 }));
     EXPECT_EQ(match->rangeAt(1), Range::notFound());
-    EXPECT_EQ(match->rangeAt(2), (Range{1, 1}));
+    EXPECT_EQ(match->rangeAt(2), (Range { 1, 1 }));
     EXPECT_EQ(match->rangeAt(3), Range::notFound());
 }
 
 TEST(RegularExpression, RangeEndsActAsTextEnds)
 {
-    EXPECT_EQ(RegularExpression(u"^c"_s).rangeOfFirstMatch(u"abc"_s, {2, 1}), (Range{2, 1}));
-    EXPECT_EQ(RegularExpression(u"a$"_s).rangeOfFirstMatch(u"aab"_s, {0, 2}), (Range{1, 1}));
+    EXPECT_EQ(RegularExpression(u"^c"_s).rangeOfFirstMatch(u"abc"_s, { 2, 1 }), (Range { 2, 1 }));
+    EXPECT_EQ(RegularExpression(u"a$"_s).rangeOfFirstMatch(u"aab"_s, { 0, 2 }), (Range { 1, 1 }));
     // The text before the range is not seen, so a word boundary opens the range.
-    EXPECT_EQ(RegularExpression(u"\\bcd"_s).rangeOfFirstMatch(u"abcd"_s, {2, 2}),
-              (Range{2, 2}));
-    EXPECT_EQ(RegularExpression(u"abc"_s).rangeOfFirstMatch(u"abcd"_s, {1, 3}),
+    EXPECT_EQ(RegularExpression(u"\\bcd"_s).rangeOfFirstMatch(u"abcd"_s, { 2, 2 }),
+              (Range { 2, 2 }));
+    EXPECT_EQ(RegularExpression(u"abc"_s).rangeOfFirstMatch(u"abcd"_s, { 1, 3 }),
               Range::notFound());
-    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, {2, 100}), (Range{3, 1}));
+    EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, { 2, 100 }), (Range { 3, 1 }));
     EXPECT_EQ(RegularExpression(u"d"_s).rangeOfFirstMatch(u"abcd"_s, Range::notFound()),
               Range::notFound());
 }
@@ -112,10 +112,8 @@ TEST(RegularExpression, RangeEndsActAsTextEnds)
 TEST(RegularExpression, EnumerationStopsWhenAsked)
 {
     int calls = 0;
-    const bool ok = RegularExpression(u"a"_s).enumerateMatches(u"aaaa"_s, {0, 4},
-                                                             [&](const RegularExpressionMatch &) {
-                                                                 return ++calls < 2;
-                                                             });
+    const bool ok = RegularExpression(u"a"_s).enumerateMatches(
+        u"aaaa"_s, { 0, 4 }, [&](const RegularExpressionMatch &) { return ++calls < 2; });
     EXPECT_TRUE(ok);
     EXPECT_EQ(calls, 2);
 }
@@ -136,7 +134,7 @@ TEST_P(InvalidPattern, GivesErrorAndMatchesNothing)
     EXPECT_EQ(expression.pattern(), pattern);
     EXPECT_EQ(expression.numberOfCaptureGroups(), 0);
     EXPECT_TRUE(expression.matches(pattern).isEmpty());
-    EXPECT_EQ(expression.rangeOfFirstMatch(pattern, {0, pattern.size()}), Range::notFound());
+    EXPECT_EQ(expression.rangeOfFirstMatch(pattern, { 0, pattern.size() }), Range::notFound());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InvalidPattern,
@@ -153,17 +151,18 @@ TEST(RegularExpression, DefaultIsInvalidAndHarmless)
 
 TEST(RegularExpression, EscapedPatternMatchesItself)
 {
-    const QString literal =
-        u"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ \t az AZ 09 \u00E9\U0001F600 \\Q\\E"_s;
+    const QString literal
+        = u"!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ \t az AZ 09 \u00E9\U0001F600 \\Q\\E"_s;
     const QString escaped = RegularExpression::escapedPattern(literal);
     for (const RegularExpression::Options options :
-         {RegularExpression::Options(0), RegularExpression::Options(R::AllowCommentsAndWhitespace)}) {
+         { RegularExpression::Options(0),
+           RegularExpression::Options(R::AllowCommentsAndWhitespace) }) {
         Error error;
         const RegularExpression expression(escaped, options, &error);
         ASSERT_TRUE(expression.isValid()) << qPrintable(error.localizedDescription());
         const auto matches = expression.matches(u"x"_s + literal + u"x"_s);
         ASSERT_EQ(matches.size(), 1);
-        EXPECT_EQ(matches[0].range(), (Range{1, literal.size()}));
+        EXPECT_EQ(matches[0].range(), (Range { 1, literal.size() }));
     }
     EXPECT_EQ(RegularExpression::escapedPattern(u"a.b"_s), u"a\\.b"_s);
 }
@@ -179,7 +178,7 @@ TEST(RegularExpression, SharedBetweenThreads)
     for (size_t t = 0; t < counts.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round)
-                counts[t] += expression.numberOfMatches(text, {0, text.size()});
+                counts[t] += expression.numberOfMatches(text, { 0, text.size() });
         });
     }
     for (auto &thread : threads)

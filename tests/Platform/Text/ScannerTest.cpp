@@ -42,19 +42,19 @@ constexpr qint64 Min = std::numeric_limits<qint64>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanInteger,
-    ::testing::Values(IntegerCase{"Plain", u"42"_s, true, 42, 2},
-                      IntegerCase{"SkipsAndStops", u"  -7x"_s, true, -7, 4},
-                      IntegerCase{"PlusSign", u"+5"_s, true, 5, 2},
-                      IntegerCase{"LeadingZeros", u"007"_s, true, 7, 3},
-                      IntegerCase{"SignOnly", u" -"_s, false, 0, 0},
-                      IntegerCase{"NoDigits", u"abc"_s, false, 0, 0},
-                      IntegerCase{"Empty", QString(), false, 0, 0},
-                      IntegerCase{"Largest", u"9223372036854775807"_s, true, Max, 19},
-                      IntegerCase{"SaturatesHigh", u"9223372036854775808"_s, true, Max, 19},
-                      IntegerCase{"Smallest", u"-9223372036854775808"_s, true, Min, 20},
-                      IntegerCase{"SaturatesLow", u"-99999999999999999999"_s, true, Min, 21},
-                      IntegerCase{"OtherScriptDigits", u"\u0663"_s, false, 0, 0},
-                      IntegerCase{"SkipsNoBreakSpace", u"\u00A0\n12"_s, true, 12, 4}),
+    ::testing::Values(IntegerCase { "Plain", u"42"_s, true, 42, 2 },
+                      IntegerCase { "SkipsAndStops", u"  -7x"_s, true, -7, 4 },
+                      IntegerCase { "PlusSign", u"+5"_s, true, 5, 2 },
+                      IntegerCase { "LeadingZeros", u"007"_s, true, 7, 3 },
+                      IntegerCase { "SignOnly", u" -"_s, false, 0, 0 },
+                      IntegerCase { "NoDigits", u"abc"_s, false, 0, 0 },
+                      IntegerCase { "Empty", QString(), false, 0, 0 },
+                      IntegerCase { "Largest", u"9223372036854775807"_s, true, Max, 19 },
+                      IntegerCase { "SaturatesHigh", u"9223372036854775808"_s, true, Max, 19 },
+                      IntegerCase { "Smallest", u"-9223372036854775808"_s, true, Min, 20 },
+                      IntegerCase { "SaturatesLow", u"-99999999999999999999"_s, true, Min, 21 },
+                      IntegerCase { "OtherScriptDigits", u"\u0663"_s, false, 0, 0 },
+                      IntegerCase { "SkipsNoBreakSpace", u"\u00A0\n12"_s, true, 12, 4 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Scanner, TokensSeparatedByWhitespace)

@@ -39,7 +39,7 @@ inline MarkedText parseMarked(const QString &marked)
         if (c == u'[') {
             open = result.text.size();
         } else if (c == u']') {
-            result.ranges.append({open, result.text.size() - open});
+            result.ranges.append({ open, result.text.size() - open });
             open = -1;
         } else {
             result.text += c;

@@ -27,8 +27,7 @@ const QColor &pressedWash()
 
 WZActionBarButton::WZActionBarButton(const Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)
-{
-}
+{ }
 
 WZActionBarButton::~WZActionBarButton() = default;
 

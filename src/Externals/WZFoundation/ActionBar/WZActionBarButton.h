@@ -2,8 +2,8 @@
 
 #include "Platform/AppKit/View.h"
 
-#include <QPointer>
 #include <QImage>
+#include <QPointer>
 
 class QAction;
 

@@ -6,8 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-WZActionBarCheckboxButton::WZActionBarCheckboxButton(const Platform::Rect &frame,
-                                                     QWidget *parent)
+WZActionBarCheckboxButton::WZActionBarCheckboxButton(const Platform::Rect &frame, QWidget *parent)
     : WZActionBarButton(frame, parent)
 {
     setButtonType(Switch);

@@ -14,8 +14,7 @@
 class WZActionBarCheckboxButton : public WZActionBarButton
 {
 public:
-    explicit WZActionBarCheckboxButton(const Platform::Rect &frame = {},
-                                       QWidget *parent = nullptr);
+    explicit WZActionBarCheckboxButton(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
     ~WZActionBarCheckboxButton() override;
 
     // Set while the pointer is inside; the hover box shows while it is set.

@@ -9,7 +9,6 @@
 using namespace Qt::StringLiterals;
 using Platform::Object;
 
-
 const Platform::ObjectClass &WZActionBarItem::staticObjectClass()
 {
     static const auto info = [] {
@@ -36,16 +35,19 @@ const Platform::ObjectClass &WZActionBarItem::staticObjectClass()
         builder.add(
             u"menu"_s,
             [](const Object &o) {
-                return QVariant::fromValue<QObject *>(static_cast<const WZActionBarItem &>(o).menu());
+                return QVariant::fromValue<QObject *>(
+                    static_cast<const WZActionBarItem &>(o).menu());
             },
             [](Object &o, const QVariant &v) {
-                static_cast<WZActionBarItem &>(o).m_menu = qobject_cast<QMenu *>(v.value<QObject *>());
+                static_cast<WZActionBarItem &>(o).m_menu
+                    = qobject_cast<QMenu *>(v.value<QObject *>());
             },
             false);
         builder.add(
             u"view"_s,
             [](const Object &o) {
-                return QVariant::fromValue<QObject *>(static_cast<const WZActionBarItem &>(o).view());
+                return QVariant::fromValue<QObject *>(
+                    static_cast<const WZActionBarItem &>(o).view());
             },
             [](Object &o, const QVariant &v) {
                 auto &item = static_cast<WZActionBarItem &>(o);
@@ -73,27 +75,47 @@ const Platform::ObjectClass &WZActionBarItem::staticObjectClass()
 WZActionBarItem::WZActionBarItem() = default;
 WZActionBarItem::~WZActionBarItem() = default;
 
-template<class T>
-void WZActionBarItem::store(const QString &key, T &member, const T &value)
+template<class T> void WZActionBarItem::store(const QString &key, T &member, const T &value)
 {
     changeValueForKey(key, [&] { member = value; });
 }
 
-void WZActionBarItem::setType(quint64 type) { store(u"type"_s, m_type, type); }
-void WZActionBarItem::setImage(const QImage &image) { store(u"image"_s, m_image, image); }
+void WZActionBarItem::setType(quint64 type)
+{
+    store(u"type"_s, m_type, type);
+}
+void WZActionBarItem::setImage(const QImage &image)
+{
+    store(u"image"_s, m_image, image);
+}
 void WZActionBarItem::setAlternateImage(const QImage &image)
 {
     store(u"alternateImage"_s, m_alternateImage, image);
 }
-void WZActionBarItem::setState(qint64 state) { store(u"state"_s, m_state, state); }
-void WZActionBarItem::setLabel(const QString &label) { store(u"label"_s, m_label, label); }
-void WZActionBarItem::setEnabled(bool enabled) { store(u"enabled"_s, m_enabled, enabled); }
-void WZActionBarItem::setHidden(bool hidden) { store(u"hidden"_s, m_hidden, hidden); }
+void WZActionBarItem::setState(qint64 state)
+{
+    store(u"state"_s, m_state, state);
+}
+void WZActionBarItem::setLabel(const QString &label)
+{
+    store(u"label"_s, m_label, label);
+}
+void WZActionBarItem::setEnabled(bool enabled)
+{
+    store(u"enabled"_s, m_enabled, enabled);
+}
+void WZActionBarItem::setHidden(bool hidden)
+{
+    store(u"hidden"_s, m_hidden, hidden);
+}
 void WZActionBarItem::setAutovalidates(bool autovalidates)
 {
     store(u"autovalidates"_s, m_autovalidates, autovalidates);
 }
-void WZActionBarItem::setToolTip(const QString &toolTip) { store(u"toolTip"_s, m_toolTip, toolTip); }
+void WZActionBarItem::setToolTip(const QString &toolTip)
+{
+    store(u"toolTip"_s, m_toolTip, toolTip);
+}
 void WZActionBarItem::setKeyEquivalent(const QString &keyEquivalent)
 {
     store(u"keyEquivalent"_s, m_keyEquivalent, keyEquivalent);
@@ -128,10 +150,22 @@ void WZActionBarItem::setTarget(Platform::Responder *target)
         m_targetObject = target ? target->responderObject() : nullptr;
     });
 }
-void WZActionBarItem::setAction(const QString &action) { store(u"action"_s, m_action, action); }
-void WZActionBarItem::setTag(qint64 tag) { store(u"tag"_s, m_tag, tag); }
-void WZActionBarItem::setMinSize(Platform::Size size) { store(u"minSize"_s, m_minSize, size); }
-void WZActionBarItem::setMaxSize(Platform::Size size) { store(u"maxSize"_s, m_maxSize, size); }
+void WZActionBarItem::setAction(const QString &action)
+{
+    store(u"action"_s, m_action, action);
+}
+void WZActionBarItem::setTag(qint64 tag)
+{
+    store(u"tag"_s, m_tag, tag);
+}
+void WZActionBarItem::setMinSize(Platform::Size size)
+{
+    store(u"minSize"_s, m_minSize, size);
+}
+void WZActionBarItem::setMaxSize(Platform::Size size)
+{
+    store(u"maxSize"_s, m_maxSize, size);
+}
 void WZActionBarItem::setPriorityIndex(quint64 priorityIndex)
 {
     store(u"priorityIndex"_s, m_priorityIndex, priorityIndex);

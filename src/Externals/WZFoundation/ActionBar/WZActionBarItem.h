@@ -5,9 +5,9 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/Size.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
-#include <QImage>
 
 class QMenu;
 
@@ -99,8 +99,7 @@ public:
     void setTitle(const QString &title) override { setLabel(title); }
 
 private:
-    template<class T>
-    void store(const QString &key, T &member, const T &value);
+    template<class T> void store(const QString &key, T &member, const T &value);
 
     quint64 m_type = WZActionBarItemTypeButton;
     QImage m_image;

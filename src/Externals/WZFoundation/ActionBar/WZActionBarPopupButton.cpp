@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarPopupButton.h"
 
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,7 @@ using Platform::Rect;
 
 WZActionBarPopupButton::WZActionBarPopupButton(const Rect &frame, QWidget *parent)
     : WZActionBarButton(frame, parent)
-{
-}
+{ }
 
 WZActionBarPopupButton::~WZActionBarPopupButton() = default;
 

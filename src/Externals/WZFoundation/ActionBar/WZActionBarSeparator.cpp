@@ -27,8 +27,7 @@ const QGradientStops &lineStops()
 
 WZActionBarSeparator::WZActionBarSeparator(const Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)
-{
-}
+{ }
 
 WZActionBarSeparator::~WZActionBarSeparator() = default;
 
@@ -56,7 +55,9 @@ void WZActionBarSeparator::drawRect(QPainter &painter, const Rect &)
 {
     const Rect area = bounds();
     if (m_style == 0) {
-        painter.fillRect(area.toQRectF(), VKTInterfaceColor::separatorColorForLevel(0, isActive()).value_or(QColor()));
+        painter.fillRect(
+            area.toQRectF(),
+            VKTInterfaceColor::separatorColorForLevel(0, isActive()).value_or(QColor()));
         return;
     }
     if (m_style == 1) {
@@ -73,7 +74,8 @@ void WZActionBarSeparator::drawRect(QPainter &painter, const Rect &)
         return;
     }
     const Rect line = lineRectForBounds(area);
-    QLinearGradient gradient(QPointF(line.origin.x, line.minY()), QPointF(line.origin.x, line.maxY()));
+    QLinearGradient gradient(QPointF(line.origin.x, line.minY()),
+                             QPointF(line.origin.x, line.maxY()));
     gradient.setStops(lineStops());
     painter.fillRect(line.toQRectF(), gradient);
 }

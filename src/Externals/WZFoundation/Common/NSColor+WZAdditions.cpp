@@ -21,9 +21,8 @@ QString hexadecimalValue(const QColor &color)
     // QColor keeps 16 bits per component, so 0.5 is stored as 0x8000 (0.500008). Each
     // component is read as the lowest value that QColor stores that way, half a step below,
     // which gives what the component computed in doubles gives: 0.5 -> 127.
-    const auto component = [](int value16) {
-        return std::max(0, int((value16 - 0.5) / 65535.0 * 255.99999));
-    };
+    const auto component
+        = [](int value16) { return std::max(0, int((value16 - 0.5) / 65535.0 * 255.99999)); };
     const QRgba64 value = rgb.rgba64();
     return u"#%1%2%3"_s.arg(component(value.red()), 2, 16, QChar(u'0'))
         .arg(component(value.green()), 2, 16, QChar(u'0'))

@@ -23,8 +23,8 @@ Error errorWithDomain(const QString &domain, qint64 code, const QString &localiz
                       const QString &recoverySuggestion, const QStringList &options,
                       const RecoveryBlock &block)
 {
-    return errorWithDomain(domain, code, Error(), localizedDescription, recoverySuggestion,
-                           options, block);
+    return errorWithDomain(domain, code, Error(), localizedDescription, recoverySuggestion, options,
+                           block);
 }
 
 Error errorWithDomain(const QString &domain, qint64 code, const Error &underlyingError,
@@ -51,8 +51,8 @@ Error errorWithDomain(const QString &domain, qint64 code, const QVariantMap &use
     if (!options.isEmpty())
         info.insert(Platform::LocalizedRecoveryOptionsErrorKey, options);
     if (block) {
-        const Platform::ErrorRecoveryAttempterPtr attempter =
-            std::make_shared<WZRecoveryAttempterTrampoline>(block);
+        const Platform::ErrorRecoveryAttempterPtr attempter
+            = std::make_shared<WZRecoveryAttempterTrampoline>(block);
         info.insert(Platform::RecoveryAttempterErrorKey, QVariant::fromValue(attempter));
     }
     return Error(domain, code, info);
@@ -81,7 +81,7 @@ Error errorFromOriginalError(const Error &originalError, const Error &error)
     if (originalError.isNull())
         return error;
     QVariantMap userInfo;
-    QList<Error> errors{error};
+    QList<Error> errors { error };
     if (originalError.code() == Platform::ValidationMultipleErrorsError) {
         userInfo = originalError.userInfo();
         errors.append(originalError.detailedErrors());

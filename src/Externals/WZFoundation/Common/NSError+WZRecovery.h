@@ -30,12 +30,10 @@ using RecoveryBlock = WZRecoveryAttempterTrampoline::Block;
                                               const QStringList &options,
                                               const RecoveryBlock &block);
 // The user info holds the underlying error (when not null) and the description.
-[[nodiscard]] Platform::Error errorWithDomain(const QString &domain, qint64 code,
-                                              const Platform::Error &underlyingError,
-                                              const QString &localizedDescription,
-                                              const QString &recoverySuggestion,
-                                              const QStringList &options,
-                                              const RecoveryBlock &block);
+[[nodiscard]] Platform::Error
+errorWithDomain(const QString &domain, qint64 code, const Platform::Error &underlyingError,
+                const QString &localizedDescription, const QString &recoverySuggestion,
+                const QStringList &options, const RecoveryBlock &block);
 // \a userInfo, plus the suggestion, the options and a recovery attempter for \a block, each
 // only when given.
 [[nodiscard]] Platform::Error errorWithDomain(const QString &domain, qint64 code,

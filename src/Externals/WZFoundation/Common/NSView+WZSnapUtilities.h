@@ -29,10 +29,10 @@ Platform::Rect transformRectInBacking(const Platform::View *view, Platform::Rect
 
 Platform::Point snapPointInBacking(const Platform::View *view, Platform::Point point,
                                    WZSnapMode mode, bool halfPoints);
-Platform::Size snapSizeInBacking(const Platform::View *view, Platform::Size size,
-                                 WZSnapMode mode, bool halfPoints);
-Platform::Rect snapRectInBacking(const Platform::View *view, Platform::Rect rect,
-                                 WZSnapMode mode, bool halfPoints);
+Platform::Size snapSizeInBacking(const Platform::View *view, Platform::Size size, WZSnapMode mode,
+                                 bool halfPoints);
+Platform::Rect snapRectInBacking(const Platform::View *view, Platform::Rect rect, WZSnapMode mode,
+                                 bool halfPoints);
 
 // The backing scale factor the snap functions use (see above).
 double windowScreenBackingScaleFactor(const Platform::View *view);

@@ -29,7 +29,7 @@ QVariant WZFirstInArrayTransformer::reverseTransformedValue(const QVariant &valu
         return {};
     if (Platform::isBindingMarker(value))
         return value;
-    return QVariantList{ value };
+    return QVariantList { value };
 }
 
 void WZFirstInArrayTransformer::registerTransformer()

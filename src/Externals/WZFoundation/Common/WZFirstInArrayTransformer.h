@@ -2,7 +2,8 @@
 
 #include "Platform/Foundation/ValueTransformer.h"
 
-inline const QString WZFirstInArrayTransformerName = QStringLiteral("WZFirstInArrayTransformerName");
+inline const QString WZFirstInArrayTransformerName
+    = QStringLiteral("WZFirstInArrayTransformerName");
 
 /*!
     \brief Registered as "WZFirstInArrayTransformerName": an array's first element (nil for an
@@ -10,8 +11,8 @@ inline const QString WZFirstInArrayTransformerName = QStringLiteral("WZFirstInAr
 
     Nil and the null value give nil both ways; binding markers pass through unchanged. A forward
     value that is not an array raises Platform::InternalInconsistency "Cannot transform value
-    (<type>)." Reversible; any thread. One instance is registered under the name at start-up when the
-    program links this file; the launch calls registerTransformer() to be sure.
+    (<type>)." Reversible; any thread. One instance is registered under the name at start-up when
+   the program links this file; the launch calls registerTransformer() to be sure.
 */
 class WZFirstInArrayTransformer : public Platform::ValueTransformer
 {

@@ -3,10 +3,10 @@
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
 #include "Platform/Foundation/Rect.h"
 
+#include <QKeySequence>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
-#include <QKeySequence>
 
 namespace Platform {
 class View;

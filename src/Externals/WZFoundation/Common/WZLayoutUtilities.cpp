@@ -36,7 +36,7 @@ struct Distribution
     quint64 count;
     bool growing;
     qint64 remaining; // absolute amount still to place
-    quint64 start;    // the rotating start position of the extra units
+    quint64 start; // the rotating start position of the extra units
 
     // Serves one priority group towards \a limits until it is full or nothing remains.
     void serveGroup(const std::vector<quint64> &group, const qint64 *limits)
@@ -86,8 +86,7 @@ struct Distribution
     }
 };
 
-template<class T>
-QString joinedArray(const T *values, quint64 count)
+template<class T> QString joinedArray(const T *values, quint64 count)
 {
     QStringList parts;
     parts.reserve(qsizetype(count));
@@ -113,8 +112,8 @@ qint64 WZDistributeSpace(qint64 *sizes, const qint64 *minSizes, const qint64 *ma
 
     const bool growing = space > 0;
     // The magnitude of the most negative qint64 does not fit; one unit of it stays unplaced.
-    const qint64 magnitude = growing ? space
-        : (space == std::numeric_limits<qint64>::min() ? Unlimited : -space);
+    const qint64 magnitude
+        = growing ? space : (space == std::numeric_limits<qint64>::min() ? Unlimited : -space);
     Distribution distribution { sizes, count, growing, magnitude,
                                 quint64(Platform::Random::uniformBelow(
                                     quint32(std::min<quint64>(count, 0xFFFFFFFFu)))) };

@@ -79,9 +79,8 @@ Size WZTransformSizeInDeviceSpace(const QPainter *context, Size size,
 {
     checkContext(context, bool(block));
     // Sizes are vectors: only the linear part of the transform applies.
-    const auto linear = [](const QTransform &t) {
-        return QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
-    };
+    const auto linear
+        = [](const QTransform &t) { return QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0); };
     const QTransform toDevice = linear(context->deviceTransform());
     const QPointF device = toDevice.map(QPointF(size.width, size.height));
     const Size snapped = block(Size(device.x(), device.y()));
@@ -101,20 +100,18 @@ Rect WZTransformRectInDeviceSpace(const QPainter *context, Rect rect,
 Point WZSnapPointInDeviceSpace(const QPainter *context, Point point, WZSnapMode mode,
                                bool halfPoints)
 {
-    return WZTransformPointInDeviceSpace(
-        context, point, [=](Point p) { return WZSnapPoint(p, mode, halfPoints); });
+    return WZTransformPointInDeviceSpace(context, point,
+                                         [=](Point p) { return WZSnapPoint(p, mode, halfPoints); });
 }
 
-Size WZSnapSizeInDeviceSpace(const QPainter *context, Size size, WZSnapMode mode,
-                             bool halfPoints)
+Size WZSnapSizeInDeviceSpace(const QPainter *context, Size size, WZSnapMode mode, bool halfPoints)
 {
-    return WZTransformSizeInDeviceSpace(
-        context, size, [=](Size s) { return WZSnapSize(s, mode, halfPoints); });
+    return WZTransformSizeInDeviceSpace(context, size,
+                                        [=](Size s) { return WZSnapSize(s, mode, halfPoints); });
 }
 
-Rect WZSnapRectInDeviceSpace(const QPainter *context, Rect rect, WZSnapMode mode,
-                             bool halfPoints)
+Rect WZSnapRectInDeviceSpace(const QPainter *context, Rect rect, WZSnapMode mode, bool halfPoints)
 {
-    return WZTransformRectInDeviceSpace(
-        context, rect, [=](Rect r) { return WZSnapRect(r, mode, halfPoints); });
+    return WZTransformRectInDeviceSpace(context, rect,
+                                        [=](Rect r) { return WZSnapRect(r, mode, halfPoints); });
 }

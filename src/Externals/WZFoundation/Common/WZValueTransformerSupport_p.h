@@ -9,10 +9,9 @@ namespace WZValueTransformerSupport {
 [[noreturn]] inline void cannotTransform(const QVariant &value)
 {
     const char *type = value.typeName();
-    Platform::raiseInternalInconsistency(
-        __FILE__, __LINE__, Q_FUNC_INFO,
-        QStringLiteral("Cannot transform value (%1).")
-            .arg(QString::fromLatin1(type ? type : "nil")));
+    Platform::raiseInternalInconsistency(__FILE__, __LINE__, Q_FUNC_INFO,
+                                         QStringLiteral("Cannot transform value (%1).")
+                                             .arg(QString::fromLatin1(type ? type : "nil")));
 }
 
 } // namespace WZValueTransformerSupport

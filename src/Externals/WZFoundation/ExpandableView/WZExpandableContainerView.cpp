@@ -13,8 +13,7 @@ using Platform::Rect;
 
 WZExpandableContainerView::WZExpandableContainerView(const Rect &frame, QWidget *parent)
     : WZView(frame, parent)
-{
-}
+{ }
 
 WZExpandableContainerView::~WZExpandableContainerView()
 {

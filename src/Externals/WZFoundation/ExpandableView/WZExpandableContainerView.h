@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Externals/WZFoundation/Views/WZView.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableItem.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableView.h"
 #include "Externals/WZFoundation/Observations/WZCancellable.h"
+#include "Externals/WZFoundation/Views/WZView.h"
 
 #include <QHash>
 #include <QList>

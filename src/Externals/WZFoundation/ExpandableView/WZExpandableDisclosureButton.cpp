@@ -7,8 +7,7 @@
 WZExpandableDisclosureButton::WZExpandableDisclosureButton(const Platform::Rect &frame,
                                                            QWidget *parent)
     : Platform::View(frame, parent)
-{
-}
+{ }
 
 WZExpandableDisclosureButton::~WZExpandableDisclosureButton() = default;
 
@@ -39,11 +38,11 @@ void WZExpandableDisclosureButton::drawRect(QPainter &painter, const Platform::R
     const QPointF c = area.center();
     QPolygonF triangle;
     if (m_state) {
-        triangle << QPointF(c.x() - side / 2, c.y() - side / 4) << QPointF(c.x() + side / 2, c.y() - side / 4)
-                 << QPointF(c.x(), c.y() + side / 2);
+        triangle << QPointF(c.x() - side / 2, c.y() - side / 4)
+                 << QPointF(c.x() + side / 2, c.y() - side / 4) << QPointF(c.x(), c.y() + side / 2);
     } else {
-        triangle << QPointF(c.x() - side / 4, c.y() - side / 2) << QPointF(c.x() - side / 4, c.y() + side / 2)
-                 << QPointF(c.x() + side / 2, c.y());
+        triangle << QPointF(c.x() - side / 4, c.y() - side / 2)
+                 << QPointF(c.x() - side / 4, c.y() + side / 2) << QPointF(c.x() + side / 2, c.y());
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

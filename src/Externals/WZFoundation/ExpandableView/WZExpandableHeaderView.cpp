@@ -25,7 +25,8 @@ WZExpandableHeaderView::~WZExpandableHeaderView()
 
 void WZExpandableHeaderView::setupView()
 {
-    m_gradientStartColor = VKTInterfaceColor::calibratedRed_0_922_green_0_925_blue_0_976_alpha_1_0();
+    m_gradientStartColor
+        = VKTInterfaceColor::calibratedRed_0_922_green_0_925_blue_0_976_alpha_1_0();
     m_gradientEndColor = VKTInterfaceColor::calibratedRed_0_741_green_0_749_blue_0_831_alpha_1_0();
 
     m_disclosureTriangle = new WZExpandableDisclosureButton;
@@ -33,7 +34,8 @@ void WZExpandableHeaderView::setupView()
     addSubview(m_disclosureTriangle);
 
     m_nameField = new WZExpandableNameField;
-    m_nameField->setTextColor(VKTInterfaceColor::calibratedRed_0_220_green_0_224_blue_0_231_alpha_1_0());
+    m_nameField->setTextColor(
+        VKTInterfaceColor::calibratedRed_0_220_green_0_224_blue_0_231_alpha_1_0());
     addSubview(m_nameField);
 
     layoutSubviews();
@@ -59,8 +61,8 @@ void WZExpandableHeaderView::layoutSubviews()
 {
     const Rect b = bounds();
     m_disclosureTriangle->setFrame(Rect(b.origin.x + 4, b.origin.y + 1, 13, b.size.height));
-    m_nameField->setFrame(Rect(b.origin.x + 20, b.origin.y - 2, b.size.width - 20 - 8,
-                               b.size.height));
+    m_nameField->setFrame(
+        Rect(b.origin.x + 20, b.origin.y - 2, b.size.width - 20 - 8, b.size.height));
 }
 
 void WZExpandableHeaderView::toggle()

@@ -70,7 +70,7 @@ private:
     QColor m_gradientStartColor;
     QColor m_gradientEndColor;
     WZExpandableDisclosureButton *m_disclosureTriangle = nullptr; // child
-    WZExpandableNameField *m_nameField = nullptr;                 // child
+    WZExpandableNameField *m_nameField = nullptr; // child
     WZExpandableHeaderViewDelegate *m_delegate = nullptr;
     bool m_expanded = false;
 };

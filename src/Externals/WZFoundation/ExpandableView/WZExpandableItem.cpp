@@ -7,23 +7,23 @@ using namespace Qt::StringLiterals;
 
 const Platform::ObjectClass &WZExpandableItem::staticObjectClass()
 {
-    static const auto info
-        = Platform::ObjectClass::Builder<WZExpandableItem>(u"WZExpandableItem"_s)
-              .property(u"name"_s, &WZExpandableItem::m_name)
-              .property(u"hidden"_s, &WZExpandableItem::m_hidden)
-              .add(
-                  u"body"_s,
-                  [](const Platform::Object &o) {
-                      return QVariant::fromValue<QObject *>(
-                          static_cast<const WZExpandableItem &>(o).body());
-                  },
-                  [](Platform::Object &o, const QVariant &v) {
-                      auto &item = static_cast<WZExpandableItem &>(o);
-                      item.m_body = qobject_cast<Platform::View *>(v.value<QObject *>());
-                      item.m_bodyObject = item.m_body;
-                  },
-                  false)
-              .build();
+    static const auto info = Platform::ObjectClass::Builder<WZExpandableItem>(u"WZExpandableItem"_s)
+                                 .property(u"name"_s, &WZExpandableItem::m_name)
+                                 .property(u"hidden"_s, &WZExpandableItem::m_hidden)
+                                 .add(
+                                     u"body"_s,
+                                     [](const Platform::Object &o) {
+                                         return QVariant::fromValue<QObject *>(
+                                             static_cast<const WZExpandableItem &>(o).body());
+                                     },
+                                     [](Platform::Object &o, const QVariant &v) {
+                                         auto &item = static_cast<WZExpandableItem &>(o);
+                                         item.m_body
+                                             = qobject_cast<Platform::View *>(v.value<QObject *>());
+                                         item.m_bodyObject = item.m_body;
+                                     },
+                                     false)
+                                 .build();
     return info;
 }
 

@@ -7,8 +7,7 @@
 
 WZExpandableSeparatorView::WZExpandableSeparatorView(const Platform::Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)
-{
-}
+{ }
 
 WZExpandableSeparatorView::~WZExpandableSeparatorView() = default;
 
@@ -16,5 +15,6 @@ void WZExpandableSeparatorView::drawRect(QPainter &painter, const Platform::Rect
 {
     const Platform::Window *window = platformWindow();
     const bool active = window && (window->isKeyWindow() || window->isMainWindow());
-    painter.fillRect(bounds().toQRectF(), VKTInterfaceColor::separatorColorForLevel(0, active).value_or(QColor()));
+    painter.fillRect(bounds().toQRectF(),
+                     VKTInterfaceColor::separatorColorForLevel(0, active).value_or(QColor()));
 }

@@ -38,11 +38,9 @@ void WZObservationSelector::unrecognizedSelector(const QString &name,
             .arg(observer.className(), name, observer.description()));
 }
 
-std::shared_ptr<WZDelegateObservation>
-WZDelegateObservation::observationWithObject(Platform::Object *object, const QString &keyPath,
-                                             Platform::KeyValueObservingOptions options,
-                                             Platform::Object *observer,
-                                             const WZObservationSelector &selector)
+std::shared_ptr<WZDelegateObservation> WZDelegateObservation::observationWithObject(
+    Platform::Object *object, const QString &keyPath, Platform::KeyValueObservingOptions options,
+    Platform::Object *observer, const WZObservationSelector &selector)
 {
     TAVREL_PARAMETER_ASSERT(object);
     WZObservationSupport::requireNonEmpty(keyPath, "keyPath", __FILE__, __LINE__, Q_FUNC_INFO);

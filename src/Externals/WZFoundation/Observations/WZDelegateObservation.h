@@ -48,15 +48,15 @@ public:
     {
         if (!member)
             return {};
-        return WZObservationSelector(
-            name,
-            [name, member](Platform::Object &observer, WZDelegateObservation &observation,
-                           const Platform::KeyValueChangeRecord &change) {
-                T *receiver = dynamic_cast<T *>(&observer);
-                if (!receiver)
-                    unrecognizedSelector(name, observer);
-                (receiver->*member)(observation, change);
-            });
+        return WZObservationSelector(name,
+                                     [name, member](Platform::Object &observer,
+                                                    WZDelegateObservation &observation,
+                                                    const Platform::KeyValueChangeRecord &change) {
+                                         T *receiver = dynamic_cast<T *>(&observer);
+                                         if (!receiver)
+                                             unrecognizedSelector(name, observer);
+                                         (receiver->*member)(observation, change);
+                                     });
     }
 
     // Null without a name or without a method.

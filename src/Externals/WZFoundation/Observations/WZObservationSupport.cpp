@@ -80,10 +80,11 @@ void scheduleDeferredDelivery(WZDelayedInvocation &invocation)
         invocation.schedule();
 }
 
-void deliverDeferredChange(const std::shared_ptr<WZCancellable> &observation,
-                           std::optional<Platform::KeyValueChangeRecord> &pending,
-                           const std::shared_ptr<WZDelayedInvocation> &invocation,
-                           const std::function<void(const Platform::KeyValueChangeRecord &)> &deliver)
+void deliverDeferredChange(
+    const std::shared_ptr<WZCancellable> &observation,
+    std::optional<Platform::KeyValueChangeRecord> &pending,
+    const std::shared_ptr<WZDelayedInvocation> &invocation,
+    const std::function<void(const Platform::KeyValueChangeRecord &)> &deliver)
 {
     if (observation->isCancelled() || !pending)
         return;

@@ -72,9 +72,10 @@ void scheduleDeferredDelivery(WZDelayedInvocation &invocation);
 // change instead of being merged into this one and dropped. When such changes arrived and the
 // observation is still live, \a invocation is scheduled again from the next pass of the main run
 // loop (it cannot schedule itself while it executes). \a pending is a member of \a observation.
-void deliverDeferredChange(const std::shared_ptr<WZCancellable> &observation,
-                           std::optional<Platform::KeyValueChangeRecord> &pending,
-                           const std::shared_ptr<WZDelayedInvocation> &invocation,
-                           const std::function<void(const Platform::KeyValueChangeRecord &)> &deliver);
+void deliverDeferredChange(
+    const std::shared_ptr<WZCancellable> &observation,
+    std::optional<Platform::KeyValueChangeRecord> &pending,
+    const std::shared_ptr<WZDelayedInvocation> &invocation,
+    const std::function<void(const Platform::KeyValueChangeRecord &)> &deliver);
 
 } // namespace WZObservationSupport

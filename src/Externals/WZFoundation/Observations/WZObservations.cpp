@@ -74,10 +74,10 @@ void addObservationWithObject(Platform::Object *owner, Platform::Object *object,
                               Platform::Object *observer, const WZObservationSelector &selector,
                               const void *context)
 {
-    internalAddObservation(owner,
-                           WZDelegateObservation::observationWithObject(object, keyPath, options,
-                                                                        observer, selector),
-                           context);
+    internalAddObservation(
+        owner,
+        WZDelegateObservation::observationWithObject(object, keyPath, options, observer, selector),
+        context);
 }
 
 void addObservationWithObject(Platform::Object *owner, Platform::Object *object,

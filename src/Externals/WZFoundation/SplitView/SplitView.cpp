@@ -100,9 +100,8 @@ void SplitView::drawRect(QPainter &painter, const Rect &)
     const Rect b = bounds();
     for (qsizetype k = 0; k + 1 < open.size(); ++k) {
         const Rect f = open.at(k)->frame();
-        const Rect divider = m_vertical
-            ? Rect(f.maxX(), b.origin.y, m_dividerThickness, b.height())
-            : Rect(b.origin.x, f.maxY(), b.width(), m_dividerThickness);
+        const Rect divider = m_vertical ? Rect(f.maxX(), b.origin.y, m_dividerThickness, b.height())
+                                        : Rect(b.origin.x, f.maxY(), b.width(), m_dividerThickness);
         painter.fillRect(divider.toQRectF(), color);
     }
 }

@@ -3,8 +3,8 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Size.h"
 
-#include <QPointer>
 #include <QColor>
+#include <QPointer>
 
 #include <optional>
 
@@ -45,7 +45,7 @@ public:
     {
         return std::nullopt;
     }
-    virtual void splitViewDidResizeSubviews(SplitView *splitView) {}
+    virtual void splitViewDidResizeSubviews(SplitView *splitView) { }
 };
 
 /*!

@@ -34,8 +34,8 @@ WZItemObservations::update(const QList<WZPrioritySplitViewItemPtr> &old,
              { u"minLength"_s, u"maxLength"_s, u"priorityIndex"_s, u"collapsible"_s }) {
             observations.append(WZBlockObservation::observationWithObject(
                 item, keyPath, WZKeyValueObservingOptionEqualCheck,
-                [changed = m_limitsChanged](WZBlockObservation &,
-                                            const Platform::KeyValueChangeRecord &) { changed(); }));
+                [changed = m_limitsChanged](
+                    WZBlockObservation &, const Platform::KeyValueChangeRecord &) { changed(); }));
         }
     }
     for (const WZPrioritySplitViewItem *item : std::as_const(difference.removed)) {

@@ -64,8 +64,8 @@ WZPrioritySplitViewDelegate::~WZPrioritySplitViewDelegate() = default;
 
 const Platform::ObjectClass &WZPrioritySplitView::staticObjectClass()
 {
-    static const auto info =
-        Platform::ObjectClass::Builder<WZPrioritySplitView>(u"WZPrioritySplitView"_s).build();
+    static const auto info
+        = Platform::ObjectClass::Builder<WZPrioritySplitView>(u"WZPrioritySplitView"_s).build();
     return info;
 }
 
@@ -436,8 +436,8 @@ void WZPrioritySplitView::adjustSubviewsInRange(const Platform::Range &range,
         const qint64 minimum = convertLengthToBacking(item->minLength());
         const qint64 maximum = convertLengthToBacking(item->maxLength());
         // An empty (never shown) pane starts at its minimum; the maximum wins over the minimum.
-        const qint64 current =
-            std::min(std::max(convertLengthToBacking(frameLength(item->view())), minimum), maximum);
+        const qint64 current = std::min(
+            std::max(convertLengthToBacking(frameLength(item->view())), minimum), maximum);
         placed.push_back(item);
         sizes.push_back(current);
         minimums.push_back(minimum);
@@ -447,8 +447,7 @@ void WZPrioritySplitView::adjustSubviewsInRange(const Platform::Range &range,
     }
     if (placed.empty())
         return;
-    const qint64 delta =
-        qint64(double(space) - double(placed.size() - 1) * m_dividerThickness);
+    const qint64 delta = qint64(double(space) - double(placed.size() - 1) * m_dividerThickness);
     // What the limits cannot place is dropped: a gap or an overflow at the far end.
     (void)WZDistributeSpace(sizes.data(), minimums.data(), maximums.data(), priorities.data(),
                             placed.size(), delta);

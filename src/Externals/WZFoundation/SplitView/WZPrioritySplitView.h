@@ -6,11 +6,11 @@
 
 #include "Platform/Foundation/Range.h"
 
+#include <QColor>
+#include <QCursor>
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QColor>
-#include <QCursor>
 
 #include <memory>
 #include <optional>
@@ -29,17 +29,15 @@ public:
     virtual ~WZPrioritySplitViewDelegate();
 
     // After collapseItem() or a drag collapsed \a item.
-    virtual void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) {}
+    virtual void didCollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) { }
     // After uncollapseItem() or a drag brought \a item back.
-    virtual void didUncollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item)
-    {
+    virtual void didUncollapseItem(WZPrioritySplitView *splitView, WZPrioritySplitViewItem *item) {
     }
     // After a drag moved a divider; \a dividerIndex may be Platform::NotFound when no
     // uncollapsed item precedes the dragged one any more.
     virtual void didChangePositionOfDividerAtIndex(WZPrioritySplitView *splitView,
                                                    qint64 dividerIndex)
-    {
-    }
+    { }
 };
 
 // The resize cursor a divider shows: both ways, or only the way it can still move.

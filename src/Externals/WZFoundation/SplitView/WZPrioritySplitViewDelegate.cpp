@@ -13,8 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-WZPrioritySplitViewDelegateObject::WZPrioritySplitViewDelegateObject(
-    Platform::SplitView *splitView)
+WZPrioritySplitViewDelegateObject::WZPrioritySplitViewDelegateObject(Platform::SplitView *splitView)
 {
     TAVREL_PARAMETER_ASSERT(splitView);
     m_splitView = splitView;
@@ -108,8 +107,8 @@ double WZPrioritySplitViewDelegateObject::constrainCoordinate(Platform::SplitVie
     if (minimum)
         return std::max({ proposed, a.origin + first->minLength(),
                           b.farEdge - second->maxLength() - thickness });
-    return std::min({ proposed, a.origin + first->maxLength(),
-                      b.farEdge - second->minLength() - thickness });
+    return std::min(
+        { proposed, a.origin + first->maxLength(), b.farEdge - second->minLength() - thickness });
 }
 
 bool WZPrioritySplitViewDelegateObject::resizeSubviewsWithOldSize(Platform::SplitView *splitView,
@@ -125,10 +124,10 @@ bool WZPrioritySplitViewDelegateObject::resizeSubviewsWithOldSize(Platform::Spli
         return false;
     }
     if (views.size() != m_items.size()) {
-        const QString message =
-            QStringLiteral("Warning: Mismatch between the number of views %1 and items %2 exists")
-                .arg(views.size())
-                .arg(m_items.size());
+        const QString message
+            = QStringLiteral("Warning: Mismatch between the number of views %1 and items %2 exists")
+                  .arg(views.size())
+                  .arg(m_items.size());
         Platform::DiagnosticsSink &sink = Platform::diagnostics();
         if (sink.shouldLog(Platform::LogLevel::Warning))
             sink.log(Platform::LogLevel::Warning, __FILE__, Q_FUNC_INFO, __LINE__, message);
@@ -141,7 +140,8 @@ bool WZPrioritySplitViewDelegateObject::resizeSubviewsWithOldSize(Platform::Spli
     const bool vertical = splitView->isVertical();
     const double thickness = splitView->dividerThickness();
     const Platform::Rect b = splitView->bounds();
-    qint64 space = WZPriority::convertLengthToBacking(*splitView, vertical ? b.width() : b.height());
+    qint64 space
+        = WZPriority::convertLengthToBacking(*splitView, vertical ? b.width() : b.height());
     const size_t count = size_t(m_items.size());
     std::vector<qint64> sizes(count), minimums(count), maximums(count);
     std::vector<quint64> priorities(count);
@@ -159,19 +159,19 @@ bool WZPrioritySplitViewDelegateObject::resizeSubviewsWithOldSize(Platform::Spli
         maximums[k] = WZPriority::convertLengthToBacking(*splitView, item->maxLength());
         priorities[k] = item->priorityIndex();
         const Platform::Rect f = views.at(qsizetype(k))->frame();
-        sizes[k] = std::max(WZPriority::convertLengthToBacking(*splitView,
-                                                               vertical ? f.width() : f.height()),
-                            minimums[k]);
+        sizes[k] = std::max(
+            WZPriority::convertLengthToBacking(*splitView, vertical ? f.width() : f.height()),
+            minimums[k]);
         // A collapsed subview keeps its length but takes no room.
         if (!splitView->isSubviewCollapsed(views.at(qsizetype(k)))) {
             space -= sizes[k];
             ++counted;
         }
     }
-    const qint64 delta =
-        counted > 0 ? qint64(double(space) - double(counted - 1) * thickness) : space;
-    (void)WZDistributeSpace(sizes.data(), minimums.data(), maximums.data(),
-                                     priorities.data(), count, delta);
+    const qint64 delta
+        = counted > 0 ? qint64(double(space) - double(counted - 1) * thickness) : space;
+    (void)WZDistributeSpace(sizes.data(), minimums.data(), maximums.data(), priorities.data(),
+                            count, delta);
     splitView->adjustSubviews();
     double p = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -200,8 +200,8 @@ WZPrioritySplitViewDelegateObject::shouldHideDividerAtIndex(Platform::SplitView 
                                                             qint64 dividerIndex)
 {
     if (Platform::SplitViewDelegate *target = receiver()) {
-        if (const std::optional<bool> answer =
-                target->shouldHideDividerAtIndex(splitView, dividerIndex))
+        if (const std::optional<bool> answer
+            = target->shouldHideDividerAtIndex(splitView, dividerIndex))
             return answer;
     }
     return true;

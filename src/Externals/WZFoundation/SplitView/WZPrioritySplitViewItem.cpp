@@ -13,14 +13,13 @@ using namespace Qt::StringLiterals;
 const Platform::ObjectClass &WZPrioritySplitViewItem::staticObjectClass()
 {
     using Item = WZPrioritySplitViewItem;
-    static const auto info = Platform::ObjectClass::Builder<Item>(u"WZPrioritySplitViewItem"_s)
-                                 .property(u"minLength"_s, &Item::minLength, &Item::storeMinLength)
-                                 .property(u"maxLength"_s, &Item::maxLength, &Item::storeMaxLength)
-                                 .property(u"priorityIndex"_s, &Item::priorityIndex,
-                                           &Item::storePriorityIndex)
-                                 .property(u"collapsible"_s, &Item::isCollapsible,
-                                           &Item::storeCollapsible)
-                                 .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<Item>(u"WZPrioritySplitViewItem"_s)
+              .property(u"minLength"_s, &Item::minLength, &Item::storeMinLength)
+              .property(u"maxLength"_s, &Item::maxLength, &Item::storeMaxLength)
+              .property(u"priorityIndex"_s, &Item::priorityIndex, &Item::storePriorityIndex)
+              .property(u"collapsible"_s, &Item::isCollapsible, &Item::storeCollapsible)
+              .build();
     return info;
 }
 
@@ -103,8 +102,8 @@ void WZPrioritySplitViewItem::setView(Platform::View *view)
 
 QString WZPrioritySplitViewItem::description() const
 {
-    const QString maximum = m_maxLength < unboundedLength ? QString::asprintf("%f", m_maxLength)
-                                                          : u"MAX"_s;
+    const QString maximum
+        = m_maxLength < unboundedLength ? QString::asprintf("%f", m_maxLength) : u"MAX"_s;
     return QString::asprintf("<%s:%p>{minLength=%f, maxLength=", qPrintable(className()),
                              static_cast<const void *>(this), m_minLength)
         + maximum

@@ -35,10 +35,10 @@ void WZWindowActivityWatch::moveToWindow(Platform::Window *oldWindow, Platform::
     disconnectWindow();
     if (newWindow) {
         using Platform::Window;
-        m_windowConnections = { QObject::connect(newWindow, &Window::didBecomeKey, m_context, changed),
-                                QObject::connect(newWindow, &Window::didResignKey, m_context, changed),
-                                QObject::connect(newWindow, &Window::didBecomeMain, m_context, changed),
-                                QObject::connect(newWindow, &Window::didResignMain, m_context,
-                                                 changed) };
+        m_windowConnections
+            = { QObject::connect(newWindow, &Window::didBecomeKey, m_context, changed),
+                QObject::connect(newWindow, &Window::didResignKey, m_context, changed),
+                QObject::connect(newWindow, &Window::didBecomeMain, m_context, changed),
+                QObject::connect(newWindow, &Window::didResignMain, m_context, changed) };
     }
 }

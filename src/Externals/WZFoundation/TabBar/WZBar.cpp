@@ -11,8 +11,7 @@ using Platform::Rect;
 
 WZBar::WZBar(const Rect &frame, QWidget *parent)
     : WZView(frame, parent)
-{
-}
+{ }
 
 WZBar::~WZBar()
 {
@@ -67,8 +66,8 @@ void WZBar::drawRect(QPainter &painter, const Rect &)
     const double y = b.origin.y + b.size.height - 0.5;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(window && window->isKeyWindow() ? active : inactive, 1.0, Qt::SolidLine,
-                        Qt::FlatCap));
+    painter.setPen(
+        QPen(window && window->isKeyWindow() ? active : inactive, 1.0, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(QPointF(b.origin.x, y), QPointF(b.origin.x + b.size.width, y));
     painter.restore();
 }

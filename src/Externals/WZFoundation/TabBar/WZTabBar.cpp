@@ -16,9 +16,12 @@ constexpr double TabWidth = 32;
 } // namespace
 
 WZTabBarDelegate::~WZTabBarDelegate() = default;
-bool WZTabBarDelegate::shouldSelectItem(WZTabBar *, WZTabBarItem *) { return true; }
-void WZTabBarDelegate::willSelectItem(WZTabBar *, WZTabBarItem *) {}
-void WZTabBarDelegate::didSelectItem(WZTabBar *, WZTabBarItem *) {}
+bool WZTabBarDelegate::shouldSelectItem(WZTabBar *, WZTabBarItem *)
+{
+    return true;
+}
+void WZTabBarDelegate::willSelectItem(WZTabBar *, WZTabBarItem *) { }
+void WZTabBarDelegate::didSelectItem(WZTabBar *, WZTabBarItem *) { }
 
 WZTabBar::WZTabBar(const Rect &frame, QWidget *parent)
     : WZBar(frame, parent)

@@ -4,8 +4,8 @@
 #include "Externals/WZFoundation/TabBar/WZBar.h"
 #include "Externals/WZFoundation/TabBar/WZTabBarItem.h"
 
-#include <QList>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 
 #include <memory>

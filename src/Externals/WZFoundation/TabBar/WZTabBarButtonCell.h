@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Rect.h"
 
-#include <QString>
 #include <QImage>
+#include <QString>
 
 class QPainter;
 
@@ -22,12 +22,12 @@ public:
 
     // The platform values the cell carries, as the bar sets them.
     int bezelStyle = 8;
-    int buttonType = 0;       // 4: radio
-    int imagePosition = 1;    // image only
-    int alignment = 2;        // centred
-    int backgroundStyle = 2;  // raised
-    int showsStateBy = 2;     // pushing in
-    int highlightsBy = 0;     // none
+    int buttonType = 0; // 4: radio
+    int imagePosition = 1; // image only
+    int alignment = 2; // centred
+    int backgroundStyle = 2; // raised
+    int showsStateBy = 2; // pushing in
+    int highlightsBy = 0; // none
     quint64 sendActionOn = 0; // event mask; 2: left mouse down
     bool bordered = false;
     bool imageDimsWhenDisabled = true;

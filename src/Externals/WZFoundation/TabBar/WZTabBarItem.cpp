@@ -30,13 +30,22 @@ WZTabBarItem::WZTabBarItem(const QImage &image, qint64 tag)
 
 WZTabBarItem::~WZTabBarItem() = default;
 
-void WZTabBarItem::setEnabled(bool enabled) { store(u"enabled"_s, m_enabled, enabled); }
-void WZTabBarItem::setImage(const QImage &image) { store(u"image"_s, m_image, image); }
+void WZTabBarItem::setEnabled(bool enabled)
+{
+    store(u"enabled"_s, m_enabled, enabled);
+}
+void WZTabBarItem::setImage(const QImage &image)
+{
+    store(u"image"_s, m_image, image);
+}
 void WZTabBarItem::setAccessibilityIdentifier(const QString &identifier)
 {
     store(u"accessibilityIdentifier"_s, m_accessibilityIdentifier, identifier);
 }
-void WZTabBarItem::setToolTip(const QString &toolTip) { store(u"toolTip"_s, m_toolTip, toolTip); }
+void WZTabBarItem::setToolTip(const QString &toolTip)
+{
+    store(u"toolTip"_s, m_toolTip, toolTip);
+}
 void WZTabBarItem::setKeyEquivalent(const QString &keyEquivalent)
 {
     store(u"keyEquivalent"_s, m_keyEquivalent, keyEquivalent);
@@ -45,11 +54,12 @@ void WZTabBarItem::setKeyEquivalentModifierMask(quint64 mask)
 {
     store(u"keyEquivalentModifierMask"_s, m_keyEquivalentModifierMask, mask);
 }
-void WZTabBarItem::setTag(qint64 tag) { store(u"tag"_s, m_tag, tag); }
+void WZTabBarItem::setTag(qint64 tag)
+{
+    store(u"tag"_s, m_tag, tag);
+}
 
 QString WZTabBarItem::description() const
 {
-    return u"<%1: 0x%2>{tag=%3}"_s.arg(className())
-        .arg(quintptr(this), 0, 16)
-        .arg(m_tag);
+    return u"<%1: 0x%2>{tag=%3}"_s.arg(className()).arg(quintptr(this), 0, 16).arg(m_tag);
 }

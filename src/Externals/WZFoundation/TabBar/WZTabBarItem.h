@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Object.h"
 
-#include <QString>
 #include <QImage>
+#include <QString>
 
 /*!
     \brief The model of one tab of a WZTabBar: image, tag, tool tip, key equivalent and enabled
@@ -42,8 +42,7 @@ public:
     QString description() const override;
 
 private:
-    template<class T>
-    void store(const QString &key, T &member, const T &value)
+    template<class T> void store(const QString &key, T &member, const T &value)
     {
         changeValueForKey(key, [&] { member = value; });
     }

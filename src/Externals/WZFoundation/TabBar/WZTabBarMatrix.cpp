@@ -14,8 +14,7 @@ using Platform::Rect;
 
 WZTabBarMatrix::WZTabBarMatrix(const Rect &frame, QWidget *parent)
     : Platform::View(frame, parent)
-{
-}
+{ }
 
 WZTabBarMatrix::~WZTabBarMatrix() = default;
 

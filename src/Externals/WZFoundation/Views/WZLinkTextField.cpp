@@ -3,12 +3,12 @@
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/Archiving/Coding.h"
 
-#include <QUrl>
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <algorithm>
 

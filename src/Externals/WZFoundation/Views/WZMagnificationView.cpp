@@ -4,10 +4,10 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 
-#include <QWheelEvent>
 #include <QAbstractScrollArea>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -24,9 +24,9 @@ bool isValidFactor(double factor)
 
 const Platform::ObjectClass &WZMagnificationView::staticObjectClass()
 {
-    static const auto info =
-        Platform::ObjectClass::Builder<WZMagnificationView>(QStringLiteral("WZMagnificationView"))
-            .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<WZMagnificationView>(QStringLiteral("WZMagnificationView"))
+              .build();
     return info;
 }
 
@@ -39,8 +39,7 @@ WZMagnificationView::WZMagnificationView(const Platform::Rect &frame, QWidget *p
 
 WZMagnificationView::~WZMagnificationView() = default;
 
-template<class T>
-void WZMagnificationView::change(T &member, const T &value)
+template<class T> void WZMagnificationView::change(T &member, const T &value)
 {
     // Only an actual change runs the frame update.
     if (member == value)
@@ -203,8 +202,7 @@ void WZMagnificationView::scrollRectToVisible(const Platform::Rect &rect)
                               int(std::lround(inWidget.height() / 2)));
 }
 
-void WZMagnificationView::magnifyVisibleRectWithFactor(double factor,
-                                                       const Platform::Point &point)
+void WZMagnificationView::magnifyVisibleRectWithFactor(double factor, const Platform::Point &point)
 {
     // The minimum wins when the limits cross.
     const double clamped = std::max(m_minMagnification, std::min(m_maxMagnification, factor));
@@ -213,15 +211,15 @@ void WZMagnificationView::magnifyVisibleRectWithFactor(double factor,
     const double ratio = clamped / m_magnificationFactor;
     const Platform::Rect visible = visibleDocumentRect();
     Platform::Rect target(point.x + (visible.origin.x - point.x) / ratio,
-                          point.y + (visible.origin.y - point.y) / ratio,
-                          visible.width() / ratio, visible.height() / ratio);
+                          point.y + (visible.origin.y - point.y) / ratio, visible.width() / ratio,
+                          visible.height() / ratio);
     setFitToSize(false);
     setFitToWidth(false);
     setMagnificationFactor(clamped);
     const Platform::Rect b = bounds();
     // Within the new bounds; the far limit wins when the target is larger than the bounds.
-    target.origin.x = std::min(std::max(b.origin.x, target.origin.x),
-                               b.origin.x + b.width() - target.width());
+    target.origin.x
+        = std::min(std::max(b.origin.x, target.origin.x), b.origin.x + b.width() - target.width());
     target.origin.y = std::min(std::max(b.origin.y, target.origin.y),
                                b.origin.y + b.height() - target.height());
     scrollRectToVisible(target);

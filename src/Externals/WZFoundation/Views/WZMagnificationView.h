@@ -13,8 +13,8 @@ class QWheelEvent;
 
 // Posted on the default notification centre, with the magnification view as sender, at the end
 // of every completed frame update.
-inline const QString WZMagnificationViewUpdateFrameNotification =
-    QStringLiteral("WZMagnificationViewUpdateFrameNotification");
+inline const QString WZMagnificationViewUpdateFrameNotification
+    = QStringLiteral("WZMagnificationViewUpdateFrameNotification");
 
 /*!
     \brief A zoomable document view: it shows its first subview (the content) at a magnification
@@ -119,8 +119,7 @@ private:
     QAbstractScrollArea *enclosingScrollView() const;
     Platform::Size superviewBoundsSize() const;
     void watchSuperview();
-    template<class T>
-    void change(T &member, const T &value);
+    template<class T> void change(T &member, const T &value);
 
     double m_magnificationFactor = 1.0;
     double m_minMagnification = 0.25;

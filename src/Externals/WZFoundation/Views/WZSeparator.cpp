@@ -54,8 +54,8 @@ void WZSeparator::viewWillMoveToWindow(Platform::Window *newWindow)
     WZView::viewWillMoveToWindow(newWindow);
     Platform::Window *oldWindow = m_observedWindow;
     if (newWindow && !oldWindow) {
-        m_applicationConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged,
-                                          this, [this] { windowDidChange(); });
+        m_applicationConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                          [this] { windowDidChange(); });
     } else if (!newWindow && oldWindow) {
         QObject::disconnect(m_applicationConnection);
     }
@@ -64,10 +64,10 @@ void WZSeparator::viewWillMoveToWindow(Platform::Window *newWindow)
     if (newWindow && oldWindow != newWindow) {
         m_observedWindow = newWindow;
         const auto changed = [this] { windowDidChange(); };
-        m_windowConnections = { connect(newWindow, &Platform::Window::didBecomeKey, this, changed),
-                                connect(newWindow, &Platform::Window::didResignKey, this, changed),
-                                connect(newWindow, &Platform::Window::didBecomeMain, this, changed),
-                                connect(newWindow, &Platform::Window::didResignMain, this,
-                                        changed) };
+        m_windowConnections
+            = { connect(newWindow, &Platform::Window::didBecomeKey, this, changed),
+                connect(newWindow, &Platform::Window::didResignKey, this, changed),
+                connect(newWindow, &Platform::Window::didBecomeMain, this, changed),
+                connect(newWindow, &Platform::Window::didResignMain, this, changed) };
     }
 }

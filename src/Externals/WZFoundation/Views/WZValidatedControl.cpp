@@ -72,8 +72,8 @@ void WZValidatedControlState::validate()
         m_control->setEnabled(false);
         return;
     }
-    Platform::Responder *target =
-        Platform::Application::shared().targetForAction(m_action, weakTarget(), m_control);
+    Platform::Responder *target
+        = Platform::Application::shared().targetForAction(m_action, weakTarget(), m_control);
     if (!target) {
         m_control->setEnabled(false);
         return;
@@ -162,18 +162,51 @@ void WZValidatedControl::setUpValidation(QWidget *control, const QString &invoca
     m_state = new WZValidatedControlState(control, this, invocationName);
 }
 
-Platform::Responder *WZValidatedControl::weakTarget() const { return m_state->weakTarget(); }
-void WZValidatedControl::setTarget(Platform::Responder *target) { m_state->setTarget(target); }
-void WZValidatedControl::setAction(const QString &action) { m_state->setAction(action); }
-void WZValidatedControl::setTag(qint64 tag) { m_state->setTag(tag); }
-bool WZValidatedControl::autovalidates() const { return m_state->autovalidates(); }
-void WZValidatedControl::setAutovalidates(bool on) { m_state->setAutovalidates(on); }
-bool WZValidatedControl::isInstalled() const { return m_state->isInstalled(); }
+Platform::Responder *WZValidatedControl::weakTarget() const
+{
+    return m_state->weakTarget();
+}
+void WZValidatedControl::setTarget(Platform::Responder *target)
+{
+    m_state->setTarget(target);
+}
+void WZValidatedControl::setAction(const QString &action)
+{
+    m_state->setAction(action);
+}
+void WZValidatedControl::setTag(qint64 tag)
+{
+    m_state->setTag(tag);
+}
+bool WZValidatedControl::autovalidates() const
+{
+    return m_state->autovalidates();
+}
+void WZValidatedControl::setAutovalidates(bool on)
+{
+    m_state->setAutovalidates(on);
+}
+bool WZValidatedControl::isInstalled() const
+{
+    return m_state->isInstalled();
+}
 WZDelayedInvocation &WZValidatedControl::delayedInvocation() const
 {
     return m_state->delayedInvocation();
 }
-void WZValidatedControl::validateButton() { m_state->validate(); }
-void WZValidatedControl::sendAction() { m_state->sendAction(); }
-QString WZValidatedControl::action() const { return m_state->action(); }
-qint64 WZValidatedControl::tag() const { return m_state->tag(); }
+void WZValidatedControl::validateButton()
+{
+    m_state->validate();
+}
+void WZValidatedControl::sendAction()
+{
+    m_state->sendAction();
+}
+QString WZValidatedControl::action() const
+{
+    return m_state->action();
+}
+qint64 WZValidatedControl::tag() const
+{
+    return m_state->tag();
+}

@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/Views/WZVerticalCenteredTextField.h"
 
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 WZVerticalCenteredTextField::WZVerticalCenteredTextField(QWidget *parent)
     : Platform::View(parent)

@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 WZAction::WZAction(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 WZAction::~WZAction() = default;
 

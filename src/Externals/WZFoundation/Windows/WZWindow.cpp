@@ -7,8 +7,7 @@
 
 WZWindow::WZWindow(QWidget *parent)
     : Platform::Window(parent)
-{
-}
+{ }
 
 WZWindow::~WZWindow() = default;
 

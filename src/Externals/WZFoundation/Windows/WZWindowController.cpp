@@ -10,30 +10,28 @@ const Platform::ObjectClass &WZWindowController::staticObjectClass()
 {
     // The actions are QObjects, not key-value objects: the value is a QVariantList of
     // QObject pointers.
-    static const auto info =
-        Platform::ObjectClass::Builder<WZWindowController>(u"WZWindowController"_s)
-            .add(
-                u"actions"_s,
-                [](const Platform::Object &o) {
-                    QVariantList list;
-                    for (WZAction *action : static_cast<const WZWindowController &>(o).actions())
-                        list.append(QVariant::fromValue(static_cast<QObject *>(action)));
-                    return QVariant(list);
-                },
-                {}, false)
-            .build();
+    static const auto info
+        = Platform::ObjectClass::Builder<WZWindowController>(u"WZWindowController"_s)
+              .add(
+                  u"actions"_s,
+                  [](const Platform::Object &o) {
+                      QVariantList list;
+                      for (WZAction *action : static_cast<const WZWindowController &>(o).actions())
+                          list.append(QVariant::fromValue(static_cast<QObject *>(action)));
+                      return QVariant(list);
+                  },
+                  {}, false)
+              .build();
     return info;
 }
 
 WZWindowController::WZWindowController(Platform::Window *window, QObject *parent)
     : Platform::WindowController(window, parent)
-{
-}
+{ }
 
 WZWindowController::WZWindowController(const QString &windowNibName, QObject *parent)
     : Platform::WindowController(windowNibName, parent)
-{
-}
+{ }
 
 WZWindowController::~WZWindowController() = default;
 

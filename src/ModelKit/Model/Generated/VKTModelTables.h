@@ -23,7 +23,8 @@ QStringList VKTProjectVersions();
 QString VKTProjectCurrentVersion();
 // The stored entity name of each entity class of the model.
 QHash<QString, QString> VKTProjectEntityNamesByClassName();
-Platform::ObjectModel buildVKTProjectModel(const QString &version, Platform::Error *error = nullptr);
+Platform::ObjectModel buildVKTProjectModel(const QString &version,
+                                           Platform::Error *error = nullptr);
 
 QStringList VKTLocalLibraryVersions();
 QString VKTLocalLibraryCurrentVersion();

@@ -44,8 +44,8 @@ protected:
 TEST_P(TransformerTest, TransformsAsRegisteredByName)
 {
     const TransformCase &c = GetParam();
-    const Platform::ValueTransformerPtr transformer =
-        Platform::ValueTransformer::valueTransformerForName(c.transformer);
+    const Platform::ValueTransformerPtr transformer
+        = Platform::ValueTransformer::valueTransformerForName(c.transformer);
     ASSERT_TRUE(transformer);
     const auto run = [&] {
         return c.reverse ? transformer->reverseTransformedValue(c.input)
@@ -75,34 +75,41 @@ const QVariant noSelection = Platform::bindingMarkerVariant(Platform::BindingMar
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransformerTest,
     ::testing::Values(
-        TransformCase{ "FirstNil", WZFirstInArrayTransformerName, false, {}, Outcome::Value, {} },
-        TransformCase{ "FirstNull", WZFirstInArrayTransformerName, false, Platform::nullValue(),
-                       Outcome::Value, {} },
-        TransformCase{ "FirstMarker", WZFirstInArrayTransformerName, false, multiple,
-                       Outcome::Value, multiple },
-        TransformCase{ "FirstEmptyArray", WZFirstInArrayTransformerName, false, QVariantList{},
-                       Outcome::Value, {} },
-        TransformCase{ "FirstOfArray", WZFirstInArrayTransformerName, false,
-                       QVariantList{ 3, 4 }, Outcome::Value, 3 },
-        TransformCase{ "FirstOfString", WZFirstInArrayTransformerName, false, u"x"_s,
-                       Outcome::Raises, {} },
-        TransformCase{ "ReverseNil", WZFirstInArrayTransformerName, true, {}, Outcome::Value,
-                       {} },
-        TransformCase{ "ReverseMarker", WZFirstInArrayTransformerName, true, noSelection,
-                       Outcome::Value, noSelection },
-        TransformCase{ "ReverseValue", WZFirstInArrayTransformerName, true, 5, Outcome::Value,
-                       QVariantList{ 5 } },
-        TransformCase{ "ReverseArray", WZFirstInArrayTransformerName, true, QVariantList{ 1 },
-                       Outcome::Value, QVariantList{ QVariantList{ 1 } } },
-        TransformCase{ "NilOrNoNull", WZNilOrNoTransformerName, false, Platform::nullValue(),
-                       Outcome::Value, false },
-        TransformCase{ "NilOrNoNil", WZNilOrNoTransformerName, false, {}, Outcome::Value, false },
-        TransformCase{ "NilOrNoNumber", WZNilOrNoTransformerName, false, 1.5, Outcome::Value,
-                       1.5 },
-        TransformCase{ "NilOrNoMarker", WZNilOrNoTransformerName, false, noSelection,
-                       Outcome::Value, noSelection },
-        TransformCase{ "NilOrNoString", WZNilOrNoTransformerName, false, u"yes"_s,
-                       Outcome::Raises, {} }),
+        TransformCase { "FirstNil", WZFirstInArrayTransformerName, false, {}, Outcome::Value, {} },
+        TransformCase { "FirstNull",
+                        WZFirstInArrayTransformerName,
+                        false,
+                        Platform::nullValue(),
+                        Outcome::Value,
+                        {} },
+        TransformCase { "FirstMarker", WZFirstInArrayTransformerName, false, multiple,
+                        Outcome::Value, multiple },
+        TransformCase { "FirstEmptyArray",
+                        WZFirstInArrayTransformerName,
+                        false,
+                        QVariantList {},
+                        Outcome::Value,
+                        {} },
+        TransformCase { "FirstOfArray", WZFirstInArrayTransformerName, false, QVariantList { 3, 4 },
+                        Outcome::Value, 3 },
+        TransformCase {
+            "FirstOfString", WZFirstInArrayTransformerName, false, u"x"_s, Outcome::Raises, {} },
+        TransformCase { "ReverseNil", WZFirstInArrayTransformerName, true, {}, Outcome::Value, {} },
+        TransformCase { "ReverseMarker", WZFirstInArrayTransformerName, true, noSelection,
+                        Outcome::Value, noSelection },
+        TransformCase { "ReverseValue", WZFirstInArrayTransformerName, true, 5, Outcome::Value,
+                        QVariantList { 5 } },
+        TransformCase { "ReverseArray", WZFirstInArrayTransformerName, true, QVariantList { 1 },
+                        Outcome::Value, QVariantList { QVariantList { 1 } } },
+        TransformCase { "NilOrNoNull", WZNilOrNoTransformerName, false, Platform::nullValue(),
+                        Outcome::Value, false },
+        TransformCase { "NilOrNoNil", WZNilOrNoTransformerName, false, {}, Outcome::Value, false },
+        TransformCase { "NilOrNoNumber", WZNilOrNoTransformerName, false, 1.5, Outcome::Value,
+                        1.5 },
+        TransformCase { "NilOrNoMarker", WZNilOrNoTransformerName, false, noSelection,
+                        Outcome::Value, noSelection },
+        TransformCase {
+            "NilOrNoString", WZNilOrNoTransformerName, false, u"yes"_s, Outcome::Raises, {} }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct HexCase
@@ -123,10 +130,10 @@ TEST_P(HexTest, ComponentsAreTruncatedToLowerCaseHex)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HexTest,
-    ::testing::Values(HexCase{ "PureRed", QColor::fromRgbF(1, 0, 0), u"#ff0000"_s },
-                      HexCase{ "HalfRed", QColor::fromRgbF(0.5f, 0, 0), u"#7f0000"_s },
-                      HexCase{ "AlphaIgnored", QColor::fromRgbF(0, 0.5f, 1, 0.2f), u"#007fff"_s },
-                      HexCase{ "Invalid", QColor(), QString() }),
+    ::testing::Values(HexCase { "PureRed", QColor::fromRgbF(1, 0, 0), u"#ff0000"_s },
+                      HexCase { "HalfRed", QColor::fromRgbF(0.5f, 0, 0), u"#7f0000"_s },
+                      HexCase { "AlphaIgnored", QColor::fromRgbF(0, 0.5f, 1, 0.2f), u"#007fff"_s },
+                      HexCase { "Invalid", QColor(), QString() }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NSColorWZAdditions, ReferencesPackRedInTheLowestByte)

@@ -56,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         SnapPointCase { "OnGridCeil", { 3, 3 }, WZSnapModeCeil, false, { 3, 3 } },
         SnapPointCase { "OnHalfGridCeil", { 3.5, 3.5 }, WZSnapModeCeil, true, { 3.5, 3.5 } },
         SnapPointCase { "OnHalfGridFloor", { 3.5, 3.5 }, WZSnapModeFloor, true, { 3.5, 3.5 } },
-        SnapPointCase { "HalvesRoundAwayFromZero", { 2.5, -2.5 }, WZSnapModeRound, false,
-                        { 3, -3 } },
-        SnapPointCase { "WholeRoundsUpToHalfWithHalfPoints", { 2, 2 }, WZSnapModeRound, true,
-                        { 2.5, 2.5 } },
+        SnapPointCase {
+            "HalvesRoundAwayFromZero", { 2.5, -2.5 }, WZSnapModeRound, false, { 3, -3 } },
+        SnapPointCase {
+            "WholeRoundsUpToHalfWithHalfPoints", { 2, 2 }, WZSnapModeRound, true, { 2.5, 2.5 } },
         SnapPointCase { "NegativeFloor", { -0.2, -1.7 }, WZSnapModeFloor, false, { -1, -2 } }),
     [](const ::testing::TestParamInfo<SnapPointCase> &info) { return info.param.name; });
 
@@ -89,18 +89,30 @@ TEST_P(SnapRectTest, SnapsByCorners)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapRectTest,
     ::testing::Values(
-        SnapRectCase { "FloorShrinksInside", { 0.3, 0.3, 10.4, 10.4 }, WZSnapModeFloor, false,
+        SnapRectCase { "FloorShrinksInside",
+                       { 0.3, 0.3, 10.4, 10.4 },
+                       WZSnapModeFloor,
+                       false,
                        { 1, 1, 9, 9 } },
-        SnapRectCase { "CeilGrowsAround", { 0.3, 0.3, 10.4, 10.4 }, WZSnapModeCeil, false,
+        SnapRectCase {
+            "CeilGrowsAround", { 0.3, 0.3, 10.4, 10.4 }, WZSnapModeCeil, false, { 0, 0, 11, 11 } },
+        SnapRectCase { "RoundMovesEachEdge",
+                       { 0.3, 0.3, 10.4, 10.4 },
+                       WZSnapModeRound,
+                       false,
                        { 0, 0, 11, 11 } },
-        SnapRectCase { "RoundMovesEachEdge", { 0.3, 0.3, 10.4, 10.4 }, WZSnapModeRound, false,
-                       { 0, 0, 11, 11 } },
-        SnapRectCase { "NegativeWidthReadByItsExtent", { 10.7, 0, -10.4, 5 }, WZSnapModeFloor,
-                       false, { 1, 0, 9, 5 } },
-        SnapRectCase { "HalfPointsGiveAWholeSize", { 0.3, 0.3, 10.4, 10.4 }, WZSnapModeCeil, true,
+        SnapRectCase { "NegativeWidthReadByItsExtent",
+                       { 10.7, 0, -10.4, 5 },
+                       WZSnapModeFloor,
+                       false,
+                       { 1, 0, 9, 5 } },
+        SnapRectCase { "HalfPointsGiveAWholeSize",
+                       { 0.3, 0.3, 10.4, 10.4 },
+                       WZSnapModeCeil,
+                       true,
                        { -0.5, -0.5, 12, 12 } },
-        SnapRectCase { "AnyOtherModeRounds", { 0.3, 0.6, 10.4, 10.4 }, 7, false,
-                       { 0, 1, 11, 10 } }),
+        SnapRectCase {
+            "AnyOtherModeRounds", { 0.3, 0.6, 10.4, 10.4 }, 7, false, { 0, 1, 11, 10 } }),
     [](const ::testing::TestParamInfo<SnapRectCase> &info) { return info.param.name; });
 
 class DeviceSpaceSnapTest : public ::testing::Test
@@ -130,8 +142,8 @@ TEST_F(DeviceSpaceSnapTest, SnapsOnTheDevicePixelGrid)
     const Size size = WZSnapSizeInDeviceSpace(&painter, Size(1.3, 0.2), WZSnapModeCeil, false);
     EXPECT_DOUBLE_EQ(size.width, 1.5);
     EXPECT_DOUBLE_EQ(size.height, 0.5);
-    const Rect rect = WZSnapRectInDeviceSpace(&painter, Rect(0.3, 0.3, 1.0, 1.0), WZSnapModeFloor,
-                                              false);
+    const Rect rect
+        = WZSnapRectInDeviceSpace(&painter, Rect(0.3, 0.3, 1.0, 1.0), WZSnapModeFloor, false);
     EXPECT_EQ(rect, Rect(0.5, 0.5, 0.5, 0.5));
 }
 
@@ -139,10 +151,10 @@ TEST_F(DeviceSpaceSnapTest, TranslationMovesPointsButNotSizes)
 {
     painter.translate(0.2, 0.2);
     // (0.2 + 0.2) * 2 = 0.8 device pixels rounds to 1, which is back at 0.3 in user space.
+    EXPECT_DOUBLE_EQ(WZSnapPointInDeviceSpace(&painter, Point(0.2, 0.2), WZSnapModeRound, false).x,
+                     0.3);
     EXPECT_DOUBLE_EQ(
-        WZSnapPointInDeviceSpace(&painter, Point(0.2, 0.2), WZSnapModeRound, false).x, 0.3);
-    EXPECT_DOUBLE_EQ(WZSnapSizeInDeviceSpace(&painter, Size(0.2, 0.2), WZSnapModeRound, false).width,
-                     0.0);
+        WZSnapSizeInDeviceSpace(&painter, Size(0.2, 0.2), WZSnapModeRound, false).width, 0.0);
 }
 
 QString assertionReason(const std::function<void()> &call)

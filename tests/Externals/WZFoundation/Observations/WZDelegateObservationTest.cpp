@@ -37,8 +37,8 @@ class Watcher : public Platform::Object
 public:
     void valueDidChange(WZDelegateObservation &observation, const KeyValueChangeRecord &change)
     {
-        received.append({ &observation, change.oldValue(), change.newValue(),
-                          unsigned(change.kind()) });
+        received.append(
+            { &observation, change.oldValue(), change.newValue(), unsigned(change.kind()) });
         if (onReceive)
             onReceive();
     }
@@ -102,9 +102,8 @@ TEST_F(WZDelegateObservationTest, SendsTheSelectorWithTheObservationAndTheChange
 
 TEST_F(WZDelegateObservationTest, NoMutationIsNotAppliedToTheDelegateForm)
 {
-    auto observation = observe(WZKeyValueObservingOptionNoMutation
-                                   | Platform::KeyValueObservingOptionNew,
-                               u"children"_s);
+    auto observation = observe(
+        WZKeyValueObservingOptionNoMutation | Platform::KeyValueObservingOptionNew, u"children"_s);
     Subject child;
     subject.mutableArrayValueForKey(u"children"_s).append(Platform::objectVariant(&child));
     ASSERT_EQ(watcher.received.size(), 1);
@@ -115,8 +114,8 @@ TEST_F(WZDelegateObservationTest, NoMutationIsNotAppliedToTheDelegateForm)
 TEST_F(WZDelegateObservationTest, DeferredBurstIsSentOnceAndALaterChangeIsNotLost)
 {
     subject.setValue(u"A"_s);
-    auto observation =
-        observe(WZKeyValueObservingOptionEqualCheck | WZKeyValueObservingOptionDeferred);
+    auto observation
+        = observe(WZKeyValueObservingOptionEqualCheck | WZKeyValueObservingOptionDeferred);
     ASSERT_NE(observation->delayedInvocation(), nullptr);
     EXPECT_EQ(observation->delayedInvocation()->name(),
               u"WZDelegateObservation delayedInvocation"_s);
@@ -213,9 +212,9 @@ TEST_F(WZDelegateObservationTest, RegistryFilesOneObservationPerKeyPathUntilTheC
 {
     static const int context = 0;
     Subject owner;
-    WZObservations::addObservationWithObject(&owner, &subject, QStringList{ u"value"_s, u"children"_s },
-                                             Platform::KeyValueObservingOptionNew, &watcher,
-                                             Watcher::selector(), &context);
+    WZObservations::addObservationWithObject(
+        &owner, &subject, QStringList { u"value"_s, u"children"_s },
+        Platform::KeyValueObservingOptionNew, &watcher, Watcher::selector(), &context);
     const auto filed = WZObservations::observationsForContext(&owner, &context);
     ASSERT_TRUE(filed.has_value());
     ASSERT_EQ(filed->size(), 2);
