@@ -3,8 +3,8 @@
 // many hits, and the one-pass XML escaping of text that needs no change (no allocation beyond the
 // copy) and of text that does.
 
-#include "Actions/VKTProgressMonitor.h"
 #include "Common/NSString+VKTAdditions.h"
+#include "Common/VKTProgressMonitor.h"
 
 #include "BenchText.h"
 

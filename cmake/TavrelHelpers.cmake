@@ -7,37 +7,13 @@ include(CheckLinkerFlag)
 # file. A group only ever holds files of one source folder (at most TAVREL_UNITY_BATCH_SIZE of
 # them), so adding a file to a folder can only meet the files of that folder: file-local names
 # (anonymous namespaces, static functions and constants, macros) must be unique within a folder.
-# See docs/platform.md, Build. A file that cannot join gets SKIP_UNITY_BUILD_INCLUSION.
+# See docs/conventions.md, "Unity builds".
 option(TAVREL_UNITY_BUILD "Compile the sources of each target in groups (unity build)" ON)
 set(TAVREL_UNITY_BATCH_SIZE 8 CACHE STRING
   "Most sources per unity group; 0 makes every source folder one group")
 
-# Files compiled on their own because a file-local name of theirs meets a neighbour's in the same
-# folder (paths relative to the top of the checkout). Prefer renaming the file-local name.
-set(TAVREL_UNITY_SKIP
-  # The same file-local registration flags, presenters and observation contexts.
-  src/ModelKit/Model/VKTDocument.cpp
-  src/ModelKit/Model/VKTLink.cpp
-  src/Externals/WZFoundation/Common/WZNilOrNoTransformer.cpp
-  src/Externals/WZFoundation/Observations/WZDelegateObservation.cpp
-  src/Externals/WZFoundation/Observations/WZKeyPathObservation.cpp
-  src/Platform/AppKit/FilePanel.cpp
-  src/Platform/AppKit/ProgressSheet.cpp
-  # "using namespace ValueComparison" makes its isNil ambiguous with Platform::isNil for every
-  # file that follows in the group.
-  src/Platform/ObjectStore/Predicate.cpp
-  src/Platform/ObjectStore/SQLiteStore.cpp
-  src/Platform/ObjectStore/SQLiteStore_Fetch.cpp
-  src/Platform/ObjectStore/SQLiteStore_Save.cpp
-  src/Platform/ObjectStore/StoreQueryTranslator.cpp
-  # Test constants and case tables with the same file-local names.
-  tests/Platform/AppKit/DraggingSessionTest.cpp
-  tests/Platform/AppKit/MenuTest.cpp
-  tests/Platform/AppKit/PopoverTest.cpp
-  tests/Platform/AppKit/UserInterfaceValidationTest.cpp
-  tests/Platform/ObjectStore/ManagedObjectTest.cpp
-  tests/Platform/ObjectStore/ObjectStoreConvenienceTest.cpp
-  tests/KitUI/SplitView/WZPrioritySplitViewTest.cpp)
+# A file that cannot join a group is marked where it is listed, with tavrel_unity_skip() beside
+# its folder's source list and the reason in a comment. Prefer renaming the file-local name.
 
 # Assigns the C++ sources of <target> to unity groups: one or more groups per source folder, the
 # folder's files split evenly in the order they were listed. Runs once every folder has added its
@@ -53,12 +29,6 @@ function(tavrel_assign_unity_groups target)
     endif()
     # Relative paths name files of the target's own folder.
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} OUTPUT_VARIABLE path)
-    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-    if(relative IN_LIST TAVREL_UNITY_SKIP)
-      set_source_files_properties(${path} TARGET_DIRECTORY ${target}
-        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      continue()
-    endif()
     get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
     if(skip)
       continue()
@@ -204,29 +174,178 @@ function(tavrel_precompile_tests target)
   tavrel_precompile(${target} TESTS)
 endfunction()
 
-# tavrel_add_test_suite(<Folder> SOURCES ... [LIBRARIES ...] [QT_APPLICATION core|gui|widgets]
-#                       [SHARDS n])
-# One GoogleTest executable per top-level source folder, registered with CTest as n shards so
-# that `ctest -j` spreads one large suite over several cores. Subfolders add their test sources
-# with target_sources(<Folder>Tests PRIVATE ...).
-function(tavrel_add_test_suite folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "QT_APPLICATION;SHARDS" "SOURCES;LIBRARIES")
+# --- Modules ----------------------------------------------------------------------------------
+#
+# tavrel_add_module(<Name> LAYER core|ui FOLDERS <folder>... [DEPENDS <module>...]
+#                   CATEGORY <dotted.name> HOLDS <text>
+#                   [PUBLIC_LIBRARIES ...] [PRIVATE_LIBRARIES ...] [SOURCES ...])
+#
+# Declares one module: the static library Tavrel<Name> (alias Tavrel::<Name>), built from the
+# folder trees under src/ that it owns. The path tells the module: a file belongs to the module
+# whose folder is the longest prefix of its path, and the tests of a module live in the same
+# folders under tests/. A core module links Qt Core and Gui and other non-widget libraries only;
+# a ui module may use widgets (it links Qt6::Widgets). A module depends only on modules declared
+# before it (so the graph has no cycles), and a core module never on a ui module.
+# Each folder adds its files with tavrel_module_sources(); tavrel_check_modules (a CTest test)
+# refuses an include from outside a module's dependencies, a widget header in a core module, and
+# a module table in docs/architecture.md that differs from these declarations.
+
+set(TAVREL_WIDGET_LIBRARIES Qt6::Widgets Qt6::WebEngineWidgets Qt6::MultimediaWidgets
+  Qt6::PdfWidgets Qt6::SvgWidgets Qt6::OpenGLWidgets Qt6::PrintSupport)
+set_property(GLOBAL PROPERTY TAVREL_MODULES "")
+set_property(GLOBAL PROPERTY TAVREL_TEST_SUITES "")
+
+function(tavrel_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LAYER;CATEGORY;HOLDS"
+    "FOLDERS;DEPENDS;PUBLIC_LIBRARIES;PRIVATE_LIBRARIES;SOURCES")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tavrel_add_module(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_LAYER MATCHES "^(core|ui)$")
+    message(FATAL_ERROR "tavrel_add_module(${name}): LAYER must be core or ui")
+  endif()
+  if(NOT arg_FOLDERS OR NOT arg_CATEGORY OR NOT arg_HOLDS)
+    message(FATAL_ERROR "tavrel_add_module(${name}): FOLDERS, CATEGORY and HOLDS are required")
+  endif()
+  if(NOT arg_CATEGORY MATCHES "^tavrel(\\.[a-z]+)+$")
+    message(FATAL_ERROR "tavrel_add_module(${name}): CATEGORY must be a dotted lower-case name")
+  endif()
+  get_property(modules GLOBAL PROPERTY TAVREL_MODULES)
+  if(name IN_LIST modules)
+    message(FATAL_ERROR "tavrel_add_module(${name}): declared twice")
+  endif()
+  foreach(dependency IN LISTS arg_DEPENDS)
+    if(NOT dependency IN_LIST modules)
+      message(FATAL_ERROR "tavrel_add_module(${name}): depends on ${dependency}, which is not "
+        "declared before it")
+    endif()
+    get_property(dependency_layer GLOBAL PROPERTY TAVREL_MODULE_${dependency}_LAYER)
+    if(arg_LAYER STREQUAL "core" AND dependency_layer STREQUAL "ui")
+      message(FATAL_ERROR "tavrel_add_module(${name}): a core module cannot depend on the ui "
+        "module ${dependency}")
+    endif()
+  endforeach()
+  if(arg_LAYER STREQUAL "core")
+    foreach(library IN LISTS arg_PUBLIC_LIBRARIES arg_PRIVATE_LIBRARIES)
+      if(library IN_LIST TAVREL_WIDGET_LIBRARIES)
+        message(FATAL_ERROR "tavrel_add_module(${name}): a core module cannot link ${library}")
+      endif()
+    endforeach()
+  endif()
+  set(folders "")
+  foreach(folder IN LISTS arg_FOLDERS)
+    cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR}/src NORMALIZE
+      OUTPUT_VARIABLE absolute)
+    string(REGEX REPLACE "/$" "" absolute "${absolute}")
+    if(NOT IS_DIRECTORY ${absolute})
+      message(FATAL_ERROR "tavrel_add_module(${name}): no folder src/${folder}")
+    endif()
+    list(APPEND folders ${absolute})
+  endforeach()
+
+  set(target Tavrel${name})
+  add_library(${target} STATIC)
+  add_library(Tavrel::${name} ALIAS ${target})
+  tavrel_target_defaults(${target})
+  tavrel_precompile_qt(${target})
+  # Every module includes by paths from src/ (and from the build's src/ for configured headers).
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+  set(dependency_targets "")
+  foreach(dependency IN LISTS arg_DEPENDS)
+    list(APPEND dependency_targets Tavrel${dependency})
+  endforeach()
+  # Public: a module's headers may use the types of the modules it depends on.
+  target_link_libraries(${target} PUBLIC ${dependency_targets} ${arg_PUBLIC_LIBRARIES}
+    PRIVATE ${arg_PRIVATE_LIBRARIES})
+  if(arg_LAYER STREQUAL "ui")
+    # Public: ui headers expose widgets.
+    target_link_libraries(${target} PUBLIC Qt6::Widgets)
+  endif()
+  if(arg_SOURCES)
+    target_sources(${target} PRIVATE ${arg_SOURCES})
+  endif()
+
+  set_property(GLOBAL APPEND PROPERTY TAVREL_MODULES ${name})
+  set_property(GLOBAL PROPERTY TAVREL_MODULE_${name}_LAYER ${arg_LAYER})
+  set_property(GLOBAL PROPERTY TAVREL_MODULE_${name}_FOLDERS ${folders})
+  set_property(GLOBAL PROPERTY TAVREL_MODULE_${name}_DEPENDS ${arg_DEPENDS})
+  set_property(GLOBAL PROPERTY TAVREL_MODULE_${name}_CATEGORY ${arg_CATEGORY})
+  set_property(GLOBAL PROPERTY TAVREL_MODULE_${name}_HOLDS "${arg_HOLDS}")
+endfunction()
+
+# The module that owns <path> (an absolute path below src/ or tests/), by the longest folder
+# prefix; empty when no module owns it.
+function(tavrel_module_of path out)
+  cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+  string(REGEX REPLACE "^tests/" "src/" relative "${relative}")
+  set(path "${PROJECT_SOURCE_DIR}/${relative}")
+  get_property(modules GLOBAL PROPERTY TAVREL_MODULES)
+  set(best "")
+  set(best_length 0)
+  foreach(module IN LISTS modules)
+    get_property(folders GLOBAL PROPERTY TAVREL_MODULE_${module}_FOLDERS)
+    foreach(folder IN LISTS folders)
+      string(LENGTH "${folder}" length)
+      if((path STREQUAL folder OR path MATCHES "^${folder}/") AND length GREATER best_length)
+        set(best ${module})
+        set(best_length ${length})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# tavrel_module_sources(<file>...): adds files of the current folder to the module that owns it.
+function(tavrel_module_sources)
+  tavrel_module_of(${CMAKE_CURRENT_SOURCE_DIR} module)
+  if(NOT module)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no module owns this folder")
+  endif()
+  target_sources(Tavrel${module} PRIVATE ${ARGN})
+endfunction()
+
+# tavrel_unity_skip(<file>...): files of the current folder (sources or tests) that compile on
+# their own because a file-local name of theirs meets a neighbour's in a unity group. Say why in
+# a comment beside the call.
+function(tavrel_unity_skip)
+  tavrel_module_of(${CMAKE_CURRENT_SOURCE_DIR} module)
+  if(NOT module)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no module owns this folder")
+  endif()
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" tests_at)
+  if(tests_at EQUAL 0)
+    set(target ${module}Tests)
+  else()
+    set(target Tavrel${module})
+  endif()
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# tavrel_add_test_suite(<Module> [LIBRARIES ...] [QT_APPLICATION core|gui|widgets] [SHARDS n])
+# The GoogleTest executable <Module>Tests of one module, registered with CTest as n shards so that
+# `ctest -j` spreads one large suite over several cores. Its tests live in the module's folders
+# under tests/, and each folder adds its files with tavrel_test_sources().
+function(tavrel_add_test_suite module)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "QT_APPLICATION;SHARDS" "LIBRARIES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tavrel_add_test_suite: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  get_property(modules GLOBAL PROPERTY TAVREL_MODULES)
+  if(NOT module IN_LIST modules)
+    message(FATAL_ERROR "tavrel_add_test_suite(${module}): no such module")
   endif()
   if(NOT arg_QT_APPLICATION)
     set(arg_QT_APPLICATION core)
   endif()
-  set(target ${folder}Tests)
-  add_executable(${target} ${PROJECT_SOURCE_DIR}/tests/TestSupport/TestMain.cpp ${arg_SOURCES})
+  set(target ${module}Tests)
+  add_executable(${target} ${PROJECT_SOURCE_DIR}/tests/TestSupport/TestMain.cpp)
   tavrel_target_defaults(${target})
-  target_link_libraries(${target} PRIVATE TavrelTestSupport ${arg_LIBRARIES})
+  target_link_libraries(${target} PRIVATE TavrelTestSupport Tavrel${module} ${arg_LIBRARIES})
   string(TOUPPER "${arg_QT_APPLICATION}" app_kind)
   target_compile_definitions(${target} PRIVATE TAVREL_TEST_APPLICATION_${app_kind})
-  if(app_kind STREQUAL "WIDGETS")
-    target_link_libraries(${target} PRIVATE Qt6::Widgets)
-  endif()
   tavrel_precompile_tests(${target})
+  set_property(GLOBAL APPEND PROPERTY TAVREL_TEST_SUITES ${module})
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)
   endif()
@@ -240,4 +359,93 @@ function(tavrel_add_test_suite folder)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;TAVREL_FATAL_SOFT_ASSERTS=1;QTWEBENGINE_DISABLE_SANDBOX=1;GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
+endfunction()
+
+# tavrel_test_sources(<file>...): adds test files of the current folder to the suite of the module
+# that owns the same folder under src/.
+function(tavrel_test_sources)
+  tavrel_module_of(${CMAKE_CURRENT_SOURCE_DIR} module)
+  if(NOT module OR NOT TARGET ${module}Tests)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no module suite owns this test folder")
+  endif()
+  target_sources(${module}Tests PRIVATE ${ARGN})
+endfunction()
+
+# Writes the module graph for tavrel_check_modules: every module with its layer, folders,
+# dependencies, category and sources, and every test suite with its sources. Runs once everything
+# is declared (deferred to the end of the top-level folder).
+function(tavrel_write_module_graph)
+  get_property(modules GLOBAL PROPERTY TAVREL_MODULES)
+  get_property(suites GLOBAL PROPERTY TAVREL_TEST_SUITES)
+  set(json "{\"source_dir\": \"${PROJECT_SOURCE_DIR}\", \"binary_dir\": \"${PROJECT_BINARY_DIR}\"")
+  string(APPEND json ",\n \"qt_include_dir\": \"${TAVREL_QT_INCLUDE_DIR}\"")
+  string(APPEND json ",\n \"include_roots\": [")
+  set(first TRUE)
+  foreach(root IN LISTS TAVREL_INCLUDE_ROOTS)
+    if(NOT first)
+      string(APPEND json ", ")
+    endif()
+    set(first FALSE)
+    string(APPEND json "\"${root}\"")
+  endforeach()
+  string(APPEND json "],\n \"modules\": [")
+  set(first_module TRUE)
+  foreach(module IN LISTS modules)
+    if(NOT first_module)
+      string(APPEND json ",")
+    endif()
+    set(first_module FALSE)
+    foreach(key LAYER FOLDERS DEPENDS CATEGORY HOLDS)
+      get_property(${key} GLOBAL PROPERTY TAVREL_MODULE_${module}_${key})
+    endforeach()
+    set(suite "")
+    if(module IN_LIST suites)
+      set(suite ${module}Tests)
+    endif()
+    string(APPEND json "\n  {\"name\": \"${module}\", \"layer\": \"${LAYER}\", \"category\": \"${CATEGORY}\", \"holds\": \"${HOLDS}\", \"suite\": \"${suite}\"")
+    foreach(key FOLDERS DEPENDS)
+      string(TOLOWER ${key} lower)
+      string(APPEND json ", \"${lower}\": [")
+      set(first TRUE)
+      foreach(item IN LISTS ${key})
+        if(NOT first)
+          string(APPEND json ", ")
+        endif()
+        set(first FALSE)
+        string(APPEND json "\"${item}\"")
+      endforeach()
+      string(APPEND json "]")
+    endforeach()
+    foreach(kind module suite)
+      if(kind STREQUAL "module")
+        set(target Tavrel${module})
+        set(field sources)
+      else()
+        set(target ${module}Tests)
+        set(field test_sources)
+      endif()
+      string(APPEND json ", \"${field}\": [")
+      if(TARGET ${target})
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(target_dir ${target} SOURCE_DIR)
+        set(first TRUE)
+        foreach(source IN LISTS sources)
+          if(source MATCHES "^\\$<")
+            continue()
+          endif()
+          cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} NORMALIZE
+            OUTPUT_VARIABLE path)
+          if(NOT first)
+            string(APPEND json ", ")
+          endif()
+          set(first FALSE)
+          string(APPEND json "\"${path}\"")
+        endforeach()
+      endif()
+      string(APPEND json "]")
+    endforeach()
+    string(APPEND json "}")
+  endforeach()
+  string(APPEND json "\n ]}\n")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/modules.json CONTENT "${json}" @ONLY)
 endfunction()

@@ -1,8 +1,8 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTAdditions_p.h"
 
-#include "ModelKit/NSCharacterSet+VKTAdditions.h"
-#include "ModelKit/NSData+VKTHash.h"
+#include "Common/NSCharacterSet+VKTAdditions.h"
+#include "Common/NSData+VKTHash.h"
 #include "Platform/Foundation/RangeException.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/Normalization.h"

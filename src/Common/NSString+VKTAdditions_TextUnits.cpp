@@ -3,8 +3,8 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTAdditions_p.h"
 
-#include "Actions/VKTProgressMonitor.h"
-#include "ModelKit/NSCharacterSet+VKTAdditions.h"
+#include "Common/NSCharacterSet+VKTAdditions.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/RegularExpression.h"

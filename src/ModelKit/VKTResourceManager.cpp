@@ -1,9 +1,9 @@
 #include "ModelKit/VKTResourceManager.h"
 
+#include "Common/TavrelVersion.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
-#include "TavrelVersion.h"
 
 #include <QDir>
 #include <QMutex>

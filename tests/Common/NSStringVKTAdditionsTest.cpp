@@ -9,8 +9,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "Common/NSCharacterSet+VKTAdditions.h"
 #include "Common/NSString+VKTAdditions.h"
-#include "ModelKit/NSCharacterSet+VKTAdditions.h"
 #include "Platform/Foundation/RangeException.h"
 
 using namespace VKTAdditions;

@@ -8,8 +8,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include "Actions/VKTProgressMonitor.h"
 #include "Common/NSString+VKTAdditions.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Text/CharacterSet.h"

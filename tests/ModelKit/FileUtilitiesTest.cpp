@@ -8,8 +8,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "Common/NSData+VKTHash.h"
 #include "ModelKit/NSData+VKTAdditions.h"
-#include "ModelKit/NSData+VKTHash.h"
 #include "ModelKit/NSFileManager+VKTAdditions.h"
 #include "ModelKit/NSURL+VKTHash.h"
 #include "ModelKit/NSURL+VKTSameFile.h"

@@ -6,5 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "TestSupport/InputState.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestEnvironment.h"

@@ -42,11 +42,6 @@ QString fixturesPath()
     return QString::fromUtf8(TAVREL_FIXTURES_DIR);
 }
 
-QString sharedFixturesPath()
-{
-    return QString::fromUtf8(TAVREL_SHARED_FIXTURES_DIR);
-}
-
 void prepareEnvironment()
 {
     sandbox()

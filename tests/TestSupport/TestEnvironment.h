@@ -16,9 +16,9 @@ bool processEventsUntil(const std::function<bool()> &condition,
 // into; removed when the suite ends.
 QString sandboxPath();
 
-// Folder of the project's own test fixtures (tests/fixtures) and of the shared fixtures.
+// Folder of the project's own test fixtures (tests/fixtures); tests never read outside the
+// checkout.
 QString fixturesPath();
-QString sharedFixturesPath();
 
 // Prepares the process before any test runs: the isolated folders, QStandardPaths test mode and
 // the "C" locale. Called by the suite's main.

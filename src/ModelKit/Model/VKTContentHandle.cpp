@@ -1,7 +1,7 @@
 #include "ModelKit/Model/VKTContentHandle.h"
 
+#include "Common/NSData+VKTHash.h"
 #include "ModelKit/Model/VKTContent.h"
-#include "ModelKit/NSData+VKTHash.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTModelLog.h"
 #include "ModelKit/VKTResourceManager.h"

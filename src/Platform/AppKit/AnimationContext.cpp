@@ -1,7 +1,5 @@
 #include "Platform/AppKit/AnimationContext.h"
 
-#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
-
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
@@ -9,7 +7,6 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 
-#include <unordered_map>
 #include <vector>
 
 namespace Platform {
@@ -62,63 +59,7 @@ double g_durationScale = 1.0;
 AnimationContext::AnimationContext()
     : m_state(std::make_shared<AnimationGroupState>())
 { }
-namespace {
-
-// The kit's view of an open group: one per group, so that the kit counts a group once however
-// often it asks. Forgets its group when the group ends.
-class DelayedInvocationGroup final : public WZAnimationContext
-{
-public:
-    explicit DelayedInvocationGroup(AnimationContext *group)
-        : group(group)
-    { }
-    std::function<void()> completionHandler() const override
-    {
-        return group ? group->completionHandler() : std::function<void()>();
-    }
-    void setCompletionHandler(std::function<void()> handler) override
-    {
-        if (group)
-            group->setCompletionHandler(std::move(handler));
-    }
-    AnimationContext *group;
-};
-
-std::unordered_map<const AnimationContext *, std::weak_ptr<DelayedInvocationGroup>> &
-delayedInvocationGroups()
-{
-    static std::unordered_map<const AnimationContext *, std::weak_ptr<DelayedInvocationGroup>>
-        groups;
-    return groups;
-}
-
-} // namespace
-
-AnimationContext::~AnimationContext()
-{
-    const auto found = delayedInvocationGroups().find(this);
-    if (found == delayedInvocationGroups().end())
-        return;
-    if (const std::shared_ptr<DelayedInvocationGroup> group = found->second.lock())
-        group->group = nullptr;
-    delayedInvocationGroups().erase(found);
-}
-
-void AnimationContext::installDelayedInvocationProvider()
-{
-    WZDelayedInvocationSetAnimationContextProvider([]() -> std::shared_ptr<WZAnimationContext> {
-        AnimationContext *current = currentContext();
-        if (!current)
-            return nullptr;
-        std::weak_ptr<DelayedInvocationGroup> &slot = delayedInvocationGroups()[current];
-        std::shared_ptr<DelayedInvocationGroup> group = slot.lock();
-        if (!group) {
-            group = std::make_shared<DelayedInvocationGroup>(current);
-            slot = group;
-        }
-        return group;
-    });
-}
+AnimationContext::~AnimationContext() = default;
 
 void AnimationContext::runAnimationGroup(
     const std::function<void(AnimationContext &context)> &changes, std::function<void()> completion)

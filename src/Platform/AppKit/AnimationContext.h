@@ -51,11 +51,6 @@ public:
     // The innermost open group, or null outside groups.
     static AnimationContext *currentContext();
 
-    // Lets the kit's delayed invocations pause for the animations of the current group (their
-    // window-animation pause chains itself to the group's completion). The application does
-    // this when it starts.
-    static void installDelayedInvocationProvider();
-
     static double durationScale();
     static void setDurationScale(double scale);
 
@@ -71,6 +66,10 @@ public:
     static void animateProperty(QObject *target, const QByteArray &property,
                                 const QVariant &endValue);
 
+    // Expires when this group object goes (when its group ends), so that code keeping the
+    // group's address can tell it from a later group at the same address.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+
     ~AnimationContext();
 
 private:
@@ -79,6 +78,7 @@ private:
     std::shared_ptr<struct AnimationGroupState> m_state;
     double m_duration = DefaultDuration;
     std::function<void()> m_completionHandler;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
 };
 
 } // namespace Platform

@@ -1,8 +1,6 @@
 #include "Platform/AppKit/Application.h"
 
-#include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/AppKitLogging.h"
-#include "Platform/AppKit/EventMonitor.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/MainThread.h"
@@ -73,10 +71,6 @@ Application::Application()
             manager.cancel();
     });
     addActionHandler(QStringLiteral("terminate:"), [this](QObject *sender) { terminate(sender); });
-    // The kit's major-event observations hear the application's input from now on.
-    EventMonitor::installMajorEventHook();
-    // Delayed invocations pause for window animations of the open animation group.
-    AnimationContext::installDelayedInvocationProvider();
 }
 
 Application::~Application()

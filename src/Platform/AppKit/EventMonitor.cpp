@@ -1,6 +1,5 @@
 #include "Platform/AppKit/EventMonitor.h"
 
-#include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MainThread.h"
 
@@ -15,27 +14,6 @@ EventMonitorReply EventMonitorReply::replace(std::unique_ptr<QEvent> replacement
     TAVREL_PARAMETER_ASSERT(replacement);
     return EventMonitorReply(Kind::Replace, std::move(replacement));
 }
-
-namespace {
-
-// The kit's hook: every major event reaches the observation's handler and passes on.
-class MajorEventHook final : public WZLocalEventMonitor
-{
-public:
-    quint64 addLocalMonitorForEvents(quint64 mask,
-                                     std::function<void(const QEvent &)> handler) override
-    {
-        return EventMonitor::shared().addLocalMonitorForEvents(
-            mask, [handler = std::move(handler)](QEvent &event, EventType) {
-                handler(event);
-                return EventMonitorReply::pass();
-            });
-    }
-
-    void removeMonitor(quint64 token) override { EventMonitor::shared().removeMonitor(token); }
-};
-
-} // namespace
 
 EventMonitor &EventMonitor::shared()
 {
@@ -58,12 +36,6 @@ EventMonitor::~EventMonitor()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
-}
-
-void EventMonitor::installMajorEventHook()
-{
-    static MajorEventHook hook;
-    WZMajorEventObservation::setLocalEventMonitor(&hook);
 }
 
 EventMonitor::Token EventMonitor::addLocalMonitorForEvents(EventMask mask, Handler handler)

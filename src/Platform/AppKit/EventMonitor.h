@@ -57,9 +57,6 @@ private:
     delivered to the same window in place of the original and is not shown to the monitors
     again.
 
-    installMajorEventHook() gives the foundation kit's major-event observations this monitor;
-    the application object does so when it is made.
-
     \note Main thread only. Handlers may add and remove monitors (themselves too): a monitor
     added during an event first sees the next one, a removed one is not called again.
 */
@@ -78,9 +75,6 @@ public:
     Token addLocalMonitorForEvents(EventMask mask, Handler handler);
     // Unknown and removed tokens are ignored.
     void removeMonitor(Token token);
-
-    // Installs the kit's local event monitor hook over this monitor. Idempotent.
-    static void installMajorEventHook();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -10,9 +10,9 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "../ModelStores.h"
+#include "Common/NSData+VKTHash.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
-#include "ModelKit/NSData+VKTHash.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/Bookmark.h"
 #include "Platform/FileSystem/FileSystem.h"

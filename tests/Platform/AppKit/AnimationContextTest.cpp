@@ -2,13 +2,10 @@
 // early (inside the group, before the animations end) or out of order, and final states that do
 // not hold at once under the test scale 0. Cases: scale 0 with several groups in a row, a group
 // without animations, nesting (the outer completion waits for the inner), a real (short)
-// animation, a target destroyed while it animates, and the kit's window-animation pause, which
-// chains itself to a group's completion (counted once per group) and must neither replace the
-// caller's completion nor stay paused after it.
+// animation, and a target destroyed while it animates.
 
 #include "Platform/AppKit/AnimationContext.h"
 
-#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QCoreApplication>
@@ -47,30 +44,6 @@ TEST_F(AnimationContextTest, ScaleZeroSetsFinalStateAtOnceAndCompletesInOrderLat
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() == 3; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (QStringList { u"1"_s, u"2"_s, u"3"_s }));
-}
-
-TEST_F(AnimationContextTest, WindowAnimationPauseWrapsTheGroupCompletionAndEndsWithIt)
-{
-    AnimationContext::installDelayedInvocationProvider();
-    ASSERT_FALSE(WZDelayedInvocationIsPauseActive());
-    AnimationContext::runAnimationGroup(
-        [&](AnimationContext &) {
-            // Two windows ordered in one group: one pause.
-            WZDelayedInvocationAddPauseForWindowAnimation();
-            WZDelayedInvocationAddPauseForWindowAnimation();
-            EXPECT_TRUE(WZDelayedInvocationIsPauseActive());
-        },
-        logger(u"caller"_s));
-    EXPECT_TRUE(WZDelayedInvocationIsPauseActive());
-    ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] { return !log.isEmpty() && !WZDelayedInvocationIsPauseActive(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(log, QStringList { u"caller"_s });
-    EXPECT_FALSE(WZDelayedInvocationIsPauseActive());
-
-    // Outside a group there is nothing to pause for.
-    WZDelayedInvocationAddPauseForWindowAnimation();
-    EXPECT_FALSE(WZDelayedInvocationIsPauseActive());
 }
 
 TEST_F(AnimationContextTest, GroupWithoutAnimationsStillCompletesOnce)

@@ -3,14 +3,11 @@
 // and up, drags with and without the other button, plain moves, keys, modifier keys and the
 // wheel, so a wrong type number or a wrong button mapping shows as a row. The disposition cases
 // check what the widget under the window receives after a pass, a swallow and a replacement,
-// and that later handlers see the replacement. Removal is checked from inside a delivery. The
-// last cases send real input through the window-system layer and require it to reach the kit's
-// major-event observation exactly once per event.
+// and that later handlers see the replacement. Removal is checked from inside a delivery.
 
 #include "Platform/AppKit/EventMonitor.h"
 
 #include "AppKitFixtures.h"
-#include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "InputFixtures.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/ModifierSource.h"
@@ -34,7 +31,6 @@ constexpr EventMask KitMask = 0xE101C1E;
 TEST(EventMaskTest, MajorEventMaskIsTheKitsNumber)
 {
     EXPECT_EQ(MajorEventMask, KitMask);
-    EXPECT_EQ(MajorEventMask, WZMajorEventMask);
 }
 
 std::unique_ptr<QEvent> mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -78,6 +74,8 @@ TEST_P(EventMaskTableTest, TypeAndKitMaskMembership)
     EXPECT_EQ(eventTypeOf(*event), c.type);
     QApplication::sendEvent(active.window->windowHandle(), event.get());
     monitor.removeMonitor(token);
+    // A press sent straight to the window leaves its button held for the application.
+    TavrelTest::releaseHeldInput(active.window->windowHandle());
 
     EXPECT_EQ(seen, c.inKitMask ? QList<EventType> { c.type } : QList<EventType> {});
 }
@@ -247,29 +245,6 @@ TEST_F(EventMonitorTest, EventsSentToAWidgetAreNotInput)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s);
     QApplication::sendEvent(recorder, &press);
     EXPECT_EQ(calls, 0);
-}
-
-TEST_F(EventMonitorTest, RealInputReachesAMajorEventObservationOncePerEvent)
-{
-    ASSERT_TRUE(active.isActive());
-    ASSERT_NE(WZMajorEventObservation::localEventMonitor(), nullptr); // the application's hook
-    QList<QEvent::Type> heard;
-    auto observation = WZMajorEventObservation::observationWithBlock(
-        [&](WZMajorEventObservation &, const QEvent &event) { heard.append(event.type()); });
-
-    QWindow *handle = active.window->windowHandle();
-    QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(20, 20));
-    QTest::keyClick(handle, Qt::Key_A);
-    QTest::mouseMove(handle, QPoint(40, 40)); // not a major event
-
-    EXPECT_EQ(heard,
-              (QList<QEvent::Type> { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                     QEvent::KeyPress, QEvent::KeyRelease }));
-    EXPECT_EQ(recorder->received, (QStringList { u"press"_s, u"a"_s }));
-
-    observation->cancel();
-    QTest::keyClick(handle, Qt::Key_B);
-    EXPECT_EQ(heard.size(), 4);
 }
 
 struct ModifierCase

@@ -25,6 +25,7 @@ ActiveWindow::ActiveWindow()
     window->makeKeyAndOrderFront();
     window->activateWindow();
     TavrelTest::processEventsUntil([this] { return isActive(); });
+    TavrelTest::releaseHeldInput(window->windowHandle());
 }
 
 ActiveWindow::~ActiveWindow()

@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/ActionBar/WZActionBarButton.h"
 
 #include "Common/VKTInterfaceColor.h"
-#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
+#include "Externals/WZFoundation/Views/WZKitViewSupport_p.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 

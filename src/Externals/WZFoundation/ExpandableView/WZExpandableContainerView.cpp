@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableContainerView.h"
 
-#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
+#include "Externals/WZFoundation/Views/WZKitViewSupport_p.h"
 
 #include <QAbstractScrollArea>
 

@@ -1,8 +1,8 @@
 #include "Externals/WZFoundation/ExpandableView/WZExpandableView.h"
 
-#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/ExpandableView/WZExpandableSeparatorView.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
+#include "Externals/WZFoundation/Views/WZKitViewSupport_p.h"
 
 #include <QResizeEvent>
 

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/SplitView/NSSplitView+WZPriority.h"
 
-#include "Externals/WZFoundation/SplitView/SplitView.h"
+#include "Platform/AppKit/SplitView.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Externals/WZFoundation/SplitView/SplitView.h"
 #include "Externals/WZFoundation/SplitView/WZPrioritySplitViewItem.h"
+#include "Platform/AppKit/SplitView.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Externals/WZFoundation/SplitView/SplitView.h"
+#include "Platform/AppKit/SplitView.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "Externals/WZFoundation/TabBar/WZTabBar.h"
 
-#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
 #include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Externals/WZFoundation/TabBar/WZTabBarMatrix.h"
+#include "Externals/WZFoundation/Views/WZKitViewSupport_p.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "Externals/WZFoundation/TabBar/WZTabBarButtonCell.h"
 
 #include "Common/VKTInterfaceColor.h"
-#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
+#include "Externals/WZFoundation/Views/WZKitViewSupport_p.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "Externals/WZFoundation/TabBar/WZTabBarMatrix.h"
 
-#include "Externals/WZFoundation/Common/WZKitViewSupport_p.h"
+#include "Externals/WZFoundation/Views/WZKitViewSupport_p.h"
 #include <QAction>
 #include <QHelpEvent>
 #include <QKeySequence>

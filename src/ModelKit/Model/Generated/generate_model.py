@@ -8,7 +8,10 @@ For every model table it writes, under the output folder:
                                                    does not mark "custom" (a hand-written class
                                                    of the same path lives in the source tree)
 
-Usage: generate_model.py --output DIR [--list] TABLE...
+Usage: generate_model.py --output DIR --source DIR [--list] TABLE...
+  --source is the src/ folder of the checkout: an entity marked "custom" must have its
+  hand-written ModelKit/Model/<Class>.h there, and an entity not marked so must not (the plain
+  generated class would silently stand beside it); either mistake stops the generator.
   --list prints the files it would write (one a line) and writes nothing.
 Files whose text is unchanged are not rewritten, so a re-run does not trigger rebuilds.
 """
@@ -797,6 +800,23 @@ def outputs(model):
     return files
 
 
+def check_hand_written(model, source):
+    """The hand-written entity classes in the source tree agree with the table's "custom" marks."""
+    problems = []
+    table = os.path.basename(model.path)
+    for entity in model.entities:
+        header = os.path.join("ModelKit", "Model", entity.class_name + ".h")
+        present = os.path.isfile(os.path.join(source, header))
+        if entity.custom and not present:
+            problems.append(f"{table}: the entity {entity.name} is marked custom, but its class "
+                            f"src/{header} does not exist: write it or drop the mark")
+        elif not entity.custom and present:
+            problems.append(f"{table}: src/{header} is hand-written, but the entity "
+                            f"{entity.name} is not marked custom: mark it custom in the table "
+                            f"or remove the file (a plain class is generated for it)")
+    return problems
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -812,6 +832,7 @@ def write_if_changed(path, text):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--output", required=True)
+    parser.add_argument("--source", required=True)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("tables", nargs="+")
     arguments = parser.parse_args()
@@ -819,6 +840,11 @@ def main():
         models = [parse(path) for path in arguments.tables]
     except TableError as error:
         print(f"generate_model.py: {error}", file=sys.stderr)
+        return 1
+    problems = [problem for model in models for problem in check_hand_written(model, arguments.source)]
+    if problems:
+        for problem in problems:
+            print(f"generate_model.py: {problem}", file=sys.stderr)
         return 1
     for model in models:
         if not arguments.list:
