@@ -195,8 +195,9 @@ void UndoManager::beginUndoGrouping()
         d->building.push_back(std::make_unique<Group>());
         return;
     }
-    if (!d->openGroups.empty())
-        d->post(NSUndoManagerCheckpointNotification);
+    // Also at the top level: observers (a context) close their pending changes first, so that
+    // they do not join the group that opens now.
+    d->post(NSUndoManagerCheckpointNotification);
     d->openGroups.push_back(std::make_unique<Group>());
     d->post(NSUndoManagerDidOpenUndoGroupNotification);
 }

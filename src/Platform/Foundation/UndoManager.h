@@ -55,7 +55,7 @@ extern const QString NSUndoManagerDidCloseUndoGroupNotification;
     enableUndoRegistration(): the actions run, but nothing they register is kept.
 
     Notifications, in this order:
-    - beginUndoGrouping(): Checkpoint (only when nested), DidOpenUndoGroup;
+    - beginUndoGrouping(): Checkpoint (groupingLevel() not yet raised), DidOpenUndoGroup;
     - endUndoGrouping(): Checkpoint, WillCloseUndoGroup, DidCloseUndoGroup (groupingLevel()
       already lowered in the last one);
     - undo(), redo(), undoNestedGroup(): Checkpoint, WillUndo/WillRedoChange, the actions,

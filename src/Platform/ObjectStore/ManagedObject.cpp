@@ -299,14 +299,24 @@ void ManagedObjectPrivate::loadFault()
     if (context)
         loaded = ManagedObjectContextPrivate::get(context)->loadSnapshot(objectID);
     if (!loaded) {
+        // The row was deleted elsewhere: the object reads as deleted (and saved), and the
+        // relationships that still name it resolve without it from now on.
         qCWarning(lcPlatformObjectStore).noquote()
             << "cannot fulfil a fault for" << objectID.debugDescription()
-            << "(the object is gone); its values read as defaults";
+            << "(the object is gone); it reads as deleted, with default values";
         ObjectSnapshot defaults;
         for (const AttributeDescription &attribute : entity->attributes())
             defaults.attributes.append(attribute.defaultValue());
         defaults.relationships.resize(qsizetype(entity->relationships().size()), QList<ObjectID>());
-        loaded = defaults;
+        applySnapshot(defaults);
+        deleted = true;
+        if (context) {
+            ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
+            c->goneIDs.insert(objectID);
+            if (c->registered.value(objectID) == q)
+                c->dropObject(q);
+        }
+        return;
     }
     applySnapshot(*loaded);
     q->awakeFromFetch();
@@ -933,14 +943,15 @@ void ManagedObject::setToMany(const QString &key, const QList<ManagedObject *> &
 {
     const int index = checkedRelationship(*d, key, true);
     d->ensureRelationshipLoaded(index);
-    const QList<ManagedObject *> before = d->values.relationships.at(index).members.values();
+    // A copy that shares the members' data (and their index, for membership tests).
+    const MemberSet before = d->values.relationships.at(index).members;
     MemberSet after;
     for (ManagedObject *object : objects) {
         checkSameContext(this, object, key);
         if (object)
             after.append(object);
     }
-    if (before == after.values())
+    if (before == after)
         return;
     willChangeValueForKey(key);
     setPrimitiveToMany(key, after.values());

@@ -65,7 +65,9 @@ using SnapshotEventFlags = unsigned;
     \section Faults
     An object returned by objectWithID() or a faulting fetch has no values yet (isFault()); the
     first access of any value loads them from the context's parent or store. A fault whose row
-    is gone reads as its defaults and logs a warning.
+    is gone (deleted elsewhere) logs a warning and turns into a deleted object (isDeleted(),
+    no longer registered) that reads its defaults; relationships that name a row known to be
+    gone resolve without it (a to-one reads nil).
 
     \section Subclasses
     The class registry of the model (ObjectModel::registerClass) makes the right subclass for an

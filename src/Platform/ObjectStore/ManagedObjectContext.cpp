@@ -244,6 +244,8 @@ ManagedObject *ManagedObjectContextPrivate::memberForID(const ObjectID &id)
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         return od->deleted ? nullptr : object;
     }
+    if (goneIDs.contains(id))
+        return nullptr;
     return registerFault(id);
 }
 
@@ -323,6 +325,8 @@ void ManagedObjectContext::deleteObject(ManagedObject *object)
     if (od->deleted || od->removed)
         return;
     od->ensureLoaded();
+    if (od->deleted) // its row was gone already
+        return;
     d->noteChange(od);
     od->deleted = true;
     od->updated = false;
@@ -503,10 +507,26 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(
         if (found == sources.cend())
             continue;
         for (int index : *found) {
-            const RelationshipSlot &slot = od->values.relationships.at(index);
-            if (!slot.loaded)
-                continue;
             const RelationshipDescription &relationship = od->relationship(index);
+            if (!od->values.relationships.at(index).loaded) {
+                // A to-one not resolved yet: resolved to the deleted object as it was before
+                // the deletion, so that clearing it below is a change (and undone with it).
+                const RelationshipSlot &pending = od->values.relationships.at(index);
+                ManagedObject *target = relationship.isToMany() || !pending.hasPendingIDs
+                    ? nullptr
+                    : registered.value(pending.pendingOne());
+                if (!target || !deletedNow.contains(target))
+                    continue;
+                RelationshipSlot resolved;
+                resolved.loaded = true;
+                resolved.members.append(target);
+                od->values.relationships[index] = resolved;
+                for (OptionalState *state : { &od->committed, &od->batchStart }) {
+                    if (*state && !(*state)->relationships.at(index).loaded)
+                        (*state)->relationships[index] = resolved;
+                }
+            }
+            const RelationshipSlot &slot = od->values.relationships.at(index);
             const QList<ManagedObject *> members = slot.members.values();
             for (ManagedObject *member : members) {
                 if (!deletedNow.contains(member))
@@ -516,6 +536,70 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(
                 else
                     object->setToOne(relationship.name(), nullptr);
             }
+        }
+    }
+}
+
+void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids,
+                                                       const QSet<ManagedObject *> &objects)
+{
+    QSet<const EntityDescription *> goneEntities;
+    for (const ObjectID &id : ids) {
+        if (const EntityDescription *entity = model.entityNamed(id.entityName()))
+            goneEntities.insert(entity);
+    }
+    QHash<const EntityDescription *, QList<int>> sources;
+    for (const EntityDescription *entity : model.entities()) {
+        const auto &relationships = entity->relationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            for (const EntityDescription *goneEntity : std::as_const(goneEntities)) {
+                if (goneEntity->isKindOfEntity(relationships[i].destinationEntity())) {
+                    sources[entity].append(int(i));
+                    break;
+                }
+            }
+        }
+    }
+    if (sources.isEmpty())
+        return;
+    const QList<ManagedObject *> candidates = registered.values();
+    for (ManagedObject *object : candidates) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->fault || od->deleted || objects.contains(object))
+            continue;
+        const auto found = sources.constFind(od->entity);
+        if (found == sources.cend())
+            continue;
+        for (int index : *found) {
+            const RelationshipDescription &relationship = od->relationship(index);
+            const auto forget = [&](RelationshipSlot &slot) {
+                if (!slot.loaded) {
+                    // Unresolved: nobody has read it, so there is nothing to announce.
+                    if (!relationship.isToMany() && slot.hasPendingIDs
+                        && ids.contains(slot.pendingOne()))
+                        slot.setPendingOne(ObjectID());
+                    return false;
+                }
+                bool changed = false;
+                for (ManagedObject *member : slot.members.values()) {
+                    if (objects.contains(member))
+                        changed = slot.members.remove(member) || changed;
+                }
+                return changed;
+            };
+            RelationshipSlot &current = od->values.relationships[index];
+            const bool announce = current.loaded
+                && std::any_of(current.members.begin(), current.members.end(),
+                               [&](ManagedObject *member) { return objects.contains(member); });
+            if (announce)
+                object->willChangeValueForKey(relationship.name());
+            forget(od->values.relationships[index]);
+            for (OptionalState *state : { &od->committed, &od->batchStart }) {
+                if (*state)
+                    forget((*state)->relationships[index]);
+            }
+            if (announce)
+                object->didChangeValueForKey(relationship.name());
         }
     }
 }
@@ -669,6 +753,7 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             // Back from an undone insertion, or from a saved deletion: inserted again.
             graveyard.removeOne(object);
             registered.insert(od->objectID, object);
+            goneIDs.remove(od->objectID);
             od->removed = false;
             od->deleted = false;
             od->inserted = true;
@@ -920,6 +1005,7 @@ void ManagedObjectContext::reset()
     d->deletesToProcess.clear();
     d->snapshotEvents.clear();
     d->refreshed.clear();
+    d->goneIDs.clear();
     NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification,
                                              this, { { NSInvalidatedAllObjectsKey, true } });
     for (ManagedObject *object : objects) {

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace Platform {
 
 // --- reading managed objects for predicates and sorts ----------------------------------------
@@ -327,6 +329,18 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
         changed += *reaching;
     }
 
+    // The changed objects come from sets: in key order, those inserted here last, so that
+    // added objects and ties of the sort below come out the same way every time.
+    const auto tieOrder = [](const ManagedObject *a, const ManagedObject *b) {
+        const ManagedObjectPrivate *ad = ManagedObjectPrivate::get(a);
+        const ManagedObjectPrivate *bd = ManagedObjectPrivate::get(b);
+        const bool aNew = ad->inserted && !ad->deleted, bNew = bd->inserted && !bd->deleted;
+        if (aNew != bNew)
+            return bNew;
+        return ad->objectID < bd->objectID;
+    };
+    std::stable_sort(changed.begin(), changed.end(), tieOrder);
+
     QList<ObjectID> result = *ids;
     QSet<ObjectID> present(result.cbegin(), result.cend());
     const ManagedObjectKeyValueAccess &access = ManagedObjectKeyValueAccess::shared();
@@ -345,10 +359,19 @@ ManagedObjectContextPrivate::fetchIDsIncludingPending(const FetchRequest &reques
         }
     }
     if (!request.sortDescriptors.isEmpty() && (added || !changed.isEmpty())) {
+        // The sort is stable: ties keep the store's key order, objects inserted here after
+        // the others (also in key order, which is the order they were inserted in).
+        QList<ManagedObject *> ordered;
+        ordered.reserve(result.size());
+        for (const ObjectID &id : std::as_const(result)) {
+            if (ManagedObject *object = q->objectWithID(id))
+                ordered.append(object);
+        }
+        std::stable_sort(ordered.begin(), ordered.end(), tieOrder);
         QVariantList objects;
-        objects.reserve(result.size());
-        for (const ObjectID &id : std::as_const(result))
-            objects.append(objectVariant(q->objectWithID(id)));
+        objects.reserve(ordered.size());
+        for (ManagedObject *object : std::as_const(ordered))
+            objects.append(objectVariant(object));
         SortDescriptor::sortObjects(objects, request.sortDescriptors, access);
         result.clear();
         for (const QVariant &object : std::as_const(objects)) {

@@ -262,14 +262,26 @@ ContextChanges ManagedObjectContextPrivate::collectChanges() const
     for (ManagedObject *object : std::as_const(inserted)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (!od->deleted)
-            changes.inserted.append({ od->objectID, od->entity, od->snapshot(), {} });
+            changes.inserted.append({ od->objectID, od->entity, od->snapshot(), {}, {} });
     }
     for (ManagedObject *object : std::as_const(updated)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (!od->committed)
             continue;
-        changes.updated.append({ od->objectID, od->entity, od->snapshot(),
-                                 changedKeys(*od->entity, *od->committed, od->values) });
+        ContextChanges::Row row { od->objectID,
+                                  od->entity,
+                                  od->snapshot(),
+                                  changedKeys(*od->entity, *od->committed, od->values),
+                                  {} };
+        const auto &relationships = od->entity->relationships();
+        row.read.resize(qsizetype(relationships.size()));
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            const RelationshipSlot &slot = od->committed->relationships.at(qsizetype(i));
+            if (relationships[i].isToMany() && slot.loaded
+                && row.keys.contains(relationships[i].name()))
+                row.read[qsizetype(i)] = slotIDs(slot);
+        }
+        changes.updated.append(std::move(row));
     }
     for (ManagedObject *object : std::as_const(deleted)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
@@ -298,11 +310,73 @@ bool ManagedObjectContextPrivate::saveToParent(Error *)
 
 namespace {
 
-// Sets the values of \a snapshot named by \a keys (all when empty) on \a object, announcing
-// each change; relationships as given (the child sent both ends).
-void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object,
-                     const ObjectSnapshot &snapshot, const QStringList &keys)
+// The members an ordered to-many gets when the child went from \a read to \a pushed while
+// the parent holds \a current: the members the child removed leave, those it kept take its
+// order among themselves, those it added go before the member that follows them in its list
+// (or at the end), and the parent's own additions keep their places (its own removals too).
+QList<ManagedObject *> mergedOrder(const QList<ManagedObject *> &current,
+                                   const QSet<ManagedObject *> &read,
+                                   const QList<ManagedObject *> &pushed)
 {
+    const QSet<ManagedObject *> inPushed(pushed.cbegin(), pushed.cend());
+    // Kept in place: what the child read and kept, and the parent's own additions. What the
+    // child added is placed below, also when the other end has put it here already (the child's
+    // objects arrive in no particular order).
+    QList<ManagedObject *> kept;
+    kept.reserve(current.size());
+    for (ManagedObject *member : current) {
+        if (read.contains(member) == inPushed.contains(member))
+            kept.append(member);
+    }
+    const QSet<ManagedObject *> inKept(kept.cbegin(), kept.cend());
+    // The kept members the child also holds, in the child's order, into the places they hold.
+    qsizetype next = 0;
+    QList<ManagedObject *> shared;
+    for (ManagedObject *member : pushed) {
+        if (inKept.contains(member))
+            shared.append(member);
+    }
+    for (ManagedObject *&member : kept) {
+        if (inPushed.contains(member))
+            member = shared.at(next++);
+    }
+    // The additions, each before the next member of the child's list that is already there.
+    QHash<ManagedObject *, QList<ManagedObject *>> before;
+    QList<ManagedObject *> waiting;
+    for (ManagedObject *member : pushed) {
+        if (!inKept.contains(member)) {
+            // One the child had read and the parent removed since stays out.
+            if (!read.contains(member))
+                waiting.append(member);
+        } else if (!waiting.isEmpty()) {
+            before.insert(member, waiting);
+            waiting.clear();
+        }
+    }
+    if (before.isEmpty()) {
+        kept += waiting;
+        return kept;
+    }
+    QList<ManagedObject *> merged;
+    merged.reserve(kept.size() + pushed.size());
+    for (ManagedObject *member : std::as_const(kept)) {
+        if (const auto found = before.constFind(member); found != before.cend())
+            merged += *found;
+        merged.append(member);
+    }
+    merged += waiting;
+    return merged;
+}
+
+// Sets the values of \a row named by its keys (all when empty) on \a object, announcing each
+// change. Relationships go through the setters that keep inverses, and a to-many takes the
+// members the child added and removed relative to what it had read (everything it holds, for
+// an object it inserted): the parent may have changed either end since the child read it.
+void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object,
+                     const ContextChanges::Row &row)
+{
+    const ObjectSnapshot &snapshot = row.values;
+    const QStringList &keys = row.keys;
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
     od->ensureLoaded();
     const EntityDescription &entity = *od->entity;
@@ -324,25 +398,44 @@ void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object
         if (qsizetype(i) >= snapshot.relationships.size() || !wanted(relationship.name())
             || !snapshot.relationships.at(qsizetype(i)))
             continue;
-        QList<ManagedObject *> members;
+        QList<ManagedObject *> pushed;
         for (const ObjectID &id : *snapshot.relationships.at(qsizetype(i))) {
             if (ManagedObject *member = context.memberForID(id))
-                members.append(member);
+                pushed.append(member);
         }
-        if (relationship.isToMany()) {
-            if (object->primitiveToMany(relationship.name()) == members)
-                continue;
-            object->willChangeValueForKey(relationship.name());
-            object->setPrimitiveToMany(relationship.name(), members);
-            object->didChangeValueForKey(relationship.name());
+        if (!relationship.isToMany()) {
+            ManagedObject *member = pushed.isEmpty() ? nullptr : pushed.first();
+            if (object->toOne(relationship.name()) != member)
+                object->setToOne(relationship.name(), member);
+            continue;
+        }
+        QSet<ManagedObject *> read;
+        if (const auto &readIDs = row.read.value(qsizetype(i))) {
+            read.reserve(readIDs->size());
+            for (const ObjectID &id : *readIDs) {
+                if (ManagedObject *member = context.registered.value(id))
+                    read.insert(member);
+            }
+        }
+        const QList<ManagedObject *> current = object->toMany(relationship.name());
+        QList<ManagedObject *> target;
+        if (relationship.isOrdered()) {
+            target = mergedOrder(current, read, pushed);
         } else {
-            ManagedObject *member = members.isEmpty() ? nullptr : members.first();
-            if (object->primitiveToOne(relationship.name()) == member)
-                continue;
-            object->willChangeValueForKey(relationship.name());
-            object->setPrimitiveToOne(relationship.name(), member);
-            object->didChangeValueForKey(relationship.name());
+            const QSet<ManagedObject *> inPushed(pushed.cbegin(), pushed.cend());
+            const QSet<ManagedObject *> inCurrent(current.cbegin(), current.cend());
+            target.reserve(current.size() + pushed.size());
+            for (ManagedObject *member : current) {
+                if (inPushed.contains(member) || !read.contains(member))
+                    target.append(member);
+            }
+            for (ManagedObject *member : std::as_const(pushed)) {
+                if (!inCurrent.contains(member) && !read.contains(member))
+                    target.append(member);
+            }
         }
+        if (target != current)
+            object->setToMany(relationship.name(), target);
     }
 }
 
@@ -366,11 +459,11 @@ void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &change
         insertedObjects.append(object);
     }
     for (qsizetype i = 0; i < changes.inserted.size(); ++i)
-        setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i).values, {});
+        setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i));
     for (const ContextChanges::Row &row : changes.updated) {
         if (ManagedObject *object = q->objectWithID(row.id)) {
             if (!object->isDeleted())
-                setFromSnapshot(*this, object, row.values, row.keys);
+                setFromSnapshot(*this, object, row);
         }
     }
     for (const ObjectID &id : changes.deleted) {
@@ -445,36 +538,77 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         = didSave.userInfo.value(NSDeletedObjectIDsKey).value<QList<ObjectID>>();
     performAndWait([&] {
         QSet<ManagedObject *> insertedNow, updatedNow, deletedNow;
+        QList<ManagedObject *> gone;
+        QSet<ManagedObject *> goneHere;
         for (const ObjectID &id : deletedIDs) {
-            ManagedObject *object = d->registered.value(id);
-            if (!object)
-                continue;
+            d->goneIDs.insert(id);
+            if (ManagedObject *object = d->registered.value(id)) {
+                gone.append(object);
+                goneHere.insert(object);
+            }
+        }
+        // The delete rules, as for a deletion here. The other context applied them to what it
+        // saw; a member not deleted with the object is linked to it here only (an unsaved
+        // change): cascade deletes it, deny cannot stop a deletion already saved and is
+        // reported, and the rest forget the object. What the store cleared is no change here.
+        QList<ManagedObject *> cascaded;
+        QList<Error> conflicts;
+        for (ManagedObject *object : std::as_const(gone)) {
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-            // The store has cleared every reference: the objects here forget it too, without
-            // counting that as a change of theirs.
-            if (!od->fault) {
-                const auto &relationships = od->entity->relationships();
-                for (size_t i = 0; i < relationships.size(); ++i) {
-                    const RelationshipDescription *inverse = relationships[i].inverseRelationship();
-                    const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
-                    if (!inverse || !slot.loaded)
+            if (od->fault)
+                continue;
+            const auto &relationships = od->entity->relationships();
+            for (size_t i = 0; i < relationships.size(); ++i) {
+                const RelationshipDescription &relationship = relationships[i];
+                const RelationshipDescription *inverse = relationship.inverseRelationship();
+                const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
+                if (!slot.loaded)
+                    continue;
+                for (ManagedObject *member : slot.members.values()) {
+                    if (goneHere.contains(member) || member->isDeleted())
                         continue;
-                    for (ManagedObject *member : slot.members.values()) {
-                        ManagedObjectPrivate *md = ManagedObjectPrivate::get(member);
-                        const bool wasApplying = std::exchange(md->applying, true);
-                        md->unlinkInverse(*inverse, object);
-                        md->applying = wasApplying;
+                    if (relationship.deleteRule() == DeleteRule::Cascade) {
+                        cascaded.append(member);
+                        continue;
                     }
+                    if (relationship.deleteRule() == DeleteRule::Deny) {
+                        conflicts.append(Error::make(
+                            CocoaErrorDomain, ManagedObjectMergeError,
+                            QStringLiteral("%1 was deleted by another context while %2 here "
+                                           "still holds %3; the reference is cleared.")
+                                .arg(object->description(), relationship.name(),
+                                     member->description()),
+                            { { QStringLiteral("NSObjectURI"), od->objectID.uriRepresentation() },
+                              { ValidationKeyErrorKey, relationship.name() },
+                              { ValidationObjectErrorKey, objectVariant(member) } }));
+                    }
+                    if (!inverse)
+                        continue;
+                    ManagedObjectPrivate *md = ManagedObjectPrivate::get(member);
+                    const bool wasApplying = std::exchange(md->applying, true);
+                    md->unlinkInverse(*inverse, object);
+                    md->applying = wasApplying;
                 }
             }
+        }
+        for (ManagedObject *object : std::as_const(gone)) {
+            ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             d->inserted.remove(object);
             d->updated.remove(object);
             d->deleted.remove(object);
             d->batch.removeOne(object);
+            d->deletesToProcess.removeOne(object);
             od->inBatch = false;
             od->deleted = true;
             d->dropObject(object);
             deletedNow.insert(object);
+        }
+        if (!deletedIDs.isEmpty())
+            d->forgetGoneReferences(QSet<ObjectID>(deletedIDs.cbegin(), deletedIDs.cend()),
+                                    goneHere);
+        for (ManagedObject *member : std::as_const(cascaded)) {
+            if (!member->isDeleted() && !ManagedObjectPrivate::get(member)->removed)
+                deleteObject(member);
         }
         for (const ObjectID &id : updatedIDs) {
             ManagedObject *object = d->registered.value(id);
@@ -493,6 +627,8 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             updatedNow.insert(object);
         processPendingChanges();
         d->postDidChange(insertedNow, updatedNow, deletedNow);
+        for (const Error &conflict : std::as_const(conflicts))
+            reportError(conflict);
     });
 }
 

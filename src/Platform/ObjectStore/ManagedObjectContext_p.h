@@ -38,6 +38,10 @@ struct ContextChanges
         const EntityDescription *entity = nullptr;
         ObjectSnapshot values;
         QStringList keys; // updated rows: the keys that changed (the others are not to be read)
+        // Updated rows: for each changed to-many, the members the child had read (what it
+        // started from), in relationship order; nullopt elsewhere. The parent applies the
+        // members added and removed since, so that its own unsaved changes stay.
+        QList<std::optional<QList<ObjectID>>> read;
     };
     QList<Row> inserted;
     QList<Row> updated;
@@ -72,6 +76,9 @@ struct ManagedObjectContextPrivate
     // The change counter of the store that faults were fetched from with their values.
     std::shared_ptr<const std::atomic<quint64>> prefetchCounter;
     QList<ManagedObject *> graveyard; // owned: deleted and saved, or removed by undo
+    // Rows known to be gone: deleted by a merged save, or found missing when a fault loaded.
+    // Relationships that still name them resolve without them.
+    QSet<ObjectID> goneIDs;
 
     // Since the last save.
     QSet<ManagedObject *> inserted;
@@ -120,6 +127,10 @@ struct ManagedObjectContextPrivate
     void applyPendingDeletes();
     void applyDeleteRules(ManagedObject *object);
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
+    // After a merged deletion: the registered objects forget the rows \a ids (\a objects, those
+    // registered here), loaded or still unresolved, without counting that as their change
+    // (the store has cleared them already).
+    void forgetGoneReferences(const QSet<ObjectID> &ids, const QSet<ManagedObject *> &objects);
     void registerUndo(const QList<UndoRecord> &records);
     void applyUndoRecords(const QList<UndoRecord> &records, bool undo);
     void applyState(ManagedObject *object, bool exists, const ObjectState &state,

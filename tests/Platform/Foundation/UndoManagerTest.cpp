@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UndoNotifications,
     ::testing::Values(
         NotificationCase { "OpenTopLevel", nothing, [](UndoManager &u) { u.beginUndoGrouping(); },
-                           "DidOpenUndoGroup@1" },
+                           "Checkpoint@0 DidOpenUndoGroup@1" },
         NotificationCase { "OpenNested", [](UndoManager &u, UndoModel &) { u.beginUndoGrouping(); },
                            [](UndoManager &u) { u.beginUndoGrouping(); },
                            "Checkpoint@1 DidOpenUndoGroup@2" },

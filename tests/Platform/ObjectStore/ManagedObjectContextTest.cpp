@@ -268,6 +268,27 @@ TEST_F(ContextTest, UndoAndRedoRestoreValuesAndPostTheNotification)
     context->setUndoManager(nullptr);
 }
 
+// A change made with no group open is a step of its own: a group opened after it does not take
+// it in, so undoing the group leaves the change.
+TEST_F(ContextTest, AGroupOpenedAfterAnUngroupedChangeLeavesItOut)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    save(*context);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    document->setValue(Name, QStringLiteral("first")); // still pending
+    undo.beginUndoGrouping();
+    document->setValue(QStringLiteral("number"), 5);
+    undo.endUndoGrouping();
+
+    undo.undo();
+    EXPECT_EQ(document->integerValue(QStringLiteral("number")), 0);
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("first"));
+    undo.undo();
+    EXPECT_EQ(document->stringValue(Name), QStringLiteral("d"));
+    context->setUndoManager(nullptr);
+}
+
 // --- child contexts --------------------------------------------------------------------------
 
 TEST_F(ContextTest, ChildReadsUnsavedParentStateAndSavesIntoItOnly)
@@ -336,6 +357,196 @@ TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
     EXPECT_FALSE(context->hasChanges());
     context->setUndoManager(nullptr);
 }
+
+// A child saves a to-many it read before the parent changed it (unsaved): the parent keeps its
+// own change, takes the child's, and both ends agree, in the parent and in the store.
+enum class ToManyKind { Ordered, ManyToMany, OneToMany };
+enum class ParentStep { AddM2, RemoveM1 };
+enum class ChildStep { RemoveM1, AppendM3, InsertM3First, InsertNewFirst };
+
+struct StaleCase
+{
+    const char *name;
+    ToManyKind kind;
+    ParentStep parent;
+    ChildStep child;
+    QStringList expected; // the owner's members afterwards (in order when ordered)
+};
+
+void PrintTo(const StaleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StaleChildTest : public ::testing::TestWithParam<StaleCase>, public ContextFixture
+{
+public:
+    struct Ends
+    {
+        QString owner, key, member, inverse;
+        bool ordered = false;
+        bool inverseToMany = false;
+    };
+    static Ends ends(ToManyKind kind)
+    {
+        switch (kind) {
+        case ToManyKind::Ordered:
+            return { QStringLiteral("Term"),
+                     QStringLiteral("subTerms"),
+                     QStringLiteral("Term"),
+                     QStringLiteral("superTerm"),
+                     true,
+                     false };
+        case ToManyKind::ManyToMany:
+            return { QStringLiteral("Tag"),
+                     QStringLiteral("documents"),
+                     QStringLiteral("Document"),
+                     QStringLiteral("tags"),
+                     false,
+                     true };
+        case ToManyKind::OneToMany:
+            break;
+        }
+        return { QStringLiteral("Document"),
+                 QStringLiteral("layers"),
+                 QStringLiteral("Layer"),
+                 QStringLiteral("document"),
+                 false,
+                 false };
+    }
+
+    // Checks the owner's members in \a in and that each member's end agrees.
+    void checkBothEnds(ManagedObjectContext &in, const ObjectID &ownerID,
+                       const QList<ObjectID> &memberIDs)
+    {
+        const StaleCase &c = GetParam();
+        const Ends e = ends(c.kind);
+        in.performAndWait([&] {
+            ManagedObject *owner = in.existingObjectWithID(ownerID);
+            ASSERT_TRUE(owner);
+            QStringList names;
+            for (ManagedObject *member : owner->toMany(e.key))
+                names.append(label(member));
+            QStringList expected = c.expected;
+            if (!e.ordered) {
+                std::sort(names.begin(), names.end());
+                std::sort(expected.begin(), expected.end());
+            }
+            EXPECT_EQ(names, expected);
+            for (const ObjectID &id : memberIDs) {
+                ManagedObject *member = in.existingObjectWithID(id);
+                ASSERT_TRUE(member);
+                const bool listed = owner->toManyContains(e.key, member);
+                const bool pointsBack = e.inverseToMany ? member->toManyContains(e.inverse, owner)
+                                                        : member->toOne(e.inverse) == owner;
+                EXPECT_EQ(pointsBack, listed) << label(member).toStdString();
+            }
+        });
+    }
+};
+
+TEST_P(StaleChildTest, ParentKeepsItsOwnChangeAndBothEndsAgree)
+{
+    const StaleCase &c = GetParam();
+    const Ends e = ends(c.kind);
+    ManagedObject *owner = make(*context, e.owner, QStringLiteral("o"));
+    ManagedObject *m1 = make(*context, e.member, QStringLiteral("m1"));
+    ManagedObject *m2 = make(*context, e.member, QStringLiteral("m2"));
+    ManagedObject *m3 = make(*context, e.member, QStringLiteral("m3"));
+    owner->addToMany(e.key, m1);
+    save(*context);
+    const ObjectID ownerID = owner->objectID();
+    const QList<ObjectID> memberIDs { m1->objectID(), m2->objectID(), m3->objectID() };
+
+    auto child = makeChild(context);
+    child->performAndWait([&] { // the child reads [m1]
+        EXPECT_EQ(child->objectWithID(ownerID)->toManyCount(e.key), 1);
+    });
+    if (c.parent == ParentStep::AddM2)
+        owner->addToMany(e.key, m2);
+    else
+        owner->removeFromToMany(e.key, m1);
+    context->processPendingChanges();
+
+    child->performAndWait([&] {
+        ManagedObject *mine = child->objectWithID(ownerID);
+        switch (c.child) {
+        case ChildStep::RemoveM1:
+            mine->removeFromToMany(e.key, child->objectWithID(memberIDs.at(0)));
+            break;
+        case ChildStep::AppendM3:
+            mine->addToMany(e.key, child->objectWithID(memberIDs.at(2)));
+            break;
+        case ChildStep::InsertM3First:
+            mine->insertIntoToMany(e.key, child->objectWithID(memberIDs.at(2)), 0);
+            break;
+        case ChildStep::InsertNewFirst: {
+            // Its other end reaches the parent first: new objects are applied before changes.
+            ManagedObject *added = child->insertNewObject(e.member);
+            added->setValue(Name, QStringLiteral("new"));
+            mine->insertIntoToMany(e.key, added, 0);
+            break;
+        }
+        }
+        Error error;
+        EXPECT_TRUE(child->save(&error)) << error.debugDescription().toStdString();
+    });
+    checkBothEnds(*context, ownerID, memberIDs);
+    save(*context);
+    auto fresh = makeContext();
+    checkBothEnds(*fresh, ownerID, memberIDs);
+}
+
+const StaleCase staleCases[] = {
+    { "OrderedParentAddsChildRemoves",
+      ToManyKind::Ordered,
+      ParentStep::AddM2,
+      ChildStep::RemoveM1,
+      { QStringLiteral("m2") } },
+    { "ManyToManyParentAddsChildRemoves",
+      ToManyKind::ManyToMany,
+      ParentStep::AddM2,
+      ChildStep::RemoveM1,
+      { QStringLiteral("m2") } },
+    { "OneToManyParentAddsChildRemoves",
+      ToManyKind::OneToMany,
+      ParentStep::AddM2,
+      ChildStep::RemoveM1,
+      { QStringLiteral("m2") } },
+    { "OrderedParentAddsChildAppends",
+      ToManyKind::Ordered,
+      ParentStep::AddM2,
+      ChildStep::AppendM3,
+      { QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3") } },
+    { "OrderedParentAddsChildInsertsFirst",
+      ToManyKind::Ordered,
+      ParentStep::AddM2,
+      ChildStep::InsertM3First,
+      { QStringLiteral("m3"), QStringLiteral("m1"), QStringLiteral("m2") } },
+    { "OrderedParentAddsChildInsertsNewFirst",
+      ToManyKind::Ordered,
+      ParentStep::AddM2,
+      ChildStep::InsertNewFirst,
+      { QStringLiteral("new"), QStringLiteral("m1"), QStringLiteral("m2") } },
+    { "OrderedParentRemovesChildAppends",
+      ToManyKind::Ordered,
+      ParentStep::RemoveM1,
+      ChildStep::AppendM3,
+      { QStringLiteral("m3") } },
+    { "ManyToManyParentRemovesChildAdds",
+      ToManyKind::ManyToMany,
+      ParentStep::RemoveM1,
+      ChildStep::AppendM3,
+      { QStringLiteral("m3") } },
+    { "OneToManyParentRemovesChildAdds",
+      ToManyKind::OneToMany,
+      ParentStep::RemoveM1,
+      ChildStep::AppendM3,
+      { QStringLiteral("m3") } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleChildTest, ::testing::ValuesIn(staleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- fetches with pending changes ------------------------------------------------------------
 
@@ -599,6 +810,58 @@ TEST_F(ContextTest, FetchKindsAndObjectConstants)
               QStringLiteral("l"));
 }
 
+// Ties of a sort keep key order with pending changes too: the stored objects by key, whether
+// the store found them or this context did, then those inserted here in insertion order; a
+// child keeps its parent's order and puts its own new objects after it.
+TEST_F(ContextTest, SortTiesKeepKeyOrderWithPendingChanges)
+{
+    const QString Number = QStringLiteral("number");
+    QList<ManagedObject *> stored;
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("s%1").arg(i);
+        ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), name);
+        quotation->setValue(Number, i % 2 ? 1 : 2);
+        stored.append(quotation);
+        expected.append(name);
+    }
+    save(*context);
+    for (int i = 1; i < 12; i += 2)
+        stored.at(i)->setValue(Number, 2); // match now, found here
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("n%1").arg(i);
+        make(*context, QStringLiteral("Quotation"), name)->setValue(Number, 2);
+        expected.append(name);
+    }
+    // Every match has the same (nil) rating: the whole result is one tie.
+    const FetchRequest request(QStringLiteral("Quotation"),
+                               *Predicate::parse(QStringLiteral("number == 2")),
+                               { SortDescriptor(QStringLiteral("rating")) });
+    const auto names = [&](ManagedObjectContext &in) {
+        QStringList found;
+        in.performAndWait([&] {
+            const auto objects = in.fetch(request);
+            ASSERT_TRUE(objects);
+            for (ManagedObject *object : *objects)
+                found.append(object->stringValue(Name));
+        });
+        return found;
+    };
+    EXPECT_EQ(names(*context), expected);
+
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("c%1").arg(i);
+            ManagedObject *made = child->insertNewObject(QStringLiteral("Quotation"));
+            made->setValue(Name, name);
+            made->setValue(Number, 2);
+            expected.append(name);
+        }
+    });
+    EXPECT_EQ(names(*child), expected);
+}
+
 TEST_F(ContextTest, RowsWithPendingChangesFollowToOnesThroughTheParentChain)
 {
     ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
@@ -782,6 +1045,121 @@ TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
     EXPECT_EQ(merged.records.last().deleted, set({ "t" }));
     save(*context);
     EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList { QStringLiteral("d2") });
+}
+
+// Another context deletes an object that an unsaved change here links to: the merge applies
+// the object's delete rules as a deletion here would.
+TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
+{
+    enum class Rule { Cascade, Nullify, Deny };
+    const struct
+    {
+        const char *name;
+        Rule rule;
+        QString owner, key, member, inverse; // the deleted owner's relationship, and its inverse
+    } cases[] = {
+        { "Cascade", Rule::Cascade, QStringLiteral("Document"), QStringLiteral("layers"),
+          QStringLiteral("Layer"), QStringLiteral("document") },
+        { "Nullify", Rule::Nullify, QStringLiteral("Tag"), QStringLiteral("documents"),
+          QStringLiteral("Document"), QStringLiteral("tags") },
+        { "Deny", Rule::Deny, QStringLiteral("Code"), QStringLiteral("links"),
+          QStringLiteral("CodeLink"), QStringLiteral("code") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, c.owner, QStringLiteral("owner"));
+        save(*here);
+        // Unsaved here: a new member linked to the stored owner.
+        ManagedObject *member = make(*here, c.member, QStringLiteral("member"));
+        if (here->model().entityNamed(c.member)->relationshipNamed(c.inverse)->isToMany())
+            member->addToMany(c.inverse, owner);
+        else
+            member->setToOne(c.inverse, owner);
+        here->processPendingChanges();
+        QList<Error> reported;
+        here->setErrorHandler([&](const Error &error) { reported.append(error); });
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->deleteObject(other->objectWithID(owner->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+
+        EXPECT_EQ(here->objectRegisteredForID(owner->objectID()), nullptr);
+        EXPECT_EQ(member->isDeleted(), c.rule == Rule::Cascade);
+        if (c.rule != Rule::Cascade) {
+            const QVariant link = member->valueForKey(c.inverse);
+            EXPECT_TRUE(isNil(link) || ToMany::count(link) == 0);
+        }
+        ASSERT_EQ(reported.size(), c.rule == Rule::Deny ? 1 : 0);
+        if (c.rule == Rule::Deny) {
+            EXPECT_EQ(reported.first().code(), ManagedObjectMergeError);
+        }
+        save(*here);
+        EXPECT_EQ(storedNames(c.member),
+                  c.rule == Rule::Cascade ? QStringList()
+                                          : QStringList { QStringLiteral("member") });
+        // Leave the store empty for the next case.
+        const auto left = here->fetch(FetchRequest(c.member));
+        ASSERT_TRUE(left);
+        for (ManagedObject *object : *left)
+            here->deleteObject(object);
+        save(*here);
+    }
+}
+
+// A to-one without inverse that still names a row deleted meanwhile reads nil, never an object
+// with default values: deleted by a merged save, deleted and saved here, or found gone when its
+// fault loads.
+TEST_F(ContextTest, AToOneToADeletedRowReadsNil)
+{
+    enum class How { Merged, DeletedHere, FoundGoneAtLoad };
+    const QString ColorKey = QStringLiteral("color");
+    for (const How how : { How::Merged, How::DeletedHere, How::FoundGoneAtLoad }) {
+        SCOPED_TRACE(int(how));
+        auto writer = makeContext();
+        ManagedObject *color = make(*writer, QStringLiteral("Color"));
+        ManagedObject *document = make(*writer, QStringLiteral("Document"), QStringLiteral("d"));
+        document->setToOne(ColorKey, color);
+        save(*writer);
+        const ObjectID colorID = color->objectID();
+
+        auto here = makeContext();
+        ManagedObject *mine = here->existingObjectWithID(document->objectID());
+        ASSERT_TRUE(mine); // loaded, its colour not resolved yet
+        ManagedObject *colorFault
+            = how == How::FoundGoneAtLoad ? here->objectWithID(colorID) : nullptr;
+        if (how == How::DeletedHere) {
+            here->deleteObject(here->objectWithID(colorID));
+            save(*here);
+        } else {
+            auto other = makeContext(Concurrency::PrivateQueue);
+            ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+            other->performAndWait([&] {
+                other->deleteObject(other->objectWithID(colorID));
+                ASSERT_TRUE(other->save());
+            });
+            if (how == How::Merged)
+                here->mergeChangesFromContextDidSave(saved.notifications.first());
+        }
+        if (colorFault) {
+            colorFault->integerValue(QStringLiteral("red")); // the row is gone
+            EXPECT_TRUE(colorFault->isDeleted());
+        }
+        EXPECT_EQ(mine->toOne(ColorKey), nullptr);
+        // Linking works on: the next save stores it.
+        mine->setToOne(ColorKey, make(*here, QStringLiteral("Color")));
+        save(*here);
+        auto fresh = makeContext();
+        ManagedObject *read = fresh->existingObjectWithID(document->objectID());
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(read->toOne(ColorKey));
+        EXPECT_NE(read->toOne(ColorKey)->objectID(), colorID);
+    }
 }
 
 // --- queues and threads ----------------------------------------------------------------------
