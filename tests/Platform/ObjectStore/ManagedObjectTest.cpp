@@ -1,6 +1,7 @@
 // Managed objects on their own and in a context: values and their coercion, key-value observing
 // of attributes and of both ends of a relationship (set mutations for unordered to-manys,
-// indexed insertions and removals for ordered ones), equal writes that change nothing, faults
+// indexed insertions and removals for ordered ones, key paths whose earlier step changes with a
+// to-many change through the ordered-set proxy), equal writes that change nothing, faults
 // that load on first access, and the model's class registry.
 //
 // The inverse cases are a table over the relationship shapes of the test model (one-to-many
@@ -279,6 +280,11 @@ struct PathChangeCase
     std::function<void(QHash<QString, ManagedObject *> &)> act;
     QStringList delivered; // "kind indexes old>new" in order
 };
+
+void PrintTo(const PathChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PathThroughInverseTest : public ::testing::TestWithParam<PathChangeCase>,
                                public ContextFixture
