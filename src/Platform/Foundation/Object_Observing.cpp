@@ -299,14 +299,26 @@ void Registration::nodeWillChange(Role, const ChangeInfo &change)
         return;
     if (m_depth > 0) {
         ++m_depth;
+        // A setting inside a to-many change (an earlier step of the path, or a dependency,
+        // changed with it: the ordered-set proxy stores first and then keeps the inverse) means
+        // the indexes no longer describe the change of the path's value: the whole value changed.
+        if (change.kind == KeyValueChange::Setting && m_pending.kind != KeyValueChange::Setting) {
+            m_pending = ChangeInfo();
+            if (m_options & KeyValueObservingOptionOld)
+                m_old = std::exchange(m_oldWhole, std::nullopt);
+        }
         return;
     }
-    std::optional<QVariant> old;
-    if (m_options & KeyValueObservingOptionOld)
+    std::optional<QVariant> old, oldWhole;
+    if (m_options & KeyValueObservingOptionOld) {
         old = changedValue(change, true);
+        if (change.kind != KeyValueChange::Setting && change.kind != KeyValueChange::None)
+            oldWhole = currentValue();
+    }
     m_depth = 1;
     m_pending = change;
     m_old = std::move(old);
+    m_oldWhole = std::move(oldWhole);
     if (m_options & KeyValueObservingOptionPrior) {
         KeyValueChangeRecord record = recordFor(change);
         record.setPrior(true);
@@ -335,6 +347,7 @@ void Registration::nodeDidChange(Role, const ChangeInfo &)
             record.setNewValue(*value);
     }
     m_old.reset();
+    m_oldWhole.reset();
     auto keepAlive = shared_from_this();
     deliver(record);
 }

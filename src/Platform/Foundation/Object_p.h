@@ -135,6 +135,8 @@ private:
     int m_depth = 0;
     ChangeInfo m_pending;
     std::optional<QVariant> m_old;
+    // The whole value before a pending to-many change, for when the change turns into a setting.
+    std::optional<QVariant> m_oldWhole;
 };
 
 struct ObjectPrivate

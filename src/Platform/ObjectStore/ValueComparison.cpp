@@ -1,13 +1,21 @@
 #include "Platform/ObjectStore/ValueComparison.h"
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/PlatformLogging.h"
+#include "Platform/Text/FoldedText.h"
+#include "Platform/Text/Normalization.h"
+#include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/StringCompare.h"
+#include "Platform/Text/TextBoundaries.h"
+#include "Platform/Text/TextSearch.h"
 
 #include <QCollator>
 #include <QDateTime>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Platform::ValueComparison {
 
@@ -70,27 +78,103 @@ int compareNumeric(const QString &a, const QString &b)
     return compareStrings(a, b, NumericSearch);
 }
 
-// Wildcard match of LIKE ('*' any run, '?' one UTF-16 code unit), both sides already folded.
-bool wildcardMatch(const QString &text, const QString &pattern)
+// The folded positions where a match may start or end: between folded chunks, and between
+// composed character sequences of the source. Ascending, from 0 to the end of the folded text.
+std::vector<qsizetype> matchPositions(const QString &source, const FoldedText &folded)
 {
-    qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
-            ++t;
+    std::vector<qsizetype> positions;
+    const qsizetype size = folded.text().size();
+    for (qsizetype index = 0; index <= size; ++index) {
+        if (folded.isBoundary(index)
+            && isComposedCharacterBoundary(source, folded.sourceStart(index))
+            && isComposedCharacterBoundary(source, folded.sourceEnd(index)))
+            positions.push_back(index);
+    }
+    return positions;
+}
+
+// LIKE over the folded text: '*' takes any run and '?' one composed character sequence; the
+// rest of the pattern, folded as the text is, must match whole sequences.
+bool wildcardMatch(const QString &source, const QString &pattern, StringCompareOptions options)
+{
+    const FoldedText folded(source, options);
+    const QString &text = folded.text();
+    const std::vector<qsizetype> positions = matchPositions(source, folded);
+    const auto slot = [&](qsizetype index) -> qsizetype {
+        const auto it = std::lower_bound(positions.begin(), positions.end(), index);
+        return it != positions.end() && *it == index ? it - positions.begin() : -1;
+    };
+
+    // The positions reachable after each part of the pattern.
+    if (positions.empty() || positions.front() != 0)
+        return false;
+    std::vector<char> reachable(positions.size(), 0), next(positions.size(), 0);
+    reachable[0] = 1;
+    qsizetype p = 0;
+    while (p < pattern.size()) {
+        std::fill(next.begin(), next.end(), 0);
+        const QChar c = pattern.at(p);
+        if (c == u'*') {
             ++p;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            starP = p++;
-            starT = t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
+            bool any = false;
+            for (size_t i = 0; i < positions.size(); ++i) {
+                any = any || reachable[i];
+                next[i] = any;
+            }
+        } else if (c == u'?') {
+            ++p;
+            for (size_t i = 0; i + 1 < positions.size(); ++i) {
+                if (reachable[i])
+                    next[i + 1] = 1;
+            }
         } else {
+            qsizetype end = p;
+            while (end < pattern.size() && pattern.at(end) != u'*' && pattern.at(end) != u'?')
+                ++end;
+            const QString literal = foldString(pattern.mid(p, end - p), options);
+            p = end;
+            for (size_t i = 0; i < positions.size(); ++i) {
+                if (!reachable[i]
+                    || !QStringView(text).mid(positions[i]).startsWith(QStringView(literal)))
+                    continue;
+                if (const qsizetype at = slot(positions[i] + literal.size()); at >= 0)
+                    next[size_t(at)] = 1;
+            }
+        }
+        reachable.swap(next);
+        if (std::find(reachable.begin(), reachable.end(), 1) == reachable.end())
+            return false;
+    }
+    return reachable.back() != 0 && positions.back() == text.size();
+}
+
+// MATCHES: the pattern as given, in ICU syntax, against the whole text; [c] is the expression's
+// case-insensitive option and [d] takes the diacritics off the text (never the pattern, whose
+// escapes case folding would change). Compiled expressions are kept per thread for the rows of
+// one evaluation.
+bool regularExpressionMatch(const QString &subject, const QString &pattern, StringOptions options)
+{
+    const RegularExpression::Options expressionOptions
+        = (options & CaseInsensitive) ? unsigned(RegularExpression::CaseInsensitive) : 0u;
+    thread_local RegularExpression cached;
+    if (!cached.isValid() || cached.pattern() != pattern || cached.options() != expressionOptions) {
+        Error error;
+        cached = RegularExpression(pattern, expressionOptions, &error);
+        if (!cached.isValid()) {
+            qCDebug(lcPlatformObjectStore) << "MATCHES with an invalid expression matches nothing:"
+                                           << error.localizedDescription();
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
+    const QString text = (options & DiacriticInsensitive)
+        ? normalizedString(foldString(subject, DiacriticInsensitiveSearch), NormalizationForm::C)
+        : subject;
+    Error error;
+    const bool matched = cached.matchesWholeText(text, &error);
+    if (!matched && !error.isNull())
+        qCWarning(lcPlatformObjectStore)
+            << "MATCHES gives no match:" << error.localizedDescription();
+    return matched;
 }
 
 } // namespace
@@ -220,22 +304,22 @@ bool stringOperator(StringOperator op, const QVariant &subject, const QVariant &
 {
     if (family(subject) != Family::String || family(pattern) != Family::String)
         return false;
-    const QString text = fold(subject.toString(), options);
-    const QString needle = fold(pattern.toString(), options);
+    const QString text = subject.toString();
+    const QString needle = pattern.toString();
+    // Searches mind canonical equivalence and never end inside a composed character sequence;
+    // an empty needle is found nowhere.
+    const StringCompareOptions search = textOptions(options);
     switch (op) {
     case StringOperator::BeginsWith:
-        return text.startsWith(needle);
+        return !rangeOfString(text, needle, search | AnchoredSearch).isNotFound();
     case StringOperator::EndsWith:
-        return text.endsWith(needle);
+        return !rangeOfString(text, needle, search | AnchoredSearch | BackwardsSearch).isNotFound();
     case StringOperator::Contains:
-        return text.contains(needle);
+        return !rangeOfString(text, needle, search).isNotFound();
     case StringOperator::Like:
-        return wildcardMatch(text, needle);
-    case StringOperator::Matches: {
-        // Folding already took care of case and diacritics; the expression sees folded text.
-        const QRegularExpression expression(QRegularExpression::anchoredPattern(needle));
-        return expression.isValid() && expression.match(text).hasMatch();
-    }
+        return wildcardMatch(text, needle, search);
+    case StringOperator::Matches:
+        return regularExpressionMatch(text, needle, options);
     }
     return false;
 }

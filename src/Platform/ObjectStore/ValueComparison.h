@@ -43,9 +43,13 @@ std::optional<int> compare(const QVariant &a, const QVariant &b,
                            StringOptions options = NoStringOptions);
 
 enum class StringOperator { BeginsWith, EndsWith, Contains, Like, Matches };
-// False when either side is not a string. LIKE takes '*' (any run) and '?' (one character);
-// MATCHES is a regular expression that must match the whole text. An invalid expression matches
-// nothing.
+// False when either side is not a string. BEGINSWITH, ENDSWITH, CONTAINS and LIKE search as
+// Platform::rangeOfString() does: canonically equivalent text matches, a match starts and ends
+// between composed character sequences, and an empty pattern is found nowhere (LIKE '' matches
+// only the empty string). LIKE takes '*' (any run) and '?' (one composed character sequence).
+// MATCHES is an ICU regular expression (Platform::RegularExpression), never folded, that must
+// match the whole text: [c] is its case-insensitive option, [d] takes the diacritics off the
+// text. An invalid expression, or one that takes too many steps, matches nothing.
 bool stringOperator(StringOperator op, const QVariant &subject, const QVariant &pattern,
                     StringOptions options);
 

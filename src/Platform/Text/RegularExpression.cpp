@@ -6,6 +6,8 @@
 
 #include <unicode/uregex.h>
 
+#include <limits>
+
 namespace Platform {
 
 namespace {
@@ -40,12 +42,70 @@ Error matchingError(const QString &pattern, UErrorCode status)
                        { { InvalidValueErrorKey, pattern } });
 }
 
+Error tooManyStepsError(const QString &pattern)
+{
+    return Error::make(CocoaErrorDomain, FormattingError,
+                       QStringLiteral("The regular expression “%1” was stopped because matching it "
+                                      "takes too many steps.")
+                           .arg(pattern),
+                       { { InvalidValueErrorKey, pattern } });
+}
+
 // Owns a matcher for one search.
 struct MatcherCloser
 {
     void operator()(URegularExpression *matcher) const { uregex_close(matcher); }
 };
 using Matcher = std::unique_ptr<URegularExpression, MatcherCloser>;
+
+// The steps one match may take. Backtracking can take exponential time ("(a+)+b" against a run of
+// "a"), so each match (each step of an enumeration, or a whole-text match) gets a budget of
+// engine ticks (ICU counts one tick per 10,000 saved states), which grows with the length of the
+// searched range so that a search of a long text does not run out. Enumerations stay stoppable
+// between matches through their visitor.
+constexpr int32_t BaseTickBudget = 500;
+constexpr qint64 UnitsPerExtraTick = 256;
+
+struct StepBudget
+{
+    int32_t limit = BaseTickBudget;
+    int32_t start = 0; // the engine's tick count when the current match began
+    int32_t seen = 0; // the last tick count the engine reported
+    bool exceeded = false;
+
+    explicit StepBudget(qint64 length)
+        : limit(int32_t(std::min<qint64>(BaseTickBudget + length / UnitsPerExtraTick,
+                                         std::numeric_limits<int32_t>::max() / 2)))
+    { }
+    void beginMatch() { start = seen; }
+
+    static UBool onTick(const void *context, int32_t ticks)
+    {
+        auto *budget = static_cast<StepBudget *>(const_cast<void *>(context));
+        budget->seen = ticks;
+        if (ticks - budget->start < budget->limit)
+            return true;
+        budget->exceeded = true;
+        return false;
+    }
+};
+
+// A matcher for \a pattern over \a range of \a text that reports to \a budget; null (with
+// \a status set) when ICU refuses.
+Matcher openMatcher(const URegularExpression *compiled, const QString &text, Range range,
+                    StepBudget &budget, UErrorCode &status)
+{
+    Matcher matcher(uregex_clone(compiled, &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    uregex_setText(matcher.get(), reinterpret_cast<const UChar *>(text.utf16()),
+                   int32_t(std::min<qint64>(text.size(), MaxIcuLength)), &status);
+    uregex_setRegion64(matcher.get(), range.location, range.end(), &status);
+    uregex_setMatchCallback(matcher.get(), &StepBudget::onTick, &budget, &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    return matcher;
+}
 
 } // namespace
 
@@ -118,17 +178,16 @@ bool RegularExpression::enumerateMatches(
     range = clampedRange(range, std::min<qint64>(text.size(), MaxIcuLength));
 
     UErrorCode status = U_ZERO_ERROR;
-    Matcher matcher(uregex_clone(d->compiled.get(), &status));
-    if (U_FAILURE(status))
-        return setError(error, matchingError(d->pattern, status));
-    uregex_setText(matcher.get(), reinterpret_cast<const UChar *>(text.utf16()),
-                   int32_t(std::min<qint64>(text.size(), MaxIcuLength)), &status);
-    uregex_setRegion64(matcher.get(), range.location, range.end(), &status);
-    if (U_FAILURE(status))
+    StepBudget budget(range.length);
+    const Matcher matcher = openMatcher(d->compiled.get(), text, range, budget, status);
+    if (!matcher)
         return setError(error, matchingError(d->pattern, status));
 
     RegularExpressionMatch match;
-    while (uregex_findNext(matcher.get(), &status)) {
+    for (;;) {
+        budget.beginMatch();
+        if (!uregex_findNext(matcher.get(), &status))
+            break;
         match.ranges.clear();
         for (int group = 0; group <= d->groups; ++group) {
             const int64_t start = uregex_start64(matcher.get(), group, &status);
@@ -142,12 +201,41 @@ bool RegularExpression::enumerateMatches(
         if (!visit(match))
             return true;
     }
+    if (budget.exceeded) {
+        qCWarning(lcPlatformText) << "Regular expression matching stopped after too many steps:"
+                                  << d->pattern;
+        return setError(error, tooManyStepsError(d->pattern));
+    }
     if (U_FAILURE(status)) {
         qCWarning(lcPlatformText) << "Regular expression matching stopped:" << d->pattern
                                   << u_errorName(status);
         return setError(error, matchingError(d->pattern, status));
     }
     return true;
+}
+
+bool RegularExpression::matchesWholeText(const QString &text, Error *error) const
+{
+    if (!isValid() || text.size() > MaxIcuLength)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    StepBudget budget(text.size());
+    const Matcher matcher
+        = openMatcher(d->compiled.get(), text, { 0, text.size() }, budget, status);
+    if (!matcher)
+        return setError(error, matchingError(d->pattern, status));
+    const bool matched = uregex_matches64(matcher.get(), -1, &status);
+    if (budget.exceeded) {
+        qCWarning(lcPlatformText) << "Regular expression matching stopped after too many steps:"
+                                  << d->pattern;
+        return setError(error, tooManyStepsError(d->pattern));
+    }
+    if (U_FAILURE(status)) {
+        qCWarning(lcPlatformText) << "Regular expression matching stopped:" << d->pattern
+                                  << u_errorName(status);
+        return setError(error, matchingError(d->pattern, status));
+    }
+    return matched;
 }
 
 QList<RegularExpressionMatch> RegularExpression::matches(const QString &text, Range range,

@@ -43,6 +43,13 @@ struct RegularExpressionMatch
     Platform::Error in CocoaErrorDomain with code FormattingError, whose description names the
     problem and its offset and whose InvalidValueErrorKey holds the pattern.
 
+    Each match may take a bounded number of engine steps: about five million saved backtracking
+    states plus forty per code unit of the searched range. A match that needs more (a pattern
+    that backtracks exponentially, like `(a+)+b` against a run of "a") stops the search with a
+    Platform::Error in CocoaErrorDomain with code FormattingError that says so, and its pattern
+    under InvalidValueErrorKey. The budget is per match, so an enumeration of many matches over
+    a long text is not cut short, and its visitor can end it between matches.
+
     Searches take a range of the text (clamped to it); `^`, `$` and `\b` see the range's ends as
     the text's ends, and nothing outside the range is looked at (ICU's default, anchoring and
     opaque bounds). Texts are searched up to 2^31 - 1 code units.
@@ -78,11 +85,15 @@ public:
 
     // Calls \a visit with each match in \a range, in order, until it returns false. Returns false
     // and sets \a error when the match engine gives up (a pattern that overflows its backtracking
-    // stack); the matches already reported stand. An invalid expression reports nothing and
-    // returns true.
+    // stack, or a match that takes too many steps, see below); the matches already reported
+    // stand. An invalid expression reports nothing and returns true.
     bool enumerateMatches(const QString &text, Range range,
                           const std::function<bool(const RegularExpressionMatch &)> &visit,
                           Error *error = nullptr) const;
+
+    // True when the expression matches the whole of \a text. False for an invalid expression,
+    // and false with \a error set when the match engine gives up.
+    bool matchesWholeText(const QString &text, Error *error = nullptr) const;
 
     QList<RegularExpressionMatch> matches(const QString &text, Range range,
                                           Error *error = nullptr) const;

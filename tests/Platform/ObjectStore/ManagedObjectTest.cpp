@@ -1,6 +1,7 @@
 // Managed objects on their own and in a context: values and their coercion, key-value observing
 // of attributes and of both ends of a relationship (set mutations for unordered to-manys,
-// indexed insertions and removals for ordered ones), equal writes that change nothing, faults
+// indexed insertions and removals for ordered ones, key paths whose earlier step changes with a
+// to-many change through the ordered-set proxy), equal writes that change nothing, faults
 // that load on first access, and the model's class registry.
 //
 // The inverse cases are a table over the relationship shapes of the test model (one-to-many
@@ -14,6 +15,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/KeyValueObserver.h"
+#include "Platform/Foundation/MutableArrayProxy.h"
 #include "Platform/Foundation/MutableSetProxy.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 
@@ -253,6 +255,113 @@ TEST_F(ManagedObjectTest, OrderedChangesCarryTheirIndexes)
               (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
     EXPECT_EQ(b->toOne(QStringLiteral("superTerm")), parent);
 }
+
+// The value of a key path as the changes show it: nil, an object's label, or labels in brackets.
+QString describeValue(const KeyValueChangeRecord &change, bool before)
+{
+    if (!(before ? change.hasOldValue() : change.hasNewValue()))
+        return QStringLiteral("-");
+    const QVariant value = before ? change.oldValue() : change.newValue();
+    if (!value.isValid())
+        return QStringLiteral("nil");
+    if (ToMany::isToMany(value)) {
+        QStringList labels;
+        for (const QVariant &element : ToMany::elements(value))
+            labels.append(label(objectCast<ManagedObject>(element)));
+        return u'[' + labels.join(u',') + u']';
+    }
+    return label(objectCast<ManagedObject>(value));
+}
+
+struct PathChangeCase
+{
+    const char *name;
+    const char *keyPath; // observed on c1
+    std::function<void(QHash<QString, ManagedObject *> &)> act;
+    QStringList delivered; // "kind indexes old>new" in order
+};
+
+void PrintTo(const PathChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PathThroughInverseTest : public ::testing::TestWithParam<PathChangeCase>,
+                               public ContextFixture
+{
+};
+
+// Terms q > p > c1: c1.superTerm is p, p.superTerm is q, p.subTerms is [c1]; c2 stands alone.
+TEST_P(PathThroughInverseTest, EarlierStepChangedWithTheToManyIsASetting)
+{
+    const PathChangeCase &c = GetParam();
+    QHash<QString, ManagedObject *> objects;
+    for (const char *name : { "q", "p", "c1", "c2" })
+        objects.insert(QString::fromLatin1(name),
+                       make(*context, QStringLiteral("Term"), QString::fromLatin1(name)));
+    at(objects, "p")->setToOne(QStringLiteral("superTerm"), at(objects, "q"));
+    at(objects, "c1")->setToOne(QStringLiteral("superTerm"), at(objects, "p"));
+
+    Recorder recorder;
+    const QString keyPath = QString::fromLatin1(c.keyPath);
+    at(objects, "c1")
+        ->addObserver(&recorder, keyPath, KeyValueObservingOptionNew | KeyValueObservingOptionOld,
+                      nullptr);
+    c.act(objects);
+    at(objects, "c1")->removeObserver(&recorder, keyPath);
+
+    QStringList delivered;
+    for (const KeyValueChangeRecord &change : std::as_const(recorder.changes)) {
+        QStringList indexes;
+        for (const qint64 index : ToMany::indexList(change.indexes()))
+            indexes.append(QString::number(index));
+        delivered.append(QString::number(int(change.kind())) + u' '
+                         + (change.hasIndexes() ? indexes.join(u',') : QStringLiteral("-")) + u' '
+                         + describeValue(change, true) + u'>' + describeValue(change, false));
+    }
+    EXPECT_EQ(delivered, c.delivered);
+}
+
+MutableArrayProxy subTerms(QHash<QString, ManagedObject *> &objects, const char *name)
+{
+    return at(objects, name)->mutableOrderedSetValueForKey(QStringLiteral("subTerms"));
+}
+
+const PathChangeCase pathChangeCases[] = {
+    { "ProxyRemovalClearsTheOwner",
+      "superTerm.subTerms",
+      [](QHash<QString, ManagedObject *> &o) { subTerms(o, "p").removeAt(0); },
+      { QStringLiteral("1 - [c1]>nil") } },
+    { "ProxyReplacementClearsTheOwner",
+      "superTerm.subTerms",
+      [](QHash<QString, ManagedObject *> &o) {
+          subTerms(o, "p").replaceAt(0, objectVariant(at(o, "c2")));
+      },
+      { QStringLiteral("1 - [c1]>nil") } },
+    { "ProxyInsertionMovesToAnotherOwner",
+      "superTerm.superTerm.subTerms",
+      [](QHash<QString, ManagedObject *> &o) {
+          subTerms(o, "q").append(objectVariant(at(o, "c1")));
+      },
+      { QStringLiteral("1 - [p]>nil") } },
+    // A change of the last key alone keeps its kind and indexes.
+    { "ProxyInsertionOfAnotherMember",
+      "superTerm.subTerms",
+      [](QHash<QString, ManagedObject *> &o) {
+          subTerms(o, "p").append(objectVariant(at(o, "c2")));
+      },
+      { QStringLiteral("2 1 ->[c2]") } },
+    // The helper announces the removal before it clears the inverse: two changes.
+    { "RemovalAtIndexThenTheOwner",
+      "superTerm.subTerms",
+      [](QHash<QString, ManagedObject *> &o) {
+          at(o, "p")->removeFromToManyAt(QStringLiteral("subTerms"), 0);
+      },
+      { QStringLiteral("3 0 [c1]>-"), QStringLiteral("1 - []>nil") } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathThroughInverseTest, ::testing::ValuesIn(pathChangeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ManagedObjectTest, FaultsLoadOnFirstAccess)
 {

@@ -20,6 +20,7 @@
 
 using namespace Platform;
 using namespace StoreTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -85,6 +86,10 @@ private:
             { { QStringLiteral("name"), QStringLiteral("red") } });
         add(QStringLiteral("Blue"), QStringLiteral("Tag"),
             { { QStringLiteral("name"), QStringLiteral("Blue") } });
+        // Tags on no document, for composed characters and the empty name.
+        for (const QString &name : { QStringLiteral("\u00C4pfel"), QStringLiteral("apple"),
+                                     QStringLiteral("e\u0301clair"), QStringLiteral("") })
+            add(u"tag:"_s + name, QStringLiteral("Tag"), { { QStringLiteral("name"), name } });
         const auto tags = [&](const QStringList &names) {
             QList<ObjectID> list;
             for (const QString &name : names)
@@ -315,11 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
         PredicateCase { "BeginsWith", "Document", "name BEGINSWITH 'Al'", {}, L({ "1" }) },
         PredicateCase {
             "BeginsWithFolded", "Document", "name BEGINSWITH[cd] 'al'", {}, L({ "1", "2", "6" }) },
-        PredicateCase { "BeginsWithEmpty",
-                        "Document",
-                        "name BEGINSWITH ''",
-                        {},
-                        L({ "1", "2", "3", "5", "6" }) },
+        PredicateCase { "BeginsWithEmpty", "Document", "name BEGINSWITH ''", {}, L({}) },
+        PredicateCase { "ContainsEmpty", "Document", "name CONTAINS ''", {}, L({}) },
+        PredicateCase { "EndsWithEmpty", "Document", "name ENDSWITH ''", {}, L({}) },
         PredicateCase { "EndsWith", "Document", "name ENDSWITH 'beta'", {}, L({ "2" }) },
         PredicateCase { "ContainsCaseInsensitive",
                         "Document",
@@ -329,11 +332,62 @@ INSTANTIATE_TEST_SUITE_P(
         PredicateCase { "Like", "Document", "name LIKE 'G*a'", {}, L({ "3" }) },
         PredicateCase { "LikeCaseInsensitive", "Document", "name LIKE[c] '?AMMA'", {}, L({ "3" }) },
         PredicateCase { "Matches", "Document", "name MATCHES 'G.*a'", {}, L({ "3" }) },
-        PredicateCase { "MatchesCaseInsensitive",
+        PredicateCase {
+            "MatchesCaseInsensitive", "Document", "name MATCHES[c] 'a.*'", {}, L({ "1" }) },
+        PredicateCase { "MatchesDiacriticInsensitive",
                         "Document",
-                        "name MATCHES[c] 'a.*'",
+                        "name MATCHES[cd] 'a.*'",
                         {},
                         L({ "1", "2", "6" }) },
+        PredicateCase { "MatchesNegatedClassCaseInsensitive",
+                        "Document",
+                        "name MATCHES[c] %@",
+                        { u"\\D+"_s },
+                        L({ "1", "2", "3", "5", "6" }) },
+        PredicateCase { "MatchesQuotedCaseInsensitive",
+                        "Document",
+                        "name MATCHES[c] %@",
+                        { u"\\QALPHA\\E"_s },
+                        L({ "1" }) },
+        PredicateCase { "MatchesUnicodeWord",
+                        "Document",
+                        "name MATCHES %@",
+                        { u"\\w+"_s },
+                        L({ "1", "3", "5", "6" }) },
+        PredicateCase { "MatchesRunawayBacktracking",
+                        "RelationLink",
+                        "%@ MATCHES %@",
+                        { QString(28, u'a'), u"(a+)+b"_s },
+                        L({}) },
+        PredicateCase { "MatchesInvalid", "Document", "name MATCHES '('", {}, L({}) },
+        PredicateCase {
+            "BeginsWithBaseOfComposed", "Tag", "name BEGINSWITH[c] 'a'", {}, L({ "apple" }) },
+        PredicateCase { "BeginsWithBaseOfDecomposed", "Tag", "name BEGINSWITH 'e'", {}, L({}) },
+        PredicateCase { "BeginsWithWholeDecomposed",
+                        "Tag",
+                        "name BEGINSWITH %@",
+                        { u"\u00E9"_s },
+                        L({ "e\u0301clair" }) },
+        PredicateCase { "BeginsWithDiacriticInsensitive",
+                        "Tag",
+                        "name BEGINSWITH[cd] 'a'",
+                        {},
+                        L({ "\u00C4pfel", "apple" }) },
+        PredicateCase { "ContainsBaseOfComposed",
+                        "Tag",
+                        "name CONTAINS[c] 'a'",
+                        {},
+                        L({ "apple", "e\u0301clair" }) },
+        PredicateCase {
+            "MarkStartsNoSuffix", "Tag", "name ENDSWITH %@", { u"\u0301clair"_s }, L({}) },
+        PredicateCase { "LikeBaseOfComposed", "Tag", "name LIKE[c] 'a*'", {}, L({ "apple" }) },
+        PredicateCase {
+            "LikeOneComposedCharacter", "Tag", "name LIKE[c] '?pfel'", {}, L({ "\u00C4pfel" }) },
+        PredicateCase {
+            "LikeOneDecomposedCharacter", "Tag", "name LIKE '?clair'", {}, L({ "e\u0301clair" }) },
+        PredicateCase { "LikeEmptyMatchesTheEmptyName", "Tag", "name LIKE ''", {}, L({ "" }) },
+        PredicateCase {
+            "InStringSkipsTheEmptyName", "Tag", "name IN 'xapplex'", {}, L({ "apple" }) },
         PredicateCase { "StringIn", "Document", "name IN {'Alpha', 'Gamma'}", {}, L({ "1", "3" }) },
         PredicateCase {
             "StringInFolded", "Document", "name IN[c] {'ALPHA', 'strasse'}", {}, L({ "1", "5" }) },

@@ -3,7 +3,8 @@
 // \Q..\E) and the option bits, each with the matches it must give in bracket notation. Further
 // cases cover capture groups that take no part, ranges (anchors at the range's ends, nothing
 // outside it seen), invalid patterns that must give an error and an object that matches nothing,
-// the escaping of literal text, and matching from several threads at once.
+// the escaping of literal text, matching from several threads at once, whole-text matches, and
+// the step budget that stops runaway backtracking with an error.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -116,6 +117,64 @@ TEST(RegularExpression, EnumerationStopsWhenAsked)
         u"aaaa"_s, { 0, 4 }, [&](const RegularExpressionMatch &) { return ++calls < 2; });
     EXPECT_TRUE(ok);
     EXPECT_EQ(calls, 2);
+}
+
+TEST(RegularExpression, MatchesWholeTextOnly)
+{
+    EXPECT_TRUE(RegularExpression(u"a.c"_s).matchesWholeText(u"abc"_s));
+    EXPECT_FALSE(RegularExpression(u"a.c"_s).matchesWholeText(u"abcd"_s));
+    EXPECT_FALSE(RegularExpression(u"b"_s).matchesWholeText(u"abc"_s));
+    // A quote without its end runs to the end of the pattern; case-insensitive \D stays \D.
+    EXPECT_TRUE(RegularExpression(u"\\QA.N"_s, R::CaseInsensitive).matchesWholeText(u"a.n"_s));
+    EXPECT_TRUE(RegularExpression(u"\\D+"_s, R::CaseInsensitive).matchesWholeText(u"ABC"_s));
+    EXPECT_TRUE(RegularExpression(u"\\w+"_s).matchesWholeText(u"stra\u00DFe"_s));
+    EXPECT_FALSE(RegularExpression(u"a("_s).matchesWholeText(u"a("_s));
+}
+
+// Exponential backtracking ends with an error instead of running for minutes; the budget is per
+// match, so long texts with many matches are searched to the end.
+TEST(RegularExpression, RunawayMatchStopsWithAnError)
+{
+    const QString pattern = u"(a+)+b"_s;
+    const RegularExpression expression(pattern);
+    const QString text(28, u'a');
+
+    Error error;
+    int visits = 0;
+    EXPECT_FALSE(expression.enumerateMatches(
+        text, { 0, text.size() },
+        [&](const RegularExpressionMatch &) {
+            ++visits;
+            return true;
+        },
+        &error));
+    EXPECT_EQ(visits, 0);
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, FormattingError));
+    EXPECT_EQ(error.userInfoValue(InvalidValueErrorKey).toString(), pattern);
+    EXPECT_TRUE(error.localizedDescription().contains(u"too many steps"_s))
+        << qPrintable(error.localizedDescription());
+
+    Error wholeError;
+    EXPECT_FALSE(expression.matchesWholeText(text, &wholeError));
+    EXPECT_TRUE(wholeError.hasDomainAndCode(CocoaErrorDomain, FormattingError));
+    EXPECT_EQ(expression.rangeOfFirstMatch(text, { 0, text.size() }), Range::notFound());
+
+    // A long text with many matches, and one long match, stay within their budgets.
+    const QString words = u"ab "_s.repeated(200000);
+    Error longError;
+    qsizetype count = 0;
+    EXPECT_TRUE(RegularExpression(u"(?:a|b)+"_s)
+                    .enumerateMatches(
+                        words, { 0, words.size() },
+                        [&](const RegularExpressionMatch &) {
+                            ++count;
+                            return true;
+                        },
+                        &longError));
+    EXPECT_EQ(count, 200000);
+    EXPECT_TRUE(longError.isNull());
+    EXPECT_TRUE(RegularExpression(u"(?:(?:a|b)+ )*"_s).matchesWholeText(words, &longError));
+    EXPECT_TRUE(longError.isNull());
 }
 
 class InvalidPattern : public ::testing::TestWithParam<const char *>
