@@ -46,6 +46,14 @@ ChangeRecorder::~ChangeRecorder()
 
 ContextFixture::ContextFixture()
 {
+    useModel(model());
+}
+
+void ContextFixture::useModel(const ObjectModel &model)
+{
+    context.reset();
+    coordinator.reset();
+    objectModel = model;
     coordinator = makeCoordinator();
     context = ManagedObjectContext::make(ManagedObjectContext::ConcurrencyType::MainQueue);
     context->setPersistentStoreCoordinator(coordinator);
@@ -54,7 +62,7 @@ ContextFixture::ContextFixture()
 std::shared_ptr<PersistentStoreCoordinator>
 ContextFixture::makeCoordinator(const SQLiteStoreOptions &options)
 {
-    auto made = std::make_shared<PersistentStoreCoordinator>(model());
+    auto made = std::make_shared<PersistentStoreCoordinator>(objectModel);
     Error error;
     EXPECT_TRUE(made->addPersistentStore(SQLiteStoreType, storePath(), options, &error))
         << error.debugDescription().toStdString();

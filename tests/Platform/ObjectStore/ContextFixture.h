@@ -47,6 +47,10 @@ class ContextFixture : public StoreFixture
 public:
     ContextFixture();
 
+    // Makes the coordinator and the context anew over \a model (classes registered on a model of
+    // the test's own, from freshModel(), stay out of the other tests).
+    void useModel(const Platform::ObjectModel &model);
+
     std::shared_ptr<Platform::PersistentStoreCoordinator>
     makeCoordinator(const Platform::SQLiteStoreOptions &options = {});
     std::shared_ptr<Platform::ManagedObjectContext>
@@ -64,6 +68,7 @@ public:
     // The names of the objects of \a entity that the store holds (a fresh context reads them).
     QStringList storedNames(const QString &entity, const QString &predicate = {});
 
+    Platform::ObjectModel objectModel;
     std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
     std::shared_ptr<Platform::ManagedObjectContext> context;
 };

@@ -206,13 +206,16 @@ const ObjectClass &Checked::staticObjectClass()
 
 TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
 {
+    // The validator belongs to the test's own class, which only the test's own model makes.
     static const bool registered = [] {
-        model().registerClass(QStringLiteral("Term"), QStringLiteral("Checked"),
-                              [](const EntityDescription &entity) { return new Checked(entity); });
         ManagedObject::registerKeyValidator<Checked>(Name, &Checked::validateName);
         return true;
     }();
     ASSERT_TRUE(registered);
+    ObjectModel checkedModel = freshModel();
+    checkedModel.registerClass(QStringLiteral("Term"), QStringLiteral("Checked"),
+                               [](const EntityDescription &entity) { return new Checked(entity); });
+    useModel(checkedModel);
     make(*context, QStringLiteral("Term"), QStringLiteral("fine "));
     save(*context);
     EXPECT_EQ(storedNames(QStringLiteral("Term")), QStringList { QStringLiteral("fine") });

@@ -414,9 +414,10 @@ const ObjectClass &Probe::staticObjectClass()
 
 TEST_F(ManagedObjectTest, TheRegistryMakesTheClassAndTheHooksRun)
 {
-    ObjectModel probeModel = model();
+    ObjectModel probeModel = freshModel();
     probeModel.registerClass(QStringLiteral("Color"), QStringLiteral("Probe"),
                              [](const EntityDescription &entity) { return new Probe(entity); });
+    useModel(probeModel);
     auto *color = dynamic_cast<Probe *>(context->insertNewObject(QStringLiteral("Color")));
     ASSERT_TRUE(color);
     color->setValue(QStringLiteral("red"), 3);
@@ -435,9 +436,10 @@ TEST_F(ManagedObjectTest, TheRegistryMakesTheClassAndTheHooksRun)
 // and keeps the object's own changes, relationships included, so that its next save writes them.
 TEST_F(ManagedObjectTest, RefreshAnnouncesRelationshipsAndKeepsOwnChanges)
 {
-    ObjectModel probeModel = model();
+    ObjectModel probeModel = freshModel();
     probeModel.registerClass(QStringLiteral("Color"), QStringLiteral("Probe"),
                              [](const EntityDescription &entity) { return new Probe(entity); });
+    useModel(probeModel);
     ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
     ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l1"));
     layer->setToOne(QStringLiteral("document"), document);

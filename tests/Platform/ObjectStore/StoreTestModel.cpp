@@ -76,15 +76,18 @@ ObjectModelBuilder builder(const QStringList &versions)
 
 } // namespace
 
+ObjectModel freshModel()
+{
+    Error error;
+    ObjectModel m = builder({ QStringLiteral("1") }).build(&error);
+    if (m.isNull())
+        qFatal("test model: %s", qPrintable(error.localizedDescription()));
+    return m;
+}
+
 ObjectModel model()
 {
-    static const ObjectModel built = [] {
-        Error error;
-        ObjectModel m = builder({ QStringLiteral("1") }).build(&error);
-        if (m.isNull())
-            qFatal("test model: %s", qPrintable(error.localizedDescription()));
-        return m;
-    }();
+    static const ObjectModel built = freshModel();
     return built;
 }
 

@@ -12,6 +12,8 @@
 namespace StoreTest {
 
 Platform::ObjectModel model();
+// The same model built anew: classes registered on it leave the suite's model() alone.
+Platform::ObjectModel freshModel();
 // A later version: Document gains "pageCount" (Integer32, default 7) and loses "scratch" and
 // its to-manys other than layers; Quotation loses "rating", "color" and "links" and gains
 // "label"; the other entities are gone.
