@@ -85,6 +85,11 @@ private:
             { { QStringLiteral("name"), QStringLiteral("red") } });
         add(QStringLiteral("Blue"), QStringLiteral("Tag"),
             { { QStringLiteral("name"), QStringLiteral("Blue") } });
+        // Tags no document carries, for the string sorts: digits that sort differently as
+        // numbers, case and a diacritic.
+        for (const char *name : { "a10", "a9", "A2", "É", "e", "f", "Z" })
+            add(QString::fromUtf8(name), QStringLiteral("Tag"),
+                { { QStringLiteral("name"), QString::fromUtf8(name) } });
         const auto tags = [&](const QStringList &names) {
             QList<ObjectID> list;
             for (const QString &name : names)
@@ -514,7 +519,7 @@ struct SortCase
     const char *name;
     const char *entity;
     QList<SortDescriptor> sort;
-    QStringList expected; // empty: only agreement is checked
+    QStringList expected; // in this order, also when empty
     qint64 limit = 0;
     qint64 offset = 0;
 };
@@ -545,9 +550,7 @@ TEST_P(SortAgreement, SameOrderInMemoryAndInSQL)
     EXPECT_EQ(visitedLabels(fixture.store(), request), inMemory) << "visited, in SQL";
     request.evaluation = FetchRequest::Evaluation::InMemory;
     EXPECT_EQ(visitedLabels(fixture.store(), request), inMemory) << "visited, in memory";
-    if (!c.expected.isEmpty()) {
-        EXPECT_EQ(inMemory, c.expected);
-    }
+    EXPECT_EQ(inMemory, c.expected);
 }
 
 using C = SortDescriptor::Comparison;
@@ -559,22 +562,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "Document",
                    { SortDescriptor(QStringLiteral("name")) },
                    L({ "4", "1", "3", "5", "6", "2" }) },
+        SortCase { "PlainTags",
+                   "Tag",
+                   { SortDescriptor(QStringLiteral("name")) },
+                   L({ "A2", "Blue", "Z", "a10", "a9", "e", "f", "red", "É" }) },
         SortCase { "CaseInsensitive",
-                   "Document",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), true, C::CaseInsensitive) },
-                   {} },
+                   L({ "a10", "A2", "a9", "Blue", "e", "É", "f", "red", "Z" }) },
         SortCase { "Localized",
-                   "Document",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), true, C::Localized) },
-                   {} },
+                   L({ "a10", "A2", "a9", "Blue", "e", "É", "f", "red", "Z" }) },
         SortCase { "LocalizedStandard",
-                   "Document",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), false, C::LocalizedStandard) },
-                   {} },
+                   L({ "Z", "red", "f", "É", "e", "Blue", "a10", "a9", "A2" }) },
         SortCase { "Numeric",
-                   "Quotation",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), true, C::Numeric) },
-                   {} },
+                   L({ "A2", "Blue", "É", "Z", "a9", "a10", "e", "f", "red" }) },
         SortCase { "DescendingNilLast",
                    "Document",
                    { SortDescriptor(QStringLiteral("size"), false) },
@@ -612,6 +619,53 @@ TEST(StorePredicate, UntranslatableFetchFallsBackToMemoryAutomatically)
                          { SortDescriptor(QStringLiteral("number"), false) });
     request.fetchLimit = 2;
     EXPECT_EQ(labels(fixture.store().fetchRows(request)), L({ "third", "Second" }));
+}
+
+// Compounds far wider than SQLite's expression depth and parser stack, flat and nested the way
+// code that adds one term at a time builds them.
+TEST(StorePredicate, WideCompoundsRunInSQL)
+{
+    PredicateStore &fixture = PredicateStore::shared();
+    const auto number = [](Predicate::Operator op, int value) {
+        return Predicate::comparison(Expression::keyPath(QStringLiteral("number")), op,
+                                     Expression::constant(value));
+    };
+    using Op = Predicate::Operator;
+    QList<Predicate> unequal { number(Op::Less, 3) };
+    QList<Predicate> equal { number(Op::Equal, 2) };
+    for (int i = 0; i < 5000; ++i)
+        unequal += number(Op::NotEqual, 100 + i);
+    for (int i = 0; i < 1500; ++i)
+        equal += number(Op::Equal, 1000 + i);
+    Predicate orChain = number(Op::Equal, 3), andChain = number(Op::Greater, 4);
+    for (int i = 0; i < 500; ++i) {
+        orChain = Predicate::orPredicate({ orChain, number(Op::Equal, 1000 + i) });
+        andChain = Predicate::andPredicate({ number(Op::NotEqual, 1000 + i), andChain });
+    }
+    struct Case
+    {
+        const char *name;
+        Predicate predicate;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "flat AND of 5,001", Predicate::andPredicate(unequal), L({ "1", "2" }) },
+        { "flat OR of 1,501", Predicate::orPredicate(equal), L({ "2" }) },
+        { "OR nested 500 deep on the left", orChain, L({ "3" }) },
+        { "AND nested 500 deep on the right", andChain, L({ "5", "6" }) },
+        { "OR of wide ANDs", Predicate::orPredicate({ Predicate::andPredicate(unequal), andChain }),
+          L({ "1", "2", "5", "6" }) },
+    };
+    for (const Case &c : cases) {
+        FetchRequest request(QStringLiteral("Document"), c.predicate);
+        request.evaluation = FetchRequest::Evaluation::SQLOnly;
+        Error error;
+        const auto rows = fixture.store().fetchRows(request, &error);
+        ASSERT_TRUE(rows) << c.name << ": " << error.debugDescription().toStdString();
+        EXPECT_EQ(labels(rows), c.expected) << c.name;
+        const std::optional<qint64> count = fixture.store().countForFetchRequest(request, &error);
+        EXPECT_EQ(count.value_or(-1), c.expected.size()) << c.name;
+    }
 }
 
 TEST(StorePredicate, FetchErrorsNameTheFault)
