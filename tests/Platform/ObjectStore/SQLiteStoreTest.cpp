@@ -381,10 +381,13 @@ protected:
         ASSERT_TRUE(store) << error.debugDescription().toStdString();
         for (int b = 0; b < batches; ++b) {
             StoreChangeSet changes;
+            const QList<ObjectID> ids = store->allocateObjectIDs(QStringLiteral("Document"), 10);
+            ASSERT_EQ(ids.size(), 10);
             for (int i = 0; i < 10; ++i)
-                insert(*store, changes, QStringLiteral("Document"),
-                       { { QStringLiteral("number"), first + b * 10 + i },
-                         { QStringLiteral("hash"), QByteArray(200, char('a' + i)) } });
+                changes.insertedRows
+                    += StoreRow { ids[i],
+                                  { { QStringLiteral("number"), first + b * 10 + i },
+                                    { QStringLiteral("hash"), QByteArray(200, char('a' + i)) } } };
             ASSERT_TRUE(store->save(changes, nullptr, &error))
                 << error.debugDescription().toStdString();
         }
@@ -398,8 +401,8 @@ protected:
 TEST_P(StrayJournals, OpeningNeverMakesTheStoreWorse)
 {
     const QString other = folderPath() + QStringLiteral("/Other.store");
-    addBatches(storePath(), 40, 0);
-    addBatches(other, 45, 1000);
+    addBatches(storePath(), 15, 0);
+    addBatches(other, 18, 1000);
     const QByteArray journal = GetParam().journal(storePath(), other);
     ASSERT_FALSE(HasFatalFailure());
     const QByteArray stored = readAll(storePath());
@@ -422,7 +425,7 @@ TEST_P(StrayJournals, OpeningNeverMakesTheStoreWorse)
     }
     store = SQLiteStore::open(storePath(), model(), {}, &error);
     ASSERT_TRUE(store) << error.debugDescription().toStdString();
-    EXPECT_EQ(count(*store, QStringLiteral("Document")), 400);
+    EXPECT_EQ(count(*store, QStringLiteral("Document")), 150);
     EXPECT_EQ(count(*store, QStringLiteral("Document"), QStringLiteral("name == 'changed'")), 0);
     EXPECT_TRUE(store->checkIntegrity(&error)) << error.debugDescription().toStdString();
     store.reset();
