@@ -18,12 +18,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Platform {
 
@@ -641,6 +644,95 @@ bool writeNewStore(SQLiteStorePrivate *d, Error *error)
     return transaction.commit(error);
 }
 
+// Hidden files that live beside a store for a while, each perhaps with its own journal:
+// ".<name>.new-<uuid>", a new store being built, and ".<name>.probe-<uuid>", a copy that a hot
+// journal is played back on first. A process that is killed leaves them behind; the next
+// read-write opening removes them (sweepSideFiles).
+QString sideFilePath(const QString &path, const QString &kind)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + kind + u'-'
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A side file made for this process and held with an exclusive flock() until it goes, so that
+// the sweep of another opening never removes a file still in use (the lock ends with the
+// process, however it ends).
+class SideFile
+{
+public:
+    SideFile(const QString &path)
+        : m_path(path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                      0644);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    SideFile(const SideFile &) = delete;
+    SideFile &operator=(const SideFile &) = delete;
+    ~SideFile()
+    {
+        remove();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isValid() const { return m_fd >= 0; }
+    const QString &path() const { return m_path; }
+    // Removes the file and its journal (the lock is kept until destruction).
+    void remove()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(QFile::encodeName(m_path + QStringLiteral("-journal")).constData());
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Removes the side files of the store at \a path that no live process holds.
+void sweepSideFiles(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    static const QString uuid = QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-"
+                                               "[0-9a-f]{12}");
+    const QRegularExpression pattern(
+        QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
+        + QStringLiteral("\\.(new|probe)-") + uuid + QStringLiteral("(-journal)?$"));
+    const QStringList names = folder.entryList({ u'.' + info.fileName() + QStringLiteral(".*") },
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        if (match.capturedLength(2) > 0) {
+            // A journal goes with its file; one whose file is gone is removed here.
+            const QString main = name.chopped(int(qstrlen("-journal")));
+            if (!folder.exists(main))
+                ::unlink(file.constData());
+            continue;
+        }
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            qCInfo(lcPlatformObjectStore).noquote()
+                << "Removing" << folder.filePath(name) << "left by an opening that did not end";
+            ::unlink(QByteArray(file + "-journal").constData());
+            ::unlink(file.constData());
+        }
+        ::close(fd);
+    }
+}
+
 // Builds a new store in a temporary file beside \a path and links it into place, so that no
 // crash leaves a half-made store at \a path. An existing file at \a path is left alone.
 bool createStoreFile(const QString &path, const ObjectModel &model, int busyTimeout, Error *error)
@@ -651,8 +743,10 @@ bool createStoreFile(const QString &path, const ObjectModel &model, int busyTime
         return setError(
             error,
             fileError(FileNoSuchFileError, path, QStringLiteral("The folder does not exist.")));
-    const QString temporary = folder + QStringLiteral("/.") + info.fileName()
-        + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SideFile side(sideFilePath(path, QStringLiteral("new")));
+    if (!side.isValid())
+        return setError(error, Error::posix(errno, path));
+    const QString &temporary = side.path();
     {
         SQLiteStorePrivate d;
         d.path = temporary;
@@ -666,7 +760,6 @@ bool createStoreFile(const QString &path, const ObjectModel &model, int busyTime
             || !writeNewStore(&d, error)) {
             if (error && error->isNull())
                 *error = fileError(FileWriteUnknownError, path, sqliteMessage(d.db, rc));
-            QFile::remove(temporary);
             return false;
         }
     }
@@ -674,7 +767,7 @@ bool createStoreFile(const QString &path, const ObjectModel &model, int busyTime
     const bool synced = fsyncPath(temporary, false);
     const int linked = synced ? ::link(from.constData(), to.constData()) : -1;
     const int linkErrno = errno;
-    ::unlink(from.constData());
+    side.remove();
     if (linked != 0 && !(synced && linkErrno == EEXIST))
         return setError(error, Error::posix(synced ? linkErrno : EIO, path));
     fsyncPath(folder, true);
@@ -777,20 +870,163 @@ bool schemaMatches(SQLiteStorePrivate *d, QString *fault, Error *error)
             return true;
         }
     }
+    return true;
+}
+
+// Whether \a path has a hot journal: one that the next read-write opening plays back, left by a
+// transaction that no live connection holds. Asked through a reader, which writes nothing.
+bool hasHotJournal(const QString &path, int busyTimeout)
+{
+    if (QFileInfo(path + QStringLiteral("-journal")).size() <= 0)
+        return false;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, busyTimeout);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return rc == SQLITE_READONLY_ROLLBACK;
+}
+
+bool copyFileContents(const QString &from, const QString &to, QString *reason)
+{
+    QFile source(from), target(to);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *reason = source.errorString();
+        return false;
+    }
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *reason = target.errorString();
+        return false;
+    }
+    QByteArray buffer;
+    while (!(buffer = source.read(1 << 20)).isEmpty()) {
+        if (target.write(buffer) != buffer.size()) {
+            *reason = target.errorString();
+            return false;
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        *reason = source.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Plays the hot journal of \a path back on a copy first and checks the result as an opening
+// does. A journal that does not belong to the store as it is (one that a sync or backup tool
+// left beside a store it put back, one from another store, damaged or cut short) would make
+// the store unreadable; then the opening fails and leaves the store and its journal as they
+// are.
+bool probeHotJournal(const QString &path, const ObjectModel &model, int busyTimeout, Error *error)
+{
+    const auto notTried = [&](const QString &reason) {
+        return setError(error,
+                        fileError(FileReadUnknownError, path,
+                                  QStringLiteral("The store has a hot journal, which could not be "
+                                                 "tried on a copy first: %1")
+                                      .arg(reason)));
+    };
+    SideFile probe(sideFilePath(path, QStringLiteral("probe")));
+    if (!probe.isValid())
+        return notTried(QString::fromLocal8Bit(strerror(errno)));
+    QString reason;
+    if (!copyFileContents(path, probe.path(), &reason)
+        || !copyFileContents(path + QStringLiteral("-journal"),
+                             probe.path() + QStringLiteral("-journal"), &reason))
+        return notTried(reason);
+    Error fault;
+    {
+        SQLiteStorePrivate d;
+        d.path = probe.path();
+        d.model = model;
+        d.schema = std::make_unique<StoreSchema>(model);
+        d.db = openConnection(d.path, false, busyTimeout, &fault);
+        if (d.db && d.readMetadata(&fault)) {
+            QString mismatch;
+            if (d.metadata.value(StoreModelVersionHashKey).toByteArray() != model.versionHash()
+                || (schemaMatches(&d, &mismatch, &fault) && mismatch.isEmpty()))
+                return true;
+            if (!mismatch.isEmpty())
+                fault = fileError(FileReadCorruptFileError, path, mismatch);
+        }
+    }
+    QString why = fault.userInfoValue(LocalizedFailureReasonErrorKey).toString();
+    if (why.isEmpty())
+        why = fault.localizedDescription();
+    return setError(
+        error,
+        fileError(fault.code() == FileReadUnknownError ? qint64(FileReadUnknownError)
+                                                       : qint64(FileReadCorruptFileError),
+                  path,
+                  QStringLiteral("The store's journal does not fit the store: played back on a "
+                                 "copy, it gives a store that cannot be used (%1). The store and "
+                                 "its journal are left as they are.")
+                      .arg(why))
+            .withUnderlyingError(fault));
+}
+
+// The smallest key the counter of \a root may hand out: above every stored row.
+std::optional<qint64> firstFreeKey(SQLiteStorePrivate *d, const EntityDescription *root,
+                                   Error *error)
+{
+    const std::optional<QVariantList> highest
+        = d->queryColumn(QStringLiteral("SELECT max(\"pk\") FROM %1")
+                             .arg(StoreSchema::quoted(StoreSchema::tableName(root))),
+                         {}, error);
+    if (!highest)
+        return std::nullopt;
+    return std::max<qint64>(1, highest->value(0).toLongLong() + 1);
+}
+
+// Raises each key counter that is missing or behind its table's rows (a store restored or
+// edited by hand), so that no key of a stored row is handed out again. Writes only when a
+// counter is wrong.
+bool repairKeyCounters(SQLiteStorePrivate *d, Error *error)
+{
+    struct Repair
+    {
+        QString tree;
+        qint64 next;
+    };
+    QList<Repair> repairs;
     for (const EntityDescription *entity : d->model.entities()) {
         if (entity->superentity())
             continue;
         const std::optional<QVariantList> next = d->queryColumn(
             QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"),
             { entity->name() }, error);
-        if (!next)
+        const std::optional<qint64> free = next ? firstFreeKey(d, entity, error) : std::nullopt;
+        if (!free)
             return false;
-        if (next->size() != 1 || next->first().toLongLong() < 1) {
-            *fault = QStringLiteral("The key counter of “%1” is missing.").arg(entity->name());
-            return true;
+        const bool missing = next->size() != 1;
+        const qint64 stored = missing ? 0 : next->first().toLongLong();
+        if (missing || next->first().typeId() != QMetaType::LongLong || stored < *free) {
+            qCWarning(lcPlatformObjectStore).noquote()
+                << "The key counter of" << entity->name() << "in" << d->path
+                << (missing ? QStringLiteral("is missing")
+                            : QStringLiteral("was %1").arg(next->first().toString()))
+                << "- it now starts at" << *free << "above the stored rows";
+            repairs += Repair { entity->name(), *free };
         }
     }
-    return true;
+    if (repairs.isEmpty())
+        return true;
+    Transaction transaction(d);
+    if (!transaction.begin(error))
+        return false;
+    for (const Repair &repair : std::as_const(repairs)) {
+        // max(): another connection may have allocated keys since the counter was read.
+        if (!d->execute(QStringLiteral("INSERT INTO \"tavrel_keys\" (\"tree\", \"next\") "
+                                       "VALUES (?1, ?2) ON CONFLICT (\"tree\") DO UPDATE SET "
+                                       "\"next\" = max(\"next\", excluded.\"next\")"),
+                        { repair.tree, repair.next }, error))
+            return false;
+    }
+    return transaction.commit(error);
 }
 
 } // namespace
@@ -808,6 +1044,8 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
                                                const SQLiteStoreOptions &options, Error *error)
 {
     TAVREL_PARAMETER_ASSERT(!model.isNull());
+    if (!options.readOnly)
+        sweepSideFiles(path);
     if (!QFileInfo::exists(path)) {
         if (options.readOnly || !options.createIfMissing) {
             setError(error,
@@ -818,6 +1056,9 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
         if (!createStoreFile(path, model, options.busyTimeout, error))
             return nullptr;
     }
+    if (!options.readOnly && hasHotJournal(path, options.busyTimeout)
+        && !probeHotJournal(path, model, options.busyTimeout, error))
+        return nullptr;
     auto d = std::make_unique<SQLiteStorePrivate>();
     d->path = path;
     d->model = model;
@@ -848,6 +1089,8 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
             setError(error, fileError(FileReadCorruptFileError, path, fault));
             return nullptr;
         }
+        if (!options.readOnly && !repairKeyCounters(p, error))
+            return nullptr;
         return store;
     }
     const auto sourceIt
@@ -859,7 +1102,7 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     }
     const bool migrated = migrateStore(p, *store, *sourceIt, error);
     p->noteChange();
-    if (!migrated)
+    if (!migrated || !repairKeyCounters(p, error))
         return nullptr;
     return store;
 }
@@ -983,10 +1226,16 @@ std::optional<qint64> SQLiteStore::allocateKeys(const QString &entityName, int c
     const std::optional<QVariantList> next
         = d->queryColumn(QStringLiteral("SELECT \"next\" FROM \"tavrel_keys\" WHERE \"tree\" = ?1"),
                          { tree }, error);
-    if (!next || next->size() != 1)
+    if (!next)
         return std::nullopt;
-    const qint64 first = next->first().toLongLong();
-    if (!d->execute(QStringLiteral("UPDATE \"tavrel_keys\" SET \"next\" = ?1 WHERE \"tree\" = ?2"),
+    // Never below the stored rows, also when another program lowered or removed the counter
+    // while the store was open.
+    const std::optional<qint64> free = firstFreeKey(d.get(), entity->rootEntity(), error);
+    if (!free)
+        return std::nullopt;
+    const qint64 first = std::max(next->isEmpty() ? 0 : next->first().toLongLong(), *free);
+    if (!d->execute(QStringLiteral("INSERT OR REPLACE INTO \"tavrel_keys\" (\"tree\", \"next\") "
+                                   "VALUES (?2, ?1)"),
                     { first + count, tree }, error)
         || !transaction.commit(error))
         return std::nullopt;

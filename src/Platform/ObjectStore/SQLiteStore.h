@@ -68,7 +68,12 @@ struct SQLiteStoreOptions
     the journal is deleted, without which a committed transaction may come back as a hot journal
     after a power cut and be rolled back), fullfsync and checkpoint_fullfsync (no-ops on Linux),
     and runs quick_check. A new store is built in a temporary file beside the target and linked
-    into place whole, so a crash never leaves a half-made store.
+    into place whole, so a crash never leaves a half-made store; a read-write opening removes
+    such temporary files that a killed process left behind. A hot journal is first played back
+    on a copy of the store: when the result fails the checks of an opening (a journal that does
+    not belong to the store as it is), the opening fails and leaves the store and its journal
+    as they are. A read-write opening raises every key counter that is missing or behind the
+    stored rows to the first free key (with a log line).
 
     Failures of open, all CocoaErrorDomain:
     - 260 the file is missing (read-only, or createIfMissing false);
@@ -82,7 +87,9 @@ struct SQLiteStoreOptions
 
     Keys: each object's key is allocated by allocateObjectIDs() before its first save and never
     changes, so object IDs are permanent from insert. Keys count up per inheritance tree and are
-    never reused, also after a crash (the allocation commits before the IDs are handed out).
+    never reused, also after a crash (the allocation commits before the IDs are handed out); an
+    allocation never hands out a key at or below the highest stored key of its tree, whatever
+    the counter says.
 
     Threads: one store may be used from any thread, one call at a time (calls lock the store);
     several SQLiteStore objects may be open on one file in one process, each with its own

@@ -6,10 +6,33 @@
 
 #include <QDateTime>
 
+#include <utility>
+#include <vector>
+
 namespace Platform {
 
 using namespace ValueComparison;
 using Op = Predicate::Operator;
+
+namespace {
+
+// "(a OR b)" nested as a balanced tree (likewise AND): SQLite refuses expressions nested 1,000
+// deep, which a flat chain over a long list ("self IN <ids>", thousands of terms) would be.
+QString balancedRange(const QStringList &parts, const QString &joiner, qsizetype from, qsizetype to)
+{
+    if (to - from == 1)
+        return parts.at(from);
+    const qsizetype middle = from + (to - from) / 2;
+    return u'(' + balancedRange(parts, joiner, from, middle) + joiner
+        + balancedRange(parts, joiner, middle, to) + u')';
+}
+
+QString balanced(const QStringList &parts, const QString &joiner)
+{
+    return balancedRange(parts, joiner, 0, parts.size());
+}
+
+} // namespace
 
 struct StoreQueryTranslator::ObjectRef
 {
@@ -134,14 +157,30 @@ std::optional<QString> StoreQueryTranslator::predicate(const Predicate &p, const
         const bool isAnd = p.kind() == Predicate::Kind::And;
         if (p.subpredicates().isEmpty())
             return isAnd ? QStringLiteral("1") : QStringLiteral("0");
+        // Nested compounds of the same kind ("a OR b OR c" parses as a left-leaning chain) are
+        // flattened first and the terms nested again as a balanced tree: SQLite refuses
+        // expressions nested 1,000 deep, and its parser overflows far earlier on parentheses.
         QStringList parts;
-        for (const Predicate &sub : p.subpredicates()) {
+        // Each frame: the terms of one compound and how far they are taken.
+        std::vector<std::pair<const QList<Predicate> *, qsizetype>> pending { { &p.subpredicates(),
+                                                                                0 } };
+        while (!pending.empty()) {
+            auto &[subs, next] = pending.back();
+            if (next == subs->size()) {
+                pending.pop_back();
+                continue;
+            }
+            const Predicate &sub = subs->at(next++);
+            if (sub.kind() == p.kind() && !sub.subpredicates().isEmpty()) {
+                pending.emplace_back(&sub.subpredicates(), 0);
+                continue;
+            }
             const std::optional<QString> part = predicate(sub, self);
             if (!part)
                 return std::nullopt;
             parts += *part;
         }
-        return u'(' + parts.join(isAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + u')';
+        return balanced(parts, isAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
     }
     case Predicate::Kind::Comparison:
         return comparison(p, self);
@@ -164,17 +203,6 @@ Family familyOfAttribute(AttributeType type)
     default:
         return Family::Number;
     }
-}
-
-// "(a OR b)" nested as a balanced tree: SQLite refuses expressions nested 1,000 deep, which a
-// flat chain of ORs over a long list ("self IN <ids>") would be.
-QString balancedOr(const QStringList &parts, qsizetype from, qsizetype to)
-{
-    if (to - from == 1)
-        return parts.at(from);
-    const qsizetype middle = from + (to - from) / 2;
-    return u'(' + balancedOr(parts, from, middle) + QStringLiteral(" OR ")
-        + balancedOr(parts, middle, to) + u')';
 }
 
 QString rowValue(const QString &column, const QString &keySql, const QString &alias,
@@ -428,7 +456,7 @@ std::optional<QString> StoreQueryTranslator::compareValues(const Value &left, Op
         QStringList parts;
         for (const Value &element : right.elements)
             parts += equality(left, element);
-        return parts.isEmpty() ? QStringLiteral("0") : balancedOr(parts, 0, parts.size());
+        return parts.isEmpty() ? QStringLiteral("0") : balanced(parts, QStringLiteral(" OR "));
     }
     case Op::Between:
         if (right.family != Family::Collection || right.elements.size() != 2)

@@ -346,7 +346,11 @@ int familyRank(Family family)
 int localizedCompare(const QString &a, const QString &b)
 {
     thread_local QCollator collator = [] {
-        QCollator c { QLocale() };
+        // Qt's collator compares code points in the C locale; take the root order (English has
+        // no tailoring) as the localized standard comparison does.
+        const QLocale locale
+            = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+        QCollator c { locale };
         c.setCaseSensitivity(Qt::CaseSensitive);
         return c;
     }();

@@ -15,6 +15,7 @@
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/Bookmark.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Error.h"
@@ -181,6 +182,77 @@ INSTANTIATE_TEST_SUITE_P(ContentHandles, HostileExtension,
                          ::testing::Values(HostileCase { "ParentFolder", u"../x"_s },
                                            HostileCase { "Subfolder", u"a/b"_s }),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A write of a content file that fails at one step: the store of the data fails with the
+// step's error, leaves no file (not even the temporary one) and no content, and storing the
+// same data again, once the fault has gone, lands.
+struct WriteFaultCase
+{
+    const char *name;
+    FS::FaultStep step;
+    int errnoValue;
+    qint64 code;
+};
+
+void PrintTo(const WriteFaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ContentWriteFault : public ContentHandles,
+                          public ::testing::WithParamInterface<WriteFaultCase>
+{
+};
+
+TEST_P(ContentWriteFault, FailsClearlyLeavesNothingAndARetryLands)
+{
+    const WriteFaultCase &c = GetParam();
+    const QByteArray data = "Transcript of the second interview.";
+    ASSERT_TRUE(FS::ensureDirectory(stores.contentsPath()));
+    const auto everything = [&] {
+        return QDir(stores.contentsPath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    int met = 0;
+    {
+        const FS::ScopedFaultHook hook([&](FS::FaultStep step, const QString &path) {
+            if (step != c.step || !path.startsWith(stores.contentsPath()))
+                return 0;
+            ++met;
+            return c.errnoValue;
+        });
+        Platform::Error error;
+        EXPECT_EQ(VKTContentHandle::contentHandleWithData(data, u"/in/i2.txt"_s, plainText,
+                                                          library(), &error),
+                  nullptr);
+        EXPECT_GT(met, 0) << "the step was reached";
+        EXPECT_EQ(error.code(), c.code) << qPrintable(error.debugDescription());
+        EXPECT_EQ(error.underlyingError().code(), c.errnoValue);
+        EXPECT_TRUE(error.localizedDescription().contains(u".txt"_s))
+            << qPrintable(error.localizedDescription());
+        EXPECT_EQ(everything(), QStringList()) << "no file is left, not even a temporary one";
+        EXPECT_EQ(*library()->count(Platform::FetchRequest(u"Content"_s)), 0);
+    }
+    VKTContentHandle *handle
+        = VKTContentHandle::contentHandleWithData(data, u"/in/i2.txt"_s, plainText, library());
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(fileBytes(handle->mainContent()), data);
+    EXPECT_EQ(everything(), QStringList { VKTHash::MD5Hash(data) + u".txt"_s });
+    ASSERT_TRUE(library()->save());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentHandles, ContentWriteFault,
+    ::testing::Values(WriteFaultCase { "DiskFullWhileWriting", FS::FaultStep::WriteData, ENOSPC,
+                                       Platform::FileWriteOutOfSpaceError },
+                      WriteFaultCase { "SyncFails", FS::FaultStep::SyncFile, EIO,
+                                       Platform::FileWriteUnknownError },
+                      WriteFaultCase { "RenameIntoPlaceFails", FS::FaultStep::RenameIntoPlace, EIO,
+                                       Platform::FileWriteUnknownError },
+                      WriteFaultCase { "TemporaryFileNotAllowed",
+                                       FS::FaultStep::CreateTemporaryFile, EACCES,
+                                       Platform::FileWriteNoPermissionError }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A stored content whose currentURL() was read (and cached) before \a change: afterwards it must
 // be \a expected, the path of the file that the content's values now name.

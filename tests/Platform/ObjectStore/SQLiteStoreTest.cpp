@@ -21,6 +21,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -63,6 +67,143 @@ qint64 count(SQLiteStore &store, const QString &entity,
     EXPECT_TRUE(n) << error.debugDescription().toStdString();
     return n.value_or(-1);
 }
+
+// A file-system layer over SQLite's default one that fails on request, as a full disk or a
+// failing device would. Installed as the default for the life of a FaultFileSystem; files
+// opened meanwhile pass every call through until a fault is set.
+class FaultFileSystem
+{
+public:
+    enum class Fault {
+        None,
+        DiskFull, // a write that makes a file larger fails with SQLITE_FULL
+        StoreSyncFails, // a sync of the store file fails (the commit's last step)
+        JournalSyncFails, // a sync of the journal fails (the commit's first step)
+    };
+
+    FaultFileSystem()
+    {
+        s_base = sqlite3_vfs_find(nullptr);
+        s_methods = sqlite3_io_methods {
+            3,
+            [](sqlite3_file *f) {
+                sqlite3_file *r = real(f);
+                return r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+            },
+            [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
+                return real(f)->pMethods->xRead(real(f), b, n, o);
+            },
+            write,
+            [](sqlite3_file *f, sqlite3_int64 size) {
+                return real(f)->pMethods->xTruncate(real(f), size);
+            },
+            sync,
+            [](sqlite3_file *f, sqlite3_int64 *size) {
+                return real(f)->pMethods->xFileSize(real(f), size);
+            },
+            [](sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); },
+            [](sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); },
+            [](sqlite3_file *f, int *result) {
+                return real(f)->pMethods->xCheckReservedLock(real(f), result);
+            },
+            [](sqlite3_file *f, int op, void *argument) {
+                return real(f)->pMethods->xFileControl(real(f), op, argument);
+            },
+            [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); },
+            [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+            [](sqlite3_file *f, int page, int size, int extend, void volatile **mapped) {
+                return real(f)->pMethods->xShmMap(real(f), page, size, extend, mapped);
+            },
+            [](sqlite3_file *f, int offset, int n, int flags) {
+                return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+            },
+            [](sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); },
+            [](sqlite3_file *f, int deleteFlag) {
+                return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
+            },
+            [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) {
+                return real(f)->pMethods->xFetch(real(f), o, n, p);
+            },
+            [](sqlite3_file *f, sqlite3_int64 o, void *p) {
+                return real(f)->pMethods->xUnfetch(real(f), o, p);
+            }
+        };
+        s_vfs = *s_base;
+        s_vfs.zName = "tavrel-test-faults";
+        s_vfs.szOsFile = int(sizeof(File)) + s_base->szOsFile;
+        s_vfs.xOpen = open;
+        s_vfs.pNext = nullptr;
+        s_fault = Fault::None;
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    FaultFileSystem(const FaultFileSystem &) = delete;
+    FaultFileSystem &operator=(const FaultFileSystem &) = delete;
+    ~FaultFileSystem()
+    {
+        sqlite3_vfs_unregister(&s_vfs);
+        sqlite3_vfs_register(s_base, 1);
+    }
+
+    static void setFault(Fault fault)
+    {
+        s_failures = 0;
+        s_fault = fault;
+    }
+    // How many calls failed since the fault was set.
+    static int failures() { return s_failures; }
+
+private:
+    struct File
+    {
+        sqlite3_file base;
+        sqlite3_file *real; // follows this struct in the same allocation
+        int flags;
+    };
+    static sqlite3_file *real(sqlite3_file *file) { return reinterpret_cast<File *>(file)->real; }
+    static int flags(sqlite3_file *file) { return reinterpret_cast<File *>(file)->flags; }
+
+    static int open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags,
+                    int *outFlags)
+    {
+        auto *wrapper = reinterpret_cast<File *>(file);
+        wrapper->real = reinterpret_cast<sqlite3_file *>(wrapper + 1);
+        wrapper->flags = flags;
+        wrapper->base.pMethods = nullptr;
+        const int rc = s_base->xOpen(s_base, name, wrapper->real, flags, outFlags);
+        if (wrapper->real->pMethods) {
+            s_methods.iVersion = wrapper->real->pMethods->iVersion;
+            wrapper->base.pMethods = &s_methods;
+        }
+        return rc;
+    }
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        if (s_fault == Fault::DiskFull) {
+            sqlite3_int64 size = 0;
+            real(f)->pMethods->xFileSize(real(f), &size);
+            if (offset + amount > size) {
+                ++s_failures;
+                return SQLITE_FULL;
+            }
+        }
+        return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
+    }
+    static int sync(sqlite3_file *f, int syncFlags)
+    {
+        if ((s_fault == Fault::StoreSyncFails && (flags(f) & SQLITE_OPEN_MAIN_DB))
+            || (s_fault == Fault::JournalSyncFails && (flags(f) & SQLITE_OPEN_MAIN_JOURNAL))) {
+            ++s_failures;
+            return SQLITE_IOERR_FSYNC;
+        }
+        return real(f)->pMethods->xSync(real(f), syncFlags);
+    }
+
+    static inline sqlite3_vfs *s_base = nullptr;
+    static inline sqlite3_vfs s_vfs;
+    static inline sqlite3_io_methods s_methods;
+    static inline std::atomic<Fault> s_fault = Fault::None;
+    static inline std::atomic<int> s_failures = 0;
+};
 
 class SQLiteStoreTest : public ::testing::Test, public StoreFixture
 {
@@ -194,6 +335,228 @@ TEST_F(SQLiteStoreTest, HotJournalFailsReadOnlyWith256AndRollsBackReadWrite)
     EXPECT_TRUE(store->checkIntegrity(&error));
 }
 
+// The journal SQLite would write for a transaction on the store at \a path that rewrites every
+// document, taken while the transaction is open (so it is hot once copied). The store is left
+// as it was.
+QByteArray hotJournalOf(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size=1; BEGIN; UPDATE \"T_Document\" SET \"a_name\" = "
+                           "'changed', \"a_hash\" = randomblob(300);"
+                           "CREATE TABLE filler(x); INSERT INTO filler VALUES (randomblob(50000));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray journal = readAll(path + QStringLiteral("-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_GT(journal.size(), 4096);
+    return journal;
+}
+
+struct JournalCase
+{
+    const char *name;
+    // The journal to put beside the store (\a store: its path; \a other: another store's).
+    std::function<QByteArray(const QString &store, const QString &other)> journal;
+    // Opens: the journal fits the store and is rolled back. Fails: it cannot be played back
+    // without damage. Either: it depends on where the damage falls.
+    enum Outcome { Opens, Fails, Either } outcome;
+};
+
+void PrintTo(const JournalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StrayJournals : public SQLiteStoreTest, public ::testing::WithParamInterface<JournalCase>
+{
+protected:
+    // Saves \a batches batches of documents into the store at \a path.
+    void addBatches(const QString &path, int batches, int first)
+    {
+        Error error;
+        auto store = SQLiteStore::open(path, model(), {}, &error);
+        ASSERT_TRUE(store) << error.debugDescription().toStdString();
+        for (int b = 0; b < batches; ++b) {
+            StoreChangeSet changes;
+            const QList<ObjectID> ids = store->allocateObjectIDs(QStringLiteral("Document"), 10);
+            ASSERT_EQ(ids.size(), 10);
+            for (int i = 0; i < 10; ++i)
+                changes.insertedRows
+                    += StoreRow { ids[i],
+                                  { { QStringLiteral("number"), first + b * 10 + i },
+                                    { QStringLiteral("hash"), QByteArray(200, char('a' + i)) } } };
+            ASSERT_TRUE(store->save(changes, nullptr, &error))
+                << error.debugDescription().toStdString();
+        }
+    }
+};
+
+// A sync or backup tool puts back a store file and leaves a journal beside it that does not
+// belong to it. Opening may roll back a journal that fits, but must never leave the store worse
+// than it was: either it opens sound, or it fails and both files stay as they were (and the
+// store without the journal still opens whole).
+TEST_P(StrayJournals, OpeningNeverMakesTheStoreWorse)
+{
+    const QString other = folderPath() + QStringLiteral("/Other.store");
+    addBatches(storePath(), 15, 0);
+    addBatches(other, 18, 1000);
+    const QByteArray journal = GetParam().journal(storePath(), other);
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray stored = readAll(storePath());
+    writeAll(storePath() + QStringLiteral("-journal"), journal);
+
+    Error error;
+    auto store = SQLiteStore::open(storePath(), model(), {}, &error);
+    if (GetParam().outcome != JournalCase::Either) {
+        EXPECT_EQ(bool(store), GetParam().outcome == JournalCase::Opens)
+            << error.debugDescription().toStdString();
+    }
+    if (store) {
+        EXPECT_TRUE(store->checkIntegrity(&error)) << error.debugDescription().toStdString();
+        store.reset();
+    } else {
+        EXPECT_EQ(error.code(), FileReadCorruptFileError) << error.debugDescription().toStdString();
+        EXPECT_EQ(readAll(storePath()), stored) << "the store is as it was";
+        EXPECT_EQ(readAll(storePath() + QStringLiteral("-journal")), journal);
+        QFile::remove(storePath() + QStringLiteral("-journal"));
+    }
+    store = SQLiteStore::open(storePath(), model(), {}, &error);
+    ASSERT_TRUE(store) << error.debugDescription().toStdString();
+    EXPECT_EQ(count(*store, QStringLiteral("Document")), 150);
+    EXPECT_EQ(count(*store, QStringLiteral("Document"), QStringLiteral("name == 'changed'")), 0);
+    EXPECT_TRUE(store->checkIntegrity(&error)) << error.debugDescription().toStdString();
+    store.reset();
+    EXPECT_EQ(QDir(folderPath())
+                  .entryList({ QStringLiteral(".Test.store*") }, QDir::Files | QDir::Hidden),
+              QStringList())
+        << "no copy is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrayJournals,
+    ::testing::Values(
+        JournalCase { "OwnHotJournal",
+                      [](const QString &store, const QString &) { return hotJournalOf(store); },
+                      JournalCase::Opens },
+        JournalCase { "JournalOfLaterSaves",
+                      [](const QString &store, const QString &) {
+                          const QByteArray earlier = readAll(store);
+                          {
+                              Error error;
+                              auto later = SQLiteStore::open(store, model(), {}, &error);
+                              EXPECT_TRUE(later) << error.debugDescription().toStdString();
+                              StoreChangeSet changes;
+                              for (int i = 0; i < 30; ++i)
+                                  changes.insertedRows += StoreRow {
+                                      later->allocateObjectIDs(QStringLiteral("Tag"), 1).first(),
+                                      { { QStringLiteral("name"), QString(i * 40, u'x') } }
+                                  };
+                              EXPECT_TRUE(later->save(changes, nullptr, &error));
+                          }
+                          const QByteArray journal = hotJournalOf(store);
+                          writeAll(store, earlier);
+                          return journal;
+                      },
+                      JournalCase::Fails },
+        JournalCase { "JournalOfAnotherStore",
+                      [](const QString &, const QString &other) { return hotJournalOf(other); },
+                      JournalCase::Fails },
+        JournalCase { "JournalCutShort",
+                      [](const QString &store, const QString &) {
+                          const QByteArray journal = hotJournalOf(store);
+                          return journal.left(journal.size() / 3);
+                      },
+                      JournalCase::Opens },
+        JournalCase { "JournalBitFlipped",
+                      [](const QString &store, const QString &) {
+                          QByteArray journal = hotJournalOf(store);
+                          for (qsizetype i = 700; i < journal.size(); i += 61)
+                              journal[i] = char(journal[i] ^ 0x10);
+                          return journal;
+                      },
+                      JournalCase::Either }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A kill while a store is being created, or while a hot journal is tried on a copy, leaves
+// hidden files beside the store; the next read-write opening removes those that no live
+// process holds, and nothing else.
+TEST_F(SQLiteStoreTest, OpeningClearsLeftoversOfUnfinishedOpenings)
+{
+    makeSmallStore();
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString uuid2 = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString uuid3 = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList leftovers {
+        QStringLiteral(".Test.store.new-") + uuid,
+        QStringLiteral(".Test.store.new-") + uuid + QStringLiteral("-journal"),
+        QStringLiteral(".Test.store.probe-") + uuid2,
+        QStringLiteral(".Test.store.new-") + uuid3 + QStringLiteral("-journal")
+    };
+    const QStringList kept { QStringLiteral(".Test.store.new-unfinished"),
+                             QStringLiteral(".Other.store.new-") + uuid,
+                             QStringLiteral("Test.store.new-") + uuid };
+    for (const QString &name : leftovers + kept)
+        writeAll(folderPath() + u'/' + name, readAll(storePath()));
+    // One that a live opening still builds: held with a lock.
+    const QString busy
+        = QStringLiteral(".Test.store.new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    writeAll(folderPath() + u'/' + busy, {});
+    const int fd = ::open(QFile::encodeName(folderPath() + u'/' + busy).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    const auto present = [&] {
+        QStringList names = QDir(folderPath()).entryList(QDir::Files | QDir::Hidden);
+        names.removeOne(QStringLiteral("Test.store"));
+        names.sort();
+        return names;
+    };
+    QStringList everything = leftovers + kept + QStringList { busy };
+    everything.sort();
+    SQLiteStoreOptions readOnly;
+    readOnly.readOnly = true;
+    EXPECT_TRUE(openStore(readOnly));
+    EXPECT_EQ(present(), everything) << "a read-only opening removes nothing";
+
+    EXPECT_TRUE(openStore());
+    QStringList remaining = kept + QStringList { busy };
+    remaining.sort();
+    EXPECT_EQ(present(), remaining);
+    ::close(fd);
+    EXPECT_TRUE(openStore());
+    remaining.removeOne(busy);
+    EXPECT_EQ(present(), remaining);
+}
+
+// A key counter lowered while the store is open (by another program) hands out no key that a
+// stored row holds.
+TEST_F(SQLiteStoreTest, KeysStayAboveStoredRowsWhenTheCounterIsLoweredMeanwhile)
+{
+    auto store = openStore();
+    StoreChangeSet changes;
+    for (int i = 0; i < 3; ++i)
+        insert(*store, changes, QStringLiteral("Tag"), {});
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    rawExec(storePath(), "UPDATE tavrel_keys SET next = 1 WHERE tree = 'Tag'");
+    const QList<ObjectID> fresh = store->allocateObjectIDs(QStringLiteral("Tag"), 2, &error);
+    ASSERT_EQ(fresh.size(), 2) << error.debugDescription().toStdString();
+    EXPECT_EQ(fresh.first().key(), 4);
+    ASSERT_TRUE(store->save({ { StoreRow { fresh[0], {} }, StoreRow { fresh[1], {} } }, {}, {} },
+                            nullptr, &error))
+        << error.debugDescription().toStdString();
+    rawExec(storePath(), "DELETE FROM tavrel_keys WHERE tree = 'Tag'");
+    const QList<ObjectID> more = store->allocateObjectIDs(QStringLiteral("Tag"), 1, &error);
+    ASSERT_EQ(more.size(), 1) << error.debugDescription().toStdString();
+    EXPECT_EQ(more.first().key(), 6);
+    EXPECT_TRUE(store->save({ { StoreRow { more.first(), {} } }, {}, {} }, nullptr, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_EQ(count(*store, QStringLiteral("Tag")), 6);
+}
+
 TEST_F(SQLiteStoreTest, AnotherModelVersionFailsWith134100)
 {
     makeSmallStore();
@@ -211,7 +574,10 @@ struct HostileCase
 {
     const char *name;
     std::function<void(const QString &path)> damage; // applied to a small valid store
+    // The error of opening; 0: the store opens, and a read-write opening repairs it.
     qint64 code;
+    // Whether metadataForStoreAtPath() still reads the metadata (else it fails with code).
+    bool metadataReadable = false;
 };
 
 void PrintTo(const HostileCase &c, std::ostream *os)
@@ -223,28 +589,56 @@ class HostileStores : public SQLiteStoreTest, public ::testing::WithParamInterfa
 {
 };
 
-TEST_P(HostileStores, FailClearlyAndLeaveTheFileAlone)
+TEST_P(HostileStores, FailClearlyOrOpenRepairedAndLeaveNothingWorse)
 {
+    const HostileCase &c = GetParam();
     makeSmallStore();
-    GetParam().damage(storePath());
+    c.damage(storePath());
     QFile::remove(storePath() + QStringLiteral("-journal"));
     const QByteArray damaged = readAll(storePath());
     for (const bool readOnly : { true, false }) {
+        if (c.code == 0 && !readOnly)
+            continue; // repairs: below
         SQLiteStoreOptions options;
         options.readOnly = readOnly;
         Error error;
-        EXPECT_FALSE(SQLiteStore::open(storePath(), model(), options, &error))
-            << "read-only " << readOnly;
-        EXPECT_EQ(error.domain(), CocoaErrorDomain);
-        EXPECT_EQ(error.code(), GetParam().code) << error.debugDescription().toStdString();
-        EXPECT_FALSE(error.localizedDescription().isEmpty());
+        const bool opened = bool(SQLiteStore::open(storePath(), model(), options, &error));
+        EXPECT_EQ(opened, c.code == 0) << "read-only " << readOnly;
+        if (c.code != 0) {
+            EXPECT_EQ(error.domain(), CocoaErrorDomain);
+            EXPECT_EQ(error.code(), c.code) << error.debugDescription().toStdString();
+            EXPECT_FALSE(error.localizedDescription().isEmpty());
+        }
         EXPECT_EQ(readAll(storePath()), damaged) << "read-only " << readOnly;
     }
     // The metadata reader takes the same file without crashing or writing.
     Error error;
     const auto metadata = SQLiteStore::metadataForStoreAtPath(storePath(), &error);
-    EXPECT_TRUE(metadata || !error.isNull());
+    EXPECT_EQ(metadata.has_value(), c.metadataReadable || c.code == 0);
+    if (!metadata) {
+        EXPECT_EQ(error.code(), c.code) << error.debugDescription().toStdString();
+    }
     EXPECT_EQ(readAll(storePath()), damaged);
+    if (c.code != 0)
+        return;
+
+    // Repaired: new keys lie above every stored row of each tree, so inserts land.
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    StoreChangeSet changes;
+    for (const char *entity : { "Document", "Layer", "Quotation", "Color" }) {
+        const auto stored = store->fetchObjectIDs(FetchRequest(QString::fromUtf8(entity)));
+        ASSERT_TRUE(stored);
+        const ObjectID fresh = insert(*store, changes, QString::fromUtf8(entity), {});
+        for (const ObjectID &id : *stored)
+            EXPECT_GT(fresh.key(), id.key()) << entity;
+    }
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(count(*store, QStringLiteral("Document")), 2);
+    store.reset();
+    const QByteArray repaired = readAll(storePath());
+    openStore();
+    EXPECT_EQ(readAll(storePath()), repaired) << "a sound store is opened without writing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,24 +688,38 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const QString &path) {
                           rawExec(path, "ALTER TABLE \"T_Quotation\" DROP COLUMN \"a_rating\"");
                       },
-                      FileReadCorruptFileError },
+                      FileReadCorruptFileError, true },
         HostileCase { "TableMissing",
                       [](const QString &path) { rawExec(path, "DROP TABLE \"J_Document_tags\""); },
-                      FileReadCorruptFileError },
+                      FileReadCorruptFileError, true },
         HostileCase {
             "NewerModelVersion",
             [](const QString &path) {
                 rawExec(path,
                         "UPDATE tavrel_metadata SET value = x'00112233' WHERE key = 'VersionHash'");
             },
-            PersistentStoreIncompatibleVersionHashError },
+            PersistentStoreIncompatibleVersionHashError, true },
         HostileCase {
             "MetadataUnreadable",
             [](const QString &path) {
                 rawExec(path,
                         "UPDATE tavrel_metadata SET value = '{' WHERE key = 'VersionIdentifiers'");
             },
-            FileReadCorruptFileError }),
+            FileReadCorruptFileError },
+        HostileCase { "CounterBehind",
+                      [](const QString &path) {
+                          rawExec(path,
+                                  "UPDATE tavrel_keys SET next = 1 WHERE tree = 'Document';"
+                                  "UPDATE tavrel_keys SET next = 0 WHERE tree = 'Layer';"
+                                  "UPDATE tavrel_keys SET next = 'x' WHERE tree = 'Color'");
+                      },
+                      0 },
+        HostileCase {
+            "CounterMissing",
+            [](const QString &path) {
+                rawExec(path, "DELETE FROM tavrel_keys WHERE tree IN ('Document', 'Quotation')");
+            },
+            0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SQLiteStoreTest, TwoConnectionsOnOneFileSeeEachOthersSaves)
@@ -399,6 +807,10 @@ struct SaveFault
     // Adds the one bad change to a change set that also inserts good rows.
     std::function<void(SQLiteStore &store, StoreChangeSet &changes, const ObjectID &good)> add;
     qint64 code;
+    // A fault outside the change set (the disk, a lock), set up just before the save; what it
+    // returns ends the fault. Once it has ended, the same save must land.
+    std::function<std::function<void()>(const QString &path)> environment = {};
+    int sqliteCode = 0; // the primary code of the underlying SQLite error, when one is expected
 };
 
 void PrintTo(const SaveFault &c, std::ostream *os)
@@ -412,8 +824,12 @@ class SaveAllOrNothing : public SQLiteStoreTest, public ::testing::WithParamInte
 
 TEST_P(SaveAllOrNothing, FailedSaveWritesNothing)
 {
+    const SaveFault &c = GetParam();
+    FaultFileSystem faults;
     makeSmallStore();
-    auto store = openStore();
+    SQLiteStoreOptions options;
+    options.busyTimeout = 200;
+    auto store = openStore(options);
     StoreChangeSet changes;
     const ObjectID good
         = insert(*store, changes, QStringLiteral("Color"), { { QStringLiteral("red"), 9 } });
@@ -423,19 +839,56 @@ TEST_P(SaveAllOrNothing, FailedSaveWritesNothing)
     ASSERT_TRUE(documents && documents->size() == 1);
     changes.updatedRows += StoreRow { documents->first(),
                                       { { QStringLiteral("name"), QStringLiteral("renamed") } } };
-    GetParam().add(*store, changes, good);
+    c.add(*store, changes, good);
+    const std::function<void()> endFault = c.environment ? c.environment(storePath()) : nullptr;
     Error error;
     EXPECT_FALSE(store->save(changes, nullptr, &error));
-    EXPECT_EQ(error.code(), GetParam().code) << error.debugDescription().toStdString();
-    EXPECT_EQ(count(*store, QStringLiteral("Color")), 1);
-    EXPECT_EQ(count(*store, QStringLiteral("Tag")), 0);
-    EXPECT_EQ(count(*store, QStringLiteral("Document"), QStringLiteral("name == 'doc'")), 1);
-    EXPECT_EQ(count(*store, QStringLiteral("Quotation")), 1);
+    EXPECT_EQ(error.code(), c.code) << error.debugDescription().toStdString();
+    EXPECT_FALSE(error.localizedDescription().isEmpty());
+    if (c.sqliteCode != 0) {
+        EXPECT_EQ(error.underlyingError().code() & 0xff, c.sqliteCode)
+            << error.debugDescription().toStdString();
+    }
+    if (endFault)
+        endFault();
+    const auto expectStored = [&](SQLiteStore &s, bool saved) {
+        EXPECT_EQ(count(s, QStringLiteral("Color")), saved ? 2 : 1);
+        EXPECT_EQ(count(s, QStringLiteral("Tag")), saved ? 1 : 0);
+        EXPECT_EQ(
+            count(s, QStringLiteral("Document"),
+                  saved ? QStringLiteral("name == 'renamed'") : QStringLiteral("name == 'doc'")),
+            1);
+        EXPECT_EQ(count(s, QStringLiteral("Quotation")), 1);
+    };
+    expectStored(*store, false);
+    expectStored(*openStore(), false);
+    EXPECT_EQ(QDir(folderPath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList { QStringLiteral("Test.store") })
+        << "no journal or temporary file is left";
+    if (endFault) {
+        // The fault has gone: the same save lands, whole.
+        EXPECT_TRUE(store->save(changes, nullptr, &error))
+            << error.debugDescription().toStdString();
+        expectStored(*openStore(), true);
+        return;
+    }
     // The store still takes a good save afterwards.
     StoreChangeSet next;
     insert(*store, next, QStringLiteral("Color"), {});
     EXPECT_TRUE(store->save(next, nullptr, &error)) << error.debugDescription().toStdString();
 }
+
+// Sets a fault of the file system until the returned function ends it.
+std::function<void()> fileSystemFault(FaultFileSystem::Fault fault)
+{
+    FaultFileSystem::setFault(fault);
+    return [] {
+        EXPECT_GT(FaultFileSystem::failures(), 0) << "the fault was met";
+        FaultFileSystem::setFault(FaultFileSystem::Fault::None);
+    };
+}
+
+void addNothing(SQLiteStore &, StoreChangeSet &, const ObjectID &) { }
 
 ObjectModel modelWithRequiredName()
 {
@@ -538,7 +991,47 @@ INSTANTIATE_TEST_SUITE_P(
                             list, { { QStringLiteral("documents"), QVariantList { QVariant() } } }
                         };
                     },
-                    ManagedObjectValidationError }),
+                    ManagedObjectValidationError },
+        SaveFault { "UpdateOfRowDeletedElsewhere",
+                    [](SQLiteStore &store, StoreChangeSet &changes, const ObjectID &) {
+                        Error error;
+                        auto elsewhere = SQLiteStore::open(store.path(), store.model(), {}, &error);
+                        ASSERT_TRUE(elsewhere) << error.debugDescription().toStdString();
+                        const auto tag
+                            = elsewhere->allocateObjectIDs(QStringLiteral("Tag"), 1).first();
+                        ASSERT_TRUE(elsewhere->save({ { StoreRow { tag, {} } }, {}, {} }));
+                        ASSERT_TRUE(elsewhere->save({ {}, {}, { tag } }));
+                        changes.updatedRows
+                            += StoreRow { tag,
+                                          { { QStringLiteral("name"), QStringLiteral("x") } } };
+                    },
+                    PersistentStoreSaveError },
+        SaveFault {
+            "DiskFull", addNothing, PersistentStoreSaveError,
+            [](const QString &) { return fileSystemFault(FaultFileSystem::Fault::DiskFull); },
+            SQLITE_FULL },
+        SaveFault {
+            "StoreSyncFailsAtCommit", addNothing, PersistentStoreSaveError,
+            [](const QString &) { return fileSystemFault(FaultFileSystem::Fault::StoreSyncFails); },
+            SQLITE_IOERR },
+        SaveFault { "JournalSyncFailsAtCommit", addNothing, PersistentStoreSaveError,
+                    [](const QString &) {
+                        return fileSystemFault(FaultFileSystem::Fault::JournalSyncFails);
+                    },
+                    SQLITE_IOERR },
+        SaveFault { "WriteLockHeldPastTheBusyTimeout", addNothing, PersistentStoreSaveError,
+                    [](const QString &path) -> std::function<void()> {
+                        sqlite3 *db = nullptr;
+                        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db),
+                                  SQLITE_OK);
+                        EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
+                                  SQLITE_OK);
+                        return [db] {
+                            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                            sqlite3_close(db);
+                        };
+                    },
+                    SQLITE_BUSY }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SQLiteStoreTest, RequiredValueMissingIsRefused)

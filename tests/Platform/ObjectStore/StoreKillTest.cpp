@@ -17,6 +17,7 @@
 #include "StoreTestModel.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -62,6 +63,11 @@ protected:
         ASSERT_TRUE(store) << round.toStdString() << ": " << error.debugDescription().toStdString();
         ASSERT_TRUE(store->checkIntegrity(&error))
             << round.toStdString() << ": " << error.debugDescription().toStdString();
+        // A hot journal is tried on a copy first; no copy outlives the opening.
+        ASSERT_EQ(QDir(folderPath())
+                      .entryList({ QStringLiteral(".Test.store.*") }, QDir::Files | QDir::Hidden),
+                  QStringList())
+            << round.toStdString();
         const std::optional<qint64> saved = savedNumber(*store, &error);
         ASSERT_TRUE(saved) << error.debugDescription().toStdString();
         ASSERT_TRUE(*saved == m_reported || *saved == m_reported + 1)

@@ -90,6 +90,11 @@ private:
         for (const QString &name : { QStringLiteral("\u00C4pfel"), QStringLiteral("apple"),
                                      QStringLiteral("e\u0301clair"), QStringLiteral("") })
             add(u"tag:"_s + name, QStringLiteral("Tag"), { { QStringLiteral("name"), name } });
+        // Tags no document carries, for the string sorts: digits that sort differently as
+        // numbers, case and a diacritic.
+        for (const char *name : { "a10", "a9", "A2", "É", "e", "f", "Z" })
+            add(QString::fromUtf8(name), QStringLiteral("Tag"),
+                { { QStringLiteral("name"), QString::fromUtf8(name) } });
         const auto tags = [&](const QStringList &names) {
             QList<ObjectID> list;
             for (const QString &name : names)
@@ -360,9 +365,13 @@ INSTANTIATE_TEST_SUITE_P(
                         { QString(28, u'a'), u"(a+)+b"_s },
                         L({}) },
         PredicateCase { "MatchesInvalid", "Document", "name MATCHES '('", {}, L({}) },
+        PredicateCase { "BeginsWithBaseOfComposed",
+                        "Tag",
+                        "name BEGINSWITH[c] 'a'",
+                        {},
+                        L({ "apple", "a10", "a9", "A2" }) },
         PredicateCase {
-            "BeginsWithBaseOfComposed", "Tag", "name BEGINSWITH[c] 'a'", {}, L({ "apple" }) },
-        PredicateCase { "BeginsWithBaseOfDecomposed", "Tag", "name BEGINSWITH 'e'", {}, L({}) },
+            "BeginsWithBaseOfDecomposed", "Tag", "name BEGINSWITH 'e'", {}, L({ "e" }) },
         PredicateCase { "BeginsWithWholeDecomposed",
                         "Tag",
                         "name BEGINSWITH %@",
@@ -372,22 +381,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "Tag",
                         "name BEGINSWITH[cd] 'a'",
                         {},
-                        L({ "\u00C4pfel", "apple" }) },
+                        L({ "\u00C4pfel", "apple", "a10", "a9", "A2" }) },
         PredicateCase { "ContainsBaseOfComposed",
                         "Tag",
                         "name CONTAINS[c] 'a'",
                         {},
-                        L({ "apple", "e\u0301clair" }) },
+                        L({ "apple", "e\u0301clair", "a10", "a9", "A2" }) },
         PredicateCase {
             "MarkStartsNoSuffix", "Tag", "name ENDSWITH %@", { u"\u0301clair"_s }, L({}) },
-        PredicateCase { "LikeBaseOfComposed", "Tag", "name LIKE[c] 'a*'", {}, L({ "apple" }) },
+        PredicateCase { "LikeBaseOfComposed",
+                        "Tag",
+                        "name LIKE[c] 'a*'",
+                        {},
+                        L({ "apple", "a10", "a9", "A2" }) },
         PredicateCase {
             "LikeOneComposedCharacter", "Tag", "name LIKE[c] '?pfel'", {}, L({ "\u00C4pfel" }) },
         PredicateCase {
             "LikeOneDecomposedCharacter", "Tag", "name LIKE '?clair'", {}, L({ "e\u0301clair" }) },
         PredicateCase { "LikeEmptyMatchesTheEmptyName", "Tag", "name LIKE ''", {}, L({ "" }) },
         PredicateCase {
-            "InStringSkipsTheEmptyName", "Tag", "name IN 'xapplex'", {}, L({ "apple" }) },
+            "InStringSkipsTheEmptyName", "Tag", "name IN 'xapplex'", {}, L({ "apple", "e" }) },
         PredicateCase { "StringIn", "Document", "name IN {'Alpha', 'Gamma'}", {}, L({ "1", "3" }) },
         PredicateCase {
             "StringInFolded", "Document", "name IN[c] {'ALPHA', 'strasse'}", {}, L({ "1", "5" }) },
@@ -568,7 +581,7 @@ struct SortCase
     const char *name;
     const char *entity;
     QList<SortDescriptor> sort;
-    QStringList expected; // empty: only agreement is checked
+    QStringList expected; // in this order, also when empty
     qint64 limit = 0;
     qint64 offset = 0;
 };
@@ -599,9 +612,7 @@ TEST_P(SortAgreement, SameOrderInMemoryAndInSQL)
     EXPECT_EQ(visitedLabels(fixture.store(), request), inMemory) << "visited, in SQL";
     request.evaluation = FetchRequest::Evaluation::InMemory;
     EXPECT_EQ(visitedLabels(fixture.store(), request), inMemory) << "visited, in memory";
-    if (!c.expected.isEmpty()) {
-        EXPECT_EQ(inMemory, c.expected);
-    }
+    EXPECT_EQ(inMemory, c.expected);
 }
 
 using C = SortDescriptor::Comparison;
@@ -613,22 +624,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "Document",
                    { SortDescriptor(QStringLiteral("name")) },
                    L({ "4", "1", "3", "5", "6", "2" }) },
+        SortCase { "PlainTags",
+                   "Tag",
+                   { SortDescriptor(QStringLiteral("name")) },
+                   L({ "", "A2", "Blue", "Z", "a10", "a9", "apple", "e", "e\u0301clair", "f", "red",
+                       "\u00C4pfel", "É" }) },
         SortCase { "CaseInsensitive",
-                   "Document",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), true, C::CaseInsensitive) },
-                   {} },
+                   L({ "", "a10", "A2", "a9", "apple", "\u00C4pfel", "Blue", "e", "É",
+                       "e\u0301clair", "f", "red", "Z" }) },
         SortCase { "Localized",
-                   "Document",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), true, C::Localized) },
-                   {} },
+                   L({ "", "a10", "A2", "a9", "\u00C4pfel", "apple", "Blue", "e", "É",
+                       "e\u0301clair", "f", "red", "Z" }) },
         SortCase { "LocalizedStandard",
-                   "Document",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), false, C::LocalizedStandard) },
-                   {} },
+                   L({ "Z", "red", "f", "e\u0301clair", "É", "e", "Blue", "apple", "\u00C4pfel",
+                       "a10", "a9", "A2", "" }) },
         SortCase { "Numeric",
-                   "Quotation",
+                   "Tag",
                    { SortDescriptor(QStringLiteral("name"), true, C::Numeric) },
-                   {} },
+                   L({ "", "A2", "\u00C4pfel", "Blue", "É", "Z", "a9", "a10", "apple", "e",
+                       "e\u0301clair", "f", "red" }) },
         SortCase { "DescendingNilLast",
                    "Document",
                    { SortDescriptor(QStringLiteral("size"), false) },
@@ -666,6 +686,53 @@ TEST(StorePredicate, UntranslatableFetchFallsBackToMemoryAutomatically)
                          { SortDescriptor(QStringLiteral("number"), false) });
     request.fetchLimit = 2;
     EXPECT_EQ(labels(fixture.store().fetchRows(request)), L({ "third", "Second" }));
+}
+
+// Compounds far wider than SQLite's expression depth and parser stack, flat and nested the way
+// code that adds one term at a time builds them.
+TEST(StorePredicate, WideCompoundsRunInSQL)
+{
+    PredicateStore &fixture = PredicateStore::shared();
+    const auto number = [](Predicate::Operator op, int value) {
+        return Predicate::comparison(Expression::keyPath(QStringLiteral("number")), op,
+                                     Expression::constant(value));
+    };
+    using Op = Predicate::Operator;
+    QList<Predicate> unequal { number(Op::Less, 3) };
+    QList<Predicate> equal { number(Op::Equal, 2) };
+    for (int i = 0; i < 5000; ++i)
+        unequal += number(Op::NotEqual, 100 + i);
+    for (int i = 0; i < 1500; ++i)
+        equal += number(Op::Equal, 1000 + i);
+    Predicate orChain = number(Op::Equal, 3), andChain = number(Op::Greater, 4);
+    for (int i = 0; i < 500; ++i) {
+        orChain = Predicate::orPredicate({ orChain, number(Op::Equal, 1000 + i) });
+        andChain = Predicate::andPredicate({ number(Op::NotEqual, 1000 + i), andChain });
+    }
+    struct Case
+    {
+        const char *name;
+        Predicate predicate;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "flat AND of 5,001", Predicate::andPredicate(unequal), L({ "1", "2" }) },
+        { "flat OR of 1,501", Predicate::orPredicate(equal), L({ "2" }) },
+        { "OR nested 500 deep on the left", orChain, L({ "3" }) },
+        { "AND nested 500 deep on the right", andChain, L({ "5", "6" }) },
+        { "OR of wide ANDs", Predicate::orPredicate({ Predicate::andPredicate(unequal), andChain }),
+          L({ "1", "2", "5", "6" }) },
+    };
+    for (const Case &c : cases) {
+        FetchRequest request(QStringLiteral("Document"), c.predicate);
+        request.evaluation = FetchRequest::Evaluation::SQLOnly;
+        Error error;
+        const auto rows = fixture.store().fetchRows(request, &error);
+        ASSERT_TRUE(rows) << c.name << ": " << error.debugDescription().toStdString();
+        EXPECT_EQ(labels(rows), c.expected) << c.name;
+        const std::optional<qint64> count = fixture.store().countForFetchRequest(request, &error);
+        EXPECT_EQ(count.value_or(-1), c.expected.size()) << c.name;
+    }
 }
 
 TEST(StorePredicate, FetchErrorsNameTheFault)
