@@ -264,6 +264,26 @@ function(tavrel_add_module name)
   if(arg_SOURCES)
     target_sources(${target} PRIVATE ${arg_SOURCES})
   endif()
+  # The module's logging category lc<Name>, declared in <first folder>/<Name>Logging.h (a header
+  # made in the build's src/ tree, so that it lies in the module's folder there too). Warnings
+  # and errors are shown by default; QT_LOGGING_RULES shows more.
+  list(GET arg_FOLDERS 0 first_folder)
+  set(log_base ${PROJECT_BINARY_DIR}/src/${first_folder}/${name}Logging)
+  string(REPLACE "." "_" category_id "${arg_CATEGORY}")
+  file(CONFIGURE OUTPUT ${log_base}.h CONTENT "// Made by tavrel_add_module: the logging category of the module ${name}.
+#pragma once
+
+#include <QLoggingCategory>
+
+// \"${arg_CATEGORY}\"; log with TAVREL_LOG(lc${name}, level) (Platform/Foundation/Log.h).
+Q_DECLARE_LOGGING_CATEGORY(lc${name})
+")
+  file(CONFIGURE OUTPUT ${log_base}.cpp CONTENT "// Made by tavrel_add_module.
+#include \"${first_folder}/${name}Logging.h\"
+
+Q_LOGGING_CATEGORY(lc${name}, \"${arg_CATEGORY}\", QtWarningMsg)
+")
+  target_sources(${target} PRIVATE ${log_base}.h ${log_base}.cpp)
 
   set_property(GLOBAL APPEND PROPERTY TAVREL_MODULES ${name})
   set_property(GLOBAL PROPERTY TAVREL_MODULE_${name}_LAYER ${arg_LAYER})

@@ -1,6 +1,7 @@
 #include "Common/NSTextBlock+VKTAdditions.h"
 
-#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Common/KitLogging.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Text/TextTableBlock.h"
 
 #include <QColor>
@@ -38,9 +39,7 @@ bool colorsMatch(const QColor &own, const QColor &other)
 
 void logInfo(const char *function, int line, const QString &message)
 {
-    Platform::DiagnosticsSink &sink = Platform::diagnostics();
-    if (sink.shouldLog(Platform::LogLevel::Info))
-        sink.log(Platform::LogLevel::Info, __FILE__, function, line, message);
+    Platform::log(lcKit(), Platform::LogLevel::Info, __FILE__, function, line, message);
 }
 
 // The start both the table and the cell comparisons share: identity, kind and the block's own

@@ -1,6 +1,7 @@
 #include "Common/VKTProgressMonitor.h"
 
-#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Common/KitLogging.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 
 #include <QVariant>
@@ -18,11 +19,7 @@ VKTProgressMonitor *VKTProgressMonitor::currentProgressMonitor()
     auto *monitor = static_cast<VKTProgressMonitor *>(
         Platform::threadDictionary().value(ProgressMonitorKey).value<void *>());
     if (!monitor) {
-        Platform::DiagnosticsSink &sink = Platform::diagnostics();
-        if (sink.shouldLog(Platform::LogLevel::Warning)) {
-            sink.log(Platform::LogLevel::Warning, __FILE__, Q_FUNC_INFO, __LINE__,
-                     QStringLiteral("No progress monitor found"));
-        }
+        TAVREL_LOG(lcKit, Warning).noquote() << QStringLiteral("No progress monitor found");
     }
     return monitor;
 }

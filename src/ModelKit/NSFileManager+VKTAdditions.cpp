@@ -1,11 +1,12 @@
 #include "ModelKit/NSFileManager+VKTAdditions.h"
 
+#include "ModelKit/ModelLogging.h"
 #include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Text/StringFormat.h"
 
 #include <QDir>
@@ -33,9 +34,7 @@ QString uuidName()
 
 void logWarning(const char *function, int line, const QString &message)
 {
-    Platform::DiagnosticsSink &sink = Platform::diagnostics();
-    if (sink.shouldLog(Platform::LogLevel::Warning))
-        sink.log(Platform::LogLevel::Warning, __FILE__, function, line, message);
+    Platform::log(lcModel(), Platform::LogLevel::Warning, __FILE__, function, line, message);
 }
 
 // A type named in an allowed-types list: an identifier the type table declares, else an

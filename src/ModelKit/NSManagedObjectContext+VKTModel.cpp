@@ -1,11 +1,12 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 
 #include "ModelKit/Model/VKTModelObject.h"
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSError+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
-#include "ModelKit/VKTModelLog.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 
@@ -82,9 +83,9 @@ ContextCache &cache(Platform::ManagedObjectContext *context)
 TransientCache &transientCache(Platform::ManagedObjectContext *context)
 {
     if (!VKTManagedObjectContext::isVKTManagedObjectContext(context)) {
-        VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                      u"Transient cache will not be clear if invalid class: %1"_s.arg(
-                          u"Platform::ManagedObjectContext"_s));
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Transient cache will not be clear if invalid class: %1"_s.arg(
+                   u"Platform::ManagedObjectContext"_s));
     }
     return *context->attachmentOrCreate<TransientCache>(
         transientCacheKey, [] { return std::make_shared<TransientCache>(); });
@@ -119,10 +120,10 @@ bool obtainPermanentIDsForInsertedObjects(Platform::ManagedObjectContext *contex
     const QList<Platform::ManagedObject *> inserted = context->insertedObjects();
     if (inserted.isEmpty())
         return true;
-    VKT_MODEL_LOG(Platform::LogLevel::Info,
-                  u"Context '%1' is about to save: obtaining permanent IDs for %2 new inserted "
-                  u"object(s)."_s.arg(context->name())
-                      .arg(inserted.size()));
+    TAVREL_LOG(lcModel, Info).noquote()
+        << (u"Context '%1' is about to save: obtaining permanent IDs for %2 new inserted "
+            u"object(s)."_s.arg(context->name())
+                .arg(inserted.size()));
     return context->obtainPermanentIDs(inserted, error);
 }
 

@@ -1,6 +1,7 @@
 #include "ModelKit/VKTManagedObjectCache.h"
 
-#include "ModelKit/VKTModelLog.h"
+#include "ModelKit/ModelLogging.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
@@ -15,8 +16,8 @@ quint64 contextHash(const Platform::ManagedObjectContext *context)
 
 void logMissingContext(const char *operation)
 {
-    VKT_MODEL_LOG(Platform::LogLevel::Info,
-                  u"%1  managedObjectContext must not be nil."_s.arg(QLatin1StringView(operation)));
+    TAVREL_LOG(lcModel, Info).noquote()
+        << (u"%1  managedObjectContext must not be nil."_s.arg(QLatin1StringView(operation)));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "ModelKit/VKTResourceManager.h"
 
 #include "Common/TavrelVersion.h"
-#include "ModelKit/VKTModelLog.h"
+#include "ModelKit/ModelLogging.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 
 #include <QDir>
 #include <QMutex>
@@ -287,9 +288,9 @@ QUrl VKTResourceManager::libraryCacheURLForHash(const QByteArray &hash, const QS
 QByteArray VKTResourceManager::hashForLibraryCacheURL(const QUrl &url, const QUrl &dataURL) const
 {
     if (!isDirectlyIn(url, libraryCachesURLWithDataURL(dataURL))) {
-        VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                      u"Cache URL %1 is not in the caches folder of %2"_s.arg(url.toString(),
-                                                                              dataURL.toString()));
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Cache URL %1 is not in the caches folder of %2"_s.arg(url.toString(),
+                                                                        dataURL.toString()));
         return {};
     }
     // "<hash>-<suffix>[.<extension>]", where the hash of content stored under a collision name

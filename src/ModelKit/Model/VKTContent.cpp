@@ -1,12 +1,13 @@
 #include "ModelKit/Model/VKTContent.h"
 
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTModelLog.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/Bookmark.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 
 using namespace Qt::StringLiterals;
@@ -73,17 +74,17 @@ QUrl VKTContent::currentURL() const
             = Platform::Bookmark::resolveData(link, &error);
         if (!resolved) {
             url = lastKnownLinkedURL();
-            VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                          u"Cannot find linked content %1: %2. Last known URL: %3"_s.arg(
-                              UUID().toString(QUuid::WithoutBraces).toUpper(),
-                              error.localizedDescription(), url.toString()));
+            TAVREL_LOG(lcModel, Warning).noquote()
+                << (u"Cannot find linked content %1: %2. Last known URL: %3"_s.arg(
+                       UUID().toString(QUuid::WithoutBraces).toUpper(),
+                       error.localizedDescription(), url.toString()));
         } else {
             url = QUrl::fromLocalFile(resolved->path);
             linkResolved = true;
             if (resolved->isStale) {
-                VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                              u"URL to linked content %1 is stale: %2"_s.arg(
-                                  UUID().toString(QUuid::WithoutBraces).toUpper(), url.toString()));
+                TAVREL_LOG(lcModel, Warning).noquote()
+                    << (u"URL to linked content %1 is stale: %2"_s.arg(
+                           UUID().toString(QUuid::WithoutBraces).toUpper(), url.toString()));
             }
         }
     } else {

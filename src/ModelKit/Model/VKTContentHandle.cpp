@@ -2,13 +2,14 @@
 
 #include "Common/NSData+VKTHash.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTModelLog.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/Predicate.h"
 
@@ -240,8 +241,8 @@ QList<VKTContentHandle *> VKTContentHandle::contentHandlesWithData(
 {
     TAVREL_PARAMETER_ASSERT(context);
     TAVREL_ASSERT(data.size() == contentTypes.size(), u"arrays must have same length"_s);
-    VKT_MODEL_LOG(Platform::LogLevel::Info,
-                  u"cHandlesWithData… inContext %1"_s.arg(context->name()));
+    TAVREL_LOG(lcModel, Info).noquote()
+        << (u"cHandlesWithData… inContext %1"_s.arg(context->name()));
     // Equal items (same bytes and type) of one call share one content and one handle.
     QHash<QPair<QByteArray, QString>, VKTContentHandle *> handlesOfCall;
     QList<VKTContentHandle *> handles;

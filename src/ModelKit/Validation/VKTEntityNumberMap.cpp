@@ -3,9 +3,10 @@
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTModelLog.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/Predicate.h"
@@ -30,8 +31,8 @@ VKTEntityNumberMap::VKTEntityNumberMap(const VKTResultType &resultType,
     const std::optional<QList<Platform::StoreRow>> rows
         = context->fetchDictionaries(request, &error);
     if (!rows) {
-        VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                      u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
         return;
     }
     for (const Platform::StoreRow &row : *rows) {

@@ -1,11 +1,12 @@
 #include "ModelKit/Validation/VKTLinkMap.h"
 
 #include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTModelLog.h"
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 using namespace Qt::StringLiterals;
@@ -26,8 +27,8 @@ VKTLinkMap::VKTLinkMap(Platform::ManagedObjectContext *context, VKTLinkType link
     const std::optional<QList<Platform::StoreRow>> rows
         = context->fetchDictionariesIncludingPendingChanges(request, &error);
     if (!rows) {
-        VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                      u"Unable to fetch links: %1"_s.arg(error.localizedDescription()));
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Unable to fetch links: %1"_s.arg(error.localizedDescription()));
         return;
     }
     for (const Platform::StoreRow &row : *rows) {

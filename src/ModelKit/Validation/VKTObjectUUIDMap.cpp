@@ -1,8 +1,9 @@
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTModelLog.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -23,8 +24,8 @@ VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
         const std::optional<QList<Platform::ManagedObject *>> objects
             = context->fetch(request, &error);
         if (!objects) {
-            VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                          u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
+            TAVREL_LOG(lcModel, Warning).noquote()
+                << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
             return;
         }
         for (const Platform::ManagedObject *object : *objects) {
@@ -50,9 +51,8 @@ Platform::ManagedObject *VKTObjectUUIDMap::existingObject(Platform::ManagedObjec
     Platform::Error error;
     Platform::ManagedObject *object = context->existingObjectWithID(id, &error);
     if (!object) {
-        VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                      u"Cannot fetch object with ID %1: %2"_s.arg(id.uriRepresentation().toString(),
-                                                                  error.localizedDescription()));
+        TAVREL_LOG(lcModel, Warning).noquote() << (u"Cannot fetch object with ID %1: %2"_s.arg(
+            id.uriRepresentation().toString(), error.localizedDescription()));
     }
     return object;
 }

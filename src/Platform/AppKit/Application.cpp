@@ -1,8 +1,9 @@
 #include "Platform/AppKit/Application.h"
 
-#include "Platform/AppKit/AppKitLogging.h"
+#include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ bool Application::terminate(QObject *)
             = m_delegate ? m_delegate->shouldTerminate() : TerminateReply::TerminateNow;
         m_askingTermination = false;
         if (reply != TerminateReply::TerminateNow) {
-            qCDebug(lcPlatformAppKit) << "termination cancelled by the delegate";
+            TAVREL_LOG(lcPlatformUI, Debug) << "termination cancelled by the delegate";
             return false;
         }
         m_terminationApproved = true;
@@ -154,7 +155,7 @@ void Application::installTerminationSignalHandler()
         return;
     auto pipe = std::make_unique<SignalPipe>();
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipe->fds) != 0) {
-        qCWarning(lcPlatformAppKit) << "cannot create the termination signal pipe";
+        TAVREL_LOG(lcPlatformUI, Warning) << "cannot create the termination signal pipe";
         return;
     }
     pipe->notifier = std::make_unique<QSocketNotifier>(pipe->fds[1], QSocketNotifier::Read);

@@ -1,9 +1,10 @@
 #include "Platform/AppKit/ViewController.h"
 
-#include "Platform/AppKit/AppKitLogging.h"
 #include "Platform/AppKit/Nib.h"
+#include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 
 namespace Platform {
 
@@ -62,7 +63,7 @@ void ViewController::loadView()
     QWidget *widget = Nib::instantiate(nibName(), this);
     auto *view = qobject_cast<View *>(widget);
     if (widget && !view) {
-        qCWarning(lcPlatformAppKit) << "the interface" << nibName() << "is not a view";
+        TAVREL_LOG(lcPlatformUI, Warning) << "the interface" << nibName() << "is not a view";
         delete widget;
     }
     setView(view);

@@ -1,8 +1,8 @@
 #include "Platform/AppKit/Window.h"
 
-#include "Platform/AppKit/AppKitLogging.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/KeyCommands.h"
+#include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/WindowController.h"

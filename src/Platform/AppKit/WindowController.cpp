@@ -1,8 +1,9 @@
 #include "Platform/AppKit/WindowController.h"
 
-#include "Platform/AppKit/AppKitLogging.h"
 #include "Platform/AppKit/Nib.h"
+#include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Log.h"
 
 namespace Platform {
 
@@ -63,7 +64,8 @@ void WindowController::loadWindow()
     QWidget *widget = Nib::instantiate(m_windowNibName, this);
     auto *loaded = qobject_cast<Window *>(widget);
     if (widget && !loaded) {
-        qCWarning(lcPlatformAppKit) << "the interface" << m_windowNibName << "is not a window";
+        TAVREL_LOG(lcPlatformUI, Warning)
+            << "the interface" << m_windowNibName << "is not a window";
         delete widget;
     }
     setWindow(loaded);

@@ -1,7 +1,8 @@
 #include "Platform/AppKit/Workspace.h"
 
-#include "Platform/AppKit/AppKitLogging.h"
+#include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/SheetCompletion.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 
 #include <QDesktopServices>
@@ -75,7 +76,7 @@ bool Workspace::activateFileViewerSelectingURLs(const QList<QUrl> &urls)
         if (launcher().startDetached(QStringLiteral("xdg-open"), { argument }))
             shown = true;
         else
-            qCWarning(lcPlatformAppKit) << "Unable to show the folder" << folder;
+            TAVREL_LOG(lcPlatformUI, Warning) << "Unable to show the folder" << folder;
     }
     return shown;
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Archiving/KeyedArchive_p.h"
 #include "Platform/Archiving/PropertyListCodec_p.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QDateTime>
@@ -341,7 +342,7 @@ QByteArray KeyedArchiver::encodedData(Error *error, PropertyList::Format format)
     Error writeError;
     const QByteArray data = PropertyList::toData(archive, format, &writeError);
     if (data.isEmpty()) {
-        qCWarning(lcPlatformArchiving)
+        TAVREL_LOG(lcPlatformArchiving, Warning)
             << "Writing a keyed archive failed:" << writeError.debugDescription();
         setError(
             error,

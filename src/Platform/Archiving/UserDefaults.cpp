@@ -2,6 +2,7 @@
 
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Archiving/PropertyListCodec_p.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QCoreApplication>
@@ -113,14 +114,14 @@ struct UserDefaults::Private
         if (!stored.isValid())
             return {};
         if (stored.typeId() != QMetaType::QByteArray) {
-            qCWarning(lcPlatformArchiving)
+            TAVREL_LOG(lcPlatformArchiving, Warning)
                 << "Ignoring the user default" << key << "which was not stored by this class";
             return {};
         }
         Error error;
         const QVariant value = PropertyList::fromData(stored.toByteArray(), nullptr, &error);
         if (!value.isValid())
-            qCWarning(lcPlatformArchiving)
+            TAVREL_LOG(lcPlatformArchiving, Warning)
                 << "Ignoring the unreadable user default" << key << ":" << error.debugDescription();
         return value;
     }
@@ -161,8 +162,9 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
     QMutexLocker locker(&d->mutex);
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         if (!PropertyList::isValidPropertyList(*it, PropertyList::Format::Binary)) {
-            qCWarning(lcPlatformArchiving) << "Ignoring the registered default" << it.key()
-                                           << "which is not a property-list value";
+            TAVREL_LOG(lcPlatformArchiving, Warning)
+                << "Ignoring the registered default" << it.key()
+                << "which is not a property-list value";
             continue;
         }
         d->registered.insert(it.key(), *it);
@@ -264,7 +266,7 @@ bool UserDefaults::setObject(const QVariant &value, const QString &key)
     Error error;
     const QByteArray encoded = PropertyList::toData(value, PropertyList::Format::Binary, &error);
     if (encoded.isEmpty()) {
-        qCWarning(lcPlatformArchiving)
+        TAVREL_LOG(lcPlatformArchiving, Warning)
             << "Refusing to set the user default" << key << ":" << error.debugDescription();
         return false;
     }
@@ -313,12 +315,13 @@ bool UserDefaults::synchronize()
     QMutexLocker locker(&d->mutex);
     const QString folder = QFileInfo(d->settings.fileName()).absolutePath();
     if (!QDir().mkpath(folder)) {
-        qCWarning(lcPlatformArchiving) << "Cannot create the folder of the user defaults" << folder;
+        TAVREL_LOG(lcPlatformArchiving, Warning)
+            << "Cannot create the folder of the user defaults" << folder;
         return false;
     }
     d->settings.sync();
     if (d->settings.status() != QSettings::NoError) {
-        qCWarning(lcPlatformArchiving)
+        TAVREL_LOG(lcPlatformArchiving, Warning)
             << "Synchronising the user defaults in" << d->settings.fileName() << "failed";
         return false;
     }

@@ -3,6 +3,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/FileSystemPrivate.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ void removeOld(const QString &path)
         error = fileError(fault, path, Access::Write);
     else if (removeItem(path, &error))
         return;
-    qCWarning(lcPlatformFileSystem).noquote()
+    TAVREL_LOG(lcPlatformFileSystem, Warning).noquote()
         << QStringLiteral("Could not remove replaced item %1: %2")
                .arg(path, error.localizedDescription());
 }
@@ -199,7 +200,7 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, E
     else
         removeItem(*folder, &removeError);
     if (!removeError.isNull())
-        qCInfo(lcPlatformFileSystem).noquote()
+        TAVREL_LOG(lcPlatformFileSystem, Info).noquote()
             << QStringLiteral("Failed to remove temp directory after atomic copy: %1")
                    .arg(removeError.localizedDescription());
     if (!done)

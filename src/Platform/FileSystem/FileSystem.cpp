@@ -2,6 +2,7 @@
 
 #include "Platform/FileSystem/FileHandle.h"
 #include "Platform/FileSystem/FileSystemPrivate.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QDir>
@@ -144,7 +145,8 @@ void removeContents(int dirFd, const QString &dirPath, int &firstErrno)
         }
         if (err != ENOENT && !firstErrno) {
             firstErrno = err;
-            qCDebug(lcPlatformFileSystem) << "Could not remove" << childPath << std::strerror(err);
+            TAVREL_LOG(lcPlatformFileSystem, Debug)
+                << "Could not remove" << childPath << std::strerror(err);
         }
     }
 }
@@ -525,7 +527,7 @@ bool moveItem(const QString &source, const QString &destination, Error *error)
     if (!placed)
         return setError(error, stepError);
     if (!removeItem(source, &stepError)) {
-        qCWarning(lcPlatformFileSystem)
+        TAVREL_LOG(lcPlatformFileSystem, Warning)
             << "Moved" << source << "to" << destination
             << "but could not remove the source:" << stepError.debugDescription();
         return setError(error, stepError);

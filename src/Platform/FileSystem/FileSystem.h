@@ -23,7 +23,7 @@
     \code
     Platform::Error error;
     if (!Platform::FileSystem::ensureDirectory(folder, &error))
-        qCWarning(...) << error.debugDescription();
+        TAVREL_LOG(lcPlatformFileSystem, Warning) << error.debugDescription();
     \endcode
 */
 namespace Platform::FileSystem {

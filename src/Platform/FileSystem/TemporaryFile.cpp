@@ -2,6 +2,7 @@
 
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/FileSystemPrivate.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ TemporaryFile::~TemporaryFile()
         return;
     Error error;
     if (!FileSystem::removeItem(m_path, &error))
-        qCInfo(lcPlatformFileSystem).noquote()
+        TAVREL_LOG(lcPlatformFileSystem, Info).noquote()
             << QStringLiteral("Failed to remove temporary file '%1': %2")
                    .arg(m_path, error.localizedDescription());
 }
@@ -64,7 +65,7 @@ bool TemporaryFile::create(Error *error)
     }
     const QString templ = folder + u'/' + m_prefix + QString(RandomNameLength, u'X') + m_suffix;
     m_error = FileSystem::fileError(err, templ, FileSystem::Access::Write);
-    qCWarning(lcPlatformFileSystem).noquote()
+    TAVREL_LOG(lcPlatformFileSystem, Warning).noquote()
         << QStringLiteral("Failed to create temporary file: %1").arg(templ);
     return setError(error, m_error);
 }

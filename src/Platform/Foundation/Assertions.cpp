@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Assertions.h"
 
-#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/PlatformLogging.h"
 
 #include <QVariantMap>
 
@@ -36,12 +37,9 @@ QString invalidParameterMessage(const char *condition)
 void raiseInternalInconsistency(const char *file, int line, const char *function,
                                 const QString &message)
 {
-    DiagnosticsSink &sink = diagnostics();
     const QString where = softAssertionLine(file, line, message);
-    if (sink.shouldLog(LogLevel::Error))
-        sink.log(LogLevel::Error, file, function, line,
-                 QStringLiteral("*** Assertion failure in %1, %2")
-                     .arg(QString::fromUtf8(function), where));
+    log(lcPlatformAssert(), LogLevel::Error, file, function, line,
+        QStringLiteral("*** Assertion failure in %1, %2").arg(QString::fromUtf8(function), where));
     throw InternalInconsistency(message, QString::fromUtf8(function), QString::fromUtf8(file),
                                 line);
 }
@@ -59,11 +57,9 @@ void softAssertionFailed(const char *file, int line, const QString &message)
     if (isDefaultDiagnosticsSink() && qEnvironmentVariableIsSet("TAVREL_FATAL_SOFT_ASSERTS")) {
         qFatal("%s", qUtf8Printable(text));
     }
-    DiagnosticsSink &sink = diagnostics();
-    if (sink.shouldLog(LogLevel::Info))
-        sink.log(LogLevel::Info, file, "", line, text);
-    sink.postUsageEvent(QStringLiteral("DebugAssert"),
-                        { { QStringLiteral("AssertMessage"), text } });
+    log(lcPlatformAssert(), LogLevel::Info, file, "", line, text);
+    diagnostics().postUsageEvent(QStringLiteral("DebugAssert"),
+                                 { { QStringLiteral("AssertMessage"), text } });
 }
 
 } // namespace Platform

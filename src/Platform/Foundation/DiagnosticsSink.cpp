@@ -1,7 +1,6 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 
-#include "Platform/PlatformLogging.h"
-
+#include <QLoggingCategory>
 #include <QMutexLocker>
 
 #include <atomic>
@@ -31,20 +30,36 @@ LogLevel DiagnosticsSink::logLevel() const
     return LogLevel::Info;
 }
 
-void DiagnosticsSink::log(LogLevel level, const char *file, const char *function, int line,
-                          const QString &message)
+bool DiagnosticsSink::shouldLog(const QLoggingCategory &category, LogLevel level) const
 {
-    QMessageLogger logger(file, line, function, lcPlatformAssert().categoryName());
     switch (level) {
     case LogLevel::Verbose:
     case LogLevel::Debug:
-        if (lcPlatformAssert().isDebugEnabled())
-            logger.debug("%s", qUtf8Printable(message));
+        return category.isDebugEnabled();
+    case LogLevel::Info:
+    case LogLevel::Event:
+        return category.isInfoEnabled();
+    case LogLevel::Warning:
+        return category.isWarningEnabled();
+    case LogLevel::Error:
+    case LogLevel::Fatal:
+        return category.isCriticalEnabled();
+    }
+    return true;
+}
+
+void DiagnosticsSink::log(const QLoggingCategory &category, LogLevel level, const char *file,
+                          const char *function, int line, const QString &message)
+{
+    QMessageLogger logger(file, line, function, category.categoryName());
+    switch (level) {
+    case LogLevel::Verbose:
+    case LogLevel::Debug:
+        logger.debug("%s", qUtf8Printable(message));
         break;
     case LogLevel::Info:
     case LogLevel::Event:
-        if (lcPlatformAssert().isInfoEnabled())
-            logger.info("%s", qUtf8Printable(message));
+        logger.info("%s", qUtf8Printable(message));
         break;
     case LogLevel::Warning:
         logger.warning("%s", qUtf8Printable(message));
@@ -90,13 +105,18 @@ LogLevel CapturingDiagnosticsSink::logLevel() const
     return m_level;
 }
 
-void CapturingDiagnosticsSink::log(LogLevel level, const char *, const char *, int,
-                                   const QString &message)
+bool CapturingDiagnosticsSink::shouldLog(const QLoggingCategory &, LogLevel level) const
 {
-    if (!shouldLog(level))
+    return unsigned(level) >= unsigned(m_level);
+}
+
+void CapturingDiagnosticsSink::log(const QLoggingCategory &category, LogLevel level, const char *,
+                                   const char *, int, const QString &message)
+{
+    if (!shouldLog(category, level))
         return;
     QMutexLocker locker(&m_mutex);
-    m_lines.append({ level, message });
+    m_lines.append({ level, message, QString::fromLatin1(category.categoryName()) });
 }
 
 void CapturingDiagnosticsSink::postUsageEvent(const QString &name, const QVariantMap &properties)

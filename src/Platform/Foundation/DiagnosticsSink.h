@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+class QLoggingCategory;
+
 namespace Platform {
 
 // Log levels, lowest first, as the application's logger numbers them.
@@ -21,8 +23,10 @@ enum class LogLevel : unsigned {
 /*!
     \brief Where the platform layer sends log lines and usage events.
 
-    The application's logger and usage metrics implement this later; until one is installed, the
-    default sink writes to the Qt logging category "tavrel.platform.assert" and drops events.
+    Every line has a logging category (Platform/Foundation/Log.h: TAVREL_LOG). The application's
+    logger and usage metrics implement this later; until one is installed, the default sink
+    writes each line to its Qt logging category, as far as that category lets the level through
+    (warnings and errors by default, more with QT_LOGGING_RULES), and drops events.
     Calls may come from any thread: implementations must be thread-safe.
 */
 class DiagnosticsSink
@@ -30,16 +34,16 @@ class DiagnosticsSink
 public:
     virtual ~DiagnosticsSink();
 
-    // The lowest level that is logged. Callers compare before building a message.
+    // The lowest level a sink of its own logs (the default sink follows the categories).
     virtual LogLevel logLevel() const;
+    // Whether a line of \a level in \a category is logged. Callers ask before building a
+    // message. The default follows the category's enabled message types.
+    virtual bool shouldLog(const QLoggingCategory &category, LogLevel level) const;
     // Writes one line. \a file is the source file path, \a function the function name.
-    virtual void log(LogLevel level, const char *file, const char *function, int line,
-                     const QString &message);
+    virtual void log(const QLoggingCategory &category, LogLevel level, const char *file,
+                     const char *function, int line, const QString &message);
     // Hands one usage event to the metrics client.
     virtual void postUsageEvent(const QString &name, const QVariantMap &properties);
-
-    // Whether \a level would be logged.
-    bool shouldLog(LogLevel level) const { return unsigned(level) >= unsigned(logLevel()); }
 };
 
 // The sink in use. Never null.
@@ -50,7 +54,8 @@ DiagnosticsSink *setDiagnosticsSink(DiagnosticsSink *sink);
 bool isDefaultDiagnosticsSink();
 
 /*!
-    \brief A sink that records everything, for tests; installs itself for its lifetime.
+    \brief A sink that records every line at or above its level and every event, for tests;
+    installs itself for its lifetime.
 */
 class CapturingDiagnosticsSink : public DiagnosticsSink
 {
@@ -59,6 +64,7 @@ public:
     {
         LogLevel level;
         QString message;
+        QString category;
     };
     struct UsageEvent
     {
@@ -72,8 +78,10 @@ public:
     CapturingDiagnosticsSink &operator=(const CapturingDiagnosticsSink &) = delete;
 
     LogLevel logLevel() const override;
-    void log(LogLevel level, const char *file, const char *function, int line,
-             const QString &message) override;
+    // Every line at or above the sink's level, whatever its category shows.
+    bool shouldLog(const QLoggingCategory &category, LogLevel level) const override;
+    void log(const QLoggingCategory &category, LogLevel level, const char *file,
+             const char *function, int line, const QString &message) override;
     void postUsageEvent(const QString &name, const QVariantMap &properties) override;
 
     QList<LogLine> lines() const;

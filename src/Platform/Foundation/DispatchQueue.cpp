@@ -1,6 +1,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Semaphore.h"
@@ -39,10 +40,10 @@ void runLogged(const std::function<void()> &work, const QString &label)
     try {
         work();
     } catch (const InternalInconsistency &e) {
-        qCCritical(lcPlatformRunLoop).noquote()
+        TAVREL_LOG(lcPlatformRunLoop, Error).noquote()
             << "Work on queue" << label << "failed:" << e.reason();
     } catch (const std::exception &e) {
-        qCCritical(lcPlatformRunLoop).noquote()
+        TAVREL_LOG(lcPlatformRunLoop, Error).noquote()
             << "Work on queue" << label << "failed:" << QString::fromUtf8(e.what());
     }
 }

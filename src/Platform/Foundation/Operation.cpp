@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Operation.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/PlatformLogging.h"
 
@@ -36,9 +37,9 @@ void Operation::execute()
         try {
             m_block(*this);
         } catch (const InternalInconsistency &e) {
-            qCCritical(lcPlatformRunLoop).noquote() << "Operation failed:" << e.reason();
+            TAVREL_LOG(lcPlatformRunLoop, Error).noquote() << "Operation failed:" << e.reason();
         } catch (const std::exception &e) {
-            qCCritical(lcPlatformRunLoop).noquote()
+            TAVREL_LOG(lcPlatformRunLoop, Error).noquote()
                 << "Operation failed:" << QString::fromUtf8(e.what());
         }
     }

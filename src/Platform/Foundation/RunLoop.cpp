@@ -1,6 +1,7 @@
 #include "Platform/Foundation/RunLoop.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/PlatformLogging.h"
@@ -330,7 +331,7 @@ RunLoop::ModalSession RunLoop::beginModalSession(QObject *window)
     session.id = d->nextSession++;
     session.window = window;
     d->sessions.push_back(session);
-    qCDebug(lcPlatformRunLoop) << "began modal session" << session.id << window;
+    TAVREL_LOG(lcPlatformRunLoop, Debug) << "began modal session" << session.id << window;
     return session.id;
 }
 
@@ -355,7 +356,7 @@ void RunLoop::endModalSession(ModalSession session)
     TAVREL_ASSERT(!d->sessions.empty() && d->sessions.back().id == session,
                   QStringLiteral("Only the innermost modal session can be ended"));
     d->sessions.pop_back();
-    qCDebug(lcPlatformRunLoop) << "ended modal session" << session;
+    TAVREL_LOG(lcPlatformRunLoop, Debug) << "ended modal session" << session;
 }
 
 ModalResponse RunLoop::runModal(QObject *window)

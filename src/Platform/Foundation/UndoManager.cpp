@@ -1,6 +1,7 @@
 #include "Platform/Foundation/UndoManager.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/PlatformLogging.h"
@@ -281,8 +282,9 @@ void UndoManager::registerUndoWithTarget(const void *target, std::function<void(
     if (d->openGroups.empty()) {
         // Warned once per manager: a bulk change outside any group would flood the log.
         if (!std::exchange(d->warnedUngrouped, true))
-            qCWarning(lcPlatformUndo) << "Undo action registered outside any undo group; it gets "
-                                         "a group of its own (warned once)";
+            TAVREL_LOG(lcPlatformUndo, Warning)
+                << "Undo action registered outside any undo group; it gets "
+                   "a group of its own (warned once)";
         beginUndoGrouping();
         d->openGroups.back()->entries.push_back(Entry { target, std::move(action), {} });
         endUndoGrouping();

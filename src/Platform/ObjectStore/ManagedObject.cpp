@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/ManagedObject_p.h"
@@ -301,7 +302,7 @@ void ManagedObjectPrivate::loadFault()
     if (!loaded) {
         // The row was deleted elsewhere: the object reads as deleted (and saved), and the
         // relationships that still name it resolve without it from now on.
-        qCWarning(lcPlatformObjectStore).noquote()
+        TAVREL_LOG(lcPlatformObjectStore, Warning).noquote()
             << "cannot fulfil a fault for" << objectID.debugDescription()
             << "(the object is gone); it reads as deleted, with default values";
         ObjectSnapshot defaults;

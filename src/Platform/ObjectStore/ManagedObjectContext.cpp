@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/EntityDescription.h"
@@ -1063,7 +1064,7 @@ void ManagedObjectContext::reportError(const Error &error)
         d->errorHandler(error);
         return;
     }
-    qCWarning(lcPlatformObjectStore).noquote()
+    TAVREL_LOG(lcPlatformObjectStore, Warning).noquote()
         << "object store error in context" << d->name << ":" << error.debugDescription();
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/PlatformLogging.h"
@@ -64,7 +65,7 @@ void handleError(const Error &error, ManagedObjectContext *context)
         handler(error, context);
         return;
     }
-    qCWarning(lcPlatformObjectStore).noquote()
+    TAVREL_LOG(lcPlatformObjectStore, Warning).noquote()
         << "object store error" << (context ? context->name() : QString()) << ":"
         << error.debugDescription();
 }

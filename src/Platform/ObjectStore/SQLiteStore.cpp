@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/SQLiteStore_p.h"
@@ -395,7 +396,8 @@ sqlite3_stmt *SQLiteStorePrivate::prepare(const QString &sql, Error *error)
                                       SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK) {
         setError(error, sqliteError(rc, QStringLiteral("Preparing a statement failed")));
-        qCWarning(lcPlatformObjectStore) << "cannot prepare" << sql << sqliteMessage(db, rc);
+        TAVREL_LOG(lcPlatformObjectStore, Warning)
+            << "cannot prepare" << sql << sqliteMessage(db, rc);
         return nullptr;
     }
     statements.insert(sql, statement);
@@ -724,7 +726,7 @@ void sweepSideFiles(const QString &path)
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            qCInfo(lcPlatformObjectStore).noquote()
+            TAVREL_LOG(lcPlatformObjectStore, Info).noquote()
                 << "Removing" << folder.filePath(name) << "left by an opening that did not end";
             ::unlink(QByteArray(file + "-journal").constData());
             ::unlink(file.constData());
@@ -1005,7 +1007,7 @@ bool repairKeyCounters(SQLiteStorePrivate *d, Error *error)
         const bool missing = next->size() != 1;
         const qint64 stored = missing ? 0 : next->first().toLongLong();
         if (missing || next->first().typeId() != QMetaType::LongLong || stored < *free) {
-            qCWarning(lcPlatformObjectStore).noquote()
+            TAVREL_LOG(lcPlatformObjectStore, Warning).noquote()
                 << "The key counter of" << entity->name() << "in" << d->path
                 << (missing ? QStringLiteral("is missing")
                             : QStringLiteral("was %1").arg(next->first().toString()))

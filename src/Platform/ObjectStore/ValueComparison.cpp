@@ -1,6 +1,7 @@
 #include "Platform/ObjectStore/ValueComparison.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/FoldedText.h"
@@ -161,8 +162,9 @@ bool regularExpressionMatch(const QString &subject, const QString &pattern, Stri
         Error error;
         cached = RegularExpression(pattern, expressionOptions, &error);
         if (!cached.isValid()) {
-            qCDebug(lcPlatformObjectStore) << "MATCHES with an invalid expression matches nothing:"
-                                           << error.localizedDescription();
+            TAVREL_LOG(lcPlatformObjectStore, Debug)
+                << "MATCHES with an invalid expression matches nothing:"
+                << error.localizedDescription();
             return false;
         }
     }
@@ -172,7 +174,7 @@ bool regularExpressionMatch(const QString &subject, const QString &pattern, Stri
     Error error;
     const bool matched = cached.matchesWholeText(text, &error);
     if (!matched && !error.isNull())
-        qCWarning(lcPlatformObjectStore)
+        TAVREL_LOG(lcPlatformObjectStore, Warning)
             << "MATCHES gives no match:" << error.localizedDescription();
     return matched;
 }

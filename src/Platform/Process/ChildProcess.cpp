@@ -1,6 +1,7 @@
 #include "Platform/Process/ChildProcess.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QMutexLocker>
@@ -36,7 +37,7 @@ bool ChildProcess::launch(Error *error)
     TAVREL_PARAMETER_ASSERT(!m_request.program.isEmpty());
     std::unique_ptr<ChildProcessConnection> connection = launcher().launch(m_request, error);
     if (!connection) {
-        qCWarning(lcPlatformFoundation) << "Unable to launch" << m_request.program;
+        TAVREL_LOG(lcPlatformFoundation, Warning) << "Unable to launch" << m_request.program;
         return false;
     }
     m_launched = true;

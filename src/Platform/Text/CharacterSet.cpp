@@ -1,5 +1,6 @@
 #include "Platform/Text/CharacterSet.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/CodePoints.h"
 
@@ -42,7 +43,7 @@ std::vector<CharacterSet::Interval> categoryIntervals(uint32_t mask)
     USet *set = uset_openEmpty();
     uset_applyIntPropertyValue(set, UCHAR_GENERAL_CATEGORY_MASK, int32_t(mask), &status);
     if (U_FAILURE(status)) {
-        qCWarning(lcPlatformText) << "No character category data:" << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning) << "No character category data:" << u_errorName(status);
     } else {
         const int32_t count = uset_getItemCount(set);
         for (int32_t i = 0; i < count; ++i) {

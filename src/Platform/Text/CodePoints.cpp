@@ -1,5 +1,6 @@
 #include "Platform/Text/CodePoints.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <unicode/uchar.h>
@@ -25,7 +26,7 @@ QString foldCaseFull(QStringView text)
                                          reinterpret_cast<const UChar *>(text.utf16()),
                                          int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
     if (U_FAILURE(status)) {
-        qCWarning(lcPlatformText) << "Case folding failed:" << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning) << "Case folding failed:" << u_errorName(status);
         return text.toString();
     }
     out.truncate(length);

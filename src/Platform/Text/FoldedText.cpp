@@ -1,5 +1,6 @@
 #include "Platform/Text/FoldedText.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/CodePoints.h"
 #include "Platform/Text/Normalization.h"
@@ -127,7 +128,8 @@ void FoldedText::fold(const QString &source, qsizetype from, qsizetype to,
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2 *nfd = unorm2_getNFDInstance(&status);
     if (U_FAILURE(status))
-        qCWarning(lcPlatformText) << "No canonical decomposition data:" << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning)
+            << "No canonical decomposition data:" << u_errorName(status);
 
     m_text.reserve(to - from + (to - from) / 8);
     // Runs break at each character that folds to another length; a guess of one in sixteen

@@ -1,5 +1,6 @@
 #include "Platform/Text/Normalization.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/TextBoundaries.h"
 
@@ -28,7 +29,7 @@ const UNormalizer2 *normalizer(NormalizationForm form)
         break;
     }
     if (U_FAILURE(status)) {
-        qCWarning(lcPlatformText) << "No normalisation data:" << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning) << "No normalisation data:" << u_errorName(status);
         return nullptr;
     }
     return result;
@@ -56,7 +57,7 @@ QString normalizedString(QStringView text, NormalizationForm form)
     const int32_t needed
         = unorm2_normalize(n, icu(text), int32_t(text.size()), nullptr, 0, &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-        qCWarning(lcPlatformText) << "Normalisation failed:" << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning) << "Normalisation failed:" << u_errorName(status);
         return text.toString();
     }
     QString out(needed, Qt::Uninitialized);
@@ -64,7 +65,7 @@ QString normalizedString(QStringView text, NormalizationForm form)
     unorm2_normalize(n, icu(text), int32_t(text.size()), reinterpret_cast<UChar *>(out.data()),
                      needed, &status);
     if (U_FAILURE(status)) {
-        qCWarning(lcPlatformText) << "Normalisation failed:" << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning) << "Normalisation failed:" << u_errorName(status);
         return text.toString();
     }
     return out;

@@ -1,6 +1,7 @@
 #include "Platform/Text/RegularExpression.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/TextErrors.h"
 
@@ -135,7 +136,8 @@ RegularExpression::RegularExpression(const QString &pattern, Options options, Er
                                          &status));
     }
     if (U_FAILURE(status) || !data->compiled) {
-        qCDebug(lcPlatformText) << "Invalid regular expression" << pattern << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Debug)
+            << "Invalid regular expression" << pattern << u_errorName(status);
         const QString description = QStringLiteral("The value “%1” is invalid: %2 at offset %3.")
                                         .arg(pattern, QString::fromLatin1(u_errorName(status)))
                                         .arg(parseError.offset);
@@ -202,13 +204,13 @@ bool RegularExpression::enumerateMatches(
             return true;
     }
     if (budget.exceeded) {
-        qCWarning(lcPlatformText) << "Regular expression matching stopped after too many steps:"
-                                  << d->pattern;
+        TAVREL_LOG(lcPlatformText, Warning)
+            << "Regular expression matching stopped after too many steps:" << d->pattern;
         return setError(error, tooManyStepsError(d->pattern));
     }
     if (U_FAILURE(status)) {
-        qCWarning(lcPlatformText) << "Regular expression matching stopped:" << d->pattern
-                                  << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning)
+            << "Regular expression matching stopped:" << d->pattern << u_errorName(status);
         return setError(error, matchingError(d->pattern, status));
     }
     return true;
@@ -226,13 +228,13 @@ bool RegularExpression::matchesWholeText(const QString &text, Error *error) cons
         return setError(error, matchingError(d->pattern, status));
     const bool matched = uregex_matches64(matcher.get(), -1, &status);
     if (budget.exceeded) {
-        qCWarning(lcPlatformText) << "Regular expression matching stopped after too many steps:"
-                                  << d->pattern;
+        TAVREL_LOG(lcPlatformText, Warning)
+            << "Regular expression matching stopped after too many steps:" << d->pattern;
         return setError(error, tooManyStepsError(d->pattern));
     }
     if (U_FAILURE(status)) {
-        qCWarning(lcPlatformText) << "Regular expression matching stopped:" << d->pattern
-                                  << u_errorName(status);
+        TAVREL_LOG(lcPlatformText, Warning)
+            << "Regular expression matching stopped:" << d->pattern << u_errorName(status);
         return setError(error, matchingError(d->pattern, status));
     }
     return matched;

@@ -1,5 +1,6 @@
 #include "Platform/Text/StringCompare.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/CodePoints.h"
 #include "Platform/Text/FoldedText.h"
@@ -99,7 +100,7 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         UCollator *collator = ucol_open(name.toLatin1().constData(), &status);
         if (U_FAILURE(status)) {
-            qCWarning(lcPlatformText) << "No collator for" << name << u_errorName(status);
+            TAVREL_LOG(lcPlatformText, Warning) << "No collator for" << name << u_errorName(status);
             m_collators.emplace(key, nullptr);
             return nullptr;
         }
@@ -108,7 +109,8 @@ public:
         if (numeric)
             ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
         if (U_FAILURE(status))
-            qCWarning(lcPlatformText) << "Collator attributes refused:" << u_errorName(status);
+            TAVREL_LOG(lcPlatformText, Warning)
+                << "Collator attributes refused:" << u_errorName(status);
         m_collators.emplace(key, collator);
         return collator;
     }

@@ -1,5 +1,6 @@
 #include "Platform/Text/TextBoundaries.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/CodePoints.h"
@@ -39,7 +40,7 @@ public:
         // The root locale: segmentation that does not depend on the user's language.
         UBreakIterator *iterator = ubrk_open(types[kind], "", nullptr, 0, &status);
         if (U_FAILURE(status)) {
-            qCWarning(lcPlatformText) << "No break iterator:" << u_errorName(status);
+            TAVREL_LOG(lcPlatformText, Warning) << "No break iterator:" << u_errorName(status);
             return nullptr;
         }
         return iterator;
@@ -85,7 +86,8 @@ public:
         ubrk_setText(m_iterator, reinterpret_cast<const UChar *>(text.utf16()) + start,
                      int32_t(end - start), &status);
         if (U_FAILURE(status)) {
-            qCWarning(lcPlatformText) << "Break iterator refused the text:" << u_errorName(status);
+            TAVREL_LOG(lcPlatformText, Warning)
+                << "Break iterator refused the text:" << u_errorName(status);
             iteratorCache().give(m_kind, m_iterator);
             m_iterator = nullptr;
         }

@@ -1,7 +1,8 @@
 #include "Externals/WZFoundation/Common/WZTemporaryFile.h"
 
+#include "Common/KitLogging.h"
 #include "Platform/FileSystem/FileHandle.h"
-#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Log.h"
 
 WZTemporaryFile::WZTemporaryFile() = default;
 
@@ -16,13 +17,10 @@ bool WZTemporaryFile::create(Platform::Error *error)
 {
     m_created = m_file.create(error);
     if (!m_created) {
-        Platform::DiagnosticsSink &sink = Platform::diagnostics();
-        if (sink.shouldLog(Platform::LogLevel::Warning)) {
-            sink.log(Platform::LogLevel::Warning, __FILE__, Q_FUNC_INFO, __LINE__,
-                     QStringLiteral("Failed to create temporary file: ") % m_file.prefix()
-                         % QString(27, u'X') % m_file.suffix() % u" ("
-                         % m_file.error().localizedDescription() % u')');
-        }
+        TAVREL_LOG(lcKit, Warning).noquote()
+            << QString(QStringLiteral("Failed to create temporary file: ") % m_file.prefix()
+                       % QString(27, u'X') % m_file.suffix() % u" ("
+                       % m_file.error().localizedDescription() % u')');
     }
     return m_created;
 }

@@ -2,25 +2,22 @@
 
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 
+#include "Common/KitLogging.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 
 namespace WZObservationSupport {
 
 void logWarning(const char *file, int line, const char *function, const QString &message)
 {
-    Platform::DiagnosticsSink &sink = Platform::diagnostics();
-    if (sink.shouldLog(Platform::LogLevel::Warning))
-        sink.log(Platform::LogLevel::Warning, file, function, line, message);
+    Platform::log(lcKit(), Platform::LogLevel::Warning, file, function, line, message);
 }
 
 void logDebug(const char *file, int line, const char *function, const QString &message)
 {
-    Platform::DiagnosticsSink &sink = Platform::diagnostics();
-    if (sink.shouldLog(Platform::LogLevel::Debug))
-        sink.log(Platform::LogLevel::Debug, file, function, line, message);
+    Platform::log(lcKit(), Platform::LogLevel::Debug, file, function, line, message);
 }
 
 QString baseDescription(const char *className, const void *address)

@@ -1,12 +1,13 @@
 #include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
 
 #include "Externals/WZFoundation/Sheet/WZSheetSupport_p.h"
+#include "Externals/WZFoundation/Views/KitUILogging.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/SheetCompletion.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowController.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Log.h"
 
 #include <QList>
 #include <QObject>
@@ -46,13 +47,9 @@ public:
 
 void warnAlreadyVisible(Platform::WindowController &controller)
 {
-    Platform::DiagnosticsSink &sink = Platform::diagnostics();
-    if (sink.shouldLog(Platform::LogLevel::Warning)) {
-        const QString name = QString::fromLatin1(controller.metaObject()->className());
-        sink.log(Platform::LogLevel::Warning, __FILE__, Q_FUNC_INFO, __LINE__,
-                 u"Window of <%1: 0x%2> is already visible"_s.arg(
-                     name, QString::number(quintptr(&controller), 16)));
-    }
+    TAVREL_LOG(lcKitUI, Warning).noquote() << u"Window of <%1: 0x%2> is already visible"_s.arg(
+        QString::fromLatin1(controller.metaObject()->className()),
+        QString::number(quintptr(&controller), 16));
 }
 
 void beginQueuedSheet(Platform::WindowController &controller, Platform::Window *window,

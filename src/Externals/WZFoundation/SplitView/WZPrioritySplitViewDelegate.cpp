@@ -5,8 +5,9 @@
 #include "Externals/WZFoundation/SplitView/NSSplitView+WZPriority.h"
 #include "Externals/WZFoundation/SplitView/WZItemObservations_p.h"
 
+#include "Externals/WZFoundation/Views/KitUILogging.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Log.h"
 
 #include <algorithm>
 #include <vector>
@@ -128,9 +129,7 @@ bool WZPrioritySplitViewDelegateObject::resizeSubviewsWithOldSize(Platform::Spli
             = QStringLiteral("Warning: Mismatch between the number of views %1 and items %2 exists")
                   .arg(views.size())
                   .arg(m_items.size());
-        Platform::DiagnosticsSink &sink = Platform::diagnostics();
-        if (sink.shouldLog(Platform::LogLevel::Warning))
-            sink.log(Platform::LogLevel::Warning, __FILE__, Q_FUNC_INFO, __LINE__, message);
+        TAVREL_LOG(lcKitUI, Warning).noquote() << message;
         // Reported, not fatal: the split view keeps its own layout.
         Platform::softAssertionFailed(__FILE__, __LINE__, message);
         passOn();

@@ -1,6 +1,7 @@
 #include "Externals/WZFoundation/Views/WZMagnificationView.h"
 
-#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Externals/WZFoundation/Views/KitUILogging.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectClass.h"
 
@@ -140,10 +141,8 @@ void WZMagnificationView::updateContentFrame()
 
     const double factor = m_magnificationFactor;
     if (!isValidFactor(factor)) {
-        Platform::DiagnosticsSink &sink = Platform::diagnostics();
-        if (sink.shouldLog(Platform::LogLevel::Warning))
-            sink.log(Platform::LogLevel::Warning, __FILE__, Q_FUNC_INFO, __LINE__,
-                     QString::asprintf("Invalid magnification factor: %f", factor));
+        TAVREL_LOG(lcKitUI, Warning).noquote()
+            << QString::asprintf("Invalid magnification factor: %f", factor);
         m_updatingDocumentFrame = false;
         return;
     }

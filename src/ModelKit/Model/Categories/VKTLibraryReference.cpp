@@ -1,8 +1,9 @@
 #include "ModelKit/Model/Categories/VKTLibraryReference.h"
 
+#include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTModelLog.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/Predicate.h"
@@ -30,9 +31,9 @@ Platform::ManagedObject *VKTLibraryReferenceBase::resolve(const Platform::Manage
     const std::shared_ptr<Platform::ManagedObjectContext> library
         = context ? VKTModel::libraryManagedObjectContext(context) : nullptr;
     if (!library) {
-        VKT_MODEL_LOG(Platform::LogLevel::Warning,
-                      u"No library context to resolve the %1 of %2"_s.arg(
-                          entityName, owner.objectID().uriRepresentation().toString()));
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"No library context to resolve the %1 of %2"_s.arg(
+                   entityName, owner.objectID().uriRepresentation().toString()));
         return nullptr;
     }
     Platform::ManagedObject *found = objectInLibraryContext(library.get(), entityName, uuidData);

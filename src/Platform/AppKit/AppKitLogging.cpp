@@ -1,3 +1,0 @@
-#include "Platform/AppKit/AppKitLogging.h"
-
-Q_LOGGING_CATEGORY(lcPlatformAppKit, "tavrel.platform.appkit", QtWarningMsg)
