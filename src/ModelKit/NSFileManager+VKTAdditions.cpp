@@ -170,8 +170,8 @@ std::optional<QList<QUrl>> fileURLsInDirectory(const QUrl &directory,
         const QString folder = walk.at(w);
         if (!foldersToList.contains(folder))
             continue;
-        if (!includePackages && folder != root
-            && Platform::UniformType::isPackageName(QFileInfo(folder).fileName()))
+        // The root too: a package handed in as the folder to list is not entered either.
+        if (!includePackages && Platform::UniformType::isPackageName(QFileInfo(folder).fileName()))
             continue;
         if (!recurseSubdirectories && folder != root)
             continue;

@@ -119,7 +119,7 @@ bool obtainPermanentIDsForInsertedObjects(Platform::ManagedObjectContext *contex
     const QList<Platform::ManagedObject *> inserted = context->insertedObjects();
     if (inserted.isEmpty())
         return true;
-    VKT_MODEL_LOG(Platform::LogLevel::Verbose,
+    VKT_MODEL_LOG(Platform::LogLevel::Info,
                   u"Context '%1' is about to save: obtaining permanent IDs for %2 new inserted "
                   u"object(s)."_s.arg(context->name())
                       .arg(inserted.size()));

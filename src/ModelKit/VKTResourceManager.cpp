@@ -1,5 +1,6 @@
 #include "ModelKit/VKTResourceManager.h"
 
+#include "ModelKit/VKTModelLog.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
@@ -10,6 +11,11 @@
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
+
+// A parameter check whose failure names the parameter as callers know it ("dataURL",
+// "hash.length > 0"), not the C++ expression that tests it.
+#define VKT_REQUIRE_PARAMETER(cond, text)                                                          \
+    TAVREL_ASSERT(cond, ::Platform::invalidParameterMessage(text))
 
 namespace {
 
@@ -219,13 +225,13 @@ QUrl VKTResourceManager::repairBackupURLWithIndex(qint64 index) const
 
 QUrl VKTResourceManager::backupURLWithSuffix(const QString &suffix) const
 {
-    TAVREL_PARAMETER_ASSERT(suffix.length() > 0);
+    VKT_REQUIRE_PARAMETER(suffix.length() > 0, "suffix.length > 0");
     return folderIn(applicationFilesURL(), u"Data Backup - %1"_s.arg(suffix));
 }
 
 QUrl VKTResourceManager::libraryPersistentURLWithDataURL(const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!dataURL.isEmpty());
+    VKT_REQUIRE_PARAMETER(!dataURL.isEmpty(), "dataURL");
     return folderIn(dataURL, u"Library"_s);
 }
 
@@ -236,7 +242,7 @@ QUrl VKTResourceManager::libraryPersistentStoreURLWithDataURL(const QUrl &dataUR
 
 QUrl VKTResourceManager::libraryWorkingCopyURLWithDataURL(const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!dataURL.isEmpty());
+    VKT_REQUIRE_PARAMETER(!dataURL.isEmpty(), "dataURL");
     return folderIn(dataURL, u"Library"_s + workingCopySuffix());
 }
 
@@ -247,14 +253,14 @@ QUrl VKTResourceManager::libraryWorkingCopyStoreURLWithDataURL(const QUrl &dataU
 
 QUrl VKTResourceManager::libraryContentsURLWithDataURL(const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!dataURL.isEmpty());
+    VKT_REQUIRE_PARAMETER(!dataURL.isEmpty(), "dataURL");
     return folderIn(dataURL, u"Contents"_s);
 }
 
 QUrl VKTResourceManager::libraryContentURLForHash(const QByteArray &hash, const QString &extension,
                                                   const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(hash.length() > 0);
+    VKT_REQUIRE_PARAMETER(hash.length() > 0, "hash.length > 0");
     QString name = QString::fromLatin1(hash).toUpper();
     if (!extension.isEmpty())
         name += u'.' + extension;
@@ -263,15 +269,15 @@ QUrl VKTResourceManager::libraryContentURLForHash(const QByteArray &hash, const 
 
 QUrl VKTResourceManager::libraryCachesURLWithDataURL(const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!dataURL.isEmpty());
+    VKT_REQUIRE_PARAMETER(!dataURL.isEmpty(), "dataURL");
     return folderIn(dataURL, u"Caches"_s);
 }
 
 QUrl VKTResourceManager::libraryCacheURLForHash(const QByteArray &hash, const QString &suffix,
                                                 const QString &extension, const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(hash.length() > 0);
-    TAVREL_PARAMETER_ASSERT(suffix.length() > 0);
+    VKT_REQUIRE_PARAMETER(hash.length() > 0, "hash.length > 0");
+    VKT_REQUIRE_PARAMETER(suffix.length() > 0, "suffix.length > 0");
     QString name = QString::fromLatin1(hash).toUpper() + u'-' + suffix;
     if (!extension.isEmpty())
         name += u'.' + extension;
@@ -280,36 +286,50 @@ QUrl VKTResourceManager::libraryCacheURLForHash(const QByteArray &hash, const QS
 
 QByteArray VKTResourceManager::hashForLibraryCacheURL(const QUrl &url, const QUrl &dataURL) const
 {
-    TAVREL_ASSERT(isDirectlyIn(url, libraryCachesURLWithDataURL(dataURL)),
-                  u"Cache URL %1 is not in the caches folder"_s.arg(url.toString()));
+    if (!isDirectlyIn(url, libraryCachesURLWithDataURL(dataURL))) {
+        VKT_MODEL_LOG(Platform::LogLevel::Warning,
+                      u"Cache URL %1 is not in the caches folder of %2"_s.arg(url.toString(),
+                                                                              dataURL.toString()));
+        return {};
+    }
+    // "<hash>-<suffix>[.<extension>]", where the hash of content stored under a collision name
+    // is "<hash>-<n>" (n from 1, decimal): a number between two dashes belongs to the hash.
     const QString name = lastComponent(url);
     const qsizetype dash = name.indexOf(u'-');
     if (dash < 0)
         return {};
+    const qsizetype second = name.indexOf(u'-', dash + 1);
+    if (second > dash + 1 && name.at(dash + 1) != u'0') {
+        bool isNumber = true;
+        for (qsizetype i = dash + 1; i < second && isNumber; ++i)
+            isNumber = name.at(i) >= u'0' && name.at(i) <= u'9';
+        if (isNumber)
+            return name.left(second).toLatin1();
+    }
     return name.left(dash).toLatin1();
 }
 
 QUrl VKTResourceManager::versionDataURLWithDataURL(const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!dataURL.isEmpty());
+    VKT_REQUIRE_PARAMETER(!dataURL.isEmpty(), "dataURL");
     return fileIn(dataURL, u"Version.txt"_s);
 }
 
 QUrl VKTResourceManager::buildVersionDataURLWithDataURL(const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!dataURL.isEmpty());
+    VKT_REQUIRE_PARAMETER(!dataURL.isEmpty(), "dataURL");
     return fileIn(dataURL, u"Build.txt"_s);
 }
 
 QUrl VKTResourceManager::projectsURLWithDataURL(const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!dataURL.isEmpty());
+    VKT_REQUIRE_PARAMETER(!dataURL.isEmpty(), "dataURL");
     return folderIn(dataURL, u"Projects"_s);
 }
 
 QUrl VKTResourceManager::projectPersistentURLForUUID(const QUuid &uuid, const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!uuid.isNull());
+    VKT_REQUIRE_PARAMETER(!uuid.isNull(), "uuid");
     return folderIn(projectsURLWithDataURL(dataURL), uuidText(uuid));
 }
 
@@ -321,7 +341,7 @@ QUrl VKTResourceManager::projectPersistentStoreURLForUUID(const QUuid &uuid,
 
 QUrl VKTResourceManager::projectWorkingCopyURLForUUID(const QUuid &uuid, const QUrl &dataURL) const
 {
-    TAVREL_PARAMETER_ASSERT(!uuid.isNull());
+    VKT_REQUIRE_PARAMETER(!uuid.isNull(), "uuid");
     return folderIn(projectsURLWithDataURL(dataURL), uuidText(uuid) + workingCopySuffix());
 }
 
@@ -429,3 +449,5 @@ QUuid VKTResourceManager::legacyUUIDForProjectURL(const QUrl &url) const
         name.chop(7);
     return uuidFromName(name);
 }
+
+#undef VKT_REQUIRE_PARAMETER

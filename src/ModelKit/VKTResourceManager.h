@@ -69,8 +69,10 @@ public:
     QUrl libraryCachesURLWithDataURL(const QUrl &dataURL) const;
     QUrl libraryCacheURLForHash(const QByteArray &hash, const QString &suffix,
                                 const QString &extension, const QUrl &dataURL) const;
-    // The text before the first "-" of a cache file's name, as ASCII; empty when there is no "-".
-    // A URL that is not directly in the caches folder fails a hard assertion.
+    // The hash a cache file's name starts with, as ASCII: the text before the first "-", or
+    // before the second one when a decimal collision number ("<hash>-<n>", n from 1) lies between
+    // them; empty when there is no "-". A URL that is not directly in the caches folder answers
+    // empty and logs a Warning line (clean-up must never take it for a content's cache).
     QByteArray hashForLibraryCacheURL(const QUrl &url, const QUrl &dataURL) const;
     QUrl versionDataURLWithDataURL(const QUrl &dataURL) const;
     QUrl buildVersionDataURLWithDataURL(const QUrl &dataURL) const;

@@ -229,6 +229,20 @@ TEST_F(Listing, FollowedLinkToAncestorDoesNotLoop)
                        u"root/photo.png"_s, u"root/sub"_s, u"root/sub/c.txt"_s }));
 }
 
+TEST_F(Listing, PackageAsTheRootIsNotEnteredWhenPackagesAreExcluded)
+{
+    const auto listPackage = [this](bool packages, bool directories) {
+        Platform::Error error;
+        const auto urls = fileURLsInDirectory(url(u"root/Thing.tavrellibrary"_s), std::nullopt,
+                                              true, false, false, packages, directories, &error);
+        EXPECT_TRUE(urls.has_value()) << qPrintable(error.debugDescription());
+        return urls ? names(*urls) : QStringList();
+    };
+    EXPECT_EQ(listPackage(false, false), QStringList {});
+    EXPECT_EQ(listPackage(false, true), QStringList { u"root/Thing.tavrellibrary"_s });
+    EXPECT_EQ(listPackage(true, false), QStringList { u"root/Thing.tavrellibrary/inner.txt"_s });
+}
+
 TEST_F(Listing, AllowedTypesByExtensionAndType)
 {
     // "txt" takes a.txt by extension and B.TXT by its type's preferred extension.

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase { "SubTerms", u"QueryTerm"_s, u"subTerms"_s, DeleteRule::Cascade },
         RuleCase { "Words", u"WordList"_s, u"words"_s, DeleteRule::Cascade },
         RuleCase { "Entries", u"SynchroList"_s, u"entries"_s, DeleteRule::Cascade },
-        RuleCase { "CodeLinksStay", u"Tag"_s, u"linksToQuotations"_s, DeleteRule::Nullify },
+        RuleCase { "CodeCodings", u"Tag"_s, u"linksToQuotations"_s, DeleteRule::Cascade },
         RuleCase { "ColorCleared", u"Tag"_s, u"color"_s, DeleteRule::Nullify },
         RuleCase { "OwnerCleared", u"Memo"_s, u"owner"_s, DeleteRule::Nullify },
         RuleCase { "CommentParent", u"Comment"_s, u"tag"_s, DeleteRule::Nullify }),

@@ -8,8 +8,11 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 
 #include <QDir>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -123,14 +126,83 @@ TEST_F(ResourceManager, StoresContentsAndCaches)
         = manager().libraryCacheURLForHash("abc", u"waveformData3"_s, u"dat"_s, dataURL());
     EXPECT_EQ(lastName(cache), u"ABC-waveformData3.dat"_s);
     EXPECT_EQ(manager().hashForLibraryCacheURL(cache, dataURL()), "ABC");
-    const QUrl noDash = QUrl::fromLocalFile(u"/library/Data/Caches/ABC.dat"_s);
-    EXPECT_TRUE(manager().hashForLibraryCacheURL(noDash, dataURL()).isEmpty());
-    const QUrl elsewhere = QUrl::fromLocalFile(u"/library/Data/ABC-x.dat"_s);
-    EXPECT_THROW(manager().hashForLibraryCacheURL(elsewhere, dataURL()),
-                 Platform::InternalInconsistency);
+    // Content stored under a collision name keeps its suffix in its caches' names.
+    const QUrl collision
+        = manager().libraryCacheURLForHash("abc-1", u"waveformData3"_s, u"dat"_s, dataURL());
+    EXPECT_EQ(lastName(collision), u"ABC-1-waveformData3.dat"_s);
+    EXPECT_EQ(manager().hashForLibraryCacheURL(collision, dataURL()), "ABC-1");
     EXPECT_THROW(manager().libraryContentURLForHash({}, {}, dataURL()),
                  Platform::InternalInconsistency);
     EXPECT_THROW(manager().libraryContentsURLWithDataURL({}), Platform::InternalInconsistency);
+}
+
+struct CacheNameCase
+{
+    const char *name;
+    QString fileName;
+    QByteArray hash;
+};
+
+class CacheName : public ResourceManager, public ::testing::WithParamInterface<CacheNameCase>
+{
+};
+
+TEST_P(CacheName, GivesTheHashItWasNamedFor)
+{
+    const QUrl url = QUrl::fromLocalFile(u"/library/Data/Caches/"_s + GetParam().fileName);
+    EXPECT_EQ(manager().hashForLibraryCacheURL(url, dataURL()), GetParam().hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResourceManager, CacheName,
+    ::testing::Values(CacheNameCase { "Plain", u"ABC-waveformData3.dat"_s, "ABC" },
+                      CacheNameCase { "NoDash", u"ABC.dat"_s, {} },
+                      CacheNameCase { "Collision", u"ABC-1-waveformData3.dat"_s, "ABC-1" },
+                      CacheNameCase { "CollisionOfAContentHash",
+                                      u"D41D8CD98F00B204E9800998ECF8427E-12-waveformData3.dat"_s,
+                                      "D41D8CD98F00B204E9800998ECF8427E-12" },
+                      CacheNameCase { "CollisionWithoutExtension", u"ABC-2-x"_s, "ABC-2" },
+                      // A number right after the hash is the suffix itself when nothing follows it.
+                      CacheNameCase { "NumberIsTheSuffix", u"ABC-12.dat"_s, "ABC" },
+                      CacheNameCase { "NotANumber", u"ABC-1a-x.dat"_s, "ABC" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ResourceManager, CacheURLOutsideTheCachesFolderGivesNoHash)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    const QUrl elsewhere = QUrl::fromLocalFile(u"/library/Data/ABC-x.dat"_s);
+    EXPECT_TRUE(manager().hashForLibraryCacheURL(elsewhere, dataURL()).isEmpty());
+    const QUrl deeper = QUrl::fromLocalFile(u"/library/Data/Caches/old/ABC-x.dat"_s);
+    EXPECT_TRUE(manager().hashForLibraryCacheURL(deeper, dataURL()).isEmpty());
+    ASSERT_EQ(sink.lines().size(), 2);
+    EXPECT_EQ(sink.lines().at(0).level, Platform::LogLevel::Warning);
+    EXPECT_TRUE(sink.lines().at(0).message.contains(u"/library/Data/ABC-x.dat"_s));
+}
+
+TEST_F(ResourceManager, ParameterChecksNameTheParameter)
+{
+    const auto reason = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const Platform::InternalInconsistency &failure) {
+            return failure.reason();
+        }
+        return QString();
+    };
+    EXPECT_EQ(reason([] { manager().libraryContentsURLWithDataURL({}); }),
+              u"Invalid parameter not satisfying: dataURL"_s);
+    EXPECT_EQ(reason([] { manager().projectsURLWithDataURL({}); }),
+              u"Invalid parameter not satisfying: dataURL"_s);
+    EXPECT_EQ(reason([] { manager().libraryContentURLForHash({}, {}, dataURL()); }),
+              u"Invalid parameter not satisfying: hash.length > 0"_s);
+    EXPECT_EQ(reason([] { manager().libraryCacheURLForHash({}, u"s"_s, {}, dataURL()); }),
+              u"Invalid parameter not satisfying: hash.length > 0"_s);
+    EXPECT_EQ(reason([] { manager().libraryCacheURLForHash("abc", {}, {}, dataURL()); }),
+              u"Invalid parameter not satisfying: suffix.length > 0"_s);
+    EXPECT_EQ(reason([] { manager().projectPersistentURLForUUID({}, dataURL()); }),
+              u"Invalid parameter not satisfying: uuid"_s);
+    EXPECT_EQ(reason([] { manager().backupURLWithSuffix({}); }),
+              u"Invalid parameter not satisfying: suffix.length > 0"_s);
 }
 
 TEST_F(ResourceManager, ProjectFolders)

@@ -229,7 +229,9 @@ VKTLink::DirectedLinks VKTLink::directedLinksForLinks(const QList<VKTLink *> &li
         }
         collected.append(std::move(directed));
     }
-    if (!made && collected.size() == cached->size())
+    // Directed links come from the map, which holds exactly those of the cached list, so equal
+    // pointers in every place mean the same links in the same order.
+    if (!made && collected == *cached)
         return *cached;
     DirectedLinkMap fresh;
     fresh.reserve(collected.size());

@@ -82,8 +82,8 @@ public:
     using DirectedLinks = QList<std::shared_ptr<VKTDirectedLink>>;
     using DirectedLinkMap = QHash<VKTWeakReferenceKey, std::shared_ptr<VKTDirectedLink>>;
     // One directed link per link of \a links, seen from \a source, reusing those of \a map. When
-    // one was made or the count differs from \a cached, \a cached and \a map are replaced and
-    // the new list is returned; otherwise \a cached is returned as it is (its old order kept),
+    // one was made or the links differ from those of \a cached in number or order, \a cached and
+    // \a map are replaced and the new list is returned; otherwise \a cached is returned as it is,
     // so observers of the list see no change.
     static DirectedLinks directedLinksForLinks(const QList<VKTLink *> &links,
                                                const Platform::ManagedObject *source,

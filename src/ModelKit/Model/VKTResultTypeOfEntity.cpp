@@ -21,8 +21,8 @@ std::optional<quint64> currentOrSavedNumber(const Platform::ManagedObject &objec
 
 QString describe(const Platform::ManagedObject *object)
 {
-    return u"%1(%2)"_s.arg(QString::number(quintptr(object), 16),
-                           object->objectID().uriRepresentation().toString());
+    return u"0x%1(%2)"_s.arg(QString::number(quintptr(object), 16),
+                             object->objectID().uriRepresentation().toString());
 }
 
 } // namespace

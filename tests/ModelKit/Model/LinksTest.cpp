@@ -396,9 +396,16 @@ TEST_F(Links, DirectedLinksFollowTheirSideAndAreCached)
     ASSERT_EQ(first.size(), 2);
     const auto second = VKTLink::directedLinksForLinks({ coding, other }, tags[0], &cached, &map);
     EXPECT_EQ(second.constData(), first.constData()); // the same list
+    // The same links in another order (the sorted views after a rename) give a new list in that
+    // order, made of the same directed links.
     const auto reordered
         = VKTLink::directedLinksForLinks({ other, coding }, tags[0], &cached, &map);
-    EXPECT_EQ(reordered.constData(), first.constData()); // order changes alone keep the old list
+    ASSERT_EQ(reordered.size(), 2);
+    EXPECT_NE(reordered.constData(), first.constData());
+    EXPECT_EQ(reordered, (VKTLink::DirectedLinks { first.at(1), first.at(0) }));
+    EXPECT_EQ(cached.constData(), reordered.constData());
+    EXPECT_EQ(VKTLink::directedLinksForLinks({ other, coding }, tags[0], &cached, &map).constData(),
+              reordered.constData());
     const auto shorter = VKTLink::directedLinksForLinks({ other }, tags[0], &cached, &map);
     ASSERT_EQ(shorter.size(), 1);
     EXPECT_EQ(shorter.first(), first.at(1)); // the directed link itself is reused

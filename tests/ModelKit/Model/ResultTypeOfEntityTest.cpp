@@ -53,7 +53,12 @@ TEST_F(ResultTypeOfEntity, UndeterminableGroupIsReported)
     auto *group = VKTEntityGroup::insertInManagedObjectContext(context());
     Platform::CapturingDiagnosticsSink sink;
     EXPECT_EQ(VKTResultTypeFromEntity(group), (VKTResultType { 11, 0, 0, 0 }));
-    EXPECT_EQ(sink.lines().size(), 2); // the item type, then the invalid group type
+    ASSERT_EQ(sink.lines().size(), 2); // the item type, then the invalid group type
+    // The object's address is written as a pointer is: with its "0x".
+    const QString address = u"0x"_s + QString::number(quintptr(group), 16);
+    EXPECT_TRUE(sink.lines().at(0).message.contains(
+        u"Unable to determine item entity type of entity: "_s + address + u'('))
+        << sink.lines().at(0).message.toStdString();
 }
 
 TEST_F(ResultTypeOfEntity, CollectionsShareATypeOrNone)

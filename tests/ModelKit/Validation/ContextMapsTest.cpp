@@ -156,6 +156,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidationCase { "Version10Plain", u"10"_s, false, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct UUIDDataCase
+{
+    const char *name;
+    QByteArray data;
+    bool valid;
+};
+
+class UUIDDataLength : public ::testing::TestWithParam<UUIDDataCase>
+{
+};
+
+// Only 16 bytes make a UUID; a present but empty value counts as no value.
+TEST_P(UUIDDataLength, OnlySixteenBytesOrNoneAreValid)
+{
+    ModelKitTest::ModelStores stores;
+    VKTManagedObjectContext *context = stores.project();
+    VKTModel::setUseExtendedValidations(context, true);
+    VKTTag *tag = VKTTag::insertInManagedObjectContext(context);
+    QVariant value = GetParam().data.isNull() ? QVariant() : QVariant(GetParam().data);
+    Platform::Error error;
+    EXPECT_EQ(tag->validateUuidData(value, &error), GetParam().valid);
+    if (!GetParam().valid) {
+        EXPECT_EQ(error.code(), VKTModelErrorInvalidUUID);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextMaps, UUIDDataLength,
+    ::testing::Values(UUIDDataCase { "Fifteen", QByteArray(15, '\x5a'), false },
+                      UUIDDataCase { "Sixteen", QByteArray(16, '\x5a'), true },
+                      UUIDDataCase { "Seventeen", QByteArray(17, '\x5a'), false },
+                      UUIDDataCase { "PresentButEmpty", QByteArray(""), true },
+                      UUIDDataCase { "None", QByteArray(), true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 class NumberValidation : public ::testing::TestWithParam<ValidationCase>
 {
 };
@@ -223,6 +258,21 @@ TEST_F(ContextMaps, PerformBlockAndWaitHandsBackASafeError)
         Platform::ValidationValueErrorKey, u"text"_s);
     EXPECT_EQ(VKTModel::safeError(plain).userInfoValue(Platform::ValidationValueErrorKey),
               QVariant(u"text"_s));
+}
+
+TEST_F(ContextMaps, PermanentIDsAreLoggedAtInfoOnlyWhenThereAreInsertions)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    ASSERT_TRUE(VKTModel::obtainPermanentIDsForInsertedObjects(context(), nullptr));
+    EXPECT_TRUE(sink.lines().isEmpty());
+    VKTTag::insertInManagedObjectContext(context());
+    VKTTag::insertInManagedObjectContext(context());
+    ASSERT_TRUE(VKTModel::obtainPermanentIDsForInsertedObjects(context(), nullptr));
+    ASSERT_EQ(sink.lines().size(), 1);
+    EXPECT_EQ(sink.lines().at(0).level, Platform::LogLevel::Info);
+    EXPECT_EQ(sink.lines().at(0).message,
+              u"Context '%1' is about to save: obtaining permanent IDs for 2 new inserted "
+              u"object(s)."_s.arg(context()->name()));
 }
 
 TEST(TransientCache, PlainContextWarnsOnEveryRead)
