@@ -547,10 +547,12 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                 goneHere.insert(object);
             }
         }
-        // The delete rules, as for a deletion here. The other context applied them to what it
-        // saw; a member not deleted with the object is linked to it here only (an unsaved
-        // change): cascade deletes it, deny cannot stop a deletion already saved and is
-        // reported, and the rest forget the object. What the store cleared is no change here.
+        // The delete rules, as for a deletion here, for the members linked to the object by an
+        // unsaved change here (not in what this context last read or saved of it): cascade
+        // deletes them, deny cannot stop a deletion already saved and is reported, and the rest
+        // forget the object. The other context applied the rules to the stored links, which a
+        // view here may hold stale (a member moved elsewhere before the deletion): those are
+        // forgotten only. What the store cleared is no change here.
         QList<ManagedObject *> cascaded;
         QList<Error> conflicts;
         for (ManagedObject *object : std::as_const(gone)) {
@@ -564,14 +566,17 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                 const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
                 if (!slot.loaded)
                     continue;
+                const RelationshipSlot *read
+                    = od->committed ? &od->committed->relationships.at(qsizetype(i)) : nullptr;
                 for (ManagedObject *member : slot.members.values()) {
                     if (goneHere.contains(member) || member->isDeleted())
                         continue;
-                    if (relationship.deleteRule() == DeleteRule::Cascade) {
+                    const bool linkedHere = read && read->loaded && !read->members.contains(member);
+                    if (linkedHere && relationship.deleteRule() == DeleteRule::Cascade) {
                         cascaded.append(member);
                         continue;
                     }
-                    if (relationship.deleteRule() == DeleteRule::Deny) {
+                    if (linkedHere && relationship.deleteRule() == DeleteRule::Deny) {
                         conflicts.append(Error::make(
                             CocoaErrorDomain, ManagedObjectMergeError,
                             QStringLiteral("%1 was deleted by another context while %2 here "

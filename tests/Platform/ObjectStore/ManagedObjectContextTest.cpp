@@ -1112,6 +1112,67 @@ TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
     }
 }
 
+// The other context moved a member to another owner before deleting the first: a view here
+// that still shows the member under the deleted owner is stale, not an unsaved link, so the
+// merge neither cascades to it nor reports a conflict; the member keeps its new owner.
+TEST_F(ContextTest, MergedDeletionsLeaveAMemberMovedAwayBeforehand)
+{
+    const struct
+    {
+        const char *name;
+        QString owner, key, member, inverse;
+        bool separateSaves; // the move and the deletion
+    } cases[] = {
+        { "CascadeOneSave", QStringLiteral("Document"), QStringLiteral("layers"),
+          QStringLiteral("Layer"), QStringLiteral("document"), false },
+        { "CascadeTwoSaves", QStringLiteral("Document"), QStringLiteral("layers"),
+          QStringLiteral("Layer"), QStringLiteral("document"), true },
+        { "Deny", QStringLiteral("Code"), QStringLiteral("links"), QStringLiteral("CodeLink"),
+          QStringLiteral("code"), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, c.owner, QStringLiteral("owner"));
+        ManagedObject *next = make(*here, c.owner, QStringLiteral("next"));
+        ManagedObject *member = make(*here, c.member, QStringLiteral("member"));
+        member->setToOne(c.inverse, owner);
+        save(*here);
+        ASSERT_EQ(owner->toManyCount(c.key), 1); // read here
+        QList<Error> reported;
+        here->setErrorHandler([&](const Error &error) { reported.append(error); });
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->objectWithID(member->objectID())
+                ->setToOne(c.inverse, other->objectWithID(next->objectID()));
+            if (c.separateSaves)
+                ASSERT_TRUE(other->save());
+            other->deleteObject(other->objectWithID(owner->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        for (const Notification &notification : std::as_const(saved.notifications))
+            here->mergeChangesFromContextDidSave(notification);
+
+        EXPECT_FALSE(member->isDeleted());
+        EXPECT_EQ(member->toOne(c.inverse), next);
+        EXPECT_TRUE(reported.isEmpty());
+        save(*here);
+        EXPECT_EQ(storedNames(c.member), QStringList { QStringLiteral("member") });
+        EXPECT_EQ(storedNames(c.member, QStringLiteral("%1.name == 'next'").arg(c.inverse)),
+                  QStringList { QStringLiteral("member") });
+        // Leave the store empty for the next case.
+        for (const QString &entity : { c.member, c.owner }) {
+            const auto left = here->fetch(FetchRequest(entity));
+            ASSERT_TRUE(left);
+            for (ManagedObject *object : *left)
+                here->deleteObject(object);
+        }
+        save(*here);
+    }
+}
+
 // A to-one without inverse that still names a row deleted meanwhile reads nil, never an object
 // with default values: deleted by a merged save, deleted and saved here, or found gone when its
 // fault loads.
