@@ -310,12 +310,15 @@ bool ManagedObjectContextPrivate::saveToParent(Error *)
 
 namespace {
 
-// The members an ordered to-many gets when the child went from \a read to \a pushed while
-// the parent holds \a current: the members the child removed leave, those it kept take its
-// order among themselves, those it added go before the member that follows them in its list
-// (or at the end), and the parent's own additions keep their places (its own removals too).
+// The members an ordered to-many gets when the child went from \a readOrder (\a read as a
+// set) to \a pushed while the parent holds \a current: the members the child removed leave,
+// those it kept take its order among themselves when it reordered them (else they keep the
+// parent's, which may have reordered them), those it added go before the member that follows
+// them in its list (or at the end), and the parent's own additions keep their places (its own
+// removals too).
 QList<ManagedObject *> mergedOrder(const QList<ManagedObject *> &current,
                                    const QSet<ManagedObject *> &read,
+                                   const QList<ManagedObject *> &readOrder,
                                    const QList<ManagedObject *> &pushed)
 {
     const QSet<ManagedObject *> inPushed(pushed.cbegin(), pushed.cend());
@@ -329,16 +332,24 @@ QList<ManagedObject *> mergedOrder(const QList<ManagedObject *> &current,
             kept.append(member);
     }
     const QSet<ManagedObject *> inKept(kept.cbegin(), kept.cend());
-    // The kept members the child also holds, in the child's order, into the places they hold.
+    // The kept members the child also holds, in the child's order when it changed their order,
+    // into the places they hold.
     qsizetype next = 0;
     QList<ManagedObject *> shared;
     for (ManagedObject *member : pushed) {
         if (inKept.contains(member))
             shared.append(member);
     }
-    for (ManagedObject *&member : kept) {
-        if (inPushed.contains(member))
-            member = shared.at(next++);
+    QList<ManagedObject *> sharedAsRead;
+    for (ManagedObject *member : readOrder) {
+        if (inKept.contains(member) && inPushed.contains(member))
+            sharedAsRead.append(member);
+    }
+    if (shared != sharedAsRead) {
+        for (ManagedObject *&member : kept) {
+            if (inPushed.contains(member))
+                member = shared.at(next++);
+        }
     }
     // The additions, each before the next member of the child's list that is already there.
     QHash<ManagedObject *, QList<ManagedObject *>> before;
@@ -410,17 +421,20 @@ void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object
             continue;
         }
         QSet<ManagedObject *> read;
+        QList<ManagedObject *> readOrder;
         if (const auto &readIDs = row.read.value(qsizetype(i))) {
             read.reserve(readIDs->size());
             for (const ObjectID &id : *readIDs) {
-                if (ManagedObject *member = context.registered.value(id))
+                if (ManagedObject *member = context.registered.value(id)) {
                     read.insert(member);
+                    readOrder.append(member);
+                }
             }
         }
         const QList<ManagedObject *> current = object->toMany(relationship.name());
         QList<ManagedObject *> target;
         if (relationship.isOrdered()) {
-            target = mergedOrder(current, read, pushed);
+            target = mergedOrder(current, read, readOrder, pushed);
         } else {
             const QSet<ManagedObject *> inPushed(pushed.cbegin(), pushed.cend());
             const QSet<ManagedObject *> inCurrent(current.cbegin(), current.cend());

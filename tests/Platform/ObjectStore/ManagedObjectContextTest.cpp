@@ -548,6 +548,70 @@ const StaleCase staleCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, StaleChildTest, ::testing::ValuesIn(staleCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An ordered to-many that both reorder: the parent's unsaved order stays unless the child
+// changed the order of the members it kept.
+TEST_F(ContextTest, ChildSaveKeepsTheParentsOrderUnlessItReordered)
+{
+    const QString Key = QStringLiteral("subTerms");
+    const struct
+    {
+        const char *name;
+        bool parentReorders; // else the parent appends m3
+        bool childReorders; // else the child appends m3
+        QStringList expected;
+    } cases[] = {
+        { "ParentReordersChildAppends",
+          true,
+          false,
+          { QStringLiteral("m2"), QStringLiteral("m1"), QStringLiteral("m3") } },
+        { "ParentAppendsChildReorders",
+          false,
+          true,
+          { QStringLiteral("m2"), QStringLiteral("m1"), QStringLiteral("m3") } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, QStringLiteral("Term"), QStringLiteral("o"));
+        ManagedObject *m1 = make(*here, QStringLiteral("Term"), QStringLiteral("m1"));
+        ManagedObject *m2 = make(*here, QStringLiteral("Term"), QStringLiteral("m2"));
+        ManagedObject *m3 = make(*here, QStringLiteral("Term"), QStringLiteral("m3"));
+        owner->setToMany(Key, { m1, m2 });
+        save(*here);
+        auto child = makeChild(here);
+        child->performAndWait([&] { // the child reads [m1, m2]
+            EXPECT_EQ(child->objectWithID(owner->objectID())->toManyCount(Key), 2);
+        });
+        if (c.parentReorders)
+            owner->setToMany(Key, { m2, m1 });
+        else
+            owner->addToMany(Key, m3);
+        here->processPendingChanges();
+        child->performAndWait([&] {
+            ManagedObject *mine = child->objectWithID(owner->objectID());
+            if (c.childReorders) {
+                mine->setToMany(
+                    Key,
+                    { child->objectWithID(m2->objectID()), child->objectWithID(m1->objectID()) });
+            } else {
+                mine->addToMany(Key, child->objectWithID(m3->objectID()));
+            }
+            Error error;
+            EXPECT_TRUE(child->save(&error)) << error.debugDescription().toStdString();
+        });
+        QStringList names;
+        for (ManagedObject *member : owner->toMany(Key))
+            names.append(label(member));
+        EXPECT_EQ(names, c.expected);
+        for (ManagedObject *member : { m1, m2, m3 })
+            EXPECT_EQ(member->toOne(QStringLiteral("superTerm")), owner);
+        // Leave the store empty for the next case.
+        for (ManagedObject *object : { owner, m1, m2, m3 })
+            here->deleteObject(object);
+        save(*here);
+    }
+}
+
 // --- fetches with pending changes ------------------------------------------------------------
 
 // Where the change is made: in the context that fetches, its parent, or the parent's parent
