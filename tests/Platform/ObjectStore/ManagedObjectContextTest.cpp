@@ -1242,9 +1242,11 @@ TEST_F(ContextTest, MergedDeletionsLeaveAMemberMovedAwayBeforehand)
 // fault loads.
 TEST_F(ContextTest, AToOneToADeletedRowReadsNil)
 {
-    enum class How { Merged, DeletedHere, FoundGoneAtLoad };
+    // ReachedBeforeLoad: the to-one answered the fault before it fired and found the row gone.
+    enum class How { Merged, DeletedHere, FoundGoneAtLoad, ReachedBeforeLoad };
     const QString ColorKey = QStringLiteral("color");
-    for (const How how : { How::Merged, How::DeletedHere, How::FoundGoneAtLoad }) {
+    for (const How how :
+         { How::Merged, How::DeletedHere, How::FoundGoneAtLoad, How::ReachedBeforeLoad }) {
         SCOPED_TRACE(int(how));
         auto writer = makeContext();
         ManagedObject *color = make(*writer, QStringLiteral("Color"));
@@ -1270,6 +1272,11 @@ TEST_F(ContextTest, AToOneToADeletedRowReadsNil)
             });
             if (how == How::Merged)
                 here->mergeChangesFromContextDidSave(saved.notifications.first());
+        }
+        if (how == How::ReachedBeforeLoad) {
+            colorFault = mine->toOne(ColorKey);
+            ASSERT_TRUE(colorFault);
+            EXPECT_TRUE(colorFault->isFault());
         }
         if (colorFault) {
             colorFault->integerValue(QStringLiteral("red")); // the row is gone
