@@ -316,6 +316,8 @@ void ManagedObjectPrivate::loadFault()
             c->goneIDs.insert(objectID);
             if (c->registered.value(objectID) == q)
                 c->dropObject(q);
+            // Those that reached it before its fault fired forget it as well.
+            c->forgetGoneReferences({ objectID }, { q });
         }
         return;
     }

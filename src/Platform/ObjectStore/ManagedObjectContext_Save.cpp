@@ -310,12 +310,15 @@ bool ManagedObjectContextPrivate::saveToParent(Error *)
 
 namespace {
 
-// The members an ordered to-many gets when the child went from \a read to \a pushed while
-// the parent holds \a current: the members the child removed leave, those it kept take its
-// order among themselves, those it added go before the member that follows them in its list
-// (or at the end), and the parent's own additions keep their places (its own removals too).
+// The members an ordered to-many gets when the child went from \a readOrder (\a read as a
+// set) to \a pushed while the parent holds \a current: the members the child removed leave,
+// those it kept take its order among themselves when it reordered them (else they keep the
+// parent's, which may have reordered them), those it added go before the member that follows
+// them in its list (or at the end), and the parent's own additions keep their places (its own
+// removals too).
 QList<ManagedObject *> mergedOrder(const QList<ManagedObject *> &current,
                                    const QSet<ManagedObject *> &read,
+                                   const QList<ManagedObject *> &readOrder,
                                    const QList<ManagedObject *> &pushed)
 {
     const QSet<ManagedObject *> inPushed(pushed.cbegin(), pushed.cend());
@@ -329,16 +332,24 @@ QList<ManagedObject *> mergedOrder(const QList<ManagedObject *> &current,
             kept.append(member);
     }
     const QSet<ManagedObject *> inKept(kept.cbegin(), kept.cend());
-    // The kept members the child also holds, in the child's order, into the places they hold.
+    // The kept members the child also holds, in the child's order when it changed their order,
+    // into the places they hold.
     qsizetype next = 0;
     QList<ManagedObject *> shared;
     for (ManagedObject *member : pushed) {
         if (inKept.contains(member))
             shared.append(member);
     }
-    for (ManagedObject *&member : kept) {
-        if (inPushed.contains(member))
-            member = shared.at(next++);
+    QList<ManagedObject *> sharedAsRead;
+    for (ManagedObject *member : readOrder) {
+        if (inKept.contains(member) && inPushed.contains(member))
+            sharedAsRead.append(member);
+    }
+    if (shared != sharedAsRead) {
+        for (ManagedObject *&member : kept) {
+            if (inPushed.contains(member))
+                member = shared.at(next++);
+        }
     }
     // The additions, each before the next member of the child's list that is already there.
     QHash<ManagedObject *, QList<ManagedObject *>> before;
@@ -410,17 +421,20 @@ void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object
             continue;
         }
         QSet<ManagedObject *> read;
+        QList<ManagedObject *> readOrder;
         if (const auto &readIDs = row.read.value(qsizetype(i))) {
             read.reserve(readIDs->size());
             for (const ObjectID &id : *readIDs) {
-                if (ManagedObject *member = context.registered.value(id))
+                if (ManagedObject *member = context.registered.value(id)) {
                     read.insert(member);
+                    readOrder.append(member);
+                }
             }
         }
         const QList<ManagedObject *> current = object->toMany(relationship.name());
         QList<ManagedObject *> target;
         if (relationship.isOrdered()) {
-            target = mergedOrder(current, read, pushed);
+            target = mergedOrder(current, read, readOrder, pushed);
         } else {
             const QSet<ManagedObject *> inPushed(pushed.cbegin(), pushed.cend());
             const QSet<ManagedObject *> inCurrent(current.cbegin(), current.cend());
@@ -547,10 +561,12 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                 goneHere.insert(object);
             }
         }
-        // The delete rules, as for a deletion here. The other context applied them to what it
-        // saw; a member not deleted with the object is linked to it here only (an unsaved
-        // change): cascade deletes it, deny cannot stop a deletion already saved and is
-        // reported, and the rest forget the object. What the store cleared is no change here.
+        // The delete rules, as for a deletion here, for the members linked to the object by an
+        // unsaved change here (not in what this context last read or saved of it): cascade
+        // deletes them, deny cannot stop a deletion already saved and is reported, and the rest
+        // forget the object. The other context applied the rules to the stored links, which a
+        // view here may hold stale (a member moved elsewhere before the deletion): those are
+        // forgotten only. What the store cleared is no change here.
         QList<ManagedObject *> cascaded;
         QList<Error> conflicts;
         for (ManagedObject *object : std::as_const(gone)) {
@@ -564,14 +580,17 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                 const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
                 if (!slot.loaded)
                     continue;
+                const RelationshipSlot *read
+                    = od->committed ? &od->committed->relationships.at(qsizetype(i)) : nullptr;
                 for (ManagedObject *member : slot.members.values()) {
                     if (goneHere.contains(member) || member->isDeleted())
                         continue;
-                    if (relationship.deleteRule() == DeleteRule::Cascade) {
+                    const bool linkedHere = read && read->loaded && !read->members.contains(member);
+                    if (linkedHere && relationship.deleteRule() == DeleteRule::Cascade) {
                         cascaded.append(member);
                         continue;
                     }
-                    if (relationship.deleteRule() == DeleteRule::Deny) {
+                    if (linkedHere && relationship.deleteRule() == DeleteRule::Deny) {
                         conflicts.append(Error::make(
                             CocoaErrorDomain, ManagedObjectMergeError,
                             QStringLiteral("%1 was deleted by another context while %2 here "

@@ -551,6 +551,70 @@ const StaleCase staleCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, StaleChildTest, ::testing::ValuesIn(staleCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An ordered to-many that both reorder: the parent's unsaved order stays unless the child
+// changed the order of the members it kept.
+TEST_F(ContextTest, ChildSaveKeepsTheParentsOrderUnlessItReordered)
+{
+    const QString Key = QStringLiteral("subTerms");
+    const struct
+    {
+        const char *name;
+        bool parentReorders; // else the parent appends m3
+        bool childReorders; // else the child appends m3
+        QStringList expected;
+    } cases[] = {
+        { "ParentReordersChildAppends",
+          true,
+          false,
+          { QStringLiteral("m2"), QStringLiteral("m1"), QStringLiteral("m3") } },
+        { "ParentAppendsChildReorders",
+          false,
+          true,
+          { QStringLiteral("m2"), QStringLiteral("m1"), QStringLiteral("m3") } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, QStringLiteral("Term"), QStringLiteral("o"));
+        ManagedObject *m1 = make(*here, QStringLiteral("Term"), QStringLiteral("m1"));
+        ManagedObject *m2 = make(*here, QStringLiteral("Term"), QStringLiteral("m2"));
+        ManagedObject *m3 = make(*here, QStringLiteral("Term"), QStringLiteral("m3"));
+        owner->setToMany(Key, { m1, m2 });
+        save(*here);
+        auto child = makeChild(here);
+        child->performAndWait([&] { // the child reads [m1, m2]
+            EXPECT_EQ(child->objectWithID(owner->objectID())->toManyCount(Key), 2);
+        });
+        if (c.parentReorders)
+            owner->setToMany(Key, { m2, m1 });
+        else
+            owner->addToMany(Key, m3);
+        here->processPendingChanges();
+        child->performAndWait([&] {
+            ManagedObject *mine = child->objectWithID(owner->objectID());
+            if (c.childReorders) {
+                mine->setToMany(
+                    Key,
+                    { child->objectWithID(m2->objectID()), child->objectWithID(m1->objectID()) });
+            } else {
+                mine->addToMany(Key, child->objectWithID(m3->objectID()));
+            }
+            Error error;
+            EXPECT_TRUE(child->save(&error)) << error.debugDescription().toStdString();
+        });
+        QStringList names;
+        for (ManagedObject *member : owner->toMany(Key))
+            names.append(label(member));
+        EXPECT_EQ(names, c.expected);
+        for (ManagedObject *member : { m1, m2, m3 })
+            EXPECT_EQ(member->toOne(QStringLiteral("superTerm")), owner);
+        // Leave the store empty for the next case.
+        for (ManagedObject *object : { owner, m1, m2, m3 })
+            here->deleteObject(object);
+        save(*here);
+    }
+}
+
 // --- fetches with pending changes ------------------------------------------------------------
 
 // Where the change is made: in the context that fetches, its parent, or the parent's parent
@@ -1115,14 +1179,77 @@ TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
     }
 }
 
+// The other context moved a member to another owner before deleting the first: a view here
+// that still shows the member under the deleted owner is stale, not an unsaved link, so the
+// merge neither cascades to it nor reports a conflict; the member keeps its new owner.
+TEST_F(ContextTest, MergedDeletionsLeaveAMemberMovedAwayBeforehand)
+{
+    const struct
+    {
+        const char *name;
+        QString owner, key, member, inverse;
+        bool separateSaves; // the move and the deletion
+    } cases[] = {
+        { "CascadeOneSave", QStringLiteral("Document"), QStringLiteral("layers"),
+          QStringLiteral("Layer"), QStringLiteral("document"), false },
+        { "CascadeTwoSaves", QStringLiteral("Document"), QStringLiteral("layers"),
+          QStringLiteral("Layer"), QStringLiteral("document"), true },
+        { "Deny", QStringLiteral("Code"), QStringLiteral("links"), QStringLiteral("CodeLink"),
+          QStringLiteral("code"), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, c.owner, QStringLiteral("owner"));
+        ManagedObject *next = make(*here, c.owner, QStringLiteral("next"));
+        ManagedObject *member = make(*here, c.member, QStringLiteral("member"));
+        member->setToOne(c.inverse, owner);
+        save(*here);
+        ASSERT_EQ(owner->toManyCount(c.key), 1); // read here
+        QList<Error> reported;
+        here->setErrorHandler([&](const Error &error) { reported.append(error); });
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->objectWithID(member->objectID())
+                ->setToOne(c.inverse, other->objectWithID(next->objectID()));
+            if (c.separateSaves)
+                ASSERT_TRUE(other->save());
+            other->deleteObject(other->objectWithID(owner->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        for (const Notification &notification : std::as_const(saved.notifications))
+            here->mergeChangesFromContextDidSave(notification);
+
+        EXPECT_FALSE(member->isDeleted());
+        EXPECT_EQ(member->toOne(c.inverse), next);
+        EXPECT_TRUE(reported.isEmpty());
+        save(*here);
+        EXPECT_EQ(storedNames(c.member), QStringList { QStringLiteral("member") });
+        EXPECT_EQ(storedNames(c.member, QStringLiteral("%1.name == 'next'").arg(c.inverse)),
+                  QStringList { QStringLiteral("member") });
+        // Leave the store empty for the next case.
+        for (const QString &entity : { c.member, c.owner }) {
+            const auto left = here->fetch(FetchRequest(entity));
+            ASSERT_TRUE(left);
+            for (ManagedObject *object : *left)
+                here->deleteObject(object);
+        }
+        save(*here);
+    }
+}
+
 // A to-one without inverse that still names a row deleted meanwhile reads nil, never an object
 // with default values: deleted by a merged save, deleted and saved here, or found gone when its
 // fault loads.
 TEST_F(ContextTest, AToOneToADeletedRowReadsNil)
 {
-    enum class How { Merged, DeletedHere, FoundGoneAtLoad };
+    // ReachedBeforeLoad: the to-one answered the fault before it fired and found the row gone.
+    enum class How { Merged, DeletedHere, FoundGoneAtLoad, ReachedBeforeLoad };
     const QString ColorKey = QStringLiteral("color");
-    for (const How how : { How::Merged, How::DeletedHere, How::FoundGoneAtLoad }) {
+    for (const How how :
+         { How::Merged, How::DeletedHere, How::FoundGoneAtLoad, How::ReachedBeforeLoad }) {
         SCOPED_TRACE(int(how));
         auto writer = makeContext();
         ManagedObject *color = make(*writer, QStringLiteral("Color"));
@@ -1148,6 +1275,11 @@ TEST_F(ContextTest, AToOneToADeletedRowReadsNil)
             });
             if (how == How::Merged)
                 here->mergeChangesFromContextDidSave(saved.notifications.first());
+        }
+        if (how == How::ReachedBeforeLoad) {
+            colorFault = mine->toOne(ColorKey);
+            ASSERT_TRUE(colorFault);
+            EXPECT_TRUE(colorFault->isFault());
         }
         if (colorFault) {
             colorFault->integerValue(QStringLiteral("red")); // the row is gone
