@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 /*!
@@ -27,7 +30,8 @@
     \a Traits gives the element type, the class name, the messages and the element format. The
     buffer is zero-filled at creation and owned by the array. Archived form: "Count" (integer)
     and "Values" (count × 8 bytes, native byte order). Decoding checks count × 8 without overflow
-    and fails the decoding, never the process, on a size that does not match.
+    and fails the decoding, never the process, on a size that does not match or on a count the
+    constructor refuses (MaximumCount or more).
 
     Not thread-safe for writes; reads from several threads are fine.
 */
@@ -92,7 +96,17 @@ public:
         return u'(' + parts.join(QStringLiteral(", ")) + u')';
     }
 
-    bool operator==(const VKTNumericArray &other) const { return m_values == other.m_values; }
+    // Same count and elements; NaN equals NaN, so that a copy equals its original.
+    bool operator==(const VKTNumericArray &other) const
+    {
+        return std::equal(m_values.cbegin(), m_values.cend(), other.m_values.cbegin(),
+                          other.m_values.cend(), [](Element a, Element b) {
+                              if constexpr (std::is_floating_point_v<Element>)
+                                  return a == b || (std::isnan(a) && std::isnan(b));
+                              else
+                                  return a == b;
+                          });
+    }
 
     // A new array with the same count and elements.
     [[nodiscard]] std::shared_ptr<VKTNumericArray> copy() const
@@ -136,10 +150,20 @@ private:
         return array;
     }
 
-    // Reads "Count" and "Values"; false, with the unarchiver failed, when the size is wrong.
+    // Reads "Count" and "Values"; false, with the unarchiver failed, when the count is one the
+    // constructor refuses or the size is wrong.
     bool decode(Platform::KeyedUnarchiver &coder)
     {
         const qint64 count = coder.decodeIntegerForKey(QStringLiteral("Count"));
+        if (count >= qint64(MaximumCount)) {
+            // An archive must not yield an array that no code could make: whatever sizes a new
+            // array after a decoded one would fail the constructor's assertion.
+            coder.failWithError(Platform::Error::make(
+                Platform::CocoaErrorDomain, Platform::CoderReadCorruptError,
+                Platform::stringWithFormat(QStringLiteral("Count is ridiculously high: %li"),
+                                           { QVariant::fromValue(count) })));
+            return false;
+        }
         const QByteArray bytes = coder.decodeBytesForKey(QStringLiteral("Values"));
         // count × 8 must not wrap: a huge count whose product overflows would pass a plain
         // size comparison and read past the data.

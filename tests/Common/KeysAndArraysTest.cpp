@@ -23,6 +23,8 @@
 #include <QSize>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -147,10 +149,14 @@ TEST(NumericArrays, ArchiveRoundTrip)
     auto doubles = std::make_shared<VKTDoubleArray>(3);
     doubles->setNumber(1.5, 0);
     doubles->setNumber(-0.0, 2);
+    doubles->setNumber(std::numeric_limits<double>::quiet_NaN(), 1);
     Platform::Error error;
     const auto decoded = roundTrip(doubles, &error);
     ASSERT_TRUE(decoded) << qPrintable(error.debugDescription());
     EXPECT_EQ(*decoded, *doubles);
+    EXPECT_EQ(*doubles->copy(), *doubles);
+    decoded->setNumber(2.0, 1);
+    EXPECT_FALSE(*decoded == *doubles);
 
     const auto empty = roundTrip(std::make_shared<VKTUnsignedIntegerArray>(0), &error);
     ASSERT_TRUE(empty);
@@ -208,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // 2^61 * 8 wraps to 0 in 64 bits and would match empty data.
                       HostileCase { "ProductWrapsToZero", qint64(1) << 61, 0 },
                       HostileCase { "ProductWrapsToEight", (qint64(1) << 61) + 1, 8 },
-                      HostileCase { "NegativeCount", -1, 0 }),
+                      HostileCase { "NegativeCount", -1, 0 },
+                      // Data of the right size, but a count no array may have.
+                      HostileCase { "CountAtTheLimit", 1'000'000, 8'000'000 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KeyedArchiveErrors, RefusedDataAndMissingRoot)

@@ -4,10 +4,13 @@
 #include "Platform/Foundation/MainThread.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMimeData>
 #include <QUuid>
+
+#include <utility>
 
 namespace Platform {
 
@@ -150,6 +153,13 @@ QHash<QString, Pasteboard *> &namedPasteboards()
     return pasteboards;
 }
 
+// Named pasteboards last as long as the application object, and go with it.
+void releaseNamedPasteboards()
+{
+    const QHash<QString, Pasteboard *> pasteboards = std::exchange(namedPasteboards(), {});
+    qDeleteAll(pasteboards);
+}
+
 } // namespace
 
 Pasteboard::Pasteboard(const QString &name, Kind kind)
@@ -179,9 +189,13 @@ Pasteboard *Pasteboard::pasteboardWithName(const QString &name)
 {
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_PARAMETER_ASSERT(!name.isEmpty());
-    Pasteboard *&pasteboard = namedPasteboards()[name];
+    QHash<QString, Pasteboard *> &pasteboards = namedPasteboards();
+    if (pasteboards.isEmpty())
+        qAddPostRoutine(releaseNamedPasteboards);
+    Pasteboard *&pasteboard = pasteboards[name];
     if (!pasteboard) {
-        // No parent: named pasteboards last as long as the process, like the system's.
+        // No parent: named pasteboards last as long as the application object, like the
+        // system's for the process.
         pasteboard = new Pasteboard(
             name, name == PasteboardNameGeneral ? Kind::Clipboard : Kind::InProcess);
     }

@@ -40,7 +40,8 @@ inline const QString PasteboardNameDrag = QStringLiteral("drag");
     Drops from other programs arrive as QMimeData: fromMimeData() wraps one in a detached
     pasteboard to read.
 
-    \note Main thread only. Pasteboards made by name live as long as the process.
+    \note Main thread only. Pasteboards made by name live as long as the application object:
+    they are deleted when it is.
 */
 class Pasteboard : public QObject
 {

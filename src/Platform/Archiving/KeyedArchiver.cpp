@@ -1,6 +1,7 @@
 #include "Platform/Archiving/KeyedArchiver.h"
 
 #include "Platform/Archiving/KeyedArchive_p.h"
+#include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Archiving/PropertyListCodec_p.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
@@ -9,14 +10,18 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace Platform {
 
 using namespace KeyedArchive;
+using PropertyListCodec::SharedStorage;
+using PropertyListCodec::sharedStorageOf;
 
 namespace {
 
-// Deep enough for any real graph; deeper ones are refused rather than exhausting the stack.
-constexpr int maximumEncodingDepth = 512;
+// The unarchiver's limit, so that every archive written reads back.
+constexpr int maximumEncodingDepth = KeyedUnarchiver::maximumDepth;
 
 Error invalidValueError(const QString &reason)
 {
@@ -37,6 +42,7 @@ KeyedArchiver::KeyedArchiver(bool requiresSecureCoding)
     : m_requiresSecureCoding(requiresSecureCoding)
 {
     m_objects.append(nullObject);
+    m_heights.push_back(0);
     m_stack.emplace_back();
 }
 
@@ -108,6 +114,12 @@ void KeyedArchiver::encodeBytes(const QByteArray &bytes, const QString &key)
 
 void KeyedArchiver::encodeMutableData(const QByteArray &data, const QString &key)
 {
+    // The data object sits one level below the object being written, as any other would.
+    if (m_depth >= maximumEncodingDepth) {
+        failWithError(invalidValueError(QStringLiteral("The object graph is nested too deeply.")));
+        return;
+    }
+    noteChildHeight(1);
     QVariantMap entry;
     entry.insert(dataEntryKey, data);
     entry.insert(classKey,
@@ -121,7 +133,14 @@ void KeyedArchiver::encodeMutableData(const QByteArray &data, const QString &key
 PropertyListUID KeyedArchiver::appendObject(const QVariant &entry)
 {
     m_objects.append(entry);
+    m_heights.push_back(0);
     return { quint64(m_objects.size() - 1) };
+}
+
+void KeyedArchiver::noteChildHeight(int height)
+{
+    if (!m_childHeights.empty())
+        m_childHeights.back() = std::max(m_childHeights.back(), height);
 }
 
 PropertyListUID KeyedArchiver::classReference(const QString &className)
@@ -160,33 +179,82 @@ PropertyListUID KeyedArchiver::encodeCollection(const QString &className,
     return appendObject(entry);
 }
 
-PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
+std::optional<PropertyListUID> KeyedArchiver::writtenObject(const QVariant &object,
+                                                            SharedStorage &storage) const
 {
-    if (!m_error.isNull() || !object.isValid())
-        return { 0 };
-    if (m_depth >= maximumEncodingDepth) {
-        failWithError(invalidValueError(QStringLiteral("The object graph is nested too deeply.")));
-        return { 0 };
-    }
-    struct DepthGuard
-    {
-        int &depth;
-        explicit DepthGuard(int &d)
-            : depth(d)
-        {
-            ++depth;
-        }
-        ~DepthGuard() { --depth; }
-    } guard(m_depth);
-
     const int type = object.typeId();
     if (type == qMetaTypeId<CodingPtr>()) {
         const CodingPtr coded = object.value<CodingPtr>();
         if (!coded)
-            return { 0 };
+            return PropertyListUID { 0 };
         const auto found = m_coded.constFind(coded.get());
         if (found != m_coded.constEnd())
-            return { *found };
+            return PropertyListUID { *found };
+        return std::nullopt;
+    }
+    if (type == qMetaTypeId<ArchivedSet>()) {
+        const QVariantList &objects = static_cast<const ArchivedSet *>(object.constData())->objects;
+        if (!objects.isEmpty())
+            storage = { type, objects.constData(), objects.size() };
+    } else {
+        storage = sharedStorageOf(object);
+    }
+    if (storage) {
+        const auto found = m_shared.constFind(storage);
+        if (found != m_shared.constEnd())
+            return PropertyListUID { found->value };
+    }
+    if (type == QMetaType::QString) {
+        const auto found = m_strings.constFind(object.toString());
+        if (found != m_strings.constEnd())
+            return PropertyListUID { *found };
+    }
+    return std::nullopt;
+}
+
+PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
+{
+    if (!m_error.isNull() || !object.isValid())
+        return { 0 };
+    // An object written before becomes a reference to it, and is as deep here as its own
+    // nesting reaches from here (an object still being written, in a cycle, counts as one).
+    SharedStorage storage;
+    if (const std::optional<PropertyListUID> written = writtenObject(object, storage)) {
+        if (written->value == 0)
+            return *written;
+        const int height = std::max(m_heights[size_t(written->value)], 1);
+        if (m_depth + height > maximumEncodingDepth) {
+            failWithError(
+                invalidValueError(QStringLiteral("The object graph is nested too deeply.")));
+            return { 0 };
+        }
+        noteChildHeight(height);
+        return *written;
+    }
+    if (m_depth >= maximumEncodingDepth) {
+        failWithError(invalidValueError(QStringLiteral("The object graph is nested too deeply.")));
+        return { 0 };
+    }
+    ++m_depth;
+    m_childHeights.push_back(0);
+    const PropertyListUID uid = encodeNewValue(object);
+    const int height = m_childHeights.back() + 1;
+    m_childHeights.pop_back();
+    --m_depth;
+    if (!m_error.isNull())
+        return { 0 };
+    m_heights[size_t(uid.value)] = height;
+    noteChildHeight(height);
+    if (storage)
+        m_shared.insert(storage, { uid.value, object });
+    return uid;
+}
+
+PropertyListUID KeyedArchiver::encodeNewValue(const QVariant &object)
+{
+    const int type = object.typeId();
+    if (type == qMetaTypeId<CodingPtr>()) {
+        const CodingPtr coded = object.value<CodingPtr>();
         if (m_requiresSecureCoding && !coded->supportsSecureCoding()) {
             failWithError(invalidValueError(
                 QStringLiteral("This coder requires that objects conform to secure coding; "
@@ -216,9 +284,6 @@ PropertyListUID KeyedArchiver::encodeValue(const QVariant &object)
     }
     if (type == QMetaType::QString) {
         const QString text = object.toString();
-        const auto found = m_strings.constFind(text);
-        if (found != m_strings.constEnd())
-            return { *found };
         const PropertyListUID uid = appendObject(text);
         m_strings.insert(text, uid.value);
         return uid;

@@ -2,12 +2,14 @@
 
 #include "Platform/Archiving/Coding.h"
 #include "Platform/Archiving/PropertyList.h"
+#include "Platform/Archiving/PropertyListCodec_p.h"
 #include "Platform/Foundation/Error.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace Platform {
@@ -39,7 +41,11 @@ inline constexpr qint64 CoderInvalidValueError = 4866;
     | CodingPtr                      | the object's own dictionary (encodeWithCoder)           |
 
     Scalars written with encodeBool(), encodeInt32() and the like sit in the current object's
-    dictionary itself. An object reached twice (the same CodingPtr) is written once. Arrays, sets
+    dictionary itself. An object reached twice (the same CodingPtr) is written once, and so is a
+    list, set, dictionary, string or data reached again through storage it shares with an earlier
+    one, so that a graph decoded with shared parts is archived with them shared. Graphs nested
+    deeper than KeyedUnarchiver::maximumDepth (a shared object counted at every place it is
+    reached from) are refused, so that every archive written reads back. Arrays, sets
     and dictionaries cannot hold nil: encoding one that does fails (store nullMarker() instead).
 
     \code
@@ -91,7 +97,14 @@ public:
 
 private:
     PropertyListUID encodeValue(const QVariant &object);
+    PropertyListUID encodeNewValue(const QVariant &object);
+    // The object already written for \a object, if any; \a storage receives the storage by
+    // which a list, dictionary, set, string or data is recognised when reached again.
+    std::optional<PropertyListUID> writtenObject(const QVariant &object,
+                                                 PropertyListCodec::SharedStorage &storage) const;
     PropertyListUID appendObject(const QVariant &entry);
+    // Records an object of \a height levels just written below the object being written.
+    void noteChildHeight(int height);
     // The dictionary of a class, written once per archive; the one-argument form is for classes
     // whose only base is "NSObject".
     PropertyListUID classReference(const QString &className);
@@ -107,6 +120,15 @@ private:
     QHash<QString, quint64> m_classes;
     QHash<const Coding *, quint64> m_coded;
     std::vector<CodingPtr> m_retained; // keeps m_coded's keys alive while encoding
+    struct SharedObject
+    {
+        quint64 value = 0;
+        QVariant retained; // keeps the storage of the key alive while encoding
+    };
+    QHash<PropertyListCodec::SharedStorage, SharedObject> m_shared;
+    // Per object: the levels of objects from it down, itself included (0 while being written).
+    std::vector<int> m_heights;
+    std::vector<int> m_childHeights; // per object being written: the highest child so far
     int m_depth = 0;
     Error m_error;
 };

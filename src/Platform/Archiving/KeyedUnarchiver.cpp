@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -130,6 +131,7 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
     m_inProgress.resize(size_t(m_objects.size()), 0);
     m_classNames.resize(size_t(m_objects.size()));
     m_expanded.resize(size_t(m_objects.size()), 1);
+    m_heights.resize(size_t(m_objects.size()), 0);
 }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
@@ -207,6 +209,12 @@ bool KeyedUnarchiver::count(quint64 objects)
     if (m_counting.back() > maximumExpandedObjects)
         return fail(QStringLiteral("The archive expands to too many objects."));
     return true;
+}
+
+void KeyedUnarchiver::noteChildHeight(int height)
+{
+    if (!m_childHeights.empty())
+        m_childHeights.back() = std::max(m_childHeights.back(), height);
 }
 
 bool KeyedUnarchiver::isAllowed(const QString &className) const
@@ -346,8 +354,15 @@ QVariant KeyedUnarchiver::decodeObjectAt(quint64 index)
                      .arg(m_classNames[slot]));
             return {};
         }
+        // A shared object is as deep at this place as its own nesting reaches from here, so that
+        // whatever decodes can be archived again whichever way the archiver walks it.
+        if (m_depth + m_heights[slot] > maximumDepth) {
+            fail(QStringLiteral("The archive is nested too deeply."));
+            return {};
+        }
         if (!count(m_expanded[slot]))
             return {};
+        noteChildHeight(m_heights[slot]);
         return *m_decoded[slot];
     }
     if (m_inProgress[slot]) {
@@ -370,20 +385,26 @@ QVariant KeyedUnarchiver::decodeObjectAt(quint64 index)
     const QVariant &entry = m_objects.at(qsizetype(index));
     if (entry.typeId() != QMetaType::QVariantMap) {
         m_decoded[slot] = entry; // a plain string, number or data
+        m_heights[slot] = 1;
         count(1);
+        noteChildHeight(1);
         return entry;
     }
     m_inProgress[slot] = 1;
     ++m_depth;
     m_counting.push_back(1);
+    m_childHeights.push_back(0);
     QVariant result = decodeInstance(entry.toMap(), className);
     m_expanded[slot] = m_counting.back();
     m_counting.pop_back();
+    m_heights[slot] = m_childHeights.back() + 1;
+    m_childHeights.pop_back();
     --m_depth;
     m_inProgress[slot] = 0;
     if (!m_error.isNull() || !count(m_expanded[slot]))
         return {};
     m_decoded[slot] = result;
+    noteChildHeight(m_heights[slot]);
     return result;
 }
 

@@ -44,6 +44,8 @@ class KeyedUnarchiver
 public:
     using Factory = std::function<CodingPtr(KeyedUnarchiver &coder)>;
 
+    // The most levels of objects inside each other (the root is the first), counting a shared
+    // object at every place it is reached from. KeyedArchiver refuses deeper graphs too.
     static constexpr int maximumDepth = 256;
     // The most objects a decoded graph may expand to when shared objects are counted once per
     // reference: decoded values share their data, but whoever walks or re-archives them would not.
@@ -110,6 +112,7 @@ private:
     QString classNameOf(quint64 index);
     bool fail(const QString &reason, qint64 code = CoderReadCorruptError);
     bool count(quint64 objects);
+    void noteChildHeight(int height);
 
     QVariantList m_objects;
     std::vector<QVariantMap> m_current; // the dictionaries being read; the first is "$top"
@@ -119,6 +122,9 @@ private:
     std::vector<QString> m_classNames; // per object, once known
     std::vector<quint64> m_expanded; // per decoded object: its size with shared parts repeated
     std::vector<quint64> m_counting; // expanded sizes of the objects being decoded
+    // Per decoded object: the levels of objects from it down, itself included.
+    std::vector<int> m_heights;
+    std::vector<int> m_childHeights; // per object being decoded: the highest child so far
     bool m_requiresSecureCoding = false;
     int m_depth = 0;
     Error m_error;

@@ -66,6 +66,41 @@ QVariantMap dictionaryOf(const QVariant &value)
     return map;
 }
 
+SharedStorage sharedStorageOf(const QVariant &value)
+{
+    const int type = value.typeId();
+    switch (type) {
+    case QMetaType::QVariantList: {
+        const auto *list = static_cast<const QVariantList *>(value.constData());
+        if (!list->isEmpty())
+            return { type, list->constData(), list->size() };
+        break;
+    }
+    case QMetaType::QVariantMap: {
+        // The nodes of a map belong to the data its copies share.
+        const auto *map = static_cast<const QVariantMap *>(value.constData());
+        if (!map->isEmpty())
+            return { type, &*map->constBegin(), map->size() };
+        break;
+    }
+    case QMetaType::QString: {
+        const auto *text = static_cast<const QString *>(value.constData());
+        if (!text->isEmpty())
+            return { type, text->constData(), text->size() };
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const auto *bytes = static_cast<const QByteArray *>(value.constData());
+        if (!bytes->isEmpty())
+            return { type, bytes->constData(), bytes->size() };
+        break;
+    }
+    default:
+        break;
+    }
+    return {};
+}
+
 bool isNumber(const QVariant &value)
 {
     switch (value.typeId()) {

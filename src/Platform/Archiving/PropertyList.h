@@ -60,7 +60,9 @@ public:
         OpenStep, // old-style text: read, never written
     };
 
-    // Nesting depth allowed when reading and writing (arrays and dictionaries inside each other).
+    // The most arrays and dictionaries a value may sit in. Every reader refuses deeper input and
+    // every writer deeper values, so whatever is written reads back; a shared part counts at
+    // every place it is reached from.
     static constexpr int maximumDepth = 512;
 
     // Parses \a data in whichever format it is in; \a format, when given, receives that format.

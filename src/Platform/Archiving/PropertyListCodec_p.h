@@ -6,6 +6,7 @@
 #include "Platform/Archiving/PropertyList.h"
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QVariant>
 
 namespace Platform::PropertyListCodec {
@@ -27,6 +28,31 @@ enum class Kind {
 
 // The kind of a value to be written; Invalid for values outside the model.
 Kind kindOf(const QVariant &value);
+
+// The most values a value may expand to when shared parts count once per reference. Readers
+// refuse more, and the XML writer, which cannot share, refuses more too: parsed values share
+// their data, but whoever walks or writes them out without sharing would not.
+inline constexpr quint64 maximumExpandedValues = quint64(1) << 24;
+
+// The storage that copies of an implicitly shared value have in common: lists, dictionaries,
+// strings and data that are not empty. Two values with the same storage hold the same contents
+// while both exist, so writers write such a value once and refer to it wherever it recurs.
+struct SharedStorage
+{
+    int type = 0;
+    const void *data = nullptr; // null: nothing to share
+    qsizetype size = 0;
+
+    explicit operator bool() const { return data != nullptr; }
+    friend bool operator==(const SharedStorage &, const SharedStorage &) = default;
+};
+
+inline size_t qHash(const SharedStorage &storage, size_t seed = 0)
+{
+    return qHashMulti(seed, storage.type, storage.data, storage.size);
+}
+
+SharedStorage sharedStorageOf(const QVariant &value);
 
 // A dictionary value (QVariantMap or QVariantHash) as a QVariantMap, so that keys come sorted.
 QVariantMap dictionaryOf(const QVariant &value);

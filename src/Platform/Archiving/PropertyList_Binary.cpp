@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -19,9 +20,6 @@ namespace {
 
 constexpr qsizetype headerSize = 8;
 constexpr qsizetype trailerSize = 32;
-// The most values a parsed list may expand to when shared objects are counted once per
-// reference: parsed values share their data, but callers that walk them would not.
-constexpr quint64 maximumExpandedValues = quint64(1) << 24;
 
 quint64 readUnsigned(const uchar *bytes, int size)
 {
@@ -47,6 +45,7 @@ public:
         }
         m_values.resize(m_objectCount);
         m_expanded.resize(m_objectCount, 0);
+        m_height.resize(m_objectCount, 0);
         m_state.resize(m_objectCount, State::Unread);
         QVariant root = object(m_topObject, 0);
         if (!root.isValid()) {
@@ -131,16 +130,24 @@ private:
         return true;
     }
 
+    bool failTooDeep()
+    {
+        return fail(QStringLiteral("The binary property list is nested too deeply."));
+    }
+
+    // The object at \a index, inside \a depth arrays and dictionaries.
     QVariant object(quint64 index, int depth)
     {
-        if (m_state[index] == State::Done)
+        if (m_state[index] == State::Done) {
+            // A shared object is as deep at this place as its own nesting reaches from here.
+            if (depth + m_height[index] > PropertyList::maximumDepth) {
+                failTooDeep();
+                return {};
+            }
             return m_values[index];
+        }
         if (m_state[index] == State::Reading) {
             fail(QStringLiteral("The binary property list contains a cycle."));
-            return {};
-        }
-        if (depth > PropertyList::maximumDepth) {
-            fail(QStringLiteral("The binary property list is nested too deeply."));
             return {};
         }
         const quint64 offset
@@ -255,12 +262,17 @@ private:
             return QVariant::fromValue(PropertyListUID { readUnsigned(content, info + 1) });
         case 0xA:
         case 0xC: {
+            if (depth >= PropertyList::maximumDepth) {
+                failTooDeep();
+                return {};
+            }
             quint64 count = 0;
             quint64 start = 0;
             if (!readCount(offset, count, start) || !fits(start, count, quint64(m_refSize)))
                 return {};
             QVariantList list;
             list.reserve(qsizetype(count));
+            m_height[index] = 1;
             for (quint64 i = 0; i < count; ++i) {
                 quint64 child = 0;
                 if (!readReference(start + i * quint64(m_refSize), child))
@@ -268,16 +280,22 @@ private:
                 QVariant value = object(child, depth + 1);
                 if (!value.isValid() || !account(index, child))
                     return {};
+                m_height[index] = std::max(m_height[index], m_height[child] + 1);
                 list.append(std::move(value));
             }
             return list;
         }
         case 0xD: {
+            if (depth >= PropertyList::maximumDepth) {
+                failTooDeep();
+                return {};
+            }
             quint64 count = 0;
             quint64 start = 0;
             if (!readCount(offset, count, start) || count > std::numeric_limits<quint64>::max() / 2
                 || !fits(start, 2 * count, quint64(m_refSize)))
                 return {};
+            m_height[index] = 1;
             QVariantMap map;
             for (quint64 i = 0; i < count; ++i) {
                 quint64 keyIndex = 0;
@@ -296,6 +314,7 @@ private:
                 QVariant value = object(valueIndex, depth + 1);
                 if (!value.isValid() || !account(index, valueIndex))
                     return {};
+                m_height[index] = std::max(m_height[index], m_height[valueIndex] + 1);
                 map.insert(key.toString(), std::move(value));
             }
             return map;
@@ -317,11 +336,14 @@ private:
     quint64 m_tableOffset = 0;
     std::vector<QVariant> m_values;
     std::vector<quint64> m_expanded;
+    std::vector<int> m_height; // arrays and dictionaries from an object down, itself included
     std::vector<State> m_state;
     QString m_failure;
 };
 
-// Flattens a value into objects (strings shared by value), then writes them.
+// Flattens a value into objects, then writes them. Strings are shared by value; a list,
+// dictionary, string or data reached again through storage it shares with an earlier one becomes
+// a reference to that object, so a value read with shared parts is written with them shared.
 class BinaryWriter
 {
 public:
@@ -359,6 +381,8 @@ private:
         Kind kind = Kind::Invalid;
         QVariant value; // scalars
         std::vector<quint64> children; // array elements, or dictionary keys then values
+        int height = 0; // arrays and dictionaries from this object down, itself included
+        quint64 expanded = 1; // values it stands for, counted as the reader counts them
     };
 
     static int bytesFor(quint64 value)
@@ -397,10 +421,30 @@ private:
         return false;
     }
 
+    // The object of \a value, inside \a depth arrays and dictionaries.
     quint64 add(const QVariant &value, int depth)
     {
         if (!m_failure.isEmpty())
             return 0;
+        const SharedStorage storage = sharedStorageOf(value);
+        if (storage) {
+            const auto found = m_shared.constFind(storage);
+            if (found != m_shared.constEnd()) {
+                if (depth + m_objects[*found].height > PropertyList::maximumDepth) {
+                    fail(QStringLiteral("The value is nested too deeply."));
+                    return 0;
+                }
+                return *found;
+            }
+        }
+        const quint64 index = addNew(value, depth);
+        if (storage && m_failure.isEmpty())
+            m_shared.insert(storage, index);
+        return index;
+    }
+
+    quint64 addNew(const QVariant &value, int depth)
+    {
         const Kind kind = kindOf(value);
         if (kind == Kind::String) {
             const QString text = value.toString();
@@ -438,22 +482,38 @@ private:
             return 0;
         }
         std::vector<quint64> children;
+        int height = 1;
+        quint64 expanded = 1;
+        // A value that expands past the reader's limit would not read back.
+        auto holds = [&](quint64 child) {
+            height = std::max(height, m_objects[child].height + 1);
+            expanded += m_objects[child].expanded;
+            if (expanded > maximumExpandedValues)
+                fail(QStringLiteral("The value expands to too many values."));
+        };
         if (kind == Kind::Array) {
             const QVariantList list = value.toList();
             children.reserve(size_t(list.size()));
-            for (const QVariant &element : list)
-                children.push_back(add(element, depth + 1));
+            for (const QVariant &element : list) {
+                const quint64 child = add(element, depth + 1);
+                holds(child);
+                children.push_back(child);
+            }
         } else {
             // Keys in sorted order, so that equal dictionaries give equal bytes.
             const QVariantMap map = dictionaryOf(value);
             std::vector<quint64> values;
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
                 children.push_back(add(it.key(), depth + 1));
-                values.push_back(add(it.value(), depth + 1));
+                const quint64 child = add(it.value(), depth + 1);
+                holds(child);
+                values.push_back(child);
             }
             children.insert(children.end(), values.begin(), values.end());
         }
         m_objects[index].children = std::move(children);
+        m_objects[index].height = height;
+        m_objects[index].expanded = expanded;
         return index;
     }
 
@@ -548,6 +608,7 @@ private:
 
     std::vector<Object> m_objects;
     QHash<QString, quint64> m_strings;
+    QHash<SharedStorage, quint64> m_shared;
     int m_refSize = 1;
     QString m_failure;
 };

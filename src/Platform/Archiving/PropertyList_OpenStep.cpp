@@ -96,20 +96,24 @@ private:
         if (peek() == u'=' && value.typeId() == QMetaType::QString) {
             // A strings file: pairs without the enclosing braces.
             m_at = start;
-            return parseDictionaryBody(0, true);
+            return parseDictionaryBody(1, true);
         }
         if (!atEnd())
             return fail(QStringLiteral("Unexpected text after the value."));
         return value;
     }
 
+    // The value at the current position, inside \a depth arrays and dictionaries.
     QVariant parseValue(int depth)
     {
-        if (depth > PropertyList::maximumDepth)
-            return fail(QStringLiteral("The property list is nested too deeply."));
+        // The binary reader's limit (keys count too), so that whatever is read can be written.
+        if (++m_values > maximumExpandedValues)
+            return fail(QStringLiteral("The property list holds too many values."));
         if (!skipSpace())
             return {};
         const char16_t c = peek();
+        if ((c == u'{' || c == u'(') && depth >= PropertyList::maximumDepth)
+            return fail(QStringLiteral("The property list is nested too deeply."));
         if (c == u'{') {
             ++m_at;
             return parseDictionaryBody(depth + 1, false);
@@ -283,6 +287,7 @@ private:
 
     QString m_text;
     qsizetype m_at = 0;
+    quint64 m_values = 0;
     QString m_failure;
 };
 

@@ -7,6 +7,7 @@
 #include "Platform/Archiving/PropertyListCodec_p.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -79,6 +80,14 @@ class XMLWriter
 public:
     QByteArray write(const QVariant &root, Error *error)
     {
+        // XML cannot share: a value whose shared parts expand past the readers' limit would come
+        // out many times larger than its binary form, so it is refused before anything is written.
+        if (expandedCount(root) > maximumExpandedValues) {
+            setError(error,
+                     invalidError(QStringLiteral("The value expands to too many values to be "
+                                                 "written as XML.")));
+            return {};
+        }
         m_out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -98,6 +107,40 @@ private:
         return false;
     }
 
+    // The values \a v stands for when written out, counted as the readers count them (every
+    // value, dictionary keys aside), stopping soon after the limit.
+    quint64 expandedCount(const QVariant &v)
+    {
+        const Kind kind = kindOf(v);
+        if (kind != Kind::Array && kind != Kind::Dict)
+            return 1;
+        const SharedStorage storage = sharedStorageOf(v);
+        if (storage) {
+            const auto found = m_counted.constFind(storage);
+            if (found != m_counted.constEnd())
+                return *found;
+        }
+        quint64 count = 1;
+        if (kind == Kind::Array) {
+            const QVariantList list = v.toList();
+            for (const QVariant &element : list) {
+                count += expandedCount(element);
+                if (count > maximumExpandedValues)
+                    break;
+            }
+        } else {
+            const QVariantMap map = dictionaryOf(v);
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                count += expandedCount(it.value());
+                if (count > maximumExpandedValues)
+                    break;
+            }
+        }
+        if (storage)
+            m_counted.insert(storage, count);
+        return count;
+    }
+
     void line(int depth, const QString &text)
     {
         m_out += QString(depth, u'\t');
@@ -113,11 +156,13 @@ private:
         return true;
     }
 
+    // Writes \a v, inside \a depth arrays and dictionaries.
     bool value(const QVariant &v, int depth)
     {
-        if (depth > PropertyList::maximumDepth)
+        const Kind kind = kindOf(v);
+        if ((kind == Kind::Array || kind == Kind::Dict) && depth >= PropertyList::maximumDepth)
             return fail(QStringLiteral("The value is nested too deeply."));
-        switch (kindOf(v)) {
+        switch (kind) {
         case Kind::Invalid:
             return fail(QStringLiteral("A value of type “%1” cannot be stored in a property list.")
                             .arg(QString::fromLatin1(v.typeName() ? v.typeName() : "invalid")));
@@ -190,6 +235,7 @@ private:
 
     QString m_out;
     QString m_failure;
+    QHash<SharedStorage, quint64> m_counted;
 };
 
 class XMLReader
@@ -222,6 +268,9 @@ private:
         QVariantMap map;
         QString key;
         bool hasKey = false;
+        // Opened past the depth limit: allowed only as the dictionary form of a UID, which is no
+        // container in the value it gives.
+        bool mustBeUID = false;
     };
 
     bool fail(const QString &reason)
@@ -233,6 +282,9 @@ private:
 
     bool deliver(QVariant value)
     {
+        // The binary reader's limit, so that whatever is read here can be written in either form.
+        if (++m_values > maximumExpandedValues)
+            return fail(QStringLiteral("The property list holds too many values."));
         if (m_stack.empty()) {
             if (m_root.isValid())
                 return fail(QStringLiteral("The property list has more than one top-level "
@@ -251,6 +303,8 @@ private:
         top.hasKey = false;
         return true;
     }
+
+    bool failTooDeep() { return fail(QStringLiteral("The property list is nested too deeply.")); }
 
     // The text of a leaf element; fails on nested elements.
     bool leafText(QString &text)
@@ -358,12 +412,15 @@ private:
             return true;
         }
         if (name == u"array" || name == u"dict") {
-            if (int(m_stack.size()) >= PropertyList::maximumDepth)
-                return fail(QStringLiteral("The property list is nested too deeply."));
+            const int depth = int(m_stack.size());
+            const bool uidAtLimit = depth == PropertyList::maximumDepth && name == u"dict";
+            if (depth >= PropertyList::maximumDepth && !uidAtLimit)
+                return failTooDeep();
             if (!m_stack.empty() && m_stack.back().isDict && !m_stack.back().hasKey)
                 return fail(QStringLiteral("A dictionary value has no key."));
             Frame frame;
             frame.isDict = name == u"dict";
+            frame.mustBeUID = uidAtLimit;
             m_stack.push_back(std::move(frame));
             return true;
         }
@@ -400,6 +457,8 @@ private:
             if (uid.typeId() == QMetaType::LongLong && uid.toLongLong() >= 0)
                 return deliver(QVariant::fromValue(PropertyListUID { quint64(uid.toLongLong()) }));
         }
+        if (frame.mustBeUID)
+            return failTooDeep();
         return deliver(frame.map);
     }
 
@@ -444,6 +503,7 @@ private:
     std::vector<Frame> m_stack;
     QVariant m_root;
     bool m_sawPlist = false;
+    quint64 m_values = 0;
     QString m_failure;
 };
 

@@ -637,6 +637,33 @@ QVariantMap sharingArchive(int levels)
     return archiveOf(objects, uid(2));
 }
 
+// An archive of arrays: arrays[i] lists the arrays that array i holds; the first is the root.
+QVariantMap arraysArchive(const QList<QList<int>> &arrays)
+{
+    QVariantList objects { classEntry("NSArray") };
+    for (const QList<int> &held : arrays) {
+        QVariantList references;
+        for (int index : held)
+            references.append(uid(quint64(index) + 2));
+        objects.append(instance(1, { { QStringLiteral("NS.objects"), references } }));
+    }
+    return archiveOf(objects, uid(2));
+}
+
+// The root holds a chain of 10 arrays, and a chain of arrays whose last holds the first chain
+// again, so that the deepest array lies \a levels deep only through the shared one.
+QVariantMap sharedReachedAtArchive(int levels)
+{
+    QList<QList<int>> arrays { { 1, 11 } };
+    for (int i = 1; i < 10; ++i)
+        arrays.append(QList<int> { i + 1 });
+    arrays.append(QList<int> {});
+    const int chain = levels - 11;
+    for (int i = 0; i < chain; ++i)
+        arrays.append(QList<int> { i + 1 < chain ? 12 + i : 1 });
+    return arraysArchive(arrays);
+}
+
 struct HostileArchiveCase
 {
     const char *name;
@@ -776,6 +803,10 @@ INSTANTIATE_TEST_SUITE_P(
             archiveOf({ instance(2, { { QStringLiteral("NS.special"), qint64(12) } }),
                         classEntry("NSValue") }) },
         HostileArchiveCase { "NestedTooDeeply", deepArchive(KeyedUnarchiver::maximumDepth + 5) },
+        HostileArchiveCase { "NestedOneLevelTooDeeply",
+                             deepArchive(KeyedUnarchiver::maximumDepth) },
+        HostileArchiveCase { "SharedObjectReachedTooDeep",
+                             sharedReachedAtArchive(KeyedUnarchiver::maximumDepth + 1) },
         HostileArchiveCase { "ExponentialSharing", sharingArchive(40) },
         HostileArchiveCase { "DateWithoutTime", archiveOf({ instance(2), classEntry("NSDate") }),
                              CoderValueNotFoundError },
@@ -798,6 +829,56 @@ TEST(KeyedUnarchiver, DeepestAllowedNestingDecodes)
                                                  PropertyList::Format::Binary);
     EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(data, true, {}, &error).isValid())
         << error.debugDescription().toStdString();
+}
+
+// Whatever decodes archives again and decodes to the same graph, and whatever the archiver
+// writes decodes: both hold the unarchiver's depth limit, a shared object counted at every place
+// it is reached from.
+TEST(KeyedArchiver, DepthLimitIsTheUnarchiversOne)
+{
+    const int limit = KeyedUnarchiver::maximumDepth;
+    for (const QVariantMap &archive : { deepArchive(limit - 1), sharedReachedAtArchive(limit) }) {
+        Error error;
+        const QVariant root = KeyedUnarchiver::unarchivedObject(
+            PropertyList::toData(archive, PropertyList::Format::Binary), false, {}, &error);
+        ASSERT_TRUE(root.isValid()) << error.debugDescription().toStdString();
+        const QByteArray again = KeyedArchiver::archivedDataWithRootObject(root, false, &error);
+        ASSERT_FALSE(again.isEmpty()) << error.debugDescription().toStdString();
+        EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(again, false) == root);
+    }
+
+    QVariant nestedLists = QVariantList {};
+    for (int i = 1; i < limit; ++i)
+        nestedLists = QVariantList { nestedLists };
+    Error error;
+    const QByteArray atLimit
+        = KeyedArchiver::archivedDataWithRootObject(nestedLists, false, &error);
+    ASSERT_FALSE(atLimit.isEmpty()) << error.debugDescription().toStdString();
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(atLimit, false) == nestedLists);
+    EXPECT_TRUE(
+        KeyedArchiver::archivedDataWithRootObject(QVariantList { nestedLists }, false, &error)
+            .isEmpty());
+    EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, CoderInvalidValueError));
+}
+
+// A graph decoded with shared parts is archived with them shared, not once per reference.
+TEST(KeyedArchiver, SharedValuesAreArchivedOnce)
+{
+    Error error;
+    const QVariant root = KeyedUnarchiver::unarchivedObject(
+        PropertyList::toData(sharingArchive(16), PropertyList::Format::Binary), false, {}, &error);
+    ASSERT_TRUE(root.isValid()) << error.debugDescription().toStdString();
+    const QByteArray again = KeyedArchiver::archivedDataWithRootObject(root, false, &error);
+    ASSERT_FALSE(again.isEmpty()) << error.debugDescription().toStdString();
+    EXPECT_LT(again.size(), 2000);
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(again, false) == root);
+
+    const QByteArray blob(4096, 'x');
+    const QVariantList values { blob, blob, QVariant::fromValue(ArchivedSet { { blob } }),
+                                QVariantMap { { QStringLiteral("k"), blob } } };
+    const QByteArray archived = KeyedArchiver::archivedDataWithRootObject(values, false, &error);
+    EXPECT_LT(archived.size(), 2 * 4096);
+    EXPECT_TRUE(KeyedUnarchiver::unarchivedObject(archived, false) == QVariant(values));
 }
 
 TEST(KeyedUnarchiver, ModestSharingDecodesAndStaysShared)

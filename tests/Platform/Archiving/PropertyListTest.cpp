@@ -351,6 +351,17 @@ QVariant nested(int depth)
     return value;
 }
 
+// A list of 10 nested lists, and the same list again at the bottom of a chain of lists, so that
+// the deepest list lies \a levels deep only through the shared one.
+QVariant sharedReachedAt(int levels)
+{
+    const QVariant inner = nested(9);
+    QVariant chain = inner;
+    for (int i = 0; i < levels - 11; ++i)
+        chain = QVariantList { chain };
+    return QVariantList { inner, chain };
+}
+
 TEST_P(PropertyListRefusal, FailsWithInvalidError)
 {
     const RefusalCase &c = GetParam();
@@ -380,7 +391,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase { "ControlCharacterInKey", QVariantMap { { QStringLiteral("\x02"), true } },
                       true, false },
         RefusalCase { "TooDeep", nested(PropertyList::maximumDepth + 1), true, true },
-        RefusalCase { "DeepestAllowed", nested(PropertyList::maximumDepth - 1), false, false }),
+        RefusalCase { "OneLevelTooDeep", nested(PropertyList::maximumDepth), true, true },
+        RefusalCase { "DeepestAllowed", nested(PropertyList::maximumDepth - 1), false, false },
+        RefusalCase { "SharedPartReachedTooDeep", sharedReachedAt(PropertyList::maximumDepth + 1),
+                      true, true },
+        RefusalCase { "SharedPartReachedAtTheLimit", sharedReachedAt(PropertyList::maximumDepth),
+                      false, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- hostile input -----------------------------------------------------------------------------
@@ -454,6 +470,53 @@ QByteArray deepBinary(int depth)
         for (int shift = 56; shift >= 0; shift -= 8)
             out.append(char((v >> shift) & 0xFF));
     return out;
+}
+
+// A binary property list of arrays only, with two-byte offsets and references: arrays[i] lists
+// the arrays that array i holds (fewer than 15); the first is the top object.
+QByteArray arraysPlist(const QList<QList<int>> &arrays)
+{
+    QByteArray out("bplist00");
+    QList<int> offsets;
+    for (const QList<int> &held : arrays) {
+        offsets.append(int(out.size()));
+        out.append(char(0xA0 | held.size()));
+        for (int index : held) {
+            out.append(char(index >> 8));
+            out.append(char(index & 0xFF));
+        }
+    }
+    const int tableOffset = int(out.size());
+    for (int offset : offsets) {
+        out.append(char(offset >> 8));
+        out.append(char(offset & 0xFF));
+    }
+    out.append(6, '\0');
+    out.append(char(2));
+    out.append(char(2));
+    for (quint64 v : { quint64(arrays.size()), quint64(0), quint64(tableOffset) })
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out.append(char((v >> shift) & 0xFF));
+    return out;
+}
+
+// The top array holds a chain of 10 arrays, and a chain of arrays whose last holds the first
+// chain again, so that the deepest array lies \a levels deep only through the shared one.
+QByteArray sharedReachedAtBinary(int levels)
+{
+    QList<QList<int>> arrays { { 1, 11 } };
+    for (int i = 1; i < 10; ++i)
+        arrays.append(QList<int> { i + 1 });
+    arrays.append(QList<int> {});
+    const int chain = levels - 11;
+    for (int i = 0; i < chain; ++i)
+        arrays.append(QList<int> { i + 1 < chain ? 12 + i : 1 });
+    return arraysPlist(arrays);
+}
+
+QByteArray deepOldStyle(int depth, const QByteArray &prefix = {}, const QByteArray &suffix = {})
+{
+    return prefix + QByteArray(depth, '(') + QByteArray(depth, ')') + suffix;
 }
 
 QByteArray deepXML(int depth)
@@ -569,6 +632,101 @@ TEST(PropertyList, SharedObjectsWithinTheLimitAreRead)
     const QVariant value = PropertyList::fromData(exponentialPlist(16));
     ASSERT_TRUE(value.isValid());
     EXPECT_EQ(value.toList().size(), 2);
+}
+
+// Every reader holds the same depth limit as the writers: what one reads, both write, and the
+// output reads back.
+struct DepthCase
+{
+    const char *name;
+    QByteArray data;
+    bool readable;
+};
+
+class PropertyListDepthLimit : public ::testing::TestWithParam<DepthCase>
+{
+};
+
+QByteArray xmlAtDepth(int depth, const QByteArray &innermost)
+{
+    return "<plist>" + QByteArray("<array>").repeated(depth) + innermost
+        + QByteArray("</array>").repeated(depth) + "</plist>";
+}
+
+TEST_P(PropertyListDepthLimit, ReadersAndWritersAgree)
+{
+    const DepthCase &c = GetParam();
+    Error error;
+    const QVariant value = PropertyList::fromData(c.data, nullptr, &error);
+    ASSERT_EQ(value.isValid(), c.readable) << error.debugDescription().toStdString();
+    if (!c.readable) {
+        EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, PropertyListReadCorruptError));
+        return;
+    }
+    for (Format format : { Format::XML, Format::Binary }) {
+        Error writeError;
+        const QByteArray written = PropertyList::toData(value, format, &writeError);
+        ASSERT_FALSE(written.isEmpty()) << (format == Format::XML ? "XML: " : "binary: ")
+                                        << writeError.debugDescription().toStdString();
+        EXPECT_TRUE(PropertyList::fromData(written) == value)
+            << (format == Format::XML ? "XML" : "binary");
+    }
+}
+
+constexpr int depthLimit = PropertyList::maximumDepth;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PropertyListDepthLimit,
+    ::testing::Values(
+        DepthCase { "XMLAtTheLimit", deepXML(depthLimit), true },
+        DepthCase { "XMLPastTheLimit", deepXML(depthLimit + 1), false },
+        // A UID is written as a dictionary in XML but is no container.
+        DepthCase { "XMLIdentifierAtTheLimit",
+                    xmlAtDepth(depthLimit, "<dict><key>CF$UID</key><integer>7</integer></dict>"),
+                    true },
+        DepthCase { "XMLDictionaryPastTheLimit",
+                    xmlAtDepth(depthLimit, "<dict><key>a</key><true/></dict>"), false },
+        DepthCase { "BinaryAtTheLimit", deepBinary(depthLimit - 1), true },
+        DepthCase { "BinaryPastTheLimit", deepBinary(depthLimit), false },
+        DepthCase { "BinarySharedPartAtTheLimit", sharedReachedAtBinary(depthLimit), true },
+        DepthCase { "BinarySharedPartPastTheLimit", sharedReachedAtBinary(depthLimit + 1), false },
+        DepthCase { "OldStyleAtTheLimit", deepOldStyle(depthLimit), true },
+        DepthCase { "OldStylePastTheLimit", deepOldStyle(depthLimit + 1), false },
+        // The pairs of a strings file make a dictionary around their values.
+        DepthCase { "OldStyleStringsFileAtTheLimit", deepOldStyle(depthLimit - 1, "a = ", ";"),
+                    true },
+        DepthCase { "OldStyleStringsFilePastTheLimit", deepOldStyle(depthLimit, "a = ", ";"),
+                    false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A value read with shared parts is written with them shared (the binary form) or not at all
+// when it expands past what the readers accept.
+TEST(PropertyList, SharedPartsAreWrittenOnceOrRefusedPastTheLimit)
+{
+    // 17 lists that expand to 2^17 values.
+    const QVariant shared = PropertyList::fromData(exponentialPlist(16));
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray binary = PropertyList::toData(shared, Format::Binary);
+    EXPECT_LT(binary.size(), 200);
+    EXPECT_TRUE(PropertyList::fromData(binary) == shared);
+    const QByteArray xml = PropertyList::toData(shared, Format::XML);
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_TRUE(PropertyList::fromData(xml) == shared);
+
+    // The same data at a thousand places is stored once.
+    const QVariantList blobs(1000, QByteArray(4096, 'x'));
+    EXPECT_LT(PropertyList::toData(blobs, Format::Binary).size(), 2 * 4096);
+
+    // Built in memory past the readers' limit: neither form would read back.
+    QVariant tooMany = QVariantList {};
+    for (int i = 0; i < 24; ++i)
+        tooMany = QVariantList { tooMany, tooMany };
+    for (Format format : { Format::XML, Format::Binary }) {
+        Error error;
+        EXPECT_TRUE(PropertyList::toData(tooMany, format, &error).isEmpty());
+        EXPECT_TRUE(error.hasDomainAndCode(CocoaErrorDomain, PropertyListWriteInvalidError))
+            << error.debugDescription().toStdString();
+    }
 }
 
 TEST(PropertyList, DeepestAllowedNestingIsRead)
