@@ -475,6 +475,32 @@ void ManagedObjectContextPrivate::applyDeleteRules(ManagedObject *object)
     }
 }
 
+enum RelationshipChoice { AllRelationships, WithoutInverseOnly };
+
+// For each entity of \a model, the indexes of its relationships (all, or only those without
+// inverse) whose destination may be an object of one of \a entities.
+static QHash<const EntityDescription *, QList<int>>
+relationshipsReaching(const ObjectModel &model, const QSet<const EntityDescription *> &entities,
+                      RelationshipChoice choice)
+{
+    QHash<const EntityDescription *, QList<int>> sources;
+    for (const EntityDescription *entity : model.entities()) {
+        const auto &relationships = entity->relationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            const RelationshipDescription &relationship = relationships[i];
+            if (choice == WithoutInverseOnly && relationship.inverseRelationship())
+                continue;
+            for (const EntityDescription *reached : entities) {
+                if (reached->isKindOfEntity(relationship.destinationEntity())) {
+                    sources[entity].append(int(i));
+                    break;
+                }
+            }
+        }
+    }
+    return sources;
+}
+
 void ManagedObjectContextPrivate::nullifyInverselessReferences(
     const QSet<ManagedObject *> &deletedNow)
 {
@@ -482,21 +508,8 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(
     QSet<const EntityDescription *> deletedEntities;
     for (ManagedObject *object : deletedNow)
         deletedEntities.insert(&object->entity());
-    QHash<const EntityDescription *, QList<int>> sources;
-    for (const EntityDescription *entity : model.entities()) {
-        const auto &relationships = entity->relationships();
-        for (size_t i = 0; i < relationships.size(); ++i) {
-            const RelationshipDescription &relationship = relationships[i];
-            if (relationship.inverseRelationship())
-                continue;
-            for (const EntityDescription *deletedEntity : std::as_const(deletedEntities)) {
-                if (deletedEntity->isKindOfEntity(relationship.destinationEntity())) {
-                    sources[entity].append(int(i));
-                    break;
-                }
-            }
-        }
-    }
+    const QHash<const EntityDescription *, QList<int>> sources
+        = relationshipsReaching(model, deletedEntities, WithoutInverseOnly);
     if (sources.isEmpty())
         return;
     const QList<ManagedObject *> objects = registered.values();
@@ -549,18 +562,8 @@ void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids
         if (const EntityDescription *entity = model.entityNamed(id.entityName()))
             goneEntities.insert(entity);
     }
-    QHash<const EntityDescription *, QList<int>> sources;
-    for (const EntityDescription *entity : model.entities()) {
-        const auto &relationships = entity->relationships();
-        for (size_t i = 0; i < relationships.size(); ++i) {
-            for (const EntityDescription *goneEntity : std::as_const(goneEntities)) {
-                if (goneEntity->isKindOfEntity(relationships[i].destinationEntity())) {
-                    sources[entity].append(int(i));
-                    break;
-                }
-            }
-        }
-    }
+    const QHash<const EntityDescription *, QList<int>> sources
+        = relationshipsReaching(model, goneEntities, AllRelationships);
     if (sources.isEmpty())
         return;
     const QList<ManagedObject *> candidates = registered.values();
@@ -719,11 +722,62 @@ void ManagedObjectContextPrivate::registerUndo(const QList<UndoRecord> &records)
         manager->endUndoGrouping();
 }
 
+// The objects of \a records that the step would bring back (or keep) linked to an owner whose row
+// is gone — deleted by another context and merged here — through a relationship the owner
+// cascades along, and what they own in turn. They cannot exist: a member never outlives its
+// owner, and the store would keep it with a nil end.
+static QSet<const ManagedObject *> strandedByGoneOwners(const QList<UndoRecord> &records, bool undo,
+                                                        const QSet<ObjectID> &goneIDs)
+{
+    QSet<const ManagedObject *> stranded;
+    if (goneIDs.isEmpty())
+        return stranded;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const UndoRecord &record : records) {
+            const bool exists = undo ? record.existedBefore : record.existsAfter;
+            if (!exists || stranded.contains(record.object))
+                continue;
+            const ObjectState &state = undo ? record.before : record.after;
+            const auto &relationships = record.object->entity().relationships();
+            for (size_t i = 0; i < relationships.size(); ++i) {
+                const RelationshipDescription *inverse = relationships[i].inverseRelationship();
+                if (!inverse || inverse->deleteRule() != DeleteRule::Cascade
+                    || qsizetype(i) >= state.relationships.size())
+                    continue;
+                const RelationshipSlot &slot = state.relationships.at(qsizetype(i));
+                bool ownerGone = false;
+                if (slot.loaded) {
+                    for (ManagedObject *owner : slot.members.values()) {
+                        if (stranded.contains(owner)
+                            || goneIDs.contains(ManagedObjectPrivate::get(owner)->objectID))
+                            ownerGone = true;
+                    }
+                } else if (slot.hasPendingIDs) {
+                    for (const ObjectID &id : slot.pending())
+                        ownerGone = ownerGone || goneIDs.contains(id);
+                }
+                if (ownerGone) {
+                    stranded.insert(record.object);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    return stranded;
+}
+
 void ManagedObjectContextPrivate::applyUndoRecords(const QList<UndoRecord> &records, bool undo)
 {
     // Pending changes belong to the step before this one.
     q->processPendingChanges();
+    // An object whose owner was deleted elsewhere stays as it is (deleted, when the merge
+    // cascaded to it); the rest of the step applies.
+    const QSet<const ManagedObject *> stranded = strandedByGoneOwners(records, undo, goneIDs);
     for (const UndoRecord &record : records) {
+        if (stranded.contains(record.object))
+            continue;
         const bool exists = undo ? record.existedBefore : record.existsAfter;
         const bool existed = undo ? record.existsAfter : record.existedBefore;
         SnapshotEventFlags flags = SnapshotEventUndoUpdate;

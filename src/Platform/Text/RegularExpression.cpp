@@ -91,6 +91,26 @@ struct StepBudget
     }
 };
 
+// Whether a search stopped before its end, out of steps or refused by ICU; then logs it and sets
+// \a error.
+bool matchingStopped(const QString &pattern, const StepBudget &budget, UErrorCode status,
+                     Error *error)
+{
+    if (budget.exceeded) {
+        TAVREL_LOG(lcPlatformText, Warning)
+            << "Regular expression matching stopped after too many steps:" << pattern;
+        setError(error, tooManyStepsError(pattern));
+        return true;
+    }
+    if (U_FAILURE(status)) {
+        TAVREL_LOG(lcPlatformText, Warning)
+            << "Regular expression matching stopped:" << pattern << u_errorName(status);
+        setError(error, matchingError(pattern, status));
+        return true;
+    }
+    return false;
+}
+
 // A matcher for \a pattern over \a range of \a text that reports to \a budget; null (with
 // \a status set) when ICU refuses.
 Matcher openMatcher(const URegularExpression *compiled, const QString &text, Range range,
@@ -203,17 +223,7 @@ bool RegularExpression::enumerateMatches(
         if (!visit(match))
             return true;
     }
-    if (budget.exceeded) {
-        TAVREL_LOG(lcPlatformText, Warning)
-            << "Regular expression matching stopped after too many steps:" << d->pattern;
-        return setError(error, tooManyStepsError(d->pattern));
-    }
-    if (U_FAILURE(status)) {
-        TAVREL_LOG(lcPlatformText, Warning)
-            << "Regular expression matching stopped:" << d->pattern << u_errorName(status);
-        return setError(error, matchingError(d->pattern, status));
-    }
-    return true;
+    return !matchingStopped(d->pattern, budget, status, error);
 }
 
 bool RegularExpression::matchesWholeText(const QString &text, Error *error) const
@@ -227,17 +237,7 @@ bool RegularExpression::matchesWholeText(const QString &text, Error *error) cons
     if (!matcher)
         return setError(error, matchingError(d->pattern, status));
     const bool matched = uregex_matches64(matcher.get(), -1, &status);
-    if (budget.exceeded) {
-        TAVREL_LOG(lcPlatformText, Warning)
-            << "Regular expression matching stopped after too many steps:" << d->pattern;
-        return setError(error, tooManyStepsError(d->pattern));
-    }
-    if (U_FAILURE(status)) {
-        TAVREL_LOG(lcPlatformText, Warning)
-            << "Regular expression matching stopped:" << d->pattern << u_errorName(status);
-        return setError(error, matchingError(d->pattern, status));
-    }
-    return matched;
+    return !matchingStopped(d->pattern, budget, status, error) && matched;
 }
 
 QList<RegularExpressionMatch> RegularExpression::matches(const QString &text, Range range,

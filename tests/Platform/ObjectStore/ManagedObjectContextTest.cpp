@@ -1179,6 +1179,57 @@ TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
     }
 }
 
+// A merge that cascades a deletion here is no step a user can take back: undoing the steps before
+// it never brings back a member of an owner deleted elsewhere, nor what that member owns, so no
+// save stores it with a nil end. Undone and redone both ways.
+TEST_F(ContextTest, UndoNeverBringsBackAMemberOfAnOwnerDeletedElsewhere)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    save(*context);
+    // One step here: a layer with a quotation under the stored document.
+    undo.beginUndoGrouping();
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    layer->setToOne(QStringLiteral("document"), document);
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    quotation->setToOne(QStringLiteral("layer"), layer);
+    undo.endUndoGrouping();
+    // A later step: the layer renamed.
+    undo.beginUndoGrouping();
+    layer->setValue(Name, QStringLiteral("renamed"));
+    undo.endUndoGrouping();
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->deleteObject(other->objectWithID(document->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    ASSERT_TRUE(layer->isDeleted());
+    ASSERT_TRUE(quotation->isDeleted());
+
+    // Every step back (the merge's own, the rename, the insertions) and forward again.
+    int steps = 0;
+    for (; undo.canUndo() && steps < 10; ++steps) {
+        undo.undo();
+        EXPECT_TRUE(layer->isDeleted()) << steps;
+        EXPECT_TRUE(quotation->isDeleted()) << steps;
+    }
+    EXPECT_GE(steps, 2);
+    while (undo.canRedo() && steps-- > 0) {
+        undo.redo();
+        EXPECT_TRUE(layer->isDeleted()) << steps;
+        EXPECT_TRUE(quotation->isDeleted()) << steps;
+    }
+    save(*context);
+    EXPECT_TRUE(storedNames(QStringLiteral("Layer")).isEmpty());
+    EXPECT_TRUE(storedNames(QStringLiteral("Quotation")).isEmpty());
+    context->setUndoManager(nullptr);
+}
+
 // The other context moved a member to another owner before deleting the first: a view here
 // that still shows the member under the deleted owner is stale, not an unsaved link, so the
 // merge neither cascades to it nor reports a conflict; the member keeps its new owner.
