@@ -736,8 +736,10 @@ void sweepSideFiles(const QString &path)
 }
 
 // Builds a new store in a temporary file beside \a path and links it into place, so that no
-// crash leaves a half-made store at \a path. An existing file at \a path is left alone.
-bool createStoreFile(const QString &path, const ObjectModel &model, int busyTimeout, Error *error)
+// crash leaves a half-made store at \a path. An existing file at \a path is left alone;
+// \a linkedHere tells whether this call put the new store there.
+bool createStoreFile(const QString &path, const ObjectModel &model, int busyTimeout,
+                     bool *linkedHere, Error *error)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -773,6 +775,7 @@ bool createStoreFile(const QString &path, const ObjectModel &model, int busyTime
     if (linked != 0 && !(synced && linkErrno == EEXIST))
         return setError(error, Error::posix(synced ? linkErrno : EIO, path));
     fsyncPath(folder, true);
+    *linkedHere = linked == 0;
     return true;
 }
 
@@ -1048,6 +1051,7 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
     TAVREL_PARAMETER_ASSERT(!model.isNull());
     if (!options.readOnly)
         sweepSideFiles(path);
+    bool created = false;
     if (!QFileInfo::exists(path)) {
         if (options.readOnly || !options.createIfMissing) {
             setError(error,
@@ -1055,12 +1059,20 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const QString &path, const Object
                                QStringLiteral("The store file is missing.")));
             return nullptr;
         }
-        if (!createStoreFile(path, model, options.busyTimeout, error))
+        if (!createStoreFile(path, model, options.busyTimeout, &created, error))
             return nullptr;
     }
-    if (!options.readOnly && hasHotJournal(path, options.busyTimeout)
-        && !probeHotJournal(path, model, options.busyTimeout, error))
-        return nullptr;
+    if (!options.readOnly && hasHotJournal(path, options.busyTimeout)) {
+        if (created) {
+            // Left by a store that was removed after a crash: it cannot belong to the store just
+            // made, and played back it would damage it.
+            TAVREL_LOG(lcPlatformObjectStore, Warning).noquote()
+                << "Removing the journal beside" << path << "left by an earlier store";
+            QFile::remove(path + QStringLiteral("-journal"));
+        } else if (!probeHotJournal(path, model, options.busyTimeout, error)) {
+            return nullptr;
+        }
+    }
     auto d = std::make_unique<SQLiteStorePrivate>();
     d->path = path;
     d->model = model;

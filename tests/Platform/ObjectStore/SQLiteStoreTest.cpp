@@ -483,6 +483,27 @@ INSTANTIATE_TEST_SUITE_P(
 // A kill while a store is being created, or while a hot journal is tried on a copy, leaves
 // hidden files beside the store; the next read-write opening removes those that no live
 // process holds, and nothing else.
+// A store removed after a crash leaves its hot journal behind; a new store made at the same path
+// is whole, and the journal, which cannot belong to it, is gone.
+TEST_F(SQLiteStoreTest, NewStoreIgnoresTheJournalOfARemovedOne)
+{
+    makeSmallStore();
+    const QByteArray journal = hotJournalOf(storePath());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QFile::remove(storePath()));
+    writeAll(storePath() + QStringLiteral("-journal"), journal);
+
+    Error error;
+    auto store = SQLiteStore::open(storePath(), model(), {}, &error);
+    ASSERT_TRUE(store) << error.debugDescription().toStdString();
+    EXPECT_TRUE(store->checkIntegrity(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(count(*store, QStringLiteral("Document")), 0);
+    EXPECT_FALSE(QFileInfo::exists(storePath() + QStringLiteral("-journal")));
+    StoreChangeSet changes;
+    insert(*store, changes, QStringLiteral("Tag"), {});
+    EXPECT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+}
+
 TEST_F(SQLiteStoreTest, OpeningClearsLeftoversOfUnfinishedOpenings)
 {
     makeSmallStore();
