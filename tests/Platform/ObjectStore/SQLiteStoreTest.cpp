@@ -464,6 +464,21 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase { "JournalOfAnotherStore",
                       [](const QString &, const QString &other) { return hotJournalOf(other); },
                       JournalCase::Fails },
+        // Played back, a fresh store's journal passes a quick check of the result; only the
+        // full check sees the damage.
+        JournalCase { "JournalOfAFreshStore",
+                      [](const QString &store, const QString &) {
+                          const QString fresh = store + QStringLiteral(".fresh");
+                          {
+                              Error error;
+                              EXPECT_TRUE(SQLiteStore::open(fresh, model(), {}, &error))
+                                  << error.debugDescription().toStdString();
+                          }
+                          const QByteArray journal = hotJournalOf(fresh);
+                          QFile::remove(fresh);
+                          return journal;
+                      },
+                      JournalCase::Fails },
         JournalCase { "JournalCutShort",
                       [](const QString &store, const QString &) {
                           const QByteArray journal = hotJournalOf(store);
@@ -480,9 +495,6 @@ INSTANTIATE_TEST_SUITE_P(
                       JournalCase::Either }),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A kill while a store is being created, or while a hot journal is tried on a copy, leaves
-// hidden files beside the store; the next read-write opening removes those that no live
-// process holds, and nothing else.
 // A store removed after a crash leaves its hot journal behind; a new store made at the same path
 // is whole, and the journal, which cannot belong to it, is gone.
 TEST_F(SQLiteStoreTest, NewStoreIgnoresTheJournalOfARemovedOne)
@@ -504,6 +516,9 @@ TEST_F(SQLiteStoreTest, NewStoreIgnoresTheJournalOfARemovedOne)
     EXPECT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
 }
 
+// A kill while a store is being created, or while a hot journal is tried on a copy, leaves
+// hidden files beside the store; the next read-write opening removes those that no live
+// process holds, and nothing else.
 TEST_F(SQLiteStoreTest, OpeningClearsLeftoversOfUnfinishedOpenings)
 {
     makeSmallStore();
