@@ -727,11 +727,18 @@ void ManagedObjectContextPrivate::registerUndo(const QList<UndoRecord> &records)
 // cascades along, and what they own in turn. They cannot exist: a member never outlives its
 // owner, and the store would keep it with a nil end.
 static QSet<const ManagedObject *> strandedByGoneOwners(const QList<UndoRecord> &records, bool undo,
-                                                        const QSet<ObjectID> &goneIDs)
+                                                        const QSet<ObjectID> &goneIDs,
+                                                        const QSet<const ManagedObject *> &cascaded)
 {
     QSet<const ManagedObject *> stranded;
-    if (goneIDs.isEmpty())
+    if (goneIDs.isEmpty() && cascaded.isEmpty())
         return stranded;
+    // The merge cleared their link to the gone owner before deleting them, so their recorded
+    // state no longer names it.
+    for (const UndoRecord &record : records) {
+        if (cascaded.contains(record.object))
+            stranded.insert(record.object);
+    }
     for (bool grew = true; grew;) {
         grew = false;
         for (const UndoRecord &record : records) {
@@ -774,7 +781,8 @@ void ManagedObjectContextPrivate::applyUndoRecords(const QList<UndoRecord> &reco
     q->processPendingChanges();
     // An object whose owner was deleted elsewhere stays as it is (deleted, when the merge
     // cascaded to it); the rest of the step applies.
-    const QSet<const ManagedObject *> stranded = strandedByGoneOwners(records, undo, goneIDs);
+    const QSet<const ManagedObject *> stranded
+        = strandedByGoneOwners(records, undo, goneIDs, cascadedByMerges);
     for (const UndoRecord &record : records) {
         if (stranded.contains(record.object))
             continue;
@@ -1061,6 +1069,7 @@ void ManagedObjectContext::reset()
     d->snapshotEvents.clear();
     d->refreshed.clear();
     d->goneIDs.clear();
+    d->cascadedByMerges.clear();
     NotificationCenter::defaultCenter().post(NSManagedObjectContextObjectsDidChangeNotification,
                                              this, { { NSInvalidatedAllObjectsKey, true } });
     for (ManagedObject *object : objects) {

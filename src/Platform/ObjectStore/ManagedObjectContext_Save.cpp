@@ -626,8 +626,10 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             d->forgetGoneReferences(QSet<ObjectID>(deletedIDs.cbegin(), deletedIDs.cend()),
                                     goneHere);
         for (ManagedObject *member : std::as_const(cascaded)) {
-            if (!member->isDeleted() && !ManagedObjectPrivate::get(member)->removed)
+            if (!member->isDeleted() && !ManagedObjectPrivate::get(member)->removed) {
+                d->cascadedByMerges.insert(member);
                 deleteObject(member);
+            }
         }
         for (const ObjectID &id : updatedIDs) {
             ManagedObject *object = d->registered.value(id);
