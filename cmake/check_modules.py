@@ -7,8 +7,8 @@ refuses, each with the file and line at fault:
 
   - a source listed in a module that another module's folder owns (the path tells the module),
     or a C++ file under src/ that no module lists;
-  - a quoted include of a header owned by a module outside the including module's dependency
-    closure (test files may also include the test support and the files of their own suite);
+  - an include (quoted or <>) of a header owned by a module outside the including module's
+    dependency closure (test files may also include the test support and the files of their own suite);
   - in a core module, an include of a widget header: a path into QtWidgets, QtWebEngine*,
     QtMultimediaWidgets and the other widget modules, or a bare <QClass> that only a widget
     module provides; and the prefixed <QtModule/QClass> form anywhere (one include style);
@@ -51,6 +51,8 @@ class Graph:
                 self.folders.append((os.path.relpath(folder, src), module["name"]))
         self.folders.sort(key=lambda entry: -len(entry[0]))
         self.closures = {name: self.closure(name) for name in self.order}
+        self.listed = {os.path.normpath(path) for module in data["modules"]
+                       for path in module["sources"]}
 
     def closure(self, name):
         seen, stack = set(), [name]
@@ -158,12 +160,16 @@ class Checker:
                  if p.endswith(CXX_SUFFIXES) and os.path.exists(p) and not self.is_test_support(p)}
         return files, tests
 
-    def resolve(self, including, text):
-        candidates = [os.path.join(os.path.dirname(including), text)]
+    def resolve(self, including, text, quoted=True):
+        """The file an include names, searched as the compiler does: a quoted include in the
+        including file's folder first, then in the include roots. A listed source that the build
+        has not generated yet counts as there, so the check does not depend on a build."""
+        candidates = [os.path.join(os.path.dirname(including), text)] if quoted else []
         candidates += [os.path.join(root, text) for root in self.graph.include_roots]
         for candidate in candidates:
-            if os.path.isfile(candidate):
-                return os.path.normpath(candidate)
+            candidate = os.path.normpath(candidate)
+            if os.path.isfile(candidate) or candidate in self.graph.listed:
+                return candidate
         return None
 
     def qt_modules_providing(self, header):
@@ -196,8 +202,10 @@ class Checker:
                         continue
                     kind, text = match.groups()
                     where = f"{self.shown(path)}:{number}"
-                    if kind == '"':
-                        target = self.resolve(path, text)
+                    # A header of the tree is a header of the tree in either form: the include
+                    # roots are -I folders, so <ModelKit/...> finds it as "ModelKit/..." does.
+                    target = self.resolve(path, text, quoted=kind == '"')
+                    if kind == '"' or target:
                         if not target:
                             continue
                         if is_test and self.graph.is_test_file(target):
@@ -243,9 +251,9 @@ class Checker:
                     continue
                 for number, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
                     match = INCLUDE.match(line)
-                    if not match or match.group(1) != '"':
+                    if not match:
                         continue
-                    target = self.resolve(path, match.group(2))
+                    target = self.resolve(path, match.group(2), quoted=match.group(1) == '"')
                     if target and not self.is_test_support(target) \
                             and self.graph.owner(target) not in allowed:
                         faults.append(f"{self.shown(path)}:{number}: the test support includes "

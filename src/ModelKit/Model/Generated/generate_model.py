@@ -11,7 +11,8 @@ For every model table it writes, under the output folder:
 Usage: generate_model.py --output DIR --source DIR [--list] TABLE...
   --source is the src/ folder of the checkout: an entity marked "custom" must have its
   hand-written ModelKit/Model/<Class>.h there, and an entity not marked so must not (the plain
-  generated class would silently stand beside it); either mistake stops the generator.
+  generated class would silently stand beside it); either mistake stops the generator, and so
+  does any other file of the source tree at a path it generates.
   --list prints the files it would write (one a line) and writes nothing.
 Files whose text is unchanged are not rewritten, so a re-run does not trigger rebuilds.
 """
@@ -814,6 +815,15 @@ def check_hand_written(model, source):
             problems.append(f"{table}: src/{header} is hand-written, but the entity "
                             f"{entity.name} is not marked custom: mark it custom in the table "
                             f"or remove the file (a plain class is generated for it)")
+    # Any other file of the source tree at a generated path comes first on the include path (or
+    # is compiled beside the generated one): the generated file would silently not be used.
+    reported = {os.path.join("ModelKit", "Model", entity.class_name + ".h")
+                for entity in model.entities if not entity.custom}
+    for relative in outputs(model):
+        path = os.path.normpath(relative)
+        if path not in reported and os.path.isfile(os.path.join(source, path)):
+            problems.append(f"{table}: src/{relative} stands where the generator writes a file "
+                            f"of its own, which it would hide: remove or rename it")
     return problems
 
 

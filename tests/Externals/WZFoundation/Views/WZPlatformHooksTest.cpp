@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -107,6 +108,31 @@ TEST_F(WindowAnimationPauseTest, ALaterGroupIsCountedAfreshAndPausesAgain)
             [&] { return log.size() == round + 1 && !WZDelayedInvocationIsPauseActive(); }));
     }
     EXPECT_EQ(log, (QStringList { u"0"_s, u"1"_s, u"2"_s }));
+}
+
+TEST_F(WindowAnimationPauseTest, AGroupAtTheAddressOfAnEndedOneIsCountedOnItsOwn)
+{
+    // The first group ends with nothing to wait for; the second, opened before the first's
+    // completion ran (typically in the memory the first one left), animates for a while. The
+    // pause lasts until the second group is done, not until the first one's completion.
+    AnimationContext::setDurationScale(1);
+    QTimer target; // its interval is the animated value
+    target.setInterval(0);
+    AnimationContext::runAnimationGroup(
+        [&](AnimationContext &) { WZDelayedInvocationAddPauseForWindowAnimation(); },
+        [this] { log.append(u"first"_s); });
+    AnimationContext::runAnimationGroup(
+        [&](AnimationContext &context) {
+            WZDelayedInvocationAddPauseForWindowAnimation();
+            context.setDuration(0.15);
+            context.animate(&target, "interval", 500);
+        },
+        [this] { log.append(u"second"_s); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return log.contains(u"first"_s); }));
+    EXPECT_FALSE(log.contains(u"second"_s));
+    EXPECT_TRUE(WZDelayedInvocationIsPauseActive());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return log.contains(u"second"_s) && !WZDelayedInvocationIsPauseActive(); }));
 }
 
 } // namespace

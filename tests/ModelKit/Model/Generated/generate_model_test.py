@@ -36,6 +36,7 @@ class GeneratorTest(unittest.TestCase):
             model_folder = os.path.join(source, "ModelKit", "Model")
             os.makedirs(model_folder)
             for name in hand_written:
+                os.makedirs(os.path.dirname(os.path.join(model_folder, name)), exist_ok=True)
                 with open(os.path.join(model_folder, name), "w") as f:
                     f.write("#pragma once\n")
             table = os.path.join(folder, "Probe.model")
@@ -60,6 +61,15 @@ class GeneratorTest(unittest.TestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("src/ModelKit/Model/VKTTag.h is hand-written", result.stderr)
         self.assertIn("not marked custom", result.stderr)
+
+    def test_hand_written_file_at_another_generated_path_is_refused(self):
+        for name in ("Generated/_VKTNote.h", "Generated/_VKTTag.cpp", "VKTTag.cpp",
+                     "Generated/ProbeModelTable.cpp"):
+            with self.subTest(name):
+                result, _ = self.run_generator(["VKTNote.h", name])
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(f"src/ModelKit/Model/{name} stands where the generator writes",
+                              result.stderr)
 
     def test_custom_entity_without_its_class_is_refused(self):
         result, _ = self.run_generator([])
