@@ -1,5 +1,7 @@
 #include "TestSupport/TestEnvironment.h"
 
+#include "Platform/Foundation/Assertions.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -63,6 +65,16 @@ void prepareEnvironment()
     qputenv("LC_ALL", "C.UTF-8");
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
+}
+
+QString reasonOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Platform::InternalInconsistency &e) {
+        return e.reason();
+    }
+    return QString();
 }
 
 } // namespace TavrelTest

@@ -20,6 +20,9 @@ QString sandboxPath();
 // checkout.
 QString fixturesPath();
 
+// The reason of the internal inconsistency that \a f raises, or an empty text when it raises none.
+QString reasonOf(const std::function<void()> &f);
+
 // Prepares the process before any test runs: the isolated folders, QStandardPaths test mode and
 // the "C" locale. Called by the suite's main.
 void prepareEnvironment();

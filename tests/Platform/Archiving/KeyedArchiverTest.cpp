@@ -7,6 +7,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "ArchiveShapes.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Archiving/PropertyList.h"
@@ -650,18 +651,10 @@ QVariantMap arraysArchive(const QList<QList<int>> &arrays)
     return archiveOf(objects, uid(2));
 }
 
-// The root holds a chain of 10 arrays, and a chain of arrays whose last holds the first chain
-// again, so that the deepest array lies \a levels deep only through the shared one.
+// The root reaches its deepest array \a levels deep only through a shared one.
 QVariantMap sharedReachedAtArchive(int levels)
 {
-    QList<QList<int>> arrays { { 1, 11 } };
-    for (int i = 1; i < 10; ++i)
-        arrays.append(QList<int> { i + 1 });
-    arrays.append(QList<int> {});
-    const int chain = levels - 11;
-    for (int i = 0; i < chain; ++i)
-        arrays.append(QList<int> { i + 1 < chain ? 12 + i : 1 });
-    return arraysArchive(arrays);
+    return arraysArchive(ArchiveShapes::sharedReachedAt(levels));
 }
 
 struct HostileArchiveCase

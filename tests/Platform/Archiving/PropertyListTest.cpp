@@ -9,6 +9,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "ArchiveShapes.h"
 #include "Platform/Archiving/PropertyList.h"
 
 #include <QDateTime>
@@ -445,33 +446,6 @@ QByteArray exponentialPlist(int levels)
     return binaryPlist(objects);
 }
 
-QByteArray deepBinary(int depth)
-{
-    QList<QByteArray> objects;
-    for (int i = 0; i < depth; ++i)
-        objects.append(bytes({ 0xA1, (i + 1) >> 8, (i + 1) & 0xFF }));
-    objects.append(bytes({ 0xA0 }));
-    // Two-byte references and offsets: build by hand.
-    QByteArray out("bplist00");
-    QList<int> offsets;
-    for (const QByteArray &object : objects) {
-        offsets.append(int(out.size()));
-        out.append(object);
-    }
-    const int tableOffset = int(out.size());
-    for (int offset : offsets) {
-        out.append(char(offset >> 8));
-        out.append(char(offset & 0xFF));
-    }
-    out.append(6, '\0');
-    out.append(char(2));
-    out.append(char(2));
-    for (quint64 v : { quint64(objects.size()), quint64(0), quint64(tableOffset) })
-        for (int shift = 56; shift >= 0; shift -= 8)
-            out.append(char((v >> shift) & 0xFF));
-    return out;
-}
-
 // A binary property list of arrays only, with two-byte offsets and references: arrays[i] lists
 // the arrays that array i holds (fewer than 15); the first is the top object.
 QByteArray arraysPlist(const QList<QList<int>> &arrays)
@@ -500,18 +474,20 @@ QByteArray arraysPlist(const QList<QList<int>> &arrays)
     return out;
 }
 
-// The top array holds a chain of 10 arrays, and a chain of arrays whose last holds the first
-// chain again, so that the deepest array lies \a levels deep only through the shared one.
-QByteArray sharedReachedAtBinary(int levels)
+// A chain of \a depth arrays, each holding the next.
+QByteArray deepBinary(int depth)
 {
-    QList<QList<int>> arrays { { 1, 11 } };
-    for (int i = 1; i < 10; ++i)
+    QList<QList<int>> arrays;
+    for (int i = 0; i < depth; ++i)
         arrays.append(QList<int> { i + 1 });
     arrays.append(QList<int> {});
-    const int chain = levels - 11;
-    for (int i = 0; i < chain; ++i)
-        arrays.append(QList<int> { i + 1 < chain ? 12 + i : 1 });
     return arraysPlist(arrays);
+}
+
+// The top array reaches its deepest array \a levels deep only through a shared one.
+QByteArray sharedReachedAtBinary(int levels)
+{
+    return arraysPlist(ArchiveShapes::sharedReachedAt(levels));
 }
 
 QByteArray deepOldStyle(int depth, const QByteArray &prefix = {}, const QByteArray &suffix = {})

@@ -59,15 +59,7 @@ const Platform::ObjectClass &Watcher::staticObjectClass()
     return info;
 }
 
-QString reasonOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Platform::InternalInconsistency &e) {
-        return e.reason();
-    }
-    return QString();
-}
+using TavrelTest::reasonOf;
 
 class WZDelegateObservationTest : public ManualClockTest
 {

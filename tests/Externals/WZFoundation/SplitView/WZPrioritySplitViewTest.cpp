@@ -50,15 +50,7 @@ public:
     QStringList events;
 };
 
-QString reasonOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Platform::InternalInconsistency &e) {
-        return e.reason();
-    }
-    return QString();
-}
+using TavrelTest::reasonOf;
 
 class SplitViewTest : public ::testing::Test
 {
