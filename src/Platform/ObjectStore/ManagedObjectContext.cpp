@@ -728,8 +728,10 @@ void ManagedObjectContextPrivate::registerUndo(const QList<UndoRecord> &records)
 static bool goneForUndo(ManagedObject *object, const QSet<ObjectID> &goneIDs,
                         const QSet<const ManagedObject *> &cascaded)
 {
+    // A member back from a rollback is an object like any other.
     const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
-    return cascaded.contains(object) || (od->removed && goneIDs.contains(od->objectID));
+    return (cascaded.contains(object) && (od->deleted || od->removed))
+        || (od->removed && goneIDs.contains(od->objectID));
 }
 
 // The objects of \a records that the step leaves as they are: those gone for undo, and those the

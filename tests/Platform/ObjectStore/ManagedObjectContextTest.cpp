@@ -1232,6 +1232,47 @@ TEST_F(ContextTest, UndoNeverBringsBackAMemberOfAnOwnerDeletedElsewhere)
     context->setUndoManager(nullptr);
 }
 
+// A member the merge cascaded to and that a rollback then brought back is an object like any
+// other: the steps made after the rollback undo on it as well.
+TEST_F(ContextTest, AMemberBackFromARollbackUndoesAgain)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObject *first = make(*context, QStringLiteral("Document"), QStringLiteral("first"));
+    ManagedObject *second = make(*context, QStringLiteral("Document"), QStringLiteral("second"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    layer->setToOne(QStringLiteral("document"), first);
+    save(*context);
+    layer->setToOne(QStringLiteral("document"), second); // unsaved: cascaded by the merge
+    context->processPendingChanges();
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->deleteObject(other->objectWithID(second->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    ASSERT_TRUE(layer->isDeleted());
+    context->rollback();
+    ASSERT_FALSE(layer->isDeleted());
+    EXPECT_EQ(layer->toOne(QStringLiteral("document")), first);
+
+    undo.beginUndoGrouping();
+    layer->setValue(Name, QStringLiteral("renamed"));
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_EQ(layer->stringValue(Name), QStringLiteral("l"));
+    EXPECT_FALSE(context->hasChanges());
+    undo.redo();
+    EXPECT_EQ(layer->stringValue(Name), QStringLiteral("renamed"));
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Layer"), QStringLiteral("document.name == 'first'")),
+              QStringList { QStringLiteral("renamed") });
+    context->setUndoManager(nullptr);
+}
+
 // What a merged deletion leaves behind for undo and redo to meet. Each case makes its steps here,
 // then another context deletes one stored object and the deletion is merged; every step is then
 // undone and redone. No step may bring back the object deleted elsewhere or an object the merge
