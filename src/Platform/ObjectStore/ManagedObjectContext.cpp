@@ -722,10 +722,22 @@ void ManagedObjectContextPrivate::registerUndo(const QList<UndoRecord> &records)
         manager->endUndoGrouping();
 }
 
-// The objects of \a records that the step would bring back (or keep) linked to an owner whose row
-// is gone — deleted by another context and merged here — through a relationship the owner
-// cascades along, and what they own in turn. They cannot exist: a member never outlives its
-// owner, and the store would keep it with a nil end.
+// An object whose row another context deleted (merged here, or found missing when its fault
+// fired), or one that a merged deletion cascaded to here: no undo or redo brings it back, and none
+// links another object to it.
+static bool goneForUndo(ManagedObject *object, const QSet<ObjectID> &goneIDs,
+                        const QSet<const ManagedObject *> &cascaded)
+{
+    // A member back from a rollback is an object like any other.
+    const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    return (cascaded.contains(object) && (od->deleted || od->removed))
+        || (od->removed && goneIDs.contains(od->objectID));
+}
+
+// The objects of \a records that the step leaves as they are: those gone for undo, and those the
+// step would bring back (or keep) linked to one of them through a relationship the owner cascades
+// along, and what they own in turn. They cannot exist: a member never outlives its owner, and the
+// store would keep it with a nil end.
 static QSet<const ManagedObject *> strandedByGoneOwners(const QList<UndoRecord> &records, bool undo,
                                                         const QSet<ObjectID> &goneIDs,
                                                         const QSet<const ManagedObject *> &cascaded)
@@ -733,10 +745,10 @@ static QSet<const ManagedObject *> strandedByGoneOwners(const QList<UndoRecord> 
     QSet<const ManagedObject *> stranded;
     if (goneIDs.isEmpty() && cascaded.isEmpty())
         return stranded;
-    // The merge cleared their link to the gone owner before deleting them, so their recorded
-    // state no longer names it.
+    // The merge cleared their links to the gone owner before deleting them, so their recorded
+    // state may no longer name it.
     for (const UndoRecord &record : records) {
-        if (cascaded.contains(record.object))
+        if (goneForUndo(record.object, goneIDs, cascaded))
             stranded.insert(record.object);
     }
     for (bool grew = true; grew;) {
@@ -756,8 +768,7 @@ static QSet<const ManagedObject *> strandedByGoneOwners(const QList<UndoRecord> 
                 bool ownerGone = false;
                 if (slot.loaded) {
                     for (ManagedObject *owner : slot.members.values()) {
-                        if (stranded.contains(owner)
-                            || goneIDs.contains(ManagedObjectPrivate::get(owner)->objectID))
+                        if (stranded.contains(owner) || goneForUndo(owner, goneIDs, cascaded))
                             ownerGone = true;
                     }
                 } else if (slot.hasPendingIDs) {
@@ -775,14 +786,39 @@ static QSet<const ManagedObject *> strandedByGoneOwners(const QList<UndoRecord> 
     return stranded;
 }
 
+// \a state without the members the step cannot link to: the stranded objects and those gone for
+// undo (a member only nullified by the deletion elsewhere keeps the rest of its state).
+static ObjectState withoutGoneMembers(const ObjectState &state,
+                                      const QSet<const ManagedObject *> &stranded,
+                                      const QSet<ObjectID> &goneIDs,
+                                      const QSet<const ManagedObject *> &cascaded)
+{
+    ObjectState result = state;
+    for (RelationshipSlot &slot : result.relationships) {
+        if (slot.loaded) {
+            for (ManagedObject *member : slot.members.values()) {
+                if (stranded.contains(member) || goneForUndo(member, goneIDs, cascaded))
+                    slot.members.remove(member);
+            }
+        } else if (slot.hasPendingIDs) {
+            if (QList<ObjectID> *many = std::get_if<QList<ObjectID>>(&slot.pendingIDs))
+                many->removeIf([&](const ObjectID &id) { return goneIDs.contains(id); });
+            else if (goneIDs.contains(slot.pendingOne()))
+                slot.setPendingOne(ObjectID());
+        }
+    }
+    return result;
+}
+
 void ManagedObjectContextPrivate::applyUndoRecords(const QList<UndoRecord> &records, bool undo)
 {
     // Pending changes belong to the step before this one.
     q->processPendingChanges();
-    // An object whose owner was deleted elsewhere stays as it is (deleted, when the merge
-    // cascaded to it); the rest of the step applies.
+    // An object gone for undo, or stranded by one, stays as it is (deleted); the rest of the step
+    // applies without links to them.
     const QSet<const ManagedObject *> stranded
         = strandedByGoneOwners(records, undo, goneIDs, cascadedByMerges);
+    const bool filter = !goneIDs.isEmpty() || !cascadedByMerges.isEmpty();
     for (const UndoRecord &record : records) {
         if (stranded.contains(record.object))
             continue;
@@ -793,7 +829,11 @@ void ManagedObjectContextPrivate::applyUndoRecords(const QList<UndoRecord> &reco
             flags = SnapshotEventUndoDeletion;
         else if (!exists && existed)
             flags = SnapshotEventUndoInsertion;
-        applyState(record.object, exists, undo ? record.before : record.after, flags);
+        const ObjectState &state = undo ? record.before : record.after;
+        applyState(record.object, exists,
+                   filter && exists ? withoutGoneMembers(state, stranded, goneIDs, cascadedByMerges)
+                                    : state,
+                   flags);
     }
     // Registers the opposite step (the undo manager files it as redo while undoing) and posts
     // the change notification.

@@ -625,11 +625,18 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         if (!deletedIDs.isEmpty())
             d->forgetGoneReferences(QSet<ObjectID>(deletedIDs.cbegin(), deletedIDs.cend()),
                                     goneHere);
+        // What the cascade reaches, however deep, stays deleted through every undo and redo.
+        // Deletions made here before the merge are applied first: they are not the merge's.
+        d->applyPendingDeletes();
+        const QSet<ManagedObject *> deletedBefore = d->deleted;
         for (ManagedObject *member : std::as_const(cascaded)) {
-            if (!member->isDeleted() && !ManagedObjectPrivate::get(member)->removed) {
-                d->cascadedByMerges.insert(member);
+            if (!member->isDeleted() && !ManagedObjectPrivate::get(member)->removed)
                 deleteObject(member);
-            }
+        }
+        d->applyPendingDeletes();
+        for (ManagedObject *object : std::as_const(d->deleted)) {
+            if (!deletedBefore.contains(object))
+                d->cascadedByMerges.insert(object);
         }
         for (const ObjectID &id : updatedIDs) {
             ManagedObject *object = d->registered.value(id);

@@ -79,7 +79,8 @@ struct ManagedObjectContextPrivate
     // Rows known to be gone: deleted by a merged save, or found missing when a fault loaded.
     // Relationships that still name them resolve without them.
     QSet<ObjectID> goneIDs;
-    // Members a merged deletion cascaded to here: no undo or redo brings them back.
+    // Objects a merged deletion cascaded to here, however deep: no undo or redo brings them
+    // back.
     QSet<const ManagedObject *> cascadedByMerges;
 
     // Since the last save.

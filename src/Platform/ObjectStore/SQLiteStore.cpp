@@ -921,10 +921,26 @@ bool copyFileContents(const QString &from, const QString &to, QString *reason)
     return true;
 }
 
+// The store UUID that the file at \a path holds as it is, read without a journal beside it; null
+// when it cannot be read (the transaction that left a journal may have left the pages it wrote
+// unreadable).
+QUuid storeUUIDAsWritten(const QString &path)
+{
+    SQLiteStorePrivate d;
+    d.path = path;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &d.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr)
+            != SQLITE_OK
+        || !d.readMetadata(nullptr))
+        return QUuid();
+    return d.storeUUID;
+}
+
 // Plays the hot journal of \a path back on a copy first and checks the result as an opening
-// does. A journal that does not belong to the store as it is (one that a sync or backup tool
-// left beside a store it put back, one from another store, damaged or cut short) would make
-// the store unreadable; then the opening fails and leaves the store and its journal as they
+// does, and that it is still the same store (a journal that holds every page of another store
+// gives that store whole). A journal that does not belong to the store as it is (one that a sync or
+// backup tool left beside a store it put back, one from another store, damaged or cut short) would
+// make the store unreadable; then the opening fails and leaves the store and its journal as they
 // are.
 bool probeHotJournal(const QString &path, const ObjectModel &model, int busyTimeout, Error *error)
 {
@@ -939,9 +955,11 @@ bool probeHotJournal(const QString &path, const ObjectModel &model, int busyTime
     if (!probe.isValid())
         return notTried(QString::fromLocal8Bit(strerror(errno)));
     QString reason;
-    if (!copyFileContents(path, probe.path(), &reason)
-        || !copyFileContents(path + QStringLiteral("-journal"),
-                             probe.path() + QStringLiteral("-journal"), &reason))
+    if (!copyFileContents(path, probe.path(), &reason))
+        return notTried(reason);
+    const QUuid written = storeUUIDAsWritten(probe.path());
+    if (!copyFileContents(path + QStringLiteral("-journal"),
+                          probe.path() + QStringLiteral("-journal"), &reason))
         return notTried(reason);
     Error fault;
     {
@@ -952,8 +970,10 @@ bool probeHotJournal(const QString &path, const ObjectModel &model, int busyTime
         d.db = openConnection(d.path, false, busyTimeout, &fault);
         if (d.db && d.readMetadata(&fault)) {
             QString mismatch;
-            if (d.metadata.value(StoreModelVersionHashKey).toByteArray() != model.versionHash()
-                || (schemaMatches(&d, &mismatch, &fault) && mismatch.isEmpty()))
+            if (!written.isNull() && d.storeUUID != written)
+                mismatch = QStringLiteral("it is another store");
+            else if (d.metadata.value(StoreModelVersionHashKey).toByteArray() != model.versionHash()
+                     || (schemaMatches(&d, &mismatch, &fault) && mismatch.isEmpty()))
                 return true;
             if (!mismatch.isEmpty())
                 fault = fileError(FileReadCorruptFileError, path, mismatch);

@@ -23,10 +23,12 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace Platform;
 using namespace StoreTest;
+using namespace Qt::StringLiterals;
 using Concurrency = ManagedObjectContext::ConcurrencyType;
 
 namespace {
@@ -1229,6 +1231,306 @@ TEST_F(ContextTest, UndoNeverBringsBackAMemberOfAnOwnerDeletedElsewhere)
     EXPECT_TRUE(storedNames(QStringLiteral("Quotation")).isEmpty());
     context->setUndoManager(nullptr);
 }
+
+// A member the merge cascaded to and that a rollback then brought back is an object like any
+// other: the steps made after the rollback undo on it as well.
+TEST_F(ContextTest, AMemberBackFromARollbackUndoesAgain)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObject *first = make(*context, QStringLiteral("Document"), QStringLiteral("first"));
+    ManagedObject *second = make(*context, QStringLiteral("Document"), QStringLiteral("second"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    layer->setToOne(QStringLiteral("document"), first);
+    save(*context);
+    layer->setToOne(QStringLiteral("document"), second); // unsaved: cascaded by the merge
+    context->processPendingChanges();
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->deleteObject(other->objectWithID(second->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    ASSERT_TRUE(layer->isDeleted());
+    context->rollback();
+    ASSERT_FALSE(layer->isDeleted());
+    EXPECT_EQ(layer->toOne(QStringLiteral("document")), first);
+
+    undo.beginUndoGrouping();
+    layer->setValue(Name, QStringLiteral("renamed"));
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_EQ(layer->stringValue(Name), QStringLiteral("l"));
+    EXPECT_FALSE(context->hasChanges());
+    undo.redo();
+    EXPECT_EQ(layer->stringValue(Name), QStringLiteral("renamed"));
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Layer"), QStringLiteral("document.name == 'first'")),
+              QStringList { QStringLiteral("renamed") });
+    context->setUndoManager(nullptr);
+}
+
+// What a merged deletion leaves behind for undo and redo to meet. Each case makes its steps here,
+// then another context deletes one stored object and the deletion is merged; every step is then
+// undone and redone. No step may bring back the object deleted elsewhere or an object the merge
+// cascaded to (however deep), none may leave an object holding one of them, and the save that
+// follows stores no reference to a row that is gone.
+struct GoneOwnerCase
+{
+    const char *name;
+    // Makes the steps (each with \a step) and answers the stored object the other context
+    // deletes.
+    std::function<ManagedObject *(ContextFixture &,
+                                  const std::function<void(std::function<void()>)> &step)>
+        steps;
+    bool undoneBeforeTheDeletion; // undone before the merge, redone after it
+};
+
+void PrintTo(const GoneOwnerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GoneOwnerUndo : public ContextTest, public ::testing::WithParamInterface<GoneOwnerCase>
+{
+protected:
+    // Every object of the context that is not deleted holds only objects that are not deleted.
+    void expectNoGoneMembers(ManagedObject *gone, const QString &when)
+    {
+        SCOPED_TRACE(when.toStdString());
+        EXPECT_TRUE(gone->isDeleted());
+        const ManagedObject *registered = context->objectRegisteredForID(gone->objectID());
+        EXPECT_TRUE(!registered || registered->isDeleted());
+        for (ManagedObject *object : context->registeredObjects()) {
+            if (object->isDeleted() || object->isFault())
+                continue;
+            for (const RelationshipDescription &relationship : object->entity().relationships()) {
+                const QList<ManagedObject *> members = relationship.isToMany()
+                    ? object->toMany(relationship.name())
+                    : QList<ManagedObject *> { object->toOne(relationship.name()) };
+                for (ManagedObject *member : members) {
+                    EXPECT_TRUE(!member || !member->isDeleted())
+                        << label(object).toStdString() << "." << relationship.name().toStdString()
+                        << " holds the deleted " << label(member).toStdString();
+                }
+            }
+        }
+    }
+
+    // The row of \a gone stays gone, and every stored reference names a stored row.
+    void expectNoDanglingRows(const ObjectID &gone)
+    {
+        auto fresh = makeContext(Concurrency::PrivateQueue);
+        fresh->performAndWait([&] {
+            QSet<ObjectID> stored;
+            QList<ManagedObject *> objects;
+            for (const EntityDescription *entity : fresh->model().entities()) {
+                if (entity->isAbstract())
+                    continue;
+                FetchRequest request(entity->name());
+                request.includesSubentities = false;
+                const auto fetched = fresh->fetch(request);
+                ASSERT_TRUE(fetched);
+                for (ManagedObject *object : *fetched) {
+                    stored.insert(object->objectID());
+                    objects.append(object);
+                }
+            }
+            EXPECT_FALSE(stored.contains(gone));
+            for (ManagedObject *object : std::as_const(objects)) {
+                for (const RelationshipDescription &relationship :
+                     object->entity().relationships()) {
+                    QList<ObjectID> ids;
+                    if (relationship.isToMany()) {
+                        for (ManagedObject *member : object->toMany(relationship.name()))
+                            ids.append(member->objectID());
+                    } else if (const ObjectID id = object->toOneObjectID(relationship.name());
+                               !id.isNull()) {
+                        ids.append(id);
+                    }
+                    for (const ObjectID &id : std::as_const(ids)) {
+                        EXPECT_TRUE(stored.contains(id))
+                            << label(object).toStdString() << "."
+                            << relationship.name().toStdString() << " names a gone row";
+                    }
+                }
+            }
+        });
+    }
+};
+
+TEST_P(GoneOwnerUndo, NoStepBringsBackWhatADeletionElsewhereRemoved)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    const auto step = [&](const std::function<void()> &changes) {
+        undo.beginUndoGrouping();
+        changes();
+        undo.endUndoGrouping();
+    };
+    ManagedObject *gone = GetParam().steps(*this, step);
+    int steps = 0;
+    if (GetParam().undoneBeforeTheDeletion) {
+        for (; undo.canUndo(); ++steps)
+            undo.undo();
+    }
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->deleteObject(other->objectWithID(gone->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    expectNoGoneMembers(gone, QStringLiteral("merged"));
+
+    for (; undo.canUndo() && steps < 20; ++steps) {
+        undo.undo();
+        expectNoGoneMembers(gone, QStringLiteral("undo %1").arg(steps));
+    }
+    for (int redone = 0; undo.canRedo() && redone < 20; ++redone) {
+        undo.redo();
+        expectNoGoneMembers(gone, QStringLiteral("redo %1").arg(redone));
+    }
+    save(*context);
+    expectNoDanglingRows(gone->objectID());
+    context->setUndoManager(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoneOwnerUndo,
+    ::testing::Values(
+        // The owner itself is in the step that gave it a layer.
+        GoneOwnerCase { "OwnerOfAnEarlierStep",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *document
+                                = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
+                            f.save(*f.context);
+                            step([&] {
+                                ManagedObject *layer
+                                    = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
+                                layer->setToOne(QStringLiteral("document"), document);
+                            });
+                            return document;
+                        },
+                        false },
+        // A later step changed only the quotation under the cascaded layer.
+        GoneOwnerCase { "ChangeOfAGrandchild",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *document
+                                = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
+                            f.save(*f.context);
+                            ManagedObject *quotation = nullptr;
+                            step([&] {
+                                ManagedObject *layer
+                                    = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
+                                layer->setToOne(QStringLiteral("document"), document);
+                                quotation = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
+                                quotation->setToOne(QStringLiteral("layer"), layer);
+                            });
+                            step([&] { quotation->setValue(Name, u"renamed"_s); });
+                            return document;
+                        },
+                        false },
+        // Only nullified: the document linked to a tag deleted elsewhere.
+        GoneOwnerCase { "NullifiedToMany",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *tag
+                                = f.make(*f.context, QStringLiteral("Tag"), u"gone"_s);
+                            ManagedObject *document
+                                = f.make(*f.context, QStringLiteral("Document"), u"d"_s);
+                            f.save(*f.context);
+                            step([&] { document->addToMany(QStringLiteral("tags"), tag); });
+                            return tag;
+                        },
+                        false },
+        // Only nullified, through a relationship without inverse.
+        GoneOwnerCase { "NullifiedToOneWithoutInverse",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *color = f.make(*f.context, QStringLiteral("Color"));
+                            color->setValue(QStringLiteral("red"), 1);
+                            ManagedObject *quotation
+                                = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
+                            f.save(*f.context);
+                            step([&] { quotation->setToOne(QStringLiteral("color"), color); });
+                            return color;
+                        },
+                        false },
+        // A member of an ordered to-many that survives the deletion.
+        GoneOwnerCase { "NullifiedOrderedToMany",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *document
+                                = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
+                            f.save(*f.context);
+                            step([&] {
+                                ManagedObject *list
+                                    = f.make(*f.context, QStringLiteral("List"), u"list"_s);
+                                list->addToMany(QStringLiteral("documents"), document);
+                            });
+                            return document;
+                        },
+                        false },
+        // The cascade reaches a link that a stored code lists.
+        GoneOwnerCase {
+            "CascadedMemberListedByAnother",
+            [](ContextFixture &f, const auto &step) {
+                ManagedObject *document = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
+                ManagedObject *code = f.make(*f.context, QStringLiteral("Code"), u"c"_s);
+                f.save(*f.context);
+                step([&] {
+                    ManagedObject *layer = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
+                    layer->setToOne(QStringLiteral("document"), document);
+                    ManagedObject *quotation
+                        = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
+                    quotation->setToOne(QStringLiteral("layer"), layer);
+                    ManagedObject *link = f.make(*f.context, QStringLiteral("CodeLink"), u"k"_s);
+                    link->setToOne(QStringLiteral("quotation"), quotation);
+                    link->setToOne(QStringLiteral("code"), code);
+                });
+                return document;
+            },
+            false },
+        // Undone before the deletion, redone after it: the redo inserts the layer again under
+        // the gone document.
+        GoneOwnerCase { "RedoneAfterTheDeletion",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *document
+                                = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
+                            f.save(*f.context);
+                            step([&] {
+                                ManagedObject *layer
+                                    = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
+                                layer->setToOne(QStringLiteral("document"), document);
+                                ManagedObject *quotation
+                                    = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
+                                quotation->setToOne(QStringLiteral("layer"), layer);
+                            });
+                            return document;
+                        },
+                        true },
+        // The step was saved before the deletion, which the other context cascaded in the store.
+        GoneOwnerCase { "SavedBeforeTheDeletion",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *document
+                                = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
+                            f.save(*f.context);
+                            step([&] {
+                                ManagedObject *layer
+                                    = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
+                                layer->setToOne(QStringLiteral("document"), document);
+                                ManagedObject *quotation
+                                    = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
+                                quotation->setToOne(QStringLiteral("layer"), layer);
+                            });
+                            f.save(*f.context);
+                            return document;
+                        },
+                        false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The other context moved a member to another owner before deleting the first: a view here
 // that still shows the member under the deleted owner is stale, not an unsaved link, so the

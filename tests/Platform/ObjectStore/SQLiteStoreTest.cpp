@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -355,6 +356,34 @@ QByteArray hotJournalOf(const QString &path)
     return journal;
 }
 
+// A hot journal that, played back, turns any store into the store at \a path as it is now: every
+// page of it, in the record format SQLite reads (the header taken from a journal SQLite wrote for
+// that store). A journal of a transaction that rewrote a whole store (a migration) looks so.
+QByteArray wholeStoreJournalOf(const QString &path)
+{
+    const QByteArray written = hotJournalOf(path);
+    const QByteArray pages = readAll(path);
+    const auto field
+        = [&](int offset) { return qFromBigEndian<quint32>(written.constData() + offset); };
+    const quint32 nonce = field(12), sectorSize = field(20), pageSize = field(24);
+    EXPECT_EQ(pages.size() % pageSize, 0);
+    const quint32 count = quint32(pages.size()) / pageSize;
+    QByteArray journal = written.left(qsizetype(sectorSize));
+    qToBigEndian<quint32>(count, journal.data() + 8);
+    qToBigEndian<quint32>(count, journal.data() + 16);
+    for (quint32 page = 0; page < count; ++page) {
+        const QByteArray data = pages.mid(qsizetype(page) * pageSize, pageSize);
+        quint32 checksum = nonce;
+        for (qsizetype i = qsizetype(pageSize) - 200; i > 0; i -= 200)
+            checksum += quint8(data.at(i));
+        char number[4], sum[4];
+        qToBigEndian<quint32>(page + 1, number);
+        qToBigEndian<quint32>(checksum, sum);
+        journal += QByteArray(number, 4) + data + QByteArray(sum, 4);
+    }
+    return journal;
+}
+
 struct JournalCase
 {
     const char *name;
@@ -464,8 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase { "JournalOfAnotherStore",
                       [](const QString &, const QString &other) { return hotJournalOf(other); },
                       JournalCase::Fails },
-        // Played back, a fresh store's journal passes a quick check of the result; only the
-        // full check sees the damage.
+        // Played back, a fresh store's journal puts pages of another layout into the store and
+        // cuts it to the fresh one's length; the check of the result sees it.
         JournalCase { "JournalOfAFreshStore",
                       [](const QString &store, const QString &) {
                           const QString fresh = store + QStringLiteral(".fresh");
@@ -479,6 +508,11 @@ INSTANTIATE_TEST_SUITE_P(
                           return journal;
                       },
                       JournalCase::Fails },
+        // Played back, it gives the other store whole, which reads as a sound store.
+        JournalCase {
+            "WholeJournalOfAnotherStore",
+            [](const QString &, const QString &other) { return wholeStoreJournalOf(other); },
+            JournalCase::Fails },
         JournalCase { "JournalCutShort",
                       [](const QString &store, const QString &) {
                           const QByteArray journal = hotJournalOf(store);
