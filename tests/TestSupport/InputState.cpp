@@ -29,6 +29,10 @@ void releaseHeldInput(QWindow *window)
         if (modifiers & entry.modifier)
             QTest::keyRelease(window, entry.key);
     }
+    // The window-system layer drops a move to where the pointer already is, so a test whose
+    // first move goes where an earlier test left the pointer would lose it. Off the window, no
+    // test's first move lands there.
+    QTest::mouseMove(window, QPoint(-1, -1));
 }
 
 } // namespace TavrelTest
