@@ -13,8 +13,7 @@ namespace Platform {
     raises that are neither a failed hard assertion (Platform::InternalInconsistency) nor a bad
     range (Platform::RangeException).
 
-        throw Platform::Exception(Platform::Exception::genericName(), u"Method must be
-   overridden"_s);
+        throw Platform::Exception(Platform::Exception::genericName(), reason);
 
     \note Like the other exceptions of the platform layer, it is thrown only where the caller's
     contract documents it.
