@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -63,6 +64,11 @@ constexpr bool VKTHTMLLocationEqualsNone(VKTHTMLLocation location)
 constexpr bool operator==(VKTHTMLLocation a, VKTHTMLLocation b)
 {
     return VKTEqualHTMLLocations(a, b);
+}
+// A key of QHash and QSet, as the boxed value is a key of the platform's collections.
+inline size_t qHash(VKTHTMLLocation location, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, location._elementID, location._offsetValue);
 }
 constexpr VKTElementID VKTHTMLLocationGetElementID(VKTHTMLLocation location)
 {

@@ -2,6 +2,7 @@
 
 #include "Positions/VKTHTMLLocation.h"
 
+#include <QHashFunctions>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -100,6 +101,11 @@ constexpr bool VKTEqualHTMLRanges(VKTHTMLRange a, VKTHTMLRange b)
 constexpr bool operator==(VKTHTMLRange a, VKTHTMLRange b)
 {
     return VKTEqualHTMLRanges(a, b);
+}
+// A key of QHash and QSet, as the boxed value is a key of the platform's collections.
+inline size_t qHash(VKTHTMLRange range, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, range.startLocation, range.endLocation);
 }
 constexpr bool VKTHTMLRangeEqualsNone(VKTHTMLRange range)
 {

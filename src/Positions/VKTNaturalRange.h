@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Range.h"
 
+#include <QHashFunctions>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -48,6 +49,11 @@ constexpr bool VKTEqualNaturalRanges(VKTNaturalRange a, VKTNaturalRange b)
 constexpr bool operator==(VKTNaturalRange a, VKTNaturalRange b)
 {
     return VKTEqualNaturalRanges(a, b);
+}
+// A key of QHash and QSet, as the boxed value is a key of the platform's collections.
+inline size_t qHash(VKTNaturalRange range, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, range.location, range.length);
 }
 
 // The same two fields as a platform range. The platform range's fields are signed: a field above

@@ -2,12 +2,15 @@
 // orders (element, offset, element, element location …) and a swap puts a quotation elsewhere;
 // then the predicates on the ranges that matter (a whole element is in one element but not
 // collapsed; only the none range is invalid, not an insertion point at the start of an element),
-// the text and script forms, and the boxed value.
+// the text and script forms, ranges and locations as hash keys, and the boxed value.
 
 #include "TestSupport/TavrelTest.h"
 
 #include "Positions/VKTHTMLRange.h"
 #include "PositionsPrinters.h"
+
+#include <QHash>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -142,6 +145,30 @@ TEST(HTMLRange, ArrayRefusesAnInvalidEnd)
         = VKTHTMLRangeMakeWithElements(2, VKTElementLocationAtStart, 5, VKTElementLocation(-7));
     EXPECT_EQ(TavrelTest::reasonOf([&] { VKTArrayFromHTMLRange(range); }),
               u"Offset value is invalid"_s);
+}
+
+TEST(HTMLRange, RangesAndLocationsServeAsHashKeys)
+{
+    // The same numbers as a text offset and as an element location, or at the other end, are
+    // distinct keys; the none range is a key like any other.
+    const QSet<VKTHTMLRange> ranges {
+        VKTHTMLRangeMakeWithTextOffsetsInElement(4, 1, 2),
+        VKTHTMLRangeMakeWithTextOffsetsInElement(4, 2, 1),
+        VKTHTMLRangeMakeWithElement(4),
+        VKTHTMLRangeMakeNone(),
+    };
+    EXPECT_EQ(ranges.size(), 4);
+    EXPECT_TRUE(ranges.contains(VKTHTMLRangeMakeWithTextOffsetsInElements(4, 1, 4, 2)));
+    EXPECT_TRUE(ranges.contains(VKTHTMLRange {}));
+    EXPECT_FALSE(ranges.contains(VKTHTMLRangeMakeInsertionPointAtTextOffset(4, 1)));
+
+    QHash<VKTHTMLLocation, int> locations;
+    locations.insert(VKTHTMLLocationMakeWithTextOffset(7, 1), 1);
+    locations.insert(VKTHTMLLocationMakeWithElementLocation(7, VKTElementLocationAtStart), 2);
+    EXPECT_EQ(locations.value(VKTHTMLLocationMakeWithTextOffset(7, 1)), 1);
+    EXPECT_EQ(locations.value(VKTHTMLLocationMakeWithElementLocation(7, VKTElementLocationAtStart)),
+              2);
+    EXPECT_FALSE(locations.contains(VKTHTMLLocationMakeNone()));
 }
 
 TEST(HTMLRange, BoxesAndUnboxes)

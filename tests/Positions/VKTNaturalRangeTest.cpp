@@ -2,12 +2,14 @@
 // value against its near neighbours, the end of an insertion point and the plain unsigned sum,
 // intersections and unions of ranges that overlap, touch, nest or lie apart (touching ranges share
 // nothing), the text form with the none location, the conversion to the signed platform range at
-// its limit, and the boxed value.
+// its limit, ranges as hash keys, and the boxed value.
 
 #include "TestSupport/TavrelTest.h"
 
 #include "Positions/VKTNaturalRange.h"
 #include "PositionsPrinters.h"
+
+#include <QSet>
 
 #include <limits>
 
@@ -88,6 +90,16 @@ TEST(NaturalRange, PlatformRangeNeverTurnsNegative)
     const Platform::Range range = VKTRangeFromNaturalRange(
         { std::numeric_limits<quint64>::max(), naturalRangeTestNotFound + 1 });
     EXPECT_EQ(range, Platform::Range(Platform::NotFound, Platform::NotFound));
+}
+
+TEST(NaturalRange, ServesAsHashKey)
+{
+    // Ranges that differ in one field, or only in which field holds a number, are distinct keys.
+    const QSet<VKTNaturalRange> keys { { 3, 5 }, { 5, 3 }, { 3, 6 }, VKTNaturalRangeMakeNone() };
+    EXPECT_EQ(keys.size(), 4);
+    EXPECT_TRUE(keys.contains(VKTNaturalRangeMake(3, 5)));
+    EXPECT_TRUE(keys.contains(VKTNaturalRangeMakeNone()));
+    EXPECT_FALSE(keys.contains(VKTNaturalRangeMake(0, 0)));
 }
 
 TEST(NaturalRange, BoxesAndUnboxes)
