@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Assertions.h"
 
+#include <QHashFunctions>
+
 namespace {
 
 QString locatorBadComparisonReason()
@@ -32,6 +34,16 @@ bool VKTLocator::isSuitableForAgreement() const
 bool VKTLocator::classIsSuitableForAgreement()
 {
     return false;
+}
+
+bool VKTLocator::isEqual(const VKTLocator *other) const
+{
+    return other == this;
+}
+
+size_t VKTLocator::hash() const
+{
+    return qHash(static_cast<const void *>(this));
 }
 
 int VKTLocator::compare(const VKTLocator &other) const

@@ -51,6 +51,12 @@ public:
     // kinds.
     static bool classIsSuitableForAgreement();
 
+    // Equality and hashing, on which dictionaries and sets keyed by locators rely (equal
+    // locators hash alike). The base knows no fields: it answers the very same object and a hash
+    // of its address. Each kind compares and hashes its own fields.
+    virtual bool isEqual(const VKTLocator *other) const;
+    virtual size_t hash() const;
+
     // -1, 0 or 1. Two locators that are each of the other's class by their start, then their
     // end; all others (also a class and its subclass) by the class names, compared as plain
     // strings. Never raises, so it can order any locators.

@@ -2,9 +2,10 @@
 // of natural positions that fills in the relation contract as the text kinds do; a subclass of it
 // (compatibility is "of the receiver's class or a subclass", which a comparison must not trip
 // over when it asks both locators about each other); and a kind that provides nothing (every
-// abstract operation must raise, and compare() must still sort it by class name without calling
-// any of them). The tables hold the orderings and the co-occurrence answers that decide how
-// quotations sort and which ones co-occur, including ranges that only touch.
+// abstract operation must raise, compare() must still sort it by class name without calling any
+// of them, and it is equal only to itself). The tables hold the orderings and the co-occurrence
+// answers that decide how quotations sort and which ones co-occur, including ranges that only
+// touch.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -61,6 +62,13 @@ public:
         return m_range.location < VKTMaxNaturalRange(o)
             && VKTMaxNaturalRange(m_range) > VKTMaxNaturalRange(o);
     }
+
+    bool isEqual(const VKTLocator *other) const override
+    {
+        const auto *span = dynamic_cast<const LocatorTestSpan *>(other);
+        return span && span->className() == className() && span->m_range == m_range;
+    }
+    size_t hash() const override { return qHash(m_range); }
 
 private:
     VKTNaturalRange span(const VKTLocator *other) const
@@ -296,6 +304,28 @@ TEST(Locator, CopyOfAKindWithoutOneFailsASoftAssertion)
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy.get(), &span);
     EXPECT_EQ(copy->compare(span), 0);
+}
+
+TEST(Locator, EqualityAndHashReachTheKindThroughTheRoot)
+{
+    // Maps keyed by locators hold them as roots: the kind's own equality and hash must answer.
+    const std::unique_ptr<VKTLocator> a
+        = std::make_unique<LocatorTestSpan>(VKTNaturalRange { 2, 3 });
+    const std::unique_ptr<VKTLocator> b
+        = std::make_unique<LocatorTestSpan>(VKTNaturalRange { 2, 3 });
+    const std::unique_ptr<VKTLocator> sub
+        = std::make_unique<LocatorTestSubSpan>(VKTNaturalRange { 2, 3 });
+    EXPECT_TRUE(a->isEqual(b.get()));
+    EXPECT_EQ(a->hash(), b->hash());
+    EXPECT_FALSE(a->isEqual(sub.get()));
+    EXPECT_FALSE(a->isEqual(nullptr));
+
+    // A kind without fields of its own is equal only to itself.
+    const LocatorTestBare bare;
+    const LocatorTestBare otherBare;
+    EXPECT_TRUE(bare.isEqual(&bare));
+    EXPECT_FALSE(bare.isEqual(&otherBare));
+    EXPECT_EQ(bare.hash(), bare.hash());
 }
 
 TEST(Locator, BaseIsNotSuitableForAgreement)
