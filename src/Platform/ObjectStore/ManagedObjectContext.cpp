@@ -909,6 +909,13 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             }
         }
     }
+    // Back from an undone deletion with changes that were not saved: they are to be saved still
+    // (the deletion took the object out of the updated ones).
+    if (exists && !od->inserted && !od->deleted && !od->removed && !od->updated && od->committed
+        && !statesEqual(*od->entity, *od->committed, od->values)) {
+        od->updated = true;
+        updated.insert(object);
+    }
     snapshotEvents[object] |= flags;
 }
 

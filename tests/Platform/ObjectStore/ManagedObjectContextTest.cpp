@@ -1273,6 +1273,33 @@ TEST_F(ContextTest, AMemberBackFromARollbackUndoesAgain)
     context->setUndoManager(nullptr);
 }
 
+// A stored object renamed and then deleted: undoing the deletion brings back the rename, and the
+// next save writes it.
+TEST_F(ContextTest, UndoingADeletionKeepsTheUnsavedChanges)
+{
+    ManagedObject *first = make(*context, QStringLiteral("Document"), QStringLiteral("first"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    layer->setToOne(QStringLiteral("document"), first);
+    save(*context);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    undo.beginUndoGrouping();
+    layer->setValue(Name, QStringLiteral("renamed"));
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    context->deleteObject(layer);
+    context->processPendingChanges();
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_FALSE(layer->isDeleted());
+    EXPECT_EQ(layer->stringValue(Name), QStringLiteral("renamed"));
+    EXPECT_TRUE(context->updatedObjects().contains(layer));
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Layer"), QStringLiteral("document.name == 'first'")),
+              QStringList { QStringLiteral("renamed") });
+    context->setUndoManager(nullptr);
+}
+
 // What a merged deletion leaves behind for undo and redo to meet. Each case makes its steps here,
 // then another context deletes one stored object and the deletion is merged; every step is then
 // undone and redone. No step may bring back the object deleted elsewhere or an object the merge
