@@ -976,6 +976,8 @@ void ManagedObjectContext::rollback()
             continue;
         }
         restore(object);
+        // Back from a merge's cascade: an object like any other, whose later steps undo.
+        d->cascadedByMerges.remove(object);
         insertedNow.insert(object);
     }
     for (ManagedObject *object : updated) {

@@ -1267,6 +1267,16 @@ TEST_F(ContextTest, AMemberBackFromARollbackUndoesAgain)
     EXPECT_FALSE(context->hasChanges());
     undo.redo();
     EXPECT_EQ(layer->stringValue(Name), QStringLiteral("renamed"));
+
+    // Deleted by a step of its own, it comes back when that step is undone.
+    undo.beginUndoGrouping();
+    context->deleteObject(layer);
+    context->processPendingChanges();
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_FALSE(layer->isDeleted());
+    EXPECT_EQ(layer->toOne(QStringLiteral("document")), first);
+    EXPECT_TRUE(first->toMany(QStringLiteral("layers")).contains(layer));
     save(*context);
     EXPECT_EQ(storedNames(QStringLiteral("Layer"), QStringLiteral("document.name == 'first'")),
               QStringList { QStringLiteral("renamed") });
