@@ -1310,6 +1310,52 @@ TEST_F(ContextTest, UndoingADeletionKeepsTheUnsavedChanges)
     context->setUndoManager(nullptr);
 }
 
+// A member moved away from its owner and saved there before another context deleted the owner:
+// undoing the move cannot put it back under the gone owner, so it stays where it is, and its new
+// owner keeps it (both ends agree, in memory and in the store).
+TEST_F(ContextTest, UndoingAMoveAwayFromAnOwnerDeletedElsewhereKeepsBothEnds)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *from = make(*context, QStringLiteral("Layer"), QStringLiteral("from"));
+    ManagedObject *to = make(*context, QStringLiteral("Layer"), QStringLiteral("to"));
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    from->setToOne(QStringLiteral("document"), document);
+    to->setToOne(QStringLiteral("document"), document);
+    quotation->setToOne(QStringLiteral("layer"), from);
+    save(*context);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    undo.beginUndoGrouping();
+    quotation->setToOne(QStringLiteral("layer"), to);
+    undo.endUndoGrouping();
+    save(*context);
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->deleteObject(other->objectWithID(from->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    ASSERT_FALSE(quotation->isDeleted());
+
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_FALSE(quotation->isDeleted());
+    EXPECT_EQ(quotation->toOne(QStringLiteral("layer")), to);
+    EXPECT_EQ(to->toMany(QStringLiteral("quotations")), QList<ManagedObject *> { quotation });
+    if (undo.canRedo()) {
+        undo.redo();
+        EXPECT_EQ(quotation->toOne(QStringLiteral("layer")), to);
+        EXPECT_EQ(to->toMany(QStringLiteral("quotations")), QList<ManagedObject *> { quotation });
+    }
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QStringLiteral("layer.name == 'to'")),
+              QStringList { QStringLiteral("q") });
+    context->setUndoManager(nullptr);
+}
+
 // What a merged deletion leaves behind for undo and redo to meet. Each case makes its steps here,
 // then another context deletes one stored object and the deletion is merged; every step is then
 // undone and redone. No step may bring back the object deleted elsewhere or an object the merge
