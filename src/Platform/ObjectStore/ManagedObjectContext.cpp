@@ -786,19 +786,36 @@ static QSet<const ManagedObject *> strandedByGoneOwners(const QList<UndoRecord> 
     return stranded;
 }
 
-// \a state without the members the step cannot link to: the stranded objects and those gone for
-// undo (a member only nullified by the deletion elsewhere keeps the rest of its state).
-static ObjectState withoutGoneMembers(const ObjectState &state,
+// \a state without the members the step cannot link to: those gone for undo (a member only
+// nullified by the deletion elsewhere keeps the rest of its state). A stranded object stays as it
+// is, so \a state holds it exactly where it is held now (\a current): the two ends agree.
+static ObjectState withoutGoneMembers(const ObjectState &state, const ManagedObject *object,
                                       const QSet<const ManagedObject *> &stranded,
                                       const QSet<ObjectID> &goneIDs,
                                       const QSet<const ManagedObject *> &cascaded)
 {
+    const ObjectState &current = ManagedObjectPrivate::get(object)->values;
+    const auto &relationships = object->entity().relationships();
     ObjectState result = state;
-    for (RelationshipSlot &slot : result.relationships) {
+    for (qsizetype i = 0; i < result.relationships.size(); ++i) {
+        RelationshipSlot &slot = result.relationships[i];
+        const RelationshipSlot *now
+            = i < current.relationships.size() && current.relationships.at(i).loaded
+            ? &current.relationships.at(i)
+            : nullptr;
         if (slot.loaded) {
             for (ManagedObject *member : slot.members.values()) {
-                if (stranded.contains(member) || goneForUndo(member, goneIDs, cascaded))
+                if (goneForUndo(member, goneIDs, cascaded)
+                    || (stranded.contains(member) && !(now && now->members.contains(member))))
                     slot.members.remove(member);
+            }
+            if (now && !stranded.isEmpty() && size_t(i) < relationships.size()) {
+                const bool toMany = relationships[size_t(i)].isToMany();
+                for (ManagedObject *member : now->members.values()) {
+                    if (stranded.contains(member) && !goneForUndo(member, goneIDs, cascaded)
+                        && !slot.members.contains(member) && (toMany || slot.members.isEmpty()))
+                        slot.members.append(member);
+                }
             }
         } else if (slot.hasPendingIDs) {
             if (QList<ObjectID> *many = std::get_if<QList<ObjectID>>(&slot.pendingIDs))
@@ -831,7 +848,8 @@ void ManagedObjectContextPrivate::applyUndoRecords(const QList<UndoRecord> &reco
             flags = SnapshotEventUndoInsertion;
         const ObjectState &state = undo ? record.before : record.after;
         applyState(record.object, exists,
-                   filter && exists ? withoutGoneMembers(state, stranded, goneIDs, cascadedByMerges)
+                   filter && exists ? withoutGoneMembers(state, record.object, stranded, goneIDs,
+                                                         cascadedByMerges)
                                     : state,
                    flags);
     }
@@ -909,6 +927,13 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             }
         }
     }
+    // Back from an undone deletion with changes that were not saved: they are to be saved still
+    // (the deletion took the object out of the updated ones).
+    if (exists && !od->inserted && !od->deleted && !od->removed && !od->updated && od->committed
+        && !statesEqual(*od->entity, *od->committed, od->values)) {
+        od->updated = true;
+        updated.insert(object);
+    }
     snapshotEvents[object] |= flags;
 }
 
@@ -969,6 +994,8 @@ void ManagedObjectContext::rollback()
             continue;
         }
         restore(object);
+        // Back from a merge's cascade: an object like any other, whose later steps undo.
+        d->cascadedByMerges.remove(object);
         insertedNow.insert(object);
     }
     for (ManagedObject *object : updated) {

@@ -1267,9 +1267,92 @@ TEST_F(ContextTest, AMemberBackFromARollbackUndoesAgain)
     EXPECT_FALSE(context->hasChanges());
     undo.redo();
     EXPECT_EQ(layer->stringValue(Name), QStringLiteral("renamed"));
+
+    // Deleted by a step of its own, it comes back when that step is undone.
+    undo.beginUndoGrouping();
+    context->deleteObject(layer);
+    context->processPendingChanges();
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_FALSE(layer->isDeleted());
+    EXPECT_EQ(layer->toOne(QStringLiteral("document")), first);
+    EXPECT_TRUE(first->toMany(QStringLiteral("layers")).contains(layer));
     save(*context);
     EXPECT_EQ(storedNames(QStringLiteral("Layer"), QStringLiteral("document.name == 'first'")),
               QStringList { QStringLiteral("renamed") });
+    context->setUndoManager(nullptr);
+}
+
+// A stored object renamed and then deleted: undoing the deletion brings back the rename, and the
+// next save writes it.
+TEST_F(ContextTest, UndoingADeletionKeepsTheUnsavedChanges)
+{
+    ManagedObject *first = make(*context, QStringLiteral("Document"), QStringLiteral("first"));
+    ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));
+    layer->setToOne(QStringLiteral("document"), first);
+    save(*context);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    undo.beginUndoGrouping();
+    layer->setValue(Name, QStringLiteral("renamed"));
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    context->deleteObject(layer);
+    context->processPendingChanges();
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_FALSE(layer->isDeleted());
+    EXPECT_EQ(layer->stringValue(Name), QStringLiteral("renamed"));
+    EXPECT_TRUE(context->updatedObjects().contains(layer));
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Layer"), QStringLiteral("document.name == 'first'")),
+              QStringList { QStringLiteral("renamed") });
+    context->setUndoManager(nullptr);
+}
+
+// A member moved away from its owner and saved there before another context deleted the owner:
+// undoing the move cannot put it back under the gone owner, so it stays where it is, and its new
+// owner keeps it (both ends agree, in memory and in the store).
+TEST_F(ContextTest, UndoingAMoveAwayFromAnOwnerDeletedElsewhereKeepsBothEnds)
+{
+    ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
+    ManagedObject *from = make(*context, QStringLiteral("Layer"), QStringLiteral("from"));
+    ManagedObject *to = make(*context, QStringLiteral("Layer"), QStringLiteral("to"));
+    ManagedObject *quotation = make(*context, QStringLiteral("Quotation"), QStringLiteral("q"));
+    from->setToOne(QStringLiteral("document"), document);
+    to->setToOne(QStringLiteral("document"), document);
+    quotation->setToOne(QStringLiteral("layer"), from);
+    save(*context);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    undo.beginUndoGrouping();
+    quotation->setToOne(QStringLiteral("layer"), to);
+    undo.endUndoGrouping();
+    save(*context);
+
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->deleteObject(other->objectWithID(from->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    ASSERT_FALSE(quotation->isDeleted());
+
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_FALSE(quotation->isDeleted());
+    EXPECT_EQ(quotation->toOne(QStringLiteral("layer")), to);
+    EXPECT_EQ(to->toMany(QStringLiteral("quotations")), QList<ManagedObject *> { quotation });
+    if (undo.canRedo()) {
+        undo.redo();
+        EXPECT_EQ(quotation->toOne(QStringLiteral("layer")), to);
+        EXPECT_EQ(to->toMany(QStringLiteral("quotations")), QList<ManagedObject *> { quotation });
+    }
+    save(*context);
+    EXPECT_EQ(storedNames(QStringLiteral("Quotation"), QStringLiteral("layer.name == 'to'")),
+              QStringList { QStringLiteral("q") });
     context->setUndoManager(nullptr);
 }
 
