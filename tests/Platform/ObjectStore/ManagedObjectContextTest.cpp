@@ -1372,6 +1372,16 @@ struct GoneOwnerCase
     bool undoneBeforeTheDeletion; // undone before the merge, redone after it
 };
 
+// A new layer under \a document holding one new quotation; answers the quotation.
+ManagedObject *quotationInANewLayer(ContextFixture &f, ManagedObject *document)
+{
+    ManagedObject *layer = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
+    layer->setToOne(QStringLiteral("document"), document);
+    ManagedObject *quotation = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
+    quotation->setToOne(QStringLiteral("layer"), layer);
+    return quotation;
+}
+
 void PrintTo(const GoneOwnerCase &c, std::ostream *os)
 {
     *os << c.name;
@@ -1508,13 +1518,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
                             f.save(*f.context);
                             ManagedObject *quotation = nullptr;
-                            step([&] {
-                                ManagedObject *layer
-                                    = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
-                                layer->setToOne(QStringLiteral("document"), document);
-                                quotation = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
-                                quotation->setToOne(QStringLiteral("layer"), layer);
-                            });
+                            step([&] { quotation = quotationInANewLayer(f, document); });
                             step([&] { quotation->setValue(Name, u"renamed"_s); });
                             return document;
                         },
@@ -1558,25 +1562,23 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         false },
         // The cascade reaches a link that a stored code lists.
-        GoneOwnerCase {
-            "CascadedMemberListedByAnother",
-            [](ContextFixture &f, const auto &step) {
-                ManagedObject *document = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
-                ManagedObject *code = f.make(*f.context, QStringLiteral("Code"), u"c"_s);
-                f.save(*f.context);
-                step([&] {
-                    ManagedObject *layer = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
-                    layer->setToOne(QStringLiteral("document"), document);
-                    ManagedObject *quotation
-                        = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
-                    quotation->setToOne(QStringLiteral("layer"), layer);
-                    ManagedObject *link = f.make(*f.context, QStringLiteral("CodeLink"), u"k"_s);
-                    link->setToOne(QStringLiteral("quotation"), quotation);
-                    link->setToOne(QStringLiteral("code"), code);
-                });
-                return document;
-            },
-            false },
+        GoneOwnerCase { "CascadedMemberListedByAnother",
+                        [](ContextFixture &f, const auto &step) {
+                            ManagedObject *document
+                                = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
+                            ManagedObject *code
+                                = f.make(*f.context, QStringLiteral("Code"), u"c"_s);
+                            f.save(*f.context);
+                            step([&] {
+                                ManagedObject *quotation = quotationInANewLayer(f, document);
+                                ManagedObject *link
+                                    = f.make(*f.context, QStringLiteral("CodeLink"), u"k"_s);
+                                link->setToOne(QStringLiteral("quotation"), quotation);
+                                link->setToOne(QStringLiteral("code"), code);
+                            });
+                            return document;
+                        },
+                        false },
         // Undone before the deletion, redone after it: the redo inserts the layer again under
         // the gone document.
         GoneOwnerCase { "RedoneAfterTheDeletion",
@@ -1584,14 +1586,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ManagedObject *document
                                 = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
                             f.save(*f.context);
-                            step([&] {
-                                ManagedObject *layer
-                                    = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
-                                layer->setToOne(QStringLiteral("document"), document);
-                                ManagedObject *quotation
-                                    = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
-                                quotation->setToOne(QStringLiteral("layer"), layer);
-                            });
+                            step([&] { quotationInANewLayer(f, document); });
                             return document;
                         },
                         true },
@@ -1601,14 +1596,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ManagedObject *document
                                 = f.make(*f.context, QStringLiteral("Document"), u"gone"_s);
                             f.save(*f.context);
-                            step([&] {
-                                ManagedObject *layer
-                                    = f.make(*f.context, QStringLiteral("Layer"), u"l"_s);
-                                layer->setToOne(QStringLiteral("document"), document);
-                                ManagedObject *quotation
-                                    = f.make(*f.context, QStringLiteral("Quotation"), u"q"_s);
-                                quotation->setToOne(QStringLiteral("layer"), layer);
-                            });
+                            step([&] { quotationInANewLayer(f, document); });
                             f.save(*f.context);
                             return document;
                         },
@@ -1650,8 +1638,9 @@ TEST_F(ContextTest, MergedDeletionsLeaveAMemberMovedAwayBeforehand)
         other->performAndWait([&] {
             other->objectWithID(member->objectID())
                 ->setToOne(c.inverse, other->objectWithID(next->objectID()));
-            if (c.separateSaves)
+            if (c.separateSaves) {
                 ASSERT_TRUE(other->save());
+            }
             other->deleteObject(other->objectWithID(owner->objectID()));
             ASSERT_TRUE(other->save());
         });
