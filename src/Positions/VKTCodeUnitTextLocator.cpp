@@ -27,8 +27,12 @@ VKTCodeUnitTextLocator::locatorWithCodeUnitRange(Platform::Range codeUnitRange)
 
 QString VKTCodeUnitTextLocator::description() const
 {
-    return QStringLiteral("%1  %2").arg(
-        VKTTextRangeRelations::defaultDescription(className(), this), m_codeUnitRange.toString());
+    // The range as the unsigned numbers it stands for, as the relations read it.
+    const VKTTextRangeRelations::Span span = codeUnitLocatorSpan(m_codeUnitRange);
+    return QStringLiteral("%1  {%2, %3}")
+        .arg(VKTTextRangeRelations::defaultDescription(className(), this))
+        .arg(span.location)
+        .arg(span.length);
 }
 
 QString VKTCodeUnitTextLocator::className() const

@@ -4,6 +4,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Positions/VKTCodeUnitTextLocatorEdge.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,24 @@ TEST(CodeUnitTextLocator, CopyAndDescription)
     EXPECT_TRUE(locator.description().startsWith(u"<VKTCodeUnitTextLocator: 0x"_s));
     EXPECT_TRUE(locator.description().endsWith(u">  {3, 5}"_s))
         << locator.description().toStdString();
+}
+
+// The fields are signed, but a stored range holds unsigned numbers: one past 2^63 - 1 comes back
+// negative and must still relate, end and print as the large unsigned number it is.
+TEST(CodeUnitTextLocator, FieldsPastTheSignedRangeReadAsUnsigned)
+{
+    const VKTCodeUnitTextLocator high(Platform::Range(-10, 4)); // 2^64 - 10 to 2^64 - 6
+    const VKTCodeUnitTextLocator low(Platform::Range(5, 3));
+    EXPECT_FALSE(high.startsBefore(&low));
+    EXPECT_TRUE(low.startsBefore(&high));
+    EXPECT_TRUE(high.endsAfter(&low));
+    EXPECT_EQ(high.distanceToLocator(&low),
+              VKTComparisonResultMake(1, 18446744073709551606ull - 8));
+    EXPECT_EQ(high.endEdge()->compare(VKTCodeUnitTextLocatorEdge(18446744073709551610ull)), 0);
+    EXPECT_EQ(high.compare(low), 1);
+    EXPECT_EQ(high.hash(), size_t(18446744073709551606ull ^ 4));
+    EXPECT_TRUE(high.description().endsWith(u">  {18446744073709551606, 4}"_s))
+        << high.description().toStdString();
 }
 
 } // namespace
