@@ -18,9 +18,7 @@ public:
     // The designated constructor, as decoding runs it: the three fields unchanged.
     using VKTTextTransformation::VKTTextTransformation;
 
-    // Nothing when the before-range is empty; otherwise a copy of this transformation followed
-    // by an insertion of \a count at the before-range's location: characters that editing must
-    // not delete were removed and put back at the start of the edit.
+    // As for deletions (VKTDeleteTextTransformation).
     [[nodiscard]] QList<VKTTextTransformationPtr>
     transformationsWithUndeletableLocationCount(quint64 count) const;
 

@@ -24,6 +24,36 @@ const QString textTransformLenAfterKey = QStringLiteral("TextTransformLenAfter")
 
 const QString textTransformationClassName = QStringLiteral("VKTTextTransformation");
 
+// The classes of the kinds, each with the kind it carries.
+struct TextTransformationClass
+{
+    const char *name;
+    qint64 kind;
+    VKTTextTransformationPtr (*make)(qint64 type, VKTNaturalRange before, VKTNaturalRange after);
+};
+
+template<typename Kind>
+VKTTextTransformationPtr makeTextTransformation(qint64 type, VKTNaturalRange before,
+                                                VKTNaturalRange after)
+{
+    return std::make_shared<Kind>(type, before, after);
+}
+
+constexpr TextTransformationClass textTransformationClasses[] = {
+    { "VKTInsertTextTransformation", VKTTextTransformationTypeInsert,
+      makeTextTransformation<VKTInsertTextTransformation> },
+    { "VKTDeleteTextTransformation", VKTTextTransformationTypeDelete,
+      makeTextTransformation<VKTDeleteTextTransformation> },
+    { "VKTReplaceTextTransformation", VKTTextTransformationTypeReplace,
+      makeTextTransformation<VKTReplaceTextTransformation> },
+    { "VKTCutTextTransformation", VKTTextTransformationTypeCut,
+      makeTextTransformation<VKTCutTextTransformation> },
+    { "VKTCopyTextTransformation", VKTTextTransformationTypeCopy,
+      makeTextTransformation<VKTCopyTextTransformation> },
+    { "VKTPasteTextTransformation", VKTTextTransformationTypePaste,
+      makeTextTransformation<VKTPasteTextTransformation> },
+};
+
 Platform::CodingPtr decodeTextTransformation(Platform::KeyedUnarchiver &coder,
                                              const QString &className)
 {
@@ -34,18 +64,9 @@ Platform::CodingPtr decodeTextTransformation(Platform::KeyedUnarchiver &coder,
     const VKTNaturalRange after
         = VKTNaturalRangeMake(quint64(coder.decodeInt64ForKey(textTransformLocAfterKey)),
                               quint64(coder.decodeInt64ForKey(textTransformLenAfterKey)));
-    if (className == QLatin1String("VKTInsertTextTransformation"))
-        return std::make_shared<VKTInsertTextTransformation>(type, before, after);
-    if (className == QLatin1String("VKTDeleteTextTransformation"))
-        return std::make_shared<VKTDeleteTextTransformation>(type, before, after);
-    if (className == QLatin1String("VKTReplaceTextTransformation"))
-        return std::make_shared<VKTReplaceTextTransformation>(type, before, after);
-    if (className == QLatin1String("VKTCutTextTransformation"))
-        return std::make_shared<VKTCutTextTransformation>(type, before, after);
-    if (className == QLatin1String("VKTCopyTextTransformation"))
-        return std::make_shared<VKTCopyTextTransformation>(type, before, after);
-    if (className == QLatin1String("VKTPasteTextTransformation"))
-        return std::make_shared<VKTPasteTextTransformation>(type, before, after);
+    for (const TextTransformationClass &kindClass : textTransformationClasses)
+        if (className == QLatin1String(kindClass.name))
+            return kindClass.make(type, before, after);
     // A root-class transformation carries no rules of its own; its kind number says which edit
     // it records.
     return VKTTextTransformation::transformationWithType(type, before, after);
@@ -96,7 +117,8 @@ VKTTextTransformation::~VKTTextTransformation() = default;
 
 qint64 VKTTextTransformation::delta() const
 {
-    return qint64(m_naturalRangeAfter.length) - qint64(m_naturalRangeBefore.length);
+    // Taken modulo 2^64, so that lengths from stored data that no text has cannot overflow.
+    return qint64(m_naturalRangeAfter.length - m_naturalRangeBefore.length);
 }
 
 bool VKTTextTransformation::completelyEnclosesInputRange(VKTNaturalRange range) const
@@ -229,45 +251,26 @@ VKTTextTransformationPtr
 VKTTextTransformation::transformationWithType(qint64 type, VKTNaturalRange naturalRangeBefore,
                                               VKTNaturalRange naturalRangeAfter)
 {
-    switch (type) {
-    case VKTTextTransformationTypeInsert:
-        return std::make_shared<VKTInsertTextTransformation>(type, naturalRangeBefore,
-                                                             naturalRangeAfter);
-    case VKTTextTransformationTypeDelete:
-        return std::make_shared<VKTDeleteTextTransformation>(type, naturalRangeBefore,
-                                                             naturalRangeAfter);
-    case VKTTextTransformationTypeReplace:
-        return std::make_shared<VKTReplaceTextTransformation>(type, naturalRangeBefore,
-                                                              naturalRangeAfter);
-    case VKTTextTransformationTypeCut:
-        return std::make_shared<VKTCutTextTransformation>(type, naturalRangeBefore,
-                                                          naturalRangeAfter);
-    case VKTTextTransformationTypeCopy:
-        return std::make_shared<VKTCopyTextTransformation>(type, naturalRangeBefore,
-                                                           naturalRangeAfter);
-    case VKTTextTransformationTypePaste:
-        return std::make_shared<VKTPasteTextTransformation>(type, naturalRangeBefore,
-                                                            naturalRangeAfter);
-    default:
-        return std::make_shared<VKTTextTransformation>(type, naturalRangeBefore, naturalRangeAfter);
-    }
+    for (const TextTransformationClass &kindClass : textTransformationClasses)
+        if (kindClass.kind == type)
+            return kindClass.make(type, naturalRangeBefore, naturalRangeAfter);
+    return std::make_shared<VKTTextTransformation>(type, naturalRangeBefore, naturalRangeAfter);
 }
 
 void VKTTextTransformation::registerForKeyedArchiving()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const char *name : { "VKTTextTransformation", "VKTInsertTextTransformation",
-                                  "VKTDeleteTextTransformation", "VKTReplaceTextTransformation",
-                                  "VKTCutTextTransformation", "VKTCopyTextTransformation",
-                                  "VKTPasteTextTransformation" }) {
-            const QString className = QString::fromLatin1(name);
+        const auto registerName = [](const QString &className) {
             Platform::KeyedUnarchiver::registerClass(
                 className, { textTransformationClassName, QStringLiteral("NSObject") },
                 [className](Platform::KeyedUnarchiver &coder) {
                     return decodeTextTransformation(coder, className);
                 });
-        }
+        };
+        registerName(textTransformationClassName);
+        for (const TextTransformationClass &kindClass : textTransformationClasses)
+            registerName(QString::fromLatin1(kindClass.name));
     });
 }
 

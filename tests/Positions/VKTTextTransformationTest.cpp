@@ -398,39 +398,72 @@ decodeTextTransformationTestArchive(const QString &className,
             .value<Platform::CodingPtr>());
 }
 
-TEST(TextTransformation, MissingArchiveKeysReadAsZero)
+struct DecodeCase
 {
-    const VKTTextTransformationPtr t
-        = decodeTextTransformationTestArchive(u"VKTDeleteTextTransformation"_s,
-                                              { { u"TextTransformType"_s, 1 },
-                                                { u"TextTransformLocBefore"_s, 4 },
-                                                { u"TextTransformLenBefore"_s, 3 },
-                                                { u"TextTransformLocAfter"_s, 4 } });
+    const char *name;
+    const char *archivedClass;
+    QList<std::pair<QString, qint64>> values;
+    const char *decodedClass;
+    qint64 type;
+    VKTNaturalRange before;
+    VKTNaturalRange after;
+};
+
+class TextTransformationDecode : public ::testing::TestWithParam<DecodeCase>
+{
+};
+
+TEST_P(TextTransformationDecode, BuildsTheClassAndFields)
+{
+    const VKTTextTransformationPtr t = decodeTextTransformationTestArchive(
+        QString::fromLatin1(GetParam().archivedClass), GetParam().values);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(typeid(*t), typeid(VKTDeleteTextTransformation));
-    EXPECT_EQ(t->naturalRangeBefore(), (VKTNaturalRange { 4, 3 }));
-    EXPECT_EQ(t->naturalRangeAfter(), (VKTNaturalRange { 4, 0 }));
+    EXPECT_EQ(t->className(), QString::fromLatin1(GetParam().decodedClass));
+    EXPECT_EQ(t->type(), GetParam().type);
+    EXPECT_EQ(t->naturalRangeBefore(), GetParam().before);
+    EXPECT_EQ(t->naturalRangeAfter(), GetParam().after);
 }
 
-TEST(TextTransformation, RootClassArchiveDecodesAsItsKind)
-{
-    // A root-class transformation has no rules of its own: its kind number decides them.
-    const VKTTextTransformationPtr cut
-        = decodeTextTransformationTestArchive(u"VKTTextTransformation"_s,
-                                              { { u"TextTransformType"_s, 3 },
-                                                { u"TextTransformLocBefore"_s, 1 },
-                                                { u"TextTransformLenBefore"_s, 2 },
-                                                { u"TextTransformLocAfter"_s, 1 } });
-    ASSERT_NE(cut, nullptr);
-    EXPECT_EQ(typeid(*cut), typeid(VKTCutTextTransformation));
-    EXPECT_EQ(cut->apply({ 2, 4 }), (VKTNaturalRange { 1, 3 }));
-
-    const VKTTextTransformationPtr unknown = decodeTextTransformationTestArchive(
-        u"VKTTextTransformation"_s, { { u"TextTransformType"_s, 9 } });
-    ASSERT_NE(unknown, nullptr);
-    EXPECT_EQ(typeid(*unknown), typeid(VKTTextTransformation));
-    EXPECT_EQ(unknown->type(), 9);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextTransformationDecode,
+    ::testing::Values(
+        DecodeCase { "MissingLengthAfterReadsAsZero",
+                     "VKTDeleteTextTransformation",
+                     { { u"TextTransformType"_s, 1 },
+                       { u"TextTransformLocBefore"_s, 4 },
+                       { u"TextTransformLenBefore"_s, 3 },
+                       { u"TextTransformLocAfter"_s, 4 } },
+                     "VKTDeleteTextTransformation",
+                     1,
+                     { 4, 3 },
+                     { 4, 0 } },
+        // A root-class transformation has no rules of its own: its kind number decides them.
+        DecodeCase { "RootClassOfACut",
+                     "VKTTextTransformation",
+                     { { u"TextTransformType"_s, 3 },
+                       { u"TextTransformLocBefore"_s, 1 },
+                       { u"TextTransformLenBefore"_s, 2 },
+                       { u"TextTransformLocAfter"_s, 1 } },
+                     "VKTCutTextTransformation",
+                     3,
+                     { 1, 2 },
+                     { 1, 0 } },
+        DecodeCase { "RootClassOfNoKind",
+                     "VKTTextTransformation",
+                     { { u"TextTransformType"_s, 9 } },
+                     "VKTTextTransformation",
+                     9,
+                     { 0, 0 },
+                     { 0, 0 } },
+        // The archived class of a kind decides the rules whatever number it holds.
+        DecodeCase { "KindClassWithAnotherNumber",
+                     "VKTDeleteTextTransformation",
+                     { { u"TextTransformType"_s, 5 }, { u"TextTransformLenBefore"_s, 2 } },
+                     "VKTDeleteTextTransformation",
+                     5,
+                     { 0, 2 },
+                     { 0, 0 } }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextTransformation, SecureDecodingRefusesOtherClasses)
 {
