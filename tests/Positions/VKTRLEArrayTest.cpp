@@ -280,6 +280,23 @@ TEST(EncodedDOMRangeRLEArrayInverse, ElementEntryBetweenTextRuns)
     EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(1, 2, 2)), 6u);
 }
 
+TEST(EncodedDOMRangeRLEArrayInverse, EmptyTextNodeKeepsOneCodeUnit)
+{
+    // The lookup table gives a text entry whose end offset is 0 a run of length 1: the empty
+    // text node still takes one code unit, and the next text node starts after it.
+    const auto array = VKTEncodedDOMRangeRLEArray::encodedDOMRangeRLEArray();
+    array->addEncodedDOMRange(VKTEncodedDOMRangeMake(3, 0, 0, 3, 0, 0), 1);
+    array->addEncodedDOMRange(VKTEncodedDOMRangeMake(4, 0, 0, 4, 0, 1), 2);
+    const auto inverse
+        = VKTEncodedDOMRangeRLEArrayInverse::inverseWithEncodedDOMRangeRLEArray(array.get());
+    ASSERT_NE(inverse, nullptr);
+    EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(3, 0, 0)), 0u);
+    EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(3, 0, 1)), 1u);
+    EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(4, 0, 0)), 1u);
+    EXPECT_EQ(inverse->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(4, 0, 2)), 3u);
+    EXPECT_EQ(array->encodedDOMRangeAtIndex(0), VKTEncodedDOMRangeMake(3, 0, 0, 3, 0, 0));
+}
+
 TEST(EncodedDOMRangeRLEArrayInverse, StartElementsTooLargeToHash)
 {
     Platform::CapturingDiagnosticsSink sink;
