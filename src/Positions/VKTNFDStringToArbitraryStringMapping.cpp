@@ -142,13 +142,17 @@ void VKTNFDStringToArbitraryStringMapping::registerClassesForKeyedUnarchiver()
         Platform::KeyedUnarchiver::registerClass(
             QStringLiteral("VKTNFDStringToArbitraryStringCodeUnitMapping"), bases,
             [](Platform::KeyedUnarchiver &coder) -> Platform::CodingPtr {
-                auto mapping = VKTNFDStringToArbitraryStringCodeUnitMapping().makeEmpty();
+                std::shared_ptr<VKTNFDStringToArbitraryStringMapping> mapping(
+                    new VKTNFDStringToArbitraryStringCodeUnitMapping);
+                mapping->m_option = VKTNFDMappingOptionCodeUnitsToCodeUnits;
                 return mapping->decode(coder, false) ? mapping : nullptr;
             });
         Platform::KeyedUnarchiver::registerClass(
             QStringLiteral("VKTNFDStringToArbitraryStringNaturalMapping"), bases,
             [](Platform::KeyedUnarchiver &coder) -> Platform::CodingPtr {
-                auto mapping = VKTNFDStringToArbitraryStringNaturalMapping().makeEmpty();
+                std::shared_ptr<VKTNFDStringToArbitraryStringMapping> mapping(
+                    new VKTNFDStringToArbitraryStringNaturalMapping);
+                mapping->m_option = VKTNFDMappingOptionCodeUnitsToComposedCharacterSequences;
                 return mapping->decode(coder, false) ? mapping : nullptr;
             });
     });

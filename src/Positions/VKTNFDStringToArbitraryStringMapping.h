@@ -77,6 +77,10 @@ public:
 
     // An empty mapping of this class, for copying and decoding.
     std::shared_ptr<VKTNFDStringToArbitraryStringMapping> makeEmpty() const override;
+
+private:
+    friend class VKTNFDStringToArbitraryStringMapping;
+    VKTNFDStringToArbitraryStringCodeUnitMapping() = default;
 };
 
 class VKTNFDStringToArbitraryStringNaturalMapping : public VKTNFDStringToArbitraryStringMapping
@@ -94,4 +98,8 @@ public:
 
     // An empty mapping of this class, for copying and decoding.
     std::shared_ptr<VKTNFDStringToArbitraryStringMapping> makeEmpty() const override;
+
+private:
+    friend class VKTNFDStringToArbitraryStringMapping;
+    VKTNFDStringToArbitraryStringNaturalMapping() = default;
 };
