@@ -78,7 +78,7 @@ QList<Screen> screens()
         return result;
     for (const QScreen *screen : QGuiApplication::screens()) {
         const double scale = screen->devicePixelRatio();
-        result.append({ (QSizeF(screen->size()) * scale).toSize(), scale });
+        result.append({ screen->geometry(), (QSizeF(screen->size()) * scale).toSize(), scale });
     }
     return result;
 }

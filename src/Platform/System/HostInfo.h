@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ namespace Platform {
     - processorFrequency: the nominal frequency of the first processor in Hz, from cpufreq's
       "cpuinfo_max_freq" (kHz), else the first "cpu MHz" line of /proc/cpuinfo; 0 when neither
       is readable.
-    - screens: each screen's size in device pixels and its scale factor; empty without a
-      QGuiApplication.
+    - screens: each screen's frame in points, its size in device pixels and its scale factor; empty
+   without a QGuiApplication.
     - preferredLanguages: the system locale's interface languages, most preferred first.
 
     The readers of sysfs and procfs take the root folder, so tests can give a tree of their own.
@@ -27,6 +28,8 @@ namespace HostInfo {
 
 struct Screen
 {
+    // The frame in device-independent pixels (points), in the virtual desktop.
+    QRect frame;
     QSize pixelSize;
     double scaleFactor = 1.0;
 };
