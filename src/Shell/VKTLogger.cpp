@@ -432,46 +432,32 @@ QString VKTLogger::sourceNameFor(const char *file)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+namespace {
+
+struct LoggerLevelName
+{
+    const char16_t *symbol;
+    const char16_t *title;
+};
+
+// By level, Verbose to Event.
+constexpr LoggerLevelName loggerLevelNames[] = {
+    { u"💭", u"Verbose" }, { u"🐞", u"Debug" }, { u"ℹ️", u"Info" }, { u"⚠️", u"Warning" },
+    { u"❌", u"Error" },   { u"😱", u"Fatal" }, { u"🚦", u"Event" },
+};
+
+} // namespace
+
 QString VKTLogger::symbolForLogLevel(unsigned level)
 {
-    switch (level) {
-    case VKTLogLevelVerbose:
-        return QStringLiteral("💭");
-    case VKTLogLevelDebug:
-        return QStringLiteral("🐞");
-    case VKTLogLevelInfo:
-        return QStringLiteral("ℹ️");
-    case VKTLogLevelWarning:
-        return QStringLiteral("⚠️");
-    case VKTLogLevelError:
-        return QStringLiteral("❌");
-    case VKTLogLevelFatal:
-        return QStringLiteral("😱");
-    case VKTLogLevelEvent:
-        return QStringLiteral("🚦");
-    }
-    return {};
+    return level <= VKTLogLevelEvent ? QString::fromUtf16(loggerLevelNames[level].symbol)
+                                     : QString();
 }
 
 QString VKTLogger::titleForLogLevel(unsigned level)
 {
-    switch (level) {
-    case VKTLogLevelVerbose:
-        return QStringLiteral("Verbose");
-    case VKTLogLevelDebug:
-        return QStringLiteral("Debug");
-    case VKTLogLevelInfo:
-        return QStringLiteral("Info");
-    case VKTLogLevelWarning:
-        return QStringLiteral("Warning");
-    case VKTLogLevelError:
-        return QStringLiteral("Error");
-    case VKTLogLevelFatal:
-        return QStringLiteral("Fatal");
-    case VKTLogLevelEvent:
-        return QStringLiteral("Event");
-    }
-    return {};
+    return level <= VKTLogLevelEvent ? QString::fromUtf16(loggerLevelNames[level].title)
+                                     : QString();
 }
 
 unsigned VKTLogger::logLevelForTitle(const QString &title)

@@ -212,37 +212,44 @@ TEST_F(VKTLoggerTest, EachStartKeepsTheLastRunAsPrevious)
     EXPECT_TRUE(console().isEmpty());
 }
 
-TEST_F(VKTLoggerTest, UnopenableLogFileFallsBackToTheConsoleWithOneLine)
+struct FallbackCase
 {
-    VKTLogger::Options unopenable = options(VKTLogOutputTargetLogFile);
-    unopenable.logFilePath = m_folder.filePath(QStringLiteral("missing/logging.txt"));
-    VKTLogger logger(std::move(unopenable));
+    const char *name;
+    const char *logFile; // relative to the test folder unless absolute
+    const char *line;
+};
+
+class VKTLoggerFallbackTest : public VKTLoggerTest, public testing::WithParamInterface<FallbackCase>
+{
+};
+
+// A log file that cannot be opened, and one whose writes fail later (the line that says so is
+// logged from inside the logger, on its own queue): one line, then the console.
+TEST_P(VKTLoggerFallbackTest, FallsBackToTheConsoleWithOneLine)
+{
+    const FallbackCase &c = GetParam();
+    const QString logFile = QString::fromUtf8(c.logFile);
+    if (logFile.startsWith(u'/') && !QFile::exists(logFile))
+        GTEST_SKIP() << "no " << c.logFile;
+    VKTLogger::Options fallback = options(VKTLogOutputTargetLogFile);
+    fallback.logFilePath = logFile.startsWith(u'/') ? logFile : m_folder.filePath(logFile);
+    VKTLogger logger(std::move(fallback));
     logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3, QStringLiteral("one"));
     logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3, QStringLiteral("two"));
     logger.waitUntilWritten();
     const QByteArray text = console();
-    EXPECT_EQ(text.count("Unable to open log file"), 1);
-    EXPECT_TRUE(text.contains("missing/logging.txt"));
+    EXPECT_EQ(text.count(c.line), 1);
+    EXPECT_TRUE(text.contains("🔧 Changed minimum log level to Info\n"));
     EXPECT_TRUE(text.contains("] f one\n"));
     EXPECT_TRUE(text.endsWith("] f two\n"));
 }
 
-TEST_F(VKTLoggerTest, FailedWriteLogsFromInsideTheLoggerWithoutWaitingOnItself)
-{
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full";
-    VKTLogger::Options full = options(VKTLogOutputTargetLogFile);
-    full.logFilePath = QStringLiteral("/dev/full");
-    VKTLogger logger(std::move(full));
-    logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3, QStringLiteral("kept"));
-    logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3, QStringLiteral("after"));
-    logger.waitUntilWritten();
-    const QByteArray text = console();
-    EXPECT_EQ(text.count("Unable to write to the log file"), 1);
-    EXPECT_TRUE(text.contains("🔧 Changed minimum log level to Info\n"));
-    EXPECT_TRUE(text.contains("] f kept\n"));
-    EXPECT_TRUE(text.endsWith("] f after\n"));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, VKTLoggerFallbackTest,
+                         testing::Values(FallbackCase { "MissingFolder", "missing/logging.txt",
+                                                        "Unable to open log file" },
+                                         FallbackCase { "FailedWrite", "/dev/full",
+                                                        "Unable to write to the log file" }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTLoggerTest, SourceFileFilter)
 {

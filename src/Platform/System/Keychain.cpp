@@ -107,25 +107,25 @@ void Keychain::fallBackToMemory()
         << "No secret service is available: secrets are kept in memory for this run only";
 }
 
+bool Keychain::turnsToMemory(Backend::Status status, Error *error)
+{
+    if (status != Backend::Status::Unavailable)
+        return false;
+    if (error)
+        *error = Error();
+    fallBackToMemory();
+    return true;
+}
+
 std::optional<QString> Keychain::password(const QString &service, const QString &account,
                                           Error *error)
 {
     QMutexLocker locker(&m_mutex);
     if (!m_inMemory) {
         QString secret;
-        switch (m_backend->read(service, account, &secret, error)) {
-        case Backend::Status::Ok:
-            return secret;
-        case Backend::Status::NotFound:
-            return std::nullopt;
-        case Backend::Status::Failed:
-            return std::nullopt;
-        case Backend::Status::Unavailable:
-            if (error)
-                *error = Error();
-            fallBackToMemory();
-            break;
-        }
+        const Backend::Status status = m_backend->read(service, account, &secret, error);
+        if (!turnsToMemory(status, error))
+            return status == Backend::Status::Ok ? std::optional<QString>(secret) : std::nullopt;
     }
     const auto found = m_memory.constFind(memoryKey(service, account));
     if (found == m_memory.constEnd())
@@ -138,18 +138,9 @@ bool Keychain::setPassword(const QString &service, const QString &account, const
 {
     QMutexLocker locker(&m_mutex);
     if (!m_inMemory) {
-        switch (m_backend->write(service, account, secret, error)) {
-        case Backend::Status::Ok:
-            return true;
-        case Backend::Status::NotFound:
-        case Backend::Status::Failed:
-            return false;
-        case Backend::Status::Unavailable:
-            if (error)
-                *error = Error();
-            fallBackToMemory();
-            break;
-        }
+        const Backend::Status status = m_backend->write(service, account, secret, error);
+        if (!turnsToMemory(status, error))
+            return status == Backend::Status::Ok;
     }
     m_memory.insert(memoryKey(service, account), secret);
     return true;
@@ -159,18 +150,9 @@ bool Keychain::removePassword(const QString &service, const QString &account, Er
 {
     QMutexLocker locker(&m_mutex);
     if (!m_inMemory) {
-        switch (m_backend->remove(service, account, error)) {
-        case Backend::Status::Ok:
-        case Backend::Status::NotFound:
-            return true;
-        case Backend::Status::Failed:
-            return false;
-        case Backend::Status::Unavailable:
-            if (error)
-                *error = Error();
-            fallBackToMemory();
-            break;
-        }
+        const Backend::Status status = m_backend->remove(service, account, error);
+        if (!turnsToMemory(status, error))
+            return status == Backend::Status::Ok || status == Backend::Status::NotFound;
     }
     m_memory.remove(memoryKey(service, account));
     return true;

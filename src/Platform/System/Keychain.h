@@ -70,6 +70,8 @@ public:
 
 private:
     void fallBackToMemory();
+    // On an unavailable service: clears \a error, turns to memory and answers true.
+    bool turnsToMemory(Backend::Status status, Error *error);
     static QString memoryKey(const QString &service, const QString &account);
 
     mutable QMutex m_mutex;
