@@ -110,9 +110,14 @@ public:
     }
     void postUsageEvent(const QString &name, const QVariantMap &properties) override
     {
-        QMutexLocker locker(&m_logger.m_eventMutex);
-        if (m_logger.m_usageEventHandler)
-            m_logger.m_usageEventHandler(name, properties);
+        std::function<void(const QString &, const QVariantMap &)> handler;
+        {
+            QMutexLocker locker(&m_logger.m_eventMutex);
+            handler = m_logger.m_usageEventHandler;
+        }
+        // Called unlocked: the handler may post or log in turn.
+        if (handler)
+            handler(name, properties);
     }
 
 private:
@@ -186,10 +191,18 @@ void VKTLogger::redirectToLogFile()
         writeBytes(line);
         return;
     }
-    if (m_options.redirectStandardError && ::dup2(descriptor, m_options.consoleDescriptor) >= 0) {
-        ::close(descriptor);
-        m_descriptor = m_options.consoleDescriptor;
-        return;
+    if (m_options.redirectStandardError) {
+        // The inherited standard error stays open for the fallback of a failed write.
+        const int console = ::fcntl(m_options.consoleDescriptor, F_DUPFD_CLOEXEC, 3);
+        if (console >= 0 && ::dup2(descriptor, m_options.consoleDescriptor) >= 0) {
+            ::close(descriptor);
+            m_descriptor = m_options.consoleDescriptor;
+            m_options.consoleDescriptor = console;
+            m_ownedDescriptor = console;
+            return;
+        }
+        if (console >= 0)
+            ::close(console);
     }
     m_ownedDescriptor = descriptor;
     m_descriptor = descriptor;

@@ -212,6 +212,22 @@ TEST_F(VKTLoggerTest, EachStartKeepsTheLastRunAsPrevious)
     EXPECT_TRUE(console().isEmpty());
 }
 
+TEST_F(VKTLoggerTest, RedirectedStandardErrorLandsInTheLogFile)
+{
+    VKTLogger::Options redirected = options(VKTLogOutputTargetLogFile);
+    redirected.redirectStandardError = true;
+    {
+        VKTLogger logger(std::move(redirected));
+        logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3, QStringLiteral("line"));
+        logger.waitUntilWritten();
+        // What others write to the redirected descriptor (Qt's own output) joins the log.
+        ASSERT_EQ(::write(m_console, "qt says\n", 8), 8);
+    }
+    const QByteArray log = loggerFileBytes(logPath());
+    EXPECT_TRUE(log.contains("] f line\n"));
+    EXPECT_TRUE(log.endsWith("qt says\n"));
+}
+
 struct FallbackCase
 {
     const char *name;
