@@ -92,7 +92,7 @@ TEST_F(VKTApplicationStateTest, ValuesSurviveARestart)
     EXPECT_EQ(state.recentProjectProxyUUIDs(), QList<QByteArray> { uuid });
 }
 
-struct WrongTypeCase
+struct StateWrongTypeCase
 {
     const char *name;
     const char *key;
@@ -103,13 +103,13 @@ struct WrongTypeCase
 };
 
 class VKTApplicationStateWrongTypeTest : public VKTApplicationStateTest,
-                                         public testing::WithParamInterface<WrongTypeCase>
+                                         public testing::WithParamInterface<StateWrongTypeCase>
 {
 };
 
 TEST_P(VKTApplicationStateWrongTypeTest, RegisteredDefaultWins)
 {
-    const WrongTypeCase &c = GetParam();
+    const StateWrongTypeCase &c = GetParam();
     {
         Platform::UserDefaults defaults(defaultsPath());
         defaults.setObject(c.storedValue, QString::fromLatin1(c.key));
@@ -127,22 +127,22 @@ TEST_P(VKTApplicationStateWrongTypeTest, RegisteredDefaultWins)
 INSTANTIATE_TEST_SUITE_P(
     Cases, VKTApplicationStateWrongTypeTest,
     testing::Values(
-        WrongTypeCase { "BooleanAsText", "VKTShowUndoRedo", u"no"_s, "showUndoRedo", true, 1 },
-        WrongTypeCase { "BooleanAsNumber", "VKTWrapAround", 0, "findWrapAround", false, 0 },
-        WrongTypeCase { "IntegerAsText", "VKTWordExportFormat", u"2"_s, "wordExportFormat",
-                        QVariant::fromValue(quint64(0)), 1 },
-        WrongTypeCase { "NegativeInteger", "VKTExcelExportFormat", -3, "excelExportFormat",
-                        QVariant::fromValue(quint64(0)), 1 },
-        WrongTypeCase { "DelimiterAsNumber", "VKTExcelExportDelimiter", 44, "excelExportDelimiter",
-                        u";"_s, 1 },
-        WrongTypeCase { "EmptyDelimiter", "VKTExcelExportDelimiter", u""_s, "excelExportDelimiter",
-                        u";"_s, 0 },
-        WrongTypeCase { "LongDelimiter", "VKTExcelExportDelimiter", u",;"_s, "excelExportDelimiter",
-                        u","_s, 0 },
-        WrongTypeCase { "ShortUUID", "VKTRecentProjects", QVariantList { QByteArray(3, 'x') },
-                        "recentProjectProxyUUIDs", QVariantList(), 1 },
-        WrongTypeCase { "SettingsAsText", "VKTSPSSSettings", u"x"_s, "spssSettings", QVariantMap(),
-                        1 }),
+        StateWrongTypeCase { "BooleanAsText", "VKTShowUndoRedo", u"no"_s, "showUndoRedo", true, 1 },
+        StateWrongTypeCase { "BooleanAsNumber", "VKTWrapAround", 0, "findWrapAround", false, 0 },
+        StateWrongTypeCase { "IntegerAsText", "VKTWordExportFormat", u"2"_s, "wordExportFormat",
+                             QVariant::fromValue(quint64(0)), 1 },
+        StateWrongTypeCase { "NegativeInteger", "VKTExcelExportFormat", -3, "excelExportFormat",
+                             QVariant::fromValue(quint64(0)), 1 },
+        StateWrongTypeCase { "DelimiterAsNumber", "VKTExcelExportDelimiter", 44,
+                             "excelExportDelimiter", u";"_s, 1 },
+        StateWrongTypeCase { "EmptyDelimiter", "VKTExcelExportDelimiter", u""_s,
+                             "excelExportDelimiter", u";"_s, 0 },
+        StateWrongTypeCase { "LongDelimiter", "VKTExcelExportDelimiter", u",;"_s,
+                             "excelExportDelimiter", u","_s, 0 },
+        StateWrongTypeCase { "ShortUUID", "VKTRecentProjects", QVariantList { QByteArray(3, 'x') },
+                             "recentProjectProxyUUIDs", QVariantList(), 1 },
+        StateWrongTypeCase { "SettingsAsText", "VKTSPSSSettings", u"x"_s, "spssSettings",
+                             QVariantMap(), 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 class VKTApplicationStateChangeCounter : public Platform::KeyValueObserver

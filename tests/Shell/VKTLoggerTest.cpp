@@ -92,7 +92,7 @@ protected:
     int m_console = -1;
 };
 
-struct CompositionCase
+struct LoggerCompositionCase
 {
     const char *name;
     unsigned level;
@@ -102,13 +102,13 @@ struct CompositionCase
 };
 
 class VKTLoggerCompositionTest : public VKTLoggerTest,
-                                 public testing::WithParamInterface<CompositionCase>
+                                 public testing::WithParamInterface<LoggerCompositionCase>
 {
 };
 
 TEST_P(VKTLoggerCompositionTest, ComposesTheFieldsInOrder)
 {
-    const CompositionCase &c = GetParam();
+    const LoggerCompositionCase &c = GetParam();
     VKTLogger logger(options());
     logger.setLogLevel(VKTLogLevelVerbose);
     logger.setLogFormat(c.format);
@@ -121,22 +121,24 @@ TEST_P(VKTLoggerCompositionTest, ComposesTheFieldsInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, VKTLoggerCompositionTest,
     testing::Values(
-        CompositionCase { "SymbolOnly", VKTLogLevelInfo, 0, "m", "ℹ️ m\n" },
-        CompositionCase { "DateAndTime", VKTLogLevelInfo, 1 | 2, "m",
-                          "24-03-05 09:08:07,045ℹ️ m\n" },
-        CompositionCase { "TimeOnly", VKTLogLevelWarning, 2, "m", "09:08:07,045⚠️ m\n" },
-        CompositionCase { "ThreadOfMain", VKTLogLevelError, 4, "m", "❌ ~1 m\n" },
-        CompositionCase { "SourceFile", VKTLogLevelDebug, 8, "m", "🐞 [Thing.cpp:42] m\n" },
-        CompositionCase { "Function", VKTLogLevelVerbose, 16, "m", "💭 void Thing::run() m\n" },
-        CompositionCase { "AllFields", VKTLogLevelInfo, 31, "m",
-                          "24-03-05 09:08:07,045ℹ️ ~1 [Thing.cpp:42] void Thing::run() m\n" },
-        CompositionCase { "HomeFolderTwice", VKTLogLevelInfo, 0, "/home/ada/a.txt and /home/ada/b",
-                          "ℹ️ ~/a.txt and ~/b\n" },
-        CompositionCase { "LevelWithoutSymbol", 7, 0, "m", " m\n" },
-        CompositionCase { "EventLevel", VKTLogLevelEvent, 0, "m", "🚦 m\n" }),
+        LoggerCompositionCase { "SymbolOnly", VKTLogLevelInfo, 0, "m", "ℹ️ m\n" },
+        LoggerCompositionCase { "DateAndTime", VKTLogLevelInfo, 1 | 2, "m",
+                                "24-03-05 09:08:07,045ℹ️ m\n" },
+        LoggerCompositionCase { "TimeOnly", VKTLogLevelWarning, 2, "m", "09:08:07,045⚠️ m\n" },
+        LoggerCompositionCase { "ThreadOfMain", VKTLogLevelError, 4, "m", "❌ ~1 m\n" },
+        LoggerCompositionCase { "SourceFile", VKTLogLevelDebug, 8, "m", "🐞 [Thing.cpp:42] m\n" },
+        LoggerCompositionCase { "Function", VKTLogLevelVerbose, 16, "m",
+                                "💭 void Thing::run() m\n" },
+        LoggerCompositionCase {
+            "AllFields", VKTLogLevelInfo, 31, "m",
+            "24-03-05 09:08:07,045ℹ️ ~1 [Thing.cpp:42] void Thing::run() m\n" },
+        LoggerCompositionCase { "HomeFolderTwice", VKTLogLevelInfo, 0,
+                                "/home/ada/a.txt and /home/ada/b", "ℹ️ ~/a.txt and ~/b\n" },
+        LoggerCompositionCase { "LevelWithoutSymbol", 7, 0, "m", " m\n" },
+        LoggerCompositionCase { "EventLevel", VKTLogLevelEvent, 0, "m", "🚦 m\n" }),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct EnvironmentCase
+struct LoggerEnvironmentCase
 {
     const char *name;
     std::optional<const char *> value;
@@ -144,30 +146,33 @@ struct EnvironmentCase
     unsigned output;
 };
 
-class VKTLoggerEnvironmentTest : public testing::TestWithParam<EnvironmentCase>
+class VKTLoggerEnvironmentTest : public testing::TestWithParam<LoggerEnvironmentCase>
 {
 };
 
 TEST_P(VKTLoggerEnvironmentTest, LevelAndOutputFromTheEnvironment)
 {
-    const EnvironmentCase &c = GetParam();
+    const LoggerEnvironmentCase &c = GetParam();
     const std::optional<QString> value
         = c.value ? std::optional<QString>(QString::fromUtf8(*c.value)) : std::nullopt;
     EXPECT_EQ(VKTLogger::defaultLogLevelForEnvironment(value), c.level);
     EXPECT_EQ(VKTLogger::defaultOutputForEnvironment(value), c.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VKTLoggerEnvironmentTest,
-    testing::Values(EnvironmentCase { "warning", "warning", 3, 1 },
-                    EnvironmentCase { "WARNING", "WARNING", 3, 1 },
-                    EnvironmentCase { "e", "e", 4, 1 }, EnvironmentCase { "event", "event", 4, 1 },
-                    EnvironmentCase { "x", "x", 2, 1 },
-                    EnvironmentCase { "Unset", std::nullopt, 2, 1 },
-                    EnvironmentCase { "yes", "yes", 2, 0 }, EnvironmentCase { "YES", "YES", 2, 0 },
-                    EnvironmentCase { "One", "1", 2, 0 }, EnvironmentCase { "True", "true", 2, 0 },
-                    EnvironmentCase { "Zero", "0", 2, 1 }, EnvironmentCase { "No", "no", 2, 1 }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VKTLoggerEnvironmentTest,
+                         testing::Values(LoggerEnvironmentCase { "warning", "warning", 3, 1 },
+                                         LoggerEnvironmentCase { "WARNING", "WARNING", 3, 1 },
+                                         LoggerEnvironmentCase { "e", "e", 4, 1 },
+                                         LoggerEnvironmentCase { "event", "event", 4, 1 },
+                                         LoggerEnvironmentCase { "x", "x", 2, 1 },
+                                         LoggerEnvironmentCase { "Unset", std::nullopt, 2, 1 },
+                                         LoggerEnvironmentCase { "yes", "yes", 2, 0 },
+                                         LoggerEnvironmentCase { "YES", "YES", 2, 0 },
+                                         LoggerEnvironmentCase { "One", "1", 2, 0 },
+                                         LoggerEnvironmentCase { "True", "true", 2, 0 },
+                                         LoggerEnvironmentCase { "Zero", "0", 2, 1 },
+                                         LoggerEnvironmentCase { "No", "no", 2, 1 }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTLoggerTest, ConsoleTargetLeavesBothFilesAlone)
 {
@@ -228,14 +233,15 @@ TEST_F(VKTLoggerTest, RedirectedStandardErrorLandsInTheLogFile)
     EXPECT_TRUE(log.endsWith("qt says\n"));
 }
 
-struct FallbackCase
+struct LoggerFallbackCase
 {
     const char *name;
     const char *logFile; // relative to the test folder unless absolute
     const char *line;
 };
 
-class VKTLoggerFallbackTest : public VKTLoggerTest, public testing::WithParamInterface<FallbackCase>
+class VKTLoggerFallbackTest : public VKTLoggerTest,
+                              public testing::WithParamInterface<LoggerFallbackCase>
 {
 };
 
@@ -243,7 +249,7 @@ class VKTLoggerFallbackTest : public VKTLoggerTest, public testing::WithParamInt
 // logged from inside the logger, on its own queue): one line, then the console.
 TEST_P(VKTLoggerFallbackTest, FallsBackToTheConsoleWithOneLine)
 {
-    const FallbackCase &c = GetParam();
+    const LoggerFallbackCase &c = GetParam();
     const QString logFile = QString::fromUtf8(c.logFile);
     if (logFile.startsWith(u'/') && !QFile::exists(logFile))
         GTEST_SKIP() << "no " << c.logFile;
@@ -261,10 +267,11 @@ TEST_P(VKTLoggerFallbackTest, FallsBackToTheConsoleWithOneLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VKTLoggerFallbackTest,
-                         testing::Values(FallbackCase { "MissingFolder", "missing/logging.txt",
-                                                        "Unable to open log file" },
-                                         FallbackCase { "FailedWrite", "/dev/full",
-                                                        "Unable to write to the log file" }),
+                         testing::Values(LoggerFallbackCase { "MissingFolder",
+                                                              "missing/logging.txt",
+                                                              "Unable to open log file" },
+                                         LoggerFallbackCase { "FailedWrite", "/dev/full",
+                                                              "Unable to write to the log file" }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTLoggerTest, SourceFileFilter)

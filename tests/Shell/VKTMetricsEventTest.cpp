@@ -83,14 +83,14 @@ protected:
     std::shared_ptr<CapturingAnalyticsClient> m_client;
 };
 
-struct NameCase
+struct MetricsNameCase
 {
     const char *name;
     QString input;
     QString cleaned;
 };
 
-class VKTMetricsEventNameTest : public testing::TestWithParam<NameCase>
+class VKTMetricsEventNameTest : public testing::TestWithParam<MetricsNameCase>
 {
 };
 
@@ -99,22 +99,22 @@ TEST_P(VKTMetricsEventNameTest, KeepsOnlyTheAnalyticsCharacters)
     EXPECT_EQ(VKTMetricsEvent::cleanedName(GetParam().input), GetParam().cleaned);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VKTMetricsEventNameTest,
-                         testing::Values(NameCase { "Exclamation", u"Open!Doc"_s, u"Open_Doc"_s },
-                                         NameCase { "EmojiIsTwoUnits", u"Doc😀"_s, u"Doc__"_s },
-                                         NameCase { "AllowedPunctuation", u"a.b c-d_e"_s,
-                                                    u"a.b c-d_e"_s },
-                                         NameCase { "Accented", u"Café"_s, u"Caf_"_s }),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VKTMetricsEventNameTest,
+    testing::Values(MetricsNameCase { "Exclamation", u"Open!Doc"_s, u"Open_Doc"_s },
+                    MetricsNameCase { "EmojiIsTwoUnits", u"Doc😀"_s, u"Doc__"_s },
+                    MetricsNameCase { "AllowedPunctuation", u"a.b c-d_e"_s, u"a.b c-d_e"_s },
+                    MetricsNameCase { "Accented", u"Café"_s, u"Caf_"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
 
-struct ValueCase
+struct MetricsValueCase
 {
     const char *name;
     QString input;
     QString expected;
 };
 
-class VKTMetricsEventValueTest : public testing::TestWithParam<ValueCase>
+class VKTMetricsEventValueTest : public testing::TestWithParam<MetricsValueCase>
 {
 };
 
@@ -127,15 +127,15 @@ TEST_P(VKTMetricsEventValueTest, HomeFolderAndCut)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VKTMetricsEventValueTest,
-    testing::Values(ValueCase { "HomeFolder", u"/home/ada/x and /home/ada"_s, u"~/x and ~"_s },
-                    ValueCase { "Exactly500", QString(500, u'a'), QString(500, u'a') },
-                    ValueCase { "Cut600", QString(600, u'a'), QString(500, u'a') },
-                    ValueCase { "PairSplitByTheCut", QString(499, u'a') + u"😀😀"_s,
-                                QString(499, u'a') },
-                    ValueCase { "PairEndingAtTheCut", QString(498, u'a') + u"😀😀"_s,
-                                QString(498, u'a') + u"😀"_s },
-                    ValueCase { "HomeFolderBeforeTheCut", u"/home/ada"_s + QString(600, u'b'),
-                                u"~"_s + QString(499, u'b') }),
+    testing::Values(
+        MetricsValueCase { "HomeFolder", u"/home/ada/x and /home/ada"_s, u"~/x and ~"_s },
+        MetricsValueCase { "Exactly500", QString(500, u'a'), QString(500, u'a') },
+        MetricsValueCase { "Cut600", QString(600, u'a'), QString(500, u'a') },
+        MetricsValueCase { "PairSplitByTheCut", QString(499, u'a') + u"😀😀"_s, QString(499, u'a') },
+        MetricsValueCase { "PairEndingAtTheCut", QString(498, u'a') + u"😀😀"_s,
+                           QString(498, u'a') + u"😀"_s },
+        MetricsValueCase { "HomeFolderBeforeTheCut", u"/home/ada"_s + QString(600, u'b'),
+                           u"~"_s + QString(499, u'b') }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTMetricsEventTest, PosterAddsOriginSenderAndDurationUnlessGiven)

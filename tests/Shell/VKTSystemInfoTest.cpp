@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct RedactionCase
+struct SystemInfoRedactionCase
 {
     const char *name;
     QString home;
@@ -25,13 +25,13 @@ struct RedactionCase
     QString expected;
 };
 
-class VKTSystemInfoRedactionTest : public testing::TestWithParam<RedactionCase>
+class VKTSystemInfoRedactionTest : public testing::TestWithParam<SystemInfoRedactionCase>
 {
 };
 
 TEST_P(VKTSystemInfoRedactionTest, AccountNameBecomesRedacted)
 {
-    const RedactionCase &c = GetParam();
+    const SystemInfoRedactionCase &c = GetParam();
     VKTSystemInfo info(true);
     info.setAccountForTesting(c.home, c.login);
     EXPECT_EQ(info.anonymizedPathForPath(c.path), c.expected);
@@ -40,17 +40,18 @@ TEST_P(VKTSystemInfoRedactionTest, AccountNameBecomesRedacted)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VKTSystemInfoRedactionTest,
-    testing::Values(RedactionCase { "Once", u"/home/ada"_s, u"x"_s, u"/home/ada/Lib"_s,
-                                    u"/home/[redacted]/Lib"_s },
-                    RedactionCase { "EveryOccurrence", u"/home/ada"_s, u"x"_s,
-                                    u"/home/ada/ada-files/adam"_s,
-                                    u"/home/[redacted]/[redacted]-files/[redacted]m"_s },
-                    RedactionCase { "TrailingSlash", u"/home/ada/"_s, u"x"_s, u"/home/ada"_s,
-                                    u"/home/[redacted]"_s },
-                    RedactionCase { "LoginWhenNoHome", u"/"_s, u"bob"_s, u"/srv/bob/Lib"_s,
-                                    u"/srv/[redacted]/Lib"_s },
-                    RedactionCase { "NoAccount", u"/"_s, QString(), u"/srv/Lib"_s,
-                                    u"[Unable to determine user account name for redaction]"_s }),
+    testing::Values(SystemInfoRedactionCase { "Once", u"/home/ada"_s, u"x"_s, u"/home/ada/Lib"_s,
+                                              u"/home/[redacted]/Lib"_s },
+                    SystemInfoRedactionCase { "EveryOccurrence", u"/home/ada"_s, u"x"_s,
+                                              u"/home/ada/ada-files/adam"_s,
+                                              u"/home/[redacted]/[redacted]-files/[redacted]m"_s },
+                    SystemInfoRedactionCase { "TrailingSlash", u"/home/ada/"_s, u"x"_s,
+                                              u"/home/ada"_s, u"/home/[redacted]"_s },
+                    SystemInfoRedactionCase { "LoginWhenNoHome", u"/"_s, u"bob"_s,
+                                              u"/srv/bob/Lib"_s, u"/srv/[redacted]/Lib"_s },
+                    SystemInfoRedactionCase {
+                        "NoAccount", u"/"_s, QString(), u"/srv/Lib"_s,
+                        u"[Unable to determine user account name for redaction]"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(VKTSystemInfoTest, TwoSharedInstances)

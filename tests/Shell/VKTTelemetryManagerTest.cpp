@@ -46,7 +46,7 @@ protected:
     ScriptedTelemetryPresenter m_presenter;
 };
 
-struct ConsentCase
+struct TelemetryConsentCase
 {
     const char *name;
     int button;
@@ -56,13 +56,13 @@ struct ConsentCase
 };
 
 class VKTTelemetryConsentTest : public VKTTelemetryManagerTest,
-                                public testing::WithParamInterface<ConsentCase>
+                                public testing::WithParamInterface<TelemetryConsentCase>
 {
 };
 
 TEST_P(VKTTelemetryConsentTest, FirstStartAsksAndStoresTheAnswer)
 {
-    const ConsentCase &c = GetParam();
+    const TelemetryConsentCase &c = GetParam();
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
     m_presenter.answers = { c.button };
     VKTTelemetryManager manager(*m_defaults, m_presenter);
@@ -89,8 +89,8 @@ TEST_P(VKTTelemetryConsentTest, FirstStartAsksAndStoresTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VKTTelemetryConsentTest,
-    testing::Values(ConsentCase { "Send", 1000, true, "Activating analytics", 3 },
-                    ConsentCase { "DoNotSend", 1001, false, "Deactivating analytics", 1 }),
+    testing::Values(TelemetryConsentCase { "Send", 1000, true, "Activating analytics", 3 },
+                    TelemetryConsentCase { "DoNotSend", 1001, false, "Deactivating analytics", 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTTelemetryManagerTest, LaterStartsUseTheStoredAnswer)
@@ -133,7 +133,7 @@ TEST_F(VKTTelemetryManagerTest, StartPreconditions)
     EXPECT_EQ(completions, 1);
 }
 
-struct CrashPromptCase
+struct TelemetryCrashPromptCase
 {
     const char *name;
     int button;
@@ -141,7 +141,7 @@ struct CrashPromptCase
 };
 
 class VKTTelemetryCrashPromptTest : public VKTTelemetryManagerTest,
-                                    public testing::WithParamInterface<CrashPromptCase>
+                                    public testing::WithParamInterface<TelemetryCrashPromptCase>
 {
 };
 
@@ -157,13 +157,14 @@ TEST_P(VKTTelemetryCrashPromptTest, ButtonsAnswerTheClient)
               (QStringList { u"Always Send"_s, u"Send"_s, u"Don\u2019t Send"_s }));
 }
 
-using Confirmation = VKTTelemetryManager::CrashReportConfirmation;
+using TelemetryConfirmation = VKTTelemetryManager::CrashReportConfirmation;
 INSTANTIATE_TEST_SUITE_P(
     Cases, VKTTelemetryCrashPromptTest,
-    testing::Values(CrashPromptCase { "AlwaysSend", 1000, Confirmation::AlwaysSend },
-                    CrashPromptCase { "Send", 1001, Confirmation::Send },
-                    CrashPromptCase { "DoNotSend", 1002, Confirmation::DoNotSend },
-                    CrashPromptCase { "Closed", 0, Confirmation::DoNotSend }),
+    testing::Values(
+        TelemetryCrashPromptCase { "AlwaysSend", 1000, TelemetryConfirmation::AlwaysSend },
+        TelemetryCrashPromptCase { "Send", 1001, TelemetryConfirmation::Send },
+        TelemetryCrashPromptCase { "DoNotSend", 1002, TelemetryConfirmation::DoNotSend },
+        TelemetryCrashPromptCase { "Closed", 0, TelemetryConfirmation::DoNotSend }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTTelemetryManagerTest, CrashReportCarriesThePreviousLog)

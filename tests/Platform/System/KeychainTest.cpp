@@ -12,55 +12,56 @@
 
 namespace {
 
-using Status = Platform::Keychain::Backend::Status;
+using KeychainTestStatus = Platform::Keychain::Backend::Status;
 
 class ScriptedKeychainBackend : public Platform::Keychain::Backend
 {
 public:
-    explicit ScriptedKeychainBackend(Status status, int *calls)
+    explicit ScriptedKeychainBackend(KeychainTestStatus status, int *calls)
         : m_status(status)
         , m_calls(calls)
     { }
 
-    Status read(const QString &service, const QString &account, QString *secret,
-                Platform::Error *error) override
+    KeychainTestStatus read(const QString &service, const QString &account, QString *secret,
+                            Platform::Error *error) override
     {
         ++*m_calls;
-        if (m_status != Status::Ok)
+        if (m_status != KeychainTestStatus::Ok)
             return fail(error);
         const auto found = m_secrets.constFind(service + u'/' + account);
         if (found == m_secrets.constEnd())
-            return Status::NotFound;
+            return KeychainTestStatus::NotFound;
         *secret = *found;
-        return Status::Ok;
+        return KeychainTestStatus::Ok;
     }
-    Status write(const QString &service, const QString &account, const QString &secret,
-                 Platform::Error *error) override
+    KeychainTestStatus write(const QString &service, const QString &account, const QString &secret,
+                             Platform::Error *error) override
     {
         ++*m_calls;
-        if (m_status != Status::Ok)
+        if (m_status != KeychainTestStatus::Ok)
             return fail(error);
         m_secrets.insert(service + u'/' + account, secret);
-        return Status::Ok;
+        return KeychainTestStatus::Ok;
     }
-    Status remove(const QString &service, const QString &account, Platform::Error *error) override
+    KeychainTestStatus remove(const QString &service, const QString &account,
+                              Platform::Error *error) override
     {
         ++*m_calls;
-        if (m_status != Status::Ok)
+        if (m_status != KeychainTestStatus::Ok)
             return fail(error);
         m_secrets.remove(service + u'/' + account);
-        return Status::Ok;
+        return KeychainTestStatus::Ok;
     }
 
 private:
-    Status fail(Platform::Error *error)
+    KeychainTestStatus fail(Platform::Error *error)
     {
         if (error)
             *error = Platform::Error::make(QStringLiteral("Test"), 1, QStringLiteral("no"));
         return m_status;
     }
 
-    Status m_status;
+    KeychainTestStatus m_status;
     int *m_calls;
     QHash<QString, QString> m_secrets;
 };
@@ -71,7 +72,8 @@ TEST(KeychainTest, WorkingServiceKeepsTheSecrets)
 {
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     int calls = 0;
-    Platform::Keychain keychain(std::make_unique<ScriptedKeychainBackend>(Status::Ok, &calls));
+    Platform::Keychain keychain(
+        std::make_unique<ScriptedKeychainBackend>(KeychainTestStatus::Ok, &calls));
     EXPECT_EQ(keychain.password(keychainService, QStringLiteral("token")), std::nullopt);
     EXPECT_TRUE(
         keychain.setPassword(keychainService, QStringLiteral("token"), QStringLiteral("s3")));
@@ -88,7 +90,7 @@ TEST(KeychainTest, MissingServiceKeepsSecretsInMemoryWithOneWarning)
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     int calls = 0;
     Platform::Keychain keychain(
-        std::make_unique<ScriptedKeychainBackend>(Status::Unavailable, &calls));
+        std::make_unique<ScriptedKeychainBackend>(KeychainTestStatus::Unavailable, &calls));
     Platform::Error error;
     EXPECT_TRUE(keychain.setPassword(keychainService, QStringLiteral("token"), QStringLiteral("s3"),
                                      &error));
@@ -109,7 +111,8 @@ TEST(KeychainTest, RefusalIsAnErrorNotAFallback)
 {
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
     int calls = 0;
-    Platform::Keychain keychain(std::make_unique<ScriptedKeychainBackend>(Status::Failed, &calls));
+    Platform::Keychain keychain(
+        std::make_unique<ScriptedKeychainBackend>(KeychainTestStatus::Failed, &calls));
     Platform::Error error;
     EXPECT_FALSE(keychain.setPassword(keychainService, QStringLiteral("token"),
                                       QStringLiteral("s3"), &error));

@@ -12,20 +12,20 @@
 
 namespace {
 
-struct GecosCase
+struct SystemUserGecosCase
 {
     const char *name;
     const char *gecos;
     const char *expected;
 };
 
-class SystemUserGecosTest : public testing::TestWithParam<GecosCase>
+class SystemUserGecosTest : public testing::TestWithParam<SystemUserGecosCase>
 {
 };
 
 TEST_P(SystemUserGecosTest, FullNameIsTheFirstFieldOrTheLogin)
 {
-    const GecosCase &c = GetParam();
+    const SystemUserGecosCase &c = GetParam();
     EXPECT_EQ(
         Platform::SystemUser::fullNameFromGecos(QString::fromUtf8(c.gecos), QStringLiteral("ada")),
         QString::fromUtf8(c.expected));
@@ -33,11 +33,13 @@ TEST_P(SystemUserGecosTest, FullNameIsTheFirstFieldOrTheLogin)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SystemUserGecosTest,
-    testing::Values(GecosCase { "Plain", "Ada Lovelace", "Ada Lovelace" },
-                    GecosCase { "WithRoomAndPhone", "Ada Lovelace,Room 1,555,", "Ada Lovelace" },
-                    GecosCase { "Padded", "  Ada  ,x", "Ada" }, GecosCase { "Empty", "", "ada" },
-                    GecosCase { "EmptyFirstField", ",Room 1", "ada" },
-                    GecosCase { "Accented", "Zoë Ðuric", "Zoë Ðuric" }),
+    testing::Values(SystemUserGecosCase { "Plain", "Ada Lovelace", "Ada Lovelace" },
+                    SystemUserGecosCase { "WithRoomAndPhone", "Ada Lovelace,Room 1,555,",
+                                          "Ada Lovelace" },
+                    SystemUserGecosCase { "Padded", "  Ada  ,x", "Ada" },
+                    SystemUserGecosCase { "Empty", "", "ada" },
+                    SystemUserGecosCase { "EmptyFirstField", ",Room 1", "ada" },
+                    SystemUserGecosCase { "Accented", "Zoë Ðuric", "Zoë Ðuric" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SystemUserTest, HostNameFallsBackToUnknown)
