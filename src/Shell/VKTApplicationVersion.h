@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <optional>
+
+/*!
+    \brief Which migration number the data on disk carry.
+
+    The version record ("Version.txt") is the migration number as decimal text. It is read with
+    one unsigned 64-bit parse: leading white space is skipped and reading stops at the first
+    character that is not a digit (" 300abc" is 300). A sign, or a number of 2^63 or more, makes
+    the record invalid, which reads as 0; text without any digit is no record at all, so the
+    model version of the stores decides, as when the file is missing. Every answer below 56 is
+    raised to 56, so a damaged record never reads as data that are newer than the build.
+
+    Without a record the number comes from the model version of the library store (else of a
+    project store), read from the store's metadata without opening it for use: the current
+    model's version answers the current migration number; any other, 0 (the migration table
+    that maps older versions comes with the migrations). Any thread.
+*/
+class VKTApplicationVersion
+{
+public:
+    // The migration number of this build's data.
+    static constexpr quint64 currentMigrationNumber = 1005;
+    static constexpr quint64 lowestMigrationNumber = 56;
+
+    // Of the library's Data folder (its record, else the legacy record of the library folder,
+    // else the stores' model version).
+    static quint64 migrationNumberOfApplicationData();
+    // Of the "Data Backup" folder (its record, else the stores' model version).
+    static quint64 migrationNumberOfBackup();
+
+    // The same for given folders.
+    static quint64 migrationNumberOfApplicationDataWithDataURL(const QUrl &dataURL,
+                                                               const QUrl &legacyVersionURL);
+    static quint64 migrationNumberOfBackupWithURL(const QUrl &backupURL);
+
+    static quint64 migrationNumberByUsedModelVersionWithDataURL(const QUrl &dataURL);
+    static quint64 modelVersionOfLibraryWithDataURL(const QUrl &dataURL);
+    static quint64 modelVersionOfProjectsWithDataURL(const QUrl &dataURL);
+    // The migration number of data at \a modelVersion; 0 when it is not known.
+    static quint64 migrationNumberForModelVersion(quint64 modelVersion);
+
+    // The number a record's text holds: nothing without digits, 0 when invalid.
+    static std::optional<quint64> migrationNumberFromVersionRecord(const QByteArray &text);
+    // The record of the file at \a url: nothing when it is missing or holds no number.
+    static std::optional<quint64> migrationNumberFromVersionRecordAtURL(const QUrl &url);
+};
