@@ -220,6 +220,9 @@ TEST(LegacyPDFLocator, EqualityCopiesAndAbsentLists)
     EXPECT_FALSE(a.isEqual(&withEmptyRuns));
     EXPECT_TRUE(a.description().contains(u"(null) / ("_s)) << a.description().toStdString();
     EXPECT_THROW((void)a.startsBefore(copy.get()), Platform::Exception);
+    // Composites have no position order, yet compare() must not raise while sorting them.
+    EXPECT_EQ(a.compare(*copy), 0);
+    EXPECT_EQ(a.compare(withEmptyRuns), 0);
 }
 
 TEST(MixedKinds, SortByClassNameAcrossKinds)
