@@ -59,14 +59,20 @@ const QList<QByteArray> &storedRecords()
     return records;
 }
 
+std::vector<std::unique_ptr<VKTLocator>> decodedLocators(const QList<QByteArray> &records)
+{
+    std::vector<std::unique_ptr<VKTLocator>> locators;
+    locators.reserve(size_t(records.size()));
+    for (const QByteArray &record : records)
+        locators.push_back(VKTLocatorDataTransformer::locatorFromRecord(record));
+    return locators;
+}
+
 void BM_DecodeLocatorRecords(benchmark::State &state)
 {
     const QList<QByteArray> &records = storedRecords();
     for (auto _ : state) {
-        std::vector<std::unique_ptr<VKTLocator>> locators;
-        locators.reserve(size_t(records.size()));
-        for (const QByteArray &record : records)
-            locators.push_back(VKTLocatorDataTransformer::locatorFromRecord(record));
+        const auto locators = decodedLocators(records);
         benchmark::DoNotOptimize(locators.data());
     }
     state.SetItemsProcessed(state.iterations() * records.size());
@@ -77,10 +83,7 @@ void BM_DecodeAndSortLocatorRecords(benchmark::State &state)
 {
     const QList<QByteArray> &records = storedRecords();
     for (auto _ : state) {
-        std::vector<std::unique_ptr<VKTLocator>> locators;
-        locators.reserve(size_t(records.size()));
-        for (const QByteArray &record : records)
-            locators.push_back(VKTLocatorDataTransformer::locatorFromRecord(record));
+        auto locators = decodedLocators(records);
         std::stable_sort(locators.begin(), locators.end(),
                          [](const auto &a, const auto &b) { return a->compare(*b) < 0; });
         benchmark::DoNotOptimize(locators.data());

@@ -10,16 +10,6 @@
 
 using namespace VKTRecordBytes;
 
-QVariant VKTCodeUnitTextLocatorDataTransformer::transformedValue(const QVariant &value) const
-{
-    return payloadValue(value);
-}
-
-QVariant VKTCodeUnitTextLocatorDataTransformer::reverseTransformedValue(const QVariant &value) const
-{
-    return locatorValue(value);
-}
-
 QString VKTCodeUnitTextLocatorDataTransformer::transformedValueClassName() const
 {
     return QStringLiteral("VKTCodeUnitTextLocator");

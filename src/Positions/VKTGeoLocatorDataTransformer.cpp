@@ -8,16 +8,6 @@
 
 using namespace VKTRecordBytes;
 
-QVariant VKTGeoLocatorDataTransformer::transformedValue(const QVariant &value) const
-{
-    return payloadValue(value);
-}
-
-QVariant VKTGeoLocatorDataTransformer::reverseTransformedValue(const QVariant &value) const
-{
-    return locatorValue(value);
-}
-
 QString VKTGeoLocatorDataTransformer::transformedValueClassName() const
 {
     return QStringLiteral("VKTGeoLocator");

@@ -8,16 +8,6 @@
 
 using namespace VKTRecordBytes;
 
-QVariant VKTImageRectLocatorDataTransformer::transformedValue(const QVariant &value) const
-{
-    return payloadValue(value);
-}
-
-QVariant VKTImageRectLocatorDataTransformer::reverseTransformedValue(const QVariant &value) const
-{
-    return locatorValue(value);
-}
-
 QString VKTImageRectLocatorDataTransformer::transformedValueClassName() const
 {
     return QStringLiteral("VKTImageRectLocator");

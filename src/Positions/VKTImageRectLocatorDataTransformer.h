@@ -1,21 +1,17 @@
 #pragma once
 
-#include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTLocatorPayloadTransformer.h"
 
 /*!
     \brief The payload of the locator record (type 2) of a image rectangle locator: the rectangle's
-   origin x, origin y, width and height as doubles, then the page index: 40 bytes at offset 5 of the
-   record. Used only by VKTLocatorDataTransformer.
+    origin x, origin y, width and height as doubles, then the page index: 40 bytes at offset 5 of
+   the record. Used only by VKTLocatorDataTransformer.
 */
-class VKTImageRectLocatorDataTransformer : public VKTLocatorDataTransformer
+class VKTImageRectLocatorDataTransformer : public VKTLocatorPayloadTransformer
 {
 public:
     static constexpr qsizetype payloadSize = 40;
 
-    // The payload alone, without the header; an invalid QVariant for another kind.
-    QVariant transformedValue(const QVariant &value) const override;
-    // A new VKTImageRectLocator from a whole record.
-    QVariant reverseTransformedValue(const QVariant &value) const override;
     QString transformedValueClassName() const override;
 
     QByteArray payloadForLocator(const VKTLocator &locator) const override;

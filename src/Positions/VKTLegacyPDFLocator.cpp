@@ -169,14 +169,24 @@ const VKTLegacyPDFLocator &VKTLegacyPDFLocator::otherComposite(const VKTLocator 
     return *static_cast<const VKTLegacyPDFLocator *>(other);
 }
 
-bool VKTLegacyPDFLocator::oneTextRunEach(const VKTLegacyPDFLocator &o) const
+template<typename Relation>
+auto VKTLegacyPDFLocator::singlePairAnswer(const VKTLegacyPDFLocator &o, Relation relation) const
+    -> std::optional<decltype(relation(std::declval<const VKTLocator &>(), nullptr))>
 {
-    return textCount() == 1 && o.textCount() == 1;
+    if (textCount() == 1 && o.textCount() == 1)
+        return relation(m_textLocators->front(), &o.m_textLocators->front());
+    if (rectCount() == 1 && o.rectCount() == 1)
+        return relation(m_rectLocators->front(), &o.m_rectLocators->front());
+    return std::nullopt;
 }
 
-bool VKTLegacyPDFLocator::oneRectangleEach(const VKTLegacyPDFLocator &o) const
+std::optional<VKTLegacyPDFLocator::OuterRuns>
+VKTLegacyPDFLocator::outerRuns(const VKTLegacyPDFLocator &o) const
 {
-    return rectCount() == 1 && o.rectCount() == 1;
+    if (textCount() == 0 || o.textCount() == 0)
+        return std::nullopt;
+    return OuterRuns { *firstTextLocatorOfPDFLocator(*this), *lastTextLocatorOfPDFLocator(*this),
+                       *firstTextLocatorOfPDFLocator(o), *lastTextLocatorOfPDFLocator(o) };
 }
 
 bool VKTLegacyPDFLocator::isEquivalentToLocator(const VKTLocator *other) const
@@ -194,19 +204,13 @@ bool VKTLegacyPDFLocator::enclosesLocator(const VKTLocator *other) const
     if (other == this)
         return true;
     const VKTLegacyPDFLocator &o = otherComposite(other);
-    if (oneTextRunEach(o))
-        return m_textLocators->front().enclosesLocator(&o.m_textLocators->front());
-    if (oneRectangleEach(o))
-        return m_rectLocators->front().enclosesLocator(&o.m_rectLocators->front());
-    if (textCount() == 0 || o.textCount() == 0)
-        return false;
-    const VKTLegacyPDFTextLocator &fs = *firstTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &ls = *lastTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &fo = *firstTextLocatorOfPDFLocator(o);
-    const VKTLegacyPDFTextLocator &lo = *lastTextLocatorOfPDFLocator(o);
-    return startsStrictlyBefore(fs, fo)
-        && (ls.pageIndex() > lo.pageIndex()
-            || (ls.pageIndex() == lo.pageIndex() && ls.max() >= lo.max()));
+    if (const auto single = singlePairAnswer(
+            o, [](const VKTLocator &a, const VKTLocator *b) { return a.enclosesLocator(b); }))
+        return *single;
+    const auto runs = outerRuns(o);
+    return runs && startsStrictlyBefore(runs->fs, runs->fo)
+        && (runs->ls.pageIndex() > runs->lo.pageIndex()
+            || (runs->ls.pageIndex() == runs->lo.pageIndex() && runs->ls.max() >= runs->lo.max()));
 }
 
 bool VKTLegacyPDFLocator::overlapsAtLocatorStart(const VKTLocator *other) const
@@ -214,18 +218,15 @@ bool VKTLegacyPDFLocator::overlapsAtLocatorStart(const VKTLocator *other) const
     if (other == this)
         return true;
     const VKTLegacyPDFLocator &o = otherComposite(other);
-    if (oneTextRunEach(o))
-        return m_textLocators->front().overlapsAtLocatorStart(&o.m_textLocators->front());
-    if (oneRectangleEach(o))
-        return m_rectLocators->front().overlapsAtLocatorStart(&o.m_rectLocators->front());
-    if (textCount() == 0 || o.textCount() == 0)
-        return false;
-    const VKTLegacyPDFTextLocator &fs = *firstTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &ls = *lastTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &fo = *firstTextLocatorOfPDFLocator(o);
-    return startsStrictlyBefore(fs, fo)
-        && (ls.pageIndex() > fo.pageIndex()
-            || (ls.pageIndex() == fo.pageIndex() && ls.max() > fo.location()));
+    if (const auto single = singlePairAnswer(o, [](const VKTLocator &a, const VKTLocator *b) {
+            return a.overlapsAtLocatorStart(b);
+        }))
+        return *single;
+    const auto runs = outerRuns(o);
+    return runs && startsStrictlyBefore(runs->fs, runs->fo)
+        && (runs->ls.pageIndex() > runs->fo.pageIndex()
+            || (runs->ls.pageIndex() == runs->fo.pageIndex()
+                && runs->ls.max() > runs->fo.location()));
 }
 
 bool VKTLegacyPDFLocator::overlapsAtLocatorEnd(const VKTLocator *other) const
@@ -233,19 +234,16 @@ bool VKTLegacyPDFLocator::overlapsAtLocatorEnd(const VKTLocator *other) const
     if (other == this)
         return true;
     const VKTLegacyPDFLocator &o = otherComposite(other);
-    if (oneTextRunEach(o))
-        return m_textLocators->front().overlapsAtLocatorEnd(&o.m_textLocators->front());
-    if (oneRectangleEach(o))
-        return m_rectLocators->front().overlapsAtLocatorEnd(&o.m_rectLocators->front());
-    if (textCount() == 0 || o.textCount() == 0)
+    if (const auto single = singlePairAnswer(
+            o, [](const VKTLocator &a, const VKTLocator *b) { return a.overlapsAtLocatorEnd(b); }))
+        return *single;
+    const auto runs = outerRuns(o);
+    if (!runs)
         return false;
-    const VKTLegacyPDFTextLocator &fs = *firstTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &ls = *lastTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &lo = *lastTextLocatorOfPDFLocator(o);
-    const bool startsBeforeItsEnd = fs.pageIndex() < lo.pageIndex()
-        || (fs.pageIndex() == lo.pageIndex() && fs.location() < lo.max());
-    const bool endsAfterIt = ls.pageIndex() > lo.pageIndex()
-        || (ls.pageIndex() == lo.pageIndex() && ls.max() > lo.max());
+    const bool startsBeforeItsEnd = runs->fs.pageIndex() < runs->lo.pageIndex()
+        || (runs->fs.pageIndex() == runs->lo.pageIndex() && runs->fs.location() < runs->lo.max());
+    const bool endsAfterIt = runs->ls.pageIndex() > runs->lo.pageIndex()
+        || (runs->ls.pageIndex() == runs->lo.pageIndex() && runs->ls.max() > runs->lo.max());
     return startsBeforeItsEnd && endsAfterIt;
 }
 
@@ -254,16 +252,13 @@ VKTComparisonResult VKTLegacyPDFLocator::distanceToLocator(const VKTLocator *oth
     if (other == this)
         return VKTComparisonResultMake(0, 0);
     const VKTLegacyPDFLocator &o = otherComposite(other);
-    if (oneTextRunEach(o))
-        return m_textLocators->front().distanceToLocator(&o.m_textLocators->front());
-    if (oneRectangleEach(o))
-        return m_rectLocators->front().distanceToLocator(&o.m_rectLocators->front());
-    if (textCount() == 0 || o.textCount() == 0)
+    if (const auto single = singlePairAnswer(
+            o, [](const VKTLocator &a, const VKTLocator *b) { return a.distanceToLocator(b); }))
+        return *single;
+    const auto runs = outerRuns(o);
+    if (!runs)
         return VKTComparisonResultMake(qint64(notFound), notFound);
-    const VKTLegacyPDFTextLocator &fs = *firstTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &ls = *lastTextLocatorOfPDFLocator(*this);
-    const VKTLegacyPDFTextLocator &fo = *firstTextLocatorOfPDFLocator(o);
-    const VKTLegacyPDFTextLocator &lo = *lastTextLocatorOfPDFLocator(o);
+    const auto &[fs, ls, fo, lo] = *runs;
     if (fs.pageIndex() > lo.pageIndex())
         return VKTComparisonResultMake(1, notFound);
     if (ls.pageIndex() < fo.pageIndex())

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 /*!
@@ -66,9 +67,20 @@ private:
     const VKTLegacyPDFLocator &otherComposite(const VKTLocator *other) const;
     size_t textCount() const { return m_textLocators ? m_textLocators->size() : 0; }
     size_t rectCount() const { return m_rectLocators ? m_rectLocators->size() : 0; }
-    // Both have exactly one text run, or exactly one rectangle.
-    bool oneTextRunEach(const VKTLegacyPDFLocator &o) const;
-    bool oneRectangleEach(const VKTLegacyPDFLocator &o) const;
+    // The first and last runs of the receiver (fs, ls) and of the other (fo, lo).
+    struct OuterRuns
+    {
+        const VKTLegacyPDFTextLocator &fs;
+        const VKTLegacyPDFTextLocator &ls;
+        const VKTLegacyPDFTextLocator &fo;
+        const VKTLegacyPDFTextLocator &lo;
+    };
+    // The outer runs when both have text runs.
+    std::optional<OuterRuns> outerRuns(const VKTLegacyPDFLocator &o) const;
+    // \a relation of the single runs, else of the single rectangles, when both have exactly one.
+    template<typename Relation>
+    auto singlePairAnswer(const VKTLegacyPDFLocator &o, Relation relation) const
+        -> std::optional<decltype(relation(std::declval<const VKTLocator &>(), nullptr))>;
 
     std::optional<TextLocators> m_textLocators;
     std::optional<RectLocators> m_rectLocators;

@@ -8,27 +8,13 @@ namespace {
 
 [[maybe_unused]] const bool registered = (VKTLocatorDataTransformer::registerTransformer(), true);
 
-const VKTLocator *locatorOf(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<VKTLocatorPtr>()
-        ? value.value<VKTLocatorPtr>().get()
-        : nullptr;
-}
-
-QVariant locatorVariant(std::unique_ptr<VKTLocator> locator)
-{
-    if (!locator)
-        return {};
-    return QVariant::fromValue(VKTLocatorPtr(std::move(locator)));
-}
-
 } // namespace
 
 VKTLocatorDataTransformer::~VKTLocatorDataTransformer() = default;
 
 QVariant VKTLocatorDataTransformer::transformedValue(const QVariant &value) const
 {
-    const QByteArray record = recordForLocator(locatorOf(value));
+    const QByteArray record = recordForLocator(locatorOfValue(value));
     return record.isNull() ? QVariant() : QVariant(record);
 }
 
@@ -36,7 +22,7 @@ QVariant VKTLocatorDataTransformer::reverseTransformedValue(const QVariant &valu
 {
     if (value.metaType() != QMetaType::fromType<QByteArray>())
         return {};
-    return locatorVariant(locatorFromRecord(value.toByteArray()));
+    return valueOfLocator(locatorFromRecord(value.toByteArray()));
 }
 
 bool VKTLocatorDataTransformer::allowsReverseTransformation() const
@@ -102,18 +88,16 @@ VKTLocatorDataTransformer::locatorFromCheckedRecord(QByteArrayView) const
     return nullptr;
 }
 
-QVariant VKTLocatorDataTransformer::payloadValue(const QVariant &value) const
+const VKTLocator *VKTLocatorDataTransformer::locatorOfValue(const QVariant &value)
 {
-    const VKTLocator *locator = locatorOf(value);
-    if (!locator)
-        return {};
-    const QByteArray payload = payloadForLocator(*locator);
-    return payload.isEmpty() ? QVariant() : QVariant(payload);
+    return value.metaType() == QMetaType::fromType<VKTLocatorPtr>()
+        ? value.value<VKTLocatorPtr>().get()
+        : nullptr;
 }
 
-QVariant VKTLocatorDataTransformer::locatorValue(const QVariant &value) const
+QVariant VKTLocatorDataTransformer::valueOfLocator(std::unique_ptr<VKTLocator> locator)
 {
-    if (value.metaType() != QMetaType::fromType<QByteArray>())
+    if (!locator)
         return {};
-    return locatorVariant(locatorFromCheckedRecord(value.toByteArray()));
+    return QVariant::fromValue(VKTLocatorPtr(std::move(locator)));
 }

@@ -33,9 +33,9 @@ inline const QString VKTLocatorDataTransformerName = QStringLiteral("VKTLocatorD
     One instance is registered under VKTLocatorDataTransformerName when the program links this
     file; registerTransformer() registers it again. The transformers keep no state: any thread.
 
-    The eight subclasses, one per kind, answer the payload alone from transformedValue() and read
-    a whole record (the payload from offset 5) in reverseTransformedValue(); only this class uses
-    them.
+    The eight per-kind transformers (VKTLocatorPayloadTransformer) answer the payload alone from
+    transformedValue() and read a whole record (the payload from offset 5) in
+    reverseTransformedValue(); only this class uses them.
 */
 class VKTLocatorDataTransformer : public Platform::ValueTransformer
 {
@@ -66,8 +66,8 @@ public:
     locatorFromCheckedRecord(QByteArrayView record) const;
 
 protected:
-    // The per-kind transformations of the subclasses: the payload of a VKTLocatorPtr, and the
-    // VKTLocatorPtr of a whole record.
-    QVariant payloadValue(const QVariant &value) const;
-    QVariant locatorValue(const QVariant &value) const;
+    // The locator a value holds (a VKTLocatorPtr), or null; and the value of a new locator, or an
+    // invalid QVariant for none.
+    static const VKTLocator *locatorOfValue(const QVariant &value);
+    static QVariant valueOfLocator(std::unique_ptr<VKTLocator> locator);
 };

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTLocatorPayloadTransformer.h"
 
 /*!
     \brief The payload of the locator record (type 4) of a PDF rectangle locator: the page index
-   first, then the rectangle's origin x, origin y, width and height as doubles (the reverse of the
-   image rectangle's order): 40 bytes at offset 5 of the record. Used only by
-   VKTLocatorDataTransformer.
+    first, then the rectangle's origin x, origin y, width and height as doubles (the reverse of the
+    image rectangle's order): 40 bytes at offset 5 of the record. Used only by
+    VKTLocatorDataTransformer.
 */
-class VKTPDFRectLocatorDataTransformer : public VKTLocatorDataTransformer
+class VKTPDFRectLocatorDataTransformer : public VKTLocatorPayloadTransformer
 {
 public:
     static constexpr qsizetype payloadSize = 40;
 
-    // The payload alone, without the header; an invalid QVariant for another kind.
-    QVariant transformedValue(const QVariant &value) const override;
-    // A new VKTPDFRectLocator from a whole record.
-    QVariant reverseTransformedValue(const QVariant &value) const override;
     QString transformedValueClassName() const override;
 
     QByteArray payloadForLocator(const VKTLocator &locator) const override;

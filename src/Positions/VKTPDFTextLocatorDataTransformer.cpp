@@ -8,16 +8,6 @@
 
 using namespace VKTRecordBytes;
 
-QVariant VKTPDFTextLocatorDataTransformer::transformedValue(const QVariant &value) const
-{
-    return payloadValue(value);
-}
-
-QVariant VKTPDFTextLocatorDataTransformer::reverseTransformedValue(const QVariant &value) const
-{
-    return locatorValue(value);
-}
-
 QString VKTPDFTextLocatorDataTransformer::transformedValueClassName() const
 {
     return QStringLiteral("VKTPDFTextLocator");

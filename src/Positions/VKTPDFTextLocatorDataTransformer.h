@@ -1,21 +1,17 @@
 #pragma once
 
-#include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTLocatorPayloadTransformer.h"
 
 /*!
     \brief The payload of the locator record (type 3) of a PDF text locator: start page, start
-   location, end page and end location, unsigned 64-bit each: 32 bytes at offset 5 of the record.
-   Used only by VKTLocatorDataTransformer.
+    location, end page and end location, unsigned 64-bit each: 32 bytes at offset 5 of the record.
+    Used only by VKTLocatorDataTransformer.
 */
-class VKTPDFTextLocatorDataTransformer : public VKTLocatorDataTransformer
+class VKTPDFTextLocatorDataTransformer : public VKTLocatorPayloadTransformer
 {
 public:
     static constexpr qsizetype payloadSize = 32;
 
-    // The payload alone, without the header; an invalid QVariant for another kind.
-    QVariant transformedValue(const QVariant &value) const override;
-    // A new VKTPDFTextLocator from a whole record.
-    QVariant reverseTransformedValue(const QVariant &value) const override;
     QString transformedValueClassName() const override;
 
     QByteArray payloadForLocator(const VKTLocator &locator) const override;

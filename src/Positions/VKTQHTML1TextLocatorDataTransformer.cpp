@@ -8,16 +8,6 @@
 
 using namespace VKTRecordBytes;
 
-QVariant VKTQHTML1TextLocatorDataTransformer::transformedValue(const QVariant &value) const
-{
-    return payloadValue(value);
-}
-
-QVariant VKTQHTML1TextLocatorDataTransformer::reverseTransformedValue(const QVariant &value) const
-{
-    return locatorValue(value);
-}
-
 QString VKTQHTML1TextLocatorDataTransformer::transformedValueClassName() const
 {
     return QStringLiteral("VKTQHTML1TextLocator");

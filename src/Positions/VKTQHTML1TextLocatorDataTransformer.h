@@ -1,21 +1,17 @@
 #pragma once
 
-#include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTLocatorPayloadTransformer.h"
 
 /*!
     \brief The payload of the locator record (type 6) of a QHTML1 text locator: the natural range's
-   location and length, unsigned 64-bit each: 16 bytes at offset 5 of the record. Used only by
-   VKTLocatorDataTransformer.
+    location and length, unsigned 64-bit each: 16 bytes at offset 5 of the record. Used only by
+    VKTLocatorDataTransformer.
 */
-class VKTQHTML1TextLocatorDataTransformer : public VKTLocatorDataTransformer
+class VKTQHTML1TextLocatorDataTransformer : public VKTLocatorPayloadTransformer
 {
 public:
     static constexpr qsizetype payloadSize = 16;
 
-    // The payload alone, without the header; an invalid QVariant for another kind.
-    QVariant transformedValue(const QVariant &value) const override;
-    // A new VKTQHTML1TextLocator from a whole record.
-    QVariant reverseTransformedValue(const QVariant &value) const override;
     QString transformedValueClassName() const override;
 
     QByteArray payloadForLocator(const VKTLocator &locator) const override;

@@ -8,16 +8,6 @@
 
 using namespace VKTRecordBytes;
 
-QVariant VKTTextLocatorDataTransformer::transformedValue(const QVariant &value) const
-{
-    return payloadValue(value);
-}
-
-QVariant VKTTextLocatorDataTransformer::reverseTransformedValue(const QVariant &value) const
-{
-    return locatorValue(value);
-}
-
 QString VKTTextLocatorDataTransformer::transformedValueClassName() const
 {
     return QStringLiteral("VKTTextLocator");

@@ -71,12 +71,7 @@ bool VKTTimeLocator::isOfReceiverClass(const VKTLocator *other) const
 
 std::unique_ptr<VKTLocator> VKTTimeLocator::copy() const
 {
-    auto copy = std::make_unique<VKTTimeLocator>(timeRange());
-    copy->m_startTimeValue = m_startTimeValue;
-    copy->m_startTimeScale = m_startTimeScale;
-    copy->m_durationTimeValue = m_durationTimeValue;
-    copy->m_durationTimeScale = m_durationTimeScale;
-    return copy;
+    return std::make_unique<VKTTimeLocator>(*this);
 }
 
 bool VKTTimeLocator::isSuitableForAgreement() const

@@ -10,16 +10,6 @@
 
 using namespace VKTRecordBytes;
 
-QVariant VKTTimeLocatorDataTransformer::transformedValue(const QVariant &value) const
-{
-    return payloadValue(value);
-}
-
-QVariant VKTTimeLocatorDataTransformer::reverseTransformedValue(const QVariant &value) const
-{
-    return locatorValue(value);
-}
-
 QString VKTTimeLocatorDataTransformer::transformedValueClassName() const
 {
     return QStringLiteral("VKTTimeLocator");
