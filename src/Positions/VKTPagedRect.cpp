@@ -20,11 +20,13 @@ bool VKTPagedRectEquals(const VKTPagedRect &a, const VKTPagedRect &b)
 
 quint64 VKTPagedRectHash(const VKTPagedRect &p)
 {
+    // Of the standardised rectangle, as VKTPagedRectEquals compares standardised rectangles.
+    const Platform::Rect r = p.rect.standardized();
     quint64 h = 31 * p.pageIndex + 961;
-    h = truncatedUnsigned(double(h) + p.rect.origin.x);
-    h = truncatedUnsigned(31.0 * double(h) + p.rect.origin.y);
-    h = truncatedUnsigned(31.0 * double(h) + p.rect.size.width);
-    h = truncatedUnsigned(31.0 * double(h) + p.rect.size.height);
+    h = truncatedUnsigned(double(h) + r.origin.x);
+    h = truncatedUnsigned(31.0 * double(h) + r.origin.y);
+    h = truncatedUnsigned(31.0 * double(h) + r.size.width);
+    h = truncatedUnsigned(31.0 * double(h) + r.size.height);
     return h;
 }
 

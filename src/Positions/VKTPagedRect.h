@@ -38,9 +38,9 @@ inline bool operator==(const VKTPagedRect &a, const VKTPagedRect &b)
 {
     return VKTPagedRectEquals(a, b);
 }
-// h = 31 × pageIndex + 961, then h + x, 31 × h + y, 31 × h + width, 31 × h + height, each sum
-// taken in doubles and truncated back to an unsigned whole number (a negative sum wraps modulo
-// 2^64, NaN and the infinities give 0).
+// h = 31 × pageIndex + 961, then h + x, 31 × h + y, 31 × h + width, 31 × h + height of the
+// standardised rectangle, each sum taken in doubles and truncated back to an unsigned whole
+// number (a negative sum wraps modulo 2^64, NaN and the infinities give 0).
 quint64 VKTPagedRectHash(const VKTPagedRect &p);
 // The same page and a's rectangle contains b's.
 bool VKTPagedRectEncloses(const VKTPagedRect &a, const VKTPagedRect &b);

@@ -40,10 +40,13 @@ inline bool hasZeroSize(const Platform::Rect &r)
     return r.height() == 0 || r.width() == 0;
 }
 
-// The page XOR the height, width, y and x, each truncated to an unsigned whole number.
-inline size_t hash(quint64 page, const Platform::Rect &r)
+// The page XOR the height, width, y and x, each truncated to an unsigned whole number. The
+// rectangle is standardised first, as equality compares standardised rectangles, so that equal
+// locators hash alike.
+inline size_t hash(quint64 page, const Platform::Rect &rect)
 {
     using VKTDoubleConversion::truncatedUnsigned;
+    const Platform::Rect r = rect.standardized();
     return size_t(page ^ truncatedUnsigned(r.size.height) ^ truncatedUnsigned(r.size.width)
                   ^ truncatedUnsigned(r.origin.y) ^ truncatedUnsigned(r.origin.x));
 }

@@ -14,8 +14,6 @@
 
 #include "Platform/Foundation/Range.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <vector>
 
@@ -161,9 +159,15 @@ TEST(RectLocators, EqualityAndHashAcrossKinds)
     EXPECT_EQ(image.hash(), pdf.hash());
     // Negative coordinates hash to a defined value (the truncated number modulo 2^64).
     EXPECT_EQ(VKTPDFRectLocator(0, { -1, 0, 0, 0 }).hash(), size_t(~quint64(0)));
-    QSet<size_t> hashes { VKTPDFRectLocator(0, { -5.5, -3, 2, 2 }).hash(),
-                          VKTPDFRectLocator(0, { -5.5, -3, 2, 2 }).hash() };
-    EXPECT_EQ(hashes.size(), 1);
+    // A rectangle of negative size equals its standardised form, and so hashes alike.
+    const VKTPDFRectLocator flipped(0, { 10, 10, -10, -10 });
+    const VKTPDFRectLocator upright(0, { 0, 0, 10, 10 });
+    EXPECT_TRUE(flipped.isEqual(&upright));
+    EXPECT_EQ(flipped.hash(), upright.hash());
+    const VKTImageRectLocator flippedImage(0, { 10, 10, -10, -10 });
+    EXPECT_EQ(flippedImage.hash(), VKTImageRectLocator(0, { 0, 0, 10, 10 }).hash());
+    EXPECT_EQ(VKTPagedRectHash({ 0, { 10, 10, -10, -10 } }),
+              VKTPagedRectHash({ 0, { 0, 0, 10, 10 } }));
 }
 
 TEST(RectLocatorEdges, CornersOfTheRectangle)
