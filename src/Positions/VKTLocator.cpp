@@ -51,13 +51,19 @@ int VKTLocator::compare(const VKTLocator &other) const
     // Both ways: the relations below ask each locator about the other, and a subclass's own test
     // refuses its base class, so a one-sided test would let a comparison raise.
     if (isOfReceiverClass(&other) && other.isOfReceiverClass(this)) {
-        if (startsBefore(&other))
-            return -1;
-        if (other.startsBefore(this))
-            return 1;
-        if (other.endsAfter(this))
-            return -1;
-        return endsAfter(&other) ? 1 : 0;
+        // A kind without a position order (the legacy composite PDF locator) raises "Method must
+        // be overridden" here; two such locators sort as equal, since compare() never raises.
+        try {
+            if (startsBefore(&other))
+                return -1;
+            if (other.startsBefore(this))
+                return 1;
+            if (other.endsAfter(this))
+                return -1;
+            return endsAfter(&other) ? 1 : 0;
+        } catch (const Platform::Exception &) {
+            return 0;
+        }
     }
     const int order = QString::compare(className(), other.className());
     return order < 0 ? -1 : (order > 0 ? 1 : 0);

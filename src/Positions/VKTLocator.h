@@ -75,9 +75,10 @@ public:
 
     // Whether the two lie together: the receiver overlaps the other at its start or at its end,
     // encloses it or is enclosed by it, tested in that order. Raises what the first test raises.
-    bool cooccursLocator(const VKTLocator *other) const;
+    // Virtual for the kinds that answer without relating (a geographic point lies with nothing).
+    virtual bool cooccursLocator(const VKTLocator *other) const;
     // The other encloses the receiver.
-    bool isEnclosedByLocator(const VKTLocator *other) const;
+    virtual bool isEnclosedByLocator(const VKTLocator *other) const;
 
     // No kind provides it: raises "Method must be overridden".
     virtual quint64 absoluteSortIndex() const;
