@@ -3,7 +3,7 @@
 #include "Positions/VKTTextTransformation.h"
 
 /*!
-    rief A cut: the cut range before, an empty range at its location after.
+    \brief A cut: the cut range before, an empty range at its location after.
 
     The cut text leaves the document, so ranges are carried as across a deletion.
 */

@@ -5,7 +5,7 @@
 #include <QList>
 
 /*!
-    rief A deletion: the deleted range before, an empty range at its location after.
+    \brief A deletion: the deleted range before, an empty range at its location after.
 
     A range inside the deleted text is lost (the none range); one that overlaps it is cut back.
 */

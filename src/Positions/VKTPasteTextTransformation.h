@@ -3,7 +3,7 @@
 #include "Positions/VKTTextTransformation.h"
 
 /*!
-    rief A paste: the pasted text as the after-range.
+    \brief A paste: the pasted text as the after-range.
 
     Put at an empty before-range, ranges are carried as across an insertion; put in place of a
     non-empty one, as across a replacement.

@@ -178,6 +178,21 @@ TEST(TextTransformationLog, ReadHonoursTheFirstRecordOffset)
         = VKTTextTransformationLog::makeWithData(logFixture("first-record-at-10.tran"));
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(logLines(*log), QStringList { u"Delete {5, 2} --> {5, 0}"_s });
+
+    // The largest offset the header can hold: records behind it are read to the end of the data,
+    // and one cut short is still refused.
+    QByteArray far = QByteArray::fromHex("5452414EFFFF0200");
+    far.resize(0xFFFF);
+    far += logWith({ logInsert(5, 3), logDelete(1, 1) }).data().mid(8);
+    const VKTTextTransformationLogPtr farLog = VKTTextTransformationLog::makeWithData(far);
+    ASSERT_NE(farLog, nullptr);
+    EXPECT_EQ(logLines(*farLog),
+              (QStringList { u"Insert {5, 0} --> {5, 3}"_s, u"Delete {1, 1} --> {1, 0}"_s }));
+    far.chop(1);
+    Platform::Error error;
+    EXPECT_EQ(VKTTextTransformationLog::makeWithData(far, &error), nullptr);
+    EXPECT_EQ(error.localizedDescription(),
+              u"Range {65567, 4}  of data is invalid for data length 65570"_s);
 }
 
 TEST(TextTransformationLog, ReadBackKindsCarryRangesByTheirRules)
