@@ -2,6 +2,7 @@
 
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 
 #include <QHash>
 #include <QList>
@@ -13,6 +14,18 @@ namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
 } // namespace Platform
+
+namespace VKTEntityValueMaps {
+
+// The stored rows (object ID and \a key) of the entities of \a resultType, filtered by item kind
+// for groups and by relation type for relations. Nothing, and no fetch, when the entity has no
+// attribute \a key; a failed fetch logs a Warning line and answers nothing too. A missing context
+// or a result type without entity fails the hard assertion.
+std::optional<QList<Platform::StoreRow>> storedValueRows(const VKTResultType &resultType,
+                                                         const QString &key,
+                                                         Platform::ManagedObjectContext *context);
+
+} // namespace VKTEntityValueMaps
 
 /*!
     \brief The entities of one result type by their number (documents, quotations).
