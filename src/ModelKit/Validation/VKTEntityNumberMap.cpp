@@ -80,3 +80,42 @@ VKTEntityNumberMap::entitiesByNumber(quint64 number, Platform::ManagedObjectCont
     }
     return entities;
 }
+
+VKTEntityNumberCounts::VKTEntityNumberCounts(const QString &entityName,
+                                             Platform::ManagedObjectContext *context)
+{
+    Platform::FetchRequest request(entityName);
+    request.propertiesToFetch = { numberKey };
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows) {
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Unable to count numbers: %1"_s.arg(error.localizedDescription()));
+        return;
+    }
+    for (const Platform::StoreRow &row : *rows) {
+        const QVariant number = row.values.value(numberKey);
+        if (number.isValid() && !number.isNull())
+            ++m_counts[quint64(number.toLongLong())];
+    }
+}
+
+bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &object,
+                                                 quint64 number)
+{
+    Platform::ManagedObjectContext *context = object.managedObjectContext();
+    TAVREL_PARAMETER_ASSERT(context);
+    const QString entityName = object.entity().name();
+    std::shared_ptr<VKTEntityNumberCounts> counts;
+    if (VKTModel::isSaving(context))
+        counts = VKTModel::transientCacheMapValue<VKTEntityNumberCounts>(
+            context, u"VKTEntityNumberCounts"_s, entityName,
+            [&] { return std::make_shared<VKTEntityNumberCounts>(entityName, context); });
+    else
+        counts = std::make_shared<VKTEntityNumberCounts>(entityName, context);
+    qint64 others = counts->count(number);
+    if (!object.isDeleted() && quint64(object.integerValue(numberKey)) == number)
+        --others;
+    return others > 0;
+}
