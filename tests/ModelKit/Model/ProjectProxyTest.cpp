@@ -6,6 +6,7 @@
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
 
+#include "../KeyPathRecorder.h"
 #include "../ModelStores.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
@@ -20,16 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Changes : public Platform::KeyValueObserver
-{
-public:
-    void observeValueForKeyPath(const QString &keyPath, Platform::Object *,
-                                const Platform::KeyValueChangeRecord &, void *) override
-    {
-        paths.append(keyPath);
-    }
-    QStringList paths;
-};
+using Changes = ModelKitTest::KeyPathRecorder;
 
 const QUuid projectUUID(u"{00112233-4455-6677-8899-aabbccddeeff}"_s);
 
