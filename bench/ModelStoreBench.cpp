@@ -7,6 +7,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/Foundation/Error.h"
@@ -107,5 +108,43 @@ void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
 }
 
 BENCHMARK(BM_ProjectStoreFillSaveReopenFetch)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A first save of N new documents with extended validations on: every document's number is
+// validated, so the cost must grow linearly (the numbers are counted once per save).
+void BM_FirstSaveOfNewDocumentsWithExtendedValidations(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+        auto context = openProject(folder.filePath(u"Project.sqlite"_s), coordinator);
+        if (!context) {
+            state.SkipWithError("store did not open");
+            return;
+        }
+        bool saved = false;
+        context->performAndWait([&] {
+            VKTModel::setUseExtendedValidations(context.get(), true);
+            for (int i = 0; i < count; ++i) {
+                VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+                document->setNumberValue(quint64(i + 1));
+                document->setName(u"Document %1"_s.arg(i + 1));
+            }
+            QElapsedTimer timer;
+            timer.start();
+            saved = context->save();
+            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        });
+        if (!saved)
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_FirstSaveOfNewDocumentsWithExtendedValidations)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

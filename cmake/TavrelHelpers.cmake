@@ -344,6 +344,12 @@ function(tavrel_unity_skip)
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# tavrel_link_bundle_resources(<target>): compiles the program's resources (resources/, under
+# ":/Resources", see Platform::Bundle) into the executable <target>.
+function(tavrel_link_bundle_resources target)
+  target_link_libraries(${target} PRIVATE TavrelResources)
+endfunction()
+
 # tavrel_add_test_suite(<Module> [LIBRARIES ...] [QT_APPLICATION core|gui|widgets] [SHARDS n])
 # The GoogleTest executable <Module>Tests of one module, registered with CTest as n shards so that
 # `ctest -j` spreads one large suite over several cores. Its tests live in the module's folders
@@ -364,6 +370,7 @@ function(tavrel_add_test_suite module)
   add_executable(${target} ${PROJECT_SOURCE_DIR}/tests/TestSupport/TestMain.cpp)
   tavrel_target_defaults(${target})
   target_link_libraries(${target} PRIVATE TavrelTestSupport Tavrel${module} ${arg_LIBRARIES})
+  tavrel_link_bundle_resources(${target})
   string(TOUPPER "${arg_QT_APPLICATION}" app_kind)
   target_compile_definitions(${target} PRIVATE TAVREL_TEST_APPLICATION_${app_kind})
   tavrel_precompile_tests(${target})

@@ -18,6 +18,7 @@ namespace {
 
 const QString updateModifyingUserAndDateKey = u"VKTUpdateModifyingUserAndDateKey"_s;
 const QString useExtendedValidationsKey = u"VKTUseExtendedValidationsKey"_s;
+const QString savingKey = u"VKTSavingKey"_s;
 const QString libraryManagedObjectContextKey = u"VKTLibraryManagedObjectContextKey"_s;
 const QString dataURLKey = u"VKTDataURLKey"_s;
 const QString cacheKey = u"VKTCacheKey"_s;
@@ -50,6 +51,16 @@ bool useExtendedValidations(const Platform::ManagedObjectContext *context)
 void setUseExtendedValidations(Platform::ManagedObjectContext *context, bool value)
 {
     context->setUserInfoValue(useExtendedValidationsKey, value);
+}
+
+bool isSaving(const Platform::ManagedObjectContext *context)
+{
+    return context->userInfoValue(savingKey).toBool();
+}
+
+void setSaving(Platform::ManagedObjectContext *context, bool value)
+{
+    context->setUserInfoValue(savingKey, value);
 }
 
 std::shared_ptr<Platform::ManagedObjectContext>

@@ -42,6 +42,11 @@ void setUpdateModifyingUserAndDate(Platform::ManagedObjectContext *context, bool
 bool useExtendedValidations(const Platform::ManagedObjectContext *context);
 void setUseExtendedValidations(Platform::ManagedObjectContext *context, bool value);
 
+// True while the context saves: between the two calls of its save hook (VKTManagedObjectContext).
+// Validation that counts over the whole context keeps its counts for the save only then.
+bool isSaving(const Platform::ManagedObjectContext *context);
+void setSaving(Platform::ManagedObjectContext *context, bool value);
+
 // The library store's context attached to a project context (held strongly); null when none.
 std::shared_ptr<Platform::ManagedObjectContext>
 libraryManagedObjectContext(const Platform::ManagedObjectContext *context);

@@ -5,8 +5,9 @@
 VKTManagedObjectContext::VKTManagedObjectContext(ConcurrencyType type)
     : Platform::ManagedObjectContext(type)
 {
-    setSaveHook([](Platform::ManagedObjectContext &context, SaveStage, bool) {
+    setSaveHook([](Platform::ManagedObjectContext &context, SaveStage stage, bool) {
         VKTModel::clearTransientCache(&context);
+        VKTModel::setSaving(&context, stage == SaveStage::WillSave);
     });
 }
 

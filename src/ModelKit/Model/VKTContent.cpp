@@ -68,6 +68,7 @@ QUrl VKTContent::currentURL() const
 
     QUrl url;
     bool linkResolved = false;
+    QByteArray cachedLink = link;
     if (!link.isEmpty()) {
         Platform::Error error;
         const std::optional<Platform::Bookmark::Resolution> resolved
@@ -85,6 +86,19 @@ QUrl VKTContent::currentURL() const
                 TAVREL_LOG(lcModel, Warning).noquote()
                     << (u"URL to linked content %1 is stale: %2"_s.arg(
                            UUID().toString(QUuid::WithoutBraces).toUpper(), url.toString()));
+                // A fresh bookmark of where the file is now, so the next resolution is direct.
+                Platform::Error bookmarkError;
+                const std::optional<Platform::Bookmark> fresh
+                    = Platform::Bookmark::create(resolved->path, &bookmarkError);
+                if (fresh) {
+                    cachedLink = fresh->data();
+                    const_cast<VKTContent *>(this)->setLinkData(cachedLink);
+                } else {
+                    TAVREL_LOG(lcModel, Warning).noquote()
+                        << (u"Cannot create new linked content %1: %2"_s.arg(
+                               UUID().toString(QUuid::WithoutBraces).toUpper(),
+                               bookmarkError.localizedDescription()));
+                }
             }
         }
     } else {
@@ -93,6 +107,6 @@ QUrl VKTContent::currentURL() const
         url = VKTResourceManager::sharedResourceManager().libraryContentURLForHash(
             hash, fileExtension, data);
     }
-    m_cachedURL = CachedURL { hash, fileExtension, link, data, url, linkResolved };
+    m_cachedURL = CachedURL { hash, fileExtension, cachedLink, data, url, linkResolved };
     return url;
 }

@@ -255,29 +255,7 @@ int VKTEntity::compare(const VKTEntity &other) const
 
 bool VKTEntity::validateUuidData(QVariant &value, Platform::Error *error)
 {
-    Platform::ManagedObjectContext *context = managedObjectContext();
-    const QByteArray data = value.toByteArray();
-    if (!context || !VKTModel::useExtendedValidations(context) || data.isEmpty())
-        return true;
-    if (VKTModel::modelVersion(context) < 8)
-        return true;
-    const QString id = objectID().uriRepresentation().toString();
-    const QUuid uuid = UUIDFromData(data);
-    if (uuid.isNull()) {
-        if (error)
-            *error = VKTModelErrors::invalidUUID(id);
-        return false;
-    }
-    const QList<Platform::ManagedObject *> others
-        = VKTObjectUUIDMap::objectUUIDMap(context)->objectsByUUIDData(data, context);
-    for (const Platform::ManagedObject *object : others) {
-        if (object != this) {
-            if (error)
-                *error = VKTModelErrors::nonUniqueUUID(id);
-            return false;
-        }
-    }
-    return true;
+    return VKTObjectUUIDMap::validateUUIDData(*this, value, error);
 }
 
 bool VKTEntity::fetchRequestWithResultType(const VKTResultType &resultType,

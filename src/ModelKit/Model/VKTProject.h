@@ -15,6 +15,15 @@ class VKTProject : public _VKTProject
 public:
     using _VKTProject::_VKTProject;
 
+    QUuid projectProxyUUID() const { return UUIDFromData(projectProxyUUIDData()); }
+    void setProjectProxyUUID(const QUuid &uuid) { setProjectProxyUUIDData(dataFromUUID(uuid)); }
+
+    // The intercoder agreement mode, kept in allowsDuplicateTagQuotationLinks: while it is on,
+    // one code may be linked to one quotation more than once. Observers of
+    // "inIntercoderAgreementMode" also hear changes of the attribute.
+    bool isInIntercoderAgreementMode() const;
+    void setInIntercoderAgreementMode(bool value);
+
     // The library record whose uuidData equals projectProxyUUIDData; null when there is none,
     // when no UUID data is set, or (with a Warning line) when the context has no library context.
     VKTProjectProxy *projectProxy();

@@ -5,10 +5,13 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/Predicate.h"
 
 using namespace Qt::StringLiterals;
@@ -19,22 +22,34 @@ const QString numberKey = u"number"_s;
 
 } // namespace
 
+std::optional<QList<Platform::StoreRow>>
+VKTEntityValueMaps::storedValueRows(const VKTResultType &resultType, const QString &key,
+                                    Platform::ManagedObjectContext *context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    Platform::FetchRequest request;
+    TAVREL_ASSERT(VKTEntity::fetchRequestWithResultType(resultType, &request),
+                  u"Missing entity name"_s);
+    const Platform::EntityDescription *entity = context->model().entityNamed(request.entityName);
+    if (!entity || !entity->hasAttribute(key))
+        return std::nullopt;
+    request.includesPendingChanges = false;
+    request.propertiesToFetch = { key };
+    Platform::Error error;
+    std::optional<QList<Platform::StoreRow>> rows = context->fetchDictionaries(request, &error);
+    if (!rows)
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
+    return rows;
+}
+
 VKTEntityNumberMap::VKTEntityNumberMap(const VKTResultType &resultType,
                                        Platform::ManagedObjectContext *context)
 {
-    Platform::FetchRequest request;
-    if (!VKTEntity::fetchRequestWithResultType(resultType, &request))
-        return;
-    request.includesPendingChanges = false;
-    request.propertiesToFetch = { numberKey };
-    Platform::Error error;
     const std::optional<QList<Platform::StoreRow>> rows
-        = context->fetchDictionaries(request, &error);
-    if (!rows) {
-        TAVREL_LOG(lcModel, Warning).noquote()
-            << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
+        = VKTEntityValueMaps::storedValueRows(resultType, numberKey, context);
+    if (!rows)
         return;
-    }
     for (const Platform::StoreRow &row : *rows) {
         const QVariant number = row.values.value(numberKey);
         if (number.isValid())
@@ -64,4 +79,43 @@ VKTEntityNumberMap::entitiesByNumber(quint64 number, Platform::ManagedObjectCont
             entities.append(object);
     }
     return entities;
+}
+
+VKTEntityNumberCounts::VKTEntityNumberCounts(const QString &entityName,
+                                             Platform::ManagedObjectContext *context)
+{
+    Platform::FetchRequest request(entityName);
+    request.propertiesToFetch = { numberKey };
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows) {
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Unable to count numbers: %1"_s.arg(error.localizedDescription()));
+        return;
+    }
+    for (const Platform::StoreRow &row : *rows) {
+        const QVariant number = row.values.value(numberKey);
+        if (number.isValid() && !number.isNull())
+            ++m_counts[quint64(number.toLongLong())];
+    }
+}
+
+bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &object,
+                                                 quint64 number)
+{
+    Platform::ManagedObjectContext *context = object.managedObjectContext();
+    TAVREL_PARAMETER_ASSERT(context);
+    const QString entityName = object.entity().name();
+    std::shared_ptr<VKTEntityNumberCounts> counts;
+    if (VKTModel::isSaving(context))
+        counts = VKTModel::transientCacheMapValue<VKTEntityNumberCounts>(
+            context, u"VKTEntityNumberCounts"_s, entityName,
+            [&] { return std::make_shared<VKTEntityNumberCounts>(entityName, context); });
+    else
+        counts = std::make_shared<VKTEntityNumberCounts>(entityName, context);
+    qint64 others = counts->count(number);
+    if (!object.isDeleted() && quint64(object.integerValue(numberKey)) == number)
+        --others;
+    return others > 0;
 }

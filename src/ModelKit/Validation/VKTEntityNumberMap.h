@@ -2,6 +2,7 @@
 
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 
 #include <QHash>
 #include <QList>
@@ -13,6 +14,18 @@ namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
 } // namespace Platform
+
+namespace VKTEntityValueMaps {
+
+// The stored rows (object ID and \a key) of the entities of \a resultType, filtered by item kind
+// for groups and by relation type for relations. Nothing, and no fetch, when the entity has no
+// attribute \a key; a failed fetch logs a Warning line and answers nothing too. A missing context
+// or a result type without entity fails the hard assertion.
+std::optional<QList<Platform::StoreRow>> storedValueRows(const VKTResultType &resultType,
+                                                         const QString &key,
+                                                         Platform::ManagedObjectContext *context);
+
+} // namespace VKTEntityValueMaps
 
 /*!
     \brief The entities of one result type by their number (documents, quotations).
@@ -42,4 +55,31 @@ public:
 
 private:
     QHash<quint64, QList<Platform::ObjectID>> m_objectIDsByNumber;
+};
+
+/*!
+    \brief How many objects of one entity carry each number, as the context sees them: the stored
+    rows with the pending changes of the context and its parent chain (unsaved objects included,
+    deleted ones left out).
+
+    Counted with one fetch. While the context saves (VKTModel::isSaving) the counts are kept in the
+    transient cache under "VKTEntityNumberCounts" per entity, so validating every document of a
+    save costs one fetch; the cache is emptied when the save ends. Outside a save every question
+    counts afresh, since the numbers may change in between.
+
+    \note Thread: the context's queue.
+*/
+class VKTEntityNumberCounts
+{
+public:
+    VKTEntityNumberCounts(const QString &entityName, Platform::ManagedObjectContext *context);
+
+    // True when an object of \a object's entity other than \a object carries \a number. A fetch
+    // that fails logs a Warning line and finds no other object.
+    static bool anotherCarriesNumber(const Platform::ManagedObject &object, quint64 number);
+
+    qint64 count(quint64 number) const { return m_counts.value(number); }
+
+private:
+    QHash<quint64, qint64> m_counts;
 };

@@ -1,7 +1,9 @@
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 
+#include "ModelKit/Model/VKTModelObject.h"
 #include "ModelKit/ModelLogging.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTModelErrors.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/EntityDescription.h"
@@ -75,4 +77,31 @@ VKTObjectUUIDMap::objectsByUUIDData(const QByteArray &uuidData,
             objects.append(object);
     }
     return objects;
+}
+
+bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const QVariant &value,
+                                        Platform::Error *error)
+{
+    Platform::ManagedObjectContext *context = object.managedObjectContext();
+    const QByteArray data = value.toByteArray();
+    if (!context || !VKTModel::useExtendedValidations(context) || data.isEmpty())
+        return true;
+    if (VKTModel::modelVersion(context) < 8)
+        return true;
+    const QString id = object.objectID().uriRepresentation().toString();
+    if (VKTModelObject::UUIDFromData(data).isNull()) {
+        if (error)
+            *error = VKTModelErrors::invalidUUID(id);
+        return false;
+    }
+    const QList<Platform::ManagedObject *> others
+        = objectUUIDMap(context)->objectsByUUIDData(data, context);
+    for (const Platform::ManagedObject *other : others) {
+        if (other != &object) {
+            if (error)
+                *error = VKTModelErrors::nonUniqueUUID(id);
+            return false;
+        }
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 namespace Platform {
+class Error;
 class ManagedObject;
 class ManagedObjectContext;
 } // namespace Platform
@@ -48,6 +49,11 @@ public:
     // fetch object with ID %@: %@"), when it cannot be fetched. Shared by the per-context maps.
     static Platform::ManagedObject *existingObject(Platform::ManagedObjectContext *context,
                                                    const Platform::ObjectID &id);
+    // The UUID rule of stored objects: with extended validations on and a model of version 8 or
+    // later, non-empty \a value must be a valid UUID (VKTModelErrorDomain 1) that no other object
+    // of the context carries (2). Errors name \a object by its object ID.
+    static bool validateUUIDData(Platform::ManagedObject &object, const QVariant &value,
+                                 Platform::Error *error);
     // Whether the map has a non-empty entry for \a uuidData.
     bool containsUUIDData(const QByteArray &uuidData) const;
 

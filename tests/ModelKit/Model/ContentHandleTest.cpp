@@ -380,4 +380,24 @@ const ContentURLCase contentURLCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ContentURLChange, ::testing::ValuesIn(contentURLCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ContentURLChange, AStaleBookmarkIsRewrittenOnce)
+{
+    VKTContentHandle *handle = VKTContentHandle::contentHandleWithData(
+        storedData, u"/in/interview.txt"_s, plainText, library());
+    ASSERT_TRUE(handle);
+    VKTContent *content = handle->mainContent();
+    content->setLinkData(linkTo(u"a.txt"_s));
+    ASSERT_TRUE(library()->save());
+    ASSERT_TRUE(QFile::rename(linkedFile(u"a.txt"_s), linkedFile(u"moved.txt"_s)));
+    EXPECT_EQ(QDir::cleanPath(content->currentURL().toLocalFile()), linkedFile(u"moved.txt"_s));
+    const QByteArray rewritten = content->linkData();
+    EXPECT_EQ(QDir::cleanPath(Platform::Bookmark::storedPath(rewritten)),
+              linkedFile(u"moved.txt"_s));
+    EXPECT_TRUE(content->hasChanges());
+    ASSERT_TRUE(library()->save());
+    EXPECT_EQ(QDir::cleanPath(content->currentURL().toLocalFile()), linkedFile(u"moved.txt"_s));
+    EXPECT_EQ(content->linkData(), rewritten);
+    EXPECT_FALSE(content->hasChanges());
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "../KeyPathRecorder.h"
 #include "../ModelStores.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -24,16 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Counter : public Platform::KeyValueObserver
-{
-public:
-    void observeValueForKeyPath(const QString &keyPath, Platform::Object *,
-                                const Platform::KeyValueChangeRecord &, void *) override
-    {
-        paths.append(keyPath);
-    }
-    QStringList paths;
-};
+using Counter = ModelKitTest::KeyPathRecorder;
 
 using Object = Platform::ManagedObject;
 

@@ -7,6 +7,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "../KeyPathRecorder.h"
 #include "../ModelStores.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
@@ -29,19 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records every change an object announces for one key.
-class Recorder : public Platform::KeyValueObserver
-{
-public:
-    void observeValueForKeyPath(const QString &keyPath, Platform::Object *,
-                                const Platform::KeyValueChangeRecord &change, void *) override
-    {
-        paths.append(keyPath);
-        changes.append(change);
-    }
-    QStringList paths;
-    QList<Platform::KeyValueChangeRecord> changes;
-};
+using Recorder = ModelKitTest::KeyPathRecorder;
 
 class StoredEntities : public ::testing::Test
 {

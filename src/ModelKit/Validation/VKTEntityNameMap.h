@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
+} // namespace Platform
+
+/*!
+    \brief The entities of one result type by their name.
+
+    Keys are folded names (case and diacritics removed, no locale), so "Résumé" and "resume" share
+    a key; an answer keeps only the entities whose current name equals the asked one ignoring case
+    in the current locale, so they do not match each other while "Interview" and "interview" do.
+    Groups are kept apart by item kind and relations by relation type. Built from one fetch of the
+    stored state, kept in the context's transient cache under "VKTEntityNameMap" per result type
+    and so dropped by every save; each answer is checked against the live objects of the asking
+    context.
+
+    \note Thread: the context's queue.
+*/
+class VKTEntityNameMap
+{
+public:
+    VKTEntityNameMap(const VKTResultType &resultType, Platform::ManagedObjectContext *context);
+
+    // The context's map for \a resultType, built on first use ("entitiyNameMapWithType:").
+    static std::shared_ptr<VKTEntityNameMap>
+    entitiyNameMapWithType(const VKTResultType &resultType,
+                           Platform::ManagedObjectContext *context);
+
+    // The live, undeleted entities whose name matches \a name; nothing when the map has no entry
+    // for the folded name (an empty list when it has one but no entity still matches).
+    std::optional<QList<Platform::ManagedObject *>>
+    entitiesByName(const QString &name, Platform::ManagedObjectContext *context) const;
+
+    // The key of \a name in the map.
+    static QString foldedName(const QString &name);
+
+private:
+    QHash<QString, QList<Platform::ObjectID>> m_objectIDsByName;
+};
