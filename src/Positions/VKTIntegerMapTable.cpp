@@ -170,7 +170,8 @@ bool VKTIntegerMapValueTraits<VKTHTMLElement>::read(const char *in, VKTHTMLEleme
     value->parentID = readUInt32(in + 4);
     value->tag = readUInt32(in + 8);
     value->flags = quint8(in[12]);
-    return in[13] == 0 && in[14] == 0 && in[15] == 0;
+    // The three fill bytes carry nothing; they are written as zero and not checked on reading.
+    return true;
 }
 
 void VKTIntegerMapValueTraits<VKTHTMLElementToCodeUnitIndexMapping>::write(

@@ -239,7 +239,6 @@ template<> struct VKTIntegerMapValueTraits<VKTHTMLElement>
     static VKTHTMLElement none() { return VKTHTMLElementMakeNone(); }
     static void checkInsert(const VKTHTMLElement &) { }
     static void write(char *out, const VKTHTMLElement &value);
-    // Refuses non-zero fill bytes.
     static bool read(const char *in, VKTHTMLElement *value);
 };
 

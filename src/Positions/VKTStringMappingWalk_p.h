@@ -32,7 +32,9 @@ enum class PartnerRule {
 enum class Form { OneStep, Spread };
 
 // Walks \a walked by composed character sequences against \a partner and answers the integer
-// run-length array of the mapping.
+// run-length array of the mapping. Where the two forms of a sequence differ in length, a partner
+// sequence of one code unit counts as one index; a longer one is spread over all its code units,
+// so that the positions after it stay aligned.
 inline std::shared_ptr<VKTIntegerRLEArray> runWalk(const QString &walked, const QString &partner,
                                                    PartnerRule rule, Form form)
 {
@@ -51,6 +53,23 @@ inline std::shared_ptr<VKTIntegerRLEArray> runWalk(const QString &walked, const 
             }
             if (partnerRange.length == sequence.length) {
                 length += quint64(sequence.length);
+            } else if (partnerRange.length > 1) {
+                // A partner sequence of several code units (NFC composing only some marks of a
+                // sequence, or a character that expands in both forms): every index inside the
+                // sequence answers the other side's start, and the next index the position
+                // after the whole sequence on that side.
+                length += 1;
+                array->addInteger(start, length);
+                if (form == Form::OneStep) {
+                    for (qint64 i = 1; i < partnerRange.length; ++i)
+                        array->addInteger(sequence.location, 1);
+                    start = sequence.max();
+                } else {
+                    for (qint64 i = 1; i < sequence.length; ++i)
+                        array->addInteger(partnerRange.location, 1);
+                    start = partnerRange.max();
+                }
+                length = 0;
             } else {
                 length += 1;
                 array->addInteger(start, length);

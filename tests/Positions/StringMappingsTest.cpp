@@ -1,7 +1,9 @@
 // String mappings. One table of Unicode cases per mapping kind, each checking every location up
 // to and including the end, because an answer off by one at a sequence boundary misplaces every
-// quotation after it: combining marks composed and decomposed, a Hangul syllable decomposed into
-// three jamo, surrogate pairs, text already normalised and the empty string. The composed-character
+// quotation after it: combining marks composed and decomposed, marks that NFC composes only in
+// part, characters that expand into two code units in both forms, a Hangul syllable decomposed
+// into three jamo and jamo composed into one, surrogate pairs, an emoji with a skin tone, text
+// already normalised and the empty string. The composed-character
 // mapping is checked at its bounds (the end, past the end, ranges ending inside a pair, ranges
 // running past the end) and against a string changed only in the middle, which its digest must
 // tell apart. Archives are read from golden bytes (tests/fixtures/Positions/make-fixtures.py),
@@ -151,7 +153,52 @@ INSTANTIATE_TEST_SUITE_P(
                             { 0, 1, 2, 3, 4 },
                             { 0, 1, 2, 3, 4 },
                             { 0, 1, 2, 3, 4 },
-                            { 0, 1, 1, 2, 3 } }),
+                            { 0, 1, 1, 2, 3 } },
+        NormalizationCase { "EmojiWithSkinTone",
+                            u"a\U0001F44D\U0001F3FDb"_s,
+                            { 0, 1, 2, 3, 4, 5, 6 },
+                            { 0, 1, 2, 3, 4, 5, 6 },
+                            { 0, 1, 2, 3, 4, 5, 6 },
+                            { 0, 1, 1, 1, 1, 2, 3 } },
+        NormalizationCase { "HangulJamoComposed",
+                            u"\u1112\u1161\u11ABx"_s,
+                            { 0, 0, 0, 1, 2 },
+                            { 0, 3, 4 },
+                            { 0, 1, 2, 3, 4 },
+                            { 0, 0, 0, 1, 2 } },
+        // NFC composes only the first mark: its sequence keeps two code units.
+        NormalizationCase { "PartlyComposedMarks",
+                            u"e\u0323\u0301x"_s,
+                            { 0, 0, 0, 2, 3 },
+                            { 0, 0, 3, 4 },
+                            { 0, 1, 2, 3, 4 },
+                            { 0, 0, 0, 1, 2 } },
+        NormalizationCase { "PrecomposedWithMark",
+                            u"\u1EB9\u0301x"_s,
+                            { 0, 1, 2, 3 },
+                            { 0, 1, 2, 3 },
+                            { 0, 0, 0, 2, 3 },
+                            { 0, 0, 0, 1, 2 } },
+        // Excluded from composition: NFC and NFD expand one code unit into two.
+        NormalizationCase { "NuktaLetterExpands",
+                            u"\u0958x"_s,
+                            { 0, 2, 3 },
+                            { 0, 0, 1, 2 },
+                            { 0, 0, 1, 2 },
+                            { 0, 0, 1, 2 } },
+        // NFC: U+00E4 U+0301, as long as the text; NFD: three code units for two.
+        NormalizationCase { "MarkExpandsIntoTwo",
+                            u"a\u0344b"_s,
+                            { 0, 1, 2, 3 },
+                            { 0, 1, 2, 3 },
+                            { 0, 0, 0, 2, 3 },
+                            { 0, 0, 0, 1, 2 } },
+        NormalizationCase { "SurrogatePairExpands",
+                            u"\U0001D15Ex"_s,
+                            { 0, 0, 4, 5 },
+                            { 0, 0, 0, 0, 2, 3 },
+                            { 0, 0, 0, 0, 2, 3 },
+                            { 0, 0, 0, 0, 1, 2 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StringMappings, NFDOptionsAreChecked)

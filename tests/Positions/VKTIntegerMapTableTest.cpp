@@ -1,7 +1,7 @@
 // Integer maps and pointer arrays. The cases cover the stored forms byte for byte (one table over
 // every value kind, written and read back), the refusals of stored data that would otherwise be
 // read past its end or hold entries no map can hold (short data, a count that promises more than
-// the data holds, a NotFound key or value, a repeated key, non-zero fill bytes), the 0 key and
+// the data holds, a NotFound key or value, a repeated key), the 0 key and
 // value that the container must keep, the predecessor search across an insert that must drop the
 // key cache, and the sorted-integer searches of the pointer arrays.
 
@@ -152,9 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IntegerMapTable, RefusesValuesTheKindCannotHold)
 {
     EXPECT_EQ(VKTIntegerToRangeMapTable::fromData(integerMapBytes({ 1, 0, -1, 0 })), nullptr);
-    QByteArray element = VKTIntegerToHTMLElementMapTable().data();
-    element = integerMapBytes({ 1, 7 }) + QByteArray::fromHex("07000000010000006b0000000a000100");
-    EXPECT_EQ(VKTIntegerToHTMLElementMapTable::fromData(element), nullptr);
+    // The fill bytes after an element's flags mean nothing: whatever they hold, the element is
+    // read, and written back with zeros.
+    const QByteArray element
+        = integerMapBytes({ 1, 7 }) + QByteArray::fromHex("07000000010000006b0000000a5a01ff");
+    const auto elements = VKTIntegerToHTMLElementMapTable::fromData(element);
+    ASSERT_NE(elements, nullptr);
+    EXPECT_EQ(VKTMapGetHTMLElement(elements.get(), 7), (VKTHTMLElement { 7, 1, 107, 0x0A }));
+    EXPECT_EQ(elements->data().right(4).toHex(), "0a000000");
     // Bytes after the last value are not part of the map.
     EXPECT_NE(VKTIntegerToIntegerMapTable::fromData(integerMapBytes({ 1, 3, 4, 99 })), nullptr);
 }
