@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TruncatedMarkup,
 
 TEST(HTMLParserHostile, NulBytes_AreReplacedOrDropped)
 {
-    const QByteArray bytes("<p\0 id=\"a\0b\">x\0y</p\0><\0>z", 27);
+    static const char markup[] = "<p\0 id=\"a\0b\">x\0y</p\0><\0>z";
+    const QByteArray bytes(markup, sizeof markup - 1);
     const auto document = HTMLParser::parseDocument(bytes);
     const QString text = document->body()->textContent();
     EXPECT_FALSE(text.contains(QChar(0)));
