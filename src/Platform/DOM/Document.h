@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Platform/DOM/Node.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+namespace Platform::DOM {
+
+class NodeFilter;
+class NodeIterator;
+class Range;
+class TreeWalker;
+
+/*!
+    \brief A DOM document: the root of a tree and the owner of every node made for it.
+
+    The document frees its nodes when it is destroyed, and only then; ranges, tree walkers and
+    node iterators it made must not outlive it (a range or iterator whose document is gone is
+    inert: its nodes read as none). The element-by-ID index follows every mutation and
+    attribute change of the connected tree, so `getElementById` does not walk the tree.
+*/
+class Document final : public Node
+{
+public:
+    Document();
+    ~Document() override;
+
+    QString nodeName() const override { return QStringLiteral("#document"); }
+
+    Element *createElement(const QString &localName, Namespace ns = Namespace::HTML);
+    Text *createTextNode(const QString &data);
+    Comment *createComment(const QString &data);
+    DocumentType *createDocumentType(const QString &name, const QString &publicId = {},
+                                     const QString &systemId = {});
+
+    DocumentType *doctype() const;
+    Element *documentElement() const;
+    // The first HEAD or BODY child of the HTML root element, as the DOM defines them.
+    Element *head() const;
+    Element *body() const;
+    // The first element in tree order with this "id", or none (also for the empty ID).
+    Element *getElementById(const QString &elementId) const;
+
+    // A range collapsed at (document, 0).
+    std::unique_ptr<Range> createRange();
+    std::unique_ptr<TreeWalker> createTreeWalker(Node *root, unsigned whatToShow = 0xFFFFFFFF,
+                                                 std::shared_ptr<const NodeFilter> filter = {});
+    std::unique_ptr<NodeIterator> createNodeIterator(Node *root, unsigned whatToShow = 0xFFFFFFFF,
+                                                     std::shared_ptr<const NodeFilter> filter = {});
+
+    // The number of nodes made for the document (attached or not).
+    qsizetype nodeCount() const { return qsizetype(m_nodes.size()); }
+
+private:
+    friend class Node;
+    friend class Element;
+    friend class CharacterData;
+    friend class Text;
+    friend class Range;
+    friend class NodeIterator;
+    friend class HTMLParser;
+
+    template<typename T> T *adopt(T *node);
+
+    // Appends a child to a connected parent without the checks and range updates of
+    // `appendChild`: for the parser, which builds a new tree from the top down.
+    void appendParsedChild(Node *parent, Node *child);
+
+    void registerRange(Range *range);
+    void unregisterRange(Range *range);
+    void registerIterator(NodeIterator *iterator);
+    void unregisterIterator(NodeIterator *iterator);
+
+    // Live-range and iterator bookkeeping around tree changes (the DOM's mutation steps).
+    void nodeWillBeRemoved(Node *node, Node *parent, qsizetype index);
+    void nodeWasInserted(Node *parent, qsizetype index);
+    void dataWasReplaced(CharacterData *node, qsizetype offset, qsizetype count,
+                         qsizetype insertedLength);
+    void textWasSplit(Text *node, Text *newNode, qsizetype offset);
+    void subtreeConnected(Node *root);
+    void subtreeDisconnected(Node *root);
+    void idChanged(Element *element, const QString &oldId, const QString &newId);
+
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    std::vector<Range *> m_ranges;
+    std::vector<NodeIterator *> m_iterators;
+    QHash<QString, QList<Element *>> m_elementsById;
+};
+
+} // namespace Platform::DOM

@@ -1,0 +1,248 @@
+#include "Platform/DOM/HTMLParser.h"
+
+#include "Platform/DOM/Document.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace Platform::DOM {
+
+namespace {
+
+QString gumboString(const char *text)
+{
+    return text ? QString::fromUtf8(text, qsizetype(std::strlen(text))) : QString();
+}
+
+QString asciiLower(QByteArray name)
+{
+    for (char &c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return QString::fromUtf8(name).replace(QChar(0), QChar(0xFFFD));
+}
+
+QString gumboElementName(const GumboElement &element)
+{
+    QByteArray name;
+    if (element.tag != GUMBO_TAG_UNKNOWN) {
+        name = gumbo_normalized_tagname(element.tag);
+    } else {
+        GumboStringPiece piece = element.original_tag;
+        gumbo_tag_from_original_text(&piece);
+        name = QByteArray(piece.data, qsizetype(piece.length));
+        // The tag name ends at white space or a solidus.
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/') {
+                name.truncate(i);
+                break;
+            }
+        }
+    }
+    QString lower = asciiLower(name);
+    if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+        const QByteArray utf8 = lower.toUtf8();
+        const GumboStringPiece piece { utf8.constData(), size_t(utf8.size()) };
+        if (const char *adjusted = gumbo_normalize_svg_tagname(&piece))
+            return QString::fromUtf8(adjusted);
+    }
+    return lower;
+}
+
+Namespace gumboNamespace(GumboNamespaceEnum ns)
+{
+    switch (ns) {
+    case GUMBO_NAMESPACE_SVG:
+        return Namespace::SVG;
+    case GUMBO_NAMESPACE_MATHML:
+        return Namespace::MathML;
+    case GUMBO_NAMESPACE_HTML:
+        break;
+    }
+    return Namespace::HTML;
+}
+
+struct GumboCopyStep
+{
+    const GumboNode *node;
+    Node *parent;
+    int parentDepth;
+};
+
+// Where the doctype stands among the document's children. gumbo keeps no node for it, so its
+// place is found in the text: only white space and comments may come before a doctype, and it
+// follows the comments that precede its "<!DOCTYPE" in the source.
+qsizetype doctypeIndex(const GumboNode *gumboDocument, const QByteArray &utf8)
+{
+    const GumboVector &children = gumboDocument->v.document.children;
+    qsizetype offset = 0;
+    qsizetype index = 0;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+        if (child->type != GUMBO_NODE_COMMENT)
+            break;
+        const GumboStringPiece &source = child->v.text.original_text;
+        const qsizetype start = source.data ? qsizetype(source.data - utf8.constData()) : -1;
+        if (start < offset || start > utf8.size())
+            break;
+        // A doctype before this comment?
+        const QByteArray between = utf8.mid(offset, start - offset).toLower();
+        if (between.contains("<!doctype"))
+            break;
+        offset = start + qsizetype(source.length);
+        ++index;
+    }
+    return index;
+}
+
+} // namespace
+
+// Copies gumbo's tree below the document node, top down and without recursion.
+void HTMLParser::copyGumboTree(const GumboNode *gumboDocument, Document *document)
+{
+    std::vector<GumboCopyStep> steps;
+    const GumboVector &top = gumboDocument->v.document.children;
+    for (unsigned i = top.length; i > 0; --i)
+        steps.push_back({ static_cast<const GumboNode *>(top.data[i - 1]), document, 0 });
+    while (!steps.empty()) {
+        GumboCopyStep step = steps.back();
+        steps.pop_back();
+        const GumboNode *node = step.node;
+        const bool isText = node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE
+            || node->type == GUMBO_NODE_CDATA;
+        // The web engine's depth limit: past it, elements and comments join the parent's
+        // parent; text stays in its element.
+        if (!isText && step.parentDepth > HTMLParser::maximumTreeDepth
+            && step.parent->parentNode()) {
+            step.parent = step.parent->parentNode();
+            --step.parentDepth;
+        }
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA: {
+            const QString text = gumboString(node->v.text.text);
+            if (text.isEmpty())
+                break;
+            if (Node *last = step.parent->lastChild(); last && last->isText())
+                last->asText()->appendData(text);
+            else if (step.parent->nodeType() != Node::DocumentNode)
+                document->appendParsedChild(step.parent, document->createTextNode(text));
+            break;
+        }
+        case GUMBO_NODE_COMMENT:
+            document->appendParsedChild(step.parent,
+                                        document->createComment(gumboString(node->v.text.text)));
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            const GumboElement &source = node->v.element;
+            Element *element = document->createElement(gumboElementName(source),
+                                                       gumboNamespace(source.tag_namespace));
+            for (unsigned i = 0; i < source.attributes.length; ++i) {
+                const auto *attribute
+                    = static_cast<const GumboAttribute *>(source.attributes.data[i]);
+                element->appendParsedAttribute(gumboString(attribute->name),
+                                               gumboString(attribute->value));
+            }
+            document->appendParsedChild(step.parent, element);
+            // A template's contents belong to its content fragment, not to its children.
+            if (node->type == GUMBO_NODE_TEMPLATE)
+                break;
+            for (unsigned i = source.children.length; i > 0; --i) {
+                steps.push_back({ static_cast<const GumboNode *>(source.children.data[i - 1]),
+                                  element, step.parentDepth + 1 });
+            }
+            break;
+        }
+        case GUMBO_NODE_DOCUMENT:
+            break;
+        }
+    }
+}
+
+namespace {
+
+void *gumboAllocate(void *, size_t size)
+{
+    return std::malloc(size);
+}
+
+void gumboDeallocate(void *, void *pointer)
+{
+    std::free(pointer);
+}
+
+// gumbo frees its tree recursively, which overflows the stack for a deeply nested text. So the
+// tree is made flat first: every node becomes a child of the document node, each keeping its
+// own (emptied) children list for gumbo to free, and gumbo's recursion is two levels deep.
+void flattenGumboTree(GumboNode *gumboDocument)
+{
+    std::vector<GumboNode *> nodes;
+    std::vector<GumboNode *> pending;
+    GumboVector &top = gumboDocument->v.document.children;
+    for (unsigned i = 0; i < top.length; ++i)
+        pending.push_back(static_cast<GumboNode *>(top.data[i]));
+    while (!pending.empty()) {
+        GumboNode *node = pending.back();
+        pending.pop_back();
+        nodes.push_back(node);
+        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            GumboVector &children = node->v.element.children;
+            for (unsigned i = 0; i < children.length; ++i)
+                pending.push_back(static_cast<GumboNode *>(children.data[i]));
+            children.length = 0;
+        }
+    }
+    auto **flat
+        = static_cast<void **>(std::malloc(std::max<size_t>(1, nodes.size()) * sizeof(void *)));
+    if (!flat)
+        throw std::bad_alloc();
+    std::copy(nodes.begin(), nodes.end(), flat);
+    std::free(top.data);
+    top.data = flat;
+    top.length = unsigned(nodes.size());
+    top.capacity = unsigned(std::max<size_t>(1, nodes.size()));
+}
+
+} // namespace
+
+std::unique_ptr<Document> HTMLParser::parseDocument(const QString &html)
+{
+    return parseDocument(html.toUtf8());
+}
+
+std::unique_ptr<Document> HTMLParser::parseDocument(const QByteArray &utf8)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    // Errors are not reported, so none are collected (a hostile text makes millions).
+    options.max_errors = 0;
+    // The tree is freed with our own knowledge of its allocator (see flattenGumboTree).
+    options.allocator = gumboAllocate;
+    options.deallocator = gumboDeallocate;
+    GumboOutput *output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+    auto document = std::make_unique<Document>();
+    if (output) {
+        const GumboDocument &source = output->document->v.document;
+        copyGumboTree(output->document, document.get());
+        if (source.has_doctype) {
+            document->insertBefore(
+                document->createDocumentType(gumboString(source.name),
+                                             gumboString(source.public_identifier),
+                                             gumboString(source.system_identifier)),
+                document->childAt(doctypeIndex(output->document, utf8)));
+        }
+        flattenGumboTree(output->document);
+        gumbo_destroy_output(&options, output);
+    }
+    return document;
+}
+
+} // namespace Platform::DOM

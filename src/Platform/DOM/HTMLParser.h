@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+struct GumboInternalNode;
+
+namespace Platform::DOM {
+
+class Document;
+
+/*!
+    \brief The HTML5 parser: builds the tree a browser's parser builds from the same text.
+
+    Tree construction is gumbo's (the WHATWG algorithm: implied HTML, HEAD, BODY and TBODY
+    elements, implied end tags, foster parenting, the adoption agency); the result is copied into
+    a `Platform::DOM` document. Every input gives a document, whatever its errors, and the copy
+    follows the web view where gumbo's tree is not a DOM: adjacent text is one text node, the
+    contents of a TEMPLATE are not its children, the doctype keeps its place among the comments
+    around it, and elements and comments nested deeper than `maximumTreeDepth` become children of
+    the element at that depth (the web engine's limit; text stays in its element).
+*/
+class HTMLParser
+{
+public:
+    // The deepest element level (HTML is level 1) below which nesting stops.
+    static constexpr int maximumTreeDepth = 512;
+
+    static std::unique_ptr<Document> parseDocument(const QString &html);
+    // Bytes as UTF-8; malformed sequences read as U+FFFD.
+    static std::unique_ptr<Document> parseDocument(const QByteArray &utf8);
+
+private:
+    static void copyGumboTree(const GumboInternalNode *gumboDocument, Document *document);
+};
+
+} // namespace Platform::DOM

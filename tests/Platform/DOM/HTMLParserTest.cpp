@@ -1,0 +1,218 @@
+// The HTML5 parser. The tree cases are the constructions where an HTML5 parser and a plain
+// tag-soup or XML reading disagree (implied TBODY, implied P end tags, foster parenting, the
+// adoption agency for misnested formatting, entities, comments, the head), each written as the
+// expected body shape; the hostile cases are inputs that break naive parsers or naive copies
+// of the tree (deep nesting, huge attribute lists, truncated markup, NUL bytes, broken UTF-8),
+// which must give a document that can be walked to its end.
+
+#include "Platform/DOM/HTMLParser.h"
+
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLSerializer.h"
+
+#include "DOMTestShapes.h"
+#include "TestSupport/TavrelTest.h"
+
+using namespace Platform::DOM;
+using namespace Qt::StringLiterals;
+using DOMTestShapes::shapeOf;
+
+namespace {
+
+struct TreeConstructionCase
+{
+    const char *name;
+    QString html;
+    QString bodyShape;
+};
+
+void PrintTo(const TreeConstructionCase &testCase, std::ostream *os)
+{
+    *os << testCase.name;
+}
+
+class TreeConstruction : public ::testing::TestWithParam<TreeConstructionCase>
+{
+};
+
+TEST_P(TreeConstruction, BuildsTheBrowserTree)
+{
+    const auto document = HTMLParser::parseDocument(GetParam().html);
+    ASSERT_NE(document->body(), nullptr);
+    EXPECT_EQ(shapeOf(document->body()), GetParam().bodyShape);
+}
+
+const TreeConstructionCase treeConstructionCases[] = {
+    { "ImpliedTbody", u"<table><tr><td>x</td></tr></table>"_s,
+      u"BODY(TABLE(TBODY(TR(TD(\"x\")))))"_s },
+    { "ImpliedParagraphEnd", u"<p>a<p>b"_s, u"BODY(P(\"a\") P(\"b\"))"_s },
+    { "ParagraphClosedByBlock", u"<p>a<div>b</div>c"_s, u"BODY(P(\"a\") DIV(\"b\") \"c\")"_s },
+    { "StrayParagraphEndTag", u"a</p>b"_s, u"BODY(\"a\" P \"b\")"_s },
+    { "FosterParentedText", u"<table>x<tr><td>y</td></tr>z</table>"_s,
+      u"BODY(\"xz\" TABLE(TBODY(TR(TD(\"y\")))))"_s },
+    { "FosterParentedElement", u"<table><b>x</b><tr><td>y</td></tr></table>"_s,
+      u"BODY(B(\"x\") TABLE(TBODY(TR(TD(\"y\")))))"_s },
+    { "TableWhitespaceStays", u"<table> <tr><td>x</td></tr></table>"_s,
+      u"BODY(TABLE(\" \" TBODY(TR(TD(\"x\")))))"_s },
+    { "MisnestedFormatting", u"<b>1<p>2</b>3</p>"_s, u"BODY(B(\"1\") P(B(\"2\") \"3\"))"_s },
+    { "NestedInline", u"<p><i>a<b>b<u>c</u></b></i>d</p>"_s,
+      u"BODY(P(I(\"a\" B(\"b\" U(\"c\"))) \"d\"))"_s },
+    { "ImpliedListItemEnd", u"<ul><li>a<li>b</ul>"_s, u"BODY(UL(LI(\"a\") LI(\"b\")))"_s },
+    { "Entities", u"<p>a&amp;b&lt;&gt;&nbsp;&eacute;&#x41;&#66;&notanentity;&xyzzy;</p>"_s,
+      u"BODY(P(\"a&b<>\u00A0\u00E9AB\u00ACanentity;&xyzzy;\"))"_s },
+    { "Ids", u"<p id=\"7\">x<span id=\"8\">y</span></p>"_s, u"BODY(P#7(\"x\" SPAN#8(\"y\")))"_s },
+    { "CommentsStay", u"<p>a<!--c-->b</p>"_s, u"BODY(P(\"a\" <!--c--> \"b\"))"_s },
+    { "UnknownElement", u"<p><Custom-Tag x=1>a</custom-tag></p>"_s,
+      u"BODY(P(CUSTOM-TAG(\"a\")))"_s },
+    { "TemplateContentIsNotChildren", u"<template><p>x</p></template>y"_s, u"BODY(\"y\")"_s },
+    { "LineBreakAndImage", u"<p>a<br>b<img src=x></p>"_s, u"BODY(P(\"a\" BR \"b\" IMG))"_s },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeConstruction, ::testing::ValuesIn(treeConstructionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HTMLParser, Document_HasDoctypeHeadAndBody)
+{
+    const auto document = HTMLParser::parseDocument(u"<!DOCTYPE html><title>t</title><p>x"_s);
+    EXPECT_EQ(shapeOf(document.get()),
+              u"#document(!DOCTYPE html HTML(HEAD(TITLE(\"t\")) BODY(P(\"x\"))))"_s);
+    ASSERT_NE(document->doctype(), nullptr);
+    EXPECT_EQ(document->head()->nodeName(), u"HEAD"_s);
+    EXPECT_EQ(document->documentElement()->nodeName(), u"HTML"_s);
+}
+
+TEST(HTMLParser, Doctype_KeepsItsPlaceAmongComments)
+{
+    const auto document
+        = HTMLParser::parseDocument(u"<!--a--><!-- <!DOCTYPE x> --><!DOCTYPE html><!--b--><p>x"_s);
+    EXPECT_EQ(shapeOf(document.get()),
+              u"#document(<!--a--> <!-- <!DOCTYPE x> --> !DOCTYPE html <!--b--> "
+              "HTML(HEAD BODY(P(\"x\"))))"_s);
+}
+
+TEST(HTMLParser, ForeignElements_KeepTheirCase)
+{
+    const auto document
+        = HTMLParser::parseDocument(u"<svg><foreignObject></foreignObject><rect/></svg>"_s);
+    const Element *svg = document->body()->firstElementChild();
+    ASSERT_NE(svg, nullptr);
+    EXPECT_EQ(svg->nodeName(), u"svg"_s);
+    EXPECT_EQ(svg->elementNamespace(), Namespace::SVG);
+    EXPECT_EQ(svg->firstElementChild()->nodeName(), u"foreignObject"_s);
+    EXPECT_EQ(svg->lastElementChild()->nodeName(), u"rect"_s);
+}
+
+TEST(HTMLParser, Attributes_KeepSourceOrderAndFirstDuplicate)
+{
+    const auto document = HTMLParser::parseDocument(u"<p B=\"2\" a='1' b=\"3\" c>x</p>"_s);
+    const Element *p = document->body()->firstElementChild();
+    const QList<Element::Attribute> expected
+        = { { u"b"_s, u"2"_s }, { u"a"_s, u"1"_s }, { u"c"_s, u""_s } };
+    EXPECT_EQ(p->attributes(), expected);
+}
+
+TEST(HTMLParser, Ids_AreIndexedAfterParsing)
+{
+    const auto document = HTMLParser::parseDocument(u"<p id=1>a</p><p id=2>b<b id=3>c</b></p>"_s);
+    ASSERT_NE(document->getElementById(u"3"_s), nullptr);
+    EXPECT_EQ(document->getElementById(u"3"_s)->nodeName(), u"B"_s);
+    EXPECT_EQ(document->getElementById(u"2"_s)->textContent(), u"bc"_s);
+    EXPECT_EQ(document->getElementById(u"4"_s), nullptr);
+}
+
+// Every node of the tree, visited without recursion; answers the node count and the depth.
+std::pair<qsizetype, int> walkWholeTree(const Document &document)
+{
+    qsizetype count = 0;
+    int depth = 0;
+    int deepest = 0;
+    const Node *node = &document;
+    while (node) {
+        ++count;
+        deepest = std::max(deepest, depth);
+        if (node->firstChild()) {
+            node = node->firstChild();
+            ++depth;
+            continue;
+        }
+        while (node && !node->nextSibling()) {
+            node = node->parentNode();
+            --depth;
+        }
+        node = node ? node->nextSibling() : nullptr;
+    }
+    return { count, deepest };
+}
+
+TEST(HTMLParserHostile, DeepNesting_StopsAtTheEngineDepth)
+{
+    QString html;
+    // SPAN, not DIV: each DIV start tag scans the whole stack of open elements (gumbo is
+    // quadratic there), while half a million SPANs parse quickly and are deep enough to overflow
+    // a recursive walk of the tree.
+    for (int i = 0; i < 500000; ++i)
+        html += u"<span>";
+    html += u"x";
+    const auto document = HTMLParser::parseDocument(html);
+    const auto [count, depth] = walkWholeTree(*document);
+    // The document, HTML, HEAD, BODY, the SPANs and the text.
+    EXPECT_EQ(count, 4 + 500000 + 1);
+    // The deepest elements stand at the limit; their text one level below.
+    EXPECT_EQ(depth, HTMLParser::maximumTreeDepth + 2);
+    EXPECT_FALSE(HTMLSerializer::outerHTML(document->documentElement()).isEmpty());
+}
+
+TEST(HTMLParserHostile, HugeAttributeCount_IsKeptWhole)
+{
+    QString html = u"<p"_s;
+    for (int i = 0; i < 5000; ++i)
+        html += u" a%1=%1"_s.arg(i);
+    html += u" a0=dup>x</p>"_s;
+    const auto document = HTMLParser::parseDocument(html);
+    const Element *p = document->body()->firstElementChild();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->attributes().size(), 5000);
+    EXPECT_EQ(p->attribute(u"a0"_s), u"0"_s);
+    EXPECT_EQ(p->attribute(u"a4999"_s), u"4999"_s);
+}
+
+class TruncatedMarkup : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(TruncatedMarkup, GivesAWalkableDocument)
+{
+    const auto document = HTMLParser::parseDocument(QByteArray(GetParam()));
+    ASSERT_NE(document->body(), nullptr);
+    EXPECT_GE(walkWholeTree(*document).first, 4);
+    HTMLSerializer::outerHTML(document.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TruncatedMarkup,
+                         ::testing::Values("", "<", "</", "<p id=\"3", "<table><tr><td", "<!--",
+                                           "<!DOCTYPE", "<a href='", "&#x", "&#x110000;", "<p>a</",
+                                           "<svg><![CDATA[", "<script>", "<select><"));
+
+TEST(HTMLParserHostile, NulBytes_AreReplacedOrDropped)
+{
+    static const char markup[] = "<p\0 id=\"a\0b\">x\0y</p\0><\0>z";
+    const QByteArray bytes(markup, sizeof markup - 1);
+    const auto document = HTMLParser::parseDocument(bytes);
+    const QString text = document->body()->textContent();
+    EXPECT_FALSE(text.contains(QChar(0)));
+    for (const Node *node = document.get(); node; node = node->nextInTree()) {
+        if (const Element *element = node->asElement()) {
+            EXPECT_FALSE(element->localName().contains(QChar(0)));
+            for (const auto &attribute : element->attributes())
+                EXPECT_FALSE(attribute.value.contains(QChar(0)));
+        }
+    }
+}
+
+TEST(HTMLParserHostile, BrokenUtf8_ReadsAsReplacementCharacters)
+{
+    const auto document = HTMLParser::parseDocument(QByteArray("<p>a\xFF\xC3(b</p>"));
+    EXPECT_EQ(document->body()->textContent(), u"a\uFFFD\uFFFD(b"_s);
+}
+
+} // namespace
