@@ -3,7 +3,6 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
-#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Text/RegularExpression.h"
@@ -24,8 +23,8 @@ namespace {
 
 const QString loggerFormatDefaultsKey = QStringLiteral("VKTLogger.logFormat");
 
-// Code on the logger queue (composing or writing a line) sets this, so that a line it logs is
-// written at once instead of being queued behind itself.
+// Set while this thread writes a line, so that a line logged from inside the write (the one
+// that says a write failed) is written at once instead of waiting for the lock it holds.
 thread_local bool loggerWritingOnThisThread = false;
 
 std::atomic<int> &nextLoggerThreadNumber()
@@ -145,7 +144,6 @@ VKTLogger &VKTLogger::sharedInstance()
 VKTLogger::VKTLogger(Options options)
     : m_options(std::move(options))
     , m_outputTarget(m_options.outputTarget)
-    , m_queue(Platform::DispatchQueue::makeSerial(QStringLiteral("com.tavrel.VKTLogger")))
     , m_descriptor(m_options.consoleDescriptor)
     , m_homePath(m_options.homePath.value_or(QDir::homePath()))
 {
@@ -295,29 +293,24 @@ void VKTLogger::logWithLevel(unsigned level, const char *file, const char *funct
             && !m_filterExpression->firstMatch(sourceName, Platform::Range(0, sourceName.size())))
             return;
     }
-    Line line { level,
-                logFormat(),
-                m_options.wallClock(),
-                currentThreadNumber(),
-                std::move(sourceName),
-                lineNumber,
-                QByteArray(function ? function : ""),
-                string };
-    if (loggerWritingOnThisThread || m_queue->isCurrent()) {
-        writeLine(line);
-        return;
-    }
-    m_queue->async([this, line = std::move(line)] { writeLine(line); });
-    // A failure's line is on disk before the caller goes on.
-    if (level >= VKTLogLevelError)
-        waitUntilWritten();
+    const Line line { level,
+                      logFormat(),
+                      m_options.wallClock(),
+                      currentThreadNumber(),
+                      std::move(sourceName),
+                      lineNumber,
+                      QByteArray(function ? function : ""),
+                      string };
+    // Written before returning: a crash or an exit right after this call loses no line.
+    writeLine(line);
 }
 
 void VKTLogger::waitUntilWritten()
 {
-    if (loggerWritingOnThisThread || m_queue->isCurrent())
+    if (loggerWritingOnThisThread)
         return;
-    m_queue->sync([] {});
+    // A line that another thread is writing now is complete once the lock is free.
+    QMutexLocker locker(&m_writeMutex);
 }
 
 QByteArray VKTLogger::composeLine(const Line &line) const
@@ -377,10 +370,16 @@ QByteArray VKTLogger::composeLine(const Line &line) const
 
 void VKTLogger::writeLine(const Line &line)
 {
-    const bool wasWriting = loggerWritingOnThisThread;
+    const QByteArray bytes = composeLine(line);
+    if (loggerWritingOnThisThread) {
+        // Logged from inside a write that holds the lock.
+        writeBytes(bytes);
+        return;
+    }
+    QMutexLocker locker(&m_writeMutex);
     loggerWritingOnThisThread = true;
-    writeBytes(composeLine(line));
-    loggerWritingOnThisThread = wasWriting;
+    writeBytes(bytes);
+    loggerWritingOnThisThread = false;
 }
 
 void VKTLogger::writeBytes(const QByteArray &bytes)
@@ -400,7 +399,7 @@ void VKTLogger::writeBytes(const QByteArray &bytes)
         if (m_descriptor == m_options.consoleDescriptor)
             return; // nowhere else to go
         // The log file failed: the console from now on, with one line that says why. The line
-        // is logged from the queue itself and so is written at once.
+        // is logged from inside this write and so is written at once.
         m_descriptor = m_options.consoleDescriptor;
         logWithLevel(VKTLogLevelWarning, __FILE__, Q_FUNC_INFO, __LINE__,
                      QStringLiteral("Unable to write to the log file (%1); logging to standard "
@@ -413,11 +412,11 @@ void VKTLogger::writeBytes(const QByteArray &bytes)
 
 std::optional<QString> VKTLogger::contentsOfCurrentLogFile()
 {
-    std::optional<QString> contents;
-    if (loggerWritingOnThisThread || m_queue->isCurrent())
+    if (loggerWritingOnThisThread)
         return readLogFile(m_options.logFilePath);
-    m_queue->sync([&] { contents = readLogFile(m_options.logFilePath); });
-    return contents;
+    // Never half a line.
+    QMutexLocker locker(&m_writeMutex);
+    return readLogFile(m_options.logFilePath);
 }
 
 std::optional<QString> VKTLogger::contentsOfPreviousLogFile(const QString &path)

@@ -20,7 +20,10 @@
 #include <ctime>
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -215,6 +218,30 @@ TEST_F(VKTLoggerTest, EachStartKeepsTheLastRunAsPrevious)
     EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("🔧 Changed minimum log level to Info")));
     EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral("run 1")));
     EXPECT_TRUE(console().isEmpty());
+}
+
+// A process killed right after logging (a crash) leaves every line it logged in the file: the
+// log of the run before a crash is what its report carries.
+TEST_F(VKTLoggerTest, EveryLoggedLineSurvivesAKillRightAfter)
+{
+    constexpr int lineCount = 20000;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        VKTLogger logger(options(VKTLogOutputTargetLogFile));
+        for (int i = 0; i < lineCount; ++i)
+            logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3,
+                                QStringLiteral("line %1 end").arg(i));
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QByteArray log = loggerFileBytes(logPath());
+    EXPECT_EQ(log.count(" end\n"), lineCount);
+    const QByteArray last = "] f line " + QByteArray::number(lineCount - 1) + " end\n";
+    EXPECT_TRUE(log.endsWith(last));
 }
 
 TEST_F(VKTLoggerTest, RedirectedStandardErrorLandsInTheLogFile)
