@@ -190,13 +190,25 @@ void VKTLogger::redirectToLogFile()
         return;
     }
     if (m_options.redirectStandardError) {
+        const int standardError = m_options.consoleDescriptor;
+        if (descriptor == standardError) {
+            // Standard error was closed and the log took its number: it is standard error now
+            // (inherited by children like one), with no console left to fall back to.
+            ::fcntl(descriptor, F_SETFD, 0);
+            m_descriptor = descriptor;
+            return;
+        }
         // The inherited standard error stays open for the fallback of a failed write.
-        const int console = ::fcntl(m_options.consoleDescriptor, F_DUPFD_CLOEXEC, 3);
-        if (console >= 0 && ::dup2(descriptor, m_options.consoleDescriptor) >= 0) {
+        const int console = ::fcntl(standardError, F_DUPFD_CLOEXEC, 3);
+        // Also when standard error was closed: its number is never left free for another file
+        // to take and receive the process's diagnostics.
+        if (::dup2(descriptor, standardError) >= 0) {
             ::close(descriptor);
-            m_descriptor = m_options.consoleDescriptor;
-            m_options.consoleDescriptor = console;
-            m_ownedDescriptor = console;
+            m_descriptor = standardError;
+            if (console >= 0) {
+                m_options.consoleDescriptor = console;
+                m_ownedDescriptor = console;
+            }
             return;
         }
         if (console >= 0)

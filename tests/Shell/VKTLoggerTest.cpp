@@ -260,6 +260,32 @@ TEST_F(VKTLoggerTest, RedirectedStandardErrorLandsInTheLogFile)
     EXPECT_TRUE(log.endsWith("qt says\n"));
 }
 
+// Started with standard error closed, the log file takes its number: it must keep it, or the
+// next file the process opens would receive every later line.
+TEST_F(VKTLoggerTest, ClosedStandardErrorIsNotLeftForAnotherFile)
+{
+    const QString otherPath = m_folder.filePath(QStringLiteral("other.txt"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(2);
+        VKTLogger::Options redirected = options(VKTLogOutputTargetLogFile);
+        redirected.redirectStandardError = true;
+        redirected.consoleDescriptor = 2;
+        VKTLogger logger(std::move(redirected));
+        const int other = ::open(QFile::encodeName(otherPath).constData(),
+                                 O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3, QStringLiteral("after"));
+        ::_exit(other >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(loggerFileBytes(otherPath).isEmpty());
+    EXPECT_TRUE(loggerFileBytes(logPath()).endsWith("] f after\n"));
+}
+
 struct LoggerFallbackCase
 {
     const char *name;
