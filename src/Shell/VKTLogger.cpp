@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QScopedValueRollback>
 
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,8 @@ const QString loggerFormatDefaultsKey = QStringLiteral("VKTLogger.logFormat");
 // Set while this thread writes a line, so that a line logged from inside the write (the one
 // that says a write failed) is written at once instead of waiting for the lock it holds.
 thread_local bool loggerWritingOnThisThread = false;
+// Set while this thread searches a source name with the filter.
+thread_local bool loggerFilteringOnThisThread = false;
 
 std::atomic<int> &nextLoggerThreadNumber()
 {
@@ -262,34 +265,39 @@ QString VKTLogger::sourceFileFilter() const
 
 void VKTLogger::setSourceFileFilter(const QString &pattern)
 {
-    QString message;
+    if (sourceFileFilter() == pattern)
+        return;
+    // Compiled without the filter's lock: compiling logs (an invalid pattern) through this logger,
+    // whose lines take that lock.
+    std::shared_ptr<const Platform::RegularExpression> expression;
+    if (!pattern.isEmpty()) {
+        Platform::Error error;
+        const Platform::RegularExpression validated(
+            pattern, Platform::RegularExpression::CaseInsensitive, &error);
+        if (!validated.isValid()) {
+            {
+                QMutexLocker locker(&m_filterMutex);
+                m_filter.clear();
+                m_filterExpression.reset();
+            }
+            logWithLevel(VKTLogLevelError, __FILE__, Q_FUNC_INFO, __LINE__,
+                         QStringLiteral("🔧 Ignoring invalid regex '%1', reason:%2")
+                             .arg(pattern, error.localizedDescription()));
+            return;
+        }
+        // Lines are searched case-sensitively and unanchored.
+        expression = std::make_shared<const Platform::RegularExpression>(pattern);
+    }
     {
         QMutexLocker locker(&m_filterMutex);
         if (pattern == m_filter)
             return;
-        if (!pattern.isEmpty()) {
-            Platform::Error error;
-            const Platform::RegularExpression expression(
-                pattern, Platform::RegularExpression::CaseInsensitive, &error);
-            if (!expression.isValid()) {
-                m_filter.clear();
-                m_filterExpression.reset();
-                locker.unlock();
-                logWithLevel(VKTLogLevelError, __FILE__, Q_FUNC_INFO, __LINE__,
-                             QStringLiteral("🔧 Ignoring invalid regex '%1', reason:%2")
-                                 .arg(pattern, error.localizedDescription()));
-                return;
-            }
-        }
         m_filter = pattern;
-        // Lines are searched case-sensitively and unanchored.
-        m_filterExpression = pattern.isEmpty()
-            ? nullptr
-            : std::make_shared<const Platform::RegularExpression>(pattern);
-        message = QStringLiteral("🔧 Changed classFilterRegex to %1")
-                      .arg(pattern.isEmpty() ? QStringLiteral("nil") : pattern);
+        m_filterExpression = std::move(expression);
     }
-    logWithLevel(logLevel(), __FILE__, Q_FUNC_INFO, __LINE__, message);
+    logWithLevel(logLevel(), __FILE__, Q_FUNC_INFO, __LINE__,
+                 QStringLiteral("🔧 Changed classFilterRegex to %1")
+                     .arg(pattern.isEmpty() ? QStringLiteral("nil") : pattern));
 }
 
 void VKTLogger::logWithLevel(unsigned level, const char *file, const char *function, int lineNumber,
@@ -299,11 +307,19 @@ void VKTLogger::logWithLevel(unsigned level, const char *file, const char *funct
         return;
     static const QString ownSourceName = sourceNameFor(__FILE__);
     QString sourceName = sourceNameFor(file);
-    if (sourceName != ownSourceName) {
-        QMutexLocker locker(&m_filterMutex);
-        if (m_filterExpression
-            && !m_filterExpression->firstMatch(sourceName, Platform::Range(0, sourceName.size())))
-            return;
+    if (sourceName != ownSourceName && !loggerFilteringOnThisThread) {
+        std::shared_ptr<const Platform::RegularExpression> expression;
+        {
+            QMutexLocker locker(&m_filterMutex);
+            expression = m_filterExpression;
+        }
+        if (expression) {
+            // Searched without the lock, and a line the search logs itself (it stopped after
+            // too many steps) is not searched again.
+            const QScopedValueRollback filtering(loggerFilteringOnThisThread, true);
+            if (!expression->firstMatch(sourceName, Platform::Range(0, sourceName.size())))
+                return;
+        }
     }
     const Line line { level,
                       logFormat(),

@@ -349,6 +349,53 @@ TEST_F(VKTLoggerTest, SourceFileFilter)
     EXPECT_TRUE(text.endsWith("ℹ️ again\n"));
 }
 
+struct LoggerFilterLogsCase
+{
+    const char *name;
+    const char *filter;
+    const char *sourceFile;
+    const char *expected;
+};
+
+class VKTLoggerFilterLogsTest : public VKTLoggerTest,
+                                public testing::WithParamInterface<LoggerFilterLogsCase>
+{
+};
+
+// The filter's regular expression logs through the logger itself, while compiling (an invalid
+// pattern, at Debug) and while searching (a search that takes too many steps): neither line may
+// wait for the filter's own lock or be searched again. A hang ends the child with its alarm.
+TEST_P(VKTLoggerFilterLogsTest, LinesOfTheFilterItselfNeverHang)
+{
+    const LoggerFilterLogsCase &c = GetParam();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        VKTLogger logger(options());
+        logger.setLogFormat(0);
+        logger.installAsDiagnosticsSink();
+        logger.setLogLevel(VKTLogLevelDebug);
+        logger.setSourceFileFilter(QString::fromUtf8(c.filter));
+        logger.logWithLevel(VKTLogLevelInfo, c.sourceFile, "f", 1, QStringLiteral("probe"));
+        logger.uninstallAsDiagnosticsSink();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the logger hung";
+    EXPECT_TRUE(console().contains(c.expected)) << console().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VKTLoggerFilterLogsTest,
+    testing::Values(LoggerFilterLogsCase { "InvalidPatternAtDebug", "(unbalanced", "/a/Thing.cpp",
+                                           "Ignoring invalid regex '(unbalanced'" },
+                    LoggerFilterLogsCase { "SearchOutOfSteps", "(a+)+b",
+                                           "/a/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.cpp",
+                                           "matching stopped after too many steps" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(VKTLoggerTest, SettingsThatDoNotChangeLogNothing)
 {
     Platform::UserDefaults defaults(m_folder.filePath(QStringLiteral("defaults.ini")));
