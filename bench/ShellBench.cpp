@@ -1,6 +1,6 @@
 // The logger's costs on the calling thread: a line below the minimum level (through the
-// platform's TAVREL_LOG, which must not format the message), a written line at format 31 (the
-// write itself is on the logger's queue), and eight threads logging 100,000 lines each, timed
+// platform's TAVREL_LOG, which must not format the message), a written line at format 31 (in the
+// file when the call returns), and eight threads logging 100,000 lines each, timed
 // to the last line on disk and then checked: every line whole and each thread's lines in order.
 
 #include "Platform/Foundation/Log.h"
@@ -63,7 +63,7 @@ void BM_LogWrittenLineFormat31(benchmark::State &state)
     // Outside the timed loop.
     logger.waitUntilWritten();
 }
-// A bounded run: the queue behind the benchmark holds every line not yet written.
+// A bounded run: every iteration adds a line to the file.
 BENCHMARK(BM_LogWrittenLineFormat31)->Iterations(200000);
 
 void BM_LogEightThreads(benchmark::State &state)

@@ -199,7 +199,11 @@ VKTApplicationState::VKTApplicationState(Platform::UserDefaults &defaults,
     setIgnoreCodeListHeader(boolValue(stateIgnoreCodeListHeaderKey));
     setOverwriteCodes(boolValue(stateOverwriteCodesKey));
     setOverwriteStoplist(boolValue(stateOverwriteStoplistKey));
-    setTwitterSettings(readTwitterSettings());
+    // Only secrets found in the defaults go to the keychain: one that could not be read from
+    // it (locked, refused) stays there untouched instead of being removed as missing.
+    QStringList secretsFromDefaults;
+    const QVariantMap twitterSettings = readTwitterSettings(&secretsFromDefaults);
+    storeTwitterSettings(twitterSettings, secretsFromDefaults);
     setSpssSettings(settingsValue(stateSPSSSettingsKey));
     setReferenceManagerImportSettings(settingsValue(stateReferenceManagerImportSettingsKey));
     setDocumentDuplicationSettings(settingsValue(stateDocumentDuplicationSettingsKey));
@@ -222,16 +226,18 @@ QVariant VKTApplicationState::storedValue(const QString &key, bool (*isOfType)(c
     return m_defaults.objectForKey(key);
 }
 
-QVariantMap VKTApplicationState::readTwitterSettings()
+QVariantMap VKTApplicationState::readTwitterSettings(QStringList *secretsFromDefaults)
 {
     QVariantMap settings
         = storedValue(stateTwitterSettingsKey, stateIsDictionary, "dictionary").toMap();
     const QString service = twitterKeychainService();
     for (const QString &key : { stateTwitterTokenKey, stateTwitterTokenSecretKey }) {
-        // A secret left in the defaults by an older run moves into the keychain (the setter
-        // below then stores the dictionary without it).
-        if (settings.contains(key))
+        // A secret left in the defaults by an older run moves into the keychain (the store
+        // below then writes the dictionary without it).
+        if (settings.contains(key)) {
+            secretsFromDefaults->append(key);
             continue;
+        }
         Platform::Error error;
         const std::optional<QString> secret = m_keychain.password(service, key, &error);
         if (secret)
@@ -311,11 +317,20 @@ void VKTApplicationState::setSettingsValue(QVariantMap &member, const QVariantMa
 
 void VKTApplicationState::setTwitterSettings(const QVariantMap &settings)
 {
+    storeTwitterSettings(settings,
+                         QStringList { stateTwitterTokenKey, stateTwitterTokenSecretKey });
+}
+
+void VKTApplicationState::storeTwitterSettings(const QVariantMap &settings,
+                                               const QStringList &secretsToStore)
+{
     changeValueForKey(u"twitterSettings"_s, [&] {
         QVariantMap stored = settings;
         const QString service = twitterKeychainService();
         for (const QString &key : { stateTwitterTokenKey, stateTwitterTokenSecretKey }) {
             const QString secret = stored.take(key).toString();
+            if (!secretsToStore.contains(key))
+                continue;
             Platform::Error error;
             const bool done = secret.isEmpty()
                 ? m_keychain.removePassword(service, key, &error)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace Platform {
@@ -100,7 +101,12 @@ private:
                           const QVariantMap &stored);
     QVariant storedValue(const QString &key, bool (*isOfType)(const QVariant &),
                          const char *typeName);
-    QVariantMap readTwitterSettings();
+    // The stored settings with the keychain's secrets; \a secretsFromDefaults names those
+    // found in the stored dictionary instead.
+    QVariantMap readTwitterSettings(QStringList *secretsFromDefaults);
+    // Stores \a settings without their secrets; of these, only those named in \a secretsToStore
+    // are written to (or, when empty, removed from) the keychain.
+    void storeTwitterSettings(const QVariantMap &settings, const QStringList &secretsToStore);
 
     Platform::UserDefaults &m_defaults;
     Platform::Keychain &m_keychain;

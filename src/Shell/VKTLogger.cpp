@@ -3,7 +3,6 @@
 #include "Common/NSString+VKTAdditions.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
-#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Text/RegularExpression.h"
@@ -11,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QScopedValueRollback>
 
 #include <cerrno>
 #include <cstring>
@@ -24,9 +24,11 @@ namespace {
 
 const QString loggerFormatDefaultsKey = QStringLiteral("VKTLogger.logFormat");
 
-// Code on the logger queue (composing or writing a line) sets this, so that a line it logs is
-// written at once instead of being queued behind itself.
+// Set while this thread writes a line, so that a line logged from inside the write (the one
+// that says a write failed) is written at once instead of waiting for the lock it holds.
 thread_local bool loggerWritingOnThisThread = false;
+// Set while this thread searches a source name with the filter.
+thread_local bool loggerFilteringOnThisThread = false;
 
 std::atomic<int> &nextLoggerThreadNumber()
 {
@@ -145,7 +147,6 @@ VKTLogger &VKTLogger::sharedInstance()
 VKTLogger::VKTLogger(Options options)
     : m_options(std::move(options))
     , m_outputTarget(m_options.outputTarget)
-    , m_queue(Platform::DispatchQueue::makeSerial(QStringLiteral("com.tavrel.VKTLogger")))
     , m_descriptor(m_options.consoleDescriptor)
     , m_homePath(m_options.homePath.value_or(QDir::homePath()))
 {
@@ -192,13 +193,25 @@ void VKTLogger::redirectToLogFile()
         return;
     }
     if (m_options.redirectStandardError) {
+        const int standardError = m_options.consoleDescriptor;
+        if (descriptor == standardError) {
+            // Standard error was closed and the log took its number: it is standard error now
+            // (inherited by children like one), with no console left to fall back to.
+            ::fcntl(descriptor, F_SETFD, 0);
+            m_descriptor = descriptor;
+            return;
+        }
         // The inherited standard error stays open for the fallback of a failed write.
-        const int console = ::fcntl(m_options.consoleDescriptor, F_DUPFD_CLOEXEC, 3);
-        if (console >= 0 && ::dup2(descriptor, m_options.consoleDescriptor) >= 0) {
+        const int console = ::fcntl(standardError, F_DUPFD_CLOEXEC, 3);
+        // Also when standard error was closed: its number is never left free for another file
+        // to take and receive the process's diagnostics.
+        if (::dup2(descriptor, standardError) >= 0) {
             ::close(descriptor);
-            m_descriptor = m_options.consoleDescriptor;
-            m_options.consoleDescriptor = console;
-            m_ownedDescriptor = console;
+            m_descriptor = standardError;
+            if (console >= 0) {
+                m_options.consoleDescriptor = console;
+                m_ownedDescriptor = console;
+            }
             return;
         }
         if (console >= 0)
@@ -252,34 +265,39 @@ QString VKTLogger::sourceFileFilter() const
 
 void VKTLogger::setSourceFileFilter(const QString &pattern)
 {
-    QString message;
+    if (sourceFileFilter() == pattern)
+        return;
+    // Compiled without the filter's lock: compiling logs (an invalid pattern) through this logger,
+    // whose lines take that lock.
+    std::shared_ptr<const Platform::RegularExpression> expression;
+    if (!pattern.isEmpty()) {
+        Platform::Error error;
+        const Platform::RegularExpression validated(
+            pattern, Platform::RegularExpression::CaseInsensitive, &error);
+        if (!validated.isValid()) {
+            {
+                QMutexLocker locker(&m_filterMutex);
+                m_filter.clear();
+                m_filterExpression.reset();
+            }
+            logWithLevel(VKTLogLevelError, __FILE__, Q_FUNC_INFO, __LINE__,
+                         QStringLiteral("🔧 Ignoring invalid regex '%1', reason:%2")
+                             .arg(pattern, error.localizedDescription()));
+            return;
+        }
+        // Lines are searched case-sensitively and unanchored.
+        expression = std::make_shared<const Platform::RegularExpression>(pattern);
+    }
     {
         QMutexLocker locker(&m_filterMutex);
         if (pattern == m_filter)
             return;
-        if (!pattern.isEmpty()) {
-            Platform::Error error;
-            const Platform::RegularExpression expression(
-                pattern, Platform::RegularExpression::CaseInsensitive, &error);
-            if (!expression.isValid()) {
-                m_filter.clear();
-                m_filterExpression.reset();
-                locker.unlock();
-                logWithLevel(VKTLogLevelError, __FILE__, Q_FUNC_INFO, __LINE__,
-                             QStringLiteral("🔧 Ignoring invalid regex '%1', reason:%2")
-                                 .arg(pattern, error.localizedDescription()));
-                return;
-            }
-        }
         m_filter = pattern;
-        // Lines are searched case-sensitively and unanchored.
-        m_filterExpression = pattern.isEmpty()
-            ? nullptr
-            : std::make_shared<const Platform::RegularExpression>(pattern);
-        message = QStringLiteral("🔧 Changed classFilterRegex to %1")
-                      .arg(pattern.isEmpty() ? QStringLiteral("nil") : pattern);
+        m_filterExpression = std::move(expression);
     }
-    logWithLevel(logLevel(), __FILE__, Q_FUNC_INFO, __LINE__, message);
+    logWithLevel(logLevel(), __FILE__, Q_FUNC_INFO, __LINE__,
+                 QStringLiteral("🔧 Changed classFilterRegex to %1")
+                     .arg(pattern.isEmpty() ? QStringLiteral("nil") : pattern));
 }
 
 void VKTLogger::logWithLevel(unsigned level, const char *file, const char *function, int lineNumber,
@@ -289,35 +307,38 @@ void VKTLogger::logWithLevel(unsigned level, const char *file, const char *funct
         return;
     static const QString ownSourceName = sourceNameFor(__FILE__);
     QString sourceName = sourceNameFor(file);
-    if (sourceName != ownSourceName) {
-        QMutexLocker locker(&m_filterMutex);
-        if (m_filterExpression
-            && !m_filterExpression->firstMatch(sourceName, Platform::Range(0, sourceName.size())))
-            return;
+    if (sourceName != ownSourceName && !loggerFilteringOnThisThread) {
+        std::shared_ptr<const Platform::RegularExpression> expression;
+        {
+            QMutexLocker locker(&m_filterMutex);
+            expression = m_filterExpression;
+        }
+        if (expression) {
+            // Searched without the lock, and a line the search logs itself (it stopped after
+            // too many steps) is not searched again.
+            const QScopedValueRollback filtering(loggerFilteringOnThisThread, true);
+            if (!expression->firstMatch(sourceName, Platform::Range(0, sourceName.size())))
+                return;
+        }
     }
-    Line line { level,
-                logFormat(),
-                m_options.wallClock(),
-                currentThreadNumber(),
-                std::move(sourceName),
-                lineNumber,
-                QByteArray(function ? function : ""),
-                string };
-    if (loggerWritingOnThisThread || m_queue->isCurrent()) {
-        writeLine(line);
-        return;
-    }
-    m_queue->async([this, line = std::move(line)] { writeLine(line); });
-    // A failure's line is on disk before the caller goes on.
-    if (level >= VKTLogLevelError)
-        waitUntilWritten();
+    const Line line { level,
+                      logFormat(),
+                      m_options.wallClock(),
+                      currentThreadNumber(),
+                      std::move(sourceName),
+                      lineNumber,
+                      QByteArray(function ? function : ""),
+                      string };
+    // Written before returning: a crash or an exit right after this call loses no line.
+    writeLine(line);
 }
 
 void VKTLogger::waitUntilWritten()
 {
-    if (loggerWritingOnThisThread || m_queue->isCurrent())
+    if (loggerWritingOnThisThread)
         return;
-    m_queue->sync([] {});
+    // A line that another thread is writing now is complete once the lock is free.
+    QMutexLocker locker(&m_writeMutex);
 }
 
 QByteArray VKTLogger::composeLine(const Line &line) const
@@ -377,10 +398,16 @@ QByteArray VKTLogger::composeLine(const Line &line) const
 
 void VKTLogger::writeLine(const Line &line)
 {
-    const bool wasWriting = loggerWritingOnThisThread;
+    const QByteArray bytes = composeLine(line);
+    if (loggerWritingOnThisThread) {
+        // Logged from inside a write that holds the lock.
+        writeBytes(bytes);
+        return;
+    }
+    QMutexLocker locker(&m_writeMutex);
     loggerWritingOnThisThread = true;
-    writeBytes(composeLine(line));
-    loggerWritingOnThisThread = wasWriting;
+    writeBytes(bytes);
+    loggerWritingOnThisThread = false;
 }
 
 void VKTLogger::writeBytes(const QByteArray &bytes)
@@ -400,7 +427,7 @@ void VKTLogger::writeBytes(const QByteArray &bytes)
         if (m_descriptor == m_options.consoleDescriptor)
             return; // nowhere else to go
         // The log file failed: the console from now on, with one line that says why. The line
-        // is logged from the queue itself and so is written at once.
+        // is logged from inside this write and so is written at once.
         m_descriptor = m_options.consoleDescriptor;
         logWithLevel(VKTLogLevelWarning, __FILE__, Q_FUNC_INFO, __LINE__,
                      QStringLiteral("Unable to write to the log file (%1); logging to standard "
@@ -413,11 +440,11 @@ void VKTLogger::writeBytes(const QByteArray &bytes)
 
 std::optional<QString> VKTLogger::contentsOfCurrentLogFile()
 {
-    std::optional<QString> contents;
-    if (loggerWritingOnThisThread || m_queue->isCurrent())
+    if (loggerWritingOnThisThread)
         return readLogFile(m_options.logFilePath);
-    m_queue->sync([&] { contents = readLogFile(m_options.logFilePath); });
-    return contents;
+    // Never half a line.
+    QMutexLocker locker(&m_writeMutex);
+    return readLogFile(m_options.logFilePath);
 }
 
 std::optional<QString> VKTLogger::contentsOfPreviousLogFile(const QString &path)

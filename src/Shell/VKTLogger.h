@@ -13,7 +13,6 @@
 #include <optional>
 
 namespace Platform {
-class DispatchQueue;
 class RegularExpression;
 class UserDefaults;
 } // namespace Platform
@@ -62,11 +61,11 @@ enum VKTLogOutputTarget : unsigned {
     standard error for the rest of the run.
 
     The calling thread tests the level and the source-file filter, takes the time and its thread
-    number, and queues the line; the serial queue "com.tavrel.VKTLogger" composes and writes it,
-    so lines never interleave and keep the order of each thread. Lines at Error and above wait
-    until they are written, as does reading the current log file (waitUntilWritten() waits for
-    all lines so far). Code on the logger queue that logs (a failed write) writes its line
-    directly: it never waits on itself.
+    number, composes the line and writes it under the logger's write lock before the call
+    returns: lines never interleave, keep the order of each thread, and a line that was logged
+    is in the file even when the process crashes or exits right after. Reading the current log
+    file takes the same lock, so it never sees half a line. A line logged from inside a write
+    (the one that says a write failed) is written directly: it never waits on itself.
 
     \note Thread-safe: level and format are atomics, the filter is held under a mutex.
 */
@@ -112,10 +111,11 @@ public:
 
     void logWithLevel(unsigned level, const char *file, const char *function, int lineNumber,
                       const QString &string);
-    // Waits until every line queued so far is written.
+    // Waits until a line that another thread is writing now is complete (every line is written
+    // before its logging call returns).
     void waitUntilWritten();
 
-    // The current log file's text, read on the logger queue; none when unreadable.
+    // The current log file's text, read under the write lock; none when unreadable.
     std::optional<QString> contentsOfCurrentLogFile();
     // The previous run's log ("previous_logging.txt" of the resource manager, or \a path).
     static std::optional<QString> contentsOfPreviousLogFile(const QString &path = {});
@@ -162,7 +162,8 @@ private:
     mutable QMutex m_filterMutex;
     QString m_filter;
     std::shared_ptr<const Platform::RegularExpression> m_filterExpression;
-    std::shared_ptr<Platform::DispatchQueue> m_queue;
+    // Serialises the writes (and the reading of the current log).
+    QMutex m_writeMutex;
     int m_descriptor;
     int m_ownedDescriptor = -1;
     QString m_homePath;

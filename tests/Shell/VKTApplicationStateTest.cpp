@@ -252,6 +252,34 @@ TEST_F(VKTApplicationStateTest, SecretsLeftInTheDefaultsMoveIntoTheKeychain)
               u"old"_s);
 }
 
+// A secret service that refuses to read (locked, access denied) at start.
+class RefusingReadsKeychainBackend : public ShellTest::KeychainBackend
+{
+public:
+    using ShellTest::KeychainBackend::KeychainBackend;
+    Status read(const QString &, const QString &, QString *, Platform::Error *error) override
+    {
+        if (error)
+            *error = Platform::Error::make(u"Test"_s, 1, u"access denied"_s);
+        return Status::Failed;
+    }
+};
+
+TEST_F(VKTApplicationStateTest, ASecretThatCannotBeReadIsLeftInTheKeychain)
+{
+    const QString service = VKTApplicationState::twitterKeychainService();
+    m_secrets.insert(service + u"/oauthToken"_s, u"token-1"_s);
+    m_secrets.insert(service + u"/oauthTokenSecret"_s, u"secret-1"_s);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    Platform::UserDefaults defaults(defaultsPath());
+    Platform::Keychain keychain(std::make_unique<RefusingReadsKeychainBackend>(&m_secrets));
+    VKTApplicationState state(defaults, keychain);
+    EXPECT_FALSE(state.twitterSettings().contains(u"oauthToken"_s));
+    EXPECT_EQ(m_secrets.value(service + u"/oauthToken"_s), u"token-1"_s);
+    EXPECT_EQ(m_secrets.value(service + u"/oauthTokenSecret"_s), u"secret-1"_s);
+    EXPECT_EQ(sink.lines().size(), 2);
+}
+
 TEST_F(VKTApplicationStateTest, WithoutASecretServiceSecretsStayInMemory)
 {
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);

@@ -20,7 +20,10 @@
 #include <ctime>
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -217,6 +220,30 @@ TEST_F(VKTLoggerTest, EachStartKeepsTheLastRunAsPrevious)
     EXPECT_TRUE(console().isEmpty());
 }
 
+// A process killed right after logging (a crash) leaves every line it logged in the file: the
+// log of the run before a crash is what its report carries.
+TEST_F(VKTLoggerTest, EveryLoggedLineSurvivesAKillRightAfter)
+{
+    constexpr int lineCount = 20000;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        VKTLogger logger(options(VKTLogOutputTargetLogFile));
+        for (int i = 0; i < lineCount; ++i)
+            logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3,
+                                QStringLiteral("line %1 end").arg(i));
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QByteArray log = loggerFileBytes(logPath());
+    EXPECT_EQ(log.count(" end\n"), lineCount);
+    const QByteArray last = "] f line " + QByteArray::number(lineCount - 1) + " end\n";
+    EXPECT_TRUE(log.endsWith(last));
+}
+
 TEST_F(VKTLoggerTest, RedirectedStandardErrorLandsInTheLogFile)
 {
     VKTLogger::Options redirected = options(VKTLogOutputTargetLogFile);
@@ -231,6 +258,32 @@ TEST_F(VKTLoggerTest, RedirectedStandardErrorLandsInTheLogFile)
     const QByteArray log = loggerFileBytes(logPath());
     EXPECT_TRUE(log.contains("] f line\n"));
     EXPECT_TRUE(log.endsWith("qt says\n"));
+}
+
+// Started with standard error closed, the log file takes its number: it must keep it, or the
+// next file the process opens would receive every later line.
+TEST_F(VKTLoggerTest, ClosedStandardErrorIsNotLeftForAnotherFile)
+{
+    const QString otherPath = m_folder.filePath(QStringLiteral("other.txt"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(2);
+        VKTLogger::Options redirected = options(VKTLogOutputTargetLogFile);
+        redirected.redirectStandardError = true;
+        redirected.consoleDescriptor = 2;
+        VKTLogger logger(std::move(redirected));
+        const int other = ::open(QFile::encodeName(otherPath).constData(),
+                                 O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        logger.logWithLevel(VKTLogLevelInfo, "/a/Thing.cpp", "f", 3, QStringLiteral("after"));
+        ::_exit(other >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(loggerFileBytes(otherPath).isEmpty());
+    EXPECT_TRUE(loggerFileBytes(logPath()).endsWith("] f after\n"));
 }
 
 struct LoggerFallbackCase
@@ -295,6 +348,53 @@ TEST_F(VKTLoggerTest, SourceFileFilter)
     EXPECT_TRUE(text.contains("❌ 🔧 Ignoring invalid regex '(unbalanced', reason:"));
     EXPECT_TRUE(text.endsWith("ℹ️ again\n"));
 }
+
+struct LoggerFilterLogsCase
+{
+    const char *name;
+    const char *filter;
+    const char *sourceFile;
+    const char *expected;
+};
+
+class VKTLoggerFilterLogsTest : public VKTLoggerTest,
+                                public testing::WithParamInterface<LoggerFilterLogsCase>
+{
+};
+
+// The filter's regular expression logs through the logger itself, while compiling (an invalid
+// pattern, at Debug) and while searching (a search that takes too many steps): neither line may
+// wait for the filter's own lock or be searched again. A hang ends the child with its alarm.
+TEST_P(VKTLoggerFilterLogsTest, LinesOfTheFilterItselfNeverHang)
+{
+    const LoggerFilterLogsCase &c = GetParam();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        VKTLogger logger(options());
+        logger.setLogFormat(0);
+        logger.installAsDiagnosticsSink();
+        logger.setLogLevel(VKTLogLevelDebug);
+        logger.setSourceFileFilter(QString::fromUtf8(c.filter));
+        logger.logWithLevel(VKTLogLevelInfo, c.sourceFile, "f", 1, QStringLiteral("probe"));
+        logger.uninstallAsDiagnosticsSink();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the logger hung";
+    EXPECT_TRUE(console().contains(c.expected)) << console().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VKTLoggerFilterLogsTest,
+    testing::Values(LoggerFilterLogsCase { "InvalidPatternAtDebug", "(unbalanced", "/a/Thing.cpp",
+                                           "Ignoring invalid regex '(unbalanced'" },
+                    LoggerFilterLogsCase { "SearchOutOfSteps", "(a+)+b",
+                                           "/a/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.cpp",
+                                           "matching stopped after too many steps" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VKTLoggerTest, SettingsThatDoNotChangeLogNothing)
 {

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutexLocker>
 
@@ -48,13 +49,34 @@ public:
 private:
     static Status run(QKeychain::Job &job, Error *error)
     {
+        // The answer comes through an event loop, which needs the application object: without
+        // one the loop spins for ever.
+        if (!QCoreApplication::instance()) {
+            if (error)
+                *error = Error::make(keychainErrorDomain, QKeychain::OtherError,
+                                     QStringLiteral("No application object to wait for the "
+                                                    "secret service"));
+            return Status::Unavailable;
+        }
         job.setAutoDelete(false);
         // Never the plain-text file qtkeychain can fall back to.
         job.setInsecureFallback(false);
+        bool finished = false;
         QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+            finished = true;
+            loop.quit();
+        });
         job.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!finished)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // A loop that ended without an answer (the application quitting) is no success.
+        if (!finished) {
+            if (error)
+                *error = Error::make(keychainErrorDomain, QKeychain::OtherError,
+                                     QStringLiteral("The secret service did not answer"));
+            return Status::Unavailable;
+        }
         switch (job.error()) {
         case QKeychain::NoError:
             return Status::Ok;
