@@ -23,20 +23,10 @@ VKTUndoManager::VKTUndoManager()
         if (m_lastCheckpointGroupingLevel == 0 && isUndoRegistrationEnabled())
             pushUndoTimestamp();
     });
-    observe(Platform::NSUndoManagerDidUndoChangeNotification, [this] {
-        if (m_lastCheckpointGroupingLevel != 0)
-            return;
-        popUndoTimestamp();
-        if (isUndoRegistrationEnabled())
-            pushRedoTimestamp();
-    });
-    observe(Platform::NSUndoManagerDidRedoChangeNotification, [this] {
-        if (m_lastCheckpointGroupingLevel != 0)
-            return;
-        popRedoTimestamp();
-        if (isUndoRegistrationEnabled())
-            pushUndoTimestamp();
-    });
+    observe(Platform::NSUndoManagerDidUndoChangeNotification,
+            [this] { moveTopLevelTimestamp(m_undoTimestamps, m_redoTimestamps); });
+    observe(Platform::NSUndoManagerDidRedoChangeNotification,
+            [this] { moveTopLevelTimestamp(m_redoTimestamps, m_undoTimestamps); });
 }
 
 VKTUndoManager::~VKTUndoManager()
@@ -51,6 +41,18 @@ void VKTUndoManager::observe(const QString &name, std::function<void()> reaction
         name, static_cast<const Platform::UndoManager *>(this),
         [reaction = std::move(reaction)](const Platform::Notification &) { reaction(); },
         QStringLiteral("VKTUndoManager")));
+}
+
+void VKTUndoManager::moveTopLevelTimestamp(QList<double> &from, QList<double> &to)
+{
+    if (m_lastCheckpointGroupingLevel != 0)
+        return;
+    const bool enabled = isUndoRegistrationEnabled();
+    QMutexLocker locker(&m_mutex);
+    if (!from.isEmpty())
+        from.removeFirst();
+    if (enabled)
+        to.prepend(undoTimestampNow());
 }
 
 void VKTUndoManager::registerUndoWithTarget(const void *target, std::function<void()> action)

@@ -46,6 +46,9 @@ public:
 
 private:
     void observe(const QString &name, std::function<void()> reaction);
+    // A top-level step undone or redone: its stamp leaves \a from, the time of now joins \a to
+    // (unless registration is off).
+    void moveTopLevelTimestamp(QList<double> &from, QList<double> &to);
 
     mutable QMutex m_mutex;
     QList<double> m_undoTimestamps;

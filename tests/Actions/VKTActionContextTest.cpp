@@ -1,17 +1,19 @@
 // Action contexts and compound actions, with scripted actions that record what the context asks
 // of them: validation that skips the perform step, the order of records and finishes, the finish
 // flag after a failing finish, compounds that stop, are cancelled or validate first, the
-// requirement and result assertions, the compound's metric names, and the rich-text check
-// without a converter and with a scripted one.
+// requirement and result assertions, the compound's metric names, the rich-text check
+// without a converter and with a scripted one, and action blocks run in a further context.
 
 #include "Actions/VKTActionContext.h"
 
 #include "Actions/NSError+VKTActions.h"
+#include "Actions/NSManagedObjectContext+VKTActions.h"
 #include "Actions/VKTCompoundAction.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -158,29 +160,37 @@ protected:
     void TearDown() override { VKTProgressMonitor::setCurrentProgressMonitor(nullptr); }
 };
 
-TEST_F(CompoundAction, FailingMemberStopsTheRunWithoutMixedResults)
+struct FailingMemberCase
+{
+    const char *name;
+    bool allowsMixed;
+    VKTActionResult::Type expected;
+    bool performsSecond;
+};
+
+class CompoundWithFailingMember : public CompoundAction,
+                                  public ::testing::WithParamInterface<FailingMemberCase>
+{
+};
+
+TEST_P(CompoundWithFailingMember, StopsOrRunsOn)
 {
     auto bad = action(u"Bad"_s);
     auto good = action(u"Good"_s);
     bad->perform = failure(u"bad"_s);
-    auto compound
-        = std::make_shared<VKTCompoundAction>(QList<VKTActionPtr> { bad, good }, false, QString());
-    EXPECT_TRUE(context.performAction(compound)->isFailure());
-    EXPECT_FALSE(journal.calls.contains(u"perform Good"_s));
+    auto compound = std::make_shared<VKTCompoundAction>(QList<VKTActionPtr> { bad, good },
+                                                        GetParam().allowsMixed, QString());
+    EXPECT_EQ(context.performAction(compound)->type(), GetParam().expected);
+    EXPECT_EQ(journal.calls.contains(u"perform Good"_s), GetParam().performsSecond);
     context.finishSuccessfully(false);
     EXPECT_TRUE(journal.calls.contains(u"finish Bad NO"_s)) << "still recorded and finished";
 }
 
-TEST_F(CompoundAction, MixedResultsRunEveryMember)
-{
-    auto bad = action(u"Bad"_s);
-    auto good = action(u"Good"_s);
-    bad->perform = failure(u"bad"_s);
-    auto compound
-        = std::make_shared<VKTCompoundAction>(QList<VKTActionPtr> { bad, good }, true, QString());
-    EXPECT_TRUE(context.performAction(compound)->isMixed());
-    EXPECT_TRUE(journal.calls.contains(u"perform Good"_s));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompoundWithFailingMember,
+    ::testing::Values(FailingMemberCase { "NotMixedStops", false, VKTActionResult::Failure, false },
+                      FailingMemberCase { "MixedRunsOn", true, VKTActionResult::Mixed, true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CompoundAction, CancelledMonitorPerformsNothing)
 {
@@ -268,6 +278,31 @@ TEST_F(QHTML2Check, OnlyValidAndEqualConversionsPass)
     Platform::Error error;
     EXPECT_FALSE(VKTProjectAction::validQHTML2DataFromQHTML1String(u"x"_s, &error));
     EXPECT_EQ(error.domain(), u"Converter"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ActionBlockInContext, RunsOnTheContextWithTheCallersMonitor)
+{
+    auto context = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    VKTProgressMonitor monitor;
+    monitor.becomeCurrent();
+    VKTProgressMonitor *seen = nullptr;
+    const VKTActionResultPtr result = VKTActions::performActionBlockAndWait(*context, [&] {
+        seen = VKTProgressMonitor::currentProgressMonitor();
+        return VKTActionResult::success();
+    });
+    EXPECT_TRUE(result->isSuccess());
+    EXPECT_EQ(seen, &monitor);
+    EXPECT_THROW(VKTActions::performActionBlockAndWait(
+                     *context,
+                     []() -> VKTActionResultPtr { throw Platform::InternalInconsistency(u"x"_s); }),
+                 Platform::InternalInconsistency);
+    EXPECT_EQ(VKTProgressMonitor::currentProgressMonitor(), &monitor);
+    monitor.resignCurrent();
 }
 
 } // namespace

@@ -209,6 +209,8 @@ TEST_F(ProgressWindow, BusyQueueShowsWaitingUntilTheRunStarts)
     queue.setMaxConcurrentOperationCount(1);
     QString shownWhileQueued;
     queue.addOperationWithBlock([&] {
+        // The run's time counts from its start, which comes after this operation began.
+        ASSERT_TRUE(waitFor([&] { return controller.isRunning(); }));
         clock->advance(450ms);
         ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
         Platform::DispatchQueue::main().sync(
