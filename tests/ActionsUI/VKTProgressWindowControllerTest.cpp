@@ -1,0 +1,282 @@
+// The progress window on a manual clock, driven by callbacks on the background queue that move
+// the clock and wait for what the main thread shows: the 0.4 s delay, the 0.5 s minimum showing,
+// the hand-over that hides the panel, the hand-over with no run (answers at once), the run loop
+// turning only in the modal-panel mode, the view refresh, an exception carried to the main
+// thread, and the queue preconditions.
+
+#include "ActionsUI/VKTProgressWindowController.h"
+
+#include "ActionsUI/VKTPanel.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timer.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the panel's appearances; readable from the background thread.
+class ShowCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        else if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+    std::atomic_int shows { 0 };
+    std::atomic_int hides { 0 };
+};
+
+// Waits on the calling (background) thread, in real time with a bound, until \a condition holds.
+bool waitFor(const std::function<bool()> &condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+class ProgressWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Platform::Clock::setCurrent(clock);
+        controller.window()->installEventFilter(&counter);
+        controller.setSleepFunction([this](Platform::Clock::Duration duration) {
+            slept += duration;
+            clock->advance(duration);
+        });
+    }
+    void TearDown() override { Platform::Clock::setCurrent(nullptr); }
+
+    std::shared_ptr<Platform::ManualClock> clock = std::make_shared<Platform::ManualClock>();
+    VKTProgressWindowController controller;
+    ShowCounter counter;
+    Platform::Clock::Duration slept { 0 };
+};
+
+TEST_F(ProgressWindow, ShortRunShowsNoPanel)
+{
+    controller.performBlock([&] { clock->advance(300ms); });
+    EXPECT_EQ(counter.shows, 0);
+    EXPECT_EQ(controller.monitor(), nullptr) << "idle between runs";
+}
+
+TEST_F(ProgressWindow, LongerRunShowsThePanelForHalfASecond)
+{
+    bool sawPanel = false;
+    controller.performBlock([&] {
+        clock->advance(450ms);
+        sawPanel = waitFor([&] { return counter.shows > 0; });
+    });
+    EXPECT_TRUE(sawPanel);
+    EXPECT_EQ(counter.shows, 1);
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_GE(slept, 500ms) << "the panel stayed its minimum";
+}
+
+TEST_F(ProgressWindow, SuppressedDialogNeverShows)
+{
+    controller.performBlock([&] { clock->advance(2s); }, nullptr, nullptr, true);
+    EXPECT_EQ(counter.shows, 0);
+}
+
+TEST_F(ProgressWindow, HandOverHidesThePanelAndRunsOnTheMainThread)
+{
+    bool onMain = false;
+    bool panelVisible = true;
+    bool reappeared = false;
+    controller.performBlock([&] {
+        clock->advance(450ms);
+        ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
+        controller.performBlockAndWaitWithoutProgress([&] {
+            onMain = Platform::isMainThread();
+            panelVisible = controller.window()->isVisible();
+        });
+        reappeared = waitFor([&] { return counter.shows == 2; });
+    });
+    EXPECT_TRUE(onMain);
+    EXPECT_FALSE(panelVisible);
+    EXPECT_TRUE(reappeared) << "shown again without a new delay";
+}
+
+TEST_F(ProgressWindow, HandOverWithoutRunAnswersAtOnce)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    std::atomic_bool returned { false };
+    bool ran = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        controller.performBlockAndWaitWithoutProgress([&] { ran = true; });
+        returned = true;
+    }));
+    thread->start();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return returned.load(); }))
+        << "the hand-over waited for a run that never comes";
+    thread->wait();
+    EXPECT_FALSE(ran);
+    bool asserted = false;
+    for (const auto &event : sink.events())
+        asserted = asserted || event.name == u"DebugAssert"_s;
+    EXPECT_TRUE(asserted);
+}
+
+TEST_F(ProgressWindow, OnlyModalPanelModeTurnsWhileMainQueueFlows)
+{
+    int defaultFirings = 0;
+    auto timer = Platform::Timer::schedule(
+        10ms, false, [&](Platform::Timer &) { ++defaultFirings; }, Platform::RunLoopMode::Default);
+    int firingsDuringRun = -1;
+    controller.performBlock(
+        [&] {
+            clock->advance(100ms);
+            std::atomic_bool posted { false };
+            Platform::DispatchQueue::main().async([&] { posted = true; });
+            ASSERT_TRUE(waitFor([&] { return posted.load(); }));
+            firingsDuringRun = defaultFirings;
+        },
+        nullptr, nullptr, true);
+    EXPECT_EQ(firingsDuringRun, 0);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return defaultFirings == 1; }));
+    timer->invalidate();
+}
+
+TEST_F(ProgressWindow, ViewsFollowTheMonitorEveryFifthOfASecond)
+{
+    QString shownFirst;
+    QString shownLater;
+    double barLater = 0;
+    controller.performBlock([&] {
+        VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
+        monitor->beginTask(10);
+        monitor->setTaskName(u"Sorting"_s);
+        monitor->updateTask(6);
+        monitor->taskName();
+        clock->advance(450ms);
+        ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
+        Platform::DispatchQueue::main().sync([&] { shownFirst = controller.textField()->text(); });
+        monitor->setTaskName(u"Merging"_s);
+        monitor->endTask();
+        monitor->beginTask(10);
+        monitor->updateTask(3); // 0.3 < 0.6: the bar stays
+        monitor->taskName();
+        clock->advance(200ms);
+        waitFor([&] {
+            QString text;
+            Platform::DispatchQueue::main().sync([&] { text = controller.textField()->text(); });
+            return text == u"Merging"_s;
+        });
+        Platform::DispatchQueue::main().sync([&] {
+            shownLater = controller.textField()->text();
+            barLater = controller.progressValue();
+        });
+        monitor->endTask();
+    });
+    EXPECT_EQ(shownFirst, u"Sorting"_s);
+    EXPECT_EQ(shownLater, u"Merging"_s);
+    EXPECT_DOUBLE_EQ(barLater, 0.6) << "the bar never moves back within a run";
+}
+
+TEST_F(ProgressWindow, BusyQueueShowsWaitingUntilTheRunStarts)
+{
+    Platform::OperationQueue queue;
+    queue.setMaxConcurrentOperationCount(1);
+    QString shownWhileQueued;
+    queue.addOperationWithBlock([&] {
+        // The run's time counts from its start, which comes after this operation began.
+        ASSERT_TRUE(waitFor([&] { return controller.isRunning(); }));
+        clock->advance(450ms);
+        ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
+        Platform::DispatchQueue::main().sync(
+            [&] { shownWhileQueued = controller.textField()->text(); });
+    });
+    controller.performBlock([] {}, nullptr, &queue);
+    EXPECT_EQ(shownWhileQueued, u"Waiting…"_s);
+}
+
+TEST_F(ProgressWindow, CancelOnASheetDisablesTheButtonUntilTheCallbackReturns)
+{
+    Platform::Window window;
+    window.show();
+    bool disabledWhileRunning = false;
+    bool indeterminateWhileRunning = false;
+    controller.performBlock(
+        [&] {
+            clock->advance(450ms);
+            ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
+            Platform::DispatchQueue::main().async([&] { controller.button()->click(); });
+            VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
+            ASSERT_TRUE(waitFor([&] { return monitor->isCancelled(); }));
+            clock->advance(200ms);
+            waitFor([&] {
+                Platform::DispatchQueue::main().sync([&] {
+                    disabledWhileRunning = !controller.button()->isEnabled();
+                    indeterminateWhileRunning = controller.progressIndicator()->maximum() == 0;
+                });
+                return disabledWhileRunning;
+            });
+        },
+        &window);
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_TRUE(indeterminateWhileRunning);
+    EXPECT_EQ(window.attachedSheet(), nullptr) << "the sheet ended";
+
+    controller.performBlock([] {});
+    EXPECT_TRUE(controller.button()->isEnabled()) << "the next run starts afresh";
+    EXPECT_NE(controller.progressIndicator()->maximum(), 0);
+}
+
+TEST_F(ProgressWindow, ExceptionOfTheCallbackReachesTheCaller)
+{
+    EXPECT_THROW(controller.performBlock([] { throw Platform::InternalInconsistency(u"x"_s); }),
+                 Platform::InternalInconsistency);
+    EXPECT_FALSE(controller.isRunning());
+    controller.performBlock([] {}); // the controller is usable again
+}
+
+TEST_F(ProgressWindow, QueuePreconditions)
+{
+    Platform::OperationQueue parallel;
+    parallel.setMaxConcurrentOperationCount(3);
+    bool ran = false;
+    EXPECT_EQ(TavrelTest::reasonOf(
+                  [&] { controller.performBlock([&] { ran = true; }, nullptr, &parallel); }),
+              u"Operation queue needs to serialized"_s);
+    Platform::OperationQueue suspended;
+    suspended.setMaxConcurrentOperationCount(1);
+    suspended.setSuspended(true);
+    EXPECT_EQ(TavrelTest::reasonOf(
+                  [&] { controller.performBlock([&] { ran = true; }, nullptr, &suspended); }),
+              u"Background queue is suspended"_s);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(TavrelTest::reasonOf([&] { controller.performBlock({}); }),
+              u"Invalid parameter not satisfying: block"_s);
+}
+
+} // namespace
