@@ -42,6 +42,7 @@ public:
         , m_entries(std::move(entries))
     { }
     QString classNameForKeyedArchiver() const override { return m_className; }
+    void setEntries(QVariant entries) { m_entries = std::move(entries); }
     void encodeWithCoder(Platform::KeyedArchiver &coder) const override
     {
         if (m_entries.isValid())
@@ -319,6 +320,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  return archive(old(u"VKTLegacyPDFLocator"_s,
                                                     QVariantMap { { u"rectLocators"_s, 5.0 } }));
                              } },
+        HostileArchiveCase {
+            "CompositeListingItself",
+            [] {
+                auto composite
+                    = std::make_shared<OldArchivedLocator>(u"VKTLegacyPDFLocator"_s, QVariant());
+                const QVariant self = QVariant::fromValue(CodingPtr(composite));
+                composite->setEntries(QVariantMap { { u"rectLocators"_s, QVariantList { self } } });
+                const QByteArray data = archive(self);
+                composite->setEntries(QVariant()); // break the cycle so that the test does not leak
+                return data;
+            } },
         HostileArchiveCase { "UnknownClass",
                              [] { return archive(old(u"TKEvilLocator"_s, QVariantMap {})); } },
         HostileArchiveCase { "PlainRoot", [] { return archive(QVariant(u"text"_s)); } }),

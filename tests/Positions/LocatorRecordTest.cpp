@@ -71,8 +71,9 @@ TEST_P(LocatorRecord, WritesTheGoldenBytesAndReadsBackAnEqualLocator)
     const QByteArray record = VKTLocatorDataTransformer::recordForLocator(locator.get());
     ASSERT_EQ(record.size(), c.size);
     EXPECT_EQ(record.left(5), QByteArray("loc\x01", 4) + char(c.type));
-    if (c.hex)
+    if (c.hex) {
         EXPECT_EQ(record.toHex(' '), hexBytes(c.hex).toHex(' '));
+    }
     EXPECT_EQ(record.toHex(' '), fixture(QString::fromLatin1(c.fixture)).toHex(' '));
 
     const auto transformer
@@ -91,13 +92,21 @@ TEST_P(LocatorRecord, WritesTheGoldenBytesAndReadsBackAnEqualLocator)
     const auto extended = VKTLocatorDataTransformer::locatorFromRecord(QByteArray(record + "tail"));
     ASSERT_TRUE(extended);
     EXPECT_TRUE(extended->isEqual(locator.get()));
-    // One byte short reads as no locator.
-    EXPECT_EQ(VKTLocatorDataTransformer::locatorFromRecord(record.chopped(1)), nullptr);
-    // The kind's own transformer answers the payload alone.
+    // The kind's own transformer answers the payload alone and reads the whole record.
     const auto own = VKTTransformerClassForLocatorType(c.type);
     ASSERT_TRUE(own);
     EXPECT_EQ(own->transformedValue(QVariant::fromValue(VKTLocatorPtr(c.make()))).toByteArray(),
               record.mid(5));
+    const QVariant ownRead = own->reverseTransformedValue(record);
+    ASSERT_TRUE(ownRead.canConvert<VKTLocatorPtr>());
+    EXPECT_TRUE(ownRead.value<VKTLocatorPtr>()->isEqual(locator.get()));
+    // Every shorter record reads as no locator, through either transformer. Each prefix is a
+    // copy of its own size, so that a read past its end shows under the sanitizer.
+    for (qsizetype size = 0; size < record.size(); ++size) {
+        const QByteArray prefix(record.constData(), size);
+        EXPECT_EQ(VKTLocatorDataTransformer::locatorFromRecord(prefix), nullptr) << size;
+        EXPECT_FALSE(own->reverseTransformedValue(prefix).isValid()) << size;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -136,8 +136,9 @@ QByteArray VKTProjectProxy::legacyProjectPasswordHashForProjectUUID(const QUuid 
                                                                     const QString &password)
 {
     TAVREL_PARAMETER_ASSERT(!projectUUID.isNull());
+    const ErasedBytes utf8 { password.toUtf8() };
     ErasedBytes input { legacyPrefix() + guidBytes(projectUUID) };
-    input.bytes += password.toUtf8();
+    input.bytes += utf8.bytes;
     return Platform::Digest::sha1(input.bytes);
 }
 
