@@ -21,7 +21,10 @@ struct PDFLookupTableCharacterCounts
 {
     const std::vector<VKTPDFLookupTable::Page> &pages;
     qsizetype size() const { return qsizetype(pages.size()); }
-    quint64 operator[](quint64 page) const { return quint64(pages[size_t(page)].characters.size()); }
+    quint64 operator[](quint64 page) const
+    {
+        return quint64(pages[size_t(page)].characters.size());
+    }
 };
 
 } // namespace
@@ -75,7 +78,8 @@ VKTPDFLookupTable::lookupTableWithPDFDocument(const Platform::PDFDocument &docum
         }
         page.characters.reserve(text.size());
         for (qsizetype j = 0; j < text.size(); ++j) {
-            const Platform::Rect rect = pdfPage->boundsForCharacterAtIndex(j).value_or(Platform::Rect());
+            const Platform::Rect rect
+                = pdfPage->boundsForCharacterAtIndex(j).value_or(Platform::Rect());
             const QChar unit = text.at(j);
             if (unit == QChar(pdfObjectReplacementCharacter)) {
                 VKTPDFLookupTableAppendRect(page.imageRects, rect);
@@ -161,8 +165,8 @@ QVariantList VKTPDFLookupTable::fixIrregularCharacterRects()
         for (qsizetype i = 0; i < page.characters.size(); ++i) {
             const Platform::Rect rect = VKTPDFLookupTableRectAt(page.characterRects, quint64(i));
             if (isIrregularCharacterRect(rect, page.rect)) {
-                removed.append(
-                    VKTPagedRangeBoxing::valueWithPagedLocation(VKTPagedLocationMake(p, quint64(i))));
+                removed.append(VKTPagedRangeBoxing::valueWithPagedLocation(
+                    VKTPagedLocationMake(p, quint64(i))));
                 continue;
             }
             characters.append(page.characters.at(i));
@@ -316,9 +320,9 @@ Platform::CodingPtr VKTPDFLookupTable::decodeWithCoder(Platform::KeyedUnarchiver
     }
     if (!valid) {
         if (coder.error().isNull())
-            coder.failWithError(Platform::Error::make(Platform::CocoaErrorDomain,
-                                                      Platform::CoderReadCorruptError,
-                                                      QStringLiteral("Invalid PDF lookup table archive")));
+            coder.failWithError(
+                Platform::Error::make(Platform::CocoaErrorDomain, Platform::CoderReadCorruptError,
+                                      QStringLiteral("Invalid PDF lookup table archive")));
         return nullptr;
     }
     return lookupTableWithPages(std::move(pages));

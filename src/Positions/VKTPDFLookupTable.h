@@ -61,7 +61,8 @@ public:
         quint64 numberOfImages = 0;
         QByteArray imageRects; // 32 bytes per image placeholder
     };
-    using PagedRangeBlock = std::function<void(quint64 pageIndex, quint64 location, quint64 length)>;
+    using PagedRangeBlock
+        = std::function<void(quint64 pageIndex, quint64 location, quint64 length)>;
     using CharacterLineBlock
         = std::function<void(quint64 lineIndex, quint64 direction, Platform::Range lineRange,
                              bool &stop, const Platform::Rect &lineRect)>;

@@ -85,8 +85,7 @@ class PLUTReader
 public:
     explicit PLUTReader(const QByteArray &data)
         : m_data(data)
-    {
-    }
+    { }
 
     Platform::Error error;
 
@@ -222,7 +221,8 @@ bool plutReadVersion2(PLUTReader &reader, quint64 headerLength, double scale,
                                 QStringLiteral("%1) on").arg(characters.size()));
             description.replace(QStringLiteral("page %li"),
                                 QStringLiteral("page %1").arg(pages.size() + 1));
-            description.replace(QStringLiteral("%llu"), QString::number(VKTPDFLookupTableErrorCode));
+            description.replace(QStringLiteral("%llu"),
+                                QString::number(VKTPDFLookupTableErrorCode));
             return reader.fail(description);
         }
         page.characters = characters;
@@ -353,11 +353,11 @@ VKTPDFLookupTable::lookupTableWithData(const Platform::PDFDocument *document,
         description.replace(QStringLiteral("%u"), QString::number(scale));
         return finish(reader.fail(description), {});
     }
-    std::vector<Page> pages;
-    if (version == 2)
-        return finish(plutReadVersion2(reader, headerLength, double(scale), pages), std::move(pages));
-    if (!document)
+    if (version == 1 && !document)
         return finish(reader.fail(plutText(plutDocumentRequired)), {});
-    return finish(plutReadVersion1(reader, *document, headerLength, double(scale), pages),
-                  std::move(pages));
+    std::vector<Page> pages;
+    const bool read = version == 2
+        ? plutReadVersion2(reader, headerLength, double(scale), pages)
+        : plutReadVersion1(reader, *document, headerLength, double(scale), pages);
+    return finish(read, std::move(pages));
 }
