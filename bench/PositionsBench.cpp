@@ -93,3 +93,65 @@ void BM_DecodeAndSortLocatorRecords(benchmark::State &state)
 BENCHMARK(BM_DecodeAndSortLocatorRecords)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The PDF lookup table of a generated 300-page PDF: 40 lines of 80 characters a page (about
+// 960,000 characters), as an import builds it: open the file, build the table (one glyph box per
+// code unit), write its "PLUT" data; then reading that data back.
+
+#include "Platform/PDF/PDFDocument.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "TestSupport/PDFFixtures.h"
+
+namespace {
+
+const QByteArray &threeHundredPagePDF()
+{
+    static const QByteArray pdf = [] {
+        QList<TavrelTest::PDFFixturePage> pages;
+        for (int p = 0; p < 300; ++p) {
+            TavrelTest::PDFFixturePage page;
+            for (int line = 0; line < 40; ++line) {
+                QByteArray text;
+                for (int w = 0; text.size() < 80; ++w)
+                    text
+                        += QByteArray("word") + QByteArray::number((p * 40 + line + w) % 997) + ' ';
+                page.texts.append({ 40, 760 - 18.0 * line, text.left(80), 9 });
+            }
+            pages.append(page);
+        }
+        return TavrelTest::pdfFixture(pages);
+    }();
+    return pdf;
+}
+
+void BM_BuildPDFLookupTableAndPLUT(benchmark::State &state)
+{
+    const QByteArray &pdf = threeHundredPagePDF();
+    qint64 characters = 0;
+    for (auto _ : state) {
+        const auto document = Platform::PDFDocument::documentWithData(pdf);
+        const auto table = VKTPDFLookupTable::lookupTableWithPDFDocument(*document);
+        const QByteArray plut = table->serialRepresentation();
+        benchmark::DoNotOptimize(plut.size());
+        characters = 0;
+        for (quint64 p = 0; p < table->numberOfPages(); ++p)
+            characters += qint64(table->numberOfCharactersForPage(p));
+    }
+    state.counters["characters"] = double(characters);
+}
+BENCHMARK(BM_BuildPDFLookupTableAndPLUT)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPLUT(benchmark::State &state)
+{
+    const auto document = Platform::PDFDocument::documentWithData(threeHundredPagePDF());
+    const QByteArray plut
+        = VKTPDFLookupTable::lookupTableWithPDFDocument(*document)->serialRepresentation();
+    for (auto _ : state) {
+        const auto table = VKTPDFLookupTable::lookupTableWithData(nullptr, plut);
+        benchmark::DoNotOptimize(table->numberOfPages());
+    }
+    state.counters["bytes"] = double(plut.size());
+}
+BENCHMARK(BM_ReadPLUT)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Range.h"
+#include "Platform/Foundation/Rect.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+/*!
+    \brief One page of a PDF document, in page space: points, origin at the lower left corner of
+    the page, y growing upward, before the page's rotation is applied.
+
+    The page text is indexed in UTF-16 code units; every code unit has its own character bounds
+    (both units of a surrogate pair share the glyph's). Pages are read once, when the document
+    hands them out, and only read afterwards.
+*/
+class PDFPage
+{
+public:
+    virtual ~PDFPage();
+
+    // The page's media box, with its origin as the file gives it.
+    virtual Rect mediaBox() const = 0;
+    // The page's rotation in degrees, clockwise, as the file gives it (a multiple of 90).
+    virtual int rotation() const = 0;
+    // The page text; a null string when the library gives no text for the page (an empty page
+    // answers the empty, not the null string).
+    virtual QString string() const = 0;
+    // The bounds of the code unit \a index of string(); none for an index outside the text and
+    // for characters without a glyph (the blanks and line ends between words).
+    virtual std::optional<Rect> boundsForCharacterAtIndex(qint64 index) const = 0;
+    // The text of the selection of \a range: the code units of string() it covers, clipped to
+    // the text; the empty string when the range lies outside it.
+    QString selectionString(Range range) const;
+};
+
+/*!
+    \brief A PDF document: its pages by index. A stand-in for the platform's PDF library; the
+    program's own code sees only this interface, so tests hand in documents of their own.
+
+    documentWithData() reads a file through poppler. A document is used on one thread at a time.
+*/
+class PDFDocument
+{
+public:
+    virtual ~PDFDocument();
+
+    virtual qint64 pageCount() const = 0;
+    // The page at \a index, or null for an index outside 0 to pageCount() - 1 (or a page the
+    // library cannot read).
+    virtual std::shared_ptr<const PDFPage> pageAtIndex(qint64 index) const = 0;
+
+    // The document of the PDF file \a data, or null with \a error set (CocoaErrorDomain
+    // FileReadCorruptFileError) for data that is not a readable PDF file (damaged, truncated,
+    // encrypted without a password).
+    static std::shared_ptr<PDFDocument> documentWithData(const QByteArray &data,
+                                                         Error *error = nullptr);
+    // As documentWithData(), for the file at \a path (FileReadNoSuchFileError and the like when
+    // it cannot be read).
+    static std::shared_ptr<PDFDocument> documentWithContentsOfFile(const QString &path,
+                                                                   Error *error = nullptr);
+};
+
+} // namespace Platform

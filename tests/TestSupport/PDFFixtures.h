@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace TavrelTest {
+
+// A line of text drawn in 20-point Helvetica with its baseline starting at (x, y), page space.
+struct PDFFixtureText
+{
+    double x = 0;
+    double y = 0;
+    QByteArray text; // Latin-1, one byte per glyph
+    double size = 20;
+};
+
+struct PDFFixturePage
+{
+    QRectF mediaBox { 0, 0, 612, 792 }; // x, y, width, height
+    std::optional<QRectF> cropBox;
+    int rotate = 0;
+    QList<PDFFixtureText> texts;
+};
+
+/*!
+    \brief Writes a small uncompressed PDF file of \a pages (one content stream per page, a
+    classic cross-reference table), so tests know every glyph's place without sample files.
+*/
+inline QByteArray pdfFixture(const QList<PDFFixturePage> &pages)
+{
+    QList<QByteArray> objects { QByteArray(), QByteArray(),
+                                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" };
+    auto box = [](const QRectF &r) {
+        QByteArray text("[");
+        for (double value : { r.x(), r.y(), r.x() + r.width(), r.y() + r.height() }) {
+            text.append(QByteArray::number(value));
+            text.append(' ');
+        }
+        text.back() = ']';
+        return text;
+    };
+    QByteArray kids;
+    for (const PDFFixturePage &page : pages) {
+        QByteArray content;
+        for (const PDFFixtureText &text : page.texts) {
+            QByteArray escaped;
+            for (char c : text.text) {
+                if (c == '(' || c == ')' || c == '\\')
+                    escaped += '\\';
+                escaped += c;
+            }
+            content += "BT /F1 " + QByteArray::number(text.size) + " Tf "
+                + QByteArray::number(text.x) + " " + QByteArray::number(text.y) + " Td (" + escaped
+                + ") Tj ET\n";
+        }
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                       + content + "endstream");
+        const qsizetype contentNumber = objects.size();
+        QByteArray dictionary = "<< /Type /Page /Parent 2 0 R /MediaBox " + box(page.mediaBox);
+        if (page.cropBox)
+            dictionary += " /CropBox " + box(*page.cropBox);
+        if (page.rotate)
+            dictionary += " /Rotate " + QByteArray::number(page.rotate);
+        dictionary += " /Resources << /Font << /F1 3 0 R >> >> /Contents "
+            + QByteArray::number(contentNumber) + " 0 R >>";
+        objects.append(dictionary);
+        kids += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[1]
+        = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+        + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+} // namespace TavrelTest
