@@ -94,7 +94,10 @@ Node *NodeIterator::previousNode()
 
 void NodeIterator::nodeWillBeRemoved(Node *node)
 {
-    if (!m_document || !node->contains(m_reference) || node == m_root)
+    // Only removals inside the root move the reference: when the root goes with its
+    // ancestor, the iterator keeps walking the detached subtree (as the web engines do)
+    // instead of moving to a node outside its root.
+    if (!m_document || node == m_root || !m_root->contains(node) || !node->contains(m_reference))
         return;
     if (m_pointerBeforeReference) {
         // The first node after the removed subtree that is still inside the root.

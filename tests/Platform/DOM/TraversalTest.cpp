@@ -168,3 +168,31 @@ TEST(Traversal, IteratorWithPointerBefore_MovesToTheNextNode)
 }
 
 } // namespace
+
+namespace {
+
+// Removing an ancestor of the root takes the whole walk away: the iterator stays inside its
+// (now detached) root instead of moving to the nodes left around the removed ancestor.
+TEST(Traversal, IteratorWhoseRootsAncestorIsRemoved_StaysInsideTheRoot)
+{
+    const auto document = HTMLParser::parseDocument(
+        u"<p id=0>a</p><div id=d><p id=1><b id=2>b</b><i id=3>c</i></p></div><p id=4>d</p>"_s);
+    Node *root = document->getElementById(u"1"_s);
+    Node *division = document->getElementById(u"d"_s);
+    Node *after = document->getElementById(u"4"_s);
+    for (const bool pointerBefore : { false, true }) {
+        SCOPED_TRACE(pointerBefore ? "pointer before" : "pointer after");
+        auto iterator = document->createNodeIterator(root, NodeFilter::ShowElement);
+        iterator->nextNode();
+        iterator->nextNode(); // B#2
+        if (pointerBefore)
+            iterator->previousNode();
+        division->remove();
+        EXPECT_EQ(iterator->referenceNode(), root->firstChild());
+        EXPECT_EQ(collect([&] { return iterator->nextNode(); }),
+                  pointerBefore ? QStringList({ u"B"_s, u"I"_s }) : QStringList({ u"I"_s }));
+        document->body()->insertBefore(division, after);
+    }
+}
+
+} // namespace
