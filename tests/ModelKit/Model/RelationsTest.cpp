@@ -13,6 +13,7 @@
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dates.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 using namespace Qt::StringLiterals;
@@ -197,6 +198,7 @@ TEST(RelationLists, ThatAreNoDictionaryGiveNoEntries)
 
 TEST_F(Relations, MissingDefaultsAnswerNothing)
 {
+    Platform::CapturingDiagnosticsSink sink;
     EXPECT_EQ(VKTRelation::memoTagRelationForManagedObjectContext(context()), nullptr);
     EXPECT_TRUE(VKTRelation::defaultTagTagRelationsForManagedObjectContext(context()).isEmpty());
     EXPECT_TRUE(VKTRelation::defaultRelationsForManagedObjectContext(context()).isEmpty());
@@ -204,6 +206,12 @@ TEST_F(Relations, MissingDefaultsAnswerNothing)
     EXPECT_FALSE(VKTRelation::createRelationForUUIDString(u"not a UUID"_s, context(),
                                                           [] { return QVariantMap(); }));
     EXPECT_EQ(relationCount(context()), 0);
+    QStringList messages;
+    for (const auto &line : sink.lines())
+        messages << line.message;
+    EXPECT_TRUE(messages.join(u'\n').contains(u"Missing default relation"_s))
+        << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.join(u'\n').contains(u"Missing default relations"_s));
 }
 
 TEST_F(Relations, ACreatedRelationIsFoundAgainAndMissingValuesStayNil)
@@ -238,7 +246,11 @@ TEST_F(Relations, TheCacheNeverHandsOutADeletedRelation)
         VKTRelation::relationForUUIDString(VKTRelation::memoMemoRelationUUIDString, context()),
         nullptr);
     ASSERT_TRUE(context()->save());
-    EXPECT_EQ(VKTRelation::memoMemoRelationForManagedObjectContext(context()), nullptr);
+    {
+        Platform::CapturingDiagnosticsSink sink;
+        EXPECT_EQ(VKTRelation::memoMemoRelationForManagedObjectContext(context()), nullptr);
+        EXPECT_FALSE(sink.lines().isEmpty());
+    }
     // A migration makes it again; the new one is found, not the old entry.
     EXPECT_TRUE(VKTRelation::createDefaultRelationsForManagedObjectContext(context()));
     VKTRelation *again = VKTRelation::memoMemoRelationForManagedObjectContext(context());
