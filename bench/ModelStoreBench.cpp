@@ -1,6 +1,7 @@
 // A project store of realistic size: 1,000 documents with a layer each, 100,000 quotations with
 // 61-byte locator records, 5,000 codes and 200,000 code-quotation links. Measured: filling and
-// saving, then closing, re-opening and fetching every quotation and link with their ends.
+// saving, then closing, re-opening and fetching every quotation and link with their ends; and the
+// per-context maps built from a cold context over such a store.
 
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -10,8 +11,13 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/Validation/VKTLinkMap.h"
+#include "ModelKit/Validation/VKTQuotationLocatorMap.h"
+#include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/Predicate.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -146,5 +152,114 @@ BENCHMARK(BM_FirstSaveOfNewDocumentsWithExtendedValidations)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The maps of a cold context over a stored project: 1,000 documents of 100 quotations (code-unit
+// locators, a third of them overlapping their neighbour), one more document with a layer of 2,000
+// quotations, 5,000 codes and 200,000 code-quotation links. Measured, each from a freshly opened
+// store: the code-quotation link map, the locator map of the 2,000-quotation layer, and the
+// co-occurrence map of all quotations.
+void BM_QuotationMapsFromAColdContext(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Project.sqlite"_s);
+        std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+        auto context = openProject(path, coordinator);
+        if (!context) {
+            state.SkipWithError("store did not open");
+            return;
+        }
+        bool saved = false;
+        context->performAndWait([&] {
+            QList<VKTTag *> tags;
+            for (int i = 0; i < 5000; ++i) {
+                VKTTag *tag = VKTTag::insertInManagedObjectContext(context.get());
+                tag->setName(u"Code %1"_s.arg(i));
+                tags.append(tag);
+            }
+            int quotationNumber = 0;
+            const auto fillLayer = [&](int documentNumber, int quotations, bool link) {
+                VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+                document->setNumberValue(quint64(documentNumber));
+                VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+                layer->setDocument(document);
+                for (int q = 0; q < quotations; ++q) {
+                    VKTQuotation *quotation
+                        = VKTQuotation::insertInManagedObjectContext(context.get());
+                    quotation->setNumberValue(quint64(++quotationNumber));
+                    const qint64 length = q % 3 == 0 ? 150 : 80;
+                    const auto locator
+                        = VKTCodeUnitTextLocator::locatorWithCodeUnitRange({ q * 100, length });
+                    quotation->setLocatorObject(locator.get());
+                    quotation->setLayer(layer);
+                    for (int l = 0; link && l < 2; ++l) {
+                        VKTTagQuotationLink *coding
+                            = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
+                        coding->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
+                        coding->setTarget(quotation);
+                    }
+                }
+            };
+            for (int d = 0; d < 1000; ++d)
+                fillLayer(d + 1, 100, true);
+            fillLayer(1001, 2000, false);
+            saved = context->save();
+        });
+        if (!saved) {
+            state.SkipWithError("save failed");
+            return;
+        }
+        const auto cold = [&] {
+            context.reset();
+            coordinator.reset();
+            context = openProject(path, coordinator);
+        };
+        QElapsedTimer timer;
+
+        cold();
+        qsizetype pairs = 0;
+        context->performAndWait([&] {
+            timer.start();
+            const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, context.get());
+            state.counters["link_map_s"] = double(timer.nsecsElapsed()) / 1e9;
+            for (const auto &targets : map->linksBySource())
+                pairs += targets.size();
+        });
+        state.counters["link_pairs"] = double(pairs);
+
+        cold();
+        qsizetype locators = 0;
+        context->performAndWait([&] {
+            Platform::FetchRequest request(u"Document"_s);
+            request.predicate = Platform::Predicate::equal(u"number"_s, qint64(1001));
+            const auto documents = context->fetch(request);
+            if (!documents || documents->isEmpty())
+                return;
+            auto *document = static_cast<VKTDocument *>(documents->first());
+            const QList<VKTLayer *> layers = document->layers();
+            if (layers.isEmpty())
+                return;
+            timer.restart();
+            const auto map = VKTQuotationLocatorMap::quotationLocatorMapForLayer(layers.first());
+            state.counters["locator_map_s"] = double(timer.nsecsElapsed()) / 1e9;
+            locators = map->quotationsByLocator().size();
+        });
+        state.counters["layer_locators"] = double(locators);
+
+        cold();
+        qsizetype cooccurring = 0;
+        context->performAndWait([&] {
+            timer.restart();
+            const auto map
+                = VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(context.get());
+            state.counters["cooccurrence_map_s"] = double(timer.nsecsElapsed()) / 1e9;
+            for (const auto &ids : map->cooccurringQuotationsByQuotations())
+                cooccurring += ids.size() - 1;
+        });
+        state.counters["cooccurring_pairs"] = double(cooccurring / 2);
+    }
+}
+
+BENCHMARK(BM_QuotationMapsFromAColdContext)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 
 #include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "Platform/Foundation/Assertions.h"
 
 using namespace Qt::StringLiterals;
@@ -35,7 +36,12 @@ VKTResultType VKTResultTypeFromEntity(const Platform::ManagedObject *object)
     case VKTEntityTypeLink:
         return VKTResultTypeWithLinkType(static_cast<const VKTLink *>(entity)->linkType());
     case VKTEntityTypeRelation: {
-        const std::optional<quint64> type = currentOrSavedNumber(*entity, u"relationType"_s);
+        std::optional<quint64> type = currentOrSavedNumber(*entity, u"relationType"_s);
+        if (!type) {
+            if (const auto *relation = dynamic_cast<const VKTRelation *>(entity);
+                relation && relation->relationTypeBackup().isValid())
+                type = relation->relationTypeBackupValue();
+        }
         TAVREL_SOFT_ASSERT_MSG(
             type.has_value(),
             u"Unable to determine relation type of entity: %1"_s.arg(describe(entity)), {});

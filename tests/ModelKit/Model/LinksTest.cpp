@@ -192,6 +192,38 @@ TEST_F(Links, MessagesNameTheEnds)
               u"Quotation-Quotation Link \"1:2 -> 1:2\" is not valid"_s);
 }
 
+TEST_F(Links, CompareGoesBySourceThenTargetThenRelationThenCreator)
+{
+    const auto relation = [this](const QString &name) {
+        VKTRelation *relation = VKTRelation::insertInManagedObjectContext(context());
+        relation->setName(name);
+        relation->setRelationTypeValue(VKTRelationTypeTagTag);
+        return relation;
+    };
+    const auto user = [this](const QString &name) {
+        VKTUser *user = VKTUser::insertInManagedObjectContext(context());
+        user->setName(name);
+        return user;
+    };
+    VKTLink *alphaBeta = link(VKTLinkTypeTagTag, 0, 1);
+    VKTLink *betaAlpha = link(VKTLinkTypeTagTag, 1, 0);
+    VKTLink *alphaAlpha = link(VKTLinkTypeTagTag, 0, 0);
+    EXPECT_EQ(alphaBeta->compare(*betaAlpha), -1);
+    EXPECT_EQ(betaAlpha->compare(*alphaBeta), 1);
+    EXPECT_EQ(alphaAlpha->compare(*alphaBeta), -1);
+
+    VKTLink *sameEnds = link(VKTLinkTypeTagTag, 0, 1);
+    EXPECT_EQ(sameEnds->compare(*alphaBeta), 0);
+    alphaBeta->setToOne(u"relation"_s, relation(u"is part of"_s));
+    sameEnds->setToOne(u"relation"_s, relation(u"is cause of"_s));
+    EXPECT_EQ(sameEnds->compare(*alphaBeta), -1);
+    sameEnds->setToOne(u"relation"_s, alphaBeta->relationObject());
+    alphaBeta->setCreatingUser(user(u"User 10"_s));
+    sameEnds->setCreatingUser(user(u"User 9"_s));
+    EXPECT_EQ(sameEnds->compare(*alphaBeta), -1);
+    EXPECT_EQ(alphaBeta->compare(*sameEnds), 1);
+}
+
 TEST_F(Links, WithoutExtendedValidationsOnlyTheRelationIsChecked)
 {
     VKTModel::setUseExtendedValidations(context(), false);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Platform/ObjectStore/ObjectID.h"
+#include "Positions/VKTLocatorDataTransformer.h"
+#include "Positions/VKTLocatorEdge.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class ManagedObjectContext;
+} // namespace Platform
+class VKTQuotation;
+
+/*!
+    \brief One edge of a quotation's locator during the co-occurrence sweep: the quotation's ID,
+    its locator, whether it is the start edge, and the edge itself.
+*/
+class VKTQuotationLocatorEvent
+{
+public:
+    VKTQuotationLocatorEvent(const Platform::ObjectID &quotationID, VKTLocatorPtr locator,
+                             bool start, std::shared_ptr<const VKTLocatorEdge> locatorEdge);
+
+    const Platform::ObjectID &quotationID() const { return m_quotationID; }
+    const VKTLocatorPtr &locator() const { return m_locator; }
+    bool start() const { return m_start; }
+    const std::shared_ptr<const VKTLocatorEdge> &locatorEdge() const { return m_locatorEdge; }
+
+    // By the edges; at equal edges a start event comes before an end event. -1, 0 or 1.
+    int compare(const VKTQuotationLocatorEvent &other) const;
+
+private:
+    Platform::ObjectID m_quotationID;
+    VKTLocatorPtr m_locator;
+    bool m_start;
+    std::shared_ptr<const VKTLocatorEdge> m_locatorEdge;
+};
+
+/*!
+    \brief Which quotations co-occur with a quotation: those of the same document whose locator
+    lies together with its own (overlaps it at either end, encloses it or is enclosed by it).
+
+    Built from one fetch of the stored rows of every quotation (the locator record and the
+    document of its layer), then one sort and sweep of the locators' edges per document: only
+    quotations whose edges overlap in sweep order are tested, each pair once. Every quotation's
+    set holds the quotation itself. Locators of different kinds in one document never co-occur.
+    Quotations without a readable locator, a layer or a document are left out with a Warning
+    line. Kept in the context's transient cache under "VKTQuotationQuotationRelationMap", so a
+    save always starts a fresh map; every answer is checked against the live objects.
+
+    \note Thread: the context's queue.
+*/
+class VKTQuotationQuotationRelationMap
+{
+public:
+    using QuotationIDs = QSet<Platform::ObjectID>;
+
+    // A failed fetch is logged and leaves the map empty.
+    explicit VKTQuotationQuotationRelationMap(Platform::ManagedObjectContext *context);
+
+    // The context's map, built on first use.
+    static std::shared_ptr<VKTQuotationQuotationRelationMap>
+    quotationQuotationRelationMap(Platform::ManagedObjectContext *context);
+
+    const QHash<Platform::ObjectID, QuotationIDs> &cooccurringQuotationsByQuotations() const
+    {
+        return m_cooccurring;
+    }
+
+    // The IDs co-occurring with \a quotationID, itself included; nothing when it is not mapped.
+    std::optional<QuotationIDs>
+    cooccurringQuotationIDsByQuotationID(const Platform::ObjectID &id) const;
+    // The live, not deleted quotations of \a context for those IDs (the quotation itself
+    // included); nothing when the quotation is not mapped.
+    std::optional<QSet<VKTQuotation *>>
+    cooccurringQuotationsByQuotation(const VKTQuotation *quotation,
+                                     Platform::ManagedObjectContext *context) const;
+
+private:
+    QHash<Platform::ObjectID, QuotationIDs> m_cooccurring;
+};
