@@ -55,14 +55,14 @@ QList<qint64> integersAt(const VKTIntegerRLEArray &array, std::initializer_list<
     return values;
 }
 
-constexpr qint64 notFound = Platform::NotFound;
+constexpr qint64 rleNotFound = Platform::NotFound;
 
 TEST(RLEArray, NewArrayAnswersNotFound)
 {
     const auto array = VKTIntegerRLEArray::integerRLEArray();
     EXPECT_EQ(array->count(), 0u);
-    EXPECT_EQ(array->integerAtIndex(0), notFound);
-    EXPECT_EQ(VKTRangeRLEArray::rangeRLEArray()->rangeAtIndex(0), Platform::Range(notFound, 0));
+    EXPECT_EQ(array->integerAtIndex(0), rleNotFound);
+    EXPECT_EQ(VKTRangeRLEArray::rangeRLEArray()->rangeAtIndex(0), Platform::Range(rleNotFound, 0));
     EXPECT_TRUE(VKTEncodedDOMRangeEqualsNone(
         VKTEncodedDOMRangeRLEArray::encodedDOMRangeRLEArray()->encodedDOMRangeAtIndex(0)));
 }
@@ -74,8 +74,8 @@ TEST(RLEArray, IntegerRunsCountUp)
     array->addInteger(50, 2);
     EXPECT_EQ(array->count(), 5u);
     EXPECT_EQ(integersAt(*array, { 0, 1, 2, 3, 4, 5, 9 }),
-              (QList<qint64> { 10, 11, 12, 50, 51, notFound, notFound }));
-    EXPECT_EQ(array->baseIndexForIndex(quint64(notFound)), notFound);
+              (QList<qint64> { 10, 11, 12, 50, 51, rleNotFound, rleNotFound }));
+    EXPECT_EQ(array->baseIndexForIndex(quint64(rleNotFound)), rleNotFound);
 }
 
 TEST(RLEArray, ZeroLengthRuns)
@@ -83,7 +83,7 @@ TEST(RLEArray, ZeroLengthRuns)
     const auto replaced = VKTIntegerRLEArray::integerRLEArray();
     replaced->addInteger(99, 0);
     replaced->addInteger(4, 2);
-    EXPECT_EQ(integersAt(*replaced, { 0, 1, 2 }), (QList<qint64> { 4, 5, notFound }));
+    EXPECT_EQ(integersAt(*replaced, { 0, 1, 2 }), (QList<qint64> { 4, 5, rleNotFound }));
     EXPECT_EQ(replaced->valuesByBaseIndex().count(), 1u);
 
     const auto last = VKTIntegerRLEArray::integerRLEArray();
@@ -99,7 +99,7 @@ TEST(RLEArray, RangesStepByTheirLength)
     array->addRange(Platform::Range(4, 2), 3);
     EXPECT_EQ(array->rangeAtIndex(0), Platform::Range(4, 2));
     EXPECT_EQ(array->rangeAtIndex(2), Platform::Range(8, 2));
-    EXPECT_EQ(array->rangeAtIndex(3), Platform::Range(notFound, 0));
+    EXPECT_EQ(array->rangeAtIndex(3), Platform::Range(rleNotFound, 0));
 }
 
 TEST(RLEArray, EnumerateBaseRanges)
@@ -137,7 +137,7 @@ TEST(RLEArray, GoldenArchivesRead)
         = unarchivedRLEArray<VKTIntegerRLEArray>(positionsFixture(u"rle-integers.archive"_s));
     ASSERT_NE(integers, nullptr);
     EXPECT_EQ(integersAt(*integers, { 0, 2, 3, 4, 5 }),
-              (QList<qint64> { 10, 12, 50, 51, notFound }));
+              (QList<qint64> { 10, 12, 50, 51, rleNotFound }));
 
     const auto ranges
         = unarchivedRLEArray<VKTRangeRLEArray>(positionsFixture(u"rle-ranges.archive"_s));
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArchiveCase { "NegativeCount", QVariant(integerMapData({ 1, 0, 5 })), -1 },
         BadArchiveCase { "KeyAboveCount", QVariant(integerMapData({ 2, 0, 9, 5, 6 })), 4 },
         BadArchiveCase { "NegativeKey", QVariant(integerMapData({ 1, -2, 5 })), 4 },
-        BadArchiveCase { "NotFoundCount", QVariant(integerMapData({ 1, 0, 5 })), notFound }),
+        BadArchiveCase { "NotFoundCount", QVariant(integerMapData({ 1, 0, 5 })), rleNotFound }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EncodedDOMRangeRLEArrayInverse, TextRun)
@@ -256,9 +256,9 @@ TEST(EncodedDOMRangeRLEArrayInverse, TextRun)
     EXPECT_EQ(indexAt(3, 0, 0), 0u);
     EXPECT_EQ(indexAt(3, 0, 4), 4u);
     EXPECT_EQ(indexAt(3, 0, 5), 5u);
-    EXPECT_EQ(indexAt(3, 0, 6), quint64(notFound));
-    EXPECT_EQ(indexAt(3, 1, 0), quint64(notFound));
-    EXPECT_EQ(indexAt(4, 0, 0), quint64(notFound));
+    EXPECT_EQ(indexAt(3, 0, 6), quint64(rleNotFound));
+    EXPECT_EQ(indexAt(3, 1, 0), quint64(rleNotFound));
+    EXPECT_EQ(indexAt(4, 0, 0), quint64(rleNotFound));
     EXPECT_EQ(
         inverse->copy()->indexForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(3, 0, 2)),
         2u);
@@ -314,7 +314,7 @@ TEST(EncodedDOMRangeRLEArrayInverse, StartElementsTooLargeToHash)
     ASSERT_NE(inverse, nullptr);
     EXPECT_EQ(inverse->indexForEncodedDOMRange(
                   VKTEncodedDOMRangeMakeInsertionPoint(1, qint64(1) << 31, 0)),
-              quint64(notFound));
+              quint64(rleNotFound));
     EXPECT_EQ(sink.lines().size(), 2);
 
     qint64 elementID = 0;
