@@ -12,6 +12,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -79,22 +80,26 @@ template<class Lengths> Platform::Range globalRange(const Lengths &lengths, VKTP
     return Platform::Range(std::min(a, b), a < b ? b - a : a - b);
 }
 
-// One call per page the range touches; pages past the last are not called.
+// One call per page the range touches; pages past the last are not called. Locations past the
+// end of their page count as that end, and a range whose end lies before its start calls nothing,
+// so that no call reaches beyond a page.
 template<class Lengths>
 void enumerateRangesForPagedRange(const Lengths &lengths, VKTPagedRange range,
                                   const PagedRangeBlock &block)
 {
     const quint64 count = quint64(lengths.size());
-    const VKTPagedLocation start = range.start;
-    const VKTPagedLocation end = range.end;
-    if (start.pageIndex >= count)
+    VKTPagedLocation start = range.start;
+    VKTPagedLocation end = range.end;
+    if (start.pageIndex >= count || end.pageIndex < start.pageIndex)
         return;
+    start.location = std::min(start.location, quint64(lengths[start.pageIndex]));
+    if (end.pageIndex < count)
+        end.location = std::min(end.location, quint64(lengths[end.pageIndex]));
     if (start.pageIndex == end.pageIndex) {
-        block(start.pageIndex, start.location, end.location - start.location);
+        if (end.location >= start.location)
+            block(start.pageIndex, start.location, end.location - start.location);
         return;
     }
-    if (end.pageIndex < start.pageIndex)
-        return;
     block(start.pageIndex, start.location, quint64(lengths[start.pageIndex]) - start.location);
     for (quint64 page = start.pageIndex + 1; page < end.pageIndex && page < count; ++page)
         block(page, 0, quint64(lengths[page]));

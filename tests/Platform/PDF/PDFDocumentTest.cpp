@@ -80,6 +80,46 @@ TEST(PDFDocumentTest, pagesInPageSpace)
     EXPECT_FALSE(turned->boundsForCharacterAtIndex(10));
 }
 
+// Every quarter turn, with the media and crop boxes off the origin: the glyph stays at its place
+// of page space, and rotations outside 0 to 359 degrees come back as one of the four turns.
+TEST(PDFDocumentTest, glyphBoundsIgnoreEveryRotation)
+{
+    using TavrelTest::PDFFixturePage;
+    const QList<std::pair<int, int>> rotations { { 0, 0 },     { 90, 90 },  { 180, 180 },
+                                                 { 270, 270 }, { 450, 90 }, { -90, 270 } };
+    QList<PDFFixturePage> pages;
+    for (const auto &rotation : rotations) {
+        PDFFixturePage page;
+        page.mediaBox = QRectF(-30, 25, 640, 800);
+        page.cropBox = QRectF(20, 60, 500, 700);
+        page.rotate = rotation.first;
+        page.texts = { { 100, 700, "Hi" } };
+        pages.append(page);
+    }
+    const auto document = PDFDocument::documentWithData(TavrelTest::pdfFixture(pages));
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), rotations.size());
+    for (qsizetype p = 0; p < rotations.size(); ++p) {
+        SCOPED_TRACE(rotations[p].first);
+        const auto page = document->pageAtIndex(p);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->rotation(), rotations[p].second);
+        EXPECT_EQ(page->mediaBox(), Rect(-30, 25, 640, 800));
+        EXPECT_EQ(page->string(), u"Hi");
+        const std::optional<Rect> h = page->boundsForCharacterAtIndex(0);
+        const std::optional<Rect> i = page->boundsForCharacterAtIndex(1);
+        ASSERT_TRUE(h && i);
+        EXPECT_TRUE(nearlyEqual(h->minX(), 100)) << h->toString().toStdString();
+        EXPECT_LT(h->minY(), 700);
+        EXPECT_GT(h->maxY(), 700);
+        EXPECT_LT(h->height(), 30);
+        EXPECT_GT(h->width(), 5);
+        EXPECT_LT(h->width(), 20);
+        EXPECT_GE(i->minX(), h->maxX() - 0.05);
+        EXPECT_TRUE(nearlyEqual(i->minY(), h->minY()));
+    }
+}
+
 TEST(PDFDocumentTest, selectionStringIsClippedToThePageText)
 {
     const auto document = PDFDocument::documentWithData(geometryFixture());

@@ -104,6 +104,13 @@ TEST(PagedTextNFCLookupTableTest, pagesPastTheTable)
     EXPECT_EQ(callsForPagedRange(*table, VKTPagedRangeMake(at(1, 1), at(9, 1))),
               (QList<PagedCall> { { 1, 1, 1 } }));
     EXPECT_TRUE(callsForPagedRange(*table, VKTPagedRangeMake(at(5, 0), at(6, 1))).isEmpty());
+    // Locations past the end of their page and reversed ranges never reach beyond a page.
+    EXPECT_EQ(callsForPagedRange(*table, VKTPagedRangeMake(at(0, 1), at(0, 9))),
+              (QList<PagedCall> { { 0, 1, 2 } }));
+    EXPECT_EQ(callsForPagedRange(*table, VKTPagedRangeMake(at(0, 7), at(1, 1))),
+              (QList<PagedCall> { { 0, 3, 0 }, { 1, 0, 1 } }));
+    EXPECT_TRUE(callsForPagedRange(*table, VKTPagedRangeMake(at(0, 2), at(0, 1))).isEmpty());
+    EXPECT_TRUE(callsForPagedRange(*table, VKTPagedRangeMake(at(1, 1), at(0, 2))).isEmpty());
     EXPECT_EQ(table->pagedRangeForGlobalRange({ 2, 40 }), VKTPagedRangeMake(at(0, 2), at(1, 2)));
     EXPECT_EQ(table->numberOfCharactersForPage(9), 0u);
 }
