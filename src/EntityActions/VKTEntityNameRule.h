@@ -21,9 +21,10 @@ enum VKTEntityNameErrorCode : qint64 {
     \brief The names of stored entities of one kind: cleaning, whether a name may be empty or must
     be unique, a free name, and validation with a readable error.
 
-    A short-lived rule made for one naming decision. Clashes are looked up in the rule's project
-    context among the entities of exactly its result type (names equal ignoring case; diacritics
-    and white space count), and for projects among the library context's project records (exact
+    A short-lived rule made for one naming decision. Clashes are looked up in the project
+    context's name map of exactly the rule's result type (names equal ignoring case; diacritics
+    and white space count; the map holds the names as they were when it was built and lives until
+    the context saves), and for projects among the library context's project records (exact
     names). The rule's own entity never clashes with itself.
 
     \note Thread: the queue of the rule's contexts.
