@@ -23,6 +23,7 @@
 
 #include <exception>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -128,6 +129,7 @@ void VKTProgressWindowController::performBlock(const std::function<void()> &bloc
     m_started = std::make_shared<std::atomic_bool>(false);
     m_finished = std::make_shared<std::atomic_bool>(false);
     m_running = true;
+    m_handOverFailure = nullptr;
 
     auto failure = std::make_shared<std::exception_ptr>();
     auto operation = Platform::Operation::make(
@@ -170,6 +172,8 @@ void VKTProgressWindowController::performBlock(const std::function<void()> &bloc
     m_monitor.reset();
     if (*failure)
         std::rethrow_exception(*failure);
+    if (std::exception_ptr handOverFailure = std::exchange(m_handOverFailure, nullptr))
+        std::rethrow_exception(handOverFailure);
 }
 
 void VKTProgressWindowController::runModalProgressDialogUsingWindowForSheet(
@@ -254,19 +258,21 @@ void VKTProgressWindowController::performBlockAndWaitWithoutProgress(
     TAVREL_ASSERT(!Platform::isMainThread(),
                   QStringLiteral("Method should not be called on main thread"));
     auto semaphore = std::make_shared<Platform::Semaphore>(0);
+    // An exception of the block is carried back to this thread.
+    auto failure = std::make_shared<std::exception_ptr>();
     bool handedOver = false;
     {
         // The end of a run clears the flag under the same lock before it drains the list, so a
         // block appended here always runs.
         QMutexLocker locker(&m_pendingMutex);
         if (m_running) {
-            m_blocksWithoutProgress.append([block, semaphore] {
-                struct Signal
-                {
-                    Platform::Semaphore &semaphore;
-                    ~Signal() { semaphore.signal(); }
-                } signal { *semaphore };
-                block();
+            m_blocksWithoutProgress.append([block, semaphore, failure] {
+                try {
+                    block();
+                } catch (...) {
+                    *failure = std::current_exception();
+                }
+                semaphore->signal();
             });
             handedOver = true;
         }
@@ -276,6 +282,8 @@ void VKTProgressWindowController::performBlockAndWaitWithoutProgress(
     // Wake the main thread's run-loop step.
     Platform::DispatchQueue::main().async([] {});
     semaphore->wait();
+    if (*failure)
+        std::rethrow_exception(*failure);
 }
 
 bool VKTProgressWindowController::hasPendingBlocks() const
@@ -295,9 +303,16 @@ std::function<void()> VKTProgressWindowController::takePendingBlock()
 void VKTProgressWindowController::runPendingBlocks(bool throughMonitor)
 {
     while (std::function<void()> block = takePendingBlock()) {
-        if (throughMonitor && m_monitor)
-            m_monitor->performBlock(block);
-        else
-            block();
+        // An exception must not leave the run while its callback still runs in the background:
+        // the first is kept and rethrown once the run has ended.
+        try {
+            if (throughMonitor && m_monitor)
+                m_monitor->performBlock(block);
+            else
+                block();
+        } catch (...) {
+            if (!m_handOverFailure)
+                m_handOverFailure = std::current_exception();
+        }
     }
 }

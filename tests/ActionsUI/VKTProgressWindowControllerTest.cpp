@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -256,6 +257,38 @@ TEST_F(ProgressWindow, ExceptionOfTheCallbackReachesTheCaller)
 {
     EXPECT_THROW(controller.performBlock([] { throw Platform::InternalInconsistency(u"x"_s); }),
                  Platform::InternalInconsistency);
+    EXPECT_FALSE(controller.isRunning());
+    controller.performBlock([] {}); // the controller is usable again
+}
+
+TEST_F(ProgressWindow, ExceptionOfAHandOverReachesItsWaiterOrTheCaller)
+{
+    // A waiting hand-over: the exception comes back to the background thread that waited.
+    bool caughtInBackground = false;
+    bool ranOn = false;
+    controller.performBlock([&] {
+        try {
+            controller.performBlockAndWaitWithoutProgress(
+                [] { throw Platform::InternalInconsistency(u"hand-over"_s); });
+        } catch (const Platform::InternalInconsistency &) {
+            caughtInBackground = true;
+        }
+        ranOn = true;
+    });
+    EXPECT_TRUE(caughtInBackground);
+    EXPECT_TRUE(ranOn) << "the callback went on after its hand-over failed";
+
+    // A hand-over nobody waits for: the run ends first, then its exception reaches the caller.
+    std::atomic_bool callbackEnded { false };
+    EXPECT_THROW(controller.performBlock([&] {
+        controller.performBlockWithoutProgress(
+            [] { throw Platform::InternalInconsistency(u"later"_s); });
+        Platform::DispatchQueue::main().async([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        callbackEnded = true;
+    }),
+                 Platform::InternalInconsistency);
+    EXPECT_TRUE(callbackEnded) << "performBlock left while its callback still ran";
     EXPECT_FALSE(controller.isRunning());
     controller.performBlock([] {}); // the controller is usable again
 }
