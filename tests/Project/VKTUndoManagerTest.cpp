@@ -196,6 +196,37 @@ TEST_F(FailsafeGroup, NamedGroupingUndoesAFailedBlock)
                   });
               }),
               u"Unexpected grouping level: 2"_s);
+    EXPECT_EQ(undoManager.groupingLevel(), 0) << "closed before the assertion";
+}
+
+TEST_F(FailsafeGroup, ThrowingBlocksLeaveNoGroupOpen)
+{
+    step(1);
+    EXPECT_THROW(VKTAdditions::addGroupingWithActionName(undoManager, u"Code"_s,
+                                                         [&]() -> bool {
+                                                             change(5);
+                                                             throw Platform::InternalInconsistency(
+                                                                 u"broken"_s);
+                                                         }),
+                 Platform::InternalInconsistency);
+    EXPECT_EQ(undoManager.groupingLevel(), 0);
+    EXPECT_EQ(value, 1) << "undone like a failed block";
+    EXPECT_FALSE(undoManager.canRedo());
+
+    EXPECT_THROW(VKTAdditions::performBlockInSafeUndoGroup(
+                     undoManager,
+                     [&] {
+                         undoManager.beginUndoGrouping();
+                         change(2);
+                         throw Platform::InternalInconsistency(u"broken"_s);
+                     }),
+                 Platform::InternalInconsistency);
+    EXPECT_EQ(undoManager.groupingLevel(), 0);
+
+    // Later steps are top-level steps of their own again.
+    step(4);
+    undoManager.undo();
+    EXPECT_EQ(value, 3);
 }
 
 TEST_F(FailsafeGroup, SafeGroupClosesWhatTheBlockLeftOpen)
