@@ -124,33 +124,57 @@ void VKTProgressWindowController::performBlock(const std::function<void()> &bloc
     TAVREL_ASSERT(concurrency == 1, QStringLiteral("Operation queue needs to serialized"));
     TAVREL_ASSERT(!chosen->isSuspended(), QStringLiteral("Background queue is suspended"));
 
-    m_monitor = std::make_unique<VKTProgressMonitor>();
+    // A run started inside another one (from a hand-over, or from an event while the run loop
+    // turns) gives the outer run its monitor and flags back when it returns, also by an
+    // exception; the outer operation keeps its own monitor alive meanwhile.
+    struct OuterRun
+    {
+        VKTProgressWindowController &controller;
+        std::shared_ptr<VKTProgressMonitor> monitor;
+        std::shared_ptr<std::atomic_bool> started;
+        std::shared_ptr<std::atomic_bool> finished;
+        bool running;
+        std::exception_ptr handOverFailure;
+        ~OuterRun()
+        {
+            controller.m_monitor = std::move(monitor);
+            controller.m_started = std::move(started);
+            controller.m_finished = std::move(finished);
+            controller.m_handOverFailure = handOverFailure;
+            QMutexLocker locker(&controller.m_pendingMutex);
+            controller.m_running = running;
+        }
+    } outerRun { *this, m_monitor, m_started, m_finished, m_running.load(), m_handOverFailure };
+
+    const auto monitor = std::make_shared<VKTProgressMonitor>();
     // Each run has flags of its own, so an operation of an earlier run never writes this one's.
-    m_started = std::make_shared<std::atomic_bool>(false);
-    m_finished = std::make_shared<std::atomic_bool>(false);
+    const auto started = std::make_shared<std::atomic_bool>(false);
+    const auto finished = std::make_shared<std::atomic_bool>(false);
+    m_monitor = monitor;
+    m_started = started;
+    m_finished = finished;
     m_running = true;
     m_handOverFailure = nullptr;
 
     auto failure = std::make_shared<std::exception_ptr>();
-    auto operation = Platform::Operation::make(
-        [block, monitor = m_monitor.get(), started = m_started, finished = m_finished, failure] {
-            *started = true;
-            try {
-                monitor->performBlock(block);
-            } catch (...) {
-                *failure = std::current_exception();
-            }
-            *finished = true;
-            // Wake the main thread's run-loop step.
-            Platform::DispatchQueue::main().async([] {});
-        });
+    auto operation = Platform::Operation::make([block, monitor, started, finished, failure] {
+        *started = true;
+        try {
+            monitor->performBlock(block);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+        *finished = true;
+        // Wake the main thread's run-loop step.
+        Platform::DispatchQueue::main().async([] {});
+    });
     operation->setQueuePriority(Platform::Operation::QueuePriority::High);
     // The start is noted before the callback can begin, so its whole run counts.
     Platform::Clock::TimePoint start = Platform::Clock::currentTime();
     chosen->addOperation(operation);
 
     Platform::RunLoop &runLoop = Platform::RunLoop::main();
-    while (!*m_finished) {
+    while (!*finished) {
         if (!suppressDialog && Platform::Clock::currentTime() - start > progressPanelDelay) {
             runModalProgressDialogUsingWindowForSheet(window);
             start = Platform::Clock::currentTime();
@@ -164,15 +188,18 @@ void VKTProgressWindowController::performBlock(const std::function<void()> &bloc
     }
     // Hand-overs that came in after the callback returned still run, so nobody waits for ever.
     runPendingBlocks(true);
-    {
-        QMutexLocker locker(&m_pendingMutex);
-        m_running = false;
+    // Inside an outer run the list stays open: the outer run takes what comes later.
+    if (!outerRun.running) {
+        {
+            QMutexLocker locker(&m_pendingMutex);
+            m_running = false;
+        }
+        runPendingBlocks(false);
     }
-    runPendingBlocks(false);
-    m_monitor.reset();
+    const std::exception_ptr handOverFailure = std::exchange(m_handOverFailure, nullptr);
     if (*failure)
         std::rethrow_exception(*failure);
-    if (std::exception_ptr handOverFailure = std::exchange(m_handOverFailure, nullptr))
+    if (handOverFailure)
         std::rethrow_exception(handOverFailure);
 }
 

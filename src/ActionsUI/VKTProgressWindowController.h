@@ -109,7 +109,7 @@ private:
     QLabel *m_textField = nullptr;
     QProgressBar *m_progressIndicator = nullptr;
     QPushButton *m_button = nullptr;
-    std::unique_ptr<VKTProgressMonitor> m_monitor;
+    std::shared_ptr<VKTProgressMonitor> m_monitor;
     std::unique_ptr<Platform::OperationQueue> m_operationQueue;
     std::shared_ptr<std::atomic_bool> m_started;
     std::shared_ptr<std::atomic_bool> m_finished;

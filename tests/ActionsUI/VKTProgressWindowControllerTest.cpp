@@ -293,6 +293,32 @@ TEST_F(ProgressWindow, ExceptionOfAHandOverReachesItsWaiterOrTheCaller)
     controller.performBlock([] {}); // the controller is usable again
 }
 
+TEST_F(ProgressWindow, RunInsideAHandOverGivesTheOuterRunItsStateBack)
+{
+    Platform::OperationQueue other(u"Other"_s);
+    other.setMaxConcurrentOperationCount(1);
+    VKTProgressMonitor *outerMonitor = nullptr;
+    VKTProgressMonitor *afterInner = nullptr;
+    bool innerRan = false;
+    bool runningAfterInner = false;
+    controller.performBlock([&] {
+        outerMonitor = VKTProgressMonitor::currentProgressMonitor();
+        controller.performBlockAndWaitWithoutProgress([&] {
+            controller.performBlock([&] { innerRan = true; }, nullptr, &other);
+            afterInner = controller.monitor();
+            runningAfterInner = controller.isRunning();
+        });
+        // The outer run's monitor is still alive and its own.
+        outerMonitor->setTaskName(u"Outer"_s);
+        EXPECT_EQ(outerMonitor->taskName(), u"Outer"_s);
+    });
+    EXPECT_TRUE(innerRan);
+    EXPECT_EQ(afterInner, outerMonitor);
+    EXPECT_TRUE(runningAfterInner) << "the outer run still takes hand-overs";
+    EXPECT_EQ(controller.monitor(), nullptr);
+    EXPECT_FALSE(controller.isRunning());
+}
+
 TEST_F(ProgressWindow, QueuePreconditions)
 {
     Platform::OperationQueue parallel;
