@@ -126,6 +126,22 @@ TEST_F(FailsafeGroup, FailedBlockLeavesNoUndoNoRedoAndMutesTheHud)
     EXPECT_EQ(value, 0) << "the earlier step is still the last one";
 }
 
+TEST_F(FailsafeGroup, BlocksThatRegisterNothingLeaveNoTimestamp)
+{
+    step(1);
+    for (const bool answer : { false, true })
+        VKTAdditions::performFailsafeBlock(
+            undoManager, [answer] { return answer; }, nullptr);
+    EXPECT_EQ(undoManager.undoTimestampStack().size(), 1) << "no step, no timestamp";
+    undoManager.undo();
+    EXPECT_EQ(value, 0) << "the earlier step is still the last one";
+    EXPECT_TRUE(undoManager.undoTimestampStack().isEmpty());
+    EXPECT_EQ(undoManager.redoTimestampStack().size(), 1);
+
+    change(2); // outside any group: a step of its own, with its timestamp
+    EXPECT_EQ(undoManager.undoTimestampStack().size(), 1);
+}
+
 TEST_F(FailsafeGroup, SucceedingBlockLeavesOneNamedStep)
 {
     undoManager.setGroupsByEvent(true);
