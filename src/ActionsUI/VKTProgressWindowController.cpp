@@ -23,6 +23,7 @@
 
 #include <exception>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -123,32 +124,57 @@ void VKTProgressWindowController::performBlock(const std::function<void()> &bloc
     TAVREL_ASSERT(concurrency == 1, QStringLiteral("Operation queue needs to serialized"));
     TAVREL_ASSERT(!chosen->isSuspended(), QStringLiteral("Background queue is suspended"));
 
-    m_monitor = std::make_unique<VKTProgressMonitor>();
+    // A run started inside another one (from a hand-over, or from an event while the run loop
+    // turns) gives the outer run its monitor and flags back when it returns, also by an
+    // exception; the outer operation keeps its own monitor alive meanwhile.
+    struct OuterRun
+    {
+        VKTProgressWindowController &controller;
+        std::shared_ptr<VKTProgressMonitor> monitor;
+        std::shared_ptr<std::atomic_bool> started;
+        std::shared_ptr<std::atomic_bool> finished;
+        bool running;
+        std::exception_ptr handOverFailure;
+        ~OuterRun()
+        {
+            controller.m_monitor = std::move(monitor);
+            controller.m_started = std::move(started);
+            controller.m_finished = std::move(finished);
+            controller.m_handOverFailure = handOverFailure;
+            QMutexLocker locker(&controller.m_pendingMutex);
+            controller.m_running = running;
+        }
+    } outerRun { *this, m_monitor, m_started, m_finished, m_running.load(), m_handOverFailure };
+
+    const auto monitor = std::make_shared<VKTProgressMonitor>();
     // Each run has flags of its own, so an operation of an earlier run never writes this one's.
-    m_started = std::make_shared<std::atomic_bool>(false);
-    m_finished = std::make_shared<std::atomic_bool>(false);
+    const auto started = std::make_shared<std::atomic_bool>(false);
+    const auto finished = std::make_shared<std::atomic_bool>(false);
+    m_monitor = monitor;
+    m_started = started;
+    m_finished = finished;
     m_running = true;
+    m_handOverFailure = nullptr;
 
     auto failure = std::make_shared<std::exception_ptr>();
-    auto operation = Platform::Operation::make(
-        [block, monitor = m_monitor.get(), started = m_started, finished = m_finished, failure] {
-            *started = true;
-            try {
-                monitor->performBlock(block);
-            } catch (...) {
-                *failure = std::current_exception();
-            }
-            *finished = true;
-            // Wake the main thread's run-loop step.
-            Platform::DispatchQueue::main().async([] {});
-        });
+    auto operation = Platform::Operation::make([block, monitor, started, finished, failure] {
+        *started = true;
+        try {
+            monitor->performBlock(block);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+        *finished = true;
+        // Wake the main thread's run-loop step.
+        Platform::DispatchQueue::main().async([] {});
+    });
     operation->setQueuePriority(Platform::Operation::QueuePriority::High);
     // The start is noted before the callback can begin, so its whole run counts.
     Platform::Clock::TimePoint start = Platform::Clock::currentTime();
     chosen->addOperation(operation);
 
     Platform::RunLoop &runLoop = Platform::RunLoop::main();
-    while (!*m_finished) {
+    while (!*finished) {
         if (!suppressDialog && Platform::Clock::currentTime() - start > progressPanelDelay) {
             runModalProgressDialogUsingWindowForSheet(window);
             start = Platform::Clock::currentTime();
@@ -162,14 +188,19 @@ void VKTProgressWindowController::performBlock(const std::function<void()> &bloc
     }
     // Hand-overs that came in after the callback returned still run, so nobody waits for ever.
     runPendingBlocks(true);
-    {
-        QMutexLocker locker(&m_pendingMutex);
-        m_running = false;
+    // Inside an outer run the list stays open: the outer run takes what comes later.
+    if (!outerRun.running) {
+        {
+            QMutexLocker locker(&m_pendingMutex);
+            m_running = false;
+        }
+        runPendingBlocks(false);
     }
-    runPendingBlocks(false);
-    m_monitor.reset();
+    const std::exception_ptr handOverFailure = std::exchange(m_handOverFailure, nullptr);
     if (*failure)
         std::rethrow_exception(*failure);
+    if (handOverFailure)
+        std::rethrow_exception(handOverFailure);
 }
 
 void VKTProgressWindowController::runModalProgressDialogUsingWindowForSheet(
@@ -254,19 +285,21 @@ void VKTProgressWindowController::performBlockAndWaitWithoutProgress(
     TAVREL_ASSERT(!Platform::isMainThread(),
                   QStringLiteral("Method should not be called on main thread"));
     auto semaphore = std::make_shared<Platform::Semaphore>(0);
+    // An exception of the block is carried back to this thread.
+    auto failure = std::make_shared<std::exception_ptr>();
     bool handedOver = false;
     {
         // The end of a run clears the flag under the same lock before it drains the list, so a
         // block appended here always runs.
         QMutexLocker locker(&m_pendingMutex);
         if (m_running) {
-            m_blocksWithoutProgress.append([block, semaphore] {
-                struct Signal
-                {
-                    Platform::Semaphore &semaphore;
-                    ~Signal() { semaphore.signal(); }
-                } signal { *semaphore };
-                block();
+            m_blocksWithoutProgress.append([block, semaphore, failure] {
+                try {
+                    block();
+                } catch (...) {
+                    *failure = std::current_exception();
+                }
+                semaphore->signal();
             });
             handedOver = true;
         }
@@ -276,6 +309,8 @@ void VKTProgressWindowController::performBlockAndWaitWithoutProgress(
     // Wake the main thread's run-loop step.
     Platform::DispatchQueue::main().async([] {});
     semaphore->wait();
+    if (*failure)
+        std::rethrow_exception(*failure);
 }
 
 bool VKTProgressWindowController::hasPendingBlocks() const
@@ -295,9 +330,16 @@ std::function<void()> VKTProgressWindowController::takePendingBlock()
 void VKTProgressWindowController::runPendingBlocks(bool throughMonitor)
 {
     while (std::function<void()> block = takePendingBlock()) {
-        if (throughMonitor && m_monitor)
-            m_monitor->performBlock(block);
-        else
-            block();
+        // An exception must not leave the run while its callback still runs in the background:
+        // the first is kept and rethrown once the run has ended.
+        try {
+            if (throughMonitor && m_monitor)
+                m_monitor->performBlock(block);
+            else
+                block();
+        } catch (...) {
+            if (!m_handOverFailure)
+                m_handOverFailure = std::current_exception();
+        }
     }
 }

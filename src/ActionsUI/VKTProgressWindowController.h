@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,9 @@ class Window;
 
     The controller neither catches nor reports failures of the callback: an exception of the
     callback is carried to the main thread and rethrown from performBlock once the run has ended.
+    An exception of a hand-over is kept apart from the run: a waiting hand-over rethrows it on the
+    waiting thread; one of a hand-over that nobody waits for is rethrown from performBlock once the
+    run has ended (after the callback's own, which comes first).
 
     \note Runs start and end on the main thread. Times are read from Platform::Clock::current();
     the rest of the 0.5 s minimum showing is slept through setSleepFunction's function (tests
@@ -105,11 +109,13 @@ private:
     QLabel *m_textField = nullptr;
     QProgressBar *m_progressIndicator = nullptr;
     QPushButton *m_button = nullptr;
-    std::unique_ptr<VKTProgressMonitor> m_monitor;
+    std::shared_ptr<VKTProgressMonitor> m_monitor;
     std::unique_ptr<Platform::OperationQueue> m_operationQueue;
     std::shared_ptr<std::atomic_bool> m_started;
     std::shared_ptr<std::atomic_bool> m_finished;
     std::atomic_bool m_running { false };
+    // The first exception of a hand-over that nobody waits for in the run in progress.
+    std::exception_ptr m_handOverFailure;
     mutable QMutex m_pendingMutex;
     QList<std::function<void()>> m_blocksWithoutProgress;
     SleepFunction m_sleep;

@@ -8,6 +8,7 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
@@ -282,19 +283,19 @@ std::optional<bool> VKTEntityNameRule::isTaken(const QString &candidate, VKTResu
         return false;
     }
 
-    const auto entities = m_projectContext->fetch(
-        Platform::FetchRequest(VKTEntityNameFromEntityType(type.entityType)), error);
+    // The context's name map answers the live, undeleted entities of exactly this result type
+    // whose name equals the candidate ignoring case in the current locale.
+    const std::shared_ptr<VKTEntityNameMap> map
+        = VKTEntityNameMap::entitiyNameMapWithType(type, m_projectContext);
+    if (!map)
+        return false;
+    const std::optional<QList<Platform::ManagedObject *>> entities
+        = map->entitiesByName(candidate, m_projectContext);
     if (!entities)
-        return std::nullopt;
-    for (Platform::ManagedObject *object : *entities) {
-        if (object == m_entity || object->isDeleted())
-            continue;
-        if (VKTResultTypeFromEntity(object) != type)
-            continue;
-        const QString name = object->value(VKTEntityAttributes::name()).toString();
-        if (QString::compare(name, candidate, Qt::CaseInsensitive) == 0)
+        return false;
+    for (Platform::ManagedObject *object : *entities)
+        if (object != m_entity)
             return true;
-    }
     return false;
 }
 

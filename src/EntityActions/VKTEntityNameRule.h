@@ -21,9 +21,10 @@ enum VKTEntityNameErrorCode : qint64 {
     \brief The names of stored entities of one kind: cleaning, whether a name may be empty or must
     be unique, a free name, and validation with a readable error.
 
-    A short-lived rule made for one naming decision. Clashes are looked up in the rule's project
-    context among the entities of exactly its result type (names equal ignoring case; diacritics
-    and white space count), and for projects among the library context's project records (exact
+    A short-lived rule made for one naming decision. Clashes are looked up in the project
+    context's name map of exactly the rule's result type (names equal ignoring case; diacritics
+    and white space count; the map holds the names as they were when it was built and lives until
+    the context saves), and for projects among the library context's project records (exact
     names). The rule's own entity never clashes with itself.
 
     \note Thread: the queue of the rule's contexts.
@@ -71,20 +72,20 @@ public:
     // The kind's base name ("Project", "Code", "Smart Code Group", …); null outside types 1 to 15.
     QString baseName() const;
     // The cleaned \a baseName (else the kind's base name), then it followed by " (2)", " (3)", …:
-    // the first that is free. Null when a lookup fails.
+    // the first that is free. Null when the fetch of project records fails.
     QString uniqueNameWithBaseName(const QString &baseName) const;
     // The base followed by \a suffixRule (one %1 placeholder) filled with 1, 2, …: the first that
     // is free, never the bare base. Codes and groups only (hard assertion).
     QString uniqueNameWithBaseName(const QString &baseName, const QString &suffixRule) const;
     // Cleans \a name in place (always, also when validation fails), then checks it: an empty
     // name fails with code 515 unless the kind allows it, a taken one with code 514 unless
-    // \a skipUniqueCheck or the kind need not be unique. A failing lookup fails with its error.
+    // \a skipUniqueCheck or the kind need not be unique.
     bool validateName(QString &name, bool skipUniqueCheck = false,
                       Platform::Error *error = nullptr) const;
 
 private:
-    // Whether \a candidate is taken in \a type's name space; nullopt with \a error when a lookup
-    // fails.
+    // Whether \a candidate is taken in \a type's name space; nullopt with \a error when the fetch
+    // of project records fails.
     std::optional<bool> isTaken(const QString &candidate, VKTResultType type,
                                 Platform::Error *error) const;
     QString messageForMissingName() const;

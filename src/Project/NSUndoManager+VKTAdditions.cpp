@@ -79,14 +79,22 @@ bool addGroupingWithActionName(Platform::UndoManager &undoManager, const QString
     TAVREL_PARAMETER_ASSERT(block);
     undoManager.beginUndoGrouping();
     const int level = undoManager.groupingLevel();
-    const bool succeeded = block();
+    bool succeeded = false;
+    try {
+        succeeded = block();
+    } catch (...) {
+        // A group left open would swallow every later step: what the block did is undone and
+        // its exception goes on.
+        closeUndoGroupsDownTo(undoManager, level - 1);
+        undoNestedGroupingWithoutRegisteringRedo(undoManager);
+        throw;
+    }
     if (!actionName.isEmpty())
         undoManager.setActionName(actionName);
-    if (succeeded && undoManager.groupingLevel() != level)
-        TAVREL_ASSERT(
-            false,
-            QStringLiteral("Unexpected grouping level: %1").arg(undoManager.groupingLevel()));
+    const int reached = undoManager.groupingLevel();
     closeUndoGroupsDownTo(undoManager, level - 1);
+    if (succeeded && reached != level)
+        TAVREL_ASSERT(false, QStringLiteral("Unexpected grouping level: %1").arg(reached));
     if (!succeeded)
         undoNestedGroupingWithoutRegisteringRedo(undoManager);
     return succeeded;
@@ -98,8 +106,14 @@ void performBlockInSafeUndoGroup(Platform::UndoManager &undoManager,
     TAVREL_PARAMETER_ASSERT(block);
     undoManager.beginUndoGrouping();
     const int level = undoManager.groupingLevel();
+    // The groups are closed also when the block throws.
+    struct Close
+    {
+        Platform::UndoManager &undoManager;
+        int level;
+        ~Close() { closeUndoGroupsDownTo(undoManager, level - 1); }
+    } close { undoManager, level };
     block();
-    closeUndoGroupsDownTo(undoManager, level - 1);
 }
 
 } // namespace VKTAdditions

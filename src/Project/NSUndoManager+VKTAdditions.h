@@ -35,10 +35,11 @@ void performFailsafeBlock(Platform::UndoManager &undoManager, const std::functio
                           VKTUndoHudHost *hudHost);
 // Runs \a block in a group named \a actionName (when not empty); a block that answered false is
 // undone without a redo step. A block that answered true but left the grouping level changed
-// fails the hard assertion "Unexpected grouping level: %1". Main thread.
+// fails the hard assertion "Unexpected grouping level: %1" once its groups are closed. A block
+// that throws is undone like a failed one, and its exception goes on. Main thread.
 bool addGroupingWithActionName(Platform::UndoManager &undoManager, const QString &actionName,
                                const std::function<bool()> &block);
-// Runs \a block in a group, closing any group it left open. Main thread.
+// Runs \a block in a group, closing any group it left open, also when it throws. Main thread.
 void performBlockInSafeUndoGroup(Platform::UndoManager &undoManager,
                                  const std::function<void()> &block);
 // Undoes the last group without leaving a redo step. Main thread.

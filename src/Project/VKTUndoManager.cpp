@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace {
 
 // 1 January 2001, UTC, in seconds since 1970.
@@ -20,8 +22,10 @@ VKTUndoManager::VKTUndoManager()
             [this] { m_lastCheckpointGroupingLevel = groupingLevel(); });
     observe(Platform::NSUndoManagerDidCloseUndoGroupNotification, [this] {
         m_lastCheckpointGroupingLevel = groupingLevel();
-        if (m_lastCheckpointGroupingLevel == 0 && isUndoRegistrationEnabled())
-            pushUndoTimestamp();
+        if (m_lastCheckpointGroupingLevel == 0) {
+            if (std::exchange(m_openGroupHasActions, false) && isUndoRegistrationEnabled())
+                pushUndoTimestamp();
+        }
     });
     observe(Platform::NSUndoManagerDidUndoChangeNotification,
             [this] { moveTopLevelTimestamp(m_undoTimestamps, m_redoTimestamps); });
@@ -57,8 +61,12 @@ void VKTUndoManager::moveTopLevelTimestamp(QList<double> &from, QList<double> &t
 
 void VKTUndoManager::registerUndoWithTarget(const void *target, std::function<void()> action)
 {
-    if (!isUndoing() && !isRedoing())
+    if (!isUndoing() && !isRedoing()) {
         clearRedoTimestampStack();
+        // With no group open, the platform gives the action a top-level group of its own.
+        if (isUndoRegistrationEnabled())
+            m_openGroupHasActions = true;
+    }
     Platform::UndoManager::registerUndoWithTarget(target, std::move(action));
 }
 

@@ -11,7 +11,8 @@
     each redo step came into being.
 
     The stacks hold seconds since the reference date (1 January 2001, UTC), newest first. Closing
-    a top-level group while registration is enabled pushes an undo timestamp; undoing a top-level
+    a top-level group that holds an action while registration is enabled pushes an undo timestamp
+    (the platform drops an empty top-level group, which leaves none); undoing a top-level
     step moves one to the redo stack (with the time of the undo), redoing moves one back; a new
     registration outside undo and redo empties the redo stack. Popping an empty stack does
     nothing.
@@ -54,5 +55,8 @@ private:
     QList<double> m_undoTimestamps;
     QList<double> m_redoTimestamps;
     int m_lastCheckpointGroupingLevel = 0;
+    // Whether the open top-level group holds a registered action: the platform drops an empty
+    // top-level group when it closes, and such a group must leave no timestamp.
+    bool m_openGroupHasActions = false;
     QList<Platform::NotificationCenter::ObserverToken> m_observers;
 };

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -258,6 +259,64 @@ TEST_F(ProgressWindow, ExceptionOfTheCallbackReachesTheCaller)
                  Platform::InternalInconsistency);
     EXPECT_FALSE(controller.isRunning());
     controller.performBlock([] {}); // the controller is usable again
+}
+
+TEST_F(ProgressWindow, ExceptionOfAHandOverReachesItsWaiterOrTheCaller)
+{
+    // A waiting hand-over: the exception comes back to the background thread that waited.
+    bool caughtInBackground = false;
+    bool ranOn = false;
+    controller.performBlock([&] {
+        try {
+            controller.performBlockAndWaitWithoutProgress(
+                [] { throw Platform::InternalInconsistency(u"hand-over"_s); });
+        } catch (const Platform::InternalInconsistency &) {
+            caughtInBackground = true;
+        }
+        ranOn = true;
+    });
+    EXPECT_TRUE(caughtInBackground);
+    EXPECT_TRUE(ranOn) << "the callback went on after its hand-over failed";
+
+    // A hand-over nobody waits for: the run ends first, then its exception reaches the caller.
+    std::atomic_bool callbackEnded { false };
+    EXPECT_THROW(controller.performBlock([&] {
+        controller.performBlockWithoutProgress(
+            [] { throw Platform::InternalInconsistency(u"later"_s); });
+        Platform::DispatchQueue::main().async([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        callbackEnded = true;
+    }),
+                 Platform::InternalInconsistency);
+    EXPECT_TRUE(callbackEnded) << "performBlock left while its callback still ran";
+    EXPECT_FALSE(controller.isRunning());
+    controller.performBlock([] {}); // the controller is usable again
+}
+
+TEST_F(ProgressWindow, RunInsideAHandOverGivesTheOuterRunItsStateBack)
+{
+    Platform::OperationQueue other(u"Other"_s);
+    other.setMaxConcurrentOperationCount(1);
+    VKTProgressMonitor *outerMonitor = nullptr;
+    VKTProgressMonitor *afterInner = nullptr;
+    bool innerRan = false;
+    bool runningAfterInner = false;
+    controller.performBlock([&] {
+        outerMonitor = VKTProgressMonitor::currentProgressMonitor();
+        controller.performBlockAndWaitWithoutProgress([&] {
+            controller.performBlock([&] { innerRan = true; }, nullptr, &other);
+            afterInner = controller.monitor();
+            runningAfterInner = controller.isRunning();
+        });
+        // The outer run's monitor is still alive and its own.
+        outerMonitor->setTaskName(u"Outer"_s);
+        EXPECT_EQ(outerMonitor->taskName(), u"Outer"_s);
+    });
+    EXPECT_TRUE(innerRan);
+    EXPECT_EQ(afterInner, outerMonitor);
+    EXPECT_TRUE(runningAfterInner) << "the outer run still takes hand-overs";
+    EXPECT_EQ(controller.monitor(), nullptr);
+    EXPECT_FALSE(controller.isRunning());
 }
 
 TEST_F(ProgressWindow, QueuePreconditions)

@@ -121,7 +121,16 @@ protected:
     {
         VKTMemo *memo = VKTMemo::insertInManagedObjectContext(project.get());
         memo->setName(name);
+        saveProject();
         return memo;
+    }
+
+    // Clashes are looked up in the context's name map, which is built from the stored names and
+    // dropped by every save.
+    void saveProject()
+    {
+        Platform::Error error;
+        ASSERT_TRUE(project->save(&error)) << error.localizedDescription().toStdString();
     }
 
     VKTEntityNameRule memoRule() const
@@ -184,8 +193,10 @@ TEST_F(NameRuleStores, UniqueCodeNamesCountUp)
     };
     EXPECT_EQ(codeRule(true).uniqueNameWithBaseName(QString()), u"Smart Code"_s);
     VKTTag::insertInManagedObjectContext(project.get())->setName(u"Code"_s);
+    saveProject();
     EXPECT_EQ(codeRule(false).uniqueNameWithBaseName(QString()), u"Code (2)"_s);
     VKTTag::insertInManagedObjectContext(project.get())->setName(u"Code (2)"_s);
+    saveProject();
     EXPECT_EQ(codeRule(false).uniqueNameWithBaseName(QString()), u"Code (3)"_s);
     EXPECT_EQ(codeRule(false).uniqueNameWithBaseName(u"Theme"_s, u" [SN %1]"_s), u"Theme [SN 1]"_s)
         << "never the bare base";

@@ -126,6 +126,22 @@ TEST_F(FailsafeGroup, FailedBlockLeavesNoUndoNoRedoAndMutesTheHud)
     EXPECT_EQ(value, 0) << "the earlier step is still the last one";
 }
 
+TEST_F(FailsafeGroup, BlocksThatRegisterNothingLeaveNoTimestamp)
+{
+    step(1);
+    for (const bool answer : { false, true })
+        VKTAdditions::performFailsafeBlock(
+            undoManager, [answer] { return answer; }, nullptr);
+    EXPECT_EQ(undoManager.undoTimestampStack().size(), 1) << "no step, no timestamp";
+    undoManager.undo();
+    EXPECT_EQ(value, 0) << "the earlier step is still the last one";
+    EXPECT_TRUE(undoManager.undoTimestampStack().isEmpty());
+    EXPECT_EQ(undoManager.redoTimestampStack().size(), 1);
+
+    change(2); // outside any group: a step of its own, with its timestamp
+    EXPECT_EQ(undoManager.undoTimestampStack().size(), 1);
+}
+
 TEST_F(FailsafeGroup, SucceedingBlockLeavesOneNamedStep)
 {
     undoManager.setGroupsByEvent(true);
@@ -196,6 +212,37 @@ TEST_F(FailsafeGroup, NamedGroupingUndoesAFailedBlock)
                   });
               }),
               u"Unexpected grouping level: 2"_s);
+    EXPECT_EQ(undoManager.groupingLevel(), 0) << "closed before the assertion";
+}
+
+TEST_F(FailsafeGroup, ThrowingBlocksLeaveNoGroupOpen)
+{
+    step(1);
+    EXPECT_THROW(VKTAdditions::addGroupingWithActionName(undoManager, u"Code"_s,
+                                                         [&]() -> bool {
+                                                             change(5);
+                                                             throw Platform::InternalInconsistency(
+                                                                 u"broken"_s);
+                                                         }),
+                 Platform::InternalInconsistency);
+    EXPECT_EQ(undoManager.groupingLevel(), 0);
+    EXPECT_EQ(value, 1) << "undone like a failed block";
+    EXPECT_FALSE(undoManager.canRedo());
+
+    EXPECT_THROW(VKTAdditions::performBlockInSafeUndoGroup(
+                     undoManager,
+                     [&] {
+                         undoManager.beginUndoGrouping();
+                         change(2);
+                         throw Platform::InternalInconsistency(u"broken"_s);
+                     }),
+                 Platform::InternalInconsistency);
+    EXPECT_EQ(undoManager.groupingLevel(), 0);
+
+    // Later steps are top-level steps of their own again.
+    step(4);
+    undoManager.undo();
+    EXPECT_EQ(value, 3);
 }
 
 TEST_F(FailsafeGroup, SafeGroupClosesWhatTheBlockLeftOpen)
