@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MalformedCase { "None", [](QByteArray) { return QByteArray(); } },
         MalformedCase { "Truncated", [](QByteArray v) { return v.left(v.size() - 1); } },
-        MalformedCase { "Longer", [](QByteArray v) { return v + '\0'; } },
+        MalformedCase { "Longer", [](QByteArray v) -> QByteArray { return v + '\0'; } },
         MalformedCase { "UnknownVersion",
                         [](QByteArray v) {
                             v[0] = 2;
