@@ -180,7 +180,9 @@ bool VKTDOMDocument::generateCollections()
                     QStringLiteral("If there is a separator between this element and "
                                    "the prev. sibling, we expect there to be a prev. "
                                    "sibling."));
-            if (c == 0 || c == position)
+            // A separator starting before the end of the text before it would have a negative
+            // length and overlap that text.
+            if (c == 0 || c <= position)
                 return refuseDOMDocument(
                     QStringLiteral("If there is a separator between elements, we expect "
                                    "the canonical string to contain text for it."));

@@ -211,6 +211,7 @@ const DOMDocumentShapeCase domDocumentShapeCases[] = {
     { "NegativeIndex", R"([[1, 0, -1, 0, "p", 2]])", false },
     { "SeparatorWithoutPreviousElement", R"([[1, 0, 1, 5, "p", 10]])", true },
     { "SeparatorWithoutText", R"([[1, 0, 0, 5, "p", 2], [2, 0, 5, 3, "p", 10]])", true },
+    { "SeparatorOverlappingTextBefore", R"([[1, 0, 0, 5, "p", 2], [2, 0, 3, 3, "p", 10]])", true },
     { "SeparatorAtZero", R"([[1, 0, 0, 0, "span", 0], [2, 0, 0, 3, "p", 10]])", true },
     { "ImplicitTextOfLengthZero", R"([[1, 0, 0, 0, "br", 4]])", true },
     { "RowOutsideSection", R"([[1, 0, 0, 0, "table", 1], [2, 1, 1, 2, "tr", 10]])", true },
