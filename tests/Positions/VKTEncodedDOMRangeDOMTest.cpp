@@ -95,9 +95,10 @@ TEST_P(EncodedDOMRangeDecoding, RoundTripsOrGivesNone)
     const auto document = encodedDOMSamplePage();
     const auto domRange = VKTDOMRangeFromEncodedDOMRange(document.get(), GetParam().range);
     ASSERT_EQ(domRange != nullptr, GetParam().decodes);
-    if (domRange)
+    if (domRange) {
         EXPECT_EQ(encodedDOMText(VKTEncodedDOMRangeFromDOMRange(domRange.get())),
                   encodedDOMText(GetParam().range));
+    }
 }
 
 const EncodedDOMDecodeCase encodedDOMDecodeCases[] = {
