@@ -105,6 +105,13 @@ bool VKTDOMDocument::populateElementsFromEncodedElementRanges(const QJsonValue &
                 QStringLiteral("Encoded element range %1 reaches past code unit %2")
                     .arg(n)
                     .arg(domDocumentMaxCodeUnitIndex));
+        // The code-unit mappings keep element IDs as signed 32-bit numbers, where a negative
+        // end element marks a stretch that is not a separator.
+        if (elementID > quint32(std::numeric_limits<qint32>::max()))
+            return refuseDOMDocument(
+                QStringLiteral("Encoded element range %1: element ID %2 is too large")
+                    .arg(n)
+                    .arg(elementID));
         if (m_elements.contains(elementID))
             return refuseDOMDocument(
                 QStringLiteral("Encoded element range %1 repeats element ID %2")
@@ -173,7 +180,9 @@ bool VKTDOMDocument::generateCollections()
                     QStringLiteral("If there is a separator between this element and "
                                    "the prev. sibling, we expect there to be a prev. "
                                    "sibling."));
-            if (c == 0 || c == position)
+            // A separator starting before the end of the text before it would have a negative
+            // length and overlap that text.
+            if (c == 0 || c <= position)
                 return refuseDOMDocument(
                     QStringLiteral("If there is a separator between elements, we expect "
                                    "the canonical string to contain text for it."));

@@ -21,7 +21,8 @@
     it is asked for.
 
     The page data comes from outside: an entry of the wrong shape or type, a number that is not
-    finite, an ID given twice, or an element reaching past code unit 2^31 - 1 gives no document;
+    finite, an ID given twice, an element ID above 2^31 - 1 (the code-unit mappings keep IDs as
+    signed 32-bit numbers) or an element reaching past code unit 2^31 - 1 gives no document;
     a tree that breaks the structural rules (a separator without an element before it or without
     text of its own, implicit text of length 0, table rows outside sections, list items outside
     lists, an element ending before it starts) gives no collections. Each refusal logs its reason

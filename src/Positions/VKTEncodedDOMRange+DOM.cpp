@@ -8,6 +8,8 @@
 #include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/PositionsLogging.h"
 
+#include <limits>
+
 using Platform::DOM::Node;
 
 std::optional<VKTEncodedDOMContainer> VKTEncodeContainer(const Node *node)
@@ -106,9 +108,20 @@ VKTDOMRangeFromEncodedDOMRange(Platform::DOM::Document *document, VKTEncodedDOMR
             return nullptr;
         }
     }
-    auto domRange = document->createRange();
     // The encoded range comes from the page scripts or stored data: an offset the container does
-    // not have gives no range rather than an exception.
+    // not have gives no range rather than an exception, and an offset outside 32 bits is not cut
+    // down to another offset that the container may have.
+    const auto outside32Bits = [](qint64 offset) {
+        return offset < std::numeric_limits<qint32>::min()
+            || offset > std::numeric_limits<qint32>::max();
+    };
+    if (outside32Bits(range.startOffset) || outside32Bits(range.endOffset)) {
+        TAVREL_LOG(lcPositions, Info).noquote()
+            << QStringLiteral("%1  Invalid offset in encodedDOMRange: %2")
+                   .arg(QLatin1String(Q_FUNC_INFO), VKTStringFromEncodedDOMRange(range));
+        return nullptr;
+    }
+    auto domRange = document->createRange();
     try {
         domRange->setStart(startContainer, qint32(range.startOffset));
         domRange->setEnd(endContainer, qint32(range.endOffset));

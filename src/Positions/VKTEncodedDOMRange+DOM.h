@@ -48,6 +48,6 @@ Platform::DOM::Node *VKTEncodedDOMRangeDecodeContainer(const Platform::DOM::Docu
 
 // A new live range of the document, or none: for a range naming `VKTNoElementID`, a container
 // that cannot be found, or offsets the containers do not have (the DOM refuses them; logged).
-// Offsets are taken as 32-bit values.
+// Offsets are taken as 32-bit values; one outside them gives none.
 std::unique_ptr<Platform::DOM::Range>
 VKTDOMRangeFromEncodedDOMRange(Platform::DOM::Document *document, VKTEncodedDOMRange range);

@@ -129,7 +129,11 @@ VKTHTMLLocation VKTHTMLLocationFromDOMRangeBoundary(const Node *node, qint32 off
                 identifier, childIsAfter ? VKTElementLocationAtStart : VKTElementLocationAtEnd);
         }
         if (child->isText()) {
+            // As for a text node container: an element without a number gives no location, not
+            // one in element 0xFFFFFFFF.
             const VKTElementID identifier = VKTIdentifier::vkt_identifier(node->asElement());
+            if (identifier == VKTElementID_NotFound)
+                return VKTHTMLLocationMakeNone();
             return VKTHTMLLocationMakeWithTextOffset(identifier,
                                                      childIsAfter ? 0 : quint32(child->length()));
         }

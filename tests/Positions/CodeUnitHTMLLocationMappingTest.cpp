@@ -233,9 +233,14 @@ TEST(HTMLRangeExtensions, DOMBoundaries)
     EXPECT_EQ(mappingStr(VKTHTMLLocationFromDOMRangeBoundary(
                   mappingElement(document.get(), 6)->firstChild(), 1)),
               mappingStr(mappingText(6, 1)));
-    EXPECT_TRUE(VKTHTMLLocationEqualsNone(VKTHTMLLocationFromDOMRangeBoundary(
-        HTMLParser::parseDocument(u"<span id=z>t</span>"_s)->body()->firstChild()->firstChild(),
-        0)));
+    const auto unnumbered = HTMLParser::parseDocument(u"<span id=z>t</span>"_s);
+    EXPECT_TRUE(VKTHTMLLocationEqualsNone(
+        VKTHTMLLocationFromDOMRangeBoundary(unnumbered->body()->firstChild()->firstChild(), 0)));
+    // The same point, as a boundary in the element.
+    EXPECT_TRUE(VKTHTMLLocationEqualsNone(
+        VKTHTMLLocationFromDOMRangeBoundary(unnumbered->body()->firstChild(), 0)));
+    EXPECT_TRUE(VKTHTMLLocationEqualsNone(
+        VKTHTMLLocationFromDOMRangeBoundary(unnumbered->body()->firstChild(), 1)));
     EXPECT_TRUE(VKTHTMLLocationEqualsNone(VKTHTMLLocationFromDOMRangeBoundary(nullptr, 0)));
     EXPECT_EQ(TavrelTest::reasonOf([&] { VKTHTMLLocationFromDOMRangeBoundary(p1, -1); }),
               u"Offset must be positive."_s);

@@ -80,6 +80,19 @@ TEST(DOMDocument, SeparatorsAndImplicitText)
               u"P 2 (parent 0), hasTextNodeChild | startsOnNewLine"_s);
 }
 
+TEST(DOMDocument, LargestElementIDAfterSeparator)
+{
+    auto document = domDocumentFrom(R"([[1, 0, 0, 5, "p", 2], [2147483647, 0, 6, 3, "p", 10]])");
+    ASSERT_NE(document, nullptr);
+    const auto *separator = VKTMapGetCUIndexToHTMLLocationMappingRef(
+        document->codeUnitIndexToHTMLLocationMappings().get(), 5);
+    ASSERT_NE(separator, nullptr);
+    EXPECT_TRUE(VKTCUIndexToHTMLLocationMappingIsElementGap(*separator));
+    EXPECT_EQ(
+        VKTCUIndexToHTMLLocationMappingGetHTMLLocation(*separator, 5, VKTLocationPositionAfter),
+        VKTHTMLLocationMakeWithElementLocation(2147483647, VKTElementLocationAtStart));
+}
+
 TEST(DOMDocument, PreviousRowsAndListItems)
 {
     // TABLE 1: THEAD 2 with row 3, an empty TBODY 5, TBODY 6 whose first row 7 is separated.
@@ -188,12 +201,17 @@ const DOMDocumentShapeCase domDocumentShapeCases[] = {
     { "FlagsNull", R"([[1, 0, 0, 5, "p", null]])", false },
     { "RepeatedID", R"([[1, 0, 0, 5, "p", 2], [1, 0, 6, 1, "p", 10]])", false },
     { "BodyGivenAfterItsChild", R"([[1, 0, 0, 5, "p", 2], [0, 7, 0, 0, "body", 1]])", false },
+    // The code-unit mappings keep IDs as signed 32-bit numbers: 2^31 would read as no element
+    // after the separator.
+    { "ElementIDPastSignedRange", R"([[1, 0, 0, 5, "p", 2], [2147483648, 0, 6, 3, "p", 10]])",
+      false },
     { "PastCodeUnitLimit", R"([[1, 0, 2147483647, 1, "p", 2]])", false },
     { "HugeLength", R"([[1, 0, 0, 4294967295, "p", 2]])", false },
     // -1 keeps its low 32 bits: an element reaching past the limit.
     { "NegativeIndex", R"([[1, 0, -1, 0, "p", 2]])", false },
     { "SeparatorWithoutPreviousElement", R"([[1, 0, 1, 5, "p", 10]])", true },
     { "SeparatorWithoutText", R"([[1, 0, 0, 5, "p", 2], [2, 0, 5, 3, "p", 10]])", true },
+    { "SeparatorOverlappingTextBefore", R"([[1, 0, 0, 5, "p", 2], [2, 0, 3, 3, "p", 10]])", true },
     { "SeparatorAtZero", R"([[1, 0, 0, 0, "span", 0], [2, 0, 0, 3, "p", 10]])", true },
     { "ImplicitTextOfLengthZero", R"([[1, 0, 0, 0, "br", 4]])", true },
     { "RowOutsideSection", R"([[1, 0, 0, 0, "table", 1], [2, 1, 1, 2, "tr", 10]])", true },

@@ -95,9 +95,10 @@ TEST_P(EncodedDOMRangeDecoding, RoundTripsOrGivesNone)
     const auto document = encodedDOMSamplePage();
     const auto domRange = VKTDOMRangeFromEncodedDOMRange(document.get(), GetParam().range);
     ASSERT_EQ(domRange != nullptr, GetParam().decodes);
-    if (domRange)
+    if (domRange) {
         EXPECT_EQ(encodedDOMText(VKTEncodedDOMRangeFromDOMRange(domRange.get())),
                   encodedDOMText(GetParam().range));
+    }
 }
 
 const EncodedDOMDecodeCase encodedDOMDecodeCases[] = {
@@ -115,6 +116,10 @@ const EncodedDOMDecodeCase encodedDOMDecodeCases[] = {
     { "OffsetPastText", VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 6), false },
     { "NegativeOffset", VKTEncodedDOMRangeMake(1, 0, -1, 1, 0, 2), false },
     { "OffsetPastChildren", VKTEncodedDOMRangeMake(2, -1, 0, 2, -1, 4), false },
+    // Cut to 32 bits, these would be the offsets 1 and 4 of the text node.
+    { "StartOffsetPast32Bits", VKTEncodedDOMRangeMake(1, 0, 4294967297, 1, 0, 4), false },
+    { "EndOffsetPast32Bits", VKTEncodedDOMRangeMake(1, 0, 1, 1, 0, 4294967300), false },
+    { "OffsetBelow32Bits", VKTEncodedDOMRangeMake(1, 0, -4294967295, 1, 0, 4), false },
     // 2^32 + 1 must not wrap onto element 1.
     { "ElementIDPast32Bits", VKTEncodedDOMRangeMake(4294967297, 0, 0, 4294967297, 0, 1), false },
     { "NegativeElementID", VKTEncodedDOMRangeMake(-7, 0, 0, 1, 0, 1), false },
