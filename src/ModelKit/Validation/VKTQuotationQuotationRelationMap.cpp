@@ -105,11 +105,15 @@ VKTQuotationQuotationRelationMap::VKTQuotationQuotationRelationMap(
         events.clear();
         events.reserve(quotations.size() * 2);
         for (const LocatedQuotation &quotation : quotations) {
-            events.append(
-                { quotation.quotationID, quotation.locator, true,
-                  std::shared_ptr<const VKTLocatorEdge>(quotation.locator->startEdge()) });
-            events.append({ quotation.quotationID, quotation.locator, false,
-                            std::shared_ptr<const VKTLocatorEdge>(quotation.locator->endEdge()) });
+            std::shared_ptr<const VKTLocatorEdge> startEdge(quotation.locator->startEdge());
+            std::shared_ptr<const VKTLocatorEdge> endEdge(quotation.locator->endEdge());
+            // A stored locator may end before it starts (a negative duration, a PDF range whose
+            // end page comes first): it is opened at its earlier edge, so that it is closed again
+            // and tested against every quotation its span meets.
+            if (endEdge->compare(*startEdge) < 0)
+                std::swap(startEdge, endEdge);
+            events.append({ quotation.quotationID, quotation.locator, true, std::move(startEdge) });
+            events.append({ quotation.quotationID, quotation.locator, false, std::move(endEdge) });
             m_cooccurring.insert(quotation.quotationID, { quotation.quotationID });
         }
         std::stable_sort(events.begin(), events.end(),

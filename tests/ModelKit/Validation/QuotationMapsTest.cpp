@@ -14,6 +14,11 @@
 #include "Platform/Foundation/MediaTimeRange.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Positions/VKTCodeUnitTextLocator.h"
+#include "Positions/VKTImageRectLocator.h"
+#include "Positions/VKTPDFRectLocator.h"
+#include "Positions/VKTPDFTextLocator.h"
+#include "Positions/VKTQHTML1TextLocator.h"
+#include "Positions/VKTTextLocator.h"
 #include "Positions/VKTTimeLocator.h"
 
 using namespace Qt::StringLiterals;
@@ -160,6 +165,79 @@ TEST_F(QuotationMaps, TheSweepMatchesAllPairsOverManyOverlappingLocators)
         }
         EXPECT_EQ(cooccurring(quotation), expected);
     }
+}
+
+TEST_F(QuotationMaps, TheSweepMatchesAllPairsOnEdgeCases)
+{
+    const auto seconds = [](qint64 start, qint64 duration) {
+        return std::make_unique<VKTTimeLocator>(Platform::MediaTimeRange(
+            Platform::MediaTime::make(start, 1), Platform::MediaTime::make(duration, 1)));
+    };
+    std::vector<std::unique_ptr<VKTLocator>> locators;
+    // Equal, empty, touching and nested text ranges of three kinds.
+    for (const auto &[location, length] : std::vector<std::pair<qint64, qint64>> { { 0, 5 },
+                                                                                   { 5, 3 },
+                                                                                   { 0, 5 },
+                                                                                   { 5, 0 },
+                                                                                   { 5, 0 },
+                                                                                   { 3, 0 },
+                                                                                   { 0, 8 },
+                                                                                   { 8, 0 },
+                                                                                   { 2, 1 } }) {
+        locators.push_back(span(location, length));
+        locators.push_back(std::make_unique<VKTTextLocator>(
+            VKTNaturalRange { quint64(location), quint64(length) }));
+        locators.push_back(std::make_unique<VKTQHTML1TextLocator>(
+            VKTNaturalRange { quint64(location), quint64(length) }));
+    }
+    // Nested, touching and side-by-side rectangles, and a reversed PDF text range.
+    for (const Platform::Rect &rect :
+         { Platform::Rect(0, 0, 100, 100), Platform::Rect(10, 10, 20, 20),
+           Platform::Rect(10, 10, 20, 20), Platform::Rect(50, 100, 10, 10),
+           Platform::Rect(200, 10, 5, 5), Platform::Rect(10.5, 10.2, 0.3, 0.3),
+           Platform::Rect(10, -30, 5, 50) }) {
+        locators.push_back(std::make_unique<VKTPDFRectLocator>(0, rect));
+        locators.push_back(std::make_unique<VKTImageRectLocator>(0, rect));
+    }
+    locators.push_back(std::make_unique<VKTPDFTextLocator>(0, 0, 0, 10));
+    locators.push_back(std::make_unique<VKTPDFTextLocator>(0, 5, 1, 0));
+    locators.push_back(std::make_unique<VKTPDFTextLocator>(1, 5, 0, 2));
+    locators.push_back(seconds(0, 10));
+    locators.push_back(seconds(10, 5));
+    locators.push_back(seconds(3, 0));
+    locators.push_back(seconds(20, -15));
+
+    VKTLayer *layer = newLayer(1);
+    QList<VKTQuotation *> quotations;
+    for (const auto &locator : locators)
+        quotations.append(quote(layer, *locator));
+    ASSERT_TRUE(context()->save());
+    for (VKTQuotation *quotation : quotations) {
+        const VKTLocatorPtr locator = quotation->locatorObject();
+        ASSERT_TRUE(locator) << quotation->locator().toHex().constData();
+        QSet<VKTQuotation *> expected { quotation };
+        for (VKTQuotation *other : quotations) {
+            const VKTLocatorPtr otherLocator = other->locatorObject();
+            bool together = false;
+            if (locator->isOfReceiverClass(otherLocator.get())
+                && otherLocator->isOfReceiverClass(locator.get())) {
+                try {
+                    together = locator->cooccursLocator(otherLocator.get())
+                        || otherLocator->cooccursLocator(locator.get());
+                } catch (const Platform::Exception &) { }
+            }
+            if (together)
+                expected.insert(other);
+        }
+        EXPECT_EQ(cooccurring(quotation), expected) << quotation->locator().toHex().constData();
+    }
+    // Text ranges that only touch do not co-occur, nested PDF rectangles do, and a text locator
+    // beside a first-dialect one at the same range does not.
+    const qsizetype text = 1, firstDialect = 2, touching = 4, outerRect = 27, innerRect = 29;
+    EXPECT_FALSE(cooccurring(quotations[text])->contains(quotations[touching]));
+    EXPECT_FALSE(cooccurring(quotations[text])->contains(quotations[firstDialect]));
+    EXPECT_TRUE(cooccurring(quotations[outerRect])->contains(quotations[innerRect]));
+    EXPECT_TRUE(cooccurring(quotations[innerRect])->contains(quotations[outerRect]));
 }
 
 TEST_F(QuotationMaps, LocatorsOfAnotherKindInTheSameDocumentDoNotCooccur)
