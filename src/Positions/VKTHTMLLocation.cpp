@@ -1,6 +1,8 @@
 #include "Positions/VKTHTMLLocation.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Positions/PositionsLogging.h"
 
 quint32 VKTHTMLLocationGetTextOffset(VKTHTMLLocation location)
 {
@@ -13,9 +15,16 @@ VKTElementLocation VKTHTMLLocationGetElementLocation(VKTHTMLLocation location)
 {
     TAVREL_ASSERT(VKTHTMLLocationIsElement(location),
                   QStringLiteral("VKTHTMLLocationIsElement must return YES for location"));
-    TAVREL_ASSERT(location._offsetValue == VKTElementLocationAtStart
-                      || location._offsetValue == VKTElementLocationAtEnd,
-                  QStringLiteral("Offset value is invalid"));
+    if (location._offsetValue != VKTElementLocationAtStart
+        && location._offsetValue != VKTElementLocationAtEnd) {
+        // Locations come from stored and exchanged positions: an offset below -2 is read as the
+        // element's end (as its description and the code-unit lookup read it), never a failure.
+        TAVREL_LOG(lcPositions, Warning).noquote()
+            << QStringLiteral("Offset value is invalid: %1 / %2, read as the element's end")
+                   .arg(location._elementID)
+                   .arg(location._offsetValue);
+        return VKTElementLocationAtEnd;
+    }
     return VKTElementLocation(location._offsetValue);
 }
 

@@ -87,9 +87,10 @@ constexpr bool VKTHTMLLocationIsElement(VKTHTMLLocation location)
 // return YES for location").
 quint32 VKTHTMLLocationGetTextOffset(VKTHTMLLocation location);
 // The element location, -1 or -2. A text location fails a hard assertion ("VKTHTMLLocationIsElement
-// must return YES for location"), any other negative value another ("Offset value is invalid").
+// must return YES for location"); any other negative value (stored data) is read as the end, with
+// a warning ("Offset value is invalid: …").
 VKTElementLocation VKTHTMLLocationGetElementLocation(VKTHTMLLocation location);
-// Whether the element location is at the element's start (end); they assert as above.
+// Whether the element location is at the element's start (end); as above.
 bool VKTHTMLLocationIsAtElementStart(VKTHTMLLocation location);
 bool VKTHTMLLocationIsAtElementEnd(VKTHTMLLocation location);
 

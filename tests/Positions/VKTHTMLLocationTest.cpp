@@ -108,17 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         HTMLLocationAssertionCase {
             "AtStartOfText",
             [] { VKTHTMLLocationIsAtElementStart(VKTHTMLLocationMakeWithTextOffset(4, 3)); },
-            u"VKTHTMLLocationIsElement must return YES for location"_s },
-        HTMLLocationAssertionCase {
-            "InvalidElementLocation",
-            [] { VKTHTMLLocationGetElementLocation(htmlLocationTestInvalid); },
-            u"Offset value is invalid"_s },
-        HTMLLocationAssertionCase { "AtEndOfInvalid",
-                                    [] { VKTHTMLLocationIsAtElementEnd(htmlLocationTestInvalid); },
-                                    u"Offset value is invalid"_s },
-        HTMLLocationAssertionCase { "ArrayOfInvalid",
-                                    [] { VKTArrayFromHTMLLocation(htmlLocationTestInvalid); },
-                                    u"Offset value is invalid"_s }),
+            u"VKTHTMLLocationIsElement must return YES for location"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HTMLLocation, InvalidElementLocationIsStoredAndStillDescribed)
@@ -127,6 +117,11 @@ TEST(HTMLLocation, InvalidElementLocationIsStoredAndStillDescribed)
     EXPECT_TRUE(VKTHTMLLocationIsElement(htmlLocationTestInvalid));
     // A description never fails, whatever the location holds.
     EXPECT_EQ(VKTStringFromHTMLLocation(htmlLocationTestInvalid), u"4 / atEnd"_s);
+    // Stored positions are read, never refused: an invalid element location reads as the end.
+    EXPECT_EQ(VKTHTMLLocationGetElementLocation(htmlLocationTestInvalid), VKTElementLocationAtEnd);
+    EXPECT_TRUE(VKTHTMLLocationIsAtElementEnd(htmlLocationTestInvalid));
+    EXPECT_FALSE(VKTHTMLLocationIsAtElementStart(htmlLocationTestInvalid));
+    EXPECT_EQ(VKTArrayFromHTMLLocation(htmlLocationTestInvalid).value(1).toLongLong(), -2);
 }
 
 TEST(HTMLLocation, NoneIsElementZeroAtTextOffsetZero)

@@ -139,12 +139,13 @@ TEST(HTMLRange, StringAndArrayJoinTheEnds)
     EXPECT_EQ(array[3].toLongLong(), -2);
 }
 
-TEST(HTMLRange, ArrayRefusesAnInvalidEnd)
+TEST(HTMLRange, ArrayReadsAnInvalidEndAsTheEnd)
 {
     const VKTHTMLRange range
         = VKTHTMLRangeMakeWithElements(2, VKTElementLocationAtStart, 5, VKTElementLocation(-7));
-    EXPECT_EQ(TavrelTest::reasonOf([&] { VKTArrayFromHTMLRange(range); }),
-              u"Offset value is invalid"_s);
+    const QVariantList array = VKTArrayFromHTMLRange(range);
+    ASSERT_EQ(array.size(), 4);
+    EXPECT_EQ(array[3].toLongLong(), -2);
 }
 
 TEST(HTMLRange, RangesAndLocationsServeAsHashKeys)
