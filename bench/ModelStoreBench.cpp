@@ -1,7 +1,8 @@
 // A project store of realistic size: 1,000 documents with a layer each, 100,000 quotations with
 // 61-byte locator records, 5,000 codes and 200,000 code-quotation links. Measured: filling and
 // saving, then closing, re-opening and fetching every quotation and link with their ends; and the
-// per-context maps built from a cold context over such a store.
+// per-context maps built from a cold context over such a store; first saves of new documents and
+// quotations with extended validations; and coding 10,000 quotations in a child context.
 
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -42,6 +43,38 @@ openProject(const QString &path, std::shared_ptr<Platform::PersistentStoreCoordi
     return context;
 }
 
+// 5,000 codes; 1,000 documents with a layer of 100 quotations each (61-byte locator records),
+// every quotation coded twice.
+void fillProject(VKTManagedObjectContext *context)
+{
+    QList<VKTTag *> tags;
+    for (int i = 0; i < 5000; ++i) {
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(context);
+        tag->setName(u"Code %1"_s.arg(i));
+        tags.append(tag);
+    }
+    const QByteArray locator(61, '\x01');
+    int quotationNumber = 0;
+    for (int d = 0; d < 1000; ++d) {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context);
+        document->setNumberValue(quint64(d + 1));
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context);
+        layer->setDocument(document);
+        for (int q = 0; q < 100; ++q) {
+            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context);
+            quotation->setNumberValue(quint64(++quotationNumber));
+            quotation->setLocator(locator);
+            quotation->setLayer(layer);
+            for (int l = 0; l < 2; ++l) {
+                VKTTagQuotationLink *link
+                    = VKTTagQuotationLink::insertInManagedObjectContext(context);
+                link->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
+                link->setTarget(quotation);
+            }
+        }
+    }
+}
+
 void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -57,33 +90,7 @@ void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
         timer.start();
         bool saved = false;
         context->performAndWait([&] {
-            QList<VKTTag *> tags;
-            for (int i = 0; i < 5000; ++i) {
-                VKTTag *tag = VKTTag::insertInManagedObjectContext(context.get());
-                tag->setName(u"Code %1"_s.arg(i));
-                tags.append(tag);
-            }
-            const QByteArray locator(61, '\x01');
-            int quotationNumber = 0;
-            for (int d = 0; d < 1000; ++d) {
-                VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
-                document->setNumberValue(quint64(d + 1));
-                VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
-                layer->setDocument(document);
-                for (int q = 0; q < 100; ++q) {
-                    VKTQuotation *quotation
-                        = VKTQuotation::insertInManagedObjectContext(context.get());
-                    quotation->setNumberValue(quint64(++quotationNumber));
-                    quotation->setLocator(locator);
-                    quotation->setLayer(layer);
-                    for (int l = 0; l < 2; ++l) {
-                        VKTTagQuotationLink *link
-                            = VKTTagQuotationLink::insertInManagedObjectContext(context.get());
-                        link->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
-                        link->setTarget(quotation);
-                    }
-                }
-            }
+            fillProject(context.get());
             state.counters["fill_s"] = double(timer.nsecsElapsed()) / 1e9;
             timer.restart();
             saved = context->save();
@@ -261,5 +268,128 @@ void BM_QuotationMapsFromAColdContext(benchmark::State &state)
 }
 
 BENCHMARK(BM_QuotationMapsFromAColdContext)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A first save of N new documents with 20 new quotations each, extended validations on: every
+// document's and every quotation's number is validated, so the cost must grow linearly. The full
+// size is 5,000 documents and 100,000 quotations.
+void BM_FirstSaveOfNewDocumentsAndQuotationsWithExtendedValidations(benchmark::State &state)
+{
+    const int documents = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+        auto context = openProject(folder.filePath(u"Project.sqlite"_s), coordinator);
+        if (!context) {
+            state.SkipWithError("store did not open");
+            return;
+        }
+        bool saved = false;
+        context->performAndWait([&] {
+            VKTModel::setUseExtendedValidations(context.get(), true);
+            const QByteArray locator(61, '\x01');
+            quint64 quotationNumber = 0;
+            for (int d = 0; d < documents; ++d) {
+                VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
+                document->setNumberValue(quint64(d + 1));
+                VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+                layer->setDocument(document);
+                for (int q = 0; q < 20; ++q) {
+                    VKTQuotation *quotation
+                        = VKTQuotation::insertInManagedObjectContext(context.get());
+                    quotation->setNumberValue(++quotationNumber);
+                    quotation->setLocator(locator);
+                    quotation->setLayer(layer);
+                }
+            }
+            QElapsedTimer timer;
+            timer.start();
+            saved = context->save();
+            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+            state.counters["quotations"] = double(quotationNumber);
+        });
+        if (!saved)
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_FirstSaveOfNewDocumentsAndQuotationsWithExtendedValidations)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Coding in a child context over the stored project of the first benchmark (1,000 documents,
+// 100,000 quotations with 61-byte locators, 5,000 codes, 200,000 code-quotation links), extended
+// validations on: a new code is linked to 10,000 quotations in a child of the main context, the
+// child is saved into the main context and the main context into the store. Each step is timed.
+void BM_CodeQuotationsInAChildContext(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Project.sqlite"_s);
+        std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+        auto main = openProject(path, coordinator);
+        if (!main) {
+            state.SkipWithError("store did not open");
+            return;
+        }
+        bool saved = false;
+        main->performAndWait([&] {
+            fillProject(main.get());
+            saved = main->save();
+        });
+        if (!saved) {
+            state.SkipWithError("fill failed");
+            return;
+        }
+        main.reset();
+        coordinator.reset();
+        main = openProject(path, coordinator);
+        main->performAndWait([&] { VKTModel::setUseExtendedValidations(main.get(), true); });
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(main);
+
+        QElapsedTimer timer;
+        bool childSaved = false;
+        child->performAndWait([&] {
+            VKTModel::setUseExtendedValidations(child.get(), true);
+            timer.start();
+            Platform::FetchRequest request(u"Quotation"_s);
+            request.fetchLimit = 10000;
+            const auto quotations = child->fetch(request);
+            if (!quotations)
+                return;
+            VKTTag *code = VKTTag::insertInManagedObjectContext(child.get());
+            code->setName(u"New code"_s);
+            for (Platform::ManagedObject *quotation : *quotations) {
+                VKTTagQuotationLink *link
+                    = VKTTagQuotationLink::insertInManagedObjectContext(child.get());
+                link->setSource(code);
+                link->setTarget(static_cast<VKTQuotation *>(quotation));
+            }
+            state.counters["code_in_child_s"] = double(timer.nsecsElapsed()) / 1e9;
+            state.counters["codings"] = double(quotations->size());
+            timer.restart();
+            childSaved = child->save();
+            state.counters["child_save_s"] = double(timer.nsecsElapsed()) / 1e9;
+        });
+        if (!childSaved) {
+            state.SkipWithError("child save failed");
+            return;
+        }
+        bool mainSaved = false;
+        main->performAndWait([&] {
+            timer.restart();
+            mainSaved = main->save();
+            state.counters["main_save_s"] = double(timer.nsecsElapsed()) / 1e9;
+        });
+        if (!mainSaved)
+            state.SkipWithError("main save failed");
+    }
+}
+
+BENCHMARK(BM_CodeQuotationsInAChildContext)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

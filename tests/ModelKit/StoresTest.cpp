@@ -47,8 +47,12 @@ TEST_F(Stores, EveryEntityIsSavedAndReadBack)
 {
     for (VKTManagedObjectContext *context : { stores.project(), stores.library() }) {
         VKTModel::setUseExtendedValidations(context, true);
-        for (const Platform::EntityDescription *entity : context->model().entities())
-            ASSERT_TRUE(context->insertNewObject(entity->name()));
+        for (const Platform::EntityDescription *entity : context->model().entities()) {
+            Platform::ManagedObject *object = context->insertNewObject(entity->name());
+            ASSERT_TRUE(object);
+            if (entity->name() == u"EntityGroup"_s) // a group needs its member kind
+                object->setValue(u"itemEntityType"_s, 3);
+        }
         Platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.localizedDescription().toStdString();
     }

@@ -18,6 +18,29 @@ VKTEntity *requiredEnd(VKTLink *link, bool source)
 
 } // namespace
 
+const Platform::ObjectClass &VKTDirectedLink::staticObjectClass()
+{
+    static const QStringList ends { u"forwardDirection"_s, u"link.source"_s, u"link.target"_s };
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTDirectedLink>(u"VKTDirectedLink"_s)
+              .readOnly(u"link"_s, &VKTDirectedLink::link)
+              .readOnly(u"forwardDirection"_s, &VKTDirectedLink::forwardDirection)
+              .readOnly(u"linkType"_s, &VKTDirectedLink::linkType)
+              .readOnly(u"relation"_s, &VKTDirectedLink::relation)
+              .affecting(u"linkType"_s, { u"link.linkType"_s })
+              .affecting(u"relation"_s, { u"link.relation"_s })
+              .affecting(u"source"_s, ends)
+              .affecting(u"target"_s, ends)
+              .manual(u"linkType"_s)
+              .manual(u"relation"_s)
+              .manual(u"source"_s)
+              .manual(u"target"_s)
+              .manual(u"color"_s)
+              .manual(u"comments"_s)
+              .build();
+    return info;
+}
+
 VKTDirectedLink::VKTDirectedLink(VKTLink *link, bool forwardDirection)
     : VKTEntityAssociation(requiredEnd(link, forwardDirection),
                            requiredEnd(link, !forwardDirection))
@@ -73,7 +96,7 @@ size_t VKTDirectedLink::hash() const
 
 QString VKTDirectedLink::description() const
 {
-    return u"<VKTDirectedLink: 0x%1> {link=0x%2, forwardDirection=%3}"_s.arg(
-        QString::number(quintptr(this), 16), QString::number(quintptr(m_link.get()), 16),
-        m_forwardDirection ? u"1"_s : u"0"_s);
+    return u"<%1: 0x%2> {link=0x%3, forwardDirection=%4}"_s.arg(
+        className(), QString::number(quintptr(this), 16),
+        QString::number(quintptr(m_link.get()), 16), m_forwardDirection ? u"1"_s : u"0"_s);
 }

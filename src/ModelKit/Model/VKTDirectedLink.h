@@ -11,10 +11,16 @@ class VKTLink;
     targetID() are the ends as seen at creation. Two directed links are equal when they show the
     same link from the same side; the two sides of one link hash differently.
 
+    Key-value coding answers "link", "forwardDirection", "source", "target", "linkType" and
+    "relation" (read-only). Observers of "source" and "target" hear changes of the direction and
+    of the link's ends, observers of "linkType" and "relation" those of the link's; these four,
+    "color" and "comments" are never announced for themselves.
+
     \note Thread: the queue of the remembered context.
 */
 class VKTDirectedLink : public VKTEntityAssociation
 {
+    TAVREL_OBJECT(VKTDirectedLink, VKTEntityAssociation)
 public:
     // The link is required (hard assertion "link"), and so are its two ends.
     VKTDirectedLink(VKTLink *link, bool forwardDirection);

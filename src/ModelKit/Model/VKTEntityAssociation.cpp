@@ -16,6 +16,16 @@ QString address(const void *pointer)
 
 } // namespace
 
+const Platform::ObjectClass &VKTEntityAssociation::staticObjectClass()
+{
+    static const auto info
+        = Platform::ObjectClass::Builder<VKTEntityAssociation>(u"VKTEntityAssociation"_s)
+              .readOnly(u"source"_s, &VKTEntityAssociation::source)
+              .readOnly(u"target"_s, &VKTEntityAssociation::target)
+              .build();
+    return info;
+}
+
 VKTEntityAssociation::VKTEntityAssociation(Platform::ManagedObject *source,
                                            Platform::ManagedObject *target)
 {
@@ -69,6 +79,6 @@ size_t VKTEntityAssociation::hash() const
 
 QString VKTEntityAssociation::description() const
 {
-    return u"<VKTEntityAssociation: %1> {source=%2, target=%3}"_s.arg(
-        address(this), address(m_source.get()), address(m_target.get()));
+    return u"<%1: %2> {source=%3, target=%4}"_s.arg(
+        className(), address(this), address(m_source.get()), address(m_target.get()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
@@ -20,10 +21,13 @@ class ManagedObjectContext;
     context can no longer resolve gives null, with the context's error handed to its error
     handler. Two associations are equal when they join the same two IDs in the same order.
 
+    Key-value coding answers "source" and "target" (read-only).
+
     \note Thread: the queue of the remembered context.
 */
-class VKTEntityAssociation
+class VKTEntityAssociation : public Platform::Object
 {
+    TAVREL_OBJECT(VKTEntityAssociation, Platform::Object)
 public:
     // Both objects are required (hard assertions "source", "target").
     VKTEntityAssociation(Platform::ManagedObject *source, Platform::ManagedObject *target);
@@ -40,7 +44,7 @@ public:
 
     virtual bool isEqual(const VKTEntityAssociation &other) const;
     virtual size_t hash() const;
-    virtual QString description() const;
+    QString description() const override;
 
 protected:
     // The object of \a weak while it lives, else the one of \a id in the remembered context.

@@ -1,11 +1,69 @@
 #include "ModelKit/Model/VKTQuotation.h"
 
+#include "Common/NSString+VKTAdditions.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTSortedLinks.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/Validation/VKTEntityNumberMap.h"
+#include "Platform/Text/StringFormat.h"
+#include "Positions/VKTGeoLocator.h"
+#include "Positions/VKTTimeLocator.h"
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const bool quotationValidatorsRegistered = [] {
+    Platform::ManagedObject::registerKeyValidator<VKTQuotation>(u"number"_s,
+                                                                &VKTQuotation::validateNumber);
+    return true;
+}();
+
+// The number of the quotation's document; 0 without layer or document.
+quint64 quotationDocumentNumber(const VKTQuotation *quotation)
+{
+    const VKTLayer *layer = quotation ? quotation->layer() : nullptr;
+    const VKTDocument *document = layer ? layer->document() : nullptr;
+    return document ? document->numberValue() : 0;
+}
+
+int compareQuotationNumbers(quint64 a, quint64 b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+const QStringList quotationSortedLinksKeys { u"sortedLinksFromTags"_s, u"sortedLinksFromMemos"_s,
+                                             u"sortedLinksFromQuotations"_s,
+                                             u"sortedLinksToQuotations"_s };
+const QStringList quotationLinksKeys { u"linksFromTags"_s, u"linksFromMemos"_s,
+                                       u"linksFromQuotations"_s, u"linksToQuotations"_s };
+
+} // namespace
 
 const Platform::ObjectClass &VKTQuotation::staticObjectClass()
 {
     static const auto info
-        = Platform::ObjectClass::Builder<VKTQuotation>(u"VKTQuotation"_s).build();
+        = Platform::ObjectClass::Builder<VKTQuotation>(u"VKTQuotation"_s)
+              .property(u"displayName"_s, &VKTQuotation::displayName, &VKTQuotation::setDisplayName)
+              .add(u"sortedLinksFromTags"_s,
+                   VKTSortedLinks::listGetter<VKTQuotation>(&VKTQuotation::sortedLinksFromTags), {},
+                   false)
+              .add(u"sortedLinksFromMemos"_s,
+                   VKTSortedLinks::listGetter<VKTQuotation>(&VKTQuotation::sortedLinksFromMemos),
+                   {}, false)
+              .add(u"sortedLinksFromQuotations"_s,
+                   VKTSortedLinks::listGetter<VKTQuotation>(
+                       &VKTQuotation::sortedLinksFromQuotations),
+                   {}, false)
+              .add(u"sortedLinksToQuotations"_s,
+                   VKTSortedLinks::listGetter<VKTQuotation>(&VKTQuotation::sortedLinksToQuotations),
+                   {}, false)
+              .build();
     return info;
 }
 
@@ -29,10 +87,143 @@ void VKTQuotation::setLocatorObject(const VKTLocator *locator)
     setLocator(VKTLocatorDataTransformer::recordForLocator(locator));
 }
 
+QString VKTQuotation::displayName() const
+{
+    const QString ownName = name();
+    if (!ownName.isEmpty())
+        return ownName;
+    const QString excerpt = truncatedTextContent();
+    if (!excerpt.isEmpty()) {
+        const QString cleaned
+            = VKTAdditions::vkt_stringByRemovingLineBreaksAndTrimmingWhitespace(excerpt);
+        if (cleaned.isEmpty())
+            return VKTModelErrors::localized(u"[empty quotation]"_s);
+        return truncatedTextContentIsTruncatedValue() ? cleaned + QChar(0x2026) : cleaned;
+    }
+    const VKTLocatorPtr locator = locatorObject();
+    if (const auto *time = dynamic_cast<const VKTTimeLocator *>(locator.get())) {
+        const Platform::MediaTimeRange range = time->timeRange();
+        const Platform::MediaTime end = range.end();
+        const bool includeHours = end.seconds() > 3600.0;
+        return u"%1 \u2013 %2"_s.arg(
+            VKTAdditions::vkt_stringForTime(range.start(), includeHours, true),
+            VKTAdditions::vkt_stringForTime(end, includeHours, true));
+    }
+    if (const auto *geo = dynamic_cast<const VKTGeoLocator *>(locator.get()))
+        return VKTGeoLocator::localizedDegreesMinutesSecondsStringForLatitude(geo->latitude(),
+                                                                              geo->longitude());
+    return Platform::stringWithFormat(VKTModelErrors::localized(u"Quotation %@:%@"_s),
+                                      { quotationDocumentNumber(this), numberValue() });
+}
+
+void VKTQuotation::setDisplayName(const QString &text)
+{
+    QString value = text;
+    // The stored excerpt itself (not its cleaned display form) means "no name".
+    const QString excerpt = truncatedTextContent();
+    if (!value.isNull() && !excerpt.isNull() && value == excerpt)
+        value = QString();
+    const QString current = name();
+    if (current.isNull() || value.isNull() || current != value)
+        setName(value);
+}
+
+int VKTQuotation::compare(const VKTEntity &other) const
+{
+    const auto *quotation = dynamic_cast<const VKTQuotation *>(&other);
+    if (!quotation)
+        return _VKTQuotation::compare(other);
+    if (const int order = compareQuotationNumbers(quotationDocumentNumber(this),
+                                                  quotationDocumentNumber(quotation)))
+        return order;
+    return compareQuotationNumbers(numberValue(), quotation->numberValue());
+}
+
+bool VKTQuotation::validateNumber(QVariant &value, Platform::Error *error)
+{
+    Q_UNUSED(quotationValidatorsRegistered);
+    Platform::ManagedObjectContext *context = managedObjectContext();
+    if (!context || !value.isValid() || value.isNull()
+        || !VKTModel::useExtendedValidations(context))
+        return true;
+    // The quotations of every document count, saved or not.
+    if (!VKTEntityNumberCounts::anotherCarriesNumber(*this, quint64(value.toLongLong())))
+        return true;
+    if (error)
+        *error = VKTModelErrors::nonUniqueQuotationNumber(name());
+    return false;
+}
+
+QList<VKTLink *> VKTQuotation::sortedLinksFromTags() const
+{
+    return VKTSortedLinks::sorted(
+        linksFromTags(),
+        { &VKTSortedLinks::compareSourceNames, &VKTSortedLinks::compareCreatingUserNames });
+}
+
+QList<VKTLink *> VKTQuotation::sortedLinksFromMemos() const
+{
+    return VKTSortedLinks::sorted(
+        linksFromMemos(),
+        { &VKTSortedLinks::compareSourceNames, &VKTSortedLinks::compareCreatingUserNames });
+}
+
+QList<VKTLink *> VKTQuotation::sortedLinksFromQuotations() const
+{
+    const auto source = [](const VKTLink *link) {
+        return dynamic_cast<const VKTQuotation *>(link->sourceEntity());
+    };
+    return VKTSortedLinks::sorted(
+        linksFromQuotations(),
+        { [&](const VKTLink *a, const VKTLink *b) {
+             return compareQuotationNumbers(quotationDocumentNumber(source(a)),
+                                            quotationDocumentNumber(source(b)));
+         },
+          [&](const VKTLink *a, const VKTLink *b) {
+              const VKTQuotation *first = source(a);
+              const VKTQuotation *second = source(b);
+              return compareQuotationNumbers(first ? first->numberValue() : 0,
+                                             second ? second->numberValue() : 0);
+          },
+          &VKTSortedLinks::compareCreatingUserNames });
+}
+
+QList<VKTLink *> VKTQuotation::sortedLinksToQuotations() const
+{
+    return VKTSortedLinks::sorted(linksToQuotations(), { &VKTSortedLinks::compareCreationDates });
+}
+
+VKTLink::DirectedLinks VKTQuotation::sortedDirectedLinksFromTags()
+{
+    return m_fromTags.directedLinks(sortedLinksFromTags(), this);
+}
+
+VKTLink::DirectedLinks VKTQuotation::sortedDirectedLinksFromMemos()
+{
+    return m_fromMemos.directedLinks(sortedLinksFromMemos(), this);
+}
+
+VKTLink::DirectedLinks VKTQuotation::sortedDirectedLinksFromQuotations()
+{
+    return m_fromQuotations.directedLinks(sortedLinksFromQuotations(), this);
+}
+
+VKTLink::DirectedLinks VKTQuotation::sortedDirectedLinksToQuotations()
+{
+    return m_toQuotations.directedLinks(sortedLinksToQuotations(), this);
+}
+
 QStringList VKTQuotation::keyPathsForValuesAffectingValueForKey(const QString &key) const
 {
     QStringList keys = _VKTQuotation::keyPathsForValuesAffectingValueForKey(key);
-    if (key == u"locatorObject"_s)
+    if (key == u"locatorObject"_s) {
         keys.append(VKTQuotationAttributes::locator());
+    } else if (key == u"displayName"_s) {
+        keys << VKTQuotationAttributes::name() << VKTQuotationAttributes::truncatedTextContent()
+             << VKTQuotationAttributes::locator();
+    } else {
+        keys << VKTSortedLinks::keysAffectingSortedLinks(key, quotationSortedLinksKeys,
+                                                         quotationLinksKeys);
+    }
     return keys;
 }

@@ -1,5 +1,6 @@
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "Platform/Foundation/Assertions.h"
@@ -48,7 +49,12 @@ VKTResultType VKTResultTypeFromEntity(const Platform::ManagedObject *object)
         return VKTResultTypeWithRelationType(type.value_or(0));
     }
     case VKTEntityTypeGroup: {
-        const std::optional<quint64> type = currentOrSavedNumber(*entity, u"itemEntityType"_s);
+        std::optional<quint64> type = currentOrSavedNumber(*entity, u"itemEntityType"_s);
+        if (!type) {
+            if (const auto *group = dynamic_cast<const VKTEntityGroup *>(entity);
+                group && group->itemEntityTypeBackup().isValid())
+                type = group->itemEntityTypeBackupValue();
+        }
         TAVREL_SOFT_ASSERT_MSG(
             type.has_value(),
             u"Unable to determine item entity type of entity: %1"_s.arg(describe(entity)), {});

@@ -148,6 +148,17 @@ void relate(Platform::ManagedObject *owner, const Platform::RelationshipDescript
             typed && dynamic_cast<VKTRelation *>(relation))
             relation->setValue(u"relationType"_s, QVariant::fromValue(qint64(typed->linkType())));
     }
+    // A group holds members of its item type only.
+    for (auto [group, key] : { std::pair { owner, relationship.name() },
+                               std::pair { member, relationship.inverseRelationshipName() } }) {
+        if (group->entity().name() != u"EntityGroup"_s)
+            continue;
+        const qint64 itemType = key == u"includedMemos"_s ? 7
+            : key == u"includedTags"_s                    ? 8
+            : key == u"includedNetworks"_s                ? 12
+                                                          : 3;
+        group->setValue(u"itemEntityType"_s, QVariant::fromValue(itemType));
+    }
 }
 
 // Whether \a object still refers to anything through \a key (its fixture related it to one
@@ -167,6 +178,10 @@ TEST_F(StoredDeleteRules, EveryRelationshipCascadesOrNullifiesAsListed)
     for (const Platform::EntityDescription *entity : context()->model().entities()) {
         for (const Platform::RelationshipDescription &relationship : entity->relationships()) {
             const QString rule = entity->name() + u'.' + relationship.name();
+            // A group that query terms stand for cannot be deleted (EntityGroupsTest); the
+            // terms' side is checked through QueryTerm.representedGroup.
+            if (rule == u"EntityGroup.usedInQueryTerms"_s)
+                continue;
             const auto add = [&](bool destinationDeleted) {
                 Platform::ManagedObject *owner = context()->insertNewObject(entity->name());
                 Platform::ManagedObject *member

@@ -1,0 +1,340 @@
+// Quotations: the display rules (one table, from the name down to the last fallback), renaming
+// from the display text, the sort order by document and number, the number check across
+// documents, and the sorted link lists with the directed-link lists made from them (the same
+// list object while nothing changed, a new order after a code is renamed).
+
+#include "TestSupport/TavrelTest.h"
+
+#include "../KeyPathRecorder.h"
+#include "../ModelStores.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/VKTModelErrors.h"
+#include "Platform/Foundation/Error.h"
+#include "Positions/VKTGeoLocator.h"
+#include "Positions/VKTTimeLocator.h"
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class QuotationsFixture
+{
+public:
+    VKTManagedObjectContext *context() const { return stores.project(); }
+
+    VKTDocument *document(quint64 number)
+    {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context());
+        document->setNumberValue(number);
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context());
+        layer->setDocument(document);
+        layers.insert(number, layer);
+        return document;
+    }
+
+    VKTQuotation *quotation(quint64 documentNumber, quint64 number)
+    {
+        if (!layers.contains(documentNumber))
+            document(documentNumber);
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context());
+        quotation->setLayer(layers.value(documentNumber));
+        quotation->setNumberValue(number);
+        return quotation;
+    }
+
+    ModelKitTest::ModelStores stores;
+    QHash<quint64, VKTLayer *> layers;
+};
+
+VKTTimeLocator quotationTimeLocator(double start, double end)
+{
+    using Platform::MediaTime;
+    return VKTTimeLocator(
+        Platform::MediaTimeRange(MediaTime::make(qint64(start * 600), 600),
+                                 MediaTime::make(qint64((end - start) * 600), 600)));
+}
+
+struct QuotationDisplayCase
+{
+    const char *name;
+    std::function<void(VKTQuotation *)> prepare;
+    QString expected;
+};
+
+class DisplayName : public ::testing::TestWithParam<QuotationDisplayCase>, public QuotationsFixture
+{
+};
+
+TEST_P(DisplayName, FollowsTheFirstRuleThatApplies)
+{
+    VKTQuotation *quotation = this->quotation(3, 5);
+    GetParam().prepare(quotation);
+    EXPECT_EQ(quotation->displayName(), GetParam().expected);
+}
+
+const QString quotationGeoText
+    = VKTGeoLocator::localizedDegreesMinutesSecondsStringForLatitude(52.5, -13.25);
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotations, DisplayName,
+    ::testing::Values(
+        QuotationDisplayCase { "NameBeforeEverythingElse",
+                               [](VKTQuotation *q) {
+                                   q->setName(u"Opening"_s);
+                                   q->setTruncatedTextContent(u"some text"_s);
+                                   const VKTTimeLocator time = quotationTimeLocator(0, 10);
+                                   q->setLocatorObject(&time);
+                               },
+                               u"Opening"_s },
+        QuotationDisplayCase {
+            "ExcerptWithoutLineBreaksAndOuterBlanks",
+            [](VKTQuotation *q) { q->setTruncatedTextContent(u"  first\nsecond  "_s); },
+            u"first second"_s },
+        QuotationDisplayCase { "TruncatedExcerptEndsInOneEllipsis",
+                               [](VKTQuotation *q) {
+                                   q->setTruncatedTextContent(u"the start of it "_s);
+                                   q->setTruncatedTextContentIsTruncatedValue(true);
+                               },
+                               u"the start of it\u2026"_s },
+        QuotationDisplayCase { "ExcerptOfBlanksOnly",
+                               [](VKTQuotation *q) { q->setTruncatedTextContent(u" \n\t "_s); },
+                               u"[empty quotation]"_s },
+        QuotationDisplayCase { "EmptyNameFallsThrough",
+                               [](VKTQuotation *q) {
+                                   q->setName(u""_s);
+                                   q->setTruncatedTextContent(u"text"_s);
+                               },
+                               u"text"_s },
+        QuotationDisplayCase { "TimeWithinTheHour",
+                               [](VKTQuotation *q) {
+                                   const VKTTimeLocator time = quotationTimeLocator(61.25, 125.5);
+                                   q->setLocatorObject(&time);
+                               },
+                               u"01:01.25 \u2013 02:05.50"_s },
+        // Without hours the time texts drop whole hours.
+        QuotationDisplayCase { "TimeEndingAtOneHourHasNoHours",
+                               [](VKTQuotation *q) {
+                                   const VKTTimeLocator time = quotationTimeLocator(0, 3600);
+                                   q->setLocatorObject(&time);
+                               },
+                               u"00:00.00 \u2013 00:00.00"_s },
+        // Past one hour the end shows its hours; the start, below one hour, has none to show.
+        QuotationDisplayCase { "TimeEndingPastOneHour",
+                               [](VKTQuotation *q) {
+                                   const VKTTimeLocator time = quotationTimeLocator(0, 3600.5);
+                                   q->setLocatorObject(&time);
+                               },
+                               u"00:00.00 \u2013 1:00:00.50"_s },
+        QuotationDisplayCase { "GeographicPosition",
+                               [](VKTQuotation *q) {
+                                   const VKTGeoLocator geo(52.5, -13.25, 0, 0, 0, 0, 0);
+                                   q->setLocatorObject(&geo);
+                               },
+                               quotationGeoText },
+        QuotationDisplayCase { "DocumentAndNumber", [](VKTQuotation *) {}, u"Quotation 3:5"_s },
+        QuotationDisplayCase { "BytesThatAreNoLocator",
+                               [](VKTQuotation *q) { q->setLocator(QByteArray("not a record")); },
+                               u"Quotation 3:5"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Quotations, RenamingToTheStoredExcerptRemovesTheName)
+{
+    QuotationsFixture fixture;
+    VKTQuotation *quotation = fixture.quotation(1, 1);
+    quotation->setTruncatedTextContent(u"a passage "_s);
+    quotation->setTruncatedTextContentIsTruncatedValue(true);
+    quotation->setName(u"Named"_s);
+    ModelKitTest::KeyPathRecorder recorder;
+    quotation->addObserver(&recorder, u"displayName"_s, {}, nullptr);
+
+    quotation->setDisplayName(u"a passage "_s);
+    EXPECT_TRUE(quotation->name().isNull());
+    EXPECT_EQ(quotation->displayName(), u"a passage\u2026"_s);
+    EXPECT_FALSE(recorder.paths.isEmpty());
+
+    quotation->setDisplayName(u"a passage\u2026"_s); // the shown text becomes a name
+    EXPECT_EQ(quotation->name(), u"a passage\u2026"_s);
+    quotation->setValueForKey(u"displayName"_s, u"Other"_s);
+    EXPECT_EQ(quotation->name(), u"Other"_s);
+    quotation->removeObserver(&recorder, u"displayName"_s, nullptr);
+}
+
+TEST(Quotations, SortByDocumentThenNumber)
+{
+    QuotationsFixture fixture;
+    VKTQuotation *second = fixture.quotation(2, 1);
+    VKTQuotation *seventh = fixture.quotation(1, 7);
+    VKTQuotation *third = fixture.quotation(1, 3);
+    QList<VKTQuotation *> quotations { second, seventh, third };
+    std::sort(quotations.begin(), quotations.end(),
+              [](const VKTQuotation *a, const VKTQuotation *b) { return a->compare(*b) < 0; });
+    EXPECT_EQ(quotations, (QList<VKTQuotation *> { third, seventh, second }));
+    VKTQuotation *loose = VKTQuotation::insertInManagedObjectContext(fixture.context());
+    loose->setNumberValue(9);
+    EXPECT_EQ(loose->compare(*third), -1); // no layer: document number 0
+    EXPECT_EQ(third->compare(*third), 0);
+}
+
+struct QuotationNumberCase
+{
+    const char *name;
+    bool extended;
+    quint64 proposed;
+    bool valid;
+};
+
+class QuotationNumber : public ::testing::TestWithParam<QuotationNumberCase>,
+                        public QuotationsFixture
+{
+};
+
+// The quotation under test is 2:1 (stored); 1:4 is stored, 1:6 unsaved and 1:8 deleted.
+TEST_P(QuotationNumber, IsUniqueAcrossTheProject)
+{
+    VKTModel::setUseExtendedValidations(context(), GetParam().extended);
+    VKTQuotation *quotation = this->quotation(2, 1);
+    quotation->setName(u"Remark"_s);
+    this->quotation(1, 4);
+    VKTQuotation *deleted = this->quotation(1, 8);
+    ASSERT_TRUE(context()->save());
+    this->quotation(1, 6);
+    context()->deleteObject(deleted);
+    QVariant proposed = QVariant::fromValue(GetParam().proposed);
+    Platform::Error error;
+    EXPECT_EQ(quotation->validateValue(u"number"_s, proposed, &error), GetParam().valid);
+    if (!GetParam().valid) {
+        EXPECT_EQ(error.domain(), VKTModelErrorDomain);
+        EXPECT_EQ(error.code(), VKTModelErrorNonUniqueNumber);
+        EXPECT_EQ(error.localizedDescription(), u"Quotation \"Remark\" has a non unique number"_s);
+        EXPECT_EQ(error.localizedRecoverySuggestion(), u"Please use a different number."_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotations, QuotationNumber,
+    ::testing::Values(QuotationNumberCase { "ItsOwnNumber", true, 1, true },
+                      QuotationNumberCase { "AStoredOneOfAnotherDocument", true, 4, false },
+                      QuotationNumberCase { "AnUnsavedOne", true, 6, false },
+                      QuotationNumberCase { "ADeletedOnesNumber", true, 8, true },
+                      QuotationNumberCase { "TakenWithoutExtendedValidations", false, 4, true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Quotations, OneSaveCountsTheNumbersOnce)
+{
+    QuotationsFixture fixture;
+    VKTModel::setUseExtendedValidations(fixture.context(), true);
+    for (quint64 number = 1; number <= 40; ++number)
+        fixture.quotation(number % 3 + 1, number);
+    VKTQuotation *clash = fixture.quotation(1, 17);
+    EXPECT_FALSE(fixture.context()->save());
+    clash->setNumberValue(41);
+    EXPECT_TRUE(fixture.context()->save());
+    clash->setNumberValue(2); // the counts of the last save are gone
+    EXPECT_FALSE(fixture.context()->save());
+}
+
+class QuotationLinks : public ::testing::Test, public QuotationsFixture
+{
+protected:
+    VKTTagQuotationLink *coding(VKTQuotation *quotation, const QString &codeName,
+                                VKTUser *user = nullptr)
+    {
+        VKTTag *code = VKTTag::insertInManagedObjectContext(context());
+        code->setName(codeName);
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(context());
+        link->setSource(code);
+        link->setTarget(quotation);
+        link->setCreatingUser(user);
+        return link;
+    }
+};
+
+TEST_F(QuotationLinks, CodingsSortByCodeNameThenUserAndFlipAfterARename)
+{
+    VKTQuotation *quotation = this->quotation(1, 1);
+    EXPECT_TRUE(quotation->sortedDirectedLinksFromTags().isEmpty()); // never coded: no list
+    VKTUser *zoe = VKTUser::insertInManagedObjectContext(context());
+    zoe->setName(u"zoe"_s);
+    VKTUser *anna = VKTUser::insertInManagedObjectContext(context());
+    anna->setName(u"Anna"_s);
+    VKTTagQuotationLink *beta = coding(quotation, u"beta"_s);
+    VKTTagQuotationLink *alphaByZoe = coding(quotation, u"Alpha"_s, zoe);
+    VKTTagQuotationLink *alphaByAnna = coding(quotation, u"alpha"_s, anna);
+    EXPECT_EQ(quotation->sortedLinksFromTags(),
+              (QList<VKTLink *> { alphaByAnna, alphaByZoe, beta }));
+
+    const VKTLink::DirectedLinks first = quotation->sortedDirectedLinksFromTags();
+    ASSERT_EQ(first.size(), 3);
+    for (const auto &directed : first) {
+        EXPECT_FALSE(directed->forwardDirection());
+        EXPECT_EQ(directed->source(), quotation);
+    }
+    EXPECT_EQ(first.at(2)->target(), beta->source());
+    EXPECT_EQ(quotation->sortedDirectedLinksFromTags().constData(), first.constData());
+
+    beta->source()->setName(u"aardvark"_s);
+    const VKTLink::DirectedLinks renamed = quotation->sortedDirectedLinksFromTags();
+    ASSERT_EQ(renamed.size(), 3);
+    EXPECT_EQ(renamed.at(0), first.at(2)); // the same directed link, now first
+    EXPECT_EQ(renamed.at(0)->link(), beta);
+
+    VKTTagQuotationLink *more = coding(quotation, u"zulu"_s);
+    const VKTLink::DirectedLinks longer = quotation->sortedDirectedLinksFromTags();
+    ASSERT_EQ(longer.size(), 4);
+    EXPECT_EQ(longer.mid(0, 3), renamed);
+    EXPECT_EQ(longer.at(3)->link(), more);
+}
+
+TEST_F(QuotationLinks, QuotationLinksSortByTheirSourcesOrByDate)
+{
+    VKTQuotation *quotation = this->quotation(2, 1);
+    const auto incoming = [&](VKTQuotation *source) {
+        auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(context());
+        link->setSource(source);
+        link->setTarget(quotation);
+        return link;
+    };
+    VKTQuotationQuotationLink *from25 = incoming(this->quotation(2, 5));
+    VKTQuotationQuotationLink *from13 = incoming(this->quotation(1, 3));
+    VKTQuotationQuotationLink *from17 = incoming(this->quotation(1, 7));
+    EXPECT_EQ(quotation->sortedLinksFromQuotations(),
+              (QList<VKTLink *> { from13, from17, from25 }));
+
+    const auto outgoing = [&](qint64 secondsAfter) {
+        auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(context());
+        link->setSource(quotation);
+        link->setTarget(this->quotation(3, quint64(10 + secondsAfter)));
+        link->setCreationDate(QDateTime::fromSecsSinceEpoch(1'700'000'000 + secondsAfter));
+        return link;
+    };
+    VKTQuotationQuotationLink *late = outgoing(20);
+    VKTQuotationQuotationLink *early = outgoing(10);
+    EXPECT_EQ(quotation->sortedLinksToQuotations(), (QList<VKTLink *> { early, late }));
+    const VKTLink::DirectedLinks directed = quotation->sortedDirectedLinksToQuotations();
+    ASSERT_EQ(directed.size(), 2);
+    EXPECT_TRUE(directed.at(0)->forwardDirection());
+    EXPECT_EQ(directed.at(0)->target(), early->target());
+    EXPECT_FALSE(quotation->sortedDirectedLinksFromQuotations().first()->forwardDirection());
+}
+
+TEST_F(QuotationLinks, SortedListsAreAnnouncedWithTheirLinks)
+{
+    VKTQuotation *quotation = this->quotation(1, 1);
+    ModelKitTest::KeyPathRecorder recorder;
+    quotation->addObserver(&recorder, u"sortedDirectedLinksFromTags"_s, {}, nullptr);
+    coding(quotation, u"Alpha"_s);
+    EXPECT_FALSE(recorder.paths.isEmpty());
+    EXPECT_EQ(Platform::ToMany::count(quotation->valueForKey(u"sortedLinksFromTags"_s)), 1);
+    quotation->removeObserver(&recorder, u"sortedDirectedLinksFromTags"_s, nullptr);
+}
+
+} // namespace
