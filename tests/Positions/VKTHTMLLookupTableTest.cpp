@@ -16,6 +16,7 @@
 #include "Positions/PositionsPrinters.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -330,4 +331,27 @@ TEST(HTMLLookupTableTest, copyAnswersAsTheTable)
     EXPECT_EQ(copy->HTMLRangeForCodeUnitRange({ 2, 7 }),
               table->HTMLRangeForCodeUnitRange({ 2, 7 }));
     EXPECT_TRUE(table->description().contains(u"HTMLElements (in document order)"_s));
+}
+
+TEST(HTMLLookupTableArchiveTest, readsTheGoldenArchiveAndWritesItsValuesAgain)
+{
+    QFile file(TavrelTest::fixturesPath() + u"/Positions/html-lookup-table.archive"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray golden = file.readAll();
+    const auto table = htmlTableUnarchived(golden);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->string(), u"a\U0001F600b"_s);
+    EXPECT_EQ(table->naturalLength(), 3u);
+    EXPECT_EQ(table->nextAvailableNumericElementID(), 2u);
+    EXPECT_EQ(table->imageNames(), QSet<QString> { u"cat.png"_s });
+    EXPECT_TRUE(table->naturalIndexIsUndeletable(2));
+    EXPECT_EQ(table->HTMLRangeForNaturalRange(VKTNaturalRangeMake(1, 2)),
+              VKTHTMLRangeMake(htmlText(1, 1), htmlText(1, 4)));
+    EXPECT_EQ(table->codeUnitIndexForHTMLLocation(htmlEnd(0)), 4u);
+    EXPECT_EQ(VKTTextLookupTable::stringFromLookupTableKeyedArchiveData(golden), u"a\U0001F600b"_s);
+    const auto again = htmlTableUnarchived(htmlTableArchive(*table));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->HTMLElementsByID()->data(), table->HTMLElementsByID()->data());
+    EXPECT_EQ(again->codeUnitIndexToHTMLLocationMappings()->data(),
+              table->codeUnitIndexToHTMLLocationMappings()->data());
 }
