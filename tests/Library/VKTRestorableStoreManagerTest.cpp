@@ -299,4 +299,80 @@ INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerSaveFaultTest,
                              return FileSystem::faultStepName(info.param).toStdString();
                          });
 
+// A start-up from the persistent copy that fails while copying it: the persistent copy is
+// untouched, no working copy is left half made, and the next start-up succeeds.
+class StoreManagerStartupFaultTest : public StoreManagerTest,
+                                     public ::testing::WithParamInterface<FileSystem::FaultStep>
+{
+};
+
+TEST_P(StoreManagerStartupFaultTest, FailedCopyLeavesBothCopiesUsable)
+{
+    makeSavedProject(2);
+    const QByteArray before = readAll(persistentStorePath());
+    bool asked = false;
+    {
+        FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &) {
+            if (step != GetParam())
+                return 0;
+            asked = true;
+            return EIO;
+        });
+        EXPECT_FALSE(manager()->startup());
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(readAll(persistentStorePath()), before);
+    EXPECT_FALSE(FileSystem::exists(workingCopyPath()));
+    auto manager = this->manager();
+    Error error;
+    ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInContext(*manager), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerStartupFaultTest,
+                         ::testing::Values(FileSystem::FaultStep::CreateReplacementFolder,
+                                           FileSystem::FaultStep::CopyItem,
+                                           FileSystem::FaultStep::SyncFile,
+                                           FileSystem::FaultStep::SyncFolder),
+                         [](const ::testing::TestParamInfo<FileSystem::FaultStep> &info) {
+                             return FileSystem::faultStepName(info.param).toStdString();
+                         });
+
+// A backup refresh that fails at one step keeps the previous backup whole, and the autosave
+// itself still saves.
+class StoreManagerBackupFaultTest : public StoreManagerTest,
+                                    public ::testing::WithParamInterface<FileSystem::FaultStep>
+{
+};
+
+TEST_P(StoreManagerBackupFaultTest, FailedRefreshKeepsTheOldBackup)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->autosave()); // backup: 2 tags
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    const QByteArray backupBefore = readAll(backup);
+
+    insertObjects(*manager, 1, false);
+    {
+        FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &) {
+            return step == GetParam() ? EIO : 0;
+        });
+        EXPECT_TRUE(manager->autosave());
+    }
+    EXPECT_EQ(readAll(backup), backupBefore);
+    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerBackupFaultTest,
+                         ::testing::Values(FileSystem::FaultStep::CopyItem,
+                                           FileSystem::FaultStep::SyncFile,
+                                           FileSystem::FaultStep::RenameIntoPlace),
+                         [](const ::testing::TestParamInfo<FileSystem::FaultStep> &info) {
+                             return FileSystem::faultStepName(info.param).toStdString();
+                         });
+
 } // namespace
