@@ -1,5 +1,6 @@
 #include "Platform/ObjectStore/SQLiteStore.h"
 
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,6 +22,7 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <fcntl.h>
@@ -647,8 +650,9 @@ bool writeNewStore(SQLiteStorePrivate *d, Error *error)
 }
 
 // Hidden files that live beside a store for a while, each perhaps with its own journal:
-// ".<name>.new-<uuid>", a new store being built, and ".<name>.probe-<uuid>", a copy that a hot
-// journal is played back on first. A process that is killed leaves them behind; the next
+// ".<name>.new-<uuid>", a new store being built, ".<name>.probe-<uuid>", a copy that a hot
+// journal is played back on first, and ".<name>.copy-<uuid>", a copy of a live store on its way
+// to that name (SQLiteStore::copyToPath). A process that is killed leaves them behind; the next
 // read-write opening removes them (sweepSideFiles).
 QString sideFilePath(const QString &path, const QString &kind)
 {
@@ -707,7 +711,7 @@ void sweepSideFiles(const QString &path)
                                                "[0-9a-f]{12}");
     const QRegularExpression pattern(
         QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
-        + QStringLiteral("\\.(new|probe)-") + uuid + QStringLiteral("(-journal)?$"));
+        + QStringLiteral("\\.(new|probe|copy)-") + uuid + QStringLiteral("(-journal)?$"));
     const QStringList names = folder.entryList({ u'.' + info.fileName() + QStringLiteral(".*") },
                                                QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
@@ -1274,6 +1278,103 @@ std::optional<qint64> SQLiteStore::allocateKeys(const QString &entityName, int c
         || !transaction.commit(error))
         return std::nullopt;
     return first;
+}
+
+namespace {
+
+// Fails the named step when a test's fault hook asks for it.
+bool stepAllowed(FileSystem::FaultStep step, const QString &path, int *errnoValue)
+{
+    *errnoValue = FileSystem::injectedFault(step, path);
+    return *errnoValue == 0;
+}
+
+} // namespace
+
+bool SQLiteStore::copyToPath(const QString &destination, Error *error)
+{
+    const QFileInfo target(destination);
+    const QString folder = target.absolutePath();
+    const QString destinationPath = target.absoluteFilePath();
+    if (!QFileInfo(folder).isDir())
+        return setError(error,
+                        fileError(FileNoSuchFileError, destinationPath,
+                                  QStringLiteral("The folder of the copy does not exist.")));
+    if (destinationPath == QFileInfo(d->path).absoluteFilePath())
+        return setError(error,
+                        fileError(FileWriteUnknownError, destinationPath,
+                                  QStringLiteral("A store cannot be copied onto itself.")));
+
+    SideFile side(sideFilePath(destinationPath, QStringLiteral("copy")));
+    if (!side.isValid())
+        return setError(error, Error::posix(errno, destinationPath));
+    const QString &temporary = side.path();
+    const auto failWrite = [&](const QString &message) {
+        return setError(error, fileError(FileWriteUnknownError, destinationPath, message));
+    };
+
+    int injected = 0;
+    if (!stepAllowed(FileSystem::FaultStep::CopyItem, destinationPath, &injected))
+        return setError(error, Error::posix(injected, destinationPath));
+    {
+        // The copy is read through this store's own connection, page by page under SQLite's
+        // shared lock, so the file is never opened and closed beside it (which would drop the
+        // process's POSIX locks on it) and the copy is one committed state of the store.
+        QMutexLocker locker(&d->mutex);
+        sqlite3 *copy = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &copy,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        const auto closeCopy = qScopeGuard([&] { sqlite3_close(copy); });
+        if (rc != SQLITE_OK)
+            return failWrite(sqliteMessage(copy, rc));
+        // The temporary file is thrown away on any failure, so it needs no journal of its own.
+        sqlite3_exec(copy, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                     nullptr);
+        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", d->db, "main");
+        if (!backup)
+            return failWrite(sqliteMessage(copy, sqlite3_errcode(copy)));
+        // A writer's commit holds the file exclusively for a moment: wait for it as long as the
+        // store waits for any other lock.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            rc = sqlite3_backup_step(backup, -1);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (waited.elapsed() >= d->options.busyTimeout)
+                    break;
+                sqlite3_sleep(5);
+            }
+        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        const int finished = sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE || finished != SQLITE_OK)
+            return failWrite(
+                QStringLiteral("The store could not be copied: ")
+                + QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished)));
+        rc = sqlite3_close(copy);
+        copy = nullptr;
+        if (rc != SQLITE_OK)
+            return failWrite(QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+
+    if (!stepAllowed(FileSystem::FaultStep::SyncFile, temporary, &injected)
+        || !fsyncPath(temporary, false))
+        return setError(error, Error::posix(injected ? injected : errno, destinationPath));
+    // Side files of an earlier store at the destination would pair with the new file: a stale
+    // journal would be rolled into it as if it were its own.
+    for (const char *suffix : { "-journal", "-wal", "-shm" }) {
+        const QByteArray sidePath = QFile::encodeName(destinationPath + QLatin1String(suffix));
+        if (::unlink(sidePath.constData()) != 0 && errno != ENOENT)
+            return setError(error, Error::posix(errno, destinationPath + QLatin1String(suffix)));
+    }
+    if (!stepAllowed(FileSystem::FaultStep::RenameIntoPlace, destinationPath, &injected)
+        || ::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(destinationPath).constData())
+            != 0)
+        return setError(error, Error::posix(injected ? injected : errno, destinationPath));
+    if (!stepAllowed(FileSystem::FaultStep::SyncFolder, folder, &injected)
+        || !fsyncPath(folder, true))
+        return setError(error, Error::posix(injected ? injected : errno, folder));
+    return true;
 }
 
 } // namespace Platform

@@ -152,6 +152,20 @@ public:
     // Whether the store would run \a request's predicate and sort in SQL.
     bool canTranslate(const FetchRequest &request) const;
 
+    /*!
+        Writes a copy of the store as last committed to \a destination (a file path in an
+        existing folder), usable while the store is open and written by other connections: the
+        pages are read through this store's connection with SQLite's online backup (waiting up
+        to busyTimeout for a writer's commit), into a temporary file beside \a destination that
+        is synced and renamed over it, after which the folder is synced. Stale "-journal",
+        "-wal" and "-shm" files of the destination are removed before the rename so that none
+        pairs with the copy. The store file itself is never opened beside SQLite, so the
+        process keeps its locks on it (the fault hook's
+        CopyItem, SyncFile, RenameIntoPlace and SyncFolder steps are asked on the way).
+        On failure the destination file is as it was.
+    */
+    bool copyToPath(const QString &destination, Error *error = nullptr);
+
     // A full integrity_check; false and 259 when it finds damage.
     bool checkIntegrity(Error *error = nullptr);
 

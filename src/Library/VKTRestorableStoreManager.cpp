@@ -1,0 +1,494 @@
+#include "Library/VKTRestorableStoreManager.h"
+
+#include "Library/VKTRestorableStoreManager_p.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Library/LibraryLogging.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using Platform::Error;
+namespace FileSystem = Platform::FileSystem;
+using namespace VKTStoreFiles;
+using Platform::setError;
+
+namespace {
+
+const QString BackupExtension = QStringLiteral("vrqbak");
+
+// The eight store file names autosave backs up.
+bool isStoreFileName(const QString &name)
+{
+    for (const QString &store :
+         { QStringLiteral("Project.sqlite"), QStringLiteral("Library.sqlite") }) {
+        if (name == store)
+            return true;
+        for (const QString &suffix : SideFileSuffixes) {
+            if (name == store + suffix)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString backupPathOf(const QString &path)
+{
+    return path + u'.' + BackupExtension;
+}
+
+bool isCocoaError(const Error &error, qint64 code)
+{
+    return error.domain() == Platform::CocoaErrorDomain && error.code() == code;
+}
+
+std::optional<QString> singleVersionIdentifier(const QVariantMap &metadata)
+{
+    const QStringList identifiers
+        = metadata.value(Platform::StoreModelVersionIdentifiersKey).toStringList();
+    if (identifiers.size() != 1)
+        return std::nullopt;
+    return identifiers.first();
+}
+
+// The metadata of the store file at \a path: read without opening it, else from a read-only
+// (after a 256, read-write, never creating) opening with \a model. \a lastError receives the
+// last open error.
+std::optional<QVariantMap> readStoreMetadata(const QString &path,
+                                             const Platform::ObjectModel &model, Error *lastError)
+{
+    Error error;
+    std::optional<QVariantMap> metadata
+        = Platform::PersistentStoreCoordinator::metadataForPersistentStore(
+            Platform::SQLiteStoreType, path, &error);
+    if (metadata)
+        return metadata;
+    Platform::PersistentStoreCoordinator coordinator(model);
+    error = Error();
+    Platform::PersistentStore *store = coordinator.addPersistentStore(
+        Platform::SQLiteStoreType, path, readOnlyStoreOptions(), &error);
+    if (!store && isCocoaError(error, Platform::FileReadUnknownError)) {
+        TAVREL_LOG(lcLibrary, Info).noquote()
+            << QStringLiteral("Unable to load library read-only: %1").arg(error.debugDescription());
+        error = Error();
+        store = coordinator.addPersistentStore(Platform::SQLiteStoreType, path,
+                                               defaultStoreOptions(false), &error);
+    }
+    if (!store) {
+        TAVREL_LOG(lcLibrary, Info).noquote() << QStringLiteral("Unable to load store from %1 : %2")
+                                                     .arg(path, error.debugDescription());
+        if (lastError)
+            *lastError = error;
+        return std::nullopt;
+    }
+    return store->metadata();
+}
+
+} // namespace
+
+std::unique_ptr<VKTRestorableStoreManager>
+VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(const QUrl &dataURL,
+                                                                    unsigned options)
+{
+    const Platform::ObjectModel current = VKTLocalLibraryModel::currentManagedObjectModel();
+    TAVREL_ASSERT(!current.isNull(), QStringLiteral("No current model found"));
+    const QList<Platform::ObjectModel> all = VKTLocalLibraryModel::allManagedObjectModels();
+    TAVREL_ASSERT(!all.isEmpty(), QStringLiteral("No model found"));
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    return std::make_unique<VKTRestorableStoreManager>(
+        current, all, resources.libraryPersistentURLWithDataURL(dataURL),
+        resources.libraryPersistentStoreURLWithDataURL(dataURL),
+        resources.libraryWorkingCopyURLWithDataURL(dataURL),
+        resources.libraryWorkingCopyStoreURLWithDataURL(dataURL), options);
+}
+
+std::unique_ptr<VKTRestorableStoreManager>
+VKTRestorableStoreManager::storeManagerForProjectWithUUID(const QUuid &uuid, const QUrl &dataURL,
+                                                          unsigned options)
+{
+    const Platform::ObjectModel current = VKTProjectModel::currentManagedObjectModel();
+    TAVREL_ASSERT(!current.isNull(), QStringLiteral("No current model found"));
+    const QList<Platform::ObjectModel> all = VKTProjectModel::allManagedObjectModels();
+    TAVREL_ASSERT(!all.isEmpty(), QStringLiteral("No model found"));
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    auto manager = std::make_unique<VKTRestorableStoreManager>(
+        current, all, resources.projectPersistentURLForUUID(uuid, dataURL),
+        resources.projectPersistentStoreURLForUUID(uuid, dataURL),
+        resources.projectWorkingCopyURLForUUID(uuid, dataURL),
+        resources.projectWorkingCopyStoreURLForUUID(uuid, dataURL), options);
+    manager->setAdditionalCheck([](Platform::ManagedObjectContext &context) {
+        Platform::FetchRequest request(QStringLiteral("Project"));
+        request.fetchLimit = 1;
+        const std::optional<qint64> count = context.count(request);
+        return count && *count > 0;
+    });
+    return manager;
+}
+
+VKTRestorableStoreManager::VKTRestorableStoreManager(
+    const Platform::ObjectModel &currentModel, const QList<Platform::ObjectModel> &allModels,
+    const QUrl &persistentURL, const QUrl &persistentStoreURL, const QUrl &workingCopyURL,
+    const QUrl &workingCopyStoreURL, unsigned options)
+    : m_currentModel(currentModel)
+    , m_allModels(allModels)
+    , m_persistentURL(persistentURL)
+    , m_persistentStoreURL(persistentStoreURL)
+    , m_workingCopyURL(workingCopyURL)
+    , m_workingCopyStoreURL(workingCopyStoreURL)
+    , m_useMainThread(!(options & VKTRestorableStoreManagerOptionBackgroundQueue))
+    , m_useAllModelVersions(options & VKTRestorableStoreManagerOptionAllModelVersions)
+    , m_discardChanges(options & VKTRestorableStoreManagerOptionDiscardChanges)
+{
+    TAVREL_ASSERT(!currentModel.isNull(),
+                  Platform::invalidParameterMessage("currentManagedObjectModel"));
+    TAVREL_ASSERT(!allModels.isEmpty(),
+                  Platform::invalidParameterMessage("allManagedObjectModels.count > 0"));
+    TAVREL_ASSERT(!persistentURL.isEmpty(), Platform::invalidParameterMessage("persistentURL"));
+    TAVREL_ASSERT(!persistentStoreURL.isEmpty(),
+                  Platform::invalidParameterMessage("persistentStoreURL"));
+    TAVREL_ASSERT(!workingCopyURL.isEmpty(), Platform::invalidParameterMessage("workingCopyURL"));
+    TAVREL_ASSERT(!workingCopyStoreURL.isEmpty(),
+                  Platform::invalidParameterMessage("workingCopyStoreURL"));
+
+    m_model = m_currentModel;
+    if (m_useAllModelVersions) {
+        const QString version = versionIdentifier();
+        const auto match = std::find_if(m_allModels.cbegin(), m_allModels.cend(),
+                                        [&](const Platform::ObjectModel &model) {
+                                            return model.versionIdentifiers().contains(version);
+                                        });
+        if (match != m_allModels.cend())
+            m_model = *match;
+    }
+}
+
+VKTRestorableStoreManager::~VKTRestorableStoreManager() = default;
+
+std::shared_ptr<Platform::PersistentStoreCoordinator>
+VKTRestorableStoreManager::persistentStoreCoordinator() const
+{
+    TAVREL_ASSERT(m_started,
+                  QStringLiteral("Access is not permitted if the manager is not started"));
+    return m_coordinator;
+}
+
+std::shared_ptr<VKTManagedObjectContext> VKTRestorableStoreManager::managedObjectContext() const
+{
+    TAVREL_ASSERT(m_started,
+                  QStringLiteral("Access is not permitted if the manager is not started"));
+    return m_context;
+}
+
+bool VKTRestorableStoreManager::exists() const
+{
+    return FileSystem::exists(pathOf(m_persistentURL))
+        || FileSystem::exists(pathOf(m_workingCopyURL));
+}
+
+bool VKTRestorableStoreManager::isRestorableFromWorkingCopy() const
+{
+    return FileSystem::exists(pathOf(m_workingCopyURL));
+}
+
+QString VKTRestorableStoreManager::setAsideName(const QString &folderPath)
+{
+    const QFileInfo info(folderPath);
+    const QString base = info.fileName() + QStringLiteral(" - Unopenable ")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; FileSystem::exists(info.absolutePath() + u'/' + name); ++n)
+        name = base + u'-' + QString::number(n);
+    return name;
+}
+
+bool VKTRestorableStoreManager::setAside(const QString &folderPath, Error *error) const
+{
+    const QString destination
+        = QFileInfo(folderPath).absolutePath() + u'/' + setAsideName(folderPath);
+    if (!FileSystem::moveItem(folderPath, destination, error))
+        return false;
+    TAVREL_LOG(lcLibrary, Warning).noquote()
+        << QStringLiteral("Moved unusable copy %1 aside to %2").arg(folderPath, destination);
+    return true;
+}
+
+// Opens the working-copy store on the coordinator; only a store that may be new creates its
+// file.
+bool VKTRestorableStoreManager::openWorkingCopy(bool create, Error *error)
+{
+    return m_coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                             pathOf(m_workingCopyStoreURL),
+                                             defaultStoreOptions(create), error)
+        != nullptr;
+}
+
+// Proves that the persistent copy opens, replaces the working copy by a copy of it and opens
+// that.
+bool VKTRestorableStoreManager::startFromPersistentCopy(Error *error)
+{
+    Platform::PersistentStore *probe = m_coordinator->addPersistentStore(
+        Platform::SQLiteStoreType, pathOf(m_persistentStoreURL), readOnlyStoreOptions(), error);
+    if (!probe || !m_coordinator->removePersistentStore(probe, error))
+        return false;
+    bool copied = false;
+    m_coordinator->performAndWait([&] {
+        copied
+            = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL), error);
+    });
+    return copied && openWorkingCopy(false, error);
+}
+
+bool VKTRestorableStoreManager::startup(Error *error)
+{
+    TAVREL_ASSERT(!m_started, QStringLiteral("Manager already started"));
+    TAVREL_ASSERT(!m_model.isNull(), QStringLiteral("Model not found"));
+    m_coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(m_model);
+    const auto dropCoordinator = [this] {
+        m_coordinator.reset();
+        return false;
+    };
+
+    const QString persistentPath = pathOf(m_persistentURL);
+    const QString workingCopyPath = pathOf(m_workingCopyURL);
+    // A save or copy that a crash interrupted leaves its item under a known name.
+    for (const QString &path : { persistentPath, workingCopyPath }) {
+        if (!FileSystem::isDirectory(QFileInfo(path).absolutePath()))
+            continue;
+        Error recoveryError;
+        FileSystem::recoverInterruptedReplacement(path, {}, &recoveryError);
+        if (!recoveryError.isNull())
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << QStringLiteral("Could not recover an interrupted replacement of %1: %2")
+                       .arg(path, recoveryError.debugDescription());
+    }
+
+    if (m_discardChanges && FileSystem::exists(workingCopyPath)
+        && !FileSystem::removeItem(workingCopyPath, error))
+        return dropCoordinator();
+
+    const bool persistentExists = FileSystem::exists(persistentPath);
+    const bool workingCopyExists = FileSystem::exists(workingCopyPath);
+    m_created = false;
+    m_restoredFromWorkingCopy = false;
+
+    if (workingCopyExists && persistentExists) {
+        if (!FileSystem::attributes(workingCopyPath, error)
+            || !FileSystem::attributes(persistentPath, error))
+            return dropCoordinator();
+        Error openError;
+        if (openWorkingCopy(false, &openError)) {
+            m_restoredFromWorkingCopy = true;
+        } else {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << QStringLiteral("Unable to open working copy %1, starting from the persistent "
+                                  "copy: %2")
+                       .arg(workingCopyPath, openError.debugDescription());
+            if (!setAside(workingCopyPath, error) || !startFromPersistentCopy(error))
+                return dropCoordinator();
+        }
+    } else if (workingCopyExists) {
+        if (!openWorkingCopy(false, error))
+            return dropCoordinator();
+        m_restoredFromWorkingCopy = true;
+    } else if (persistentExists) {
+        if (!startFromPersistentCopy(error))
+            return dropCoordinator();
+    } else {
+        // Neither copy: the only case that makes a new store, which restores nothing.
+        if (!FileSystem::ensureDirectory(workingCopyPath, error) || !openWorkingCopy(true, error))
+            return dropCoordinator();
+        m_created = true;
+    }
+
+    m_context = VKTManagedObjectContext::make(
+        m_useMainThread ? Platform::ManagedObjectContext::ConcurrencyType::MainQueue
+                        : Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    m_context->setPersistentStoreCoordinator(m_coordinator);
+    m_context->performAndWait([this] { m_context->setUndoManager(nullptr); });
+    m_started = true;
+    return true;
+}
+
+// Brings the backup of each store file that changed since its backup up to date. Each backup
+// is written under a temporary name and renamed over the old one, so a backup is never missing;
+// the live store is copied through its own connection. All backups of one autosave get the same
+// modification time: repair restores a side file only with the store backup of its generation.
+void VKTRestorableStoreManager::refreshBackups()
+{
+    const QString folder = pathOf(m_workingCopyURL);
+    Error error;
+    const std::optional<QStringList> names = FileSystem::contentsOfDirectory(folder, false, &error);
+    if (!names) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("Unable to list the working copy %1: %2")
+                   .arg(folder, error.debugDescription());
+        return;
+    }
+    const qint64 generation = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000000;
+    for (const QString &name : *names) {
+        if (!isStoreFileName(name))
+            continue;
+        const QString entry = folder + u'/' + name;
+        const QString backup = backupPathOf(entry);
+        error = Error();
+        const auto entryAttributes = FileSystem::attributes(entry, &error);
+        if (!entryAttributes)
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << QStringLiteral("Unable to get modification date of store file: %1")
+                       .arg(error.debugDescription());
+        if (FileSystem::exists(backup)) {
+            error = Error();
+            const auto backupAttributes = FileSystem::attributes(backup, &error);
+            if (!backupAttributes)
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << QStringLiteral("Unable to get modification date of backup file: %1")
+                           .arg(error.debugDescription());
+            if (entryAttributes && backupAttributes
+                && entryAttributes->modificationTimeNs <= backupAttributes->modificationTimeNs)
+                continue;
+        }
+        error = Error();
+        bool copied = false;
+        Platform::PersistentStore *store = m_coordinator->persistentStoreForPath(entry);
+        m_coordinator->performAndWait([&] {
+            copied = store ? store->sqliteStore().copyToPath(backup, &error)
+                           : FileSystem::atomicCopyItem(entry, backup, &error);
+        });
+        if (copied && !FileSystem::setModificationTime(backup, generation, &error))
+            copied = false;
+        if (!copied)
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << QStringLiteral("Could not create backup file at %1: %2")
+                       .arg(backup, error.debugDescription());
+    }
+}
+
+bool VKTRestorableStoreManager::autosave(Error *error)
+{
+    TAVREL_ASSERT(m_started, QStringLiteral("Manager has to be started"));
+    if (!m_context || !m_coordinator)
+        return setError(error, folderError(m_workingCopyURL));
+    bool hasChanges = false;
+    m_context->performAndWait([&] { hasChanges = m_context->hasChanges(); });
+    if (!hasChanges)
+        return true;
+    refreshBackups();
+    bool saved = false;
+    m_context->performAndWait([&] { saved = m_context->save(error); });
+    if (!saved)
+        return false;
+    return FileSystem::setModificationDate(pathOf(m_workingCopyURL),
+                                           QDateTime::currentDateTimeUtc(), error);
+}
+
+bool VKTRestorableStoreManager::save(Error *error)
+{
+    TAVREL_ASSERT(m_started, QStringLiteral("Manager has to be started"));
+    if (!m_context || !m_coordinator)
+        return setError(error, folderError(m_workingCopyURL));
+    if (!autosave(error))
+        return false;
+    bool saved = false;
+    // The check and the copy both run with the coordinator locked: no context writes the
+    // store meanwhile, and this process holds no lock on it that a plain copy could drop.
+    m_coordinator->performAndWait([&] {
+        saved = checkStoreAtURL(m_workingCopyStoreURL, error)
+            && FileSystem::atomicCopyItem(pathOf(m_workingCopyURL), pathOf(m_persistentURL), error);
+    });
+    return saved;
+}
+
+bool VKTRestorableStoreManager::shutdown(Error *error)
+{
+    TAVREL_ASSERT(m_started, QStringLiteral("Manager has to be started"));
+    if (m_coordinator) {
+        if (Platform::PersistentStore *store
+            = m_coordinator->persistentStoreForPath(pathOf(m_workingCopyStoreURL))) {
+            Error removeError;
+            bool removed = false;
+            m_coordinator->performAndWait(
+                [&] { removed = m_coordinator->removePersistentStore(store, &removeError); });
+            if (!removed)
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << QStringLiteral("Could not remove persistent store: %1")
+                           .arg(removeError.debugDescription());
+        }
+    }
+    if (m_context)
+        m_context->performAndWait(
+            [this] { VKTModel::stopObservationsIfNecessary(m_context.get()); });
+    m_context.reset();
+    m_coordinator.reset();
+    const QString workingCopyPath = pathOf(m_workingCopyURL);
+    if (FileSystem::exists(workingCopyPath) && !FileSystem::removeItem(workingCopyPath, error))
+        return false;
+    m_started = false;
+    return true;
+}
+
+std::optional<QString> VKTRestorableStoreManager::versionIdentifierIfExists() const
+{
+    QString path = pathOf(m_persistentStoreURL);
+    if (!FileSystem::exists(path)) {
+        path = pathOf(m_workingCopyStoreURL);
+        if (!FileSystem::exists(path))
+            return std::nullopt;
+    }
+    const auto attributes = FileSystem::attributes(path);
+    if (attributes && attributes->size < 1)
+        return std::nullopt;
+    const std::optional<QVariantMap> metadata = readStoreMetadata(path, m_currentModel, nullptr);
+    if (!metadata)
+        return std::nullopt;
+    // Every model version carries one identifier: a store that records several is not ours.
+    return singleVersionIdentifier(*metadata);
+}
+
+QString VKTRestorableStoreManager::versionIdentifier() const
+{
+    if (const std::optional<QString> version = versionIdentifierIfExists())
+        return *version;
+    const QSet<QString> identifiers = m_currentModel.versionIdentifiers();
+    return identifiers.isEmpty() ? QString() : *identifiers.cbegin();
+}
+
+std::optional<QString>
+VKTPersistentStoreHelper::versionIdentifierForProjectPersistentStoreURL(const QUrl &storeURL,
+                                                                        Error *error)
+{
+    const QString path = pathOf(storeURL);
+    if (!FileSystem::exists(path))
+        return std::nullopt;
+    Error openError;
+    const std::optional<QVariantMap> metadata
+        = readStoreMetadata(path, VKTProjectModel::currentManagedObjectModel(), &openError);
+    if (!metadata && !openError.isNull())
+        return std::nullopt;
+    if (metadata) {
+        if (std::optional<QString> version = singleVersionIdentifier(*metadata))
+            return version;
+    }
+    const QString description = VKTLocalization::vkt_stringByAppendingLocalizedDescriptionForError(
+        VKTLocalization::VKTLocalizedString("error.projectLibraryCorrupt.description",
+                                            QStringLiteral("Project library is corrupt.")),
+        openError, false);
+    Error corrupt = Error::make(VKTErrorDomain, VKTErrorCodeProjectLibraryCorrupt, description);
+    if (!openError.isNull())
+        corrupt = corrupt.withUnderlyingError(openError);
+    setError(error, corrupt);
+    return std::nullopt;
+}

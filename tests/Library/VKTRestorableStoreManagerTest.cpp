@@ -1,0 +1,378 @@
+// The restorable store manager: every start-up case (with working copies that lost their store
+// file or cannot be opened, which must never pass for a new empty store), autosave backups, a
+// save that fails at each step of the persistent-copy replacement, and shutdown.
+
+#include "StoreManagerFixture.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+using namespace LibraryTest;
+using Platform::Error;
+namespace FileSystem = Platform::FileSystem;
+
+namespace {
+
+class StoreManagerTest : public ::testing::Test, public StoreManagerFixture
+{
+};
+
+struct StartupCase
+{
+    const char *name;
+    std::function<void(StoreManagerFixture &)> prepare;
+    unsigned options;
+    bool starts;
+    bool created;
+    bool restored;
+    qint64 tags; // seen by the started context
+    bool setAside; // an unusable working copy was moved aside
+};
+
+class StoreManagerStartupTest : public StoreManagerTest,
+                                public ::testing::WithParamInterface<StartupCase>
+{
+};
+
+TEST_P(StoreManagerStartupTest, OpensTheRightCopy)
+{
+    const StartupCase &c = GetParam();
+    c.prepare(*this);
+    const QByteArray persistentBefore = readAll(persistentStorePath());
+
+    auto manager = this->manager(c.options);
+    Error error;
+    ASSERT_EQ(manager->startup(&error), c.starts) << error.debugDescription().toStdString();
+    EXPECT_EQ(readAll(persistentStorePath()), persistentBefore)
+        << "start-up never changes the persistent copy";
+    EXPECT_EQ(setAsideFolders().size(), c.setAside ? 1 : 0);
+    if (!c.starts) {
+        EXPECT_FALSE(error.isNull());
+        EXPECT_FALSE(manager->isStarted());
+        EXPECT_FALSE(QFile::exists(workingCopyStorePath())) << "no empty store was made";
+        return;
+    }
+    EXPECT_TRUE(manager->isStarted());
+    EXPECT_EQ(manager->isCreated(), c.created);
+    EXPECT_EQ(manager->isRestoredFromWorkingCopy(), c.restored);
+    EXPECT_EQ(tagsInContext(*manager), c.tags);
+    EXPECT_EQ(manager->managedObjectContext()->undoManager(), nullptr);
+}
+
+const StartupCase startupCases[] = {
+    { "Neither", [](StoreManagerFixture &) {}, 0, true, true, false, 0, false },
+    { "PersistentOnly", [](StoreManagerFixture &f) { f.makeSavedProject(2); }, 0, true, false,
+      false, 2, false },
+    { "WorkingAndPersistent", [](StoreManagerFixture &f) { f.makeCrashedProject(2, 3); }, 0, true,
+      false, true, 5, false },
+    { "WorkingOnly", [](StoreManagerFixture &f) { f.makeCrashedProject(0, 3); }, 0, true, false,
+      true, 3, false },
+    { "DiscardChanges", [](StoreManagerFixture &f) { f.makeCrashedProject(2, 3); },
+      VKTRestorableStoreManagerOptionDiscardChanges, true, false, false, 2, false },
+    { "UnopenableWorkingCopy",
+      [](StoreManagerFixture &f) {
+          f.makeCrashedProject(2, 3);
+          writeAll(f.workingCopyStorePath(), QByteArray(8192, 'x'));
+      },
+      0, true, false, false, 2, true },
+    { "WorkingCopyWithoutStoreFileBesidePersistent",
+      [](StoreManagerFixture &f) {
+          f.makeCrashedProject(2, 3);
+          QFile::remove(f.workingCopyStorePath());
+      },
+      0, true, false, false, 2, true },
+    { "WorkingCopyWithoutStoreFileAlone",
+      [](StoreManagerFixture &f) {
+          f.makeCrashedProject(0, 3);
+          QFile::remove(f.workingCopyStorePath());
+      },
+      0, false, false, false, 0, false },
+    { "PersistentCopyWithoutStoreFile",
+      [](StoreManagerFixture &f) {
+          f.makeSavedProject(2);
+          QFile::remove(f.persistentStorePath());
+      },
+      0, false, false, false, 0, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreManagerStartupTest, ::testing::ValuesIn(startupCases),
+                         [](const ::testing::TestParamInfo<StartupCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(StoreManagerTest, AnUnopenableWorkingCopyIsKeptAsideWithItsBytes)
+{
+    makeCrashedProject(2, 3);
+    const QByteArray damaged(8192, 'x');
+    writeAll(workingCopyStorePath(), damaged);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    const QStringList aside = setAsideFolders();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(aside.first().startsWith(projectUUID().toString(QUuid::WithoutBraces).toUpper()
+                                         + QStringLiteral(" Working Copy - Unopenable ")));
+    EXPECT_EQ(readAll(projectsPath() + u'/' + aside.first() + QStringLiteral("/Project.sqlite")),
+              damaged);
+}
+
+TEST_F(StoreManagerTest, StartupRecoversAPersistentCopyLeftAsideByAnInterruptedSave)
+{
+    makeSavedProject(2);
+    // A replacement without exchange moves the original to its backup name first.
+    ASSERT_TRUE(FileSystem::moveItem(persistentPath(),
+                                     projectsPath() + QStringLiteral("/.")
+                                         + QFileInfo(persistentPath()).fileName()
+                                         + QStringLiteral(".replace-backup")));
+    auto manager = this->manager();
+    Error error;
+    ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(manager->isCreated());
+    EXPECT_EQ(tagsInContext(*manager), 2);
+}
+
+TEST_F(StoreManagerTest, ProgrammingErrorsRaise)
+{
+    auto manager = this->manager();
+    EXPECT_EQ(TavrelTest::reasonOf([&] { (void)manager->managedObjectContext(); }),
+              QStringLiteral("Access is not permitted if the manager is not started"));
+    EXPECT_EQ(TavrelTest::reasonOf([&] { manager->autosave(); }),
+              QStringLiteral("Manager has to be started"));
+    ASSERT_TRUE(manager->startup());
+    EXPECT_EQ(TavrelTest::reasonOf([&] { manager->startup(); }),
+              QStringLiteral("Manager already started"));
+}
+
+TEST_F(StoreManagerTest, AutosaveWithoutChangesTouchesNothing)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    const auto folderBefore = FileSystem::attributes(workingCopyPath());
+    const auto storeBefore = FileSystem::attributes(workingCopyStorePath());
+    const QStringList namesBefore
+        = QDir(workingCopyPath()).entryList(QDir::AllEntries | QDir::Hidden);
+    ASSERT_TRUE(folderBefore && storeBefore);
+    ASSERT_TRUE(manager->autosave());
+    EXPECT_EQ(FileSystem::attributes(workingCopyPath())->modificationTimeNs,
+              folderBefore->modificationTimeNs);
+    EXPECT_EQ(FileSystem::attributes(workingCopyStorePath())->modificationTimeNs,
+              storeBefore->modificationTimeNs);
+    EXPECT_EQ(QDir(workingCopyPath()).entryList(QDir::AllEntries | QDir::Hidden), namesBefore);
+}
+
+TEST_F(StoreManagerTest, AutosaveBacksUpTheStoreAsItWasBeforeEachChangingSave)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+
+    insertObjects(*manager, 3, false);
+    Error error;
+    ASSERT_TRUE(manager->autosave(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 5);
+
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->autosave(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(backup), 5) << "the store changed after its backup";
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 2)
+        << "autosave never touches the persistent copy";
+}
+
+TEST_F(StoreManagerTest, AutosaveBacksUpSideFilesAndNothingElse)
+{
+    makeSavedProject(1);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    // A side file SQLite leaves alone in this journal mode, and a file of another name.
+    writeAll(workingCopyStorePath() + QStringLiteral("-shm"), QByteArray(512, 's'));
+    writeAll(workingCopyPath() + QStringLiteral("/Notes.txt"), QByteArrayLiteral("notes"));
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->autosave());
+    EXPECT_EQ(readAll(workingCopyStorePath() + QStringLiteral("-shm.vrqbak")),
+              QByteArray(512, 's'));
+    EXPECT_FALSE(QFile::exists(workingCopyPath() + QStringLiteral("/Notes.txt.vrqbak")));
+    EXPECT_TRUE(QDir(workingCopyPath())
+                    .entryList({ QStringLiteral(".*copy-*"), QStringLiteral(".*replace*") },
+                               QDir::AllEntries | QDir::Hidden)
+                    .isEmpty())
+        << "no temporary file of a backup is left";
+}
+
+TEST_F(StoreManagerTest, SaveReplacesThePersistentCopyAndShutdownRemovesTheWorkingCopy)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 3, false);
+    Error error;
+    ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 5);
+    EXPECT_TRUE(QFile::exists(persistentStorePath() + QStringLiteral(".vrqbak")))
+        << "the persistent copy carries the backups";
+    ASSERT_TRUE(manager->shutdown(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(manager->isStarted());
+    EXPECT_FALSE(FileSystem::exists(workingCopyPath()));
+    EXPECT_FALSE(TavrelTest::reasonOf([&] { (void)manager->managedObjectContext(); }).isEmpty());
+    // The same manager starts again, from the persistent copy.
+    ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInContext(*manager), 5);
+}
+
+TEST_F(StoreManagerTest, SaveOfAStoreThatFailsItsCheckLeavesThePersistentCopy)
+{
+    makeSavedProject(2);
+    const QByteArray before = readAll(persistentStorePath());
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    auto context = manager->managedObjectContext();
+    context->performAndWait([&] {
+        const auto projects = context->fetch(Platform::FetchRequest(QStringLiteral("Project")));
+        ASSERT_TRUE(projects && projects->size() == 1);
+        context->deleteObject(projects->first());
+    });
+    Error error;
+    EXPECT_FALSE(manager->save(&error));
+    EXPECT_EQ(error.code(), VKTErrorCodeInvalidStoreFolder);
+    EXPECT_EQ(readAll(persistentStorePath()), before);
+}
+
+// A save that fails at one step of the persistent-copy replacement: the persistent copy holds
+// exactly the old or the new state, and the next start-up continues from the working copy.
+class StoreManagerSaveFaultTest : public StoreManagerTest,
+                                  public ::testing::WithParamInterface<FileSystem::FaultStep>
+{
+};
+
+TEST_P(StoreManagerSaveFaultTest, PersistentCopyIsWhollyOldOrNew)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 3, false);
+    ASSERT_TRUE(manager->autosave());
+
+    bool asked = false;
+    bool saved = false;
+    {
+        FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &path) {
+            if (step != GetParam() || !path.contains(QFileInfo(persistentPath()).fileName()))
+                return 0;
+            asked = true;
+            return EIO;
+        });
+        insertObjects(*manager, 1, false);
+        saved = manager->save();
+    }
+    EXPECT_TRUE(asked);
+    const std::optional<qint64> persisted = tagsInStore(persistentStorePath());
+    ASSERT_TRUE(persisted);
+    EXPECT_EQ(*persisted, saved ? 6 : 2);
+
+    manager.reset(); // as a crash leaves it
+    auto restarted = this->manager();
+    Error error;
+    ASSERT_TRUE(restarted->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(restarted->isRestoredFromWorkingCopy());
+    EXPECT_EQ(tagsInContext(*restarted), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerSaveFaultTest,
+                         ::testing::Values(FileSystem::FaultStep::CreateReplacementFolder,
+                                           FileSystem::FaultStep::CopyItem,
+                                           FileSystem::FaultStep::SyncFile,
+                                           FileSystem::FaultStep::SyncFolder,
+                                           FileSystem::FaultStep::ExchangeItems,
+                                           FileSystem::FaultStep::RemoveReplacementFolder),
+                         [](const ::testing::TestParamInfo<FileSystem::FaultStep> &info) {
+                             return FileSystem::faultStepName(info.param).toStdString();
+                         });
+
+// A start-up from the persistent copy that fails while copying it: the persistent copy is
+// untouched, no working copy is left half made, and the next start-up succeeds.
+class StoreManagerStartupFaultTest : public StoreManagerTest,
+                                     public ::testing::WithParamInterface<FileSystem::FaultStep>
+{
+};
+
+TEST_P(StoreManagerStartupFaultTest, FailedCopyLeavesBothCopiesUsable)
+{
+    makeSavedProject(2);
+    const QByteArray before = readAll(persistentStorePath());
+    bool asked = false;
+    {
+        FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &) {
+            if (step != GetParam())
+                return 0;
+            asked = true;
+            return EIO;
+        });
+        EXPECT_FALSE(manager()->startup());
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(readAll(persistentStorePath()), before);
+    EXPECT_FALSE(FileSystem::exists(workingCopyPath()));
+    auto manager = this->manager();
+    Error error;
+    ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInContext(*manager), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerStartupFaultTest,
+                         ::testing::Values(FileSystem::FaultStep::CreateReplacementFolder,
+                                           FileSystem::FaultStep::CopyItem,
+                                           FileSystem::FaultStep::SyncFile,
+                                           FileSystem::FaultStep::SyncFolder),
+                         [](const ::testing::TestParamInfo<FileSystem::FaultStep> &info) {
+                             return FileSystem::faultStepName(info.param).toStdString();
+                         });
+
+// A backup refresh that fails at one step keeps the previous backup whole, and the autosave
+// itself still saves.
+class StoreManagerBackupFaultTest : public StoreManagerTest,
+                                    public ::testing::WithParamInterface<FileSystem::FaultStep>
+{
+};
+
+TEST_P(StoreManagerBackupFaultTest, FailedRefreshKeepsTheOldBackup)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->autosave()); // backup: 2 tags
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    const QByteArray backupBefore = readAll(backup);
+
+    insertObjects(*manager, 1, false);
+    {
+        FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &) {
+            return step == GetParam() ? EIO : 0;
+        });
+        EXPECT_TRUE(manager->autosave());
+    }
+    EXPECT_EQ(readAll(backup), backupBefore);
+    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerBackupFaultTest,
+                         ::testing::Values(FileSystem::FaultStep::CopyItem,
+                                           FileSystem::FaultStep::SyncFile,
+                                           FileSystem::FaultStep::RenameIntoPlace),
+                         [](const ::testing::TestParamInfo<FileSystem::FaultStep> &info) {
+                             return FileSystem::faultStepName(info.param).toStdString();
+                         });
+
+} // namespace

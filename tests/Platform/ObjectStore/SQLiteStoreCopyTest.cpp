@@ -1,0 +1,199 @@
+// Copies of a live store: taken while another connection holds a write transaction (with its
+// journal on disk), the copy holds the committed rows only and the writer keeps its lock; a copy
+// replaces an older file and its stale journal; a failure at any step before the rename leaves
+// the destination as it was and no temporary file behind.
+
+#include "StoreFixture.h"
+#include "StoreTestModel.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "Platform/FileSystem/FaultInjection.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Platform;
+using namespace StoreTest;
+
+namespace {
+
+// The byte SQLite's unix layer locks for a RESERVED lock (a write transaction).
+constexpr off_t ReservedLockByte = 0x40000001;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Whether some lock of this process conflicts with writing \a offset of the file open as \a fd.
+// Open-file-description locks conflict with the process's own POSIX locks, so this sees
+// SQLite's locks of this very process.
+bool byteIsLocked(int fd, off_t offset)
+{
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = offset;
+    probe.l_len = 1;
+    probe.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return false;
+    return probe.l_type != F_UNLCK;
+}
+
+QStringList leftoverCopies(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral(".*copy-*") },
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+class SQLiteStoreCopyTest : public ::testing::Test, public StoreFixture
+{
+protected:
+    // A store with \a colors colours, left open.
+    std::unique_ptr<SQLiteStore> storeWithColors(int colors)
+    {
+        std::unique_ptr<SQLiteStore> store = openStore();
+        if (!store)
+            return store;
+        StoreChangeSet changes;
+        for (int i = 0; i < colors; ++i)
+            insert(*store, changes, QStringLiteral("Color"), { { QStringLiteral("red"), i } });
+        Error error;
+        EXPECT_TRUE(store->save(changes, nullptr, &error))
+            << error.debugDescription().toStdString();
+        return store;
+    }
+
+    qint64 colorsInCopy(const QString &path)
+    {
+        Error error;
+        SQLiteStoreOptions options;
+        options.readOnly = true;
+        std::unique_ptr<SQLiteStore> copy = SQLiteStore::open(path, model(), options, &error);
+        EXPECT_TRUE(copy) << error.debugDescription().toStdString();
+        if (!copy)
+            return -1;
+        EXPECT_TRUE(copy->checkIntegrity(&error)) << error.debugDescription().toStdString();
+        return copy->countForFetchRequest(FetchRequest(QStringLiteral("Color"))).value_or(-1);
+    }
+
+    QString copyPath() const { return folderPath() + QStringLiteral("/Copy.store"); }
+};
+
+TEST_F(SQLiteStoreCopyTest, CopyDuringAnotherWriteHoldsTheCommittedRowsAndKeepsTheWritersLock)
+{
+    std::unique_ptr<SQLiteStore> store = storeWithColors(3);
+    ASSERT_TRUE(store);
+
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "BEGIN IMMEDIATE; INSERT INTO tavrel_metadata (key, value) "
+                           "VALUES ('uncommitted', 'yes')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFile::exists(storePath() + QStringLiteral("-journal")))
+        << "the writer's journal is pending";
+
+    const int probe = ::open(QFile::encodeName(storePath()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ASSERT_TRUE(byteIsLocked(probe, ReservedLockByte));
+
+    Error error;
+    ASSERT_TRUE(store->copyToPath(copyPath(), &error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(byteIsLocked(probe, ReservedLockByte))
+        << "the copy dropped the process's lock of the writer";
+
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    store.reset();
+    ::close(probe);
+
+    EXPECT_EQ(colorsInCopy(copyPath()), 3);
+    EXPECT_FALSE(QFile::exists(copyPath() + QStringLiteral("-journal")));
+    const auto metadata = SQLiteStore::metadataForStoreAtPath(copyPath());
+    ASSERT_TRUE(metadata);
+    EXPECT_FALSE(metadata->contains(QStringLiteral("uncommitted")));
+    EXPECT_TRUE(leftoverCopies(folderPath()).isEmpty());
+}
+
+TEST_F(SQLiteStoreCopyTest, CopyReplacesAnOlderFileAndItsStaleJournal)
+{
+    std::unique_ptr<SQLiteStore> store = storeWithColors(2);
+    ASSERT_TRUE(store);
+    writeAll(copyPath(), QByteArrayLiteral("an older file"));
+    writeAll(copyPath() + QStringLiteral("-journal"), QByteArray(4096, 'j'));
+
+    Error error;
+    ASSERT_TRUE(store->copyToPath(copyPath(), &error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(QFile::exists(copyPath() + QStringLiteral("-journal")));
+    store.reset();
+    EXPECT_EQ(colorsInCopy(copyPath()), 2);
+}
+
+TEST_F(SQLiteStoreCopyTest, RefusesItselfAndAMissingFolder)
+{
+    std::unique_ptr<SQLiteStore> store = storeWithColors(1);
+    ASSERT_TRUE(store);
+    const QByteArray before = readAll(storePath());
+    Error error;
+    EXPECT_FALSE(store->copyToPath(storePath(), &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_EQ(readAll(storePath()), before);
+    error = Error();
+    EXPECT_FALSE(store->copyToPath(folderPath() + QStringLiteral("/missing/Copy.store"), &error));
+    EXPECT_EQ(error.code(), 4);
+}
+
+class SQLiteStoreCopyFaultTest : public SQLiteStoreCopyTest,
+                                 public ::testing::WithParamInterface<FileSystem::FaultStep>
+{
+};
+
+TEST_P(SQLiteStoreCopyFaultTest, FailureLeavesTheDestinationAsItWas)
+{
+    std::unique_ptr<SQLiteStore> store = storeWithColors(2);
+    ASSERT_TRUE(store);
+    const QByteArray before = QByteArrayLiteral("the destination as it was");
+    writeAll(copyPath(), before);
+
+    bool asked = false;
+    Error error;
+    {
+        FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &) {
+            if (step != GetParam())
+                return 0;
+            asked = true;
+            return EIO;
+        });
+        EXPECT_FALSE(store->copyToPath(copyPath(), &error));
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(error.isNull());
+    EXPECT_EQ(readAll(copyPath()), before);
+    EXPECT_TRUE(leftoverCopies(folderPath()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SQLiteStoreCopyFaultTest,
+                         ::testing::Values(FileSystem::FaultStep::CopyItem,
+                                           FileSystem::FaultStep::SyncFile,
+                                           FileSystem::FaultStep::RenameIntoPlace),
+                         [](const ::testing::TestParamInfo<FileSystem::FaultStep> &info) {
+                             return FileSystem::faultStepName(info.param).toStdString();
+                         });
+
+} // namespace
