@@ -1,0 +1,305 @@
+#include "Positions/VKTLookupTablePageData.h"
+
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
+#include "Platform/Foundation/Log.h"
+#include "Positions/DOMElement+VKTIdentifier.h"
+#include "Positions/PositionsLogging.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
+#include "Positions/VKTHTMLElement.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QUrl>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Platform::DOM::Element;
+using Platform::DOM::Node;
+
+// How an element takes part in the canonical text.
+enum class PageDataKind { Skipped, Implicit, Cell, Row, Section, ListItem, Block, Inline };
+
+PageDataKind pageDataKind(const Element &element)
+{
+    if (!element.isHTML())
+        return PageDataKind::Inline;
+    static const QSet<QString> skipped
+        = { QStringLiteral("colgroup"), QStringLiteral("col"), QStringLiteral("script"),
+            QStringLiteral("style"), QStringLiteral("template") };
+    static const QSet<QString> blocks
+        = { QStringLiteral("p"),   QStringLiteral("h1"),    QStringLiteral("h2"),
+            QStringLiteral("h3"),  QStringLiteral("h4"),    QStringLiteral("h5"),
+            QStringLiteral("h6"),  QStringLiteral("div"),   QStringLiteral("blockquote"),
+            QStringLiteral("pre"), QStringLiteral("table"), QStringLiteral("ol"),
+            QStringLiteral("ul") };
+    const QString &name = element.localName();
+    if (skipped.contains(name))
+        return PageDataKind::Skipped;
+    if (name == u"br" || name == u"img" || name == u"hr")
+        return PageDataKind::Implicit;
+    if (name == u"td" || name == u"th")
+        return PageDataKind::Cell;
+    if (name == u"tr")
+        return PageDataKind::Row;
+    if (name == u"thead" || name == u"tbody" || name == u"tfoot")
+        return PageDataKind::Section;
+    if (name == u"li")
+        return PageDataKind::ListItem;
+    if (blocks.contains(name))
+        return PageDataKind::Block;
+    return PageDataKind::Inline;
+}
+
+// Whether the element sits on lines of its own.
+bool pageDataIsBlock(const Element &element)
+{
+    switch (pageDataKind(element)) {
+    case PageDataKind::Block:
+    case PageDataKind::Cell:
+    case PageDataKind::Row:
+    case PageDataKind::Section:
+    case PageDataKind::ListItem:
+        return true;
+    case PageDataKind::Implicit:
+        return element.localName() == u"hr";
+    default:
+        return false;
+    }
+}
+
+bool pageDataIsListed(const Node *node)
+{
+    return node->isElement() && pageDataKind(*node->asElement()) != PageDataKind::Skipped;
+}
+
+const Element *pageDataPreviousListedSibling(const Node *node)
+{
+    for (const Node *sibling = node->previousSibling(); sibling;
+         sibling = sibling->previousSibling())
+        if (pageDataIsListed(sibling))
+            return sibling->asElement();
+    return nullptr;
+}
+
+const Element *pageDataLastListedChild(const Node *node)
+{
+    for (const Node *child = node->lastChild(); child; child = child->previousSibling())
+        if (pageDataIsListed(child))
+            return child->asElement();
+    return nullptr;
+}
+
+QJsonArray pageDataNumbers(std::initializer_list<qint64> numbers)
+{
+    QJsonArray array;
+    for (const qint64 number : numbers)
+        array.append(double(number));
+    return array;
+}
+
+QJsonObject refusePageData(const QString &reason)
+{
+    TAVREL_LOG(lcPositions, Warning).noquote() << "No lookup-table data:" << reason;
+    return {};
+}
+
+QString pageDataElementName(const Element &element)
+{
+    const QString id = element.id();
+    return id.isNull() ? QStringLiteral("<%1>").arg(element.nodeName())
+                       : QStringLiteral("<%1 id=\"%2\">").arg(element.nodeName(), id);
+}
+
+// An element whose children are being walked.
+struct PageDataFrame
+{
+    const Element *element = nullptr;
+    qint64 elementID = 0;
+    const Node *nextChild = nullptr;
+    qint64 nextIndex = 0;
+    // The element listed last among the children so far, and its child index.
+    const Element *lastListed = nullptr;
+    qint64 lastListedIndex = 0;
+};
+
+} // namespace
+
+QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Document &document)
+{
+    const Element *body = document.body();
+    if (!body || !body->hasHTMLName(u"body"))
+        return refusePageData(QStringLiteral("the document has no body"));
+
+    constexpr qint64 maximumCodeUnitIndex = std::numeric_limits<qint32>::max();
+    QString text;
+    qint64 position = 0;
+    qint64 maximumID = VKTElementID_BODY;
+    QStringList imageNames;
+    QSet<QString> seenImageNames;
+    QJsonArray undeletable;
+    QJsonArray elementRanges;
+    QJsonArray rangesByCodeUnit;
+    QJsonArray rangesByElementID;
+
+    std::vector<PageDataFrame> stack;
+    stack.push_back({ body, qint64(VKTElementID_BODY), body->firstChild(), 0, nullptr, 0 });
+    while (!stack.empty()) {
+        PageDataFrame &frame = stack.back();
+        const Node *node = frame.nextChild;
+        if (!node) {
+            stack.pop_back();
+            continue;
+        }
+        const qint64 index = frame.nextIndex;
+        frame.nextChild = node->nextSibling();
+        ++frame.nextIndex;
+
+        if (node->isText()) {
+            if (!VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                    *node))
+                return refusePageData(QStringLiteral("text beside elements in %1")
+                                          .arg(pageDataElementName(*frame.element)));
+            continue;
+        }
+        if (!pageDataIsListed(node))
+            continue;
+        const Element &element = *node->asElement();
+        const PageDataKind kind = pageDataKind(element);
+        const VKTElementID identifier = VKTIdentifier::vkt_identifier(&element);
+        if (identifier == VKTElementID_NotFound)
+            return refusePageData(
+                QStringLiteral("%1 has no numeric id").arg(pageDataElementName(element)));
+        const qint64 elementID = identifier;
+        maximumID = std::max(maximumID, elementID);
+
+        // The separator from the element before.
+        const Element *previous = frame.lastListed;
+        qint64 previousParentID = frame.elementID;
+        qint64 previousIndex = frame.lastListedIndex;
+        quint8 flags = 0;
+        bool separatorIsUndeletable = false;
+        switch (kind) {
+        case PageDataKind::Cell:
+            if (previous) {
+                flags |= VKTHTMLElementFlagSeparatedByTab;
+                separatorIsUndeletable = true;
+            }
+            break;
+        case PageDataKind::Row:
+            if (!previous && pageDataKind(*frame.element) == PageDataKind::Section) {
+                // The last row of the nearest earlier section that has rows.
+                for (const Element *section = pageDataPreviousListedSibling(frame.element);
+                     section && pageDataKind(*section) == PageDataKind::Section;
+                     section = pageDataPreviousListedSibling(section)) {
+                    if (const Element *row = pageDataLastListedChild(section)) {
+                        previous = row;
+                        previousParentID = VKTIdentifier::vkt_identifier(section);
+                        previousIndex = row->index();
+                        break;
+                    }
+                }
+            }
+            if (previous) {
+                flags |= VKTHTMLElementFlagStartsOnNewLine;
+                separatorIsUndeletable = true;
+            }
+            break;
+        case PageDataKind::Section:
+            break;
+        case PageDataKind::ListItem:
+            if (previous)
+                flags |= VKTHTMLElementFlagStartsOnNewLine;
+            break;
+        default:
+            if (previous && (pageDataIsBlock(element) || pageDataIsBlock(*previous)))
+                flags |= VKTHTMLElementFlagStartsOnNewLine;
+            break;
+        }
+        if (flags != 0) {
+            if (separatorIsUndeletable)
+                undeletable.append(double(position));
+            rangesByCodeUnit.append(pageDataNumbers(
+                { previousParentID, -1, previousIndex + 1, frame.elementID, -1, index }));
+            text += (flags & VKTHTMLElementFlagSeparatedByTab) ? u'\t' : u'\n';
+            ++position;
+        }
+        frame.lastListed = &element;
+        frame.lastListedIndex = index;
+        const qint64 parentID = frame.elementID;
+
+        const qint64 codeUnitIndex = position;
+        qint64 length = 0;
+        bool descend = false;
+        if (kind == PageDataKind::Implicit) {
+            flags |= VKTHTMLElementFlagHasImplicitText;
+            text += element.localName() == u"br" ? u'\n' : QChar(0xFFFC);
+            length = 1;
+            rangesByCodeUnit.append(
+                pageDataNumbers({ parentID, -1, index, parentID, -1, index + 1 }));
+            rangesByElementID.append(pageDataNumbers({ elementID, parentID, -1, index }));
+            if (element.localName() == u"img") {
+                const QString name = QUrl(element.attribute(QStringLiteral("src"))).fileName();
+                if (!name.isEmpty() && !seenImageNames.contains(name)) {
+                    seenImageNames.insert(name);
+                    imageNames.append(name);
+                }
+            }
+        } else {
+            for (const Node *child = element.firstChild(); child && !descend;
+                 child = child->nextSibling())
+                descend = pageDataIsListed(child);
+            if (descend) {
+                flags |= VKTHTMLElementFlagHasElementChildren;
+                rangesByElementID.append(pageDataNumbers({ elementID, parentID, -1, index }));
+            } else {
+                qint64 textIndex = 0;
+                qint64 firstTextIndex = -1;
+                for (const Node *child = element.firstChild(); child;
+                     child = child->nextSibling(), ++textIndex) {
+                    if (!child->isText() || child->asText()->dataLength() == 0
+                        || VKTColgroupAndFormattingWhitespaceRejectNodeFilter::
+                            nodeIsFormattingWhitespace(*child))
+                        continue;
+                    const QString &data = child->asText()->data();
+                    if (firstTextIndex < 0)
+                        firstTextIndex = textIndex;
+                    rangesByCodeUnit.append(pageDataNumbers(
+                        { elementID, textIndex, 0, elementID, textIndex, data.size() }));
+                    text += data;
+                    length += data.size();
+                }
+                if (firstTextIndex >= 0) {
+                    flags |= VKTHTMLElementFlagHasTextNodeChild;
+                    rangesByElementID.append(
+                        pageDataNumbers({ elementID, elementID, firstTextIndex, 0 }));
+                } else {
+                    rangesByElementID.append(pageDataNumbers({ elementID, parentID, -1, index }));
+                }
+            }
+        }
+        position += length;
+        if (position > maximumCodeUnitIndex)
+            return refusePageData(
+                QStringLiteral("the text is longer than %1 code units").arg(maximumCodeUnitIndex));
+        QJsonArray entry = pageDataNumbers({ elementID, parentID, codeUnitIndex, length });
+        entry.append(element.nodeName());
+        entry.append(double(flags));
+        elementRanges.append(entry);
+        if (descend)
+            stack.push_back({ &element, elementID, element.firstChild(), 0, nullptr, 0 });
+    }
+
+    QJsonObject data;
+    data.insert(QStringLiteral("canonicalString"), text);
+    data.insert(QStringLiteral("nextAvailableNumericElementID"), double(maximumID + 1));
+    data.insert(QStringLiteral("imageNames"), QJsonArray::fromStringList(imageNames));
+    data.insert(QStringLiteral("undeletableCodeUnitIndexes"), undeletable);
+    data.insert(QStringLiteral("encodedElementRanges"), elementRanges);
+    data.insert(QStringLiteral("encodedDOMRangesByCodeUnitRLE"), rangesByCodeUnit);
+    data.insert(QStringLiteral("encodedDOMRangesByElementID"), rangesByElementID);
+    return data;
+}
