@@ -164,7 +164,8 @@ VKTEncodedDOMRange VKTEDRLookupTable::encodedDOMRangeAtNaturalIndex(quint64 natu
         return VKTEncodedDOMRangeMakeNone();
     const VKTEncodedDOMRange first = rangeAtCodeUnit(quint64(codeUnits.location));
     const VKTEncodedDOMRange last = codeUnits.length >= 2
-        ? rangeAtCodeUnit(quint64(codeUnits.location + codeUnits.length - 1))
+        // Unsigned: a stored mapping may hold any numbers.
+        ? rangeAtCodeUnit(quint64(codeUnits.location) + quint64(codeUnits.length) - 1)
         : first;
     return VKTEncodedDOMRangeMakeWithEncodedDOMLocations(
         VKTEncodedDOMLocationFromEncodedDOMRangeStart(first),
