@@ -1,6 +1,7 @@
 #include "Platform/DOM/HTMLParser.h"
 
 #include "Platform/DOM/Document.h"
+#include "Platform/Text/TextBoundaries.h"
 
 #include <gumbo.h>
 
@@ -102,12 +103,71 @@ qsizetype doctypeIndex(const GumboNode *gumboDocument, const QByteArray &utf8)
     return index;
 }
 
+// Whether the text of \a parent is cut into pieces of textNodeLengthLimit: all text but the
+// raw text of scripts and style sheets.
+bool splitsLongText(const Node *parent)
+{
+    const Element *element = parent->asElement();
+    if (!element)
+        return true;
+    if (element->isHTML())
+        return !element->hasHTMLName(u"script") && !element->hasHTMLName(u"style");
+    return !(element->elementNamespace() == Namespace::SVG && element->localName() == u"script");
+}
+
+bool isLatin1(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+// Where the piece of \a text that starts at \a start ends, as the web engine cuts it: at the
+// limit when that is a composed character boundary; otherwise at the last boundary before it
+// (before the whole surrogate pair when the limit falls inside one, measured in the web view:
+// the boundary before the pair's own start); through to the end of the text when the piece is
+// one sequence through and through. Boundaries are judged on the piece plus the two code units
+// after it. Text of Latin-1 characters only is cut at the limit, as the engine does for its
+// 8-bit strings (even between CR and LF).
+qsizetype textPieceEnd(const QString &text, qsizetype start, bool latin1)
+{
+    const qsizetype proposed
+        = std::min<qsizetype>(start + HTMLParser::textNodeLengthLimit, text.size());
+    if (proposed == text.size() || latin1)
+        return proposed;
+    const QString window = text.mid(start, std::min(proposed - start + 2, text.size() - start));
+    qint64 limit = proposed - start;
+    if (Platform::isComposedCharacterBoundary(window, limit))
+        return proposed;
+    if (window.at(limit).isLowSurrogate() && window.at(limit - 1).isHighSurrogate())
+        --limit;
+    const qint64 boundary
+        = limit > 0 ? Platform::composedCharacterSequenceAt(window, limit - 1).location : 0;
+    return boundary > 0 && boundary != Platform::NotFound ? start + boundary : text.size();
+}
+
+// Cuts a parsed text node longer than the limit into consecutive text nodes.
+void splitLongText(Document *document, Text *text)
+{
+    const QString data = text->data();
+    const bool latin1 = isLatin1(data);
+    qsizetype start = textPieceEnd(data, 0, latin1);
+    text->setData(data.left(start));
+    Node *after = text;
+    while (start < data.size()) {
+        const qsizetype end = textPieceEnd(data, start, latin1);
+        Text *piece = document->createTextNode(data.mid(start, end - start));
+        after->parentNode()->insertBefore(piece, after->nextSibling());
+        after = piece;
+        start = end;
+    }
+}
+
 } // namespace
 
 // Copies gumbo's tree below the document node, top down and without recursion.
 void HTMLParser::copyGumboTree(const GumboNode *gumboDocument, Document *document)
 {
     std::vector<GumboCopyStep> steps;
+    std::vector<Text *> longTexts;
     const GumboVector &top = gumboDocument->v.document.children;
     for (unsigned i = top.length; i > 0; --i)
         steps.push_back({ static_cast<const GumboNode *>(top.data[i - 1]), document, 0 });
@@ -131,10 +191,19 @@ void HTMLParser::copyGumboTree(const GumboNode *gumboDocument, Document *documen
             const QString text = gumboString(node->v.text.text);
             if (text.isEmpty())
                 break;
-            if (Node *last = step.parent->lastChild(); last && last->isText())
-                last->asText()->appendData(text);
-            else if (step.parent->nodeType() != Node::DocumentNode)
-                document->appendParsedChild(step.parent, document->createTextNode(text));
+            Text *target = nullptr;
+            if (Node *last = step.parent->lastChild(); last && last->isText()) {
+                target = last->asText();
+                target->appendData(text);
+            } else if (step.parent->nodeType() != Node::DocumentNode) {
+                target = document->createTextNode(text);
+                document->appendParsedChild(step.parent, target);
+            }
+            // Noted once, when it first passes the limit.
+            if (target && target->dataLength() > textNodeLengthLimit
+                && target->dataLength() - text.size() <= textNodeLengthLimit
+                && splitsLongText(step.parent))
+                longTexts.push_back(target);
             break;
         }
         case GUMBO_NODE_COMMENT:
@@ -166,6 +235,8 @@ void HTMLParser::copyGumboTree(const GumboNode *gumboDocument, Document *documen
             break;
         }
     }
+    for (Text *text : longTexts)
+        splitLongText(document, text);
 }
 
 namespace {

@@ -20,13 +20,19 @@ class Document;
     follows the web view where gumbo's tree is not a DOM: adjacent text is one text node, the
     contents of a TEMPLATE are not its children, the doctype keeps its place among the comments
     around it, and elements and comments nested deeper than `maximumTreeDepth` become children of
-    the element at that depth (the web engine's limit; text stays in its element).
+    the element at that depth (the web engine's limit; text stays in its element). Text longer
+    than `textNodeLengthLimit` code units becomes several text nodes, as the web engine cuts it
+    while parsing: pieces of the limit, a cut that would split a composed character sequence
+    moved back before it (docs/platform.md has the engine's exact rule); the raw text of SCRIPT
+    and STYLE (and of an SVG script) stays whole.
 */
 class HTMLParser
 {
 public:
     // The deepest element level (HTML is level 1) below which nesting stops.
     static constexpr int maximumTreeDepth = 512;
+    // The longest text node the parse makes (UTF-16 code units), except in scripts and styles.
+    static constexpr qsizetype textNodeLengthLimit = 65536;
 
     static std::unique_ptr<Document> parseDocument(const QString &html);
     // Bytes as UTF-8; malformed sequences read as U+FFFD.

@@ -12,6 +12,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "../DOM/LongTextCases.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -221,5 +223,45 @@ TEST_F(DOMCrossCheckGenerated, DeepNesting_StopsWhereTheWebViewStops)
     html += u"x<!--c--><b>y</b>"_s;
     expectSameTree(html);
 }
+
+// Long texts: the engine cuts them into several text nodes while parsing. The page's own
+// summary (parent and length of every text node) is compared first, so that a difference shows
+// where the cut went rather than two texts of 65,536 code units.
+const auto textNodeLengthsScript = uR"((function () {
+    var out = [];
+    var walker = document.createTreeWalker(document, NodeFilter.SHOW_TEXT);
+    while (walker.nextNode())
+        out.push(walker.currentNode.parentNode.nodeName + ':' + walker.currentNode.data.length);
+    return out.join(' ');
+})())"_s;
+
+class DOMCrossCheckLongText : public DOMCrossCheckBase,
+                              public ::testing::WithParamInterface<LongTextCases::LongTextCase>
+{
+protected:
+    static QString pageTextNodeLengths(const QString &html)
+    {
+        const PageListing listing = pageListing(html);
+        if (!listing.failure.isEmpty())
+            return listing.failure;
+        bool answered = false;
+        QString lengths;
+        s_view->page()->runJavaScript(textNodeLengthsScript, [&](const QVariant &result) {
+            answered = true;
+            lengths = result.toString();
+        });
+        TavrelTest::processEventsUntil([&] { return answered; }, domCrossCheckTimeout);
+        return answered ? lengths : u"The page script gave no answer"_s;
+    }
+};
+
+TEST_P(DOMCrossCheckLongText, IsCutWhereTheWebViewCutsIt)
+{
+    EXPECT_EQ(pageTextNodeLengths(GetParam().html), GetParam().textNodes);
+    expectSameTree(GetParam().html);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DOMCrossCheckLongText, ::testing::ValuesIn(LongTextCases::cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

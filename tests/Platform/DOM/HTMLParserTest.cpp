@@ -11,6 +11,7 @@
 #include "Platform/DOM/HTMLSerializer.h"
 
 #include "DOMTestShapes.h"
+#include "LongTextCases.h"
 #include "TestSupport/TavrelTest.h"
 
 using namespace Platform::DOM;
@@ -69,6 +70,40 @@ const TreeConstructionCase treeConstructionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeConstruction, ::testing::ValuesIn(treeConstructionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Parent name and length of every text node, in document order.
+QString textNodeLengths(const Document &document)
+{
+    QStringList nodes;
+    const Node *node = &document;
+    while (node) {
+        if (node->isText()) {
+            nodes.append(
+                u"%1:%2"_s.arg(node->parentNode()->nodeName()).arg(node->asText()->dataLength()));
+        }
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node && !node->nextSibling())
+            node = node->parentNode();
+        node = node ? node->nextSibling() : nullptr;
+    }
+    return nodes.join(u' ');
+}
+
+class LongText : public ::testing::TestWithParam<LongTextCases::LongTextCase>
+{
+};
+
+TEST_P(LongText, IsCutAsTheWebEngineCutsIt)
+{
+    const auto document = HTMLParser::parseDocument(GetParam().html);
+    EXPECT_EQ(textNodeLengths(*document), GetParam().textNodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongText, ::testing::ValuesIn(LongTextCases::cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HTMLParser, Document_HasDoctypeHeadAndBody)
