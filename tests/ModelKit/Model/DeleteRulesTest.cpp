@@ -167,6 +167,10 @@ TEST_F(StoredDeleteRules, EveryRelationshipCascadesOrNullifiesAsListed)
     for (const Platform::EntityDescription *entity : context()->model().entities()) {
         for (const Platform::RelationshipDescription &relationship : entity->relationships()) {
             const QString rule = entity->name() + u'.' + relationship.name();
+            // A code in use by a query term refuses to be deleted (its delete guard); the term's
+            // side of the pair checks the rule.
+            if (rule == u"Tag.usedInQueryTerms"_s)
+                continue;
             const auto add = [&](bool destinationDeleted) {
                 Platform::ManagedObject *owner = context()->insertNewObject(entity->name());
                 Platform::ManagedObject *member
