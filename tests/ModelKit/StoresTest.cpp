@@ -26,6 +26,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -47,8 +48,14 @@ TEST_F(Stores, EveryEntityIsSavedAndReadBack)
 {
     for (VKTManagedObjectContext *context : { stores.project(), stores.library() }) {
         VKTModel::setUseExtendedValidations(context, true);
-        for (const Platform::EntityDescription *entity : context->model().entities())
-            ASSERT_TRUE(context->insertNewObject(entity->name()));
+        QHash<QString, Platform::ManagedObject *> inserted;
+        for (const Platform::EntityDescription *entity : context->model().entities()) {
+            inserted.insert(entity->name(), context->insertNewObject(entity->name()));
+            ASSERT_TRUE(inserted.value(entity->name()));
+        }
+        // A comment belongs to exactly one object.
+        if (Platform::ManagedObject *comment = inserted.value(u"Comment"_s))
+            comment->setToOne(u"project"_s, inserted.value(u"Project"_s));
         Platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.localizedDescription().toStdString();
     }

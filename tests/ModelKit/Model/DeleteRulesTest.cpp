@@ -9,6 +9,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "../ModelStores.h"
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "Platform/Foundation/Error.h"
@@ -18,6 +19,8 @@
 #include "Platform/ObjectStore/RelationshipDescription.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -142,6 +145,16 @@ void relate(Platform::ManagedObject *owner, const Platform::RelationshipDescript
         owner->addToMany(relationship.name(), member);
     else
         owner->setToOne(relationship.name(), member);
+    // A comment must belong to exactly one object: one that the relationship leaves without a
+    // parent gets a memo of its own.
+    for (Platform::ManagedObject *object : { owner, member }) {
+        if (object->entityName() != u"Comment"_s)
+            continue;
+        const QStringList &parents = VKTComment::commentableEntityKeyPaths();
+        if (std::none_of(parents.cbegin(), parents.cend(),
+                         [object](const QString &key) { return object->toOne(key); }))
+            object->setToOne(u"memo"_s, object->managedObjectContext()->insertNewObject(u"Memo"_s));
+    }
     // A link only takes a relation of its own kind.
     for (auto [link, relation] : { std::pair { owner, member }, std::pair { member, owner } }) {
         if (auto *typed = dynamic_cast<VKTLink *>(link);
