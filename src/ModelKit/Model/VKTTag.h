@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModelKit/Model/Generated/_VKTTag.h"
 #include "Common/VKTWeakReferenceKey.h"
+#include "ModelKit/Model/Generated/_VKTTag.h"
 #include "ModelKit/Model/VKTLink.h"
 
 /*!

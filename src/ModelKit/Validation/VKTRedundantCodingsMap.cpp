@@ -76,7 +76,8 @@ VKTRedundantCodingsMap::VKTRedundantCodingsMap(Platform::ManagedObjectContext *c
     TAVREL_PARAMETER_ASSERT(context);
     Platform::FetchRequest request(_VKTTagQuotationLink::entityName());
     request.includesPendingChanges = false;
-    request.propertiesToFetch = { codingCodeKey, codingQuotationKey, quotationNumberKey, documentNumberKey };
+    request.propertiesToFetch
+        = { codingCodeKey, codingQuotationKey, quotationNumberKey, documentNumberKey };
     Platform::Error error;
     const std::optional<QList<Platform::StoreRow>> rows
         = context->fetchDictionaries(request, &error);
@@ -98,7 +99,8 @@ VKTRedundantCodingsMap::VKTRedundantCodingsMap(Platform::ManagedObjectContext *c
         if (ofCode.contains(quotation))
             continue;
         ofCode.insert(quotation);
-        quotationsByCode[code].append({ quotation, codingNumberOf(row.values.value(documentNumberKey)),
+        quotationsByCode[code].append({ quotation,
+                                        codingNumberOf(row.values.value(documentNumberKey)),
                                         codingNumberOf(row.values.value(quotationNumberKey)) });
     }
 

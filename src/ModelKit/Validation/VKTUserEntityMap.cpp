@@ -32,7 +32,8 @@ struct UserKeyOfRow
 // Fetches the rows of \a entityName and files each object under its users; false (with the
 // Warning line) when the fetch fails.
 bool addUserRows(Platform::ManagedObjectContext *context, const QString &entityName,
-             const QList<UserKeyOfRow> &userKeys, QHash<Platform::ObjectID, UserRecord> &records)
+                 const QList<UserKeyOfRow> &userKeys,
+                 QHash<Platform::ObjectID, UserRecord> &records)
 {
     Platform::FetchRequest request(entityName);
     request.includesSubentities = false;
@@ -97,15 +98,19 @@ VKTUserEntityMap::mapWithContext(Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
     QHash<Platform::ObjectID, UserRecord> records;
-    const QList<UserKeyOfRow> entityUsers { { userMapCreatingUserKey, &UserRecord::createdEntities },
-                                       { userMapModifyingUserKey, &UserRecord::modifiedEntities },
-                                       { userMapOwnerKey, &UserRecord::ownedEntities } };
+    const QList<UserKeyOfRow> entityUsers {
+        { userMapCreatingUserKey, &UserRecord::createdEntities },
+        { userMapModifyingUserKey, &UserRecord::modifiedEntities },
+        { userMapOwnerKey, &UserRecord::ownedEntities }
+    };
     for (const QString &name : entityNames()) {
         if (!addUserRows(context, name, entityUsers, records))
             return nullptr;
     }
-    const QList<UserKeyOfRow> commentUsers { { userMapCreatingUserKey, &UserRecord::createdComments },
-                                        { userMapModifyingUserKey, &UserRecord::modifiedComments } };
+    const QList<UserKeyOfRow> commentUsers {
+        { userMapCreatingUserKey, &UserRecord::createdComments },
+        { userMapModifyingUserKey, &UserRecord::modifiedComments }
+    };
     if (!addUserRows(context, u"Comment"_s, commentUsers, records))
         return nullptr;
     auto map = std::make_shared<VKTUserEntityMap>();
@@ -178,7 +183,8 @@ std::optional<VKTUserEntityMap::Objects>
 VKTUserEntityMap::entitiesByUser(const VKTUser *user, Platform::ManagedObjectContext *context) const
 {
     return objects(user, context,
-                   { &UserRecord::createdEntities, &UserRecord::modifiedEntities, &UserRecord::ownedEntities });
+                   { &UserRecord::createdEntities, &UserRecord::modifiedEntities,
+                     &UserRecord::ownedEntities });
 }
 
 std::optional<VKTUserEntityMap::Objects>
