@@ -26,6 +26,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -47,12 +48,17 @@ TEST_F(Stores, EveryEntityIsSavedAndReadBack)
 {
     for (VKTManagedObjectContext *context : { stores.project(), stores.library() }) {
         VKTModel::setUseExtendedValidations(context, true);
+        QHash<QString, Platform::ManagedObject *> inserted;
         for (const Platform::EntityDescription *entity : context->model().entities()) {
-            Platform::ManagedObject *object = context->insertNewObject(entity->name());
-            ASSERT_TRUE(object);
-            if (entity->name() == u"EntityGroup"_s) // a group needs its member kind
-                object->setValue(u"itemEntityType"_s, 3);
+            inserted.insert(entity->name(), context->insertNewObject(entity->name()));
+            ASSERT_TRUE(inserted.value(entity->name()));
         }
+        // A group needs its member kind.
+        if (Platform::ManagedObject *group = inserted.value(u"EntityGroup"_s))
+            group->setValue(u"itemEntityType"_s, 3);
+        // A comment belongs to exactly one object.
+        if (Platform::ManagedObject *comment = inserted.value(u"Comment"_s))
+            comment->setToOne(u"project"_s, inserted.value(u"Project"_s));
         Platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.localizedDescription().toStdString();
     }

@@ -9,6 +9,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "../ModelStores.h"
+#include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "Platform/Foundation/Error.h"
@@ -18,6 +19,8 @@
 #include "Platform/ObjectStore/RelationshipDescription.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -142,6 +145,16 @@ void relate(Platform::ManagedObject *owner, const Platform::RelationshipDescript
         owner->addToMany(relationship.name(), member);
     else
         owner->setToOne(relationship.name(), member);
+    // A comment must belong to exactly one object: one that the relationship leaves without a
+    // parent gets a memo of its own.
+    for (Platform::ManagedObject *object : { owner, member }) {
+        if (object->entityName() != u"Comment"_s)
+            continue;
+        const QStringList &parents = VKTComment::commentableEntityKeyPaths();
+        if (std::none_of(parents.cbegin(), parents.cend(),
+                         [object](const QString &key) { return object->toOne(key); }))
+            object->setToOne(u"memo"_s, object->managedObjectContext()->insertNewObject(u"Memo"_s));
+    }
     // A link only takes a relation of its own kind.
     for (auto [link, relation] : { std::pair { owner, member }, std::pair { member, owner } }) {
         if (auto *typed = dynamic_cast<VKTLink *>(link);
@@ -178,9 +191,10 @@ TEST_F(StoredDeleteRules, EveryRelationshipCascadesOrNullifiesAsListed)
     for (const Platform::EntityDescription *entity : context()->model().entities()) {
         for (const Platform::RelationshipDescription &relationship : entity->relationships()) {
             const QString rule = entity->name() + u'.' + relationship.name();
-            // A group that query terms stand for cannot be deleted (EntityGroupsTest); the
-            // terms' side is checked through QueryTerm.representedGroup.
-            if (rule == u"EntityGroup.usedInQueryTerms"_s)
+            // A group or a code that query terms stand for cannot be deleted (EntityGroupsTest,
+            // CodesTest: their delete guards); the terms' side is checked through
+            // QueryTerm.representedGroup and QueryTerm.representedTag.
+            if (rule == u"EntityGroup.usedInQueryTerms"_s || rule == u"Tag.usedInQueryTerms"_s)
                 continue;
             const auto add = [&](bool destinationDeleted) {
                 Platform::ManagedObject *owner = context()->insertNewObject(entity->name());
