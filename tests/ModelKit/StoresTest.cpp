@@ -26,6 +26,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -47,8 +48,15 @@ TEST_F(Stores, EveryEntityIsSavedAndReadBack)
 {
     for (VKTManagedObjectContext *context : { stores.project(), stores.library() }) {
         VKTModel::setUseExtendedValidations(context, true);
-        for (const Platform::EntityDescription *entity : context->model().entities())
-            ASSERT_TRUE(context->insertNewObject(entity->name()));
+        QHash<QString, Platform::ManagedObject *> inserted;
+        for (const Platform::EntityDescription *entity : context->model().entities()) {
+            Platform::ManagedObject *object = context->insertNewObject(entity->name());
+            ASSERT_TRUE(object);
+            inserted.insert(entity->name(), object);
+        }
+        // A medium needs a document.
+        if (Platform::ManagedObject *medium = inserted.value(u"Medium"_s))
+            inserted.value(u"Document"_s)->setToOne(u"medium"_s, medium);
         Platform::Error error;
         ASSERT_TRUE(context->save(&error)) << error.localizedDescription().toStdString();
     }
