@@ -3,6 +3,7 @@
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTModelErrors.h"
 #include "Platform/Foundation/Assertions.h"
 
 #include <QFile>
@@ -11,8 +12,41 @@ using namespace Qt::StringLiterals;
 
 const Platform::ObjectClass &VKTMedium::staticObjectClass()
 {
-    static const auto info = Platform::ObjectClass::Builder<VKTMedium>(u"VKTMedium"_s).build();
+    static const auto info = Platform::ObjectClass::Builder<VKTMedium>(u"VKTMedium"_s)
+                                 .readOnly(u"contentHandleUUID"_s, &VKTMedium::contentHandleUUID)
+                                 .affecting(u"contentHandleUUID"_s, { u"contentHandleUUIDData"_s })
+                                 .build();
     return info;
+}
+
+QUuid VKTMedium::contentHandleUUID() const
+{
+    return UUIDFromData(contentHandleUUIDData());
+}
+
+void VKTMedium::setContentHandleUUID(const QUuid &uuid)
+{
+    setContentHandleUUIDData(dataFromUUID(uuid));
+}
+
+bool VKTMedium::validateForInsert(Platform::Error *error)
+{
+    const bool inherited = _VKTMediumReferrer::validateForInsert(error);
+    return validateConsistency(error) && inherited;
+}
+
+bool VKTMedium::validateForUpdate(Platform::Error *error)
+{
+    const bool inherited = _VKTMediumReferrer::validateForUpdate(error);
+    return validateConsistency(error) && inherited;
+}
+
+bool VKTMedium::validateConsistency(Platform::Error *error)
+{
+    if (!documents().isEmpty() || !successors().isEmpty())
+        return true;
+    VKTModelErrors::addError(error, VKTModelErrors::mediumWithoutDocumentOrSuccessor());
+    return false;
 }
 
 VKTMediumMetadatum *VKTMedium::metadatumWithName(const QString &name) const

@@ -174,6 +174,24 @@ void relate(Platform::ManagedObject *owner, const Platform::RelationshipDescript
     }
 }
 
+// A medium must have a document or a successor: each medium the rules insert gets one of its
+// own that no rule looks at (a successor with a document when \a checkedKey, the key checked on
+// the medium afterwards, is its documents; else a document), so it stays valid whatever goes.
+void supportMedium(Platform::ManagedObjectContext *context, Platform::ManagedObject *object,
+                   const QString &checkedKey)
+{
+    if (object->entityName() != u"Medium"_s)
+        return;
+    Platform::ManagedObject *document = context->insertNewObject(u"Document"_s);
+    if (checkedKey != u"documents"_s) {
+        document->setToOne(u"medium"_s, object);
+        return;
+    }
+    Platform::ManagedObject *successor = context->insertNewObject(u"Medium"_s);
+    successor->setToOne(u"predecessor"_s, object);
+    document->setToOne(u"medium"_s, successor);
+}
+
 // Whether \a object still refers to anything through \a key (its fixture related it to one
 // object only, the deleted one).
 bool refersToAnything(const Platform::ManagedObject *object,
@@ -201,6 +219,12 @@ TEST_F(StoredDeleteRules, EveryRelationshipCascadesOrNullifiesAsListed)
                 Platform::ManagedObject *member
                     = context()->insertNewObject(relationship.destinationEntityName());
                 relate(owner, relationship, member);
+                const Platform::RelationshipDescription *inverse
+                    = relationship.inverseRelationship();
+                supportMedium(context(), destinationDeleted ? member : owner, {});
+                supportMedium(context(), destinationDeleted ? owner : member,
+                              destinationDeleted ? relationship.name()
+                                                 : (inverse ? inverse->name() : QString()));
                 pairs.append({ rule, &relationship, destinationDeleted, {}, {} });
                 objects.append(destinationDeleted ? std::pair { member, owner }
                                                   : std::pair { owner, member });

@@ -1,0 +1,21 @@
+#include "ModelKit/Model/VKTWord.h"
+
+using namespace Qt::StringLiterals;
+
+const Platform::ObjectClass &VKTWord::staticObjectClass()
+{
+    static const auto info = objectClassWithOwnUUIDKeys<VKTWord>(u"VKTWord"_s);
+    return info;
+}
+
+const QStringList &VKTWord::defaultRegularExpressions()
+{
+    static const QStringList expressions { u"\\b(\\w)\\b"_s, u"(\\d+)(((.|,)\\d+)+)?"_s, u"-+"_s,
+                                           u"_+"_s };
+    return expressions;
+}
+
+bool VKTWord::isDefaultRegularExpression() const
+{
+    return regularExpressionValue() && defaultRegularExpressions().contains(text());
+}

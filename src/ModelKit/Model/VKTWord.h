@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ModelKit/Model/Categories/VKTOwnUUID.h"
+#include "ModelKit/Model/Generated/_VKTWord.h"
+
+#include <QStringList>
+
+/*!
+    \brief One entry of a word list (VKTWordList): a literal word or, when regularExpression is
+    set, a regular expression; it takes part in filtering only while enabled, and may carry a
+    plain-text remark. The word's UUID is its own (VKTOwnUUID).
+
+    \note Thread: the context's queue.
+*/
+class VKTWord : public VKTOwnUUID<_VKTWord>
+{
+    TAVREL_OBJECT(VKTWord, VKTOwnUUID<_VKTWord>)
+public:
+    using VKTOwnUUID<_VKTWord>::VKTOwnUUID;
+
+    // The four expressions every new stop list starts with: a single word character standing
+    // alone, numbers (digit groups joined by one character each), runs of hyphens and runs of
+    // underscores.
+    static const QStringList &defaultRegularExpressions();
+
+    // An expression entry whose text is one of the four exactly; never a literal word.
+    bool isDefaultRegularExpression() const;
+};
