@@ -159,6 +159,7 @@ TEST_P(CodeDeletion, UsersOfTheCodeAreNamed)
     case User::SmartGroup: {
         VKTEntityGroup *group = VKTEntityGroup::insertInManagedObjectContext(context());
         group->setName(u"Smart group"_s);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
         group->setQueryTerm(leaf(used));
         break;
     }

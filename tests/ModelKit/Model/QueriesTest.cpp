@@ -140,6 +140,7 @@ TEST_F(Queries, OwnersTakeTheirWholeTreeWithThem)
     VKTQuery *query = VKTQuery::insertInManagedObjectContext(context());
     VKTTag *smartCode = VKTTag::insertInManagedObjectContext(context());
     VKTEntityGroup *smartGroup = VKTEntityGroup::insertInManagedObjectContext(context());
+    smartGroup->setItemEntityTypeValue(VKTEntityTypeTag); // a group needs its member kind
     const auto tree = [this] {
         VKTQueryTerm *root = term(VKTQueryOperationIntersection);
         VKTQueryTerm *inner = term(VKTQueryOperationComplement);
