@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -73,16 +74,35 @@ std::optional<QByteArray> readSyncConfiguration(const QString &path)
     return bytes;
 }
 
+// Whether the database at \a path is in write-ahead-log mode with neither of its side files
+// beside it: no client has it open, and even a read-only reader would create both.
+bool isClosedWriteAheadLogDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    // Bytes 18 and 19 of the header: the format versions for writing and reading, 2 for the log.
+    return header.size() == 100 && header.startsWith(QByteArray("SQLite format 3\0", 16))
+        && (header.at(18) == 2 || header.at(19) == 2) && !FS::exists(path + u"-wal"_s)
+        && !FS::exists(path + u"-shm"_s);
+}
+
 // The text of \a column in the rows of \a query on the database at \a path (the last row wins),
-// read without ever writing: read-only, and waiting a bounded time while the client holds it.
+// read without ever writing: read-only, and waiting a bounded time while the client holds it. A
+// closed write-ahead-log database is read as immutable, so that no side file is left beside it.
 std::optional<QString> syncDatabaseValue(const QString &path, const char *query, const char *column)
 {
     if (!isRegularSyncFile(path))
         return std::nullopt;
     sqlite3 *database = nullptr;
-    const QByteArray encoded = QFile::encodeName(path);
-    if (sqlite3_open_v2(encoded.constData(), &database, SQLITE_OPEN_READONLY, nullptr)
-        != SQLITE_OK) {
+    int flags = SQLITE_OPEN_READONLY;
+    QByteArray encoded = QFile::encodeName(path);
+    if (isClosedWriteAheadLogDatabase(path)) {
+        flags |= SQLITE_OPEN_URI;
+        encoded = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+    }
+    if (sqlite3_open_v2(encoded.constData(), &database, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(database);
         return std::nullopt;
     }

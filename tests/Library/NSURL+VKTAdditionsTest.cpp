@@ -299,6 +299,21 @@ TEST_F(SyncFolders, DatabasesAreReadWithoutWriting)
               QStringList { u"sync.db"_s });
 }
 
+TEST_F(SyncFolders, WriteAheadLogDatabaseIsReadWithoutSideFiles)
+{
+    folder(u"Google Drive"_s);
+    makeSyncDatabase(googleDatabase(),
+                     { u"pragma journal_mode=wal"_s,
+                       u"create table data (entry_key text, data_value text)"_s,
+                       u"insert into data values ('local_sync_root_path', '%1')"_s.arg(
+                           place(u"Google Drive"_s)) });
+    const QString databaseFolder = QFileInfo(googleDatabase()).path();
+    ASSERT_EQ(FS::contentsOfDirectory(databaseFolder, true), QStringList { u"sync_config.db"_s });
+
+    EXPECT_TRUE(VKTAdditions::vkt_isSynced(QUrl::fromLocalFile(place(u"Google Drive/Lib"_s))));
+    EXPECT_EQ(FS::contentsOfDirectory(databaseFolder, true), QStringList { u"sync_config.db"_s });
+}
+
 TEST_F(SyncFolders, DatabaseLockedByItsClientCountsAsUnreadable)
 {
     boxAt(u"Box Sync"_s);
