@@ -143,8 +143,13 @@ bool VKTEntityGroup::validateConsistency(Platform::Error *error)
 
 bool VKTEntityGroup::validateForDelete(Platform::Error *error)
 {
-    const QList<Platform::ManagedObject *> usingTerms
-        = toMany(VKTEntityGroupRelationships::usedInQueryTerms());
+    // Terms deleted along with the group (a smart code or group deleted in the same save takes
+    // its terms with it) no longer stand for it.
+    QList<Platform::ManagedObject *> usingTerms;
+    for (Platform::ManagedObject *term : toMany(VKTEntityGroupRelationships::usedInQueryTerms())) {
+        if (!term->isDeleted())
+            usingTerms.append(term);
+    }
     if (usingTerms.isEmpty())
         return true;
     // The terms that stand for the group and every term above them, each once, in the order

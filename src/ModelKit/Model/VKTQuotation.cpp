@@ -104,7 +104,9 @@ QString VKTQuotation::displayName() const
     if (const auto *time = dynamic_cast<const VKTTimeLocator *>(locator.get())) {
         const Platform::MediaTimeRange range = time->timeRange();
         const Platform::MediaTime end = range.end();
-        const bool includeHours = end.seconds() > 3600.0;
+        // The time texts drop whole hours when told to leave them out, so an end of one hour
+        // or more needs them: an end of exactly one hour would read as no time at all.
+        const bool includeHours = end.seconds() >= 3600.0;
         return u"%1 \u2013 %2"_s.arg(
             VKTAdditions::vkt_stringForTime(range.start(), includeHours, true),
             VKTAdditions::vkt_stringForTime(end, includeHours, true));

@@ -189,6 +189,35 @@ TEST_F(Groups, AGroupUsedByANestedSmartTermCannotBeDeleted)
     EXPECT_TRUE(context()->save());
 }
 
+// The smart codes and groups deleted together with a group take their terms along: only those
+// left standing for the group refuse its deletion.
+TEST_F(Groups, AGroupDeletedWithEverySmartEntityUsingItGoes)
+{
+    VKTEntityGroup *used = group(VKTEntityTypeDocument, u"Interviews"_s);
+    VKTTag *smartCode = VKTTag::insertInManagedObjectContext(context());
+    smartCode->setName(u"Doubtful"_s);
+    Platform::ManagedObject *codeRoot = term();
+    codeRoot->setToOne(u"owningTag"_s, smartCode);
+    term(codeRoot)->setToOne(u"representedGroup"_s, used);
+    VKTEntityGroup *smartGroup = group(VKTEntityTypeDocument, u"Recent"_s);
+    Platform::ManagedObject *groupRoot = term();
+    groupRoot->setToOne(u"owningGroup"_s, smartGroup);
+    term(term(groupRoot))->setToOne(u"representedGroup"_s, used);
+    ASSERT_TRUE(context()->save());
+
+    // With the smart code only, the smart group still stands for the group and alone is named.
+    context()->deleteObject(smartCode);
+    context()->deleteObject(used);
+    Platform::Error error;
+    ASSERT_FALSE(context()->save(&error));
+    EXPECT_EQ(modelErrorOf(error, VKTModelErrorSmartEntityDependency).localizedRecoverySuggestion(),
+              u"Please remove the following smart codes or smart groups to be able to delete "
+              "this group.\nGroup is used in the following smart groups: \u201CRecent\u201D"_s);
+
+    context()->deleteObject(smartGroup);
+    EXPECT_TRUE(context()->save(&error)) << error.debugDescription().toStdString();
+}
+
 TEST_F(Groups, TheBackupKeepsTheLastItemType)
 {
     VKTEntityGroup *group = this->group(VKTEntityTypeDocument);

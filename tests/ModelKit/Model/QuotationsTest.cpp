@@ -120,13 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    q->setLocatorObject(&time);
                                },
                                u"01:01.25 \u2013 02:05.50"_s },
-        // Without hours the time texts drop whole hours.
-        QuotationDisplayCase { "TimeEndingAtOneHourHasNoHours",
+        // Below one hour no time has hours to show.
+        QuotationDisplayCase { "TimeEndingBelowOneHour",
+                               [](VKTQuotation *q) {
+                                   const VKTTimeLocator time = quotationTimeLocator(60, 3599.5);
+                                   q->setLocatorObject(&time);
+                               },
+                               u"01:00.00 \u2013 59:59.50"_s },
+        // An end of exactly one hour shows its hour, not "00:00.00".
+        QuotationDisplayCase { "TimeEndingAtOneHour",
                                [](VKTQuotation *q) {
                                    const VKTTimeLocator time = quotationTimeLocator(0, 3600);
                                    q->setLocatorObject(&time);
                                },
-                               u"00:00.00 \u2013 00:00.00"_s },
+                               u"00:00.00 \u2013 1:00:00.00"_s },
         // Past one hour the end shows its hours; the start, below one hour, has none to show.
         QuotationDisplayCase { "TimeEndingPastOneHour",
                                [](VKTQuotation *q) {
