@@ -122,6 +122,32 @@ QString VKTHTMLLookupTable::integrityFailure() const
                 .arg(next)
                 .arg(length);
     }
+    // The element records and the document order name the elements the mappings describe.
+    QString recordFailure;
+    m_HTMLElementsByID->enumerateKeysAndValuesWithBlock(
+        [&recordFailure](qint64 key, const VKTHTMLElement &record) {
+            if (recordFailure.isNull() && qint64(VKTHTMLElementGetElementID(record)) != key)
+                recordFailure = QStringLiteral("The element record under key %1 is of element %2")
+                                    .arg(key)
+                                    .arg(VKTHTMLElementGetElementID(record));
+        });
+    if (!recordFailure.isNull())
+        return recordFailure;
+    for (const qint64 elementID : m_HTMLElementIDs->elements()) {
+        if (!m_HTMLElementsByID->find(elementID)
+            || !m_HTMLElementToCodeUnitIndexMappings->find(elementID))
+            return QStringLiteral("Element %1 of the document order has no record or mapping")
+                .arg(elementID);
+    }
+    for (const qint64 key : *runKeys) {
+        const VKTCodeUnitIndexToHTMLLocationMapping run
+            = m_codeUnitIndexToHTMLLocationMappings->get(key);
+        if (!m_HTMLElementToCodeUnitIndexMappings->find(run.startElementID)
+            || (run.endElementID >= 0
+                && !m_HTMLElementToCodeUnitIndexMappings->find(run.endElementID)))
+            return QStringLiteral("The code-unit run at %1 names an element without mapping")
+                .arg(key);
+    }
     return {};
 }
 

@@ -93,6 +93,19 @@ const Element *pageDataLastListedChild(const Node *node)
     return nullptr;
 }
 
+bool pageDataIsList(const Element &element)
+{
+    return element.isHTML() && (element.localName() == u"ol" || element.localName() == u"ul");
+}
+
+bool pageDataFirstListedChildIsListItem(const Element &element)
+{
+    for (const Node *child = element.firstChild(); child; child = child->nextSibling())
+        if (pageDataIsListed(child))
+            return pageDataKind(*child->asElement()) == PageDataKind::ListItem;
+    return false;
+}
+
 QJsonArray pageDataNumbers(std::initializer_list<qint64> numbers)
 {
     QJsonArray array;
@@ -124,6 +137,11 @@ struct PageDataFrame
     // The element listed last among the children so far, and its child index.
     const Element *lastListed = nullptr;
     qint64 lastListedIndex = 0;
+    // For a list after other content: the element before the list, where its parent keeps it,
+    // which the list's first item is separated from.
+    const Element *listPrevious = nullptr;
+    qint64 listPreviousParentID = 0;
+    qint64 listPreviousIndex = 0;
 };
 
 } // namespace
@@ -140,6 +158,7 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
     qint64 maximumID = VKTElementID_BODY;
     QStringList imageNames;
     QSet<QString> seenImageNames;
+    QSet<qint64> seenIDs { qint64(VKTElementID_BODY) };
     QJsonArray undeletable;
     QJsonArray elementRanges;
     QJsonArray rangesByCodeUnit;
@@ -174,6 +193,16 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
             return refusePageData(
                 QStringLiteral("%1 has no numeric id").arg(pageDataElementName(element)));
         const qint64 elementID = identifier;
+        // The tables find elements by their number: a repeated number would send the positions
+        // of one element to another, and the code-unit runs keep numbers as signed 32-bit values.
+        if (elementID > std::numeric_limits<qint32>::max())
+            return refusePageData(QStringLiteral("%1 has a number above %2")
+                                      .arg(pageDataElementName(element))
+                                      .arg(std::numeric_limits<qint32>::max()));
+        if (seenIDs.contains(elementID))
+            return refusePageData(QStringLiteral("%1 repeats the number of an earlier element")
+                                      .arg(pageDataElementName(element)));
+        seenIDs.insert(elementID);
         maximumID = std::max(maximumID, elementID);
 
         // The separator from the element before.
@@ -182,6 +211,9 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
         qint64 previousIndex = frame.lastListedIndex;
         quint8 flags = 0;
         bool separatorIsUndeletable = false;
+        const Element *listPrevious = nullptr;
+        qint64 listPreviousParentID = 0;
+        qint64 listPreviousIndex = 0;
         switch (kind) {
         case PageDataKind::Cell:
             if (previous) {
@@ -211,12 +243,26 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
         case PageDataKind::Section:
             break;
         case PageDataKind::ListItem:
+            if (!previous && frame.listPrevious) {
+                previous = frame.listPrevious;
+                previousParentID = frame.listPreviousParentID;
+                previousIndex = frame.listPreviousIndex;
+            }
             if (previous)
                 flags |= VKTHTMLElementFlagStartsOnNewLine;
             break;
         default:
-            if (previous && (pageDataIsBlock(element) || pageDataIsBlock(*previous)))
-                flags |= VKTHTMLElementFlagStartsOnNewLine;
+            if (previous && (pageDataIsBlock(element) || pageDataIsBlock(*previous))) {
+                // A list does not start the new line itself: its first item does, separated from
+                // the element before the list.
+                if (pageDataIsList(element) && pageDataFirstListedChildIsListItem(element)) {
+                    listPrevious = previous;
+                    listPreviousParentID = previousParentID;
+                    listPreviousIndex = previousIndex;
+                } else {
+                    flags |= VKTHTMLElementFlagStartsOnNewLine;
+                }
+            }
             break;
         }
         if (flags != 0) {
@@ -290,7 +336,8 @@ QJsonObject VKTLookupTablePageData::pageDataForDocument(const Platform::DOM::Doc
         entry.append(double(flags));
         elementRanges.append(entry);
         if (descend)
-            stack.push_back({ &element, elementID, element.firstChild(), 0, nullptr, 0 });
+            stack.push_back({ &element, elementID, element.firstChild(), 0, nullptr, 0,
+                              listPrevious, listPreviousParentID, listPreviousIndex });
     }
 
     QJsonObject data;

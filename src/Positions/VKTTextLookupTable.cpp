@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -359,6 +360,16 @@ bool VKTTextLookupTable::sharedInitWithCoder(Platform::KeyedUnarchiver &coder)
             refuseLookupTableArchive(
                 coder,
                 QStringLiteral("Lookup table archive: invalid undeletable code-unit indexes"));
+            return false;
+        }
+        // As from the page: the range questions search the array by halves.
+        const auto &elements = indexes->elements();
+        if (std::adjacent_find(elements.cbegin(), elements.cend(), std::greater_equal<qint64>())
+            != elements.cend()) {
+            refuseLookupTableArchive(coder,
+                                     QStringLiteral("Lookup table archive: the undeletable "
+                                                    "code-unit indexes are not in ascending "
+                                                    "order"));
             return false;
         }
         m_undeletableCodeUnitIndexes = indexes;

@@ -320,6 +320,31 @@ TEST(HTMLLookupTableArchiveTest, refusesStoredRecordsThatBreakTheInvariants)
 
     EXPECT_FALSE(htmlTableUnarchived(
         htmlTableArchiveWith(archive, u"13ECA0A0-CFE5-4406-BB51-0CD348A8294D"_s, QByteArray("x"))));
+
+    // The record under key 3 of element 2.
+    auto records = table->HTMLElementsByID()->copy();
+    records->insert(3, table->HTMLElementsByID()->get(2));
+    EXPECT_FALSE(htmlTableUnarchived(
+        htmlTableArchiveWith(archive, u"13ECA0A0-CFE5-4406-BB51-0CD348A8294D"_s, records->data())));
+
+    // The document order naming element 9, which has neither record nor mapping.
+    VKTIntegerPointerArray order = *table->HTMLElementIDs();
+    order.add(9);
+    EXPECT_FALSE(htmlTableUnarchived(
+        htmlTableArchiveWith(archive, u"993F63DA-C650-4007-BF79-63BB3BD6835F"_s, order.data())));
+
+    // The run of "you" in element 9.
+    auto strayRuns = table->codeUnitIndexToHTMLLocationMappings()->copy();
+    strayRuns->insert(5, VKTCUIndexToHTMLLocationMappingMakeWithElementID(5, 9, 3));
+    EXPECT_FALSE(htmlTableUnarchived(htmlTableArchiveWith(
+        archive, u"26FEED43-E10C-4EBC-8811-B31731DF55EE"_s, strayRuns->data())));
+
+    // Undeletable indexes out of order, which the searches by halves would miss.
+    VKTIntegerPointerArray undeletable;
+    undeletable.add(4);
+    undeletable.add(2);
+    EXPECT_FALSE(htmlTableUnarchived(htmlTableArchiveWith(
+        archive, u"B20094C7-D802-43CD-A44A-132A1ACED128"_s, undeletable.data())));
 }
 
 TEST(HTMLLookupTableTest, copyAnswersAsTheTable)

@@ -150,6 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
                           R"(<body id="0"><p id="1">a<span id="2">b</span></p></body>)" },
         PageDataRefusal { "textInTheBody", R"(<body id="0">loose</body>)" },
         PageDataRefusal {
+            "repeatedNumber",
+            R"(<body id="0"><p id="1"><span id="2">a</span></p><p id="3"><span id="2">b</span></p></body>)" },
+        PageDataRefusal { "numberOfTheBody",
+                          R"(<body id="0"><p id="0"><span id="1">a</span></p></body>)" },
+        PageDataRefusal { "numberWhoseLowBitsAreTheBody",
+                          R"(<body id="0"><p id="4294967296"><span id="1">a</span></p></body>)" },
+        PageDataRefusal { "numberAboveTheSigned32BitRange",
+                          R"(<body id="0"><p id="2147483648"><span id="1">a</span></p></body>)" },
+        PageDataRefusal {
             "impliedTableSection",
             R"(<body id="0"><table id="1"><tr id="2"><td id="3">a</td></tr></table></body>)" }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -165,6 +174,29 @@ TEST(LookupTablePageDataTest, skipsColumnGroupsAndSeparatesBlocksAfterInlineCont
         ids.append(entry.toArray().at(0).toInt());
     EXPECT_EQ(ids, (QList<int> { 1, 2, 3, 4, 7, 8, 9 }));
     EXPECT_EQ(data.value(u"nextAvailableNumericElementID"_s).toDouble(), 10.0);
+}
+
+TEST(LookupTablePageDataTest, separatesTheFirstItemOfAListFromTheElementBeforeTheList)
+{
+    // The element model finds the element before a list's first item as the list's previous
+    // sibling: the item carries the separator, the list none.
+    const auto document = Platform::DOM::HTMLParser::parseDocument(
+        uR"(<body id="0"><p id="1"><span id="2">a</span></p><ul id="3"><li id="4"><span id="5">b</span><ol id="6"><li id="7">c</li></ol></li></ul><ul id="8"><p id="9">d</p></ul></body>)"_s);
+    const QJsonObject data = VKTLookupTablePageData::pageDataForDocument(*document);
+    EXPECT_EQ(data.value(u"canonicalString"_s).toString(), u"a\nb\nc\nd"_s);
+    EXPECT_EQ(
+        QJsonDocument(data.value(u"encodedElementRanges"_s).toArray())
+            .toJson(QJsonDocument::Compact)
+            .toStdString(),
+        std::string(R"([[1,0,0,0,"P",1],[2,1,0,1,"SPAN",2],[3,0,1,0,"UL",1],[4,3,2,0,"LI",9],)"
+                    R"([5,4,2,1,"SPAN",2],[6,4,3,0,"OL",1],[7,6,4,1,"LI",10],[8,0,6,0,"UL",9],)"
+                    R"([9,8,6,1,"P",2]])"));
+    const QJsonArray runs = data.value(u"encodedDOMRangesByCodeUnitRLE"_s).toArray();
+    ASSERT_EQ(runs.size(), 7);
+    EXPECT_EQ(QJsonDocument(runs.at(1).toArray()).toJson(QJsonDocument::Compact),
+              "[0,-1,1,3,-1,0]");
+    EXPECT_EQ(QJsonDocument(runs.at(3).toArray()).toJson(QJsonDocument::Compact),
+              "[4,-1,1,6,-1,0]");
 }
 
 TEST(LookupTablePageDataTest, listsEveryTextNodeOfAnElementInTheRunsByCodeUnit)
