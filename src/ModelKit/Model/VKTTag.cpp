@@ -85,7 +85,10 @@ bool VKTTag::validateConsistency(Platform::Error *error)
 
 bool VKTTag::validateForDelete(Platform::Error *error)
 {
-    const QList<VKTQueryTerm *> using_ = usedInQueryTerms();
+    // A term deleted with the code (a smart code, smart group or saved query removed in the
+    // same save) no longer uses it.
+    QList<VKTQueryTerm *> using_ = usedInQueryTerms();
+    using_.removeIf([](const VKTQueryTerm *term) { return term->isDeleted(); });
     if (using_.isEmpty())
         return true;
     // Climb from every using term to its root, collecting the smart codes and smart groups that

@@ -37,7 +37,8 @@ public:
     bool validateForUpdate(Platform::Error *error = nullptr) override;
     // A smart code must have no code-quotation links.
     bool validateConsistency(Platform::Error *error);
-    // Refused while query terms use the code. Does not run the inherited delete validation.
+    // Refused while query terms that are not deleted themselves use the code. Does not run the
+    // inherited delete validation.
     bool validateForDelete(Platform::Error *error = nullptr) override;
 
     // The links of a relationship sorted by their "creationDate", ascending; links of the same

@@ -1,7 +1,8 @@
 // Codes. Cases: a smart code with a coding fails on insert and on update, an ordinary one does
 // not; the delete guard as one table over who uses the code (nothing, a smart group's tree, a
 // nested operand of a smart code, only a saved query) and two smart codes named in quotes, checked
-// for the exact suggestion and through a save; smartness following the query term; the sorted link
+// for the exact suggestion and through a save, and a code deleted in one save with users of it;
+// smartness following the query term; the sorted link
 // views, whose directed list stays the same object until the sorted sequence changes, also when
 // only the order does.
 
@@ -219,6 +220,31 @@ TEST_F(Codes, DeletionNamesEverySmartCodeInQuotes)
     EXPECT_TRUE(suggestion == prefix + u"\"First smart\", \"Second smart\""_s
                 || suggestion == prefix + u"\"Second smart\", \"First smart\""_s)
         << suggestion.toStdString();
+}
+
+TEST_F(Codes, CodeDeletedWithItsUsersIsNotHeldBack)
+{
+    VKTTag *used = code(u"Used"_s);
+    VKTTag *smart = code(u"Smart"_s);
+    smart->setQueryTerm(operation({ leaf(used) }));
+    VKTQuery *query = VKTQuery::insertInManagedObjectContext(context());
+    query->setTerm(leaf(used));
+    VKTTag *kept = code(u"Kept"_s);
+    kept->setQueryTerm(leaf(used));
+    ASSERT_TRUE(context()->save());
+
+    // A user deleted in the same save no longer holds the code; one that stays still does.
+    context()->deleteObject(smart);
+    context()->deleteObject(query);
+    context()->deleteObject(used);
+    Platform::Error error;
+    ASSERT_FALSE(context()->save(&error));
+    EXPECT_NE(error.localizedRecoverySuggestion().indexOf(u"\"Kept\""_s), -1)
+        << error.localizedRecoverySuggestion().toStdString();
+    EXPECT_EQ(error.localizedRecoverySuggestion().indexOf(u"\"Smart\""_s), -1)
+        << error.localizedRecoverySuggestion().toStdString();
+    context()->deleteObject(kept);
+    EXPECT_TRUE(context()->save(&error)) << error.localizedDescription().toStdString();
 }
 
 TEST_F(Codes, SortedLinksGoByCreationDate)
