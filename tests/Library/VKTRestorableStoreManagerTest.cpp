@@ -230,6 +230,62 @@ TEST_F(StoreManagerTest, SaveReplacesThePersistentCopyAndShutdownRemovesTheWorki
     EXPECT_EQ(tagsInContext(*manager), 5);
 }
 
+// Before the exchange puts the new persistent copy in place, every file of it has been synced, and
+// its folder; after the exchange, the folder that holds both copies. All before save answers.
+TEST_F(StoreManagerTest, SaveSyncsTheNewPersistentCopyBeforeItTakesThePlaceOfTheOld)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 3, false);
+    ASSERT_TRUE(manager->autosave()); // the tree then holds a backup beside the store
+    insertObjects(*manager, 1, false);
+
+    QList<std::pair<FileSystem::FaultStep, QString>> steps;
+    Error error;
+    {
+        FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &path) {
+            steps.append({ step, QDir::cleanPath(path) });
+            return 0;
+        });
+        ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+    }
+    const QString workingCopy = workingCopyPath() + u'/';
+    const auto first
+        = [&](FileSystem::FaultStep step, const std::function<bool(const QString &)> &matches,
+              qsizetype from = 0) -> qsizetype {
+        for (qsizetype i = from; i < steps.size(); ++i)
+            if (steps[i].first == step && matches(steps[i].second))
+                return i;
+        return -1;
+    };
+    const qsizetype exchange = first(FileSystem::FaultStep::ExchangeItems,
+                                     [&](const QString &path) { return path == persistentPath(); });
+    ASSERT_GE(exchange, 0);
+
+    const QStringList files = QDir(persistentPath()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_TRUE(files.contains(QStringLiteral("Project.sqlite.vrqbak")));
+    for (const QString &name : files) {
+        const qsizetype synced = first(FileSystem::FaultStep::SyncFile, [&](const QString &path) {
+            return path.endsWith(u'/' + name) && !path.startsWith(workingCopy);
+        });
+        EXPECT_GE(synced, 0) << name.toStdString() << " was never synced";
+        EXPECT_LT(synced, exchange) << name.toStdString() << " was synced after the exchange";
+    }
+    const qsizetype folderSynced
+        = first(FileSystem::FaultStep::SyncFolder, [&](const QString &path) {
+              return QFileInfo(path).absolutePath() == projectsPath() && path != workingCopyPath()
+                  && path != persistentPath();
+          });
+    EXPECT_GE(folderSynced, 0);
+    EXPECT_LT(folderSynced, exchange);
+    EXPECT_GE(first(
+                  FileSystem::FaultStep::SyncFolder,
+                  [&](const QString &path) { return path == projectsPath(); }, exchange + 1),
+              0)
+        << "the folder of the exchanged copies was not synced after the exchange";
+}
+
 TEST_F(StoreManagerTest, SaveOfAStoreThatFailsItsCheckLeavesThePersistentCopy)
 {
     makeSavedProject(2);

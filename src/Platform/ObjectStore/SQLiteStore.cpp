@@ -783,26 +783,79 @@ bool createStoreFile(const QString &path, const ObjectModel &model, int busyTime
     return true;
 }
 
+// The store file that \a db has open. Its bytes are read through SQLite's own descriptor:
+// opening and closing another one on the file would drop the POSIX locks that other connections
+// of this process hold on it.
+sqlite3_file *mainFile(sqlite3 *db, sqlite3_int64 *size, QString *reason)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods) {
+        *reason = QStringLiteral("The store file is not open.");
+        return nullptr;
+    }
+    const int rc = file->pMethods->xFileSize(file, size);
+    if (rc != SQLITE_OK) {
+        *reason = QString::fromUtf8(sqlite3_errstr(rc));
+        return nullptr;
+    }
+    return file;
+}
+
+// The first \a size bytes of the store file that \a db has open, fewer when the file is shorter.
+QByteArray readStoreHeader(sqlite3 *db, int size, QString *reason)
+{
+    sqlite3_int64 fileSize = 0;
+    sqlite3_file *file = mainFile(db, &fileSize, reason);
+    if (!file)
+        return QByteArray();
+    QByteArray header(int(std::clamp<sqlite3_int64>(fileSize, 0, size)), '\0');
+    const int rc = header.isEmpty()
+        ? SQLITE_OK
+        : file->pMethods->xRead(file, header.data(), int(header.size()), 0);
+    if (rc != SQLITE_OK) {
+        *reason = QString::fromUtf8(sqlite3_errstr(rc));
+        return QByteArray();
+    }
+    return header;
+}
+
 // Opens an existing store file and checks that SQLite can read it whole.
 sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Error *error)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         setError(error,
                  fileError(FileReadNoSuchFileError, path, QStringLiteral("The file is missing.")));
         return nullptr;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, fileError(FileReadNoPermissionError, path, file.errorString()));
+    // SQLite opens the file here but reads nothing of it before the first statement, so the
+    // header is checked before any write-ahead log or journal could be touched.
+    sqlite3 *db = nullptr;
+    const int flags
+        = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const int systemError = db ? sqlite3_system_errno(db) : 0;
+        setError(error,
+                 fileError(FileReadNoPermissionError, path,
+                           systemError ? QString::fromLocal8Bit(strerror(systemError))
+                                       : sqliteMessage(db, rc)));
+        sqlite3_close_v2(db);
         return nullptr;
     }
-    const QByteArray header = file.read(100);
-    file.close();
+    QString reason;
+    const QByteArray header = readStoreHeader(db, 100, &reason);
+    if (!reason.isEmpty()) {
+        setError(error, fileError(FileReadUnknownError, path, reason));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
         setError(error,
                  fileError(FileReadCorruptFileError, path,
                            header.isEmpty() ? QStringLiteral("The file is empty.")
                                             : QStringLiteral("The file is not a store.")));
+        sqlite3_close_v2(db);
         return nullptr;
     }
     // Write-ahead logging would make even a reader create files; these stores never use it.
@@ -810,15 +863,11 @@ sqlite3 *openConnection(const QString &path, bool readOnly, int busyTimeout, Err
         setError(error,
                  fileError(FileReadCorruptFileError, path,
                            QStringLiteral("The store uses write-ahead logging.")));
+        sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3 *db = nullptr;
-    const int flags
-        = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    if (rc == SQLITE_OK)
-        sqlite3_extended_result_codes(db, 1);
-    if (rc == SQLITE_OK && !applyPragmas(db, readOnly, busyTimeout))
+    sqlite3_extended_result_codes(db, 1);
+    if (!applyPragmas(db, readOnly, busyTimeout))
         rc = sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
     QByteArray check;
     if (rc == SQLITE_OK) {
@@ -925,6 +974,44 @@ bool copyFileContents(const QString &from, const QString &to, QString *reason)
     return true;
 }
 
+// Copies the store file at \a from to \a to, read through an SQLite connection of its own (see
+// mainFile()).
+bool copyStoreFileContents(const QString &from, const QString &to, QString *reason)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const auto closeSource = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (rc != SQLITE_OK) {
+        *reason = sqliteMessage(db, rc);
+        return false;
+    }
+    sqlite3_int64 size = 0;
+    sqlite3_file *file = mainFile(db, &size, reason);
+    if (!file)
+        return false;
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *reason = target.errorString();
+        return false;
+    }
+    QByteArray buffer(1 << 20, '\0');
+    for (sqlite3_int64 offset = 0; offset < size;) {
+        const int chunk = int(std::min<sqlite3_int64>(buffer.size(), size - offset));
+        const int read = file->pMethods->xRead(file, buffer.data(), chunk, offset);
+        if (read != SQLITE_OK) {
+            *reason = QString::fromUtf8(sqlite3_errstr(read));
+            return false;
+        }
+        if (target.write(buffer.constData(), chunk) != chunk) {
+            *reason = target.errorString();
+            return false;
+        }
+        offset += chunk;
+    }
+    return true;
+}
+
 // The store UUID that the file at \a path holds as it is, read without a journal beside it; null
 // when it cannot be read (the transaction that left a journal may have left the pages it wrote
 // unreadable).
@@ -959,7 +1046,7 @@ bool probeHotJournal(const QString &path, const ObjectModel &model, int busyTime
     if (!probe.isValid())
         return notTried(QString::fromLocal8Bit(strerror(errno)));
     QString reason;
-    if (!copyFileContents(path, probe.path(), &reason))
+    if (!copyStoreFileContents(path, probe.path(), &reason))
         return notTried(reason);
     const QUuid written = storeUUIDAsWritten(probe.path());
     if (!copyFileContents(path + QStringLiteral("-journal"),

@@ -1,5 +1,6 @@
 // Copies of a live store: taken while another connection holds a write transaction (with its
-// journal on disk), the copy holds the committed rows only and the writer keeps its lock; a copy
+// journal on disk), the copy holds the committed rows only and the writer keeps its lock; opening
+// another store on the file, read-only or read-write, keeps that lock too; a copy
 // replaces an older file and its stale journal; a failure at any step before the rename leaves
 // the destination as it was and no temporary file behind.
 
@@ -130,6 +131,69 @@ TEST_F(SQLiteStoreCopyTest, CopyDuringAnotherWriteHoldsTheCommittedRowsAndKeepsT
     EXPECT_FALSE(metadata->contains(QStringLiteral("uncommitted")));
     EXPECT_TRUE(leftoverCopies(folderPath()).isEmpty());
 }
+
+// Opening reads the file's header before SQLite does; a second descriptor opened and closed on
+// the file for it would drop the writer's lock. Each way of opening the file is a case.
+enum class Opening { ReadOnly, ReadWrite, Metadata };
+
+class SQLiteStoreOpenLockTest : public SQLiteStoreCopyTest,
+                                public ::testing::WithParamInterface<Opening>
+{
+};
+
+TEST_P(SQLiteStoreOpenLockTest, OpeningTheFileAgainKeepsTheWritersLock)
+{
+    std::unique_ptr<SQLiteStore> store = storeWithColors(2);
+    ASSERT_TRUE(store);
+    store.reset();
+
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "BEGIN IMMEDIATE; INSERT INTO tavrel_metadata (key, value) "
+                           "VALUES ('uncommitted', 'yes')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const int probe = ::open(QFile::encodeName(storePath()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ASSERT_TRUE(byteIsLocked(probe, ReservedLockByte));
+
+    Error error;
+    if (GetParam() == Opening::Metadata) {
+        const auto metadata = SQLiteStore::metadataForStoreAtPath(storePath(), &error);
+        ASSERT_TRUE(metadata) << error.debugDescription().toStdString();
+        EXPECT_FALSE(metadata->contains(QStringLiteral("uncommitted")));
+    } else {
+        SQLiteStoreOptions options;
+        options.readOnly = GetParam() == Opening::ReadOnly;
+        std::unique_ptr<SQLiteStore> other
+            = SQLiteStore::open(storePath(), model(), options, &error);
+        EXPECT_TRUE(other) << error.debugDescription().toStdString();
+        EXPECT_TRUE(byteIsLocked(probe, ReservedLockByte))
+            << "opening the store dropped the process's lock of the writer";
+    }
+    EXPECT_TRUE(byteIsLocked(probe, ReservedLockByte))
+        << "the process's lock of the writer is gone";
+
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    ::close(probe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, SQLiteStoreOpenLockTest,
+                         ::testing::Values(Opening::ReadOnly, Opening::ReadWrite,
+                                           Opening::Metadata),
+                         [](const ::testing::TestParamInfo<Opening> &info) {
+                             switch (info.param) {
+                             case Opening::ReadOnly:
+                                 return std::string("ReadOnly");
+                             case Opening::ReadWrite:
+                                 return std::string("ReadWrite");
+                             case Opening::Metadata:
+                                 return std::string("Metadata");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(SQLiteStoreCopyTest, CopyReplacesAnOlderFileAndItsStaleJournal)
 {
