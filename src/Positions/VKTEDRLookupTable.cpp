@@ -227,15 +227,20 @@ bool VKTEDRLookupTable::textNodeNaturalMaxRangeMatchesNaturalIndex(quint64 natur
 
 quint64 VKTEDRLookupTable::codeUnitIndexForLocation(VKTEncodedDOMLocation location) const
 {
-    const quint64 index = m_inverse->indexForEncodedDOMRange(
-        VKTEncodedDOMRangeMakeInsertionPointWithEncodedDOMLocation(location));
+    // An offset past the end of a run that covers one code unit would count on beyond the runs:
+    // a place after the end of the text is no place in it.
+    const auto placed = [this](quint64 index) {
+        return index <= m_runs->count() ? index : quint64(Platform::NotFound);
+    };
+    const quint64 index = placed(m_inverse->indexForEncodedDOMRange(
+        VKTEncodedDOMRangeMakeInsertionPointWithEncodedDOMLocation(location)));
     if (index != quint64(Platform::NotFound))
         return index;
     const VKTEncodedDOMLocation mapped = m_startsByEnds.locationValueForLocationKey(location);
     if (VKTEncodedDOMLocationEqualsNone(mapped))
         return quint64(Platform::NotFound);
-    return m_inverse->indexForEncodedDOMRange(
-        VKTEncodedDOMRangeMakeInsertionPointWithEncodedDOMLocation(mapped));
+    return placed(m_inverse->indexForEncodedDOMRange(
+        VKTEncodedDOMRangeMakeInsertionPointWithEncodedDOMLocation(mapped)));
 }
 
 Platform::Range VKTEDRLookupTable::codeUnitRangeForEncodedDOMRange(VKTEncodedDOMRange range) const

@@ -143,6 +143,14 @@ TEST(EDRLookupTable, EncodedRangesMapBackToCodeUnits)
               Platform::Range(Platform::NotFound, 0));
     EXPECT_EQ(edr->codeUnitRangeForEncodedDOMRange(VKTEncodedDOMRangeMake(7, 0, 0, 7, 0, 1)),
               Platform::Range(Platform::NotFound, 0));
+    // An offset far past the first text (stale or foreign data) lands after the separator's
+    // run, beyond the end of the text: not placed.
+    EXPECT_EQ(edr->codeUnitRangeForEncodedDOMRange(VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 99)),
+              Platform::Range(Platform::NotFound, 0));
+    EXPECT_EQ(edr->codeUnitRangeForEncodedDOMRange(VKTEncodedDOMRangeMakeInsertionPoint(1, 0, 99)),
+              Platform::Range(Platform::NotFound, 0));
+    EXPECT_TRUE(VKTNaturalRangeEqualsNone(
+        edr->naturalRangeForEncodedDOMRange(VKTEncodedDOMRangeMake(1, 0, 0, 1, 0, 99))));
     EXPECT_EQ(edr->naturalRangeForEncodedDOMRange(VKTEncodedDOMRangeMake(1, 0, 1, 2, 0, 1)),
               VKTNaturalRangeMake(1, 3));
     EXPECT_TRUE(VKTNaturalRangeEqualsNone(
