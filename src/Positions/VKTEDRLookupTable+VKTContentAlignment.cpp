@@ -11,6 +11,7 @@
 #include "Positions/DOMElement+VKTSameLine.h"
 #include "Positions/DOMNode+VKTDeepestChild.h"
 #include "Positions/PositionsLogging.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTHTMLLocation.h"
 
 using Platform::DOM::Element;
@@ -172,17 +173,39 @@ VKTEncodedDOMLocation locationOfContentNode(Node *node, bool forward)
     return locationBeside(node, !forward);
 }
 
+// The child of an ancestor that holds a node.
+const Node *childHolding(const Element *ancestor, const Node *node)
+{
+    const Node *child = node;
+    while (child && child->parentNode() != ancestor)
+        child = child->parentNode();
+    return child;
+}
+
 VKTEncodedDOMLocation contentBesideEmptyElement(Element *element, bool forward)
 {
+    const Node *from = element;
     Element *neighbour = forward ? VKTElementNeighbour::vkt_nextElementNeighbour(element)
                                  : VKTElementNeighbour::vkt_previousElementNeighbour(element);
     while (neighbour) {
-        if (!holdsNoContent(neighbour)) {
+        if (const Node *child = childHolding(neighbour, from)) {
+            // The previous neighbour of a first element child is its parent, whose content lies
+            // after the element as well: only the parent's text before that child counts here.
+            for (const Node *sibling = child->previousSibling(); sibling;
+                 sibling = sibling->previousSibling()) {
+                if (sibling->isText()
+                    && VKTColgroupAndFormattingWhitespaceRejectNodeFilter::shared()->acceptNode(
+                           *sibling)
+                        == Platform::DOM::NodeFilter::Accept)
+                    return locationInText(sibling, true);
+            }
+        } else if (!holdsNoContent(neighbour)) {
             Node *content = forward ? VKTDeepestChild::vkt_deepestFirstNonEmptyChild(neighbour)
                                     : VKTDeepestChild::vkt_deepestLastNonEmptyChild(neighbour);
             if (content)
                 return locationOfContentNode(content, forward);
         }
+        from = neighbour;
         neighbour = forward ? VKTElementNeighbour::vkt_nextElementNeighbour(neighbour)
                             : VKTElementNeighbour::vkt_previousElementNeighbour(neighbour);
     }

@@ -87,6 +87,17 @@ const AlignmentCase alignmentCases[] = {
       u"<table id=1><caption id=2></caption><colgroup id=3><col id=4></colgroup>"
       "<tbody id=5><tr id=6><td id=7>x</td></tr></tbody></table>"_s,
       at(1, -1, 0), atStart, at(7, 0, 0) },
+    // Walking backward from a first element child reaches its parent, whose content lies after
+    // the element: it is passed over, and with nothing before the element there is none.
+    { "RuleAtTheStartHasNothingBeforeIt", u"<hr id=1><p id=2>cd</p>"_s, at(0, -1, 0), atStart,
+      VKTEncodedDOMLocationMakeNone() },
+    { "EmptyFirstChildHasNothingBeforeIt", u"<div id=1><p id=2></p>ab</div><p id=3>cd</p>"_s,
+      at(1, -1, 0), atEnd, VKTEncodedDOMLocationMakeNone() },
+    { "EmptyNestedFirstChildHasNothingBeforeIt", u"<div id=1><p id=2></p></div><p id=3>cd</p>"_s,
+      at(0, -1, 0), atEnd, VKTEncodedDOMLocationMakeNone() },
+    { "BackwardWalkOutOfAParentFindsTheContentBeforeIt",
+      u"<p id=1>ab</p><div id=2><p id=3></p></div><p id=4>cd</p>"_s, at(2, -1, 0), atEnd,
+      at(1, 0, 2) },
     { "UnknownElementStays", twoParagraphs, at(9, -1, 0), atStart, at(9, -1, 0) },
     { "ChildIndexPastTheChildrenStays", twoParagraphs, at(0, -1, 5), atStart, at(0, -1, 5) },
     { "NegativeChildIndexStays", twoParagraphs, at(0, -1, -1), atEnd, at(0, -1, -1) },
