@@ -254,6 +254,8 @@ void VKTProjectLibraryController::objectDidBeginEditing(
                                         });
     if (registered)
         return;
+    // Released editors left without ending their edit: they do not count as editing.
+    compactEditors();
     const bool first = m_editors.empty();
     if (first)
         editingWillOrDidChange(false);
@@ -268,6 +270,8 @@ void VKTProjectLibraryController::objectDidEndEditing(
     const std::shared_ptr<VKTProjectLibraryEditor> &editor)
 {
     TAVREL_ASSERT_MAIN_THREAD();
+    // Released editors do not count, so the last live editor that ends is the last one.
+    compactEditors();
     const auto found = std::find_if(m_editors.begin(), m_editors.end(),
                                     [&](const std::weak_ptr<VKTProjectLibraryEditor> &entry) {
                                         return !entry.expired() && entry.lock() == editor;

@@ -304,6 +304,32 @@ TEST_F(ProjectLibraryControllerEditors, TheFirstAndLastEditorChangeEditingAndThe
     EXPECT_EQ(controller->editingRegistration(), nullptr);
 }
 
+TEST_F(ProjectLibraryControllerEditors, AnEditorReleasedDuringItsEditDoesNotKeepTheRegistration)
+{
+    auto registrar = std::make_shared<RecordingRegistrar>();
+    controller->setEditorRegistrar(registrar);
+    QList<bool> editing;
+    controller->setEditingObserver([&](bool value) { editing.append(value); });
+    const auto a = editor(QStringLiteral("A"));
+    {
+        auto released = editor(QStringLiteral("B"));
+    }
+    controller->objectDidEndEditing(a);
+    EXPECT_EQ(registrar->ended, 1) << "the last live editor ended";
+    EXPECT_EQ(controller->editingRegistration(), nullptr);
+
+    {
+        auto released = editor(QStringLiteral("C"));
+    }
+    const auto d = editor(QStringLiteral("D"));
+    EXPECT_EQ(editing.mid(editing.size() - 2), (QList<bool> { false, true }))
+        << "D is the first live editor again";
+    EXPECT_EQ(registrar->begun, 2) << "still registered since C";
+    controller->objectDidEndEditing(d);
+    EXPECT_EQ(registrar->ended, 2);
+    EXPECT_EQ(controller->editingRegistration(), nullptr);
+}
+
 Error validationErrors(int count)
 {
     QList<Error> errors;
