@@ -21,6 +21,7 @@
 #include "Shell/VKTConstants.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QVariantMap>
 
@@ -68,10 +69,16 @@ double secondsOf(Platform::Clock::TimePoint time)
     return std::chrono::duration<double>(time).count();
 }
 
-// The lock file's bytes; nothing (with a log line) when the file is missing, unreadable or too
-// large to be a lock.
+// The lock file's bytes; nothing (with a log line) when the file is missing, unreadable, not a
+// regular file or too large to be a lock. A pipe or device is never opened: opening a pipe
+// would wait for a writer.
 std::optional<QByteArray> readLockFile(const QString &path)
 {
+    if (!QFileInfo(path).isFile()) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("Lock file %1 is not a regular file, read as empty").arg(path);
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         TAVREL_LOG(lcLibrary, Warning).noquote()

@@ -8,12 +8,16 @@
 
 #include "Library/VKTProjectLibraryController.h"
 #include "Platform/Archiving/PropertyList.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 #include "Shell/VKTConstants.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 using namespace LibraryTest;
 using Platform::Error;
@@ -204,6 +208,42 @@ const OtherLockCase otherLockCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LibraryOtherLockTest, ::testing::ValuesIn(otherLockCases),
                          [](const ::testing::TestParamInfo<OtherLockCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Things at the lock's place that are not a regular file: refused as another user's without
+// blocking (a pipe would wait for a writer) and left in place.
+struct SpecialLockCase
+{
+    const char *name;
+    std::function<void(const QString &path)> make;
+};
+
+class LibrarySpecialLockTest : public LibraryLockTest,
+                               public ::testing::WithParamInterface<SpecialLockCase>
+{
+};
+
+TEST_P(LibrarySpecialLockTest, IsRefusedWithoutBlockingAndLeftInPlace)
+{
+    GetParam().make(lockPath());
+    Error error;
+    EXPECT_FALSE(controller->lock(&error));
+    EXPECT_EQ(error.code(), 137);
+    EXPECT_EQ(error.localizedDescription(),
+              QStringLiteral("Library was modified by another user."));
+    EXPECT_TRUE(Platform::FileSystem::exists(lockPath()));
+}
+
+const SpecialLockCase specialLockCases[] = {
+    { "Pipe", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); } },
+    { "Folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); } },
+    { "DanglingLink",
+      [](const QString &path) { ASSERT_TRUE(QFile::link(path + QStringLiteral(".gone"), path)); } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LibrarySpecialLockTest, ::testing::ValuesIn(specialLockCases),
+                         [](const ::testing::TestParamInfo<SpecialLockCase> &info) {
                              return std::string(info.param.name);
                          });
 
