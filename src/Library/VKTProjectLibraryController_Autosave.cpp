@@ -327,6 +327,9 @@ bool VKTProjectLibraryController::autosave()
 
 void VKTProjectLibraryController::startAutosaveTimer()
 {
+    // A headless controller has no autosave timer: its owner saves.
+    if (m_headless)
+        return;
     const Platform::Clock::TimePoint now = Platform::Clock::currentTime();
     m_lastAutoSaveTime = now;
     m_timeOfLastMajorEvent = now;

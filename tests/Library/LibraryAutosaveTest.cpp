@@ -212,6 +212,18 @@ TEST_P(LibraryAutosaveTimingTest, SavesWhenTheRuleSays)
     EXPECT_EQ(controller->autosaveTimer(), nullptr);
 }
 
+TEST_F(LibraryAutosaveTimingTest, IsNeverStartedForAHeadlessController)
+{
+    const std::shared_ptr<VKTProjectLibraryController> headless
+        = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
+    headless->addProjectController(first);
+    headless->startAutosaveTimer();
+    EXPECT_EQ(headless->autosaveTimer(), nullptr);
+    EXPECT_EQ(monitor.monitors(), 0);
+    run({ "Idle", 130, nullptr, true, {} });
+    EXPECT_TRUE(first->times.isEmpty());
+}
+
 const TimingCase timingCases[] = {
     { "Idle", 130, nullptr, true, { 60, 120 } },
     { "ClickAt30", 100, [](int second) { return second == 30; }, true, { 90 } },
