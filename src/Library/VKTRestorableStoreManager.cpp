@@ -277,7 +277,7 @@ bool VKTRestorableStoreManager::startup(Error *error)
     }
 
     if (m_discardChanges && FileSystem::exists(workingCopyPath)
-        && !FileSystem::removeItem(workingCopyPath, error))
+        && !removeRobustly(workingCopyPath, error))
         return dropCoordinator();
 
     const bool persistentExists = FileSystem::exists(persistentPath);
@@ -434,7 +434,7 @@ bool VKTRestorableStoreManager::shutdown(Error *error)
     m_context.reset();
     m_coordinator.reset();
     const QString workingCopyPath = pathOf(m_workingCopyURL);
-    if (FileSystem::exists(workingCopyPath) && !FileSystem::removeItem(workingCopyPath, error))
+    if (FileSystem::exists(workingCopyPath) && !removeRobustly(workingCopyPath, error))
         return false;
     m_started = false;
     return true;

@@ -174,7 +174,7 @@ bool restoreFromBackups(const QString &storePath, const QString &label, bool *re
             TAVREL_LOG(lcLibrary, Warning).noquote()
                 << QStringLiteral("Remove side file without backup of its generation: %1")
                        .arg(side);
-            if (!FileSystem::removeItem(side, error))
+            if (!removeRobustly(side, error))
                 return false;
         }
     }
@@ -192,8 +192,7 @@ bool VKTRestorableStoreManager::repairCopy(const QString &folderPath, const QStr
     const QString label
         = persistent ? QStringLiteral("persistent copy") : QStringLiteral("working copy");
     if (isNonFolder(folderPath)) {
-        if (!FileSystem::removeItem(folderPath, error)
-            || !FileSystem::ensureDirectory(folderPath, error))
+        if (!removeRobustly(folderPath, error) || !FileSystem::ensureDirectory(folderPath, error))
             return false;
     }
     if (!FileSystem::exists(folderPath))
@@ -228,6 +227,6 @@ bool VKTRestorableStoreManager::repairCopy(const QString &folderPath, const QStr
     // An empty folder holds nothing to keep; anything else is moved aside, never deleted.
     const std::optional<QStringList> entries = FileSystem::contentsOfDirectory(folderPath, true);
     if (entries && entries->isEmpty())
-        return FileSystem::removeItem(folderPath, error);
+        return removeRobustly(folderPath, error);
     return setAside(folderPath, error);
 }

@@ -4,6 +4,7 @@
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -25,6 +26,13 @@ inline QString pathOf(const QUrl &url)
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
+}
+
+// Removes the item at \a path the library's way: three attempts, then moved aside under a
+// "DELETABLE(n)-" name (links removed, never followed).
+inline bool removeRobustly(const QString &path, Platform::Error *error)
+{
+    return VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(path), error);
 }
 
 // A thing at \a path that is not a folder (a link to a folder counts as a folder).

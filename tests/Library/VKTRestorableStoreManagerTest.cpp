@@ -1,10 +1,12 @@
 // The restorable store manager: every start-up case (with working copies that lost their store
 // file or cannot be opened, which must never pass for a new empty store), autosave backups, a
-// save that fails at each step of the persistent-copy replacement, and shutdown.
+// save that fails at each step of the persistent-copy replacement, and shutdown (also of a working
+// copy that will not be removed).
 
 #include "StoreManagerFixture.h"
 #include "TestSupport/TavrelTest.h"
 
+#include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/FileSystem/FaultInjection.h"
@@ -429,6 +431,76 @@ INSTANTIATE_TEST_SUITE_P(Steps, StoreManagerBackupFaultTest,
                                            FileSystem::FaultStep::RenameIntoPlace),
                          [](const ::testing::TestParamInfo<FileSystem::FaultStep> &info) {
                              return FileSystem::faultStepName(info.param).toStdString();
+                         });
+
+} // namespace
+
+namespace {
+
+// A working copy that will not be removed (held by another process, say) is moved aside under
+// the robust removal's "DELETABLE(n)-" name instead of failing the shutdown or the discarding
+// start-up; its bytes stay on disk.
+struct StubbornWorkingCopyCase
+{
+    const char *name;
+    std::function<bool(StoreManagerFixture &, Error *)> run;
+};
+
+class StoreManagerStubbornWorkingCopyTest
+    : public StoreManagerTest,
+      public ::testing::WithParamInterface<StubbornWorkingCopyCase>
+{
+};
+
+TEST_P(StoreManagerStubbornWorkingCopyTest, IsMovedAsideByTheRobustRemoval)
+{
+    makeCrashedProject(2, 3);
+    const QString stubborn = workingCopyPath();
+    const QByteArray storeBytes = readAll(workingCopyStorePath());
+    int attempts = 0;
+    VKTDebug::Detail::RemovalOperations operations;
+    operations.remove = [&](const QString &path, Error *error) {
+        if (path != stubborn || attempts == 3)
+            return FileSystem::removeItem(path, error);
+        ++attempts;
+        return Platform::setError(error,
+                                  FileSystem::fileError(EBUSY, path, FileSystem::Access::Write));
+    };
+    VKTDebug::Detail::ScopedRemovalOperations seam(operations);
+
+    Error error;
+    ASSERT_TRUE(GetParam().run(*this, &error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(attempts, 3);
+    const QString aside
+        = projectsPath() + QStringLiteral("/DELETABLE(1)-") + QFileInfo(stubborn).fileName();
+    EXPECT_TRUE(FileSystem::isDirectory(aside));
+    EXPECT_EQ(readAll(aside + u'/' + QFileInfo(workingCopyStorePath()).fileName()), storeBytes);
+}
+
+const StubbornWorkingCopyCase stubbornWorkingCopyCases[] = {
+    { "Shutdown",
+      [](StoreManagerFixture &f, Error *error) {
+          auto manager = f.manager();
+          if (!manager->startup(error))
+              return false;
+          const bool removed = manager->shutdown(error);
+          EXPECT_FALSE(manager->isStarted());
+          return removed;
+      } },
+    { "DiscardingStartup",
+      [](StoreManagerFixture &f, Error *error) {
+          auto manager = f.manager(VKTRestorableStoreManagerOptionDiscardChanges);
+          if (!manager->startup(error))
+              return false;
+          EXPECT_EQ(StoreManagerFixture::tagsInContext(*manager), 2);
+          return manager->shutdown(error);
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreManagerStubbornWorkingCopyTest,
+                         ::testing::ValuesIn(stubbornWorkingCopyCases),
+                         [](const ::testing::TestParamInfo<StubbornWorkingCopyCase> &info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

@@ -1,0 +1,3 @@
+#include "Library/VKTProjectController.h"
+
+VKTProjectController::~VKTProjectController() = default;

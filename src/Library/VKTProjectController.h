@@ -1,0 +1,26 @@
+#pragma once
+
+class VKTProjectProxy;
+
+/*!
+    \brief The controller of one open project, as the library controller sees it: the
+    operations the library's registry, autosave and shutdown use.
+
+    The project controller implements them; the library controller holds open projects as
+    std::shared_ptr<VKTProjectController> in the order they were opened.
+
+    \note Main thread.
+*/
+class VKTProjectController
+{
+public:
+    virtual ~VKTProjectController();
+
+    // The library's record of the project; the registry compares it by identity.
+    virtual VKTProjectProxy *projectProxy() const = 0;
+    // Whether the project has changes that were not saved.
+    virtual bool isEdited() const = 0;
+    // Saves the project when its own autosave is enabled and shows its own failure; the answer
+    // is not used by the library.
+    virtual bool autosave() = 0;
+};
