@@ -122,11 +122,11 @@ void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
 
 BENCHMARK(BM_ProjectStoreFillSaveReopenFetch)->Iterations(1)->Unit(benchmark::kSecond);
 
-// A first save of N new documents with extended validations on: every document's number is
-// validated, so the cost must grow linearly (the numbers are counted once per save).
-void BM_FirstSaveOfNewDocumentsWithExtendedValidations(benchmark::State &state)
+// A first save of N new documents, each with a layer of Q new quotations when Q is not 0, extended
+// validations on: every document's and every quotation's number is validated, so the cost must
+// grow linearly (the numbers are counted once per save). Only the save is timed.
+void timeFirstSave(benchmark::State &state, int documents, int quotationsPerDocument)
 {
-    const int count = int(state.range(0));
     for (auto _ : state) {
         QTemporaryDir folder;
         std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
@@ -138,19 +138,39 @@ void BM_FirstSaveOfNewDocumentsWithExtendedValidations(benchmark::State &state)
         bool saved = false;
         context->performAndWait([&] {
             VKTModel::setUseExtendedValidations(context.get(), true);
-            for (int i = 0; i < count; ++i) {
+            const QByteArray locator(61, '\x01');
+            quint64 quotationNumber = 0;
+            for (int d = 0; d < documents; ++d) {
                 VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
-                document->setNumberValue(quint64(i + 1));
-                document->setName(u"Document %1"_s.arg(i + 1));
+                document->setNumberValue(quint64(d + 1));
+                document->setName(u"Document %1"_s.arg(d + 1));
+                if (quotationsPerDocument == 0)
+                    continue;
+                VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
+                layer->setDocument(document);
+                for (int q = 0; q < quotationsPerDocument; ++q) {
+                    VKTQuotation *quotation
+                        = VKTQuotation::insertInManagedObjectContext(context.get());
+                    quotation->setNumberValue(++quotationNumber);
+                    quotation->setLocator(locator);
+                    quotation->setLayer(layer);
+                }
             }
             QElapsedTimer timer;
             timer.start();
             saved = context->save();
             state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+            if (quotationNumber > 0)
+                state.counters["quotations"] = double(quotationNumber);
         });
         if (!saved)
             state.SkipWithError("save failed");
     }
+}
+
+void BM_FirstSaveOfNewDocumentsWithExtendedValidations(benchmark::State &state)
+{
+    timeFirstSave(state, int(state.range(0)), 0);
 }
 BENCHMARK(BM_FirstSaveOfNewDocumentsWithExtendedValidations)
     ->Arg(1250)
@@ -269,47 +289,11 @@ void BM_QuotationMapsFromAColdContext(benchmark::State &state)
 
 BENCHMARK(BM_QuotationMapsFromAColdContext)->Iterations(1)->Unit(benchmark::kSecond);
 
-// A first save of N new documents with 20 new quotations each, extended validations on: every
-// document's and every quotation's number is validated, so the cost must grow linearly. The full
-// size is 5,000 documents and 100,000 quotations.
+// The same with 20 quotations per document: the full size is 5,000 documents and 100,000
+// quotations.
 void BM_FirstSaveOfNewDocumentsAndQuotationsWithExtendedValidations(benchmark::State &state)
 {
-    const int documents = int(state.range(0));
-    for (auto _ : state) {
-        QTemporaryDir folder;
-        std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
-        auto context = openProject(folder.filePath(u"Project.sqlite"_s), coordinator);
-        if (!context) {
-            state.SkipWithError("store did not open");
-            return;
-        }
-        bool saved = false;
-        context->performAndWait([&] {
-            VKTModel::setUseExtendedValidations(context.get(), true);
-            const QByteArray locator(61, '\x01');
-            quint64 quotationNumber = 0;
-            for (int d = 0; d < documents; ++d) {
-                VKTDocument *document = VKTDocument::insertInManagedObjectContext(context.get());
-                document->setNumberValue(quint64(d + 1));
-                VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context.get());
-                layer->setDocument(document);
-                for (int q = 0; q < 20; ++q) {
-                    VKTQuotation *quotation
-                        = VKTQuotation::insertInManagedObjectContext(context.get());
-                    quotation->setNumberValue(++quotationNumber);
-                    quotation->setLocator(locator);
-                    quotation->setLayer(layer);
-                }
-            }
-            QElapsedTimer timer;
-            timer.start();
-            saved = context->save();
-            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-            state.counters["quotations"] = double(quotationNumber);
-        });
-        if (!saved)
-            state.SkipWithError("save failed");
-    }
+    timeFirstSave(state, int(state.range(0)), 20);
 }
 BENCHMARK(BM_FirstSaveOfNewDocumentsAndQuotationsWithExtendedValidations)
     ->Arg(1250)
