@@ -81,61 +81,44 @@ VKTProjectLibraryCheck::VKTProjectLibraryCheck(bool useAllModelVersions, const Q
 
 bool VKTProjectLibraryCheck::checkWithError(Error *error) const
 {
-    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
-    const QString dataPath = pathOf(m_dataURL);
-    if (!FileSystem::exists(dataPath))
-        return true;
-    if (isNonFolder(dataPath)) {
-        TAVREL_LOG(lcLibrary, Warning).noquote()
-            << QStringLiteral("The data folder %1 is not a folder").arg(dataPath);
-        return setError(error, folderError(m_dataURL));
-    }
-    if (!ensureFolder(pathOf(resources.libraryContentsURLWithDataURL(m_dataURL)), true, false,
-                      error))
-        return false;
-    const unsigned libraryOptions
-        = m_useAllModelVersions ? unsigned(VKTRestorableStoreManagerOptionAllModelVersions) : 0u;
-    if (!VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(m_dataURL,
-                                                                             libraryOptions)
-             ->check(error))
-        return false;
-    const QString projectsPath = pathOf(resources.projectsURLWithDataURL(m_dataURL));
-    if (!ensureFolder(projectsPath, false, false, error))
-        return false;
-    const std::optional<QList<QUuid>> uuids = projectUUIDs(projectsPath, error);
-    if (!uuids)
-        return false;
-    const unsigned projectOptions = VKTRestorableStoreManagerOptionBackgroundQueue
-        | (m_useAllModelVersions ? unsigned(VKTRestorableStoreManagerOptionAllModelVersions) : 0u);
-    for (const QUuid &uuid : *uuids) {
-        auto manager = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, m_dataURL,
-                                                                                 projectOptions);
-        // check() answers a location that is a file with error 133 for it.
-        if (!manager->check(error))
-            return false;
-    }
-    return true;
+    return visit(false, error);
 }
 
 bool VKTProjectLibraryCheck::repairWithError(Error *error) const
+{
+    return visit(true, error);
+}
+
+// Check and repair walk the data folder alike: the folder itself, the contents folder, the library
+// store, the projects folder and each project's stores, checking or repairing each in turn.
+bool VKTProjectLibraryCheck::visit(bool repair, Error *error) const
 {
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
     const QString dataPath = pathOf(m_dataURL);
     if (!FileSystem::exists(dataPath))
         return true;
-    if (isNonFolder(dataPath))
-        return FileSystem::removeItem(dataPath, error);
-    if (!ensureFolder(pathOf(resources.libraryContentsURLWithDataURL(m_dataURL)), true, true,
+    if (isNonFolder(dataPath)) {
+        if (repair)
+            return FileSystem::removeItem(dataPath, error);
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("The data folder %1 is not a folder").arg(dataPath);
+        return setError(error, folderError(m_dataURL));
+    }
+    if (!ensureFolder(pathOf(resources.libraryContentsURLWithDataURL(m_dataURL)), true, repair,
                       error))
         return false;
+    const auto checkOrRepair = [repair, error](VKTRestorableStoreManager &manager) {
+        // check() answers a location that is a file with error 133 for it; repair() replaces a
+        // file where a copy's folder belongs.
+        return repair ? manager.repair(error) : manager.check(error);
+    };
     const unsigned libraryOptions
         = m_useAllModelVersions ? unsigned(VKTRestorableStoreManagerOptionAllModelVersions) : 0u;
-    if (!VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(m_dataURL,
-                                                                             libraryOptions)
-             ->repair(error))
+    if (!checkOrRepair(*VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(
+            m_dataURL, libraryOptions)))
         return false;
     const QString projectsPath = pathOf(resources.projectsURLWithDataURL(m_dataURL));
-    if (!ensureFolder(projectsPath, false, true, error))
+    if (!ensureFolder(projectsPath, false, repair, error))
         return false;
     const std::optional<QList<QUuid>> uuids = projectUUIDs(projectsPath, error);
     if (!uuids)
@@ -143,10 +126,8 @@ bool VKTProjectLibraryCheck::repairWithError(Error *error) const
     const unsigned projectOptions = VKTRestorableStoreManagerOptionBackgroundQueue
         | (m_useAllModelVersions ? unsigned(VKTRestorableStoreManagerOptionAllModelVersions) : 0u);
     for (const QUuid &uuid : *uuids) {
-        // repair() replaces a file where a copy's folder belongs.
-        if (!VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, m_dataURL,
-                                                                       projectOptions)
-                 ->repair(error))
+        if (!checkOrRepair(*VKTRestorableStoreManager::storeManagerForProjectWithUUID(
+                uuid, m_dataURL, projectOptions)))
             return false;
     }
     return true;

@@ -30,6 +30,8 @@ public:
     void setUseAllModelVersions(bool use) { m_useAllModelVersions = use; }
 
 private:
+    bool visit(bool repair, Platform::Error *error) const;
+
     bool m_useAllModelVersions;
     QUrl m_dataURL;
 };
