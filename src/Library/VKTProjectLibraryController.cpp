@@ -4,7 +4,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
 #include "Library/LibraryLogging.h"
-#include "Library/VKTProjectController.h"
+#include "Library/VKTProjectControlling.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"

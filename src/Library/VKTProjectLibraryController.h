@@ -15,7 +15,7 @@
 
 class QObject;
 class VKTManagedObjectContext;
-class VKTProjectController;
+class VKTProjectControlling;
 class VKTProjectProxy;
 class VKTRestorableStoreManager;
 class WZMajorEventObservation;
@@ -87,7 +87,7 @@ class VKTProjectLibraryController : public VKTProjectLibraryEditor,
                                     public std::enable_shared_from_this<VKTProjectLibraryController>
 {
 public:
-    using ProjectControllerPtr = std::shared_ptr<VKTProjectController>;
+    using ProjectControllerPtr = std::shared_ptr<VKTProjectControlling>;
     using ProjectControllers = QList<ProjectControllerPtr>;
     using ProjectControllersObserver = std::function<void(const ProjectControllers &oldValue,
                                                           const ProjectControllers &newValue)>;

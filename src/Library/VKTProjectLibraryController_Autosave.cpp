@@ -8,7 +8,7 @@
 #include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
-#include "Library/VKTProjectController.h"
+#include "Library/VKTProjectControlling.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTResourceManager.h"

@@ -6,7 +6,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Externals/WZFoundation/Observations/WZMajorEventObservation.h"
-#include "Library/VKTProjectController.h"
+#include "Library/VKTProjectControlling.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Foundation/Clock.h"
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A project that records when, and in which order, it was told to autosave.
-class RecordingProjectController : public VKTProjectController
+class RecordingProjectController : public VKTProjectControlling
 {
 public:
     RecordingProjectController(QString name, QStringList *order)

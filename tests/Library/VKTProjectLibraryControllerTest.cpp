@@ -5,7 +5,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
-#include "Library/VKTProjectController.h"
+#include "Library/VKTProjectControlling.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Platform/Foundation/Error.h"
 
@@ -18,7 +18,7 @@ using Platform::Error;
 
 namespace {
 
-class FakeProjectController : public VKTProjectController
+class FakeProjectController : public VKTProjectControlling
 {
 public:
     explicit FakeProjectController(VKTProjectProxy *proxy = nullptr, bool edited = false)

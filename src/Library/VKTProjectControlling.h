@@ -6,15 +6,16 @@ class VKTProjectProxy;
     \brief The controller of one open project, as the library controller sees it: the
     operations the library's registry, autosave and shutdown use.
 
-    The project controller implements them; the library controller holds open projects as
-    std::shared_ptr<VKTProjectController> in the order they were opened.
+    The project controller (VKTProjectController of the ProjectController module) implements
+    them; the library controller holds open projects as std::shared_ptr<VKTProjectControlling> in
+    the order they were opened.
 
     \note Main thread.
 */
-class VKTProjectController
+class VKTProjectControlling
 {
 public:
-    virtual ~VKTProjectController();
+    virtual ~VKTProjectControlling();
 
     // The library's record of the project; the registry compares it by identity.
     virtual VKTProjectProxy *projectProxy() const = 0;

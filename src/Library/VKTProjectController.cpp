@@ -1,3 +1,0 @@
-#include "Library/VKTProjectController.h"
-
-VKTProjectController::~VKTProjectController() = default;

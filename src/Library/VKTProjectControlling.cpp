@@ -1,0 +1,3 @@
+#include "Library/VKTProjectControlling.h"
+
+VKTProjectControlling::~VKTProjectControlling() = default;
