@@ -1,0 +1,304 @@
+// Opening a project, its state and its teardown.
+#include "ProjectController/VKTProjectController.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Project/VKTUndoManager.h"
+#include "ProjectController/ProjectControllerLogging.h"
+
+#include <QMutex>
+
+using namespace Qt::StringLiterals;
+using Platform::Error;
+using Platform::setError;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+QMutex hooksMutex;
+
+VKTProjectController::RepairBackupPerformer &repairBackupPerformer()
+{
+    static VKTProjectController::RepairBackupPerformer performer;
+    return performer;
+}
+
+QString proxyName(VKTProjectProxy *proxy)
+{
+    return proxy ? proxy->name() : QString();
+}
+
+Error projectError(VKTProjectProxy *proxy, const Error &underlying, const char *descriptionKey,
+                   const QString &description, const char *suggestionKey, const QString &suggestion)
+{
+    const QString text
+        = VKTLocalization::VKTLocalizedString(descriptionKey, description).arg(proxyName(proxy));
+    const QString recovery = VKTLocalization::VKTLocalizedString(suggestionKey, suggestion)
+        + u"\n\n"_s + underlying.localizedDescription();
+    return WZRecovery::errorWithDomain(VKTErrorDomain, VKTErrorCodeProjectInvalid, underlying, text,
+                                       recovery, QStringList(), {});
+}
+
+} // namespace
+
+std::shared_ptr<VKTProjectController>
+VKTProjectController::make(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options,
+                           Error *error)
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    TAVREL_PARAMETER_ASSERT(projectProxy);
+    std::shared_ptr<VKTProjectController> controller(
+        new VKTProjectController(projectProxy, options));
+    if (!controller->open(options, error))
+        return nullptr;
+    return controller;
+}
+
+VKTProjectController::VKTProjectController(VKTProjectProxy *projectProxy,
+                                           VKTProjectControllerOptions options)
+    : m_projectProxy(projectProxy)
+    , m_headless((options & VKTProjectControllerOptionHeadless) != 0)
+    , m_closed(true)
+{ }
+
+VKTProjectController::~VKTProjectController()
+{
+    // A hard assertion cannot leave a destructor: the broken expectation is reported instead.
+    TAVREL_SOFT_ASSERT_MSG(m_closed, u"Project should be closed before deallocation"_s, (void)0);
+    removeObservations();
+}
+
+bool VKTProjectController::open(VKTProjectControllerOptions options, Error *error)
+{
+    VKTProjectProxy *proxy = m_projectProxy.get();
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    const unsigned storeOptions = (options & VKTProjectControllerOptionDiscardChanges) != 0
+        ? unsigned(VKTRestorableStoreManagerOptionDiscardChanges)
+        : 0U;
+    m_storeManager = VKTRestorableStoreManager::storeManagerForProjectWithUUID(
+        proxy->UUID(), resources.applicationDataURL(), storeOptions);
+
+    // A record whose store is gone is refused: start-up would make a new, empty store for it.
+    if (!m_storeManager->exists()) {
+        const QUrl storeURL = m_storeManager->persistentStoreURL();
+        const Error missing
+            = Error::make(Platform::CocoaErrorDomain, Platform::FileReadNoSuchFileError,
+                          u"The project store %1 does not exist."_s.arg(storeURL.toString()),
+                          { { Platform::URLErrorKey, storeURL } });
+        return setError(error, checkErrorWithError(proxy, missing));
+    }
+
+    Error checkError;
+    if ((options & VKTProjectControllerOptionRepair) != 0) {
+        Error repairError;
+        if (!m_storeManager->repair(&repairError)) {
+            TAVREL_LOG(lcProjectController, Info).noquote()
+                << u"Unable to repair project: %1"_s.arg(repairError.debugDescription());
+            return setError(error, repairErrorWithError(proxy, repairError));
+        }
+        TAVREL_LOG(lcProjectController, Info) << "Project library data repaired";
+        if (!m_storeManager->check(&checkError))
+            return setError(error, repairErrorWithError(proxy, checkError));
+    } else if (!m_storeManager->check(&checkError)) {
+        return setError(error, checkErrorWithError(proxy, checkError));
+    }
+
+    if (!m_storeManager->startup(error))
+        return false;
+    if (m_storeManager->isRestoredFromWorkingCopy())
+        updateChangeCount(ChangeDone);
+    m_autosaveEnabled = true;
+
+    const std::shared_ptr<VKTManagedObjectContext> context = m_storeManager->managedObjectContext();
+    Platform::ManagedObjectContext *libraryContext = proxy->managedObjectContext();
+    m_undoManager = std::make_unique<VKTUndoManager>();
+    context->performAndWait([&] {
+        context->setName(u"MAIN PROJECT CONTEXT"_s);
+        VKTModel::setUseExtendedValidations(context.get(), true);
+        VKTModel::setUpdateModifyingUserAndDate(context.get(), true);
+        VKTModel::setLibraryManagedObjectContext(
+            context.get(), libraryContext ? libraryContext->shared_from_this() : nullptr);
+        context->setUndoManager(m_undoManager.get());
+    });
+    observeUndoManager();
+
+    VKTProject *project = nullptr;
+    context->performAndWait([&] {
+        project = dynamic_cast<VKTProject *>(
+            Store::findFirst(*context, VKTProject::entityName(), {}, {}, nullptr));
+    });
+    // The store check has made sure that a project exists.
+    TAVREL_ASSERT(project, u"Project entity expected"_s);
+    m_project = project;
+
+    m_backgroundQueue
+        = std::make_unique<Platform::OperationQueue>(u"VKTProjectController background queue"_s);
+    m_backgroundQueue->setMaxConcurrentOperationCount(1);
+
+    // Headless and the skip-password option open without the password prompt; the prompt of a
+    // displayed project belongs to the widget layer, which opens with the skip-password option
+    // after it accepted the password.
+    m_closed = false;
+    return true;
+}
+
+void VKTProjectController::observeUndoManager()
+{
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+    const void *sender = m_undoManager.get();
+    const auto observe = [&](const QString &name, void (*effect)(VKTProjectController &)) {
+        m_observations.append(
+            center.addObserver(name, sender, [weak, effect](const Platform::Notification &) {
+                TAVREL_ASSERT(Platform::isMainThread(),
+                              u"Expect undo notification on main thread"_s);
+                if (const auto self = weak.lock())
+                    effect(*self);
+            }));
+    };
+    observe(Platform::NSUndoManagerDidOpenUndoGroupNotification, [](VKTProjectController &self) {
+        self.m_lastCheckpointGroupingLevel = quint64(self.m_undoManager->groupingLevel());
+    });
+    observe(Platform::NSUndoManagerDidCloseUndoGroupNotification, [](VKTProjectController &self) {
+        self.m_lastCheckpointGroupingLevel = quint64(self.m_undoManager->groupingLevel());
+        if (self.m_lastCheckpointGroupingLevel == 0)
+            self.updateChangeCount(ChangeDone);
+    });
+    observe(Platform::NSUndoManagerWillUndoChangeNotification, [](VKTProjectController &) {});
+    observe(Platform::NSUndoManagerDidUndoChangeNotification, [](VKTProjectController &self) {
+        if (self.m_lastCheckpointGroupingLevel == 0) {
+            self.updateChangeCount(ChangeUndone);
+            self.autosave(nullptr);
+        }
+    });
+    observe(Platform::NSUndoManagerWillRedoChangeNotification, [](VKTProjectController &) {});
+    observe(Platform::NSUndoManagerDidRedoChangeNotification, [](VKTProjectController &self) {
+        if (self.m_lastCheckpointGroupingLevel == 0) {
+            self.updateChangeCount(ChangeDone);
+            self.autosave(nullptr);
+        }
+    });
+}
+
+void VKTProjectController::removeObservations()
+{
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    for (const Platform::NotificationCenter::ObserverToken token : std::as_const(m_observations))
+        center.removeObserver(token);
+    m_observations.clear();
+}
+
+Error VKTProjectController::checkErrorWithError(VKTProjectProxy *proxy, const Error &error)
+{
+    return projectError(
+        proxy, error, "Project \"%@\" is not valid.", u"Project \"%1\" is not valid."_s,
+        "Tavrel is unable to load the project because of an invalid integrity check.",
+        u"Tavrel is unable to load the project because of an invalid integrity check."_s);
+}
+
+Error VKTProjectController::repairErrorWithError(VKTProjectProxy *proxy, const Error &error)
+{
+    return projectError(
+        proxy, error, "Unable to repair project \"%@\"", u"Unable to repair project \"%1\""_s,
+        "Tavrel is unable to repair the project.", u"Tavrel is unable to repair the project."_s);
+}
+
+void VKTProjectController::setRepairBackupPerformer(RepairBackupPerformer performer)
+{
+    const QMutexLocker locker(&hooksMutex);
+    repairBackupPerformer() = std::move(performer);
+}
+
+bool VKTProjectController::createRepairBackup()
+{
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    QUrl destination;
+    for (qint64 index = 0;; ++index) {
+        destination = resources.repairBackupURLWithIndex(index);
+        QString path = destination.toLocalFile();
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        if (!Platform::FileSystem::exists(path))
+            break;
+    }
+    RepairBackupPerformer performer;
+    {
+        const QMutexLocker locker(&hooksMutex);
+        performer = repairBackupPerformer();
+    }
+    Error error;
+    if (performer && performer(destination, &error))
+        return true;
+    if (!performer) {
+        error = Error::make(VKTErrorDomain, VKTErrorCodeProjectInvalid,
+                            u"No backup of the project library can be made here."_s);
+    }
+    TAVREL_LOG(lcProjectController, Warning).noquote()
+        << u"Could not create backup of project library. %1"_s.arg(error.debugDescription());
+    return false;
+}
+
+std::shared_ptr<VKTManagedObjectContext> VKTProjectController::managedObjectContext() const
+{
+    return m_storeManager && m_storeManager->isStarted() ? m_storeManager->managedObjectContext()
+                                                         : nullptr;
+}
+
+const Platform::ObjectModel &VKTProjectController::managedObjectModel() const
+{
+    TAVREL_ASSERT(m_storeManager, u"Missing store manager"_s);
+    return m_storeManager->managedObjectModel();
+}
+
+void VKTProjectController::updateChangeCount(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeDone:
+        ++m_changeCount;
+        break;
+    case ChangeUndone:
+        --m_changeCount;
+        break;
+    case ChangeCleared:
+        m_changeCount = 0;
+        break;
+    }
+}
+
+QString VKTProjectController::displayName() const
+{
+    return proxyName(m_projectProxy.get());
+}
+
+QString VKTProjectController::description() const
+{
+    return u"<VKTProjectController: 0x%1> %2"_s.arg(quintptr(this), 0, 16).arg(displayName());
+}
+
+std::shared_ptr<VKTProjectLibraryController> VKTProjectController::libraryController() const
+{
+    return VKTProjectLibraryController::sharedProjectLibraryController();
+}
+
+bool VKTProjectController::presentError(const Error &error) const
+{
+    if (const auto library = libraryController())
+        return library->presentError(error);
+    TAVREL_LOG(lcProjectController, Warning).noquote()
+        << u"Error without library controller: %1"_s.arg(error.debugDescription());
+    return false;
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "Library/VKTProjectControlling.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/WeakRef.h"
+#include "Project/NSUndoManager+VKTAdditions.h"
+#include "ProjectController/VKTProjectControllerOptions.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class VKTManagedObjectContext;
+class VKTProject;
+class VKTProjectLibraryController;
+class VKTProjectProxy;
+class VKTRestorableStoreManager;
+class VKTUndoManager;
+
+namespace Platform {
+class ManagedObjectContext;
+class ObjectModel;
+class OperationQueue;
+} // namespace Platform
+
+// Codes of VKTErrorDomain the project controller gives.
+enum VKTProjectControllerErrorCode : qint64 {
+    VKTErrorCodeProjectException = 129,
+    VKTErrorCodeProjectInvalid = 133,
+    VKTErrorCodeProjectLibraryNotSynchronized = 137,
+    VKTErrorCodeProjectNotSaved = 265,
+};
+
+// The notification posted at the start of every autosave that has changes to write; the
+// object is the project controller.
+inline const QString VKTManagedObjectWillSaveNotification
+    = QStringLiteral("VKTManagedObjectWillSaveNotification");
+
+/*!
+    \brief The controller of one open project, from its opening to its closing: the project's
+    store manager with the main project context, its undo manager, the serial background queue,
+    the change count, autosave, save and the synchronisation of the project's library record.
+
+    This is the headless core: it makes no windows, sheets, editors, HUD messages or menus
+    (makeWindowControllers() and showWindows() create nothing), asks for no password and, without
+    the hooks the widget layer installs, asks no questions. Errors are handed to the shared
+    library controller's presentError().
+
+    Opening (make()) checks (or, with the repair option, repairs and checks) the project's store,
+    starts it, prepares the main project context ("MAIN PROJECT CONTEXT", extended validations,
+    automatic modifying user and date, the library context of the record attached) with a new
+    VKTUndoManager, fetches the project and makes the background queue (one operation at a
+    time). A controller must be closed (close() or closeImmediately()) before it is released.
+
+    Writing: autosave(Error *) synchronises the library record (VKTProjectLibrarySynchronization-
+    Action in a child of the library context, the record's last-saved date stamped), writes the
+    working copy and autosaves the library; save() autosaves, copies the working copy over the
+    persistent copy and saves the library. Closing an unedited project saves it; closing an
+    edited one discards the changes and recomputes the record from the persistent copy.
+
+    \note Main thread. Held by std::shared_ptr (the library controller keeps open projects).
+*/
+class VKTProjectController : public VKTProjectControlling,
+                             public VKTUndoHudHost,
+                             public std::enable_shared_from_this<VKTProjectController>
+{
+public:
+    // Kinds of updateChangeCount(): done adds 1, undone subtracts 1, cleared sets 0.
+    enum ChangeKind { ChangeDone = 0, ChangeUndone = 1, ChangeCleared = 2 };
+    // Performs the backup of the data folder to \a destination that precedes a repair.
+    using RepairBackupPerformer
+        = std::function<bool(const QUrl &destination, Platform::Error *error)>;
+    // Opens the project of \a proxy again, displayed (the recovery "Close & Reopen").
+    using Reopener = std::function<void(VKTProjectProxy *proxy)>;
+
+    // Opens the project of \a projectProxy (hard assertion "Invalid parameter not satisfying:
+    // projectProxy" without one). Null, with \a error set, when a step fails: 133 "Project "%@"
+    // is not valid." when the store fails its check, 133 "Unable to repair project "%@"" when
+    // the repair or the check after it fails, the store manager's error when start-up fails.
+    [[nodiscard]] static std::shared_ptr<VKTProjectController>
+    make(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options,
+         Platform::Error *error = nullptr);
+    [[nodiscard]] static std::shared_ptr<VKTProjectController>
+    make(VKTProjectProxy *projectProxy, Platform::Error *error = nullptr)
+    {
+        return make(projectProxy, 0, error);
+    }
+    ~VKTProjectController() override;
+    VKTProjectController(const VKTProjectController &) = delete;
+    VKTProjectController &operator=(const VKTProjectController &) = delete;
+
+    // --- VKTProjectControlling ---
+    VKTProjectProxy *projectProxy() const override { return m_projectProxy.get(); }
+    // The change count is not 0 (no editors exist headless).
+    bool isEdited() const override { return m_changeCount != 0; }
+    // The periodic autosave: nothing (false) while autosave is disabled; a failure is logged,
+    // presented and disables autosave until the presented error is recovered.
+    bool autosave() override;
+
+    // --- VKTUndoHudHost ---
+    bool muteHud() const override { return m_muteHud; }
+    void setMuteHud(bool muteHud) override { m_muteHud = muteHud; }
+
+    // --- Opening ---
+    static Platform::Error checkErrorWithError(VKTProjectProxy *proxy,
+                                               const Platform::Error &error);
+    static Platform::Error repairErrorWithError(VKTProjectProxy *proxy,
+                                                const Platform::Error &error);
+    // Backs up the data folder to the first free "Data Repair Backup n" before a repair, with
+    // the installed performer. False when it could not be made: without a user to ask, a repair
+    // does not go on without its backup.
+    static bool createRepairBackup();
+    static void setRepairBackupPerformer(RepairBackupPerformer performer);
+    // Headless: both create nothing.
+    void makeWindowControllers() { }
+    void showWindows() { }
+
+    // --- State ---
+    VKTProject *project() const { return m_project.get(); }
+    VKTRestorableStoreManager *storeManager() const { return m_storeManager.get(); }
+    std::shared_ptr<VKTManagedObjectContext> managedObjectContext() const;
+    const Platform::ObjectModel &managedObjectModel() const;
+    VKTUndoManager *undoManager() const { return m_undoManager.get(); }
+    Platform::OperationQueue &backgroundOperationQueue() const { return *m_backgroundQueue; }
+    bool isHeadless() const { return m_headless; }
+    bool isClosing() const { return m_closing; }
+    bool isClosed() const { return m_closed; }
+    bool isAutosaveEnabled() const { return m_autosaveEnabled; }
+    void setAutosaveEnabled(bool enabled) { m_autosaveEnabled = enabled; }
+    qint64 changeCount() const { return m_changeCount; }
+    void updateChangeCount(ChangeKind kind);
+    quint64 lastCheckpointGroupingLevel() const { return m_lastCheckpointGroupingLevel.load(); }
+    // The record's name.
+    QString displayName() const;
+    QString description() const;
+
+    // --- Saving ---
+    // Writes the working copy (a closed controller answers true and does nothing).
+    bool autosave(Platform::Error *error);
+    Platform::Error autosaveErrorWithError(const Platform::Error &error);
+    // Hard assertion "Project is already closed" on a closed controller.
+    bool save(Platform::Error *error);
+    // The command form: a failure is logged and presented.
+    bool save();
+    // Copies the project's name, owner name and counts into \a projectProxy through the
+    // synchronisation action, in a child context of \a libraryContext that is saved into it on
+    // success; with \a wasSaved the record's last-saved date becomes now. \a project is not
+    // consulted (the action reaches the project through \a projectContext).
+    bool synchronizeLibraryWithProject(
+        VKTProject *project, VKTProjectProxy *projectProxy, bool wasSaved,
+        const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
+        const std::shared_ptr<Platform::ManagedObjectContext> &libraryContext,
+        Platform::Error *error);
+
+    // --- Closing ---
+    // Forgets the store without shutting it down (its working copy stays for the next opening).
+    void closeImmediately();
+    // How "Close & Reopen" and "Close" reopen the project (the library's opening installs it);
+    // without one the project stays closed, its working copy kept for the next opening.
+    static void setReopener(Reopener reopener);
+
+private:
+    VKTProjectController(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options);
+    bool open(VKTProjectControllerOptions options, Platform::Error *error);
+    void observeUndoManager();
+    void removeObservations();
+    std::shared_ptr<VKTProjectLibraryController> libraryController() const;
+    bool presentError(const Platform::Error &error) const;
+    void closeAndReopen();
+    // \a wrote tells whether there were changes to write.
+    bool autosaveSteps(bool *wrote, Platform::Error *error);
+
+    Platform::WeakRef<VKTProjectProxy> m_projectProxy;
+    Platform::WeakRef<VKTProject> m_project;
+    // Declared before the store manager, so that the store's context goes first.
+    std::unique_ptr<VKTUndoManager> m_undoManager;
+    std::unique_ptr<VKTRestorableStoreManager> m_storeManager;
+    std::unique_ptr<Platform::OperationQueue> m_backgroundQueue;
+    QList<Platform::NotificationCenter::ObserverToken> m_observations;
+    bool m_headless = false;
+    bool m_closing = false;
+    bool m_closed = true;
+    bool m_autosaveEnabled = false;
+    bool m_muteHud = false;
+    qint64 m_changeCount = 0;
+    std::atomic<quint64> m_lastCheckpointGroupingLevel { 0 };
+};

@@ -1,0 +1,178 @@
+// Opening a project headless in a temporary library: the main context as the controller
+// prepares it, a left-over working copy (edited) and the discard option (not), the failures of
+// opening (no store, a damaged store; the repair option restoring it from its backup), and the
+// repair backup's location.
+
+#include "ProjectControllerFixture.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "Library/NSFileManager+VKTDebug.h"
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Project/VKTUndoManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <tuple>
+
+using namespace ProjectControllerTest;
+using namespace Qt::StringLiterals;
+using Platform::Error;
+
+namespace {
+
+class ProjectOpeningTest : public ::testing::Test, public ProjectControllerFixture
+{
+};
+
+TEST_F(ProjectOpeningTest, OpensASavedProjectWithItsMainContext)
+{
+    makeSavedProject(2);
+    const auto controller = open();
+    ASSERT_TRUE(controller);
+
+    EXPECT_FALSE(controller->isClosed());
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_TRUE(controller->isHeadless());
+    EXPECT_TRUE(controller->isAutosaveEnabled());
+    EXPECT_EQ(controller->changeCount(), 0);
+    EXPECT_FALSE(controller->isEdited());
+    EXPECT_EQ(controller->projectProxy(), proxy());
+    ASSERT_TRUE(controller->project());
+    EXPECT_EQ(controller->project()->name(), u"Interviews"_s);
+    EXPECT_EQ(tagsInContext(*controller), 2);
+
+    const auto context = controller->managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->name(), u"MAIN PROJECT CONTEXT"_s);
+    EXPECT_TRUE(VKTModel::useExtendedValidations(context.get()));
+    EXPECT_TRUE(VKTModel::updateModifyingUserAndDate(context.get()));
+    EXPECT_EQ(VKTModel::libraryManagedObjectContext(context.get()),
+              library->managedObjectContext());
+    EXPECT_EQ(context->undoManager(), controller->undoManager());
+    EXPECT_EQ(controller->backgroundOperationQueue().maxConcurrentOperationCount(), 1);
+    controller->closeImmediately();
+}
+
+TEST_F(ProjectOpeningTest, ALeftOverWorkingCopyOpensEdited)
+{
+    makeCrashedProject(1, 2);
+    const auto controller = open();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->changeCount(), 1);
+    EXPECT_TRUE(controller->isEdited());
+    EXPECT_EQ(tagsInContext(*controller), 3);
+    controller->closeImmediately();
+}
+
+TEST_F(ProjectOpeningTest, TheDiscardOptionStartsFromTheLastSave)
+{
+    makeCrashedProject(1, 2);
+    const auto controller
+        = open(VKTProjectControllerOptionHeadless | VKTProjectControllerOptionDiscardChanges);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->changeCount(), 0);
+    EXPECT_FALSE(controller->isEdited());
+    EXPECT_EQ(tagsInContext(*controller), 1);
+    controller->closeImmediately();
+}
+
+TEST_F(ProjectOpeningTest, ARecordWithoutStoreIsRefusedAndNothingIsCreated)
+{
+    Error error;
+    const auto controller
+        = VKTProjectController::make(proxy(), VKTProjectControllerOptionHeadless, &error);
+    EXPECT_FALSE(controller);
+    EXPECT_EQ(error.domain(), u"VKTErrorDomain"_s);
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectInvalid);
+    EXPECT_EQ(error.localizedDescription(), u"Project \"Interviews\" is not valid."_s);
+    EXPECT_EQ(error.underlyingError().code(), Platform::FileReadNoSuchFileError);
+    EXPECT_FALSE(QFileInfo::exists(persistentStorePath()));
+    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+}
+
+TEST_F(ProjectOpeningTest, ADamagedStoreFailsItsCheckAndIsNotStarted)
+{
+    makeCrashedProject(1, 2);
+    writeAll(workingCopyStorePath(), QByteArray(8192, 'g'));
+    const QByteArray damaged = readAll(workingCopyStorePath());
+    const QByteArray saved = readAll(persistentStorePath());
+
+    Error error;
+    EXPECT_FALSE(VKTProjectController::make(proxy(), VKTProjectControllerOptionHeadless, &error));
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectInvalid);
+    EXPECT_EQ(error.localizedDescription(), u"Project \"Interviews\" is not valid."_s);
+    EXPECT_TRUE(error.localizedRecoverySuggestion().startsWith(
+        u"Tavrel is unable to load the project because of an invalid integrity check.\n\n"_s));
+    EXPECT_FALSE(error.underlyingError().isNull());
+    EXPECT_EQ(readAll(workingCopyStorePath()), damaged);
+    EXPECT_EQ(readAll(persistentStorePath()), saved);
+}
+
+TEST_F(ProjectOpeningTest, TheRepairOptionRestoresADamagedStoreFromItsBackup)
+{
+    makeCrashedProject(1, 0);
+    {
+        // A second autosave makes the backup of the first: 1 code in the backup, 3 in the store.
+        auto manager = storeManager();
+        ASSERT_TRUE(manager->startup());
+        const auto context = manager->managedObjectContext();
+        context->performAndWait([&] {
+            for (int i = 0; i < 2; ++i)
+                context->insertNewObject(u"Tag"_s);
+        });
+        ASSERT_TRUE(manager->autosave());
+    }
+    writeAll(workingCopyStorePath(), QByteArray(8192, 'g'));
+
+    const auto controller
+        = open(VKTProjectControllerOptionHeadless | VKTProjectControllerOptionRepair);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(tagsInContext(*controller), 1);
+    EXPECT_TRUE(controller->isEdited()); // restored from the repaired working copy
+    controller->closeImmediately();
+}
+
+TEST_F(ProjectOpeningTest, AFailedRepairIsReportedAsSuch)
+{
+    makeSavedProject(1);
+    // A file where the working-copy folder belongs, which cannot be removed.
+    writeAll(workingCopyPath(), "not a folder");
+    const auto refuse = [](auto &&...args) {
+        Platform::Error *error = std::get<sizeof...(args) - 1>(std::tie(args...));
+        return Platform::setError(error, Error::make(u"Test"_s, 1, u"refused"_s));
+    };
+    const VKTDebug::Detail::ScopedRemovalOperations failing({ refuse, refuse });
+    Error error;
+    EXPECT_FALSE(VKTProjectController::make(
+        proxy(), VKTProjectControllerOptionHeadless | VKTProjectControllerOptionRepair, &error));
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectInvalid);
+    EXPECT_EQ(error.localizedDescription(), u"Unable to repair project \"Interviews\""_s);
+    EXPECT_TRUE(error.localizedRecoverySuggestion().startsWith(
+        u"Tavrel is unable to repair the project.\n\n"_s));
+}
+
+TEST_F(ProjectOpeningTest, TheRepairBackupGoesToTheFirstFreeLocation)
+{
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    QDir().mkpath(resources.repairBackupURLWithIndex(0).toLocalFile());
+    QDir().mkpath(resources.repairBackupURLWithIndex(1).toLocalFile());
+    QUrl destination;
+    VKTProjectController::setRepairBackupPerformer([&](const QUrl &url, Error *) {
+        destination = url;
+        return true;
+    });
+    EXPECT_TRUE(VKTProjectController::createRepairBackup());
+    EXPECT_EQ(destination, resources.repairBackupURLWithIndex(2));
+
+    VKTProjectController::setRepairBackupPerformer({});
+    EXPECT_FALSE(VKTProjectController::createRepairBackup());
+}
+
+} // namespace

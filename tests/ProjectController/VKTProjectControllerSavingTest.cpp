@@ -1,0 +1,189 @@
+// Change tracking, autosave and save of an open project in a temporary library: what each
+// write leaves in the working copy, the persistent copy and the library record, the
+// will-save notification, the autosave switch, undo and redo, and the recovery of a failed
+// autosave that closes the project and reopens it from its working copy.
+
+#include "ProjectControllerFixture.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Project/VKTUndoManager.h"
+
+#include <QFileInfo>
+
+using namespace ProjectControllerTest;
+using namespace Qt::StringLiterals;
+using Platform::Error;
+
+namespace {
+
+class ProjectSavingTest : public ::testing::Test, public ProjectControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeSavedProject(1);
+        controller = open();
+        ASSERT_TRUE(controller);
+        m_token = Platform::NotificationCenter::defaultCenter().addObserver(
+            VKTManagedObjectWillSaveNotification, controller.get(),
+            [this](const Platform::Notification &) { ++willSave; });
+    }
+    void TearDown() override
+    {
+        Platform::NotificationCenter::defaultCenter().removeObserver(m_token);
+        if (controller && !controller->isClosed())
+            controller->closeImmediately();
+    }
+
+    std::shared_ptr<VKTProjectController> controller;
+    int willSave = 0;
+
+private:
+    Platform::NotificationCenter::ObserverToken m_token = 0;
+};
+
+TEST_F(ProjectSavingTest, AnOutermostGroupCountsOneChangeANestedOneNone)
+{
+    VKTUndoManager *undo = controller->undoManager();
+    undo->beginUndoGrouping();
+    addTag(*controller, u"Inner"_s);
+    EXPECT_EQ(controller->changeCount(), 0);
+    EXPECT_EQ(controller->lastCheckpointGroupingLevel(), 1U);
+    undo->endUndoGrouping();
+    EXPECT_EQ(controller->changeCount(), 1);
+    EXPECT_EQ(controller->lastCheckpointGroupingLevel(), 0U);
+    EXPECT_TRUE(controller->isEdited());
+}
+
+TEST_F(ProjectSavingTest, AutosaveWritesTheWorkingCopyAndTheRecordButNotThePersistentCopy)
+{
+    addTag(*controller, u"New"_s);
+    Error error;
+    ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+
+    EXPECT_EQ(willSave, 1);
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 1);
+    EXPECT_EQ(proxy()->numberOfTagsValue(), 2U);
+    EXPECT_EQ(proxy()->name(), u"Interviews"_s);
+    EXPECT_TRUE(proxy()->lastSaved().isValid());
+    EXPECT_FALSE(library->managedObjectContext()->hasChanges());
+    EXPECT_TRUE(controller->isAutosaveEnabled());
+    EXPECT_EQ(controller->changeCount(), 1); // autosave is not save
+}
+
+TEST_F(ProjectSavingTest, AutosaveWithoutChangesWritesNothing)
+{
+    addTag(*controller, u"New"_s);
+    ASSERT_TRUE(controller->autosave(nullptr));
+    const auto before = Platform::FileSystem::attributes(workingCopyStorePath());
+    const QByteArray bytes = readAll(workingCopyStorePath());
+    const QDateTime lastSaved = proxy()->lastSaved();
+    controller->setAutosaveEnabled(false);
+
+    EXPECT_TRUE(controller->autosave(nullptr));
+
+    EXPECT_EQ(willSave, 1);
+    EXPECT_FALSE(controller->isAutosaveEnabled()); // untouched
+    EXPECT_EQ(readAll(workingCopyStorePath()), bytes);
+    const auto after = Platform::FileSystem::attributes(workingCopyStorePath());
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->modificationTimeNs, before->modificationTimeNs);
+    EXPECT_EQ(proxy()->lastSaved(), lastSaved);
+}
+
+TEST_F(ProjectSavingTest, SaveWritesThePersistentCopyAndTheLibrary)
+{
+    addTag(*controller, u"New"_s);
+    Error error;
+    ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
+
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 2);
+    EXPECT_EQ(controller->changeCount(), 0);
+    EXPECT_FALSE(controller->isEdited());
+    EXPECT_FALSE(controller->isAutosaveEnabled());
+    EXPECT_FALSE(controller->autosave()); // the periodic form waits for the next change
+    const auto stored = storedRecord();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->numberOfTags, 2U);
+    EXPECT_TRUE(stored->hasLastSaved);
+}
+
+TEST_F(ProjectSavingTest, UndoCountsBackAndAutosavesRedoCountsAgain)
+{
+    addTag(*controller, u"New"_s);
+    ASSERT_TRUE(controller->save(nullptr));
+    controller->undoManager()->undo();
+    EXPECT_EQ(controller->changeCount(), -1);
+    EXPECT_TRUE(controller->isEdited());
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 1);
+    EXPECT_EQ(proxy()->numberOfTagsValue(), 1U);
+
+    controller->undoManager()->redo();
+    EXPECT_EQ(controller->changeCount(), 0);
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
+    EXPECT_EQ(proxy()->numberOfTagsValue(), 2U);
+}
+
+TEST_F(ProjectSavingTest, AFailedSynchronisationDisablesAutosaveAndKeepsTheRecord)
+{
+    addTag(*controller, u"New"_s);
+    // The record the project points to is gone from the library.
+    library->managedObjectContext()->deleteObject(proxy());
+    library->managedObjectContext()->processPendingChanges();
+
+    Error error;
+    EXPECT_FALSE(controller->autosave(&error));
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectLibraryNotSynchronized);
+    EXPECT_EQ(error.localizedDescription(),
+              u"Unable to synchronize project data with project library."_s);
+    EXPECT_EQ(error.localizedRecoveryOptions(), QStringList { u"Close & Reopen"_s });
+    EXPECT_EQ(error.underlyingError().code(), 132);
+    EXPECT_FALSE(controller->isAutosaveEnabled());
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), std::optional<qint64>(1));
+}
+
+TEST_F(ProjectSavingTest, CloseAndReopenKeepsTheWorkingCopyAndReopensLater)
+{
+    addTag(*controller, u"New"_s);
+    ASSERT_TRUE(controller->autosave(nullptr));
+    VKTProjectProxy *reopened = nullptr;
+    VKTProjectController::setReopener([&](VKTProjectProxy *record) { reopened = record; });
+
+    const Error error = controller->autosaveErrorWithError(Error());
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectNotSaved);
+    EXPECT_EQ(error.localizedDescription(),
+              u"Unable to save project \"Interviews\". (Error code: 265)"_s);
+    ASSERT_TRUE(error.recoveryAttempter());
+    EXPECT_FALSE(error.recoveryAttempter()->attemptRecovery(error, 0));
+
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return reopened != nullptr; }));
+    EXPECT_EQ(reopened, proxy());
+    VKTProjectController::setReopener({});
+
+    const auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->changeCount(), 1);
+    EXPECT_EQ(tagsInContext(*again), 2);
+    again->closeImmediately();
+}
+
+TEST_F(ProjectSavingTest, SaveOfAClosedControllerIsAProgrammingError)
+{
+    controller->closeImmediately();
+    EXPECT_EQ(TavrelTest::reasonOf([&] { controller->save(nullptr); }),
+              u"Project is already closed"_s);
+    EXPECT_TRUE(controller->autosave(nullptr)); // a closed controller has nothing to write
+}
+
+} // namespace
