@@ -71,6 +71,10 @@ class VKTProjectController : public VKTProjectControlling,
 public:
     // Kinds of updateChangeCount(): done adds 1, undone subtracts 1, cleared sets 0.
     enum ChangeKind { ChangeDone = 0, ChangeUndone = 1, ChangeCleared = 2 };
+    // Answers of the unsaved-changes question of close().
+    enum CloseAnswer { CloseAnswerSave = 0, CloseAnswerDiscard = 1, CloseAnswerCancel = 2 };
+    // Asks whether to save the changes of the project named \a displayName before it closes.
+    using CloseQuestion = std::function<CloseAnswer(const QString &displayName)>;
     // Performs the backup of the data folder to \a destination that precedes a repair.
     using RepairBackupPerformer
         = std::function<bool(const QUrl &destination, Platform::Error *error)>;
@@ -157,8 +161,19 @@ public:
         Platform::Error *error);
 
     // --- Closing ---
+    // Whether the project may close now: unedited, or the question answered "save" (then it is
+    // saved first) or "discard". Headless without a question installed the answer is "cancel":
+    // nothing is saved or discarded behind the user's back.
+    bool canClose();
+    // The ordinary close; \a forced asks nothing (and discards unsaved changes).
+    bool close(bool forced);
     // Forgets the store without shutting it down (its working copy stays for the next opening).
     void closeImmediately();
+    // The ordinary close, forced, on the next turn of the run loop.
+    void closeWithDeferredShutdown();
+    // Recomputes the library record from the persistent copy after changes were discarded.
+    bool synchronizeLibraryAfterCloseWithError(Platform::Error *error);
+    void setCloseQuestion(CloseQuestion question) { m_closeQuestion = std::move(question); }
     // How "Close & Reopen" and "Close" reopen the project (the library's opening installs it);
     // without one the project stays closed, its working copy kept for the next opening.
     static void setReopener(Reopener reopener);
@@ -181,6 +196,7 @@ private:
     std::unique_ptr<VKTRestorableStoreManager> m_storeManager;
     std::unique_ptr<Platform::OperationQueue> m_backgroundQueue;
     QList<Platform::NotificationCenter::ObserverToken> m_observations;
+    CloseQuestion m_closeQuestion;
     bool m_headless = false;
     bool m_closing = false;
     bool m_closed = true;

@@ -1,10 +1,118 @@
-// Closing a project: the immediate close.
+// Closing a project: the ordinary, the immediate and the deferred close.
 #include "ProjectController/VKTProjectController.h"
 
 #include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/RunLoopMode.h"
+#include "Platform/Foundation/Timer.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
+#include "ProjectController/ProjectControllerLogging.h"
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Platform::Error;
+using Platform::setError;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+void logCloseError(const Error &error)
+{
+    TAVREL_LOG(lcProjectController, Error).noquote()
+        << u"Error occurred: %1(%2, %3)"_s.arg(error.debugDescription())
+               .arg(error.code())
+               .arg(error.debugDescription());
+}
+
+QString pathOf(const QUrl &url)
+{
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+bool VKTProjectController::canClose()
+{
+    // No editors exist headless: nothing to commit.
+    if (!isEdited())
+        return true;
+    CloseAnswer answer = CloseAnswerCancel;
+    if (m_closeQuestion) {
+        answer = m_closeQuestion(displayName());
+    } else {
+        TAVREL_LOG(lcProjectController, Info).noquote()
+            << u"Not closing %1: unsaved changes and nobody to ask"_s.arg(description());
+    }
+    switch (answer) {
+    case CloseAnswerSave:
+        return save();
+    case CloseAnswerDiscard:
+        return true;
+    case CloseAnswerCancel:
+        break;
+    }
+    return false;
+}
+
+bool VKTProjectController::close(bool forced)
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    if (m_closed)
+        return true;
+    m_closing = true;
+    if (!forced && !canClose()) {
+        m_closing = false;
+        return false;
+    }
+    // No windows or sheets exist headless.
+
+    // Background work of the project runs to its end first.
+    m_backgroundQueue->waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
+
+    const bool edited = isEdited();
+    if (!edited) {
+        // The compaction of exported media joins here once the media actions exist.
+        Error error;
+        if (!save(&error) && !error.isNull())
+            logCloseError(error);
+    }
+
+    Error shutdownError;
+    if (!m_storeManager->shutdown(&shutdownError) && !shutdownError.isNull()) {
+        logCloseError(shutdownError);
+        presentError(shutdownError);
+    }
+    removeObservations();
+    m_closing = false;
+    m_closed = true;
+
+    if (edited) {
+        Error error;
+        if (!synchronizeLibraryAfterCloseWithError(&error) && !error.isNull()) {
+            logCloseError(error);
+            presentError(error);
+        }
+    }
+    if (const auto library = libraryController())
+        library->removeProjectController(shared_from_this());
+    return true;
+}
 
 void VKTProjectController::closeImmediately()
 {
@@ -20,4 +128,55 @@ void VKTProjectController::closeImmediately()
     m_closed = true;
     if (const auto library = libraryController())
         library->removeProjectController(shared_from_this());
+}
+
+void VKTProjectController::closeWithDeferredShutdown()
+{
+    if (m_closing || m_closed)
+        return;
+    const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+    Platform::Timer::schedule(0ms, false, [weak](Platform::Timer &) {
+        if (const auto self = weak.lock())
+            self->close(true);
+    });
+}
+
+bool VKTProjectController::synchronizeLibraryAfterCloseWithError(Error *error)
+{
+    TAVREL_ASSERT(m_storeManager, u"Missing store manager"_s);
+    auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+        m_storeManager->managedObjectModel());
+    if (!Platform::FileSystem::exists(pathOf(m_storeManager->persistentURL())))
+        return true;
+    Platform::SQLiteStoreOptions options;
+    options.readOnly = true;
+    options.createIfMissing = false;
+    if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                         pathOf(m_storeManager->persistentStoreURL()), options,
+                                         error))
+        return false;
+
+    const std::shared_ptr<VKTProjectLibraryController> library = libraryController();
+    const std::shared_ptr<VKTManagedObjectContext> libraryContext
+        = library ? library->managedObjectContext() : nullptr;
+    TAVREL_ASSERT(libraryContext, u"Missing library context"_s);
+
+    const std::shared_ptr<VKTManagedObjectContext> context = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    context->setPersistentStoreCoordinator(coordinator);
+    VKTProject *project = nullptr;
+    context->performAndWait([&] {
+        context->setName(u"Main Project Context"_s);
+        VKTModel::setLibraryManagedObjectContext(context.get(), libraryContext);
+        context->setUndoManager(nullptr);
+        project = dynamic_cast<VKTProject *>(
+            Store::findFirst(*context, VKTProject::entityName(), {}, {}, nullptr));
+        VKTModel::stopObservationsIfNecessary(context.get());
+    });
+    Error syncError;
+    const bool synchronized = synchronizeLibraryWithProject(project, m_projectProxy.get(), false,
+                                                            context, libraryContext, &syncError);
+    if (!synchronized)
+        return setError(error, syncError);
+    return library->autosave(error);
 }

@@ -1,0 +1,200 @@
+// Closing an open project in a temporary library: an unedited project is saved and its working
+// copy removed; the unsaved-changes answers (save, discard, cancel, nobody to ask); a forced
+// close discards; the immediate close keeps the working copy for the next opening; the deferred
+// close runs on the next turn of the run loop; the record recomputed from the persistent copy.
+
+#include "ProjectControllerFixture.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/OperationQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+
+using namespace ProjectControllerTest;
+using namespace Qt::StringLiterals;
+using Platform::Error;
+
+namespace {
+
+class ProjectClosingTest : public ::testing::Test, public ProjectControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeSavedProject(1);
+        controller = open();
+        ASSERT_TRUE(controller);
+    }
+    void TearDown() override
+    {
+        if (controller && !controller->isClosed())
+            controller->closeImmediately();
+    }
+
+    // One change, autosaved, so the working copy and the record hold it.
+    void makeEdited()
+    {
+        addTag(*controller, u"Unsaved"_s);
+        Error error;
+        ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+        ASSERT_EQ(proxy()->numberOfTagsValue(), 2U);
+    }
+
+    std::shared_ptr<VKTProjectController> controller;
+};
+
+TEST_F(ProjectClosingTest, AnUneditedProjectIsSavedAndItsWorkingCopyRemoved)
+{
+    std::atomic<bool> ran = false;
+    controller->backgroundOperationQueue().addOperationWithBlock([&] { ran = true; });
+    EXPECT_TRUE(controller->close(false));
+
+    EXPECT_TRUE(ran); // background work ran to its end first
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 1);
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    // Nothing changed, so nothing was synchronised: the record is not stamped.
+    EXPECT_FALSE(proxy()->lastSaved().isValid());
+}
+
+TEST_F(ProjectClosingTest, ASavedChangeReachesThePersistentCopyAndTheRecord)
+{
+    addTag(*controller, u"Saved"_s);
+    ASSERT_TRUE(controller->save(nullptr));
+    EXPECT_TRUE(controller->close(false));
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 2);
+    const auto stored = storedRecord();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->numberOfTags, 2U);
+    EXPECT_TRUE(stored->hasLastSaved);
+}
+
+struct AnswerCase
+{
+    const char *name;
+    bool asked; // a question is installed
+    VKTProjectController::CloseAnswer answer;
+    bool closes;
+    qint64 savedTags; // codes in the persistent copy afterwards
+    quint64 recordTags; // the record's count afterwards
+};
+
+class ProjectCloseAnswers : public ProjectClosingTest,
+                            public ::testing::WithParamInterface<AnswerCase>
+{
+};
+
+TEST_P(ProjectCloseAnswers, TheAnswerDecidesWhatIsKept)
+{
+    const AnswerCase &c = GetParam();
+    makeEdited();
+    QString askedFor;
+    if (c.asked) {
+        controller->setCloseQuestion([&](const QString &name) {
+            askedFor = name;
+            return c.answer;
+        });
+    }
+
+    EXPECT_EQ(controller->close(false), c.closes);
+
+    EXPECT_EQ(askedFor, c.asked ? u"Interviews"_s : QString());
+    EXPECT_EQ(controller->isClosed(), c.closes);
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_EQ(QFileInfo::exists(workingCopyPath()), !c.closes);
+    EXPECT_EQ(tagsInStore(persistentStorePath()), c.savedTags);
+    EXPECT_EQ(proxy()->numberOfTagsValue(), c.recordTags);
+    EXPECT_EQ(library->projectControllers().isEmpty(), c.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProjectCloseAnswers,
+    ::testing::Values(
+        AnswerCase { "Save", true, VKTProjectController::CloseAnswerSave, true, 2, 2 },
+        AnswerCase { "Discard", true, VKTProjectController::CloseAnswerDiscard, true, 1, 1 },
+        AnswerCase { "Cancel", true, VKTProjectController::CloseAnswerCancel, false, 1, 2 },
+        AnswerCase { "NobodyToAsk", false, VKTProjectController::CloseAnswerSave, false, 1, 2 }),
+    [](const ::testing::TestParamInfo<AnswerCase> &info) { return info.param.name; });
+
+TEST_F(ProjectClosingTest, AForcedCloseDiscardsWithoutAsking)
+{
+    makeEdited();
+    bool asked = false;
+    controller->setCloseQuestion([&](const QString &) {
+        asked = true;
+        return VKTProjectController::CloseAnswerSave;
+    });
+    EXPECT_TRUE(controller->close(true));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 1);
+    EXPECT_EQ(proxy()->numberOfTagsValue(), 1U);
+    // The recomputed record was autosaved into the library's working copy.
+    EXPECT_FALSE(library->managedObjectContext()->hasChanges());
+}
+
+TEST_F(ProjectClosingTest, TheImmediateCloseKeepsTheWorkingCopyForTheNextOpening)
+{
+    makeEdited();
+    controller->closeImmediately();
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_FALSE(controller->storeManager());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+
+    const auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isEdited());
+    EXPECT_EQ(again->changeCount(), 1);
+    EXPECT_EQ(tagsInContext(*again), 2);
+    again->closeImmediately();
+}
+
+TEST_F(ProjectClosingTest, TheDeferredCloseRunsOnTheNextTurnAndOnlyOnce)
+{
+    controller->closeWithDeferredShutdown();
+    EXPECT_FALSE(controller->isClosed());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return controller->isClosed(); }));
+    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+    controller->closeWithDeferredShutdown(); // after a close: nothing
+    EXPECT_TRUE(controller->isClosed());
+}
+
+class NeverSavedProjectTest : public ::testing::Test, public ProjectControllerFixture
+{
+};
+
+TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyReadsNothing)
+{
+    {
+        // Only a working copy, as a crash before the first save leaves it.
+        auto manager = storeManager();
+        ASSERT_TRUE(manager->startup());
+        const auto context = manager->managedObjectContext();
+        context->performAndWait([&] {
+            auto *project = VKTProject::insertInManagedObjectContext(context.get());
+            project->setName(u"Interviews"_s);
+            project->setProjectProxyUUID(projectUUID());
+        });
+        ASSERT_TRUE(manager->autosave());
+    }
+    const auto controller = open();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(controller->isEdited());
+    Error error;
+    EXPECT_TRUE(controller->synchronizeLibraryAfterCloseWithError(&error))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(controller->close(true));
+    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+}
+
+} // namespace
