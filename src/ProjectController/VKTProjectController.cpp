@@ -37,6 +37,12 @@ VKTProjectController::RepairBackupPerformer &repairBackupPerformer()
     return performer;
 }
 
+VKTProjectController::PasswordPrompt &passwordPrompt()
+{
+    static VKTProjectController::PasswordPrompt prompt;
+    return prompt;
+}
+
 QString proxyName(VKTProjectProxy *proxy)
 {
     return proxy ? proxy->name() : QString();
@@ -149,9 +155,18 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
         = std::make_unique<Platform::OperationQueue>(u"VKTProjectController background queue"_s);
     m_backgroundQueue->setMaxConcurrentOperationCount(1);
 
-    // Headless and the skip-password option open without the password prompt; the prompt of a
-    // displayed project belongs to the widget layer, which opens with the skip-password option
-    // after it accepted the password.
+    // Headless and the skip-password option open without the password prompt. The store has
+    // started: a refused password leaves its working copy for the next opening.
+    if (!m_headless && (options & VKTProjectControllerOptionSkipPassword) == 0
+        && proxy->hasPassword()) {
+        PasswordPrompt prompt;
+        {
+            const QMutexLocker locker(&hooksMutex);
+            prompt = passwordPrompt();
+        }
+        if (!prompt || !prompt(proxy->passwordHash(), project->UUID()))
+            return setError(error, WZUserCancelled::userCancelledError());
+    }
     m_closed = false;
     return true;
 }
@@ -221,6 +236,12 @@ void VKTProjectController::setRepairBackupPerformer(RepairBackupPerformer perfor
 {
     const QMutexLocker locker(&hooksMutex);
     repairBackupPerformer() = std::move(performer);
+}
+
+void VKTProjectController::setPasswordPrompt(PasswordPrompt prompt)
+{
+    const QMutexLocker locker(&hooksMutex);
+    passwordPrompt() = std::move(prompt);
 }
 
 bool VKTProjectController::createRepairBackup()

@@ -7,8 +7,10 @@
 #include "Project/NSUndoManager+VKTAdditions.h"
 #include "ProjectController/VKTProjectControllerOptions.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <atomic>
 #include <functional>
@@ -80,6 +82,10 @@ public:
         = std::function<bool(const QUrl &destination, Platform::Error *error)>;
     // Opens the project of \a proxy again, displayed (the recovery "Close & Reopen").
     using Reopener = std::function<void(VKTProjectProxy *proxy)>;
+    // Asks for the password of a project (its verifier and the project's UUID) and answers
+    // whether it was accepted; the widget layer's password window.
+    using PasswordPrompt
+        = std::function<bool(const QByteArray &passwordHash, const QUuid &projectUUID)>;
 
     // Opens the project of \a projectProxy (hard assertion "Invalid parameter not satisfying:
     // projectProxy" without one). Null, with \a error set, when a step fails: 133 "Project "%@"
@@ -119,6 +125,9 @@ public:
     // does not go on without its backup.
     static bool createRepairBackup();
     static void setRepairBackupPerformer(RepairBackupPerformer performer);
+    // The prompt a displayed project with a password is opened through. Without one such a
+    // project is refused with the user-cancelled error: it never opens unasked.
+    static void setPasswordPrompt(PasswordPrompt prompt);
     // Headless: both create nothing.
     void makeWindowControllers() { }
     void showWindows() { }

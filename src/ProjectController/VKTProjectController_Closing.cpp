@@ -19,6 +19,8 @@
 #include "Platform/ObjectStore/SQLiteStore.h"
 #include "ProjectController/ProjectControllerLogging.h"
 
+#include <QDebug>
+
 #include <chrono>
 
 using namespace Qt::StringLiterals;
@@ -29,12 +31,15 @@ namespace Store = Platform::ObjectStoreConvenience;
 
 namespace {
 
+// "Error occurred: <error>(<code>, <user info>)".
 void logCloseError(const Error &error)
 {
+    QString userInfo;
+    QDebug(&userInfo).nospace() << error.userInfo();
     TAVREL_LOG(lcProjectController, Error).noquote()
-        << u"Error occurred: %1(%2, %3)"_s.arg(error.debugDescription())
+        << u"Error occurred: %1(%2, %3)"_s.arg(error.localizedDescription())
                .arg(error.code())
-               .arg(error.debugDescription());
+               .arg(userInfo);
 }
 
 QString pathOf(const QUrl &url)

@@ -9,6 +9,7 @@
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -174,5 +175,67 @@ TEST_F(ProjectOpeningTest, TheRepairBackupGoesToTheFirstFreeLocation)
     VKTProjectController::setRepairBackupPerformer({});
     EXPECT_FALSE(VKTProjectController::createRepairBackup());
 }
+
+struct PasswordCase
+{
+    const char *name;
+    VKTProjectControllerOptions options;
+    bool hasPassword;
+    bool promptInstalled;
+    bool accepts;
+    bool asked;
+    bool opens;
+};
+
+class ProjectPasswordTest : public ProjectOpeningTest,
+                            public ::testing::WithParamInterface<PasswordCase>
+{
+protected:
+    void TearDown() override { VKTProjectController::setPasswordPrompt({}); }
+};
+
+TEST_P(ProjectPasswordTest, OnlyADisplayedProjectWithAPasswordAsksForIt)
+{
+    const PasswordCase &c = GetParam();
+    makeSavedProject(1);
+    const QUuid projectUUID = QUuid::createUuid();
+    proxy()->setProjectUUID(projectUUID);
+    proxy()->setPasswordHash(VKTProjectProxy::projectPasswordHashForProjectUUID(
+        projectUUID, c.hasPassword ? u"secret"_s : QString(), 1000));
+    bool asked = false;
+    if (c.promptInstalled) {
+        VKTProjectController::setPasswordPrompt([&](const QByteArray &hash, const QUuid &) {
+            asked = true;
+            EXPECT_EQ(hash, proxy()->passwordHash());
+            return c.accepts;
+        });
+    }
+
+    Error error;
+    const auto controller = VKTProjectController::make(proxy(), c.options, &error);
+
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(bool(controller), c.opens);
+    if (controller) {
+        controller->closeImmediately();
+    } else {
+        EXPECT_EQ(error.code(), 3072); // user cancelled
+        // The store had started: its working copy stays for the next opening.
+        EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, ProjectPasswordTest,
+    ::testing::Values(PasswordCase { "HeadlessIsNotAsked", VKTProjectControllerOptionHeadless, true,
+                                     true, false, false, true },
+                      PasswordCase { "SkipPasswordIsNotAsked",
+                                     VKTProjectControllerOptionSkipPassword, true, true, false,
+                                     false, true },
+                      PasswordCase { "NoPasswordIsNotAsked", 0, false, true, false, false, true },
+                      PasswordCase { "AcceptedPasswordOpens", 0, true, true, true, true, true },
+                      PasswordCase { "RefusedPasswordCancels", 0, true, true, false, true, false },
+                      PasswordCase { "NoPromptCancels", 0, true, false, false, false, false }),
+    [](const ::testing::TestParamInfo<PasswordCase> &info) { return info.param.name; });
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -184,6 +185,27 @@ TEST_F(ProjectSavingTest, SaveOfAClosedControllerIsAProgrammingError)
     EXPECT_EQ(TavrelTest::reasonOf([&] { controller->save(nullptr); }),
               u"Project is already closed"_s);
     EXPECT_TRUE(controller->autosave(nullptr)); // a closed controller has nothing to write
+}
+
+TEST_F(ProjectSavingTest, AnExceptionDuringAutosaveBecomesError265AndStopsAutosave)
+{
+    addTag(*controller, u"New"_s);
+    // A project context without its library context breaks an invariant of autosave.
+    const auto context = controller->managedObjectContext();
+    const auto libraryContext = VKTModel::libraryManagedObjectContext(context.get());
+    VKTModel::setLibraryManagedObjectContext(context.get(), nullptr);
+
+    Error error;
+    EXPECT_FALSE(controller->autosave(&error));
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectNotSaved);
+    EXPECT_EQ(error.localizedRecoveryOptions(), QStringList { u"Close"_s });
+    EXPECT_EQ(error.underlyingError().code(), VKTErrorCodeProjectException);
+    EXPECT_EQ(error.underlyingError().localizedDescription(),
+              u"Exception occurred: Missing library context"_s);
+    EXPECT_FALSE(controller->isAutosaveEnabled());
+    EXPECT_FALSE(controller->autosave()); // the periodic form waits for a recovery
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), std::optional<qint64>(1));
+    VKTModel::setLibraryManagedObjectContext(context.get(), libraryContext);
 }
 
 } // namespace
