@@ -48,9 +48,10 @@ inline const QString VKTManagedObjectWillSaveNotification
     the change count, autosave, save and the synchronisation of the project's library record.
 
     This is the headless core: it makes no windows, sheets, editors, HUD messages or menus
-    (makeWindowControllers() and showWindows() create nothing), asks for no password and, without
-    the hooks the widget layer installs, asks no questions. Errors are handed to the shared
-    library controller's presentError().
+    (makeWindowControllers() and showWindows() create nothing) and, without the hooks the widget
+    layer installs (the password prompt, the unsaved-changes question), asks no questions: a
+    displayed project with a password is then refused, an edited project is not closed unless
+    forced. Errors are handed to the shared library controller's presentError().
 
     Opening (make()) checks (or, with the repair option, repairs and checks) the project's store,
     starts it, prepares the main project context ("MAIN PROJECT CONTEXT", extended validations,
