@@ -98,18 +98,9 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
     m_storeManager = VKTRestorableStoreManager::storeManagerForProjectWithUUID(
         proxy->UUID(), resources.applicationDataURL(), storeOptions);
 
-    // A record whose store is gone is refused: start-up would make a new, empty store for it.
-    if (!m_storeManager->exists()) {
-        const QUrl storeURL = m_storeManager->persistentStoreURL();
-        const Error missing
-            = Error::make(Platform::CocoaErrorDomain, Platform::FileReadNoSuchFileError,
-                          u"The project store %1 does not exist."_s.arg(storeURL.toString()),
-                          { { Platform::URLErrorKey, storeURL } });
-        return setError(error, checkErrorWithError(proxy, missing));
-    }
-
+    const bool repairing = (options & VKTProjectControllerOptionRepair) != 0;
     Error checkError;
-    if ((options & VKTProjectControllerOptionRepair) != 0) {
+    if (repairing) {
         Error repairError;
         if (!m_storeManager->repair(&repairError)) {
             TAVREL_LOG(lcProjectController, Info).noquote()
@@ -121,6 +112,19 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
             return setError(error, repairErrorWithError(proxy, checkError));
     } else if (!m_storeManager->check(&checkError)) {
         return setError(error, checkErrorWithError(proxy, checkError));
+    }
+
+    // A record whose store is gone, or whose only copies the repair had to move aside, is
+    // refused: start-up would make a new, empty store for it.
+    if (!m_storeManager->exists()) {
+        const QUrl storeURL = m_storeManager->persistentStoreURL();
+        const Error missing
+            = Error::make(Platform::CocoaErrorDomain, Platform::FileReadNoSuchFileError,
+                          u"The project store %1 does not exist."_s.arg(storeURL.toString()),
+                          { { Platform::URLErrorKey, storeURL } });
+        return setError(error,
+                        repairing ? repairErrorWithError(proxy, missing)
+                                  : checkErrorWithError(proxy, missing));
     }
 
     if (!m_storeManager->startup(error))

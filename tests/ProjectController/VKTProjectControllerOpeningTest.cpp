@@ -159,6 +159,26 @@ TEST_F(ProjectOpeningTest, AFailedRepairIsReportedAsSuch)
         u"Tavrel is unable to repair the project.\n\n"_s));
 }
 
+TEST_F(ProjectOpeningTest, ARepairThatLeavesNoStoreIsAFailedRepairNotANewProject)
+{
+    // A damaged persistent copy without backup and no working copy: the repair moves it aside.
+    makeSavedProject(1);
+    writeAll(persistentStorePath(), QByteArray(8192, 'g'));
+    const QDir projects = QFileInfo(QFileInfo(persistentStorePath()).absolutePath()).dir();
+    const QStringList before = projects.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    Error error;
+    EXPECT_FALSE(VKTProjectController::make(
+        proxy(), VKTProjectControllerOptionHeadless | VKTProjectControllerOptionRepair, &error));
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectInvalid);
+    EXPECT_EQ(error.localizedDescription(), u"Unable to repair project \"Interviews\""_s);
+    // No empty store was made in place of the project; its damaged copy was kept aside.
+    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+    EXPECT_FALSE(QFileInfo::exists(persistentStorePath()));
+    const QStringList after = projects.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(after.size(), before.size());
+}
+
 TEST_F(ProjectOpeningTest, TheRepairBackupGoesToTheFirstFreeLocation)
 {
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
