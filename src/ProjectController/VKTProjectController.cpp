@@ -92,6 +92,13 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
 {
     VKTProjectProxy *proxy = m_projectProxy.get();
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    // A damaged record without identifier names no store folder.
+    if (proxy->UUID().isNull()) {
+        return setError(error,
+                        checkErrorWithError(proxy,
+                                            Error::make(VKTErrorDomain, VKTErrorCodeProjectInvalid,
+                                                        u"The project record has no UUID."_s)));
+    }
     const unsigned storeOptions = (options & VKTProjectControllerOptionDiscardChanges) != 0
         ? unsigned(VKTRestorableStoreManagerOptionDiscardChanges)
         : 0U;

@@ -98,6 +98,18 @@ TEST_F(ProjectOpeningTest, ARecordWithoutStoreIsRefusedAndNothingIsCreated)
     EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
 }
 
+TEST_F(ProjectOpeningTest, ARecordWithoutUUIDIsRefused)
+{
+    makeSavedProject(1);
+    const QUuid uuid = proxy()->UUID();
+    proxy()->setUUID(QUuid());
+    Error error;
+    EXPECT_FALSE(VKTProjectController::make(proxy(), VKTProjectControllerOptionHeadless, &error));
+    EXPECT_EQ(error.code(), VKTErrorCodeProjectInvalid);
+    EXPECT_EQ(error.localizedDescription(), u"Project \"Interviews\" is not valid."_s);
+    proxy()->setUUID(uuid);
+}
+
 TEST_F(ProjectOpeningTest, ADamagedStoreFailsItsCheckAndIsNotStarted)
 {
     makeCrashedProject(1, 2);
