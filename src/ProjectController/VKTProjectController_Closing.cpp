@@ -98,16 +98,32 @@ bool VKTProjectController::close(bool forced)
             logCloseError(error);
     }
 
-    Error shutdownError;
-    if (!m_storeManager->shutdown(&shutdownError) && !shutdownError.isNull()) {
-        logCloseError(shutdownError);
-        presentError(shutdownError);
+    // Shutting down deletes the working copy. Without a persistent copy (a project never saved,
+    // or whose persistent copy a repair had to move aside) it is the project's only copy: it is
+    // kept, as by the immediate close, and the next opening restores from it.
+    const bool onlyCopy = !Platform::FileSystem::exists(pathOf(m_storeManager->persistentURL()));
+    if (onlyCopy) {
+        TAVREL_LOG(lcProjectController, Warning).noquote()
+            << u"Keeping the working copy of %1: the project has no persistent copy"_s.arg(
+                   description());
+        if (m_storeManager->isStarted()) {
+            if (const auto context = m_storeManager->managedObjectContext())
+                context->performAndWait([&] { context->setUndoManager(nullptr); });
+        }
+        m_storeManager.reset();
+    } else {
+        Error shutdownError;
+        if (!m_storeManager->shutdown(&shutdownError) && !shutdownError.isNull()) {
+            logCloseError(shutdownError);
+            presentError(shutdownError);
+        }
     }
     removeObservations();
     m_closing = false;
     m_closed = true;
 
-    if (edited) {
+    // Without a persistent copy there is no saved state to bring the record back to.
+    if (edited && !onlyCopy) {
         Error error;
         if (!synchronizeLibraryAfterCloseWithError(&error) && !error.isNull()) {
             logCloseError(error);

@@ -173,7 +173,7 @@ class NeverSavedProjectTest : public ::testing::Test, public ProjectControllerFi
 {
 };
 
-TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyReadsNothing)
+TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyKeepsTheOnlyCopy)
 {
     {
         // Only a working copy, as a crash before the first save leaves it.
@@ -194,7 +194,16 @@ TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyReadsNothing)
     EXPECT_TRUE(controller->synchronizeLibraryAfterCloseWithError(&error))
         << error.debugDescription().toStdString();
     EXPECT_TRUE(controller->close(true));
-    EXPECT_FALSE(QFileInfo::exists(workingCopyPath()));
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    // The working copy is all there is of the project: it stays, and the next opening has it.
+    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+    const auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isEdited());
+    ASSERT_TRUE(again->project());
+    EXPECT_EQ(again->project()->name(), u"Interviews"_s);
+    again->closeImmediately();
 }
 
 } // namespace
