@@ -91,21 +91,25 @@ bool VKTProjectController::close(bool forced)
     m_backgroundQueue->waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
 
     const bool edited = isEdited();
+    bool saveFailed = false;
     if (!edited) {
         // The compaction of exported media joins here once the media actions exist.
         Error error;
-        if (!save(&error) && !error.isNull())
+        saveFailed = !save(&error);
+        if (saveFailed && !error.isNull())
             logCloseError(error);
     }
 
-    // Shutting down deletes the working copy. Without a persistent copy (a project never saved,
-    // or whose persistent copy a repair had to move aside) it is the project's only copy: it is
-    // kept, as by the immediate close, and the next opening restores from it.
+    // Shutting down deletes the working copy. It is kept, as by the immediate close, and the
+    // next opening restores from it, when it holds what the persistent copy lacks: the save of
+    // an unedited project failed, or there is no persistent copy (a project never saved, or
+    // whose persistent copy a repair had to move aside) and the working copy is the only one.
     const bool onlyCopy = !Platform::FileSystem::exists(pathOf(m_storeManager->persistentURL()));
-    if (onlyCopy) {
+    if (onlyCopy || saveFailed) {
         TAVREL_LOG(lcProjectController, Warning).noquote()
-            << u"Keeping the working copy of %1: the project has no persistent copy"_s.arg(
-                   description());
+            << u"Keeping the working copy of %1: %2"_s.arg(
+                   description(),
+                   onlyCopy ? u"the project has no persistent copy"_s : u"it could not be saved"_s);
         if (m_storeManager->isStarted()) {
             if (const auto context = m_storeManager->managedObjectContext())
                 context->performAndWait([&] { context->setUndoManager(nullptr); });

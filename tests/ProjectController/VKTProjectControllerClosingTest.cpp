@@ -9,7 +9,9 @@
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OperationQueue.h"
 
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
 
 using namespace ProjectControllerTest;
 using namespace Qt::StringLiterals;
@@ -65,6 +68,32 @@ TEST_F(ProjectClosingTest, AnUneditedProjectIsSavedAndItsWorkingCopyRemoved)
     EXPECT_TRUE(library->projectControllers().isEmpty());
     // Nothing changed, so nothing was synchronised: the record is not stamped.
     EXPECT_FALSE(proxy()->lastSaved().isValid());
+}
+
+TEST_F(ProjectClosingTest, AFailedSaveOfAnUneditedProjectKeepsItsWorkingCopy)
+{
+    // A change that counts no step (as the media compaction makes): the project stays unedited.
+    const auto context = controller->managedObjectContext();
+    context->performAndWait(
+        [&] { VKTTag::insertInManagedObjectContext(context.get())->setName(u"Compacted"_s); });
+    ASSERT_FALSE(controller->isEdited());
+    {
+        const Platform::FileSystem::ScopedFaultHook hook(
+            [](Platform::FileSystem::FaultStep step, const QString &) {
+                return step == Platform::FileSystem::FaultStep::ExchangeItems ? EIO : 0;
+            });
+        EXPECT_TRUE(controller->close(false));
+    }
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 1);
+    // What the save could not copy stays in the working copy for the next opening.
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
+    const auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isEdited());
+    EXPECT_EQ(tagsInContext(*again), 2);
+    again->closeImmediately();
 }
 
 TEST_F(ProjectClosingTest, ASavedChangeReachesThePersistentCopyAndTheRecord)

@@ -11,12 +11,15 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Project/VKTUndoManager.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 using namespace ProjectControllerTest;
 using namespace Qt::StringLiterals;
@@ -115,6 +118,27 @@ TEST_F(ProjectSavingTest, SaveWritesThePersistentCopyAndTheLibrary)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->numberOfTags, 2U);
     EXPECT_TRUE(stored->hasLastSaved);
+}
+
+TEST_F(ProjectSavingTest, AFailedCopyOverThePersistentCopyChangesNothingSaved)
+{
+    addTag(*controller, u"New"_s);
+    const QByteArray saved = readAll(persistentStorePath());
+    Error error;
+    {
+        const Platform::FileSystem::ScopedFaultHook hook(
+            [](Platform::FileSystem::FaultStep step, const QString &) {
+                return step == Platform::FileSystem::FaultStep::ExchangeItems ? EIO : 0;
+            });
+        EXPECT_FALSE(controller->save(&error));
+    }
+    EXPECT_FALSE(error.isNull());
+    EXPECT_EQ(readAll(persistentStorePath()), saved);
+    EXPECT_EQ(controller->changeCount(), 1); // still edited
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
+
+    ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 2);
 }
 
 TEST_F(ProjectSavingTest, UndoCountsBackAndAutosavesRedoCountsAgain)
