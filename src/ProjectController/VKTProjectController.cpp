@@ -99,11 +99,25 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
                                             Error::make(VKTErrorDomain, VKTErrorCodeProjectInvalid,
                                                         u"The project record has no UUID."_s)));
     }
-    const unsigned storeOptions = (options & VKTProjectControllerOptionDiscardChanges) != 0
-        ? unsigned(VKTRestorableStoreManagerOptionDiscardChanges)
-        : 0U;
+    // Discarding changes deletes the working copy at start-up: without a persistent copy to
+    // start from it is the project's only copy, and is opened instead.
+    bool discardChanges = (options & VKTProjectControllerOptionDiscardChanges) != 0;
+    if (discardChanges) {
+        QString persistentPath
+            = resources.projectPersistentURLForUUID(proxy->UUID(), resources.applicationDataURL())
+                  .toLocalFile();
+        while (persistentPath.size() > 1 && persistentPath.endsWith(u'/'))
+            persistentPath.chop(1);
+        if (!Platform::FileSystem::exists(persistentPath)) {
+            TAVREL_LOG(lcProjectController, Warning).noquote()
+                << u"Not discarding the changes of %1: the project has no persistent copy"_s.arg(
+                       proxy->name());
+            discardChanges = false;
+        }
+    }
     m_storeManager = VKTRestorableStoreManager::storeManagerForProjectWithUUID(
-        proxy->UUID(), resources.applicationDataURL(), storeOptions);
+        proxy->UUID(), resources.applicationDataURL(),
+        discardChanges ? unsigned(VKTRestorableStoreManagerOptionDiscardChanges) : 0U);
 
     const bool repairing = (options & VKTProjectControllerOptionRepair) != 0;
     Error checkError;

@@ -235,4 +235,28 @@ TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyKeepsTheOnlyCopy)
     again->closeImmediately();
 }
 
+TEST_F(NeverSavedProjectTest, TheDiscardOptionKeepsAWorkingCopyThatIsTheOnlyCopy)
+{
+    {
+        auto manager = storeManager();
+        ASSERT_TRUE(manager->startup());
+        const auto context = manager->managedObjectContext();
+        context->performAndWait([&] {
+            auto *project = VKTProject::insertInManagedObjectContext(context.get());
+            project->setName(u"Interviews"_s);
+            project->setProjectProxyUUID(projectUUID());
+        });
+        ASSERT_TRUE(manager->autosave());
+    }
+    // No saved state to start from: the working copy is opened, not deleted.
+    const auto controller
+        = open(VKTProjectControllerOptionHeadless | VKTProjectControllerOptionDiscardChanges);
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(controller->project());
+    EXPECT_EQ(controller->project()->name(), u"Interviews"_s);
+    EXPECT_TRUE(controller->isEdited());
+    controller->closeImmediately();
+    EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+}
+
 } // namespace
