@@ -36,10 +36,8 @@ void logCloseError(const Error &error)
 {
     QString userInfo;
     QDebug(&userInfo).nospace() << error.userInfo();
-    TAVREL_LOG(lcProjectController, Error).noquote()
-        << u"Error occurred: %1(%2, %3)"_s.arg(error.localizedDescription())
-               .arg(error.code())
-               .arg(userInfo);
+    TAVREL_LOG(lcProjectController, Error).noquote() << u"Error occurred: %1(%2, %3)"_s.arg(
+        error.localizedDescription(), QString::number(error.code()), userInfo);
 }
 
 QString pathOf(const QUrl &url)

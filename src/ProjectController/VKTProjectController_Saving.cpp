@@ -116,8 +116,7 @@ Error VKTProjectController::autosaveErrorWithError(const Error &error)
     const QString description
         = VKTLocalization::VKTLocalizedString("Unable to save project \"%@\". (Error code: %llu)",
                                               u"Unable to save project \"%1\". (Error code: %2)"_s)
-              .arg(projectName)
-              .arg(VKTErrorCodeProjectNotSaved);
+              .arg(projectName, QString::number(VKTErrorCodeProjectNotSaved));
     const QString suggestion
         = VKTLocalization::VKTLocalizedString(
               "Tavrel encountered a problem during autosave and will close the project for "

@@ -203,6 +203,15 @@ TEST_F(ProjectSavingTest, CloseAndReopenKeepsTheWorkingCopyAndReopensLater)
     again->closeImmediately();
 }
 
+TEST_F(ProjectSavingTest, TheAutosaveErrorNamesTheProjectAsItIsSpelled)
+{
+    // A name that looks like a placeholder is not filled with the code.
+    const auto context = controller->managedObjectContext();
+    context->performAndWait([&] { controller->project()->setName(u"Budget 100%1"_s); });
+    EXPECT_EQ(controller->autosaveErrorWithError(Error()).localizedDescription(),
+              u"Unable to save project \"Budget 100%1\". (Error code: 265)"_s);
+}
+
 TEST_F(ProjectSavingTest, SaveOfAClosedControllerIsAProgrammingError)
 {
     controller->closeImmediately();
