@@ -632,6 +632,26 @@ TEST_F(TermTestFixture, Equality_RelationTypeCounts)
     EXPECT_NE(a->hash(), b->hash());
 }
 
+TEST_F(TermTestFixture, Sharing_OneInstancePerDescription)
+{
+    VKTComputationQueryTermPointer first = codeIdentity();
+    VKTComputationQueryTermPointer second = codeIdentity();
+    EXPECT_TRUE(first->isRegistered());
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(queryContext()->registeredQueryTerms().size(), 1);
+
+    // Once released by every owner the term leaves the registry; the next request builds and
+    // registers a new instance.
+    const std::weak_ptr<VKTComputationQueryTerm> weak = first;
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(queryContext()->registeredQueryTerms().isEmpty());
+    const VKTComputationQueryTermPointer again = codeIdentity();
+    EXPECT_TRUE(again->isRegistered());
+    EXPECT_EQ(queryContext()->registeredQueryTerms().size(), 1);
+}
+
 TEST_F(TermTestFixture, Release_AfterTheQueryContextIsGone)
 {
     std::shared_ptr<VKTComputationQueryContext> other
