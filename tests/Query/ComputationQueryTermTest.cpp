@@ -19,6 +19,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/KeyValueObserver.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
@@ -543,6 +544,51 @@ TEST_F(TermTestFixture, NewTerm_IsInvalidWithoutResult)
     EXPECT_FALSE(t->containsEntityInResult(code));
     EXPECT_TRUE(t->filterEntitiesByResult({ code, otherCode }).isEmpty());
     EXPECT_TRUE(t->filterOrderedEntitiesByResult({ code, otherCode }).isEmpty());
+}
+
+// Counts the notifications of each observed key path.
+class TermTestObserver : public Platform::KeyValueObserver
+{
+public:
+    void observeValueForKeyPath(const QString &keyPath, Platform::Object *,
+                                const Platform::KeyValueChangeRecord &, void *) override
+    {
+        ++counts[keyPath];
+    }
+    QHash<QString, int> counts;
+};
+
+TEST_F(TermTestFixture, Result_FiltersAndObservers)
+{
+    const VKTComputationQueryTermPointer t = term(termTestTags, VKTComputationQueryOperationAll);
+    TermTestObserver observer;
+    const QStringList keys { u"resultIDs"_s, u"result"_s, u"resultCount"_s, u"validResultIDs"_s,
+                             u"validResult"_s };
+    // No values asked for: reading the valid… forms would bring the query context up to date.
+    for (const QString &key : keys)
+        t->addObserver(&observer, key, 0, nullptr);
+
+    t->setResultIDs(VKTResultIDs::fromList({ code->objectID(), quotation->objectID() }));
+    for (const QString &key : keys)
+        EXPECT_EQ(observer.counts.value(key), 1) << key.toStdString();
+    // Storing the same shared result again announces nothing.
+    t->setResultIDs(t->resultIDs());
+    EXPECT_EQ(observer.counts.value(u"resultIDs"_s), 1);
+    for (const QString &key : keys)
+        t->removeObserver(&observer, key);
+
+    EXPECT_EQ(t->resultCount(), 2);
+    EXPECT_TRUE(t->containsEntityInResult(code));
+    EXPECT_FALSE(t->containsEntityInResult(otherCode));
+    EXPECT_EQ(t->result(), (QSet<VKTEntity *> { code, quotation }));
+    EXPECT_EQ(t->filterEntitiesByResult({ code, otherCode, nullptr }),
+              (QSet<VKTEntity *> { code }));
+    EXPECT_EQ(t->filterOrderedEntitiesByResult({ quotation, otherCode, code }),
+              (QList<VKTEntity *> { quotation, code }));
+
+    // A deleted entity stays in the stored IDs but not in the result's objects.
+    context()->deleteObject(quotation);
+    EXPECT_EQ(t->result(), (QSet<VKTEntity *> { code }));
 }
 
 // --- Hash and equality ------------------------------------------------------------------------
