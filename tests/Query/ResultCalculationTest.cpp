@@ -571,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingInputCase {
             "SmartCodeWithoutItsDefinedResult",
             [](Project &p) {
-                auto quotation = p.identity(u"q3"_s, quotations);
+                auto quotation = p.identity(u"q2"_s, quotations);
                 p.preliminary.insert(
                     quotation,
                     VKTResultIDs::single(quotation->arguments().first().objectIDValue()));
