@@ -2,6 +2,7 @@
 
 #include "Query/VKTComputationCustomQueryTerm.h"
 #include "Query/VKTComputationQueryContext_p.h"
+#include "Query/VKTEntity+VKTQueries.h"
 
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
@@ -144,5 +145,7 @@ void VKTComputationQueryContext::setEntityTermResolver(EntityTermResolver resolv
 VKTComputationQueryTermPointer
 VKTComputationQueryContext::computationQueryTermOfEntity(VKTEntity *entity) const
 {
-    return d->entityTermResolver ? d->entityTermResolver(entity) : nullptr;
+    // Without a resolver, the smart code's or smart group's own definition.
+    return d->entityTermResolver ? d->entityTermResolver(entity)
+                                 : VKTEntityQueries::smartEntityComputationQueryTerm(entity);
 }
