@@ -1,6 +1,9 @@
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 
 #include "ModelKit/Model/VKTEntity.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/VKTComputationQueryContext.h"
 
@@ -10,8 +13,7 @@ namespace VKTComputationQueries {
 
 std::shared_ptr<VKTComputationQueryContext> queryContext(Platform::ManagedObjectContext *context)
 {
-    if (!context)
-        return {};
+    TAVREL_PARAMETER_ASSERT(context);
     return context->attachmentOrCreate<VKTComputationQueryContext>(
         u"VKTComputationQueryContext"_s,
         [context] { return VKTComputationQueryContext::make(context->shared_from_this()); });
@@ -33,24 +35,43 @@ VKTResultIDs resultObjectIDsForResultObjects(Platform::ManagedObjectContext *con
                                              const QList<Platform::ManagedObject *> &objects)
 {
     Q_UNUSED(context);
-    Q_UNUSED(objects);
-    return VKTResultIDs::empty();
+    VKTResultIDs::Vector ids;
+    ids.reserve(size_t(objects.size()));
+    for (const Platform::ManagedObject *object : objects) {
+        if (object && !object->isDeleted())
+            ids.push_back(object->objectID());
+    }
+    return VKTResultIDs::fromVector(std::move(ids));
 }
 
 VKTResultIDs resultObjectIDsForResultObjects(Platform::ManagedObjectContext *context,
                                              const Platform::ObjectSet &objects)
 {
     Q_UNUSED(context);
-    Q_UNUSED(objects);
-    return VKTResultIDs::empty();
+    VKTResultIDs::Vector ids;
+    ids.reserve(size_t(objects.size()));
+    for (const Platform::Object *object : objects) {
+        const auto *managed = dynamic_cast<const Platform::ManagedObject *>(object);
+        if (managed && !managed->isDeleted())
+            ids.push_back(managed->objectID());
+    }
+    return VKTResultIDs::fromVector(std::move(ids));
 }
 
 QSet<VKTEntity *> resultObjectsForResultObjectIDs(Platform::ManagedObjectContext *context,
                                                   const VKTResultIDs &ids)
 {
-    Q_UNUSED(context);
-    Q_UNUSED(ids);
-    return {};
+    QSet<VKTEntity *> objects;
+    if (!context || ids.isEmpty())
+        return objects;
+    objects.reserve(ids.size());
+    for (const Platform::ObjectID &id : ids) {
+        Platform::Error error; // unresolvable IDs are skipped, their errors dropped
+        auto *entity = dynamic_cast<VKTEntity *>(context->existingObjectWithID(id, &error));
+        if (entity && !entity->isDeleted())
+            objects.insert(entity);
+    }
+    return objects;
 }
 
 } // namespace VKTComputationQueries

@@ -1,5 +1,9 @@
 #include "Query/VKTQueryArgument.h"
 
+#include <QHashFunctions>
+
+using namespace Qt::StringLiterals;
+
 VKTQueryArgument::VKTQueryArgument() = default;
 
 VKTQueryArgument VKTQueryArgument::number(qint64 value)
@@ -79,21 +83,77 @@ QDateTime VKTQueryArgument::dateValue() const
 
 QVariant VKTQueryArgument::toVariant() const
 {
+    switch (m_kind) {
+    case Kind::Number:
+        return QVariant::fromValue(m_number);
+    case Kind::ObjectID:
+    case Kind::Color:
+        return QVariant::fromValue(m_id);
+    case Kind::String:
+        return m_string;
+    case Kind::Date:
+        return m_date;
+    case Kind::Null:
+        break;
+    }
     return {};
 }
 
 QString VKTQueryArgument::description() const
 {
-    return {};
+    switch (m_kind) {
+    case Kind::Number:
+        return QString::number(m_number);
+    case Kind::ObjectID:
+    case Kind::Color:
+        return m_id.debugDescription();
+    case Kind::String:
+        return m_string;
+    case Kind::Date:
+        // As dates print in logs: "2001-01-01 00:00:00 +0000".
+        return m_date.toUTC().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" +0000"_s;
+    case Kind::Null:
+        break;
+    }
+    return QStringLiteral("<null>");
 }
 
 bool VKTQueryArgument::operator==(const VKTQueryArgument &other) const
 {
-    return m_kind == other.m_kind && m_number == other.m_number && m_id == other.m_id
-        && m_string == other.m_string && m_date == other.m_date;
+    if (m_kind != other.m_kind)
+        return false;
+    switch (m_kind) {
+    case Kind::Number:
+        return m_number == other.m_number;
+    case Kind::ObjectID:
+    case Kind::Color:
+        return m_id == other.m_id;
+    case Kind::String:
+        return m_string == other.m_string;
+    case Kind::Date:
+        return m_date == other.m_date;
+    case Kind::Null:
+        return true;
+    }
+    return false;
 }
 
 quint64 VKTQueryArgument::hash() const
 {
+    // Each kind hashes what its equality compares, so equal arguments hash alike; the values are
+    // the same in every run (no per-process seed), so a term's hash is too.
+    switch (m_kind) {
+    case Kind::Number:
+        return quint64(m_number);
+    case Kind::ObjectID:
+    case Kind::Color:
+        return quint64(m_id.key());
+    case Kind::String:
+        return quint64(qHash(m_string, 0));
+    case Kind::Date:
+        return m_date.isValid() ? quint64(m_date.toMSecsSinceEpoch()) : 0;
+    case Kind::Null:
+        break;
+    }
     return 0;
 }
