@@ -15,6 +15,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTEntityGroup+VKTQueries.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -346,6 +347,9 @@ TEST_F(PersistedTerms, SmartCodeStandsForItsOwnDefinition)
     EXPECT_EQ(VKTEntityQueries::smartEntityComputationQueryTerm(smart),
               VKTTagQueries::computationQueryTerm(smart));
     EXPECT_EQ(VKTTagQueries::computationQueryTerm(code(u"Plain"_s)), nullptr);
+    // The query context finds smart entities' terms without a resolver.
+    EXPECT_EQ(VKTComputationQueries::queryContext(context())->computationQueryTermOfEntity(smart),
+              VKTTagQueries::computationQueryTerm(smart));
 }
 
 TEST_F(PersistedTerms, SmartGroupAnswersItsDefinitionsTerm)
