@@ -55,6 +55,8 @@ VKTComputationQueryContext::VKTComputationQueryContext()
 {
     d->queue = std::make_shared<Platform::OperationQueue>();
     d->queue->setMaxConcurrentOperationCount(1);
+    // Smart codes and groups answer their own definitions' terms unless a resolver is set.
+    d->entityTermResolver = &VKTEntityQueries::smartEntityComputationQueryTerm;
 }
 
 VKTComputationQueryContext::~VKTComputationQueryContext()
@@ -315,13 +317,14 @@ void VKTComputationQueryContext::invalidateTimer()
 
 void VKTComputationQueryContext::setEntityTermResolver(EntityTermResolver resolver)
 {
-    d->entityTermResolver = std::move(resolver);
+    // No resolver restores the smart entities' own definitions.
+    d->entityTermResolver = resolver
+        ? std::move(resolver)
+        : EntityTermResolver(&VKTEntityQueries::smartEntityComputationQueryTerm);
 }
 
 VKTComputationQueryTermPointer
 VKTComputationQueryContext::computationQueryTermOfEntity(VKTEntity *entity) const
 {
-    // Without a resolver, the smart code's or smart group's own definition.
-    return d->entityTermResolver ? d->entityTermResolver(entity)
-                                 : VKTEntityQueries::smartEntityComputationQueryTerm(entity);
+    return d->entityTermResolver ? d->entityTermResolver(entity) : nullptr;
 }
