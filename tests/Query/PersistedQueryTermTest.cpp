@@ -21,6 +21,7 @@
 #include "Query/VKTQueryModelHooks.h"
 #include "Query/VKTQueryTerm+VKTComputation.h"
 #include "Query/VKTTag+VKTQueries.h"
+#include "QueryTreeShape.h"
 
 #include <functional>
 
@@ -28,32 +29,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A computation tree in short form: "op:entityType[arguments](sub-terms)", object IDs as the
-// names the test gave them.
-QString treeShape(const VKTComputationQueryTermPointer &term,
-                  const QHash<Platform::ObjectID, QString> &names)
-{
-    if (!term)
-        return u"null"_s;
-    QString text = u"%1:%2"_s.arg(term->operation()).arg(term->resultType().entityType);
-    if (term->resultType().itemEntityType)
-        text += u"/%1"_s.arg(term->resultType().itemEntityType);
-    QStringList arguments;
-    for (const VKTQueryArgument &argument : term->arguments())
-        arguments << (argument.kind() == VKTQueryArgument::Kind::ObjectID
-                          ? names.value(argument.objectIDValue(), u"?"_s)
-                          : QString::number(argument.numberValue()));
-    if (!arguments.isEmpty())
-        text += u'[' + arguments.join(u',') + u']';
-    QStringList subTerms;
-    for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
-        subTerms << treeShape(subTerm, names);
-    if (!subTerms.isEmpty())
-        text += u'(' + subTerms.join(u',') + u')';
-    return text;
-}
+using QueryTest::treeShape;
 
-bool sinkHasLine(const Platform::CapturingDiagnosticsSink &sink, const QString &start)
+bool persistedSinkHasLine(const Platform::CapturingDiagnosticsSink &sink, const QString &start)
 {
     for (const auto &line : sink.lines())
         if (line.message.startsWith(start))
@@ -115,7 +93,7 @@ public:
 
 // --- The build table ---------------------------------------------------------------------------
 
-struct BuildCase
+struct PersistedBuildCase
 {
     const char *name;
     // Builds the definition and gives it its owner; answers the node to look at.
@@ -126,30 +104,30 @@ struct BuildCase
 };
 
 class PersistedTermBuildTable : public PersistedTerms,
-                                public ::testing::WithParamInterface<BuildCase>
+                                public ::testing::WithParamInterface<PersistedBuildCase>
 {
 };
 
 TEST_P(PersistedTermBuildTable, BuildsTheComputationTree)
 {
-    const BuildCase &c = GetParam();
+    const PersistedBuildCase &c = GetParam();
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
     VKTQueryTerm *term = c.build(*this);
     EXPECT_EQ(shape(term), QString::fromUtf8(c.expected));
     if (*c.logLine) {
-        EXPECT_TRUE(sinkHasLine(sink, QString::fromUtf8(c.logLine)))
+        EXPECT_TRUE(persistedSinkHasLine(sink, QString::fromUtf8(c.logLine)))
             << "missing log line " << c.logLine;
     }
 }
 
 // Owners: a smart code (quotations) or a smart group of the given item type.
-VKTQueryTerm *ownedByCode(PersistedTerms &t, VKTQueryTerm *root)
+VKTQueryTerm *persistedOwnedByCode(PersistedTerms &t, VKTQueryTerm *root)
 {
     t.smartCode(u"Owner"_s, root);
     return root;
 }
 
-VKTQueryTerm *ownedByGroup(VKTQueryTerm *root, quint64 itemType)
+VKTQueryTerm *persistedOwnedByGroup(VKTQueryTerm *root, quint64 itemType)
 {
     VKTEntityGroup *owner
         = VKTEntityGroup::insertInManagedObjectContext(root->managedObjectContext());
@@ -158,66 +136,72 @@ VKTQueryTerm *ownedByGroup(VKTQueryTerm *root, quint64 itemType)
     return root;
 }
 
-const BuildCase buildCases[] = {
+const PersistedBuildCase persistedBuildCases[] = {
     { "PlainCodeInSmartCode",
-      [](PersistedTerms &t) { return ownedByCode(t, t.tagTerm(t.code(u"K"_s))); }, "13:6(1:8[K])" },
+      [](PersistedTerms &t) { return persistedOwnedByCode(t, t.tagTerm(t.code(u"K"_s))); },
+      "13:6(1:8[K])" },
     { "CodeGroupInSmartCode",
       [](PersistedTerms &t) {
-          return ownedByCode(t,
-                             VKTQueryTerm::identityTermForEntityGroup(
-                                 t.group(u"G"_s, VKTEntityTypeTag), t.context()));
+          return persistedOwnedByCode(t,
+                                      VKTQueryTerm::identityTermForEntityGroup(
+                                          t.group(u"G"_s, VKTEntityTypeTag), t.context()));
       },
       "13:6(9:8(1:11/8[G]))" },
     { "DocumentGroupInDocumentGroup",
       [](PersistedTerms &t) {
-          return ownedByGroup(VKTQueryTerm::identityTermForEntityGroup(
-                                  t.group(u"D"_s, VKTEntityTypeDocument), t.context()),
-                              VKTEntityTypeDocument);
+          return persistedOwnedByGroup(VKTQueryTerm::identityTermForEntityGroup(
+                                           t.group(u"D"_s, VKTEntityTypeDocument), t.context()),
+                                       VKTEntityTypeDocument);
       },
       "9:3(1:11/3[D])" },
     { "UnionOfTwoCodes",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t,
-                             a.op(VKTQueryOperationUnion,
-                                  { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
+          return persistedOwnedByCode(
+              t,
+              a.op(VKTQueryOperationUnion,
+                   { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
       },
       "23:6(13:6(1:8[A]),13:6(1:8[B]))" },
     { "ExactlyOneOfTwoCodes",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t,
-                             a.op(VKTQueryOperationExactlyOneOf,
-                                  { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
+          return persistedOwnedByCode(
+              t,
+              a.op(VKTQueryOperationExactlyOneOf,
+                   { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
       },
       "24:6(13:6(1:8[A]),13:6(1:8[B]))" },
     { "IntersectionOfOneIsItsSubTerm",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t, a.op(VKTQueryOperationIntersection, { a.tagTerm(a.code(u"A"_s)) }));
+          return persistedOwnedByCode(
+              t, a.op(VKTQueryOperationIntersection, { a.tagTerm(a.code(u"A"_s)) }));
       },
       "13:6(1:8[A])" },
     { "UnionOfNoneIsUndefined",
-      [](PersistedTerms &t) { return ownedByCode(t, t.op(VKTQueryOperationUnion)); }, "0:6",
-      "No computation query term for" },
+      [](PersistedTerms &t) { return persistedOwnedByCode(t, t.op(VKTQueryOperationUnion)); },
+      "0:6", "No computation query term for" },
     { "ComplementOfOne",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t, a.op(VKTQueryOperationComplement, { a.tagTerm(a.code(u"A"_s)) }));
+          return persistedOwnedByCode(
+              t, a.op(VKTQueryOperationComplement, { a.tagTerm(a.code(u"A"_s)) }));
       },
       "21:6(13:6(1:8[A]))" },
     { "ComplementOfTwoIsUndefined",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t,
-                             a.op(VKTQueryOperationComplement,
-                                  { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
+          return persistedOwnedByCode(
+              t,
+              a.op(VKTQueryOperationComplement,
+                   { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
       },
       "0:6", "No computation query term for" },
     { "Descendants",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(
+          return persistedOwnedByCode(
               t,
               VKTQueryTerm::termWithQuotationsOfAllDescendantsOfTag(a.code(u"K"_s), a.context()));
       },
@@ -225,91 +209,97 @@ const BuildCase buildCases[] = {
     { "Siblings",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(
+          return persistedOwnedByCode(
               t, VKTQueryTerm::termWithQuotationsOfSiblingsOfTag(a.code(u"K"_s), a.context()));
       },
       "13:6(28:8(1:8[K]))" },
     { "AncestorsWithTheCodeAsSubTermIsUndefined",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t, a.op(VKTQueryOperationAllAncestors, { a.tagTerm(a.code(u"K"_s)) }));
+          return persistedOwnedByCode(
+              t, a.op(VKTQueryOperationAllAncestors, { a.tagTerm(a.code(u"K"_s)) }));
       },
       "0:6", "No computation query term for" },
     { "Cooccurrence",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t,
-                             VKTQueryTerm::positionTerm(VKTQueryOperationCooccurrence,
-                                                        a.tagTerm(a.code(u"A"_s)),
-                                                        a.tagTerm(a.code(u"B"_s)), a.context()));
+          return persistedOwnedByCode(
+              t,
+              VKTQueryTerm::positionTerm(VKTQueryOperationCooccurrence, a.tagTerm(a.code(u"A"_s)),
+                                         a.tagTerm(a.code(u"B"_s)), a.context()));
       },
       "29:6(13:6(1:8[A]),13:6(1:8[B]))" },
     { "PrecedesWithDistance",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t,
-                             VKTQueryTerm::positionTerm(VKTQueryOperationPrecedes,
-                                                        a.tagTerm(a.code(u"A"_s)),
-                                                        a.tagTerm(a.code(u"B"_s)), a.context(), 4));
+          return persistedOwnedByCode(
+              t,
+              VKTQueryTerm::positionTerm(VKTQueryOperationPrecedes, a.tagTerm(a.code(u"A"_s)),
+                                         a.tagTerm(a.code(u"B"_s)), a.context(), 4));
       },
       "35:6[4](13:6(1:8[A]),13:6(1:8[B]))" },
     { "FollowsWithoutDistanceIsUndefined",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t,
-                             a.op(VKTQueryOperationFollows,
-                                  { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
+          return persistedOwnedByCode(
+              t,
+              a.op(VKTQueryOperationFollows,
+                   { a.tagTerm(a.code(u"A"_s)), a.tagTerm(a.code(u"B"_s)) }));
       },
       "0:6", "No computation query term for" },
     { "PositionWithOneSubTermIsUndefined",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByCode(t, a.op(VKTQueryOperationEncloses, { a.tagTerm(a.code(u"A"_s)) }));
+          return persistedOwnedByCode(
+              t, a.op(VKTQueryOperationEncloses, { a.tagTerm(a.code(u"A"_s)) }));
       },
       "0:6", "No computation query term for" },
     { "EmptyIsTheEmptyTerm",
       [](PersistedTerms &t) {
-          return ownedByCode(t, VKTQueryTerm::emptyTermInManagedObjectContext(t.context()));
+          return persistedOwnedByCode(t,
+                                      VKTQueryTerm::emptyTermInManagedObjectContext(t.context()));
       },
       "39:6" },
     { "UndefinedIsTheUndefinedTerm",
-      [](PersistedTerms &t) { return ownedByCode(t, t.op(VKTQueryOperationUndefined)); }, "0:6" },
-    { "UnknownNumberIsUndefined", [](PersistedTerms &t) { return ownedByCode(t, t.op(77)); }, "0:6",
+      [](PersistedTerms &t) { return persistedOwnedByCode(t, t.op(VKTQueryOperationUndefined)); },
+      "0:6" },
+    { "UnknownNumberIsUndefined",
+      [](PersistedTerms &t) { return persistedOwnedByCode(t, t.op(77)); }, "0:6",
       "No computation query term for" },
     { "NoOwnerIsUndefinedOfUnknownType",
       [](PersistedTerms &t) { return t.tagTerm(t.code(u"K"_s)); }, "0:0" },
     // Mismatches a definition can reach: the undefined term and a log line, never an assertion.
     { "DocumentGroupInSmartCode",
       [](PersistedTerms &t) {
-          return ownedByCode(t,
-                             VKTQueryTerm::identityTermForEntityGroup(
-                                 t.group(u"D"_s, VKTEntityTypeDocument), t.context()));
+          return persistedOwnedByCode(t,
+                                      VKTQueryTerm::identityTermForEntityGroup(
+                                          t.group(u"D"_s, VKTEntityTypeDocument), t.context()));
       },
       "0:6", "Group \"D\" of entity type 3 cannot be used for" },
     { "MemoGroupInDocumentGroup",
       [](PersistedTerms &t) {
-          return ownedByGroup(VKTQueryTerm::identityTermForEntityGroup(
-                                  t.group(u"M"_s, VKTEntityTypeMemo), t.context()),
-                              VKTEntityTypeDocument);
+          return persistedOwnedByGroup(VKTQueryTerm::identityTermForEntityGroup(
+                                           t.group(u"M"_s, VKTEntityTypeMemo), t.context()),
+                                       VKTEntityTypeDocument);
       },
       "0:3", "Group \"M\" of entity type 7 cannot be used for" },
     { "SmartCodeInCodeGroup",
       [](PersistedTerms &t) {
           auto &a = t;
           VKTTag *smart = a.smartCode(u"S"_s, a.tagTerm(a.code(u"K"_s)));
-          return ownedByGroup(a.tagTerm(smart), VKTEntityTypeTag);
+          return persistedOwnedByGroup(a.tagTerm(smart), VKTEntityTypeTag);
       },
       "0:8", "Unexpected entity type" },
     { "CodeInNetworkGroup",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByGroup(a.tagTerm(a.code(u"K"_s)), VKTEntityTypeNetwork);
+          return persistedOwnedByGroup(a.tagTerm(a.code(u"K"_s)), VKTEntityTypeNetwork);
       },
       "0:12", "Codes cannot yield entities of the type" },
     { "PositionInDocumentGroup",
       [](PersistedTerms &t) {
           auto &a = t;
-          return ownedByGroup(
+          return persistedOwnedByGroup(
               VKTQueryTerm::positionTerm(VKTQueryOperationEncloses,
                                          VKTQueryTerm::emptyTermInManagedObjectContext(a.context()),
                                          VKTQueryTerm::emptyTermInManagedObjectContext(a.context()),
@@ -319,7 +309,8 @@ const BuildCase buildCases[] = {
       "0:3", "Quotation positions cannot yield entities" },
 };
 
-INSTANTIATE_TEST_SUITE_P(Operations, PersistedTermBuildTable, ::testing::ValuesIn(buildCases),
+INSTANTIATE_TEST_SUITE_P(Operations, PersistedTermBuildTable,
+                         ::testing::ValuesIn(persistedBuildCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // --- Sharing and smart codes ---------------------------------------------------------------------
