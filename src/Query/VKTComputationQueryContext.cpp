@@ -11,6 +11,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/VKTComputationCustomQueryTerm.h"
 #include "Query/VKTComputationQueryContext_p.h"
+#include "Query/VKTEntity+VKTQueries.h"
 
 #include <chrono>
 #include <thread>
@@ -54,6 +55,8 @@ VKTComputationQueryContext::VKTComputationQueryContext()
 {
     d->queue = std::make_shared<Platform::OperationQueue>();
     d->queue->setMaxConcurrentOperationCount(1);
+    // Smart codes and groups answer their own definitions' terms unless a resolver is set.
+    d->entityTermResolver = &VKTEntityQueries::smartEntityComputationQueryTerm;
 }
 
 VKTComputationQueryContext::~VKTComputationQueryContext()
@@ -314,7 +317,10 @@ void VKTComputationQueryContext::invalidateTimer()
 
 void VKTComputationQueryContext::setEntityTermResolver(EntityTermResolver resolver)
 {
-    d->entityTermResolver = std::move(resolver);
+    // No resolver restores the smart entities' own definitions.
+    d->entityTermResolver = resolver
+        ? std::move(resolver)
+        : EntityTermResolver(&VKTEntityQueries::smartEntityComputationQueryTerm);
 }
 
 VKTComputationQueryTermPointer
