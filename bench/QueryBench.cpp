@@ -238,7 +238,7 @@ void BM_QueryOneCodingUntilValid(benchmark::State &state)
             [&](const Platform::Notification &notification) {
                 recomputed
                     += notification.userInfo.value(VKTComputationQueryContextValidatedQueryTerms)
-                           .toList()
+                           .value<VKTComputationQueryTerms>()
                            .size();
             });
 
