@@ -127,10 +127,15 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         return;
 
     const VKTComputationQueryTerms ordered = sortQueryTerms(terms);
+    // While a pass runs, a term that is invalid already is computed by that pass from what it
+    // reads meanwhile, and then marked valid: a change that concerns it must still be recorded
+    // for the next pass, so no term counts as invalidated beforehand then.
     QSet<const VKTComputationQueryTerm *> invalidated;
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        if (!term->isValid())
-            invalidated.insert(term.get());
+    if (!d->validatingQueryTerms) {
+        for (const VKTComputationQueryTermPointer &term : terms) {
+            if (!term->isValid())
+                invalidated.insert(term.get());
+        }
     }
     VKTQueryTermSet modified;
     VKTCustomQueryTermSet modifiedCustom;

@@ -19,6 +19,7 @@
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/KeyValueObserver.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
@@ -545,6 +546,51 @@ TEST_F(TermTestFixture, NewTerm_IsInvalidWithoutResult)
     EXPECT_TRUE(t->filterOrderedEntitiesByResult({ code, otherCode }).isEmpty());
 }
 
+// Counts the notifications of each observed key path.
+class TermTestObserver : public Platform::KeyValueObserver
+{
+public:
+    void observeValueForKeyPath(const QString &keyPath, Platform::Object *,
+                                const Platform::KeyValueChangeRecord &, void *) override
+    {
+        ++counts[keyPath];
+    }
+    QHash<QString, int> counts;
+};
+
+TEST_F(TermTestFixture, Result_FiltersAndObservers)
+{
+    const VKTComputationQueryTermPointer t = term(termTestTags, VKTComputationQueryOperationAll);
+    TermTestObserver observer;
+    const QStringList keys { u"resultIDs"_s, u"result"_s, u"resultCount"_s, u"validResultIDs"_s,
+                             u"validResult"_s };
+    // No values asked for: reading the valid… forms would bring the query context up to date.
+    for (const QString &key : keys)
+        t->addObserver(&observer, key, 0, nullptr);
+
+    t->setResultIDs(VKTResultIDs::fromList({ code->objectID(), quotation->objectID() }));
+    for (const QString &key : keys)
+        EXPECT_EQ(observer.counts.value(key), 1) << key.toStdString();
+    // Storing the same shared result again announces nothing.
+    t->setResultIDs(t->resultIDs());
+    EXPECT_EQ(observer.counts.value(u"resultIDs"_s), 1);
+    for (const QString &key : keys)
+        t->removeObserver(&observer, key);
+
+    EXPECT_EQ(t->resultCount(), 2);
+    EXPECT_TRUE(t->containsEntityInResult(code));
+    EXPECT_FALSE(t->containsEntityInResult(otherCode));
+    EXPECT_EQ(t->result(), (QSet<VKTEntity *> { code, quotation }));
+    EXPECT_EQ(t->filterEntitiesByResult({ code, otherCode, nullptr }),
+              (QSet<VKTEntity *> { code }));
+    EXPECT_EQ(t->filterOrderedEntitiesByResult({ quotation, otherCode, code }),
+              (QList<VKTEntity *> { quotation, code }));
+
+    // A deleted entity stays in the stored IDs but not in the result's objects.
+    context()->deleteObject(quotation);
+    EXPECT_EQ(t->result(), (QSet<VKTEntity *> { code }));
+}
+
 // --- Hash and equality ------------------------------------------------------------------------
 
 TEST_F(TermTestFixture, Hash_FollowsTheFormula)
@@ -630,6 +676,26 @@ TEST_F(TermTestFixture, Equality_RelationTypeCounts)
     const VKTComputationQueryTermPointer b = identity(quotationQuotation, relation->objectID());
     EXPECT_FALSE(a->isEqual(*b));
     EXPECT_NE(a->hash(), b->hash());
+}
+
+TEST_F(TermTestFixture, Sharing_OneInstancePerDescription)
+{
+    VKTComputationQueryTermPointer first = codeIdentity();
+    VKTComputationQueryTermPointer second = codeIdentity();
+    EXPECT_TRUE(first->isRegistered());
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(queryContext()->registeredQueryTerms().size(), 1);
+
+    // Once released by every owner the term leaves the registry; the next request builds and
+    // registers a new instance.
+    const std::weak_ptr<VKTComputationQueryTerm> weak = first;
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(queryContext()->registeredQueryTerms().isEmpty());
+    const VKTComputationQueryTermPointer again = codeIdentity();
+    EXPECT_TRUE(again->isRegistered());
+    EXPECT_EQ(queryContext()->registeredQueryTerms().size(), 1);
 }
 
 TEST_F(TermTestFixture, Release_AfterTheQueryContextIsGone)
