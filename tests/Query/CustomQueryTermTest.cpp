@@ -31,6 +31,18 @@ public:
     QStringList paths;
 };
 
+// Reads validResult() when told that the result changed, as a view refreshing itself might.
+class CustomTermValidReader : public Platform::KeyValueObserver
+{
+public:
+    void observeValueForKeyPath(const QString &, Platform::Object *object,
+                                const Platform::KeyValueChangeRecord &, void *) override
+    {
+        read.append(static_cast<VKTComputationCustomQueryTerm *>(object)->validResult());
+    }
+    QVariantList read;
+};
+
 class CustomQueryTermTest : public QueryTest::QueryContextFixture
 {
 protected:
@@ -115,6 +127,17 @@ TEST_F(CustomQueryTermTest, ValidationBlockDecidesAndEqualResultsAreKept)
     EXPECT_EQ(custom->result(), value);
     EXPECT_EQ(counter.paths, QStringList { u"validResult"_s });
     custom->removeObserver(&counter, u"validResult"_s);
+}
+
+TEST_F(CustomQueryTermTest, ObserverAskingForTheValidResultDuringThePassGetsTheNewOne)
+{
+    const auto custom = makeTerm();
+    CustomTermValidReader reader;
+    custom->addObserver(&reader, u"result"_s, {}, nullptr);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(reader.read, QVariantList { value });
+    custom->removeObserver(&reader, u"result"_s);
 }
 
 TEST_F(CustomQueryTermTest, EmptyResultIsAResultAndNoneFailsThePass)
