@@ -60,6 +60,25 @@ struct VKTQueryPassState
     }
 };
 
+// The query context whose results this thread is storing (or whose synchronous pass it runs): a
+// synchronous validation asked from inside, by an observer of a result, returns at once instead
+// of waiting for the pass that called it.
+thread_local const VKTComputationQueryContext *queryPassApplyingContext = nullptr;
+
+class QueryPassApplyingScope
+{
+public:
+    explicit QueryPassApplyingScope(const VKTComputationQueryContext *context)
+        : m_previous(std::exchange(queryPassApplyingContext, context))
+    { }
+    ~QueryPassApplyingScope() { queryPassApplyingContext = m_previous; }
+    QueryPassApplyingScope(const QueryPassApplyingScope &) = delete;
+    QueryPassApplyingScope &operator=(const QueryPassApplyingScope &) = delete;
+
+private:
+    const VKTComputationQueryContext *m_previous;
+};
+
 const QString &synchronousValidationWarning()
 {
     static const QString warning
@@ -127,10 +146,15 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         return;
 
     const VKTComputationQueryTerms ordered = sortQueryTerms(terms);
+    // While a pass runs, a term that is invalid already is computed by that pass from what it
+    // reads meanwhile, and then marked valid: a change that concerns it must still be recorded
+    // for the next pass, so no term counts as invalidated beforehand then.
     QSet<const VKTComputationQueryTerm *> invalidated;
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        if (!term->isValid())
-            invalidated.insert(term.get());
+    if (!d->validatingQueryTerms) {
+        for (const VKTComputationQueryTermPointer &term : terms) {
+            if (!term->isValid())
+                invalidated.insert(term.get());
+        }
     }
     VKTQueryTermSet modified;
     VKTCustomQueryTermSet modifiedCustom;
@@ -553,6 +577,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
 
     library.performAndWait([&] {
         context.performAndWait([&] {
+            const QueryPassApplyingScope applying(&queryContext);
             if (!completed || operation.isCancelled() || !queryPassApplyResults(pass, cancelled)) {
                 d.validatingQueryTerms = false;
                 pass.releaseOnObjectContextQueue();
@@ -652,6 +677,8 @@ void VKTComputationQueryContext::validate()
 
 void VKTComputationQueryContext::synchronousValidate()
 {
+    if (queryPassApplyingContext == this)
+        return;
     const bool onMainThread = Platform::isMainThread();
     if (onMainThread)
         TAVREL_LOG(lcQuery, Warning).noquote() << synchronousValidationWarning();
@@ -696,6 +723,7 @@ void VKTComputationQueryContext::synchronousValidate()
 
     d->validatingQueryTerms = true;
     d->queue->cancelAllOperations();
+    const QueryPassApplyingScope applying(this);
     try {
         pass.ordered = sortQueryTerms(pass.terms);
         Platform::ManagedObjectContext *in = context.get();

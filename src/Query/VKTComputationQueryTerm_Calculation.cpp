@@ -82,8 +82,19 @@ Platform::Predicate calculationKeyPredicate(const QString &keyPath, const VKTRes
         Platform::Expression::constant(calculationIDsValue(ids)));
 }
 
-// The IDs of the entities that match (deleted ones left out); the empty set, logged, when the
-// fetch fails.
+// Set when a fetch of the running calculation failed: the calculation then answers none, so the
+// term keeps its previous result and stays invalid instead of taking a set the store never gave.
+// One calculation runs at a time on a thread.
+thread_local bool calculationFetchFailed = false;
+
+void calculationReportFailedFetch(const QString &entityName, const Platform::Error &error)
+{
+    calculationFetchFailed = true;
+    TAVREL_LOG(lcQuery, Warning).noquote()
+        << "Unable to fetch" << entityName << "for a query term:" << error.debugDescription();
+}
+
+// The IDs of the entities that match (deleted ones left out).
 VKTResultIDs calculationFetchIDs(Platform::ManagedObjectContext *context, const QString &entityName,
                                  const Platform::Predicate &predicate)
 {
@@ -91,8 +102,7 @@ VKTResultIDs calculationFetchIDs(Platform::ManagedObjectContext *context, const 
     Platform::Error error;
     const auto found = context->fetchObjectIDs(request, &error);
     if (!found) {
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << entityName << "for a query term:" << error.debugDescription();
+        calculationReportFailedFetch(entityName, error);
         return VKTResultIDs::empty();
     }
     return VKTResultIDs::fromList(*found);
@@ -110,8 +120,7 @@ QList<Platform::ManagedObject *> calculationExistingObjects(Platform::ManagedObj
     Platform::Error error;
     auto found = context->fetch(request, &error);
     if (!found) {
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << entityName << "for a query term:" << error.debugDescription();
+        calculationReportFailedFetch(entityName, error);
         return {};
     }
     QList<Platform::ManagedObject *> objects;
@@ -252,84 +261,96 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsInContext(
     const VKTQueryTermMap &preliminaryResults) const
 {
     TAVREL_PARAMETER_ASSERT(context);
-    switch (m_operation) {
-    case VKTComputationQueryOperationUndefined:
-    case VKTComputationQueryOperationEmpty:
-        return VKTResultIDs::empty();
-    case VKTComputationQueryOperationIdentity:
-        return calculateResultIDsForIdentityInContext(context);
-    case VKTComputationQueryOperationNumber:
-    case VKTComputationQueryOperationName:
-    case VKTComputationQueryOperationComment:
-    case VKTComputationQueryOperationTextContent:
-    case VKTComputationQueryOperationRendererType:
-    case VKTComputationQueryOperationCreationDate:
-    case VKTComputationQueryOperationModificationDate:
-    case VKTComputationQueryOperationHasQueryTerm:
-    case VKTComputationQueryOperationHasComment:
-    case VKTComputationQueryOperationHasColor:
-        return calculateResultIDsWithFetchInContext(context);
-    case VKTComputationQueryOperationMemberOfGroup:
-        return calculateResultIDsForOperationMemberOfGroupInContext(context, queryTermsForEntities,
-                                                                    preliminaryResults);
-    case VKTComputationQueryOperationGroupContains:
-        return calculateResultIDsForOperationGroupContainsInContext(context, queryTermsForEntities,
-                                                                    preliminaryResults);
-    case VKTComputationQueryOperationMemberOfDocument:
-        return calculateResultIDsForOperationMemberOfDocumentInContext(
-            context, queryTermsForEntities, preliminaryResults);
-    case VKTComputationQueryOperationDocumentContains:
-        return calculateResultIDsForOperationDocumentContainsInContext(
-            context, queryTermsForEntities, preliminaryResults);
-    case VKTComputationQueryOperationHasLinkToTag:
-        return calculateResultIDsForOperationHasLinkToTagInContext(context, queryTermsForEntities,
-                                                                   preliminaryResults);
-    case VKTComputationQueryOperationHasLinkToQuotation:
-        return calculateResultIDsForOperationHasLinkToQuotationInContext(
-            context, queryTermsForEntities, preliminaryResults);
-    case VKTComputationQueryOperationHasLinkToMemo:
-        return calculateResultIDsForOperationHasLinkToMemoInContext(context, queryTermsForEntities,
-                                                                    preliminaryResults);
-    case VKTComputationQueryOperationCreatingUser:
-        return calculateResultIDsForOperationCreatingUserInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationModifyingUser:
-        return calculateResultIDsForOperationModifyingUserInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationSetComplement:
-        return calculateResultIDsForOperationSetComplementInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationSetIntersect:
-        return calculateResultIDsForOperationSetIntersectInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationSetUnion:
-        return calculateResultIDsForOperationSetUnionInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationSetExactlyOne:
-        return calculateResultIDsForOperationSetExactlyOneInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationSetDifference:
-        return calculateResultIDsForOperationSetDifferenceInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationAllDescendantsOfTag:
-        return calculateResultsForAllDescendantsOfTagInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationAllAncestorsOfTag:
-        return calculateResultsForAllAncestorsOfTagInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationSiblingsOfTag:
-        return calculateResultsForSiblingsOfTagInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationQuotationCooccurrence:
-    case VKTComputationQueryOperationQuotationEncloses:
-    case VKTComputationQueryOperationQuotationIsEnclosedBy:
-    case VKTComputationQueryOperationQuotationOverlapAtStart:
-    case VKTComputationQueryOperationQuotationOverlapAtEnd:
-    case VKTComputationQueryOperationQuotationFollows:
-    case VKTComputationQueryOperationQuotationPrecedes:
-        return calculateResultsForQuotationPositionsInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationLinkSource:
-        return calculateResultIDsForOperationLinkSourceInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationLinkTarget:
-        return calculateResultIDsForOperationLinkTargetInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationRelation:
-        return calculateResultIDsForOperationRelationInContext(context, preliminaryResults);
-    case VKTComputationQueryOperationAll:
-        return calculateResultIDsForOperationAllInContext(context, preliminaryResults);
-    default:
-        // An operation this program does not know never gets a result.
+    calculationFetchFailed = false;
+    const VKTResultIDs result = [&]() -> VKTResultIDs {
+        switch (m_operation) {
+        case VKTComputationQueryOperationUndefined:
+        case VKTComputationQueryOperationEmpty:
+            return VKTResultIDs::empty();
+        case VKTComputationQueryOperationIdentity:
+            return calculateResultIDsForIdentityInContext(context);
+        case VKTComputationQueryOperationNumber:
+        case VKTComputationQueryOperationName:
+        case VKTComputationQueryOperationComment:
+        case VKTComputationQueryOperationTextContent:
+        case VKTComputationQueryOperationRendererType:
+        case VKTComputationQueryOperationCreationDate:
+        case VKTComputationQueryOperationModificationDate:
+        case VKTComputationQueryOperationHasQueryTerm:
+        case VKTComputationQueryOperationHasComment:
+        case VKTComputationQueryOperationHasColor:
+            return calculateResultIDsWithFetchInContext(context);
+        case VKTComputationQueryOperationMemberOfGroup:
+            return calculateResultIDsForOperationMemberOfGroupInContext(
+                context, queryTermsForEntities, preliminaryResults);
+        case VKTComputationQueryOperationGroupContains:
+            return calculateResultIDsForOperationGroupContainsInContext(
+                context, queryTermsForEntities, preliminaryResults);
+        case VKTComputationQueryOperationMemberOfDocument:
+            return calculateResultIDsForOperationMemberOfDocumentInContext(
+                context, queryTermsForEntities, preliminaryResults);
+        case VKTComputationQueryOperationDocumentContains:
+            return calculateResultIDsForOperationDocumentContainsInContext(
+                context, queryTermsForEntities, preliminaryResults);
+        case VKTComputationQueryOperationHasLinkToTag:
+            return calculateResultIDsForOperationHasLinkToTagInContext(
+                context, queryTermsForEntities, preliminaryResults);
+        case VKTComputationQueryOperationHasLinkToQuotation:
+            return calculateResultIDsForOperationHasLinkToQuotationInContext(
+                context, queryTermsForEntities, preliminaryResults);
+        case VKTComputationQueryOperationHasLinkToMemo:
+            return calculateResultIDsForOperationHasLinkToMemoInContext(
+                context, queryTermsForEntities, preliminaryResults);
+        case VKTComputationQueryOperationCreatingUser:
+            return calculateResultIDsForOperationCreatingUserInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationModifyingUser:
+            return calculateResultIDsForOperationModifyingUserInContext(context,
+                                                                        preliminaryResults);
+        case VKTComputationQueryOperationSetComplement:
+            return calculateResultIDsForOperationSetComplementInContext(context,
+                                                                        preliminaryResults);
+        case VKTComputationQueryOperationSetIntersect:
+            return calculateResultIDsForOperationSetIntersectInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationSetUnion:
+            return calculateResultIDsForOperationSetUnionInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationSetExactlyOne:
+            return calculateResultIDsForOperationSetExactlyOneInContext(context,
+                                                                        preliminaryResults);
+        case VKTComputationQueryOperationSetDifference:
+            return calculateResultIDsForOperationSetDifferenceInContext(context,
+                                                                        preliminaryResults);
+        case VKTComputationQueryOperationAllDescendantsOfTag:
+            return calculateResultsForAllDescendantsOfTagInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationAllAncestorsOfTag:
+            return calculateResultsForAllAncestorsOfTagInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationSiblingsOfTag:
+            return calculateResultsForSiblingsOfTagInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationQuotationCooccurrence:
+        case VKTComputationQueryOperationQuotationEncloses:
+        case VKTComputationQueryOperationQuotationIsEnclosedBy:
+        case VKTComputationQueryOperationQuotationOverlapAtStart:
+        case VKTComputationQueryOperationQuotationOverlapAtEnd:
+        case VKTComputationQueryOperationQuotationFollows:
+        case VKTComputationQueryOperationQuotationPrecedes:
+            return calculateResultsForQuotationPositionsInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationLinkSource:
+            return calculateResultIDsForOperationLinkSourceInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationLinkTarget:
+            return calculateResultIDsForOperationLinkTargetInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationRelation:
+            return calculateResultIDsForOperationRelationInContext(context, preliminaryResults);
+        case VKTComputationQueryOperationAll:
+            return calculateResultIDsForOperationAllInContext(context, preliminaryResults);
+        default:
+            // An operation this program does not know never gets a result.
+            return {};
+        }
+    }();
+    if (calculationFetchFailed) {
+        calculationFetchFailed = false;
         return {};
     }
+    return result;
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForIdentityInContext(

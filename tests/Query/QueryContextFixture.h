@@ -35,20 +35,18 @@ protected:
     {
         queryContext = VKTComputationQueries::queryContext(project());
         auto &center = Platform::NotificationCenter::defaultCenter();
-        m_tokens.append(center.addObserver(
-            VKTComputationQueryContextDidInvalidate, queryContext.get(),
-            [this](const Platform::Notification &notification) {
-                invalidations.append(
-                    notification.userInfo.value(VKTComputationQueryContextInvalidatedQueryTerms)
-                        .value<VKTComputationQueryTerms>());
-            }));
-        m_tokens.append(center.addObserver(
-            VKTComputationQueryContextDidFinishComputation, queryContext.get(),
-            [this](const Platform::Notification &notification) {
-                finished.append(
-                    notification.userInfo.value(VKTComputationQueryContextValidatedQueryTerms)
-                        .value<VKTComputationQueryTerms>());
-            }));
+        m_tokens.append(
+            center.addObserver(VKTComputationQueryContextDidInvalidate, queryContext.get(),
+                               [this](const Platform::Notification &notification) {
+                                   invalidations.append(identities(notification.userInfo.value(
+                                       VKTComputationQueryContextInvalidatedQueryTerms)));
+                               }));
+        m_tokens.append(
+            center.addObserver(VKTComputationQueryContextDidFinishComputation, queryContext.get(),
+                               [this](const Platform::Notification &notification) {
+                                   finished.append(identities(notification.userInfo.value(
+                                       VKTComputationQueryContextValidatedQueryTerms)));
+                               }));
     }
 
     void TearDown() override
@@ -136,10 +134,18 @@ protected:
     }
     static QList<qint64> none() { return {}; }
 
-    static bool listed(const VKTComputationQueryTerms &terms,
-                       const VKTComputationQueryTermPointer &term)
+    // The terms a notification listed, by identity only: recording must not keep them alive.
+    using TermIdentities = QList<const VKTComputationQueryTerm *>;
+    static TermIdentities identities(const QVariant &terms)
     {
-        return terms.contains(term);
+        TermIdentities list;
+        for (const VKTComputationQueryTermPointer &term : terms.value<VKTComputationQueryTerms>())
+            list.append(term.get());
+        return list;
+    }
+    static bool listed(const TermIdentities &terms, const VKTComputationQueryTermPointer &term)
+    {
+        return terms.contains(term.get());
     }
 
     static VKTResultType codes() { return VKTResultTypeWithEntityType(VKTEntityTypeTag); }
@@ -150,8 +156,8 @@ protected:
 
     ModelKitTest::ModelStores stores;
     std::shared_ptr<VKTComputationQueryContext> queryContext;
-    QList<VKTComputationQueryTerms> invalidations; // one entry per change handled
-    QList<VKTComputationQueryTerms> finished; // one entry per pass applied
+    QList<TermIdentities> invalidations; // one entry per change handled
+    QList<TermIdentities> finished; // one entry per pass applied
 
 private:
     QList<Platform::NotificationCenter::ObserverToken> m_tokens;

@@ -8,7 +8,7 @@
 //
 // Terms are built through the query context's factory; a small evaluator computes the sub-terms
 // first (and the defining terms of smart entities), as a pass does, and keeps their results in
-// the preliminary map.
+// the preliminary map. A fetch that fails (a context without a store) answers none.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -618,6 +618,25 @@ TEST(ResultCalculation, UnsettledOperationsAnswerTheEmptySetWithASoftAssertion)
             reported = reported || line.message.contains(expectation.message);
         EXPECT_TRUE(reported) << expectation.message.toStdString();
     }
+}
+
+// A store error is not an answer: the term keeps its previous result and stays invalid.
+TEST(ResultCalculation, AFailedFetchAnswersNone)
+{
+    CalculationStore store;
+    const auto all = store.term(calcType(VKTEntityTypeDocument), VKTComputationQueryOperationAll);
+    // A context without a store fails every fetch.
+    const auto storeless = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_TRUE(all->calculateResultIDsInContext(storeless.get(), {}, {}).isNull());
+    bool reported = false;
+    for (const auto &line : sink.lines())
+        reported
+            = reported || line.message.startsWith(u"Unable to fetch Document for a query term:"_s);
+    EXPECT_TRUE(reported);
+    // The next calculation starts afresh.
+    EXPECT_FALSE(all->calculateResultIDsInContext(store.context(), {}, {}).isNull());
 }
 
 // --- Positions over saved text quotations ----------------------------------------------------
