@@ -236,6 +236,9 @@ TEST_F(DerivedRelationships, InvalidationTestsConsultTheTermsTheirClassNames)
         tag, set(VKTTagQueries::linkedWithTagsComputationQueryTerm(tag))));
 
     VKTQuotation *quoted = quotation();
+    // No group holds quotations: they have no all-groups term.
+    EXPECT_EQ(VKTEntityQueries::allGroupsComputationQueryTerm(quoted), nullptr);
+    EXPECT_TRUE(VKTEntityQueries::allGroups(quoted).isEmpty());
     EXPECT_TRUE(VKTEntityQueries::invalidatedByComputationQueryTerms(
         quoted, set(VKTQuotationQueries::linkedWithTagGroupsComputationQueryTerm(quoted))));
     EXPECT_FALSE(VKTEntityQueries::invalidatedByComputationQueryTerms(
