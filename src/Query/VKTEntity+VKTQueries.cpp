@@ -121,6 +121,17 @@ QSet<VKTEntity *> validResultOf(const VKTComputationQueryTermPointer &term)
 VKTComputationQueryTermPointer allGroupsComputationQueryTerm(VKTEntity *entity)
 {
     const VKTResultType type = VKTResultTypeFromEntity(entity);
+    // Groups hold documents, memos, codes and networks only; any other entity is in none, and
+    // a term of groups of its kind cannot be made.
+    switch (type.entityType) {
+    case VKTEntityTypeDocument:
+    case VKTEntityTypeMemo:
+    case VKTEntityTypeTag:
+    case VKTEntityTypeNetwork:
+        break;
+    default:
+        return nullptr;
+    }
     return cachedDerivedTerm(entity, &allGroupsTermKey,
                              VKTResultTypeWithEntityType(type.entityType),
                              { { VKTResultTypeWithItemEntityType(type.entityType),

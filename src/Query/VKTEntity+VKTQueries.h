@@ -57,7 +57,8 @@ quint64 resultCountOf(const VKTComputationQueryTermPointer &term);
 QSet<VKTEntity *> validResultOf(const VKTComputationQueryTermPointer &term);
 
 // The groups of the entity's kind that contain it: groups of items of the entity's type, 10
-// over the identity of the entity.
+// over the identity of the entity. Null (no groups) for an entity that no group can hold (a
+// quotation, a link, …).
 VKTComputationQueryTermPointer allGroupsComputationQueryTerm(VKTEntity *entity);
 QSet<VKTEntity *> allGroups(VKTEntity *entity);
 quint64 allGroupsCount(VKTEntity *entity);

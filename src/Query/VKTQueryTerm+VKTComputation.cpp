@@ -343,11 +343,17 @@ void PersistedTermState::stopObservingRepresentedEntities()
 
 void PersistedTermState::updateObservedSubTerms()
 {
-    const QList<VKTQueryTerm *> current = term->subTerms();
-    for (VKTQueryTerm *subTerm : current) {
-        TAVREL_ASSERT(!subTerm->containsTerm(term), u"circular term"_s);
+    // A sub-term that holds this term again (a damaged store) is not observed: its build meets
+    // the undefined term where the cycle closes, so the term stays undefined.
+    observedSubTerms.clear();
+    for (VKTQueryTerm *subTerm : term->subTerms()) {
+        if (subTerm->containsTerm(term)) {
+            TAVREL_LOG(lcQuery, Info).noquote()
+                << u"circular term: %1"_s.arg(term->objectID().uriRepresentation().toString());
+            continue;
+        }
+        observedSubTerms.insert(subTerm);
     }
-    observedSubTerms = QSet<VKTQueryTerm *>(current.cbegin(), current.cend());
 }
 
 void PersistedTermState::observeValueForKeyPath(const QString &keyPath, Platform::Object *object,

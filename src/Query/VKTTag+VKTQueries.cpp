@@ -1,11 +1,17 @@
 #include "Query/VKTTag+VKTQueries.h"
 
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
+#include "ModelKit/Validation/VKTRedundantCodingsMap.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationCustomQueryTerm.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTEntity+VKTQueries.h"
 #include "Query/VKTQueryTerm+VKTComputation.h"
+#include "Query/VKTQuotation+VKTQueries.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +25,14 @@ const char tagLinkedInDocumentsTermKey = 0;
 const char tagLinkedInDocumentGroupsTermKey = 0;
 const char tagCooccurringTagsTermKey = 0;
 const char tagCooccurringTagsWithFilterTermKey = 0;
+const char tagRedundantCodingsTermKey = 0;
+
+// The redundant-codings term of a code and its re-entrancy flag.
+struct TagRedundantCodingsSlot
+{
+    std::shared_ptr<VKTComputationCustomQueryTerm> term;
+    bool updating = false;
+};
 
 } // namespace
 
@@ -268,6 +282,81 @@ cooccurringTagsWithFilterTermComputationQueryTerm(VKTTag *tag,
     const VKTComputationQueryTermPointer built = cooccurringTagsTermOver(
         tag, &tagCooccurringTagsWithFilterTermKey, [&filterTerm] { return filterTerm; });
     return built ? built : cached;
+}
+
+std::shared_ptr<VKTComputationCustomQueryTerm> redundantCodingsComputationQueryTerm(VKTTag *tag)
+{
+    QVariant value = tag->associatedValue(&tagRedundantCodingsTermKey);
+    if (!value.isValid()) {
+        value = QVariant::fromValue(std::make_shared<TagRedundantCodingsSlot>());
+        tag->setAssociatedValue(&tagRedundantCodingsTermKey, value);
+    }
+    TagRedundantCodingsSlot &slot = *value.value<std::shared_ptr<TagRedundantCodingsSlot>>();
+    if (slot.term)
+        return slot.term;
+    Platform::ManagedObjectContext *context = tag->managedObjectContext();
+    if (slot.updating || !context)
+        return nullptr;
+    slot.updating = true;
+    const auto done = qScopeGuard([&slot] { slot.updating = false; });
+    const Platform::ObjectID tagID = tag->objectID();
+    slot.term = VKTComputationQueries::queryContext(context)->customQueryTermWithCalculationBlock(
+        [tagID](Platform::ManagedObjectContext *passContext) {
+            const std::shared_ptr<VKTRedundantCodingsMap> map
+                = VKTRedundantCodingsMap::redundantCodingsMap(passContext);
+            return QVariant::fromValue(map ? map->redundantCodingsByTagID(tagID)
+                                           : QList<VKTRedundantCoding>());
+        },
+        [](const Platform::ObjectSet &inserted, const Platform::ObjectSet &updated,
+           const Platform::ObjectSet &deleted) {
+            for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted })
+                for (Platform::Object *object : *objects)
+                    if (dynamic_cast<VKTTag *>(object) || dynamic_cast<VKTQuotation *>(object))
+                        return true;
+            return false;
+        });
+    return slot.term;
+}
+
+QList<VKTRedundantCoding> redundantCodings(VKTTag *tag)
+{
+    const std::shared_ptr<VKTComputationCustomQueryTerm> term
+        = redundantCodingsComputationQueryTerm(tag);
+    return term ? term->result().value<QList<VKTRedundantCoding>>() : QList<VKTRedundantCoding>();
+}
+
+quint64 redundantCodingsCount(VKTTag *tag)
+{
+    return quint64(redundantCodings(tag).size());
+}
+
+QSet<VKTTag *>
+cooccurringTagsWithFilteredQuotations(VKTTag *tag,
+                                      const std::optional<QSet<VKTQuotation *>> &filter)
+{
+    QSet<VKTTag *> result;
+    Platform::ManagedObjectContext *context = tag->managedObjectContext();
+    if (!context)
+        return result;
+    const std::shared_ptr<VKTQuotationQuotationRelationMap> map
+        = VKTQuotationQuotationRelationMap::quotationQuotationRelationMap(context);
+    for (VKTEntity *entity : validLinkedWithQuotations(tag)) {
+        auto *quotation = dynamic_cast<VKTQuotation *>(entity);
+        if (!quotation || (filter && !filter->contains(quotation)))
+            continue;
+        std::optional<QSet<VKTQuotation *>> cooccurring
+            = map ? map->cooccurringQuotationsByQuotation(quotation, context) : std::nullopt;
+        if (!cooccurring)
+            continue;
+        if (filter)
+            cooccurring->intersect(*filter);
+        for (VKTQuotation *other : std::as_const(*cooccurring))
+            for (VKTEntity *code : VKTQuotationQueries::validLinkedWithTags(other))
+                if (auto *linkedTag = dynamic_cast<VKTTag *>(code))
+                    result.insert(linkedTag);
+    }
+    result.remove(tag);
+    return result;
 }
 
 } // namespace VKTTagQueries

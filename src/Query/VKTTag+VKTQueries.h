@@ -2,10 +2,17 @@
 
 #include "Query/VKTComputationQueryTerm.h"
 
+#include <QList>
 #include <QSet>
 
+#include <memory>
+#include <optional>
+
+class VKTComputationCustomQueryTerm;
 class VKTEntity;
 class VKTEntityGroup;
+class VKTQuotation;
+class VKTRedundantCoding;
 class VKTTag;
 
 /*!
@@ -71,5 +78,18 @@ QSet<VKTEntity *> validCooccurringTags(VKTTag *tag);
 VKTComputationQueryTermPointer
 cooccurringTagsWithFilterTermComputationQueryTerm(VKTTag *tag,
                                                   const VKTComputationQueryTermPointer &filterTerm);
+
+// The codes applied to the code's quotations (its valid linked quotations) or to quotations
+// co-occurring with them, without the code itself; with \a filter, only those quotations count
+// (on both sides). Reads valid results, so it validates the query context synchronously.
+QSet<VKTTag *> cooccurringTagsWithFilteredQuotations(
+    VKTTag *tag, const std::optional<QSet<VKTQuotation *>> &filter = std::nullopt);
+
+// The code's redundant codings (pairs of co-occurring quotations both coded with it, from the
+// context's redundant-codings map), as a custom term recalculated after any change of a code or
+// a quotation; its result is a QList<VKTRedundantCoding> (empty before the first pass).
+std::shared_ptr<VKTComputationCustomQueryTerm> redundantCodingsComputationQueryTerm(VKTTag *tag);
+QList<VKTRedundantCoding> redundantCodings(VKTTag *tag);
+quint64 redundantCodingsCount(VKTTag *tag);
 
 } // namespace VKTTagQueries

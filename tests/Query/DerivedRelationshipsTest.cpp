@@ -14,6 +14,7 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Validation/VKTRedundantCodingsMap.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Positions/VKTTextLocator.h"
@@ -235,6 +236,9 @@ TEST_F(DerivedRelationships, InvalidationTestsConsultTheTermsTheirClassNames)
         tag, set(VKTTagQueries::linkedWithTagsComputationQueryTerm(tag))));
 
     VKTQuotation *quoted = quotation();
+    // No group holds quotations: they have no all-groups term.
+    EXPECT_EQ(VKTEntityQueries::allGroupsComputationQueryTerm(quoted), nullptr);
+    EXPECT_TRUE(VKTEntityQueries::allGroups(quoted).isEmpty());
     EXPECT_TRUE(VKTEntityQueries::invalidatedByComputationQueryTerms(
         quoted, set(VKTQuotationQueries::linkedWithTagGroupsComputationQueryTerm(quoted))));
     EXPECT_FALSE(VKTEntityQueries::invalidatedByComputationQueryTerms(
@@ -262,6 +266,36 @@ TEST_F(DerivedRelationships, ResultsAfterThePasses)
     EXPECT_EQ(VKTTagQueries::linkedWithQuotationsCount(first), 1u);
     EXPECT_EQ(VKTTagQueries::cooccurringTags(first), (QSet<VKTEntity *> { second }));
     EXPECT_EQ(VKTTagQueries::validCooccurringTags(second), (QSet<VKTEntity *> { first }));
+    EXPECT_EQ(VKTTagQueries::cooccurringTagsWithFilteredQuotations(first),
+              (QSet<VKTTag *> { second }));
+    EXPECT_TRUE(VKTTagQueries::cooccurringTagsWithFilteredQuotations(first, QSet<VKTQuotation *>())
+                    .isEmpty());
+}
+
+TEST_F(DerivedRelationships, RedundantCodingsAreThePairsOfCooccurringQuotationsOfTheCode)
+{
+    VKTTag *tag = code(u"K"_s);
+    VKTTag *single = code(u"Single"_s);
+    auto place = [this](quint32 location, quint32 length) {
+        VKTQuotation *quoted = quotation();
+        const auto locator = VKTTextLocator::locatorWithHTMLRange(
+            VKTHTMLRangeMakeWithTextOffsetsInElement(1, location, location + length),
+            VKTNaturalRangeMake(location, length));
+        quoted->setLocatorObject(locator.get());
+        return quoted;
+    };
+    VKTQuotation *wide = place(0, 10);
+    VKTQuotation *inside = place(2, 3);
+    link(VKTLinkTypeTagQuotation, tag, wide);
+    link(VKTLinkTypeTagQuotation, tag, inside);
+    link(VKTLinkTypeTagQuotation, single, wide);
+    save();
+    EXPECT_EQ(VKTTagQueries::redundantCodingsComputationQueryTerm(tag),
+              VKTTagQueries::redundantCodingsComputationQueryTerm(tag));
+    VKTTagQueries::redundantCodingsComputationQueryTerm(single);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(VKTTagQueries::redundantCodingsCount(tag), 1u);
+    EXPECT_TRUE(VKTTagQueries::redundantCodings(single).isEmpty());
 }
 
 TEST_F(DerivedRelationships, SmartEntitiesResultsReachTheRelationshipsThatReadThem)

@@ -472,6 +472,20 @@ TEST_F(PersistedTerms, CycleBetweenSmartCodesEnds)
     EXPECT_NE(VKTQueryTermComputation::storedComputationQueryTerm(firstRoot), nullptr);
 }
 
+TEST_F(PersistedTerms, StoredCycleOfSubTermsYieldsTheUndefinedTerm)
+{
+    // A damaged store: the root's sub-term holds the root again.
+    VKTQueryTerm *root = op(VKTQueryOperationUnion);
+    VKTQueryTerm *inner = op(VKTQueryOperationUnion);
+    smartCode(u"S"_s, root);
+    root->addSubTermsObject(inner);
+    inner->addSubTermsObject(root);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    EXPECT_EQ(shape(root), u"0:6"_s);
+    EXPECT_TRUE(persistedSinkHasLine(sink, u"circular term"_s));
+    EXPECT_EQ(root->allSubTerms().size(), 2);
+}
+
 TEST_F(PersistedTerms, DeletedTermHasTheUndefinedTermAndNoResult)
 {
     VKTQueryTerm *root = tagTerm(code(u"A"_s));
