@@ -8,8 +8,6 @@
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTQueryComparator.h"
 
-#include <QStringList>
-
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
