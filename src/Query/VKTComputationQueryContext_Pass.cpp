@@ -662,12 +662,23 @@ void VKTComputationQueryContext::validate()
     });
 
     const std::weak_ptr<VKTComputationQueryContext> weak = weak_from_this();
+    // The child contexts hold the object context and the library context for the pass. All
+    // references go inside the operation's block, so that an object context released by its
+    // owner meanwhile is destroyed there, and not when the queue lets go of the finished
+    // operation (its query context would then wait on the operation that is releasing it).
     auto operation = Platform::Operation::make(
-        [weak, pass, library, context](const Platform::Operation &operation) {
-            const std::shared_ptr<VKTComputationQueryContext> queryContext = weak.lock();
-            if (!queryContext)
-                return;
-            queryPassRun(*queryContext, *queryContext->d, *pass, *library, *context, operation);
+        [weak, pass, weakLibrary = std::weak_ptr(library),
+         weakContext = std::weak_ptr(context)](const Platform::Operation &operation) {
+            std::shared_ptr<VKTComputationQueryContext> queryContext = weak.lock();
+            std::shared_ptr<Platform::ManagedObjectContext> library = weakLibrary.lock();
+            std::shared_ptr<Platform::ManagedObjectContext> context = weakContext.lock();
+            if (queryContext && library && context)
+                queryPassRun(*queryContext, *queryContext->d, *pass, *library, *context, operation);
+            pass->projectChild.reset();
+            pass->libraryChild.reset();
+            context.reset();
+            library.reset();
+            queryContext.reset();
         });
     d->queue->addOperation(operation);
     invalidateTimer();
