@@ -317,6 +317,16 @@ VKTResultType VKTQueryTerm::resultType() const
 
 // --- Validation ------------------------------------------------------------------------------
 
+bool VKTQueryTerm::validateForInsert(Platform::Error *error)
+{
+    return _VKTQueryTerm::validateForInsert(error) && validateConsistency(error);
+}
+
+bool VKTQueryTerm::validateForUpdate(Platform::Error *error)
+{
+    return _VKTQueryTerm::validateForUpdate(error) && validateConsistency(error);
+}
+
 bool VKTQueryTerm::validateConsistency(Platform::Error *error) const
 {
     if (owningTag() || owningGroup() || superTerm())

@@ -112,9 +112,11 @@ public:
 
     // --- Validation -------------------------------------------------------------------------
     // From model version 10 on a term needs an owner (owningTag, owningGroup or superTerm; a
-    // saved query does not count): else VKTModelErrorDomain 13. Saves do not run it: stores of
-    // the current version keep saved queries' terms and unowned terms, which would fail.
+    // saved query does not count): else VKTModelErrorDomain 13. Inserting and updating saves
+    // run it after the inherited validation.
     bool validateConsistency(Platform::Error *error = nullptr) const;
+    bool validateForInsert(Platform::Error *error = nullptr) override;
+    bool validateForUpdate(Platform::Error *error = nullptr) override;
 
     // --- Texts ------------------------------------------------------------------------------
     // Fixed English: "Union of" becomes "Any of the following are true", and so on.
