@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QStringList>
+#include <QVariant>
+
+class VKTModelObject;
 class VKTQueryTerm;
 
 /*!
@@ -18,6 +22,14 @@ struct VKTQueryHooks
     void (*queryTermDidAwake)(VKTQueryTerm *term) = nullptr;
     // A stored query term stops its observations (it turns into a fault).
     void (*queryTermStopObservations)(VKTQueryTerm *term) = nullptr;
+    // A key the model does not store that the engine answers (a derived relationship, its
+    // count, its valid form or its term, by the object's class): true with \a value set; false
+    // for a key it does not know.
+    bool (*derivedValueForKey)(VKTModelObject *object, const QString &key, QVariant *value)
+        = nullptr;
+    // The key paths whose changes change such a key; empty for every other key.
+    QStringList (*keyPathsAffectingDerivedKey)(const VKTModelObject *object, const QString &key)
+        = nullptr;
 };
 
 namespace VKTModelQueryHooks {

@@ -4,7 +4,7 @@
 // following the group's item type, which terms a class's invalidation test consults, results
 // after passes (linked quotations, co-occurring codes), and smart entities end to end: a smart
 // code's new member reaches the quotation's linked codes, and a smart memo group's new member
-// reaches the memo's groups.
+// reaches the memo's groups; the relationships read and observed by key.
 
 #include "QueryContextFixture.h"
 #include "QueryTreeShape.h"
@@ -16,6 +16,8 @@
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Validation/VKTRedundantCodingsMap.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/KeyValueObserver.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Positions/VKTTextLocator.h"
 #include "Query/VKTDocument+VKTQueries.h"
@@ -334,6 +336,75 @@ TEST_F(DerivedRelationships, SmartEntitiesResultsReachTheRelationshipsThatReadTh
     EXPECT_EQ(keys(smartTerm->resultIDs()), ids({ quoted }));
     EXPECT_EQ(keys(codesOfQuotation->resultIDs()), ids({ k1, smart }));
     EXPECT_EQ(keys(groupsOfMemo->resultIDs()), ids({ memos }));
+}
+
+// An observer that records the key paths it is told of.
+class KeyRecorder : public Platform::KeyValueObserver
+{
+public:
+    void observeValueForKeyPath(const QString &keyPath, Platform::Object *,
+                                const Platform::KeyValueChangeRecord &change, void *) override
+    {
+        if (!change.isPrior())
+            paths.append(keyPath);
+    }
+    QStringList paths;
+};
+
+QSet<Platform::Object *> objectsOf(const QVariant &value)
+{
+    return value.value<Platform::ObjectSet>();
+}
+
+TEST_F(DerivedRelationships, KeyReadsAnswerTheRelationshipsAndFollowTheirTerms)
+{
+    VKTTag *tag = code(u"K"_s);
+    VKTQuotation *quoted = quotation();
+    auto *codes = VKTEntityGroup::insertInManagedObjectContext(project());
+    codes->setName(u"Codes"_s);
+    codes->setItemEntityTypeValue(VKTEntityTypeTag);
+    codes->includedTagsSet().add(tag);
+    save();
+    KeyRecorder recorder;
+    const QStringList observed { u"linkedWithQuotations"_s, u"linkedWithQuotationsCount"_s };
+    for (const QString &key : observed)
+        tag->addObserver(&recorder, key, Platform::KeyValueObservingOptionNew, nullptr);
+    ASSERT_TRUE(settle());
+    recorder.paths.clear();
+
+    link(VKTLinkTypeTagQuotation, tag, quoted);
+    save();
+    ASSERT_TRUE(settle());
+    for (const QString &key : observed)
+        EXPECT_TRUE(recorder.paths.contains(key)) << key.toStdString();
+    for (const QString &key : observed)
+        tag->removeObserver(&recorder, key, nullptr);
+
+    const QSet<Platform::Object *> justQuoted { quoted };
+    EXPECT_EQ(objectsOf(tag->valueForKey(u"linkedWithQuotations"_s)), justQuoted);
+    EXPECT_EQ(tag->valueForKey(u"linkedWithQuotationsCount"_s).toULongLong(), 1u);
+    EXPECT_EQ(objectsOf(tag->valueForKey(u"validLinkedWithQuotations"_s)), justQuoted);
+    EXPECT_EQ(Platform::objectFromVariant(
+                  tag->valueForKey(u"linkedWithQuotationsComputationQueryTerm"_s)),
+              VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag).get());
+    EXPECT_EQ(objectsOf(tag->valueForKeyPath(u"linkedWithQuotationsComputationQueryTerm.result"_s)),
+              justQuoted);
+    // A class's own families and every entity's groups; the same base name by class. Terms first
+    // asked for here have no result before a pass, so these read the valid forms.
+    EXPECT_EQ(objectsOf(quoted->valueForKey(u"validLinkedWithTags"_s)),
+              (QSet<Platform::Object *> { tag }));
+    EXPECT_EQ(objectsOf(tag->valueForKey(u"validAllGroups"_s)),
+              (QSet<Platform::Object *> { codes }));
+    EXPECT_EQ(objectsOf(codes->valueForKey(u"validAllEntities"_s)),
+              (QSet<Platform::Object *> { tag }));
+    EXPECT_EQ(objectsOf(codes->valueForKey(u"validAllQuotations"_s)), justQuoted);
+    EXPECT_TRUE(objectsOf(quoted->valueForKey(u"allGroups"_s)).isEmpty()); // no group holds it
+    // Keys of another class and unknown keys stay unknown.
+    EXPECT_THROW(quoted->valueForKey(u"cooccurringTags"_s), Platform::InternalInconsistency);
+    EXPECT_THROW(tag->valueForKey(u"linkedWithQuotationsTotal"_s), Platform::InternalInconsistency);
+    EXPECT_EQ(
+        codes->keyPathsForValuesAffectingValueForKey(u"allEntitiesCount"_s),
+        (QStringList { u"itemEntityType"_s, u"allEntitiesComputationQueryTerm.resultCount"_s }));
 }
 
 } // namespace
