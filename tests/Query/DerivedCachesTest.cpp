@@ -285,6 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
                                      return Sets { {}, { p.smart }, {} };
                                  },
                                  SmartTags | QuotationsOfTags | TagsOfQuotations | LinkedTags },
+                      FlagCase { "ACodeMadeSmartAndBackBeforeASave",
+                                 [](CacheProject &p) {
+                                     // Back to its saved state: its changed values are empty.
+                                     p.k3->setQueryTerm(
+                                         VKTQueryTerm::insertInManagedObjectContext(p.context()));
+                                     p.queryContext()->invalidateCachesForChanges({}, { p.k3 }, {});
+                                     p.calculateAll();
+                                     p.k3->setQueryTerm(nullptr);
+                                     return Sets { {}, { p.k3 }, {} };
+                                 },
+                                 SmartTags | QuotationsOfTags | TagsOfQuotations | LinkedTags },
                       FlagCase { "AddingToAGroup",
                                  [](CacheProject &p) {
                                      p.codeGroup->includedTagsSet().add(p.k3);
