@@ -3,8 +3,9 @@
 // (valid without a pass, deaf to changes), the dependency order, the terms that a running pass
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
-// pass (destroyed on the main thread, not on the pass's), and the synchronous pass (its
-// warning, the wait for a running pass).
+// pass (destroyed on the main thread, not on the pass's), an object deleted during a pass (kept
+// out of the results that pass applies), and the synchronous pass (its warning, the wait for a
+// running pass).
 
 #include "QueryContextFixture.h"
 
@@ -14,6 +15,8 @@
 #include "Platform/Foundation/MainThread.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +135,30 @@ TEST_F(ComputationQueryContextTest, ChangeHandledDuringAPassTakesEffectAfterIt)
     ASSERT_TRUE(settle());
     EXPECT_TRUE(all->isValid());
     EXPECT_EQ(keys(all->resultIDs()), ids({ first, second }));
+}
+
+TEST_F(ComputationQueryContextTest, DeletionDuringAPassStaysOutOfTheResultsItApplies)
+{
+    VKTQuotation *first = quotation();
+    VKTQuotation *second = quotation();
+    save();
+    const auto all = term(quotations(), VKTComputationQueryOperationAll);
+    ASSERT_TRUE(settle());
+    VKTQuotation *third = quotation();
+    project()->processPendingChanges();
+    ASSERT_FALSE(all->isValid());
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    // The pass computes meanwhile and then waits for the main thread to apply its results.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    project()->deleteObject(first);
+    project()->processPendingChanges();
+    EXPECT_EQ(keys(all->resultIDs()), ids({ second }));
+
+    ASSERT_TRUE(waitForPasses());
+    EXPECT_FALSE(keys(all->resultIDs()).contains(first->objectID().key()));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(all->resultIDs()), ids({ second, third }));
 }
 
 TEST_F(ComputationQueryContextTest, ChainOverAnInvalidSubTermTakesOnePassPerLevel)
