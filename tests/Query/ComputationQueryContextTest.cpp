@@ -4,12 +4,14 @@
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
 // pass (destroyed on the main thread, not on the pass's), an object deleted during a pass (kept
-// out of the results that pass applies), and the synchronous pass (its warning, the wait for a
-// running pass).
+// out of the results that pass applies), an object context released during a pass (no hang), and
+// the synchronous pass (its warning, the wait for a running pass).
 
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DestructionConnection.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/MainThread.h"
@@ -147,10 +149,19 @@ TEST_F(ComputationQueryContextTest, DeletionDuringAPassStaysOutOfTheResultsItApp
     VKTQuotation *third = quotation();
     project()->processPendingChanges();
     ASSERT_FALSE(all->isValid());
+    // A custom term of the same pass tells when the pass has computed its terms; it then gives
+    // the main thread time to delete before the pass applies its results.
+    std::atomic<bool> computed = false;
+    const auto signal = queryContext->customQueryTermWithCalculationBlock(
+        [&](Platform::ManagedObjectContext *) {
+            computed = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return QVariant(true);
+        },
+        [](const auto &, const auto &, const auto &) { return false; });
     queryContext->validate();
     ASSERT_TRUE(queryContext->isValidatingQueryTerms());
-    // The pass computes meanwhile and then waits for the main thread to apply its results.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return computed.load(); }));
     project()->deleteObject(first);
     project()->processPendingChanges();
     EXPECT_EQ(keys(all->resultIDs()), ids({ second }));
@@ -203,6 +214,29 @@ TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainT
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load(); }));
     EXPECT_TRUE(onMainThread);
     EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+}
+
+TEST_F(ComputationQueryContextTest, ObjectContextReleasedDuringAPassEndsItWithoutAHang)
+{
+    code(u"A"_s);
+    save();
+    auto child
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(project()->shared_from_this());
+    VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+    std::weak_ptr<VKTComputationQueryContext> weakQueryContext;
+    {
+        auto childQueryContext = VKTComputationQueries::queryContext(child.get());
+        weakQueryContext = childQueryContext;
+        auto all
+            = childQueryContext->queryTermWithResultType(codes(), VKTComputationQueryOperationAll);
+        childQueryContext->validate();
+        ASSERT_TRUE(childQueryContext->isValidatingQueryTerms());
+    }
+    std::weak_ptr<Platform::ManagedObjectContext> weakChild = child;
+    child.reset(); // the pass holds the last references
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return weakChild.expired() && weakQueryContext.expired(); }));
 }
 
 TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComputesAtOnce)
