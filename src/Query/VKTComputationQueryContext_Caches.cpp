@@ -140,12 +140,20 @@ bool cacheSetHoldsEntityType(const Platform::ObjectSet &objects, VKTEntityType e
 }
 
 // A code whose query term changed: it became smart or stopped being smart, which moves its links
-// into or out of the link maps.
-bool cacheSetHoldsCodeWithChangedQueryTerm(const Platform::ObjectSet &objects)
+// into or out of the link maps. The changed values only compare with the last save, so a change
+// undone before a save shows there no more: a code whose smartness differs from what the
+// smart-code cache last found counts too.
+bool cacheSetHoldsCodeWithChangedQueryTerm(const Platform::ObjectSet &objects,
+                                           const VKTResultIDs &smartTagIDs)
 {
     for (Platform::Object *object : objects) {
         auto *code = dynamic_cast<VKTTag *>(object);
-        if (code && code->changedValues().contains(VKTTagRelationships::queryTerm()))
+        if (!code)
+            continue;
+        if (code->changedValues().contains(VKTTagRelationships::queryTerm()))
+            return true;
+        if (!code->isDeleted()
+            && (code->queryTerm() != nullptr) != smartTagIDs.contains(code->objectID()))
             return true;
     }
     return false;
@@ -343,7 +351,8 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
 
     const bool codes = holdsResultType(VKTResultTypeWithEntityType(VKTEntityTypeTag));
     // A code that becomes or stops being smart moves its links into or out of the link maps.
-    const bool smartnessChanged = codes && cacheSetHoldsCodeWithChangedQueryTerm(updated);
+    const bool smartnessChanged
+        = codes && cacheSetHoldsCodeWithChangedQueryTerm(updated, smartTagIDs());
     const bool tagQuotationLinks
         = smartnessChanged || holdsResultType(VKTResultTypeWithLinkType(VKTLinkTypeTagQuotation));
     const bool tagTagLinks

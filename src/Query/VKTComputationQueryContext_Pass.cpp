@@ -175,6 +175,8 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
             deletedVector.push_back(managed->objectID());
     }
     const VKTResultIDs deletedIDs = VKTResultIDs::fromVector(std::move(deletedVector));
+    if (d->validatingQueryTerms && !deletedIDs.isEmpty())
+        d->deletedDuringPass = d->deletedDuringPass.united(deletedIDs);
 
     for (auto it = ordered.crbegin(); it != ordered.crend(); ++it) {
         const VKTComputationQueryTermPointer &term = *it;
@@ -393,15 +395,17 @@ bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext 
 }
 
 // Stores the results of the computed terms and custom terms (where they differ) and marks them
-// valid. False when \a cancelled answered true.
-bool queryPassApplyResults(VKTQueryPassState &pass, const std::function<bool()> &cancelled)
+// valid; \a deletedIDs (objects deleted while the pass ran) are left out of them. False when
+// \a cancelled answered true.
+bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedIDs,
+                           const std::function<bool()> &cancelled)
 {
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed)) {
-        const VKTResultIDs *resultIDs = pass.preliminary.value(*term);
-        if (resultIDs) {
+        if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
+            const VKTResultIDs resultIDs = computed->subtracted(deletedIDs);
             const VKTResultIDs old = term->resultIDs();
-            if (!resultIDs->isSameAs(old) && *resultIDs != old)
-                term->setResultIDs(*resultIDs);
+            if (!resultIDs.isSameAs(old) && resultIDs != old)
+                term->setResultIDs(resultIDs);
         }
         term->setValid(true);
         if (cancelled && cancelled())
@@ -570,6 +574,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     } catch (...) {
         context.performAndWait([&] {
             d.validatingQueryTerms = false;
+            d.deletedDuringPass = VKTResultIDs::empty();
             pass.releaseOnObjectContextQueue();
         });
         throw;
@@ -578,7 +583,10 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     library.performAndWait([&] {
         context.performAndWait([&] {
             const QueryPassApplyingScope applying(&queryContext);
-            if (!completed || operation.isCancelled() || !queryPassApplyResults(pass, cancelled)) {
+            const VKTResultIDs deletedIDs
+                = std::exchange(d.deletedDuringPass, VKTResultIDs::empty());
+            if (!completed || operation.isCancelled()
+                || !queryPassApplyResults(pass, deletedIDs, cancelled)) {
                 d.validatingQueryTerms = false;
                 pass.releaseOnObjectContextQueue();
                 return;
@@ -644,6 +652,7 @@ void VKTComputationQueryContext::validate()
     TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
 
     d->validatingQueryTerms = true;
+    d->deletedDuringPass = VKTResultIDs::empty();
     d->queue->cancelAllOperations();
 
     pass->libraryChild = VKTManagedObjectContext::make(
@@ -744,7 +753,7 @@ void VKTComputationQueryContext::synchronousValidate()
         calculateSmartGroupsInContext(in);
         calculateGroupMembershipsInContext(in);
         queryPassCalculate(pass, in, {});
-        queryPassApplyResults(pass, {});
+        queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {
         d->validatingQueryTerms = false;
         throw;

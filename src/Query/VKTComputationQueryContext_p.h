@@ -49,6 +49,10 @@ struct VKTComputationQueryContextPrivate
     std::optional<VKTQueryTermSet> modifiedQueryTerms;
     std::optional<VKTCustomQueryTermSet> modifiedCustomQueryTerms;
 
+    // The IDs of the objects deleted while a pass runs (the object context's queue only): the
+    // results that pass computed before it learnt of the deletion must not bring them back.
+    VKTResultIDs deletedDuringPass;
+
     // Smart entity ID to its defining term, as the last background pass recorded it.
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> queryTermsForEntities;
 

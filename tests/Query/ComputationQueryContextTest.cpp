@@ -3,17 +3,22 @@
 // (valid without a pass, deaf to changes), the dependency order, the terms that a running pass
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
-// pass (destroyed on the main thread, not on the pass's), and the synchronous pass (its
-// warning, the wait for a running pass).
+// pass (destroyed on the main thread, not on the pass's), an object deleted during a pass (kept
+// out of the results that pass applies), an object context released during a pass (no hang), and
+// the synchronous pass (its warning, the wait for a running pass).
 
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DestructionConnection.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/MainThread.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -134,6 +139,39 @@ TEST_F(ComputationQueryContextTest, ChangeHandledDuringAPassTakesEffectAfterIt)
     EXPECT_EQ(keys(all->resultIDs()), ids({ first, second }));
 }
 
+TEST_F(ComputationQueryContextTest, DeletionDuringAPassStaysOutOfTheResultsItApplies)
+{
+    VKTQuotation *first = quotation();
+    VKTQuotation *second = quotation();
+    save();
+    const auto all = term(quotations(), VKTComputationQueryOperationAll);
+    ASSERT_TRUE(settle());
+    VKTQuotation *third = quotation();
+    project()->processPendingChanges();
+    ASSERT_FALSE(all->isValid());
+    // A custom term of the same pass tells when the pass has computed its terms; it then gives
+    // the main thread time to delete before the pass applies its results.
+    std::atomic<bool> computed = false;
+    const auto signal = queryContext->customQueryTermWithCalculationBlock(
+        [&](Platform::ManagedObjectContext *) {
+            computed = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return QVariant(true);
+        },
+        [](const auto &, const auto &, const auto &) { return false; });
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return computed.load(); }));
+    project()->deleteObject(first);
+    project()->processPendingChanges();
+    EXPECT_EQ(keys(all->resultIDs()), ids({ second }));
+
+    ASSERT_TRUE(waitForPasses());
+    EXPECT_FALSE(keys(all->resultIDs()).contains(first->objectID().key()));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(all->resultIDs()), ids({ second, third }));
+}
+
 TEST_F(ComputationQueryContextTest, ChainOverAnInvalidSubTermTakesOnePassPerLevel)
 {
     VKTTag *a = code(u"A"_s);
@@ -176,6 +214,29 @@ TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainT
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load(); }));
     EXPECT_TRUE(onMainThread);
     EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+}
+
+TEST_F(ComputationQueryContextTest, ObjectContextReleasedDuringAPassEndsItWithoutAHang)
+{
+    code(u"A"_s);
+    save();
+    auto child
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(project()->shared_from_this());
+    VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+    std::weak_ptr<VKTComputationQueryContext> weakQueryContext;
+    {
+        auto childQueryContext = VKTComputationQueries::queryContext(child.get());
+        weakQueryContext = childQueryContext;
+        auto all
+            = childQueryContext->queryTermWithResultType(codes(), VKTComputationQueryOperationAll);
+        childQueryContext->validate();
+        ASSERT_TRUE(childQueryContext->isValidatingQueryTerms());
+    }
+    std::weak_ptr<Platform::ManagedObjectContext> weakChild = child;
+    child.reset(); // the pass holds the last references
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return weakChild.expired() && weakQueryContext.expired(); }));
 }
 
 TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComputesAtOnce)

@@ -191,16 +191,14 @@ TEST(DerivedCaches, AreRecomputedOnlyWhileTheirFlagIsClear)
 }
 
 // Which flags a change clears, by the kinds of objects in it.
-enum CacheFlag : unsigned {
-    SmartTags = 1,
-    QuotationsOfTags = 2,
-    TagsOfQuotations = 4,
-    LinkedTags = 8,
-    SmartGroups = 16,
-    GroupMembers = 32,
-    MemberGroups = 64,
-    AllFlags = 127,
-};
+constexpr unsigned SmartTags = 1;
+constexpr unsigned QuotationsOfTags = 2;
+constexpr unsigned TagsOfQuotations = 4;
+constexpr unsigned LinkedTags = 8;
+constexpr unsigned SmartGroups = 16;
+constexpr unsigned GroupMembers = 32;
+constexpr unsigned MemberGroups = 64;
+constexpr unsigned AllFlags = 127;
 
 struct ChangeSets
 {
@@ -238,14 +236,14 @@ TEST_P(CacheFlags, AChangeClearsTheFlagsOfItsKinds)
     auto caches = p.queryContext();
     EXPECT_EQ(validFlags(*caches), 0u);
     p.calculateAll();
-    ASSERT_EQ(validFlags(*caches), unsigned(AllFlags));
+    ASSERT_EQ(validFlags(*caches), AllFlags);
     ASSERT_TRUE(p.context()->save());
 
     const auto sets = GetParam().change(p);
     caches->invalidateCachesForChanges(sets.inserted, sets.updated, sets.deleted);
     EXPECT_EQ(validFlags(*caches), AllFlags & ~GetParam().cleared);
     p.calculateAll();
-    EXPECT_EQ(validFlags(*caches), unsigned(AllFlags));
+    EXPECT_EQ(validFlags(*caches), AllFlags);
 }
 
 using Sets = ChangeSets;
@@ -285,6 +283,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](CacheProject &p) {
                                      p.smart->setQueryTerm(nullptr);
                                      return Sets { {}, { p.smart }, {} };
+                                 },
+                                 SmartTags | QuotationsOfTags | TagsOfQuotations | LinkedTags },
+                      FlagCase { "ACodeMadeSmartAndBackBeforeASave",
+                                 [](CacheProject &p) {
+                                     // Back to its saved state: its changed values are empty.
+                                     p.k3->setQueryTerm(
+                                         VKTQueryTerm::insertInManagedObjectContext(p.context()));
+                                     p.queryContext()->invalidateCachesForChanges({}, { p.k3 }, {});
+                                     p.calculateAll();
+                                     p.k3->setQueryTerm(nullptr);
+                                     return Sets { {}, { p.k3 }, {} };
                                  },
                                  SmartTags | QuotationsOfTags | TagsOfQuotations | LinkedTags },
                       FlagCase { "AddingToAGroup",
