@@ -59,6 +59,9 @@ TEST_F(Stores, EveryEntityIsSavedAndReadBack)
         // A comment belongs to exactly one object.
         if (Platform::ManagedObject *comment = inserted.value(u"Comment"_s))
             comment->setToOne(u"project"_s, inserted.value(u"Project"_s));
+        // A query term needs an owner.
+        if (Platform::ManagedObject *term = inserted.value(u"QueryTerm"_s))
+            term->setToOne(u"owningTag"_s, inserted.value(u"Tag"_s));
         // A medium needs a document.
         if (Platform::ManagedObject *medium = inserted.value(u"Medium"_s))
             inserted.value(u"Document"_s)->setToOne(u"medium"_s, medium);

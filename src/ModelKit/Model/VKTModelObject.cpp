@@ -1,6 +1,7 @@
 #include "ModelKit/Model/VKTModelObject.h"
 
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTQueryHooks.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/ObjectValue.h"
 
@@ -35,6 +36,25 @@ void VKTModelObject::awakeFromSnapshotEvents(Platform::SnapshotEventFlags flags)
 {
     Platform::ManagedObject::awakeFromSnapshotEvents(flags);
     commonAwake();
+}
+
+QVariant VKTModelObject::valueForUndefinedKey(const QString &key) const
+{
+    if (const auto hook = VKTModelQueryHooks::installed().derivedValueForKey) {
+        QVariant value;
+        // Reading a derived key builds its term on first use, which the object keeps.
+        if (hook(const_cast<VKTModelObject *>(this), key, &value))
+            return value;
+    }
+    return Platform::ManagedObject::valueForUndefinedKey(key);
+}
+
+QStringList VKTModelObject::keyPathsForValuesAffectingValueForKey(const QString &key) const
+{
+    QStringList keys = Platform::ManagedObject::keyPathsForValuesAffectingValueForKey(key);
+    if (const auto hook = VKTModelQueryHooks::installed().keyPathsAffectingDerivedKey)
+        keys += hook(this, key);
+    return keys;
 }
 
 void VKTModelObject::willTurnIntoFault()

@@ -48,6 +48,12 @@ public:
                              const Platform::IndexSet &indexes,
                              const QList<Platform::ManagedObject *> &objects = {});
 
+    // Keys the model does not store go to the query engine's hook (derived relationships, their
+    // counts, valid forms and terms) before the inherited failure; the hook also names the key
+    // paths those keys follow.
+    QVariant valueForUndefinedKey(const QString &key) const override;
+    QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
+
 protected:
     // Nothing here; subclasses add and remove their observations, calling the base first.
     virtual void startObservations();

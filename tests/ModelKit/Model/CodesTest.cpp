@@ -1,7 +1,9 @@
 // Codes. Cases: a smart code with a coding fails on insert and on update, an ordinary one does
 // not; the delete guard as one table over who uses the code (nothing, a smart group's tree, a
 // nested operand of a smart code, only a saved query) and two smart codes named in quotes, checked
-// for the exact suggestion and through a save, and a code deleted in one save with users of it;
+// for the exact suggestion and through a save, and a code deleted in one save with users of it
+// (saved queries' terms have no owner, so their cases use a store of version 9, the last that
+// keeps such terms);
 // smartness following the query term; the sorted link
 // views, whose directed list stays the same object until the sorted sequence changes, also when
 // only the order does.
@@ -23,6 +25,7 @@
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "Platform/Foundation/Error.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +35,16 @@ namespace {
 class CodeFixture
 {
 public:
+    explicit CodeFixture(const Platform::ObjectModel &projectModel = {})
+        : stores(projectModel)
+    { }
+
+    // The project model of the last version whose saved queries keep terms without owner.
+    static Platform::ObjectModel savedQueriesModel()
+    {
+        return VKTProjectModel::managedObjectModelWithVersionIdentifier(u"9"_s);
+    }
+
     VKTManagedObjectContext *context() const { return stores.project(); }
 
     VKTTag *code(const QString &name)
@@ -92,6 +105,14 @@ class Codes : public ::testing::Test, public CodeFixture
 {
 };
 
+class CodesWithSavedQueries : public ::testing::Test, public CodeFixture
+{
+protected:
+    CodesWithSavedQueries()
+        : CodeFixture(savedQueriesModel())
+    { }
+};
+
 TEST_F(Codes, SmartCodeWithCodingsFailsOnInsertAndUpdate)
 {
     VKTTag *ordinary = code(u"Ordinary"_s);
@@ -146,6 +167,11 @@ struct DeleteCase
 
 class CodeDeletion : public ::testing::TestWithParam<DeleteCase>, public CodeFixture
 {
+protected:
+    CodeDeletion()
+        : CodeFixture(GetParam().user == User::SavedQueryOnly ? savedQueriesModel()
+                                                              : Platform::ObjectModel())
+    { }
 };
 
 TEST_P(CodeDeletion, UsersOfTheCodeAreNamed)
@@ -222,7 +248,7 @@ TEST_F(Codes, DeletionNamesEverySmartCodeInQuotes)
         << suggestion.toStdString();
 }
 
-TEST_F(Codes, CodeDeletedWithItsUsersIsNotHeldBack)
+TEST_F(CodesWithSavedQueries, CodeDeletedWithItsUsersIsNotHeldBack)
 {
     VKTTag *used = code(u"Used"_s);
     VKTTag *smart = code(u"Smart"_s);

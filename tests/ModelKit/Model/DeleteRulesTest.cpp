@@ -192,6 +192,19 @@ void supportMedium(Platform::ManagedObjectContext *context, Platform::ManagedObj
     document->setToOne(u"medium"_s, successor);
 }
 
+// A query term needs an owner (a smart code, a smart group or a parent term) to be saved; one
+// that its fixture leaves without gets a smart code of its own.
+void supportQueryTerm(Platform::ManagedObjectContext *context, Platform::ManagedObject *object)
+{
+    if (object->entityName() != u"QueryTerm"_s)
+        return;
+    for (const QString &owner : { u"owningTag"_s, u"owningGroup"_s, u"superTerm"_s }) {
+        if (!object->toOneObjectID(owner).isNull())
+            return;
+    }
+    context->insertNewObject(u"Tag"_s)->setToOne(u"queryTerm"_s, object);
+}
+
 // Whether \a object still refers to anything through \a key (its fixture related it to one
 // object only, the deleted one).
 bool refersToAnything(const Platform::ManagedObject *object,
@@ -221,6 +234,8 @@ TEST_F(StoredDeleteRules, EveryRelationshipCascadesOrNullifiesAsListed)
                 relate(owner, relationship, member);
                 const Platform::RelationshipDescription *inverse
                     = relationship.inverseRelationship();
+                supportQueryTerm(context(), owner);
+                supportQueryTerm(context(), member);
                 supportMedium(context(), destinationDeleted ? member : owner, {});
                 supportMedium(context(), destinationDeleted ? owner : member,
                               destinationDeleted ? relationship.name()

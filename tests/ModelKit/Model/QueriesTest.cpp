@@ -2,7 +2,9 @@
 // (an insertion at the front and a replacement announced as such, with the inverse following),
 // stored numbers read back after the stores were reopened (operation 500, no distance as 0),
 // the operation of every stored number (unknown ones answer none with a Warning line), and the
-// owners that take their whole tree with them when deleted.
+// owners that take their whole tree with them when deleted, and the save that refuses a term
+// without owner from version 10 on. Saved queries' trees come from stores before version 10,
+// so their cases open such a store.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -12,6 +14,8 @@
 #include "ModelKit/Model/VKTQuery.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
@@ -22,6 +26,10 @@ namespace {
 class Queries : public ::testing::Test
 {
 protected:
+    explicit Queries(const Platform::ObjectModel &projectModel = {})
+        : stores(projectModel)
+    { }
+
     VKTManagedObjectContext *context() const { return stores.project(); }
 
     VKTQueryTerm *term(quint64 operation)
@@ -32,6 +40,15 @@ protected:
     }
 
     ModelKitTest::ModelStores stores;
+};
+
+// A project store of the last version that kept saved queries' terms without owner.
+class SavedQueries : public Queries
+{
+protected:
+    SavedQueries()
+        : Queries(VKTProjectModel::managedObjectModelWithVersionIdentifier(u"9"_s))
+    { }
 };
 
 TEST_F(Queries, IndexedSubTermChangesAreAnnouncedAtTheirIndex)
@@ -63,7 +80,7 @@ TEST_F(Queries, IndexedSubTermChangesAreAnnouncedAtTheirIndex)
     root->removeObserver(&recorder, u"subTerms"_s);
 }
 
-TEST_F(Queries, StoredTreeReadsBackInOrder)
+TEST_F(SavedQueries, StoredTreeReadsBackInOrder)
 {
     VKTQuery *query = VKTQuery::insertInManagedObjectContext(context());
     query->setName(u"Open questions"_s);
@@ -135,7 +152,7 @@ const OperationCase operationCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, QueryOperations, ::testing::ValuesIn(operationCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Queries, OwnersTakeTheirWholeTreeWithThem)
+TEST_F(SavedQueries, OwnersTakeTheirWholeTreeWithThem)
 {
     VKTQuery *query = VKTQuery::insertInManagedObjectContext(context());
     VKTTag *smartCode = VKTTag::insertInManagedObjectContext(context());
@@ -161,6 +178,65 @@ TEST_F(Queries, OwnersTakeTheirWholeTreeWithThem)
     context()->deleteObject(smartGroup);
     ASSERT_TRUE(context()->save());
     EXPECT_EQ(Platform::ObjectStoreConvenience::countOf(*context(), VKTQueryTerm::entityName()), 0);
+}
+
+struct OrphanCase
+{
+    const char *name;
+    const char *version;
+    bool heldByQuery; // else held by nothing
+    bool saves;
+};
+
+class OrphanedTerms : public ::testing::TestWithParam<OrphanCase>
+{
+};
+
+TEST_P(OrphanedTerms, SaveRefusesATermWithoutOwnerFromVersionTen)
+{
+    const OrphanCase &c = GetParam();
+    ModelKitTest::ModelStores stores(
+        VKTProjectModel::managedObjectModelWithVersionIdentifier(QString::fromLatin1(c.version)));
+    VKTManagedObjectContext *context = stores.project();
+    VKTQueryTerm *term = VKTQueryTerm::insertInManagedObjectContext(context);
+    term->setOperationValue(VKTQueryOperationEmpty);
+    if (c.heldByQuery)
+        VKTQuery::insertInManagedObjectContext(context)->setTerm(term);
+    Platform::Error error;
+    EXPECT_EQ(context->save(&error), c.saves);
+    if (!c.saves) {
+        EXPECT_EQ(error.domain(), VKTModelErrorDomain);
+        EXPECT_EQ(error.code(), VKTModelErrorOrphanedQueryTerm);
+        EXPECT_TRUE(error.localizedDescription().startsWith(
+            u"Orphaned query terms are not allowed: <VKTQueryTerm "_s));
+        return;
+    }
+    // An owner added later keeps the term valid through an updating save as well.
+    VKTTag *code = VKTTag::insertInManagedObjectContext(context);
+    code->setQueryTerm(term);
+    EXPECT_TRUE(context->save());
+}
+
+const OrphanCase orphanCases[] = {
+    { "UnownedCurrent", "10", false, false },
+    { "QueryOnlyCurrent", "10", true, false },
+    { "UnownedBeforeTen", "9", false, true },
+    { "QueryOnlyBeforeTen", "9", true, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrphanedTerms, ::testing::ValuesIn(orphanCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Queries, UpdateThatTakesTheOwnerAwayIsRefused)
+{
+    VKTTag *code = VKTTag::insertInManagedObjectContext(context());
+    VKTQueryTerm *root = term(VKTQueryOperationUnion);
+    code->setQueryTerm(root);
+    ASSERT_TRUE(context()->save());
+    code->setQueryTerm(nullptr);
+    Platform::Error error;
+    EXPECT_FALSE(context()->save(&error));
+    EXPECT_EQ(error.code(), VKTModelErrorOrphanedQueryTerm);
 }
 
 } // namespace

@@ -1,0 +1,330 @@
+#include "Query/VKTComputationQueryContext.h"
+
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timer.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Query/VKTComputationCustomQueryTerm.h"
+#include "Query/VKTComputationQueryContext_p.h"
+#include "Query/VKTEntity+VKTQueries.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+const QString VKTComputationQueryContextDidInvalidate
+    = u"VKTComputationQueryContextDidInvalidate"_s;
+const QString VKTComputationQueryContextInvalidatedQueryTerms
+    = u"VKTComputationQueryContextInvalidatedQueryTerms"_s;
+const QString VKTComputationQueryContextDidFinishComputation
+    = u"VKTComputationQueryContextDidFinishComputation"_s;
+const QString VKTComputationQueryContextValidatedQueryTerms
+    = u"VKTComputationQueryContextValidatedQueryTerms"_s;
+
+namespace {
+
+// 1/60 s, the delay that coalesces a burst of changes into one pass.
+constexpr std::chrono::duration<double> queryContextValidationDelay { 0.016666666666666666 };
+
+// The timer's action: asks the object context to validate on its own queue. A query context that
+// is gone by then is not called.
+void performQueryContextValidateFromTimer(const std::weak_ptr<VKTComputationQueryContext> &weak)
+{
+    const std::shared_ptr<VKTComputationQueryContext> queryContext = weak.lock();
+    if (!queryContext)
+        return;
+    if (const std::shared_ptr<Platform::ManagedObjectContext> context = queryContext->context()) {
+        context->perform([weak] {
+            if (const std::shared_ptr<VKTComputationQueryContext> strong = weak.lock())
+                strong->validate();
+        });
+    }
+}
+
+} // namespace
+
+VKTComputationQueryContext::VKTComputationQueryContext()
+    : d(std::make_unique<VKTComputationQueryContextPrivate>())
+    , m_caches(makeCacheState())
+{
+    d->queue = std::make_shared<Platform::OperationQueue>();
+    d->queue->setMaxConcurrentOperationCount(1);
+    // Smart codes and groups answer their own definitions' terms unless a resolver is set.
+    d->entityTermResolver = &VKTEntityQueries::smartEntityComputationQueryTerm;
+}
+
+VKTComputationQueryContext::~VKTComputationQueryContext()
+{
+    if (d->changeObserver)
+        Platform::NotificationCenter::defaultCenter().removeObserver(d->changeObserver);
+    invalidateTimer();
+    d->queue->cancelAllOperations();
+    // Off the main thread (the last owner let go on a pass's thread) the queue is not waited
+    // for here: a pass cannot wait for itself, so a thread of its own releases the queue.
+    if (!Platform::isMainThread())
+        std::thread([queue = std::move(d->queue)]() mutable { queue.reset(); }).detach();
+}
+
+std::shared_ptr<VKTComputationQueryContext>
+VKTComputationQueryContext::make(const std::shared_ptr<Platform::ManagedObjectContext> &context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    std::shared_ptr<VKTComputationQueryContext> queryContext(new VKTComputationQueryContext);
+    queryContext->d->context = context;
+    const std::weak_ptr<VKTComputationQueryContext> weak = queryContext;
+    queryContext->d->changeObserver = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification, context.get(),
+        [weak](const Platform::Notification &notification) {
+            if (const std::shared_ptr<VKTComputationQueryContext> strong = weak.lock())
+                strong->invalidateQueryTermsWithNotification(notification);
+        },
+        u"VKTComputationQueryContext"_s);
+    queryContext->d->valid = false;
+    queryContext->scheduleTimer();
+    return queryContext;
+}
+
+std::shared_ptr<Platform::ManagedObjectContext> VKTComputationQueryContext::context() const
+{
+    return d->context.lock();
+}
+
+VKTComputationQueryTermPointer VKTComputationQueryContext::queryTermWithResultType(
+    const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
+    const VKTComputationQueryTerms &subTerms)
+{
+    return VKTComputationQueryTerm::make(resultType, operation, arguments, subTerms,
+                                         shared_from_this());
+}
+
+std::shared_ptr<VKTComputationCustomQueryTerm>
+VKTComputationQueryContext::customQueryTermWithCalculationBlock(CalculationBlock calculationBlock,
+                                                                ValidationBlock validationBlock)
+{
+    return VKTComputationCustomQueryTerm::make(std::move(calculationBlock),
+                                               std::move(validationBlock), shared_from_this());
+}
+
+// --- Registry ---------------------------------------------------------------------------------
+//
+// The terms that a lookup makes strong are kept until the mutex is released: a term whose last
+// owner let go meanwhile is then destroyed outside the lock, where it deregisters itself.
+
+VKTComputationQueryTermPointer
+VKTComputationQueryContext::registeredQueryTerm(const VKTComputationQueryTerm &term) const
+{
+    VKTComputationQueryTerms held;
+    VKTComputationQueryTermPointer found;
+    {
+        std::lock_guard lock(d->registryMutex);
+        const quint64 hash = term.hash();
+        for (auto it = d->queryTermsByHash.constFind(hash);
+             it != d->queryTermsByHash.cend() && it.key() == hash; ++it) {
+            VKTComputationQueryTermPointer candidate
+                = d->queryTermReferences.value(it.value()).lock();
+            if (!candidate)
+                continue;
+            held.append(candidate);
+            if (candidate.get() == &term || candidate->isEqual(term)) {
+                found = candidate;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+VKTComputationQueryTerms VKTComputationQueryContext::registeredQueryTerms() const
+{
+    VKTComputationQueryTerms terms;
+    std::lock_guard lock(d->registryMutex);
+    terms.reserve(d->queryTermReferences.size());
+    for (const std::weak_ptr<VKTComputationQueryTerm> &reference :
+         std::as_const(d->queryTermReferences)) {
+        if (VKTComputationQueryTermPointer term = reference.lock())
+            terms.append(std::move(term));
+    }
+    return terms;
+}
+
+QList<std::shared_ptr<VKTComputationCustomQueryTerm>>
+VKTComputationQueryContext::registeredCustomQueryTerms() const
+{
+    QList<std::shared_ptr<VKTComputationCustomQueryTerm>> terms;
+    std::lock_guard lock(d->registryMutex);
+    terms.reserve(d->customQueryTermReferences.size());
+    for (const std::weak_ptr<VKTComputationCustomQueryTerm> &reference :
+         std::as_const(d->customQueryTermReferences)) {
+        if (std::shared_ptr<VKTComputationCustomQueryTerm> term = reference.lock())
+            terms.append(std::move(term));
+    }
+    return terms;
+}
+
+void VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTermPointer &term)
+{
+    if (!term)
+        return;
+    {
+        std::lock_guard lock(d->registryMutex);
+        d->queryTermReferences.insert(term.get(), term);
+        d->queryTermsByHash.insert(term->hash(), term.get());
+    }
+    invalidateQueryTerm(term.get());
+}
+
+void VKTComputationQueryContext::deregisterQueryTerm(const VKTComputationQueryTerm *term)
+{
+    std::lock_guard lock(d->registryMutex);
+    if (d->queryTermReferences.remove(term))
+        d->queryTermsByHash.remove(term->hash(), term);
+}
+
+void VKTComputationQueryContext::registerCustomQueryTerm(
+    const std::shared_ptr<VKTComputationCustomQueryTerm> &term)
+{
+    if (!term)
+        return;
+    {
+        std::lock_guard lock(d->registryMutex);
+        d->customQueryTermReferences.insert(term.get(), term);
+    }
+    invalidateCustomQueryTerm(term.get());
+}
+
+void VKTComputationQueryContext::deregisterCustomQueryTerm(
+    const VKTComputationCustomQueryTerm *term)
+{
+    std::lock_guard lock(d->registryMutex);
+    d->customQueryTermReferences.remove(term);
+}
+
+// --- Invalidation -----------------------------------------------------------------------------
+
+void VKTComputationQueryContext::invalidateQueryTerm(VKTComputationQueryTerm *term)
+{
+    if (!term)
+        return;
+    if (d->validatingQueryTerms) {
+        VKTComputationQueryTermPointer strong = term->shared_from_this();
+        std::lock_guard lock(d->modifiedMutex);
+        if (!d->modifiedQueryTerms)
+            d->modifiedQueryTerms.emplace();
+        d->modifiedQueryTerms->insert(term, std::move(strong));
+    } else {
+        term->setValid(false);
+    }
+    invalidate();
+}
+
+void VKTComputationQueryContext::invalidateCustomQueryTerm(VKTComputationCustomQueryTerm *term)
+{
+    if (!term)
+        return;
+    if (d->validatingQueryTerms) {
+        std::shared_ptr<VKTComputationCustomQueryTerm> strong = term->shared_from_this();
+        std::lock_guard lock(d->modifiedMutex);
+        if (!d->modifiedCustomQueryTerms)
+            d->modifiedCustomQueryTerms.emplace();
+        d->modifiedCustomQueryTerms->insert(term, std::move(strong));
+    } else {
+        term->setValid(false);
+    }
+    invalidate();
+}
+
+void VKTComputationQueryContext::invalidate()
+{
+    if (d->validatingQueryTerms) {
+        d->valid = false;
+        return;
+    }
+    if (d->valid.exchange(false))
+        scheduleTimer();
+}
+
+void VKTComputationQueryContext::revalidate()
+{
+    invalidate();
+    validate();
+}
+
+bool VKTComputationQueryContext::isValid() const
+{
+    return d->valid;
+}
+
+bool VKTComputationQueryContext::isValidatingQueryTerms() const
+{
+    return d->validatingQueryTerms;
+}
+
+bool VKTComputationQueryContext::containsEntityWithResultType(const VKTResultType &resultType,
+                                                              const Platform::ObjectSet &objects)
+{
+    for (Platform::Object *object : objects) {
+        const auto *entity = dynamic_cast<const VKTEntity *>(object);
+        if (entity && VKTResultTypeFromEntity(entity) == resultType)
+            return true;
+    }
+    return false;
+}
+
+bool VKTComputationQueryContext::containsEntityWithEntityType(VKTEntityType entityType,
+                                                              const Platform::ObjectSet &objects)
+{
+    for (Platform::Object *object : objects) {
+        const auto *entity = dynamic_cast<const VKTEntity *>(object);
+        if (entity && entity->entityType() == entityType)
+            return true;
+    }
+    return false;
+}
+
+// --- Timer ------------------------------------------------------------------------------------
+
+void VKTComputationQueryContext::scheduleTimer()
+{
+    invalidateTimer();
+    // Run-loop timers fire on the main thread only: a query context invalidated on another
+    // thread (that of a private context) gets no timer, as its thread's run loop would never
+    // fire one; its terms are brought up to date by synchronousValidate().
+    if (!Platform::isMainThread())
+        return;
+    const std::weak_ptr<VKTComputationQueryContext> weak = weak_from_this();
+    std::shared_ptr<Platform::Timer> timer = Platform::Timer::make(
+        std::chrono::duration_cast<Platform::Clock::Duration>(queryContextValidationDelay), false,
+        [weak](Platform::Timer &) { performQueryContextValidateFromTimer(weak); });
+    Platform::RunLoop::main().addTimer(timer,
+                                       Platform::RunLoopModes(Platform::RunLoopMode::Default)
+                                           | Platform::RunLoopMode::ModalPanel);
+    d->validateTimer = std::move(timer);
+}
+
+void VKTComputationQueryContext::invalidateTimer()
+{
+    if (std::shared_ptr<Platform::Timer> timer = std::exchange(d->validateTimer, nullptr))
+        timer->invalidate();
+}
+
+// --- Smart entities ---------------------------------------------------------------------------
+
+void VKTComputationQueryContext::setEntityTermResolver(EntityTermResolver resolver)
+{
+    // No resolver restores the smart entities' own definitions.
+    d->entityTermResolver = resolver
+        ? std::move(resolver)
+        : EntityTermResolver(&VKTEntityQueries::smartEntityComputationQueryTerm);
+}
+
+VKTComputationQueryTermPointer
+VKTComputationQueryContext::computationQueryTermOfEntity(VKTEntity *entity) const
+{
+    return d->entityTermResolver ? d->entityTermResolver(entity) : nullptr;
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTResultIDs.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace Platform {
+class ManagedObjectContext;
+struct Notification;
+} // namespace Platform
+
+class VKTComputationCustomQueryTerm;
+class VKTEntity;
+struct VKTComputationQueryContextPrivate;
+struct VKTQueryCacheState;
+
+// Posted by the query context (sender) after its change handling; user info
+// "VKTComputationQueryContextInvalidatedQueryTerms": the invalidated terms
+// (QVariant of VKTComputationQueryTerms).
+extern const QString VKTComputationQueryContextDidInvalidate;
+extern const QString VKTComputationQueryContextInvalidatedQueryTerms;
+// Posted after a pass applied its results; user info
+// "VKTComputationQueryContextValidatedQueryTerms": the terms computed by the pass (QVariant of
+// VKTComputationQueryTerms).
+extern const QString VKTComputationQueryContextDidFinishComputation;
+extern const QString VKTComputationQueryContextValidatedQueryTerms;
+
+// Object ID to a set of object IDs: the derived relationship caches.
+using VKTObjectIDSetMap = QHash<Platform::ObjectID, VKTResultIDs>;
+
+/*!
+    \brief The registry of the computation and custom query terms of one object context, which
+    invalidates them after the context's changes and recomputes them in validation passes.
+
+    One per object context, reached through VKTComputationQueries::queryContext(), which makes it
+    on first use and attaches it to the object context (which holds it). Passes run on the query
+    context's own serial queue in private child contexts ("Query Library Child Context", "Query
+    Project Child Context") and apply their results on the object context's queue; then
+    VKTComputationQueryContextDidFinishComputation is posted. A one-shot timer of 1/60 s on the
+    run loop of the thread that invalidated a valid query context starts the next pass, so all
+    changes until it fires are handled by one pass.
+
+    The derived relationship caches (smart codes and groups, code-quotation and code-code links,
+    group memberships) live here, each with its validity flag; passes recompute the caches whose
+    flag is clear before any term is calculated.
+
+    \note Thread: the object context's queue; the pass's own operation runs on the query
+    context's queue and touches only what is guarded.
+*/
+class VKTComputationQueryContext : public std::enable_shared_from_this<VKTComputationQueryContext>
+{
+public:
+    // The smart entity's defining computation term, or null for an ordinary code or group. The
+    // stored query terms install the real one; until then (and in tests) a resolver may be set.
+    using EntityTermResolver = std::function<VKTComputationQueryTermPointer(VKTEntity *entity)>;
+    using CalculationBlock = std::function<QVariant(Platform::ManagedObjectContext *context)>;
+    using ValidationBlock = std::function<bool(const Platform::ObjectSet &inserted,
+                                               const Platform::ObjectSet &updated,
+                                               const Platform::ObjectSet &deleted)>;
+
+    // Made by VKTComputationQueries::queryContext(); invalid, with its first pass scheduled.
+    // A null context fails the hard assertion "Invalid parameter not satisfying: %@" ("context").
+    static std::shared_ptr<VKTComputationQueryContext>
+    make(const std::shared_ptr<Platform::ManagedObjectContext> &context);
+    ~VKTComputationQueryContext();
+
+    // The object context; null when it is gone.
+    std::shared_ptr<Platform::ManagedObjectContext> context() const;
+
+    // --- Factory and registry -------------------------------------------------------------
+    VKTComputationQueryTermPointer
+    queryTermWithResultType(const VKTResultType &resultType, quint64 operation,
+                            const VKTQueryArguments &arguments = {},
+                            const VKTComputationQueryTerms &subTerms = {});
+    std::shared_ptr<VKTComputationCustomQueryTerm>
+    customQueryTermWithCalculationBlock(CalculationBlock calculationBlock,
+                                        ValidationBlock validationBlock);
+
+    // The registered term equal to \a term, or null.
+    VKTComputationQueryTermPointer registeredQueryTerm(const VKTComputationQueryTerm &term) const;
+    // The registered terms that still exist.
+    VKTComputationQueryTerms registeredQueryTerms() const;
+    QList<std::shared_ptr<VKTComputationCustomQueryTerm>> registeredCustomQueryTerms() const;
+    void registerQueryTerm(const VKTComputationQueryTermPointer &term);
+    // By identity; called from the term's destructor (on any thread).
+    void deregisterQueryTerm(const VKTComputationQueryTerm *term);
+    void registerCustomQueryTerm(const std::shared_ptr<VKTComputationCustomQueryTerm> &term);
+    void deregisterCustomQueryTerm(const VKTComputationCustomQueryTerm *term);
+
+    // --- Invalidation and validation ----------------------------------------------------------
+    void invalidateQueryTerm(VKTComputationQueryTerm *term);
+    void invalidateCustomQueryTerm(VKTComputationCustomQueryTerm *term);
+    void invalidate();
+    void validate();
+    void revalidate();
+    void synchronousValidate();
+    bool isValid() const;
+    bool isValidatingQueryTerms() const;
+    // The object context's objects-did-change notification.
+    void invalidateQueryTermsWithNotification(const Platform::Notification &notification);
+
+    static bool containsEntityWithResultType(const VKTResultType &resultType,
+                                             const Platform::ObjectSet &objects);
+    static bool containsEntityWithEntityType(VKTEntityType entityType,
+                                             const Platform::ObjectSet &objects);
+    // Every term before its sub-terms (consumers walk it in reverse); a cycle is logged ("Found
+    // cycle in query terms: %@") and its terms appended.
+    static VKTComputationQueryTerms sortQueryTerms(const VKTComputationQueryTerms &terms);
+
+    void scheduleTimer();
+    void invalidateTimer();
+
+    // The defining terms of smart entities (see EntityTermResolver).
+    void setEntityTermResolver(EntityTermResolver resolver);
+    VKTComputationQueryTermPointer computationQueryTermOfEntity(VKTEntity *entity) const;
+
+    // --- Derived relationship caches ----------------------------------------------------------
+    // Each recomputes its caches, in \a context, when a flag of them is clear, and sets the flags
+    // (unless a change cleared them meanwhile). A pass calls them in this order.
+    void calculateSmartTagsInContext(Platform::ManagedObjectContext *context);
+    void calculateTagQuotationLinksInContext(Platform::ManagedObjectContext *context);
+    void calculateTagTagLinksInContext(Platform::ManagedObjectContext *context);
+    void calculateSmartGroupsInContext(Platform::ManagedObjectContext *context);
+    void calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);
+    // Clears the flags of the caches that a change of these objects concerns (change handling).
+    void invalidateCachesForChanges(const Platform::ObjectSet &inserted,
+                                    const Platform::ObjectSet &updated,
+                                    const Platform::ObjectSet &deleted);
+
+    VKTResultIDs smartTagIDs() const;
+    VKTResultIDs smartGroupIDs() const;
+    // Code ID → IDs of the quotations linked to it (links of ordinary codes only).
+    std::shared_ptr<const VKTObjectIDSetMap> quotationIDsLinkedToTagIDs() const;
+    // Quotation ID → IDs of the ordinary codes linked to it.
+    std::shared_ptr<const VKTObjectIDSetMap> tagIDsLinkedToQuotationIDs() const;
+    // Code ID → IDs of the codes linked to it in either direction (symmetric).
+    std::shared_ptr<const VKTObjectIDSetMap> tagIDsLinkedToTagIDs() const;
+    // Ordinary group ID → IDs of its members (an empty group has an empty set).
+    std::shared_ptr<const VKTObjectIDSetMap> memberIDsInGroupIDs() const;
+    // Member ID → IDs of the ordinary groups that include it.
+    std::shared_ptr<const VKTObjectIDSetMap> groupIDsWithMemberIDs() const;
+
+    bool smartTagIDsValid() const;
+    bool quotationIDsLinkedToTagIDsValid() const;
+    bool tagIDsLinkedToQuotationIDsValid() const;
+    bool tagIDsLinkedToTagIDsValid() const;
+    bool smartGroupIDsValid() const;
+    bool memberIDsInGroupIDsValid() const;
+    bool groupIDsWithMemberIDsValid() const;
+
+private:
+    VKTComputationQueryContext();
+    friend class VKTComputationQueryTerm;
+    friend class VKTComputationCustomQueryTerm;
+
+    // Made in the _Caches file (its state is private to it).
+    static std::shared_ptr<VKTQueryCacheState> makeCacheState();
+
+    std::unique_ptr<VKTComputationQueryContextPrivate> d;
+    std::shared_ptr<VKTQueryCacheState> m_caches;
+};

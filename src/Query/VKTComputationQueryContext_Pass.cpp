@@ -1,0 +1,768 @@
+#include "Query/VKTComputationQueryContext.h"
+
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Operation.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/Predicate.h"
+#include "Query/QueryLogging.h"
+#include "Query/VKTComputationCustomQueryTerm.h"
+#include "Query/VKTComputationQueryContext_p.h"
+#include "Query/VKTComputationQueryOperation.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What one pass works on, from its start on the object context's queue until its results are
+// applied there. The pass's thread only reads the term lists; every strong reference to a term is
+// dropped on the object context's queue (releaseOnObjectContextQueue), so that a term whose last
+// owner let go during the pass is destroyed there, never on the pass's thread.
+struct VKTQueryPassState
+{
+    VKTComputationQueryTerms terms; // registered at the start; kept alive for the pass
+    QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms;
+    VKTComputationQueryTerms ordered; // terms before their sub-terms
+    VKTQueryTermsForEntities entityTerms;
+    QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
+    QList<Platform::ObjectID> smartEntityIDs;
+    VKTQueryTermMap preliminary;
+    VKTComputationQueryTerms computed;
+    QHash<const VKTComputationCustomQueryTerm *, QVariant> customResults;
+    std::shared_ptr<Platform::ManagedObjectContext> libraryChild;
+    std::shared_ptr<Platform::ManagedObjectContext> projectChild;
+
+    void releaseOnObjectContextQueue()
+    {
+        VKTQueryPassState dropped;
+        std::swap(terms, dropped.terms);
+        std::swap(customTerms, dropped.customTerms);
+        std::swap(ordered, dropped.ordered);
+        std::swap(entityTerms, dropped.entityTerms);
+        std::swap(preliminary, dropped.preliminary);
+        std::swap(computed, dropped.computed);
+        std::swap(customResults, dropped.customResults);
+    }
+};
+
+// The query context whose results this thread is storing (or whose synchronous pass it runs): a
+// synchronous validation asked from inside, by an observer of a result, returns at once instead
+// of waiting for the pass that called it.
+thread_local const VKTComputationQueryContext *queryPassApplyingContext = nullptr;
+
+class QueryPassApplyingScope
+{
+public:
+    explicit QueryPassApplyingScope(const VKTComputationQueryContext *context)
+        : m_previous(std::exchange(queryPassApplyingContext, context))
+    { }
+    ~QueryPassApplyingScope() { queryPassApplyingContext = m_previous; }
+    QueryPassApplyingScope(const QueryPassApplyingScope &) = delete;
+    QueryPassApplyingScope &operator=(const QueryPassApplyingScope &) = delete;
+
+private:
+    const VKTComputationQueryContext *m_previous;
+};
+
+const QString &synchronousValidationWarning()
+{
+    static const QString warning
+        = u"⏳⏳⏳ Calling -valid… methods from the main thread will result "
+          u"in severely degraded performance. Refactor and replace with the "
+          u"asynchronous version (the one not starting with 'valid') and "
+          u"ensure that you update the GUI when the result comes in later, "
+          u"or refactor to use core data attributes and relationships "
+          u"directly if you need the data synchronously."_s;
+    return warning;
+}
+
+Platform::ObjectSet queryPassObjectsOf(const Platform::Notification &notification,
+                                       const QString &key)
+{
+    Platform::ObjectSet objects;
+    for (Platform::ManagedObject *object : Platform::objectsInNotification(notification, key))
+        objects.insert(object);
+    return objects;
+}
+
+QVariant queryPassTermsVariant(const VKTQueryTermSet &terms)
+{
+    VKTComputationQueryTerms list;
+    list.reserve(terms.size());
+    for (const VKTComputationQueryTermPointer &term : terms)
+        list.append(term);
+    return QVariant::fromValue(list);
+}
+
+QString queryPassTermsDescription(const VKTComputationQueryTerms &terms)
+{
+    QStringList descriptions;
+    for (const VKTComputationQueryTermPointer &term : terms)
+        descriptions.append(term->description());
+    return u"{("_s + descriptions.join(u",\n"_s) + u")}"_s;
+}
+
+// Whether two custom results differ (neither the same value nor equal).
+bool queryPassCustomResultsDiffer(const QVariant &a, const QVariant &b)
+{
+    if (a.isValid() != b.isValid())
+        return true;
+    return a.isValid() && !(a == b);
+}
+
+} // namespace
+
+// --- Change handling --------------------------------------------------------------------------
+
+void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
+    const Platform::Notification &notification)
+{
+    const Platform::ObjectSet inserted
+        = queryPassObjectsOf(notification, Platform::NSInsertedObjectsKey);
+    const Platform::ObjectSet updated
+        = queryPassObjectsOf(notification, Platform::NSUpdatedObjectsKey);
+    const Platform::ObjectSet deleted
+        = queryPassObjectsOf(notification, Platform::NSDeletedObjectsKey);
+
+    const VKTComputationQueryTerms terms = registeredQueryTerms();
+    const QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms
+        = registeredCustomQueryTerms();
+    if ((terms.isEmpty() && customTerms.isEmpty()) || !context())
+        return;
+
+    const VKTComputationQueryTerms ordered = sortQueryTerms(terms);
+    // While a pass runs, a term that is invalid already is computed by that pass from what it
+    // reads meanwhile, and then marked valid: a change that concerns it must still be recorded
+    // for the next pass, so no term counts as invalidated beforehand then.
+    QSet<const VKTComputationQueryTerm *> invalidated;
+    if (!d->validatingQueryTerms) {
+        for (const VKTComputationQueryTermPointer &term : terms) {
+            if (!term->isValid())
+                invalidated.insert(term.get());
+        }
+    }
+    VKTQueryTermSet modified;
+    VKTCustomQueryTermSet modifiedCustom;
+    {
+        std::lock_guard lock(d->modifiedMutex);
+        if (d->modifiedQueryTerms)
+            modified = *d->modifiedQueryTerms;
+        if (d->modifiedCustomQueryTerms)
+            modifiedCustom = *d->modifiedCustomQueryTerms;
+    }
+
+    // Every object of the deleted set leaves the results at once, also one that no longer
+    // reports itself deleted.
+    VKTResultIDs::Vector deletedVector;
+    deletedVector.reserve(size_t(deleted.size()));
+    for (Platform::Object *object : deleted) {
+        if (const auto *managed = dynamic_cast<const Platform::ManagedObject *>(object))
+            deletedVector.push_back(managed->objectID());
+    }
+    const VKTResultIDs deletedIDs = VKTResultIDs::fromVector(std::move(deletedVector));
+    if (d->validatingQueryTerms && !deletedIDs.isEmpty())
+        d->deletedDuringPass = d->deletedDuringPass.united(deletedIDs);
+
+    for (auto it = ordered.crbegin(); it != ordered.crend(); ++it) {
+        const VKTComputationQueryTermPointer &term = *it;
+        if (!deletedIDs.isEmpty()) {
+            const VKTResultIDs resultIDs = term->resultIDs();
+            if (resultIDs.intersects(deletedIDs)) {
+                term->setResultIDs(resultIDs.subtracted(deletedIDs));
+                invalidated.insert(term.get());
+                modified.insert(term.get(), term);
+                continue;
+            }
+        }
+        if (invalidated.contains(term.get()))
+            continue;
+        bool stale = term->shouldInvalidateForInsertedObjects(inserted, updated, deleted);
+        for (qsizetype i = 0; !stale && i < term->subTerms().size(); ++i)
+            stale = invalidated.contains(term->subTerms().at(i).get());
+        if (stale) {
+            invalidated.insert(term.get());
+            modified.insert(term.get(), term);
+        }
+    }
+
+    for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term : customTerms) {
+        if (term->shouldInvalidateForInsertedObjects(inserted, updated, deleted))
+            modifiedCustom.insert(term.get(), term);
+    }
+
+    if (!modified.isEmpty() || !modifiedCustom.isEmpty()) {
+        if (d->validatingQueryTerms) {
+            // The running pass may have recorded terms since they were read above: add to the
+            // sets as they are now, under the lock, so that neither side's recording is lost.
+            std::lock_guard lock(d->modifiedMutex);
+            if (!d->modifiedQueryTerms)
+                d->modifiedQueryTerms.emplace();
+            d->modifiedQueryTerms->insert(modified);
+            if (!d->modifiedCustomQueryTerms)
+                d->modifiedCustomQueryTerms.emplace();
+            d->modifiedCustomQueryTerms->insert(modifiedCustom);
+        } else {
+            for (const VKTComputationQueryTermPointer &term : std::as_const(modified))
+                term->setValid(false);
+            for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term :
+                 std::as_const(modifiedCustom))
+                term->setValid(false);
+        }
+        invalidate();
+    }
+
+    invalidateCachesForChanges(inserted, updated, deleted);
+
+    Platform::NotificationCenter::defaultCenter().post(
+        VKTComputationQueryContextDidInvalidate, this,
+        { { VKTComputationQueryContextInvalidatedQueryTerms, queryPassTermsVariant(modified) } });
+}
+
+// --- Dependency order -------------------------------------------------------------------------
+
+VKTComputationQueryTerms
+VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
+{
+    // Layers of roots: a term joins the result once no remaining term has it as a sub-term.
+    QHash<const VKTComputationQueryTerm *, VKTComputationQueryTermPointer> members;
+    members.reserve(terms.size());
+    for (const VKTComputationQueryTermPointer &term : terms)
+        members.insert(term.get(), term);
+    QHash<const VKTComputationQueryTerm *, qsizetype> parents;
+    for (const VKTComputationQueryTermPointer &term : std::as_const(members)) {
+        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
+            if (members.contains(subTerm.get()))
+                ++parents[subTerm.get()];
+        }
+    }
+
+    VKTComputationQueryTerms result;
+    result.reserve(members.size());
+    QSet<const VKTComputationQueryTerm *> placed;
+    VKTComputationQueryTerms roots;
+    for (const VKTComputationQueryTermPointer &term : terms) {
+        if (!parents.value(term.get()) && !placed.contains(term.get())) {
+            roots.append(term);
+            placed.insert(term.get());
+        }
+    }
+    while (!roots.isEmpty()) {
+        result.append(roots);
+        VKTComputationQueryTerms next;
+        for (const VKTComputationQueryTermPointer &root : std::as_const(roots)) {
+            for (const VKTComputationQueryTermPointer &subTerm : root->subTerms()) {
+                auto found = parents.find(subTerm.get());
+                if (found == parents.end() || --found.value() != 0)
+                    continue;
+                if (!placed.contains(subTerm.get())) {
+                    next.append(members.value(subTerm.get()));
+                    placed.insert(subTerm.get());
+                }
+            }
+        }
+        roots = std::move(next);
+    }
+
+    if (result.size() < members.size()) {
+        VKTComputationQueryTerms remaining;
+        for (const VKTComputationQueryTermPointer &term : terms) {
+            if (!placed.contains(term.get())) {
+                remaining.append(term);
+                placed.insert(term.get());
+            }
+        }
+        TAVREL_LOG(lcQuery, Info).noquote()
+            << u"Found cycle in query terms: %1"_s.arg(queryPassTermsDescription(remaining));
+        result.append(remaining);
+    }
+    return result;
+}
+
+// --- The steps both passes share --------------------------------------------------------------
+
+namespace {
+
+// The entity-term map: each code and group with a stored query term whose defining computation
+// term the query context knows. Only those are asked: an entity without a stored query term has
+// no defining term.
+void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
+                                 Platform::ManagedObjectContext &context,
+                                 VKTQueryTermsForEntities &entityTerms,
+                                 QList<Platform::ObjectID> *smartEntityIDs)
+{
+    static const Platform::Predicate hasQueryTerm
+        = Platform::Predicate::parse(u"queryTerm != nil"_s).value_or(Platform::Predicate());
+    for (VKTEntityType type : { VKTEntityTypeTag, VKTEntityTypeGroup }) {
+        const QList<Platform::ManagedObject *> objects = Platform::ObjectStoreConvenience::findAll(
+            context, VKTEntityNameFromEntityType(type), hasQueryTerm);
+        for (Platform::ManagedObject *object : objects) {
+            auto *entity = dynamic_cast<VKTEntity *>(object);
+            if (!entity)
+                continue;
+            if (VKTComputationQueryTermPointer term
+                = queryContext.computationQueryTermOfEntity(entity)) {
+                entityTerms.insert(entity->objectID(), term);
+                if (smartEntityIDs)
+                    smartEntityIDs->append(entity->objectID());
+            }
+        }
+    }
+}
+
+// The preliminary results, the sweeps and the custom terms, in \a context. False when
+// \a cancelled answered true (nothing more is calculated then).
+bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext *context,
+                        const std::function<bool()> &cancelled)
+{
+    for (auto it = pass.ordered.crbegin(); it != pass.ordered.crend(); ++it) {
+        const VKTComputationQueryTermPointer &term = *it;
+        if (!term->isValid())
+            continue;
+        const VKTResultIDs resultIDs = term->resultIDs();
+        if (!resultIDs.isNull())
+            pass.preliminary.insert(term, resultIDs);
+    }
+
+    QSet<const VKTComputationQueryTerm *> pending;
+    pending.reserve(pass.ordered.size());
+    for (;;) {
+        const QSet<const VKTComputationQueryTerm *> previous = std::exchange(pending, {});
+        for (auto it = pass.ordered.crbegin(); it != pass.ordered.crend(); ++it) {
+            const VKTComputationQueryTermPointer &term = *it;
+            if (pass.preliminary.contains(*term))
+                continue;
+            const VKTResultIDs resultIDs
+                = term->calculateResultIDsInContext(context, pass.entityTerms, pass.preliminary);
+            if (resultIDs.isNull()) {
+                pending.insert(term.get());
+            } else {
+                pass.preliminary.insert(term, resultIDs);
+                pass.computed.append(term);
+            }
+            if (cancelled && cancelled())
+                return false;
+        }
+        if (pending.isEmpty())
+            break;
+        if (pending == previous) {
+            TAVREL_LOG(lcQuery, Info).noquote()
+                << u"WARNING: Unable complete calculation of the query term, because of a cycle "
+                   u"in the calculation:"_s;
+            for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+                if (pending.contains(term.get())) {
+                    TAVREL_LOG(lcQuery, Info).noquote() << u"Incomplete Query Term: %1"_s.arg(
+                        term->descriptionWithContext(context));
+                }
+            }
+            break;
+        }
+    }
+
+    for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term :
+         std::as_const(pass.customTerms)) {
+        if (!term->isValid())
+            continue;
+        const QVariant result = term->result();
+        if (result.isValid())
+            pass.customResults.insert(term.get(), result);
+    }
+    for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term :
+         std::as_const(pass.customTerms)) {
+        if (term->isValid())
+            continue;
+        const QVariant result = term->calculateResultInContext(context);
+        TAVREL_ASSERT(result.isValid(), u"Nil is not allowed as result for custom query terms"_s);
+        pass.customResults.insert(term.get(), result);
+        if (cancelled && cancelled())
+            return false;
+    }
+    return true;
+}
+
+// Stores the results of the computed terms and custom terms (where they differ) and marks them
+// valid; \a deletedIDs (objects deleted while the pass ran) are left out of them. False when
+// \a cancelled answered true.
+bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedIDs,
+                           const std::function<bool()> &cancelled)
+{
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed)) {
+        if (const VKTResultIDs *computed = pass.preliminary.value(*term)) {
+            const VKTResultIDs resultIDs = computed->subtracted(deletedIDs);
+            const VKTResultIDs old = term->resultIDs();
+            if (!resultIDs.isSameAs(old) && resultIDs != old)
+                term->setResultIDs(resultIDs);
+        }
+        term->setValid(true);
+        if (cancelled && cancelled())
+            return false;
+    }
+    for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term :
+         std::as_const(pass.customTerms)) {
+        const QVariant result = pass.customResults.value(term.get());
+        if (queryPassCustomResultsDiffer(result, term->result()))
+            term->setResult(result);
+        term->setValid(true);
+        if (cancelled && cancelled())
+            return false;
+    }
+    return true;
+}
+
+// The dependency check: a valid term over an invalid sub-term is due, and so is a reader of a
+// smart entity's defining result whose sub-term names a changed smart entity (operations 9 and
+// 13). Since the pass is running, these only record the terms for the next pass.
+void queryPassCheckDependencies(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
+                                const QSet<Platform::ObjectID> &changedIDs)
+{
+    for (auto it = pass.ordered.crbegin(); it != pass.ordered.crend(); ++it) {
+        const VKTComputationQueryTermPointer &term = *it;
+        if (!term->isValid())
+            continue;
+        const bool readsEntities = term->operation() == VKTComputationQueryOperationMemberOfGroup
+            || term->operation() == VKTComputationQueryOperationHasLinkToTag;
+        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
+            if (!subTerm->isValid()) {
+                queryContext.invalidateQueryTerm(term.get());
+                break;
+            }
+            if (!readsEntities || changedIDs.isEmpty())
+                continue;
+            const VKTResultIDs resultIDs = subTerm->resultIDs();
+            for (const Platform::ObjectID &id : changedIDs) {
+                if (resultIDs.contains(id)) {
+                    queryContext.invalidateQueryTerm(term.get());
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Operations 10 and 14 also read defining results (the smart groups that contain an entity, the
+// smart codes linked to a quotation): once the sweeps know a changed smart entity's new result,
+// every valid term of these operations whose sub-term meets what that result gained or lost is
+// recorded for the next pass.
+void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &queryContext,
+                                                 VKTQueryPassState &pass,
+                                                 const QSet<Platform::ObjectID> &changedIDs)
+{
+    struct Change
+    {
+        VKTEntityType kind; // the defining result's entity type
+        VKTResultIDs difference;
+    };
+    QList<Change> changes;
+    for (const Platform::ObjectID &id : changedIDs) {
+        const VKTComputationQueryTermPointer term = pass.entityTerms.value(id);
+        if (!term)
+            continue;
+        const VKTResultIDs *now = pass.preliminary.value(*term);
+        if (!now)
+            continue;
+        const VKTResultIDs before = term->resultIDs();
+        if (now->isSameAs(before) || *now == before)
+            continue;
+        changes.append({ term->resultType().entityType,
+                         now->united(before).subtracted(now->intersected(before)) });
+    }
+    if (changes.isEmpty())
+        return;
+
+    QSet<const VKTComputationQueryTerm *> computed;
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed))
+        computed.insert(term.get());
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+        if (computed.contains(term.get()) || term->subTerms().isEmpty())
+            continue;
+        VKTEntityType kind = VKTEntityTypeUnknown;
+        if (term->operation() == VKTComputationQueryOperationGroupContains)
+            kind = term->resultType().itemEntityType; // smart groups of that item type
+        else if (term->operation() == VKTComputationQueryOperationHasLinkToQuotation
+                 && term->resultType().entityType == VKTEntityTypeTag)
+            kind = VKTEntityTypeQuotation; // smart codes
+        if (kind == VKTEntityTypeUnknown)
+            continue;
+        const VKTComputationQueryTerm &subTerm = *term->subTerms().constFirst();
+        const VKTResultIDs *subResult = pass.preliminary.value(subTerm);
+        const VKTResultIDs subResultIDs = subResult ? *subResult : subTerm.resultIDs();
+        for (const Change &change : std::as_const(changes)) {
+            if (change.kind == kind && change.difference.intersects(subResultIDs)) {
+                queryContext.invalidateQueryTerm(term.get());
+                break;
+            }
+        }
+    }
+}
+
+// Step 15e: the terms recorded while the pass ran become due, and the next pass is scheduled.
+void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
+                                      VKTComputationQueryContextPrivate &d)
+{
+    std::optional<VKTQueryTermSet> modified;
+    std::optional<VKTCustomQueryTermSet> modifiedCustom;
+    {
+        std::lock_guard lock(d.modifiedMutex);
+        modified = std::exchange(d.modifiedQueryTerms, std::nullopt);
+        modifiedCustom = std::exchange(d.modifiedCustomQueryTerms, std::nullopt);
+    }
+    const bool any
+        = (modified && !modified->isEmpty()) || (modifiedCustom && !modifiedCustom->isEmpty());
+    if (!any)
+        return;
+    if (modified) {
+        for (const VKTComputationQueryTermPointer &term : std::as_const(*modified))
+            term->setValid(false);
+    }
+    if (modifiedCustom) {
+        for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term :
+             std::as_const(*modifiedCustom))
+            term->setValid(false);
+    }
+    queryContext.invalidate();
+}
+
+void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d,
+                  VKTQueryPassState &pass, Platform::ManagedObjectContext &library,
+                  Platform::ManagedObjectContext &context, const Platform::Operation &operation)
+{
+    const auto cancelled = [&operation] { return operation.isCancelled(); };
+    bool completed = false;
+    try {
+        pass.ordered = VKTComputationQueryContext::sortQueryTerms(pass.terms);
+
+        // The smart entities whose defining term is new, another one or due.
+        QSet<Platform::ObjectID> changedIDs;
+        for (const Platform::ObjectID &id : std::as_const(pass.smartEntityIDs)) {
+            const VKTComputationQueryTermPointer term = pass.entityTerms.value(id);
+            const VKTComputationQueryTermPointer previous
+                = pass.previousEntityTerms.value(id).lock();
+            if (!previous || previous != term || !term->isValid())
+                changedIDs.insert(id);
+        }
+
+        pass.libraryChild->performAndWait([&] {
+            pass.projectChild->performAndWait([&] {
+                Platform::ManagedObjectContext *in = pass.projectChild.get();
+                queryContext.calculateSmartTagsInContext(in);
+                queryContext.calculateTagQuotationLinksInContext(in);
+                queryContext.calculateTagTagLinksInContext(in);
+                queryContext.calculateSmartGroupsInContext(in);
+                queryContext.calculateGroupMembershipsInContext(in);
+                queryPassCheckDependencies(queryContext, pass, changedIDs);
+                completed = queryPassCalculate(pass, in, cancelled);
+                if (completed)
+                    queryPassInvalidateReadersOfChangedEntities(queryContext, pass, changedIDs);
+                VKTModel::stopObservationsIfNecessary(in);
+            });
+            VKTModel::stopObservationsIfNecessary(pass.libraryChild.get());
+        });
+    } catch (...) {
+        context.performAndWait([&] {
+            d.validatingQueryTerms = false;
+            d.deletedDuringPass = VKTResultIDs::empty();
+            pass.releaseOnObjectContextQueue();
+        });
+        throw;
+    }
+
+    library.performAndWait([&] {
+        context.performAndWait([&] {
+            const QueryPassApplyingScope applying(&queryContext);
+            const VKTResultIDs deletedIDs
+                = std::exchange(d.deletedDuringPass, VKTResultIDs::empty());
+            if (!completed || operation.isCancelled()
+                || !queryPassApplyResults(pass, deletedIDs, cancelled)) {
+                d.validatingQueryTerms = false;
+                pass.releaseOnObjectContextQueue();
+                return;
+            }
+            QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> entityTerms;
+            entityTerms.reserve(pass.entityTerms.size());
+            for (auto it = pass.entityTerms.cbegin(); it != pass.entityTerms.cend(); ++it)
+                entityTerms.insert(it.key(), it.value());
+            d.queryTermsForEntities = std::move(entityTerms);
+            d.valid = true;
+            d.validatingQueryTerms = false;
+            queryPassApplyModifiedQueryTerms(queryContext, d);
+            const VKTComputationQueryTerms computed = pass.computed;
+            pass.releaseOnObjectContextQueue();
+            Platform::NotificationCenter::defaultCenter().post(
+                VKTComputationQueryContextDidFinishComputation, &queryContext,
+                { { VKTComputationQueryContextValidatedQueryTerms,
+                    QVariant::fromValue(computed) } });
+        });
+    });
+}
+
+} // namespace
+
+// --- Background pass --------------------------------------------------------------------------
+
+void VKTComputationQueryContext::validate()
+{
+    if (d->validatingQueryTerms)
+        return;
+    {
+        std::lock_guard lock(d->modifiedMutex);
+        d->modifiedQueryTerms.reset();
+        d->modifiedCustomQueryTerms.reset();
+    }
+    if (d->valid) {
+        invalidateTimer();
+        return;
+    }
+    const std::shared_ptr<Platform::ManagedObjectContext> context = d->context.lock();
+    if (!context) {
+        invalidateTimer();
+        return;
+    }
+
+    auto pass = std::make_shared<VKTQueryPassState>();
+    pass->previousEntityTerms = d->queryTermsForEntities;
+    if (d->entityTermResolver)
+        queryPassCollectEntityTerms(*this, *context, pass->entityTerms, &pass->smartEntityIDs);
+    pass->terms = registeredQueryTerms();
+    pass->customTerms = registeredCustomQueryTerms();
+    if (pass->terms.isEmpty() && pass->customTerms.isEmpty()) {
+        invalidateTimer();
+        d->valid = true;
+        return;
+    }
+
+    // Checked before the pass counts as running, so that a failed check leaves a pass due.
+    const std::shared_ptr<Platform::ManagedObjectContext> library
+        = VKTModel::libraryManagedObjectContext(context.get());
+    TAVREL_ASSERT(library, u"Missing library context"_s);
+    const QUrl dataURL = VKTModel::dataURL(library.get());
+    TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
+
+    d->validatingQueryTerms = true;
+    d->deletedDuringPass = VKTResultIDs::empty();
+    d->queue->cancelAllOperations();
+
+    pass->libraryChild = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    pass->libraryChild->setParentContext(library);
+    pass->libraryChild->performAndWait([&] {
+        pass->libraryChild->setName(u"Query Library Child Context"_s);
+        VKTModel::setDataURL(pass->libraryChild.get(), dataURL);
+    });
+    pass->projectChild = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    pass->projectChild->setParentContext(context);
+    pass->projectChild->performAndWait([&] {
+        pass->projectChild->setName(u"Query Project Child Context"_s);
+        VKTModel::setLibraryManagedObjectContext(pass->projectChild.get(), pass->libraryChild);
+    });
+
+    const std::weak_ptr<VKTComputationQueryContext> weak = weak_from_this();
+    // The child contexts hold the object context and the library context for the pass. All
+    // references go inside the operation's block, so that an object context released by its
+    // owner meanwhile is destroyed there, and not when the queue lets go of the finished
+    // operation (its query context would then wait on the operation that is releasing it).
+    auto operation = Platform::Operation::make(
+        [weak, pass, weakLibrary = std::weak_ptr(library),
+         weakContext = std::weak_ptr(context)](const Platform::Operation &operation) {
+            std::shared_ptr<VKTComputationQueryContext> queryContext = weak.lock();
+            std::shared_ptr<Platform::ManagedObjectContext> library = weakLibrary.lock();
+            std::shared_ptr<Platform::ManagedObjectContext> context = weakContext.lock();
+            if (queryContext && library && context)
+                queryPassRun(*queryContext, *queryContext->d, *pass, *library, *context, operation);
+            pass->projectChild.reset();
+            pass->libraryChild.reset();
+            context.reset();
+            library.reset();
+            queryContext.reset();
+        });
+    d->queue->addOperation(operation);
+    invalidateTimer();
+}
+
+// --- Synchronous pass -------------------------------------------------------------------------
+
+void VKTComputationQueryContext::synchronousValidate()
+{
+    if (queryPassApplyingContext == this)
+        return;
+    const bool onMainThread = Platform::isMainThread();
+    if (onMainThread)
+        TAVREL_LOG(lcQuery, Warning).noquote() << synchronousValidationWarning();
+    const auto step = std::chrono::duration_cast<Platform::Clock::Duration>(
+        std::chrono::duration<double>(0.016666666666666666));
+    while (d->validatingQueryTerms || d->queue->operationCount() > 0) {
+        if (onMainThread)
+            Platform::RunLoop::main().runOnceFor(Platform::RunLoop::main().currentMode(), step);
+        else
+            d->queue->waitUntilAllOperationsAreFinished();
+    }
+
+    {
+        std::lock_guard lock(d->modifiedMutex);
+        d->modifiedQueryTerms.reset();
+        d->modifiedCustomQueryTerms.reset();
+    }
+    if (d->valid) {
+        invalidateTimer();
+        return;
+    }
+    const std::shared_ptr<Platform::ManagedObjectContext> context = d->context.lock();
+    if (!context) {
+        invalidateTimer();
+        return;
+    }
+
+    VKTQueryPassState pass;
+    if (d->entityTermResolver)
+        queryPassCollectEntityTerms(*this, *context, pass.entityTerms, nullptr);
+    pass.terms = registeredQueryTerms();
+    pass.customTerms = registeredCustomQueryTerms();
+    if (pass.terms.isEmpty() && pass.customTerms.isEmpty()) {
+        invalidateTimer();
+        d->valid = true;
+        return;
+    }
+    const std::shared_ptr<Platform::ManagedObjectContext> library
+        = VKTModel::libraryManagedObjectContext(context.get());
+    TAVREL_ASSERT(library, u"Missing library context"_s);
+    TAVREL_ASSERT(!VKTModel::dataURL(library.get()).isEmpty(), u"Missing data URL"_s);
+
+    d->validatingQueryTerms = true;
+    d->queue->cancelAllOperations();
+    const QueryPassApplyingScope applying(this);
+    try {
+        pass.ordered = sortQueryTerms(pass.terms);
+        Platform::ManagedObjectContext *in = context.get();
+        calculateSmartTagsInContext(in);
+        calculateTagQuotationLinksInContext(in);
+        calculateTagTagLinksInContext(in);
+        calculateSmartGroupsInContext(in);
+        calculateGroupMembershipsInContext(in);
+        queryPassCalculate(pass, in, {});
+        queryPassApplyResults(pass, VKTResultIDs::empty(), {});
+    } catch (...) {
+        d->validatingQueryTerms = false;
+        throw;
+    }
+    d->valid = true;
+    d->validatingQueryTerms = false;
+    invalidateTimer();
+    queryPassApplyModifiedQueryTerms(*this, *d);
+    Platform::NotificationCenter::defaultCenter().post(
+        VKTComputationQueryContextDidFinishComputation, this,
+        { { VKTComputationQueryContextValidatedQueryTerms, QVariant::fromValue(pass.computed) } });
+}

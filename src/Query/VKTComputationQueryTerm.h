@@ -1,0 +1,272 @@
+#pragma once
+
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/Foundation/Object.h"
+#include "Platform/ObjectStore/Predicate.h"
+#include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTQueryArgument.h"
+#include "Query/VKTResultIDs.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace Platform {
+class ManagedObjectContext;
+} // namespace Platform
+
+class VKTComputationQueryContext;
+class VKTComputationQueryTerm;
+class VKTEntity;
+class VKTQueryTermMap;
+
+using VKTComputationQueryTermPointer = std::shared_ptr<VKTComputationQueryTerm>;
+using VKTComputationQueryTerms = QList<VKTComputationQueryTermPointer>;
+// Object ID of each smart code and smart group to the computation term that defines it.
+using VKTQueryTermsForEntities = QHash<Platform::ObjectID, VKTComputationQueryTermPointer>;
+
+/*!
+    \brief An immutable description of one set of entities of one object context (result type,
+    operation, arguments, sub-terms) with its last computed result.
+
+    Terms are made only by their query context's factory
+    (VKTComputationQueryContext::queryTermWithResultType), which answers the registered equal
+    term when there is one: equal terms of a context are one instance, shared by whoever asks.
+    Owners hold terms by std::shared_ptr; the registry holds them weakly and forgets a term when
+    it is destroyed. Apart from resultIDs(), isValid() and isRegistered() nothing changes after
+    construction.
+
+    The construction checks are hard assertions (Platform::InternalInconsistency with the
+    messages "Invalid parameter not satisfying: %@", "Expected instance of … as argument",
+    "Expected a positive number", "Unexpected result type of sub-term: %@", "Unsupported
+    comparator %li").
+
+    Key-value observing: "resultIDs" is announced by setResultIDs(); "result", "resultCount",
+    "validResultIDs" and "validResult" depend on it.
+
+    \note Thread: the query context's object context's queue, except isEqual(), hash() and the
+    fixed fields, which any thread may read, and resultIDs()/setResultIDs(), which are guarded.
+*/
+class VKTComputationQueryTerm : public Platform::Object,
+                                public std::enable_shared_from_this<VKTComputationQueryTerm>
+{
+    TAVREL_OBJECT(VKTComputationQueryTerm, Platform::Object)
+public:
+    using PredicateBlock = std::function<bool(VKTEntity *entity)>;
+
+    // The construction (checks, predicate, input type, hash, registration): the registered term
+    // equal to the one described, or the new one, now registered. Use the query context's
+    // factory rather than calling this.
+    static VKTComputationQueryTermPointer
+    make(const VKTResultType &resultType, quint64 operation, const VKTQueryArguments &arguments,
+         const VKTComputationQueryTerms &subTerms,
+         const std::shared_ptr<VKTComputationQueryContext> &context);
+    ~VKTComputationQueryTerm() override;
+
+    // The predicate joined with the restriction the result type implies (relations of one
+    // relation type, groups of one item type; restriction first); null when neither exists.
+    static Platform::Predicate combinePredicate(const Platform::Predicate &predicate,
+                                                const VKTResultType &resultType);
+
+    // --- Fixed at construction ------------------------------------------------------------
+    VKTResultType resultType() const { return m_resultType; }
+    quint64 operation() const { return m_operation; }
+    const VKTComputationQueryTerms &subTerms() const { return m_subTerms; }
+    const VKTQueryArguments &arguments() const { return m_arguments; }
+    // The query context that registered the term; null when it is gone.
+    std::shared_ptr<VKTComputationQueryContext> context() const { return m_context.lock(); }
+    // The entity class fetched for the result type; empty for VKTEntityTypeUnknown.
+    QString entityClass() const { return m_entityClass; }
+    const Platform::Predicate &predicate() const { return m_predicate; }
+    const PredicateBlock &predicateBlock() const { return m_predicateBlock; }
+    VKTResultType inputType() const { return m_inputType; }
+    quint64 preCalculatedHash() const { return m_preCalculatedHash; }
+    bool isRegistered() const { return m_registered; }
+
+    // --- Result (written by the query context) ------------------------------------------
+    // None before the first result.
+    VKTResultIDs resultIDs() const;
+    // Announces "resultIDs" (and its dependants) when the value changes.
+    void setResultIDs(const VKTResultIDs &resultIDs);
+    bool isValid() const { return m_valid.load(); }
+    void setValid(bool valid) { m_valid.store(valid); }
+
+    // --- Reading the result ---------------------------------------------------------------
+    // The existing, not deleted objects of resultIDs() in the query context's object context;
+    // empty when the query context is gone or there is no result yet.
+    QSet<VKTEntity *> result() const;
+    qsizetype resultCount() const;
+    // After synchronousValidate() of the query context (answered from the stored result when
+    // the query context is gone).
+    VKTResultIDs validResultIDs() const;
+    QSet<VKTEntity *> validResult() const;
+    QSet<VKTEntity *> filterEntitiesByResult(const QSet<VKTEntity *> &entities) const;
+    QSet<VKTEntity *> filterEntitiesByValidResult(const QSet<VKTEntity *> &entities) const;
+    QList<VKTEntity *> filterOrderedEntitiesByResult(const QList<VKTEntity *> &entities) const;
+    QList<VKTEntity *> filterOrderedEntitiesByValidResult(const QList<VKTEntity *> &entities) const;
+    bool containsEntityInResult(const VKTEntity *entity) const;
+    bool containsEntityInValidResult(const VKTEntity *entity) const;
+    // Hands the term to its query context's invalidateQueryTerm(); nothing when it is gone.
+    void invalidate();
+
+    // --- Invalidation -------------------------------------------------------------------------
+    // Whether a change (the three sets as the change notification gives them; any may be
+    // empty) makes the result stale, by the rule of the operation.
+    bool shouldInvalidateForInsertedObjects(const Platform::ObjectSet &inserted,
+                                            const Platform::ObjectSet &updated,
+                                            const Platform::ObjectSet &deleted) const;
+    static bool containsEntityWithResultType(const VKTResultType &resultType,
+                                             const Platform::ObjectSet &objects);
+    static bool containsQueryTermInSet(const Platform::ObjectSet &objects);
+    static bool containsCommentToEntityWithResultType(const VKTResultType &resultType,
+                                                      const Platform::ObjectSet &objects);
+
+    // --- Equality and descriptions ------------------------------------------------------------
+    // Same result type, operation, equal arguments and equal sub-terms (recursively).
+    bool isEqual(const VKTComputationQueryTerm &other) const;
+    quint64 hash() const { return m_preCalculatedHash; }
+    QString description() const;
+    QString descriptionWithContext(Platform::ManagedObjectContext *context) const;
+    QString subtreeDescriptionWithDepth(quint64 depth,
+                                        Platform::ManagedObjectContext *context) const;
+
+    // --- Calculation (validation passes only) -------------------------------------------------
+    // The result's IDs, read in \a context; none when a result this one needs is not in
+    // \a preliminaryResults yet (the pass asks again in its next sweep). Reads only.
+    VKTResultIDs calculateResultIDsInContext(Platform::ManagedObjectContext *context,
+                                             const VKTQueryTermsForEntities &queryTermsForEntities,
+                                             const VKTQueryTermMap &preliminaryResults) const;
+
+private:
+    VKTComputationQueryTerm();
+
+    VKTResultIDs
+    calculateResultIDsForIdentityInContext(Platform::ManagedObjectContext *context) const;
+    VKTResultIDs
+    calculateResultIDsWithFetchInContext(Platform::ManagedObjectContext *context) const;
+    VKTResultIDs
+    calculateResultIDsForOperationMemberOfGroupInContext(Platform::ManagedObjectContext *context,
+                                                         const VKTQueryTermsForEntities &terms,
+                                                         const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationGroupContainsInContext(Platform::ManagedObjectContext *context,
+                                                         const VKTQueryTermsForEntities &terms,
+                                                         const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs calculateResultIDsForOperationMemberOfDocumentInContext(
+        Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
+        const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs calculateResultIDsForOperationDocumentContainsInContext(
+        Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
+        const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationHasLinkToTagInContext(Platform::ManagedObjectContext *context,
+                                                        const VKTQueryTermsForEntities &terms,
+                                                        const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs calculateResultIDsForOperationHasLinkToQuotationInContext(
+        Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
+        const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationHasLinkToMemoInContext(Platform::ManagedObjectContext *context,
+                                                         const VKTQueryTermsForEntities &terms,
+                                                         const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationCreatingUserInContext(Platform::ManagedObjectContext *context,
+                                                        const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationModifyingUserInContext(Platform::ManagedObjectContext *context,
+                                                         const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationSetComplementInContext(Platform::ManagedObjectContext *context,
+                                                         const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationSetIntersectInContext(Platform::ManagedObjectContext *context,
+                                                        const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationSetUnionInContext(Platform::ManagedObjectContext *context,
+                                                    const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationSetExactlyOneInContext(Platform::ManagedObjectContext *context,
+                                                         const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationSetDifferenceInContext(Platform::ManagedObjectContext *context,
+                                                         const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultsForAllDescendantsOfTagInContext(Platform::ManagedObjectContext *context,
+                                                    const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultsForAllAncestorsOfTagInContext(Platform::ManagedObjectContext *context,
+                                                  const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultsForSiblingsOfTagInContext(Platform::ManagedObjectContext *context,
+                                              const VKTQueryTermMap &preliminary) const;
+    // Operations 29 to 35 share one sweep over each document's quotations.
+    VKTResultIDs
+    calculateResultsForQuotationPositionsInContext(Platform::ManagedObjectContext *context,
+                                                   const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationLinkSourceInContext(Platform::ManagedObjectContext *context,
+                                                      const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationLinkTargetInContext(Platform::ManagedObjectContext *context,
+                                                      const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationRelationInContext(Platform::ManagedObjectContext *context,
+                                                    const VKTQueryTermMap &preliminary) const;
+    VKTResultIDs
+    calculateResultIDsForOperationAllInContext(Platform::ManagedObjectContext *context,
+                                               const VKTQueryTermMap &preliminary) const;
+
+    friend class VKTComputationQueryContext;
+
+    VKTResultType m_resultType;
+    quint64 m_operation = VKTComputationQueryOperationUndefined;
+    VKTComputationQueryTerms m_subTerms;
+    VKTQueryArguments m_arguments;
+    std::weak_ptr<VKTComputationQueryContext> m_context;
+    QString m_entityClass;
+    Platform::Predicate m_predicate;
+    PredicateBlock m_predicateBlock;
+    VKTResultType m_inputType;
+    quint64 m_preCalculatedHash = 0;
+    bool m_registered = false;
+    std::atomic<bool> m_valid { false };
+    mutable std::mutex m_resultMutex;
+    VKTResultIDs m_resultIDs;
+};
+
+/*!
+    \brief Results keyed by term, as a validation pass collects them: terms compare by
+    isEqual() and hash, so an equal term finds the same entry. Holds the terms strongly.
+
+    \note Thread: one at a time.
+*/
+class VKTQueryTermMap
+{
+public:
+    // The term's entry; null when it has none.
+    const VKTResultIDs *value(const VKTComputationQueryTerm &term) const;
+    bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
+    void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
+    qsizetype size() const { return m_entries.size(); }
+    void clear() { m_entries.clear(); }
+
+private:
+    struct Key
+    {
+        const VKTComputationQueryTerm *term;
+        bool operator==(const Key &other) const;
+    };
+    friend size_t qHash(const Key &key, size_t seed) noexcept;
+    struct Entry
+    {
+        VKTComputationQueryTermPointer term;
+        VKTResultIDs resultIDs;
+    };
+    QHash<Key, Entry> m_entries;
+};

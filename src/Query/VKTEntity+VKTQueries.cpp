@@ -1,0 +1,189 @@
+#include "Query/VKTEntity+VKTQueries.h"
+
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTDocument+VKTQueries.h"
+#include "Query/VKTEntityGroup+VKTQueries.h"
+#include "Query/VKTMemo+VKTQueries.h"
+#include "Query/VKTQuotation+VKTQueries.h"
+#include "Query/VKTTag+VKTQueries.h"
+
+#include <memory>
+
+namespace {
+
+// One cached term of an entity and its re-entrancy flag.
+struct DerivedTermSlot
+{
+    VKTComputationQueryTermPointer term;
+    bool updating = false;
+};
+
+using DerivedTermSlotPointer = std::shared_ptr<DerivedTermSlot>;
+
+DerivedTermSlot *derivedTermSlot(const VKTEntity *entity, const void *slotKey)
+{
+    const QVariant value = entity->associatedValue(slotKey);
+    return value.isValid() ? value.value<DerivedTermSlotPointer>().get() : nullptr;
+}
+
+DerivedTermSlot &derivedTermSlotOrCreate(VKTEntity *entity, const void *slotKey)
+{
+    if (DerivedTermSlot *slot = derivedTermSlot(entity, slotKey))
+        return *slot;
+    auto slot = std::make_shared<DerivedTermSlot>();
+    entity->setAssociatedValue(slotKey, QVariant::fromValue(slot));
+    return *slot;
+}
+
+const char allGroupsTermKey = 0;
+
+} // namespace
+
+namespace VKTEntityQueries {
+
+VKTComputationQueryTermPointer smartEntityComputationQueryTerm(VKTEntity *entity)
+{
+    if (auto *tag = dynamic_cast<VKTTag *>(entity))
+        return VKTTagQueries::computationQueryTerm(tag);
+    if (auto *group = dynamic_cast<VKTEntityGroup *>(entity))
+        return VKTEntityGroupQueries::computationQueryTerm(group);
+    return nullptr;
+}
+
+VKTComputationQueryTermPointer
+cachedDerivedTerm(VKTEntity *entity, const void *slotKey, const VKTResultType &identityType,
+                  const std::function<VKTComputationQueryTermPointer(
+                      const VKTComputationQueryTermPointer &identity)> &build)
+{
+    DerivedTermSlot &slot = derivedTermSlotOrCreate(entity, slotKey);
+    if (slot.term)
+        return slot.term;
+    Platform::ManagedObjectContext *context = entity->managedObjectContext();
+    if (slot.updating || !context)
+        return nullptr;
+    slot.updating = true;
+    const auto done = qScopeGuard([&slot] { slot.updating = false; });
+    const VKTComputationQueryTermPointer identity = VKTComputationQueries::queryTermWithResultType(
+        context, identityType, VKTComputationQueryOperationIdentity,
+        { VKTQueryArgument::objectID(entity->objectID()) });
+    slot.term = build(identity);
+    return slot.term;
+}
+
+VKTComputationQueryTermPointer cachedDerivedTerm(VKTEntity *entity, const void *slotKey,
+                                                 const VKTResultType &identityType,
+                                                 const QList<DerivedTermStep> &steps)
+{
+    Platform::ManagedObjectContext *context = entity->managedObjectContext();
+    return cachedDerivedTerm(entity, slotKey, identityType,
+                             [&](const VKTComputationQueryTermPointer &identity) {
+                                 VKTComputationQueryTermPointer term = identity;
+                                 for (const DerivedTermStep &step : steps)
+                                     term = VKTComputationQueries::queryTermWithResultType(
+                                         context, step.resultType, step.operation, {}, { term });
+                                 return term;
+                             });
+}
+
+VKTComputationQueryTermPointer storedDerivedTerm(const VKTEntity *entity, const void *slotKey)
+{
+    const DerivedTermSlot *slot = derivedTermSlot(entity, slotKey);
+    return slot ? slot->term : nullptr;
+}
+
+void setStoredDerivedTerm(VKTEntity *entity, const void *slotKey,
+                          const VKTComputationQueryTermPointer &term)
+{
+    derivedTermSlotOrCreate(entity, slotKey).term = term;
+}
+
+QSet<VKTEntity *> resultOf(const VKTComputationQueryTermPointer &term)
+{
+    return term ? term->result() : QSet<VKTEntity *>();
+}
+
+quint64 resultCountOf(const VKTComputationQueryTermPointer &term)
+{
+    return term ? quint64(term->resultCount()) : 0;
+}
+
+QSet<VKTEntity *> validResultOf(const VKTComputationQueryTermPointer &term)
+{
+    return term ? term->validResult() : QSet<VKTEntity *>();
+}
+
+VKTComputationQueryTermPointer allGroupsComputationQueryTerm(VKTEntity *entity)
+{
+    const VKTResultType type = VKTResultTypeFromEntity(entity);
+    // Groups hold documents, memos, codes and networks only; any other entity is in none, and
+    // a term of groups of its kind cannot be made.
+    switch (type.entityType) {
+    case VKTEntityTypeDocument:
+    case VKTEntityTypeMemo:
+    case VKTEntityTypeTag:
+    case VKTEntityTypeNetwork:
+        break;
+    default:
+        return nullptr;
+    }
+    return cachedDerivedTerm(entity, &allGroupsTermKey,
+                             VKTResultTypeWithEntityType(type.entityType),
+                             { { VKTResultTypeWithItemEntityType(type.entityType),
+                                 VKTComputationQueryOperationGroupContains } });
+}
+
+QSet<VKTEntity *> allGroups(VKTEntity *entity)
+{
+    return resultOf(allGroupsComputationQueryTerm(entity));
+}
+
+quint64 allGroupsCount(VKTEntity *entity)
+{
+    return resultCountOf(allGroupsComputationQueryTerm(entity));
+}
+
+QSet<VKTEntity *> validAllGroups(VKTEntity *entity)
+{
+    return validResultOf(allGroupsComputationQueryTerm(entity));
+}
+
+bool invalidatedByComputationQueryTerms(VKTEntity *entity,
+                                        const QSet<const VKTComputationQueryTerm *> &terms)
+{
+    auto contains = [&terms](const VKTComputationQueryTermPointer &term) {
+        return term && terms.contains(term.get());
+    };
+    if (contains(allGroupsComputationQueryTerm(entity)))
+        return true;
+    QList<VKTComputationQueryTermPointer> own;
+    if (auto *tag = dynamic_cast<VKTTag *>(entity)) {
+        own = { VKTTagQueries::linkedWithQuotationsComputationQueryTerm(tag),
+                VKTTagQueries::memberOfGroupsComputationQueryTerm(tag),
+                VKTTagQueries::linkedInDocumentsComputationQueryTerm(tag),
+                VKTTagQueries::linkedInDocumentGroupsComputationQueryTerm(tag) };
+    } else if (auto *quotation = dynamic_cast<VKTQuotation *>(entity)) {
+        own = { VKTQuotationQueries::linkedWithTagsComputationQueryTerm(quotation),
+                VKTQuotationQueries::linkedWithTagGroupsComputationQueryTerm(quotation) };
+    } else if (auto *memo = dynamic_cast<VKTMemo *>(entity)) {
+        own = { VKTMemoQueries::memberOfGroupsComputationQueryTerm(memo) };
+    } else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity)) {
+        own = { VKTEntityGroupQueries::allEntitiesComputationQueryTerm(group),
+                VKTEntityGroupQueries::allQuotationsComputationQueryTerm(group) };
+    } else if (auto *document = dynamic_cast<VKTDocument *>(entity)) {
+        own = { VKTDocumentQueries::memberOfGroupsComputationQueryTerm(document),
+                VKTDocumentQueries::usedTagsComputationQueryTerm(document),
+                VKTDocumentQueries::usedTagGroupsComputationQueryTerm(document) };
+    }
+    for (const VKTComputationQueryTermPointer &term : own)
+        if (contains(term))
+            return true;
+    return false;
+}
+
+} // namespace VKTEntityQueries

@@ -1,0 +1,276 @@
+// The query context on its own: attaching (one per object context, a context required), the
+// object ID conversions (deleted and unknown objects left out), a query context without terms
+// (valid without a pass, deaf to changes), the dependency order, the terms that a running pass
+// leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
+// sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
+// pass (destroyed on the main thread, not on the pass's), an object deleted during a pass (kept
+// out of the results that pass applies), an object context released during a pass (no hang), and
+// the synchronous pass (its warning, the wait for a running pass).
+
+#include "QueryContextFixture.h"
+
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/DestructionConnection.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/MainThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ComputationQueryContextTest : public QueryTest::QueryContextFixture
+{
+};
+
+TEST_F(ComputationQueryContextTest, OneQueryContextPerObjectContextAndAContextIsRequired)
+{
+    EXPECT_EQ(VKTComputationQueries::queryContext(project()), queryContext);
+    EXPECT_EQ(queryContext->context().get(), project());
+    Platform::CapturingDiagnosticsSink sink; // the assertions' log lines
+    EXPECT_EQ(TavrelTest::reasonOf([] { VKTComputationQueries::queryContext(nullptr); }),
+              u"Invalid parameter not satisfying: context"_s);
+    EXPECT_EQ(TavrelTest::reasonOf([] { VKTComputationQueryContext::make(nullptr); }),
+              u"Invalid parameter not satisfying: context"_s);
+}
+
+TEST_F(ComputationQueryContextTest, ObjectIDConversionsLeaveOutDeletedAndUnknownObjects)
+{
+    VKTQuotation *kept = quotation();
+    VKTQuotation *gone = quotation();
+    save();
+    project()->deleteObject(gone);
+    project()->processPendingChanges();
+
+    const QList<Platform::ManagedObject *> objects { kept, gone };
+    EXPECT_EQ(keys(VKTComputationQueries::resultObjectIDsForResultObjects(project(), objects)),
+              ids({ kept }));
+    EXPECT_EQ(keys(VKTComputationQueries::resultObjectIDsForResultObjects(
+                  project(), QList<Platform::ManagedObject *> {})),
+              none());
+
+    const QSet<VKTEntity *> found = VKTComputationQueries::resultObjectsForResultObjectIDs(
+        project(), VKTResultIDs::fromList({ kept->objectID(), gone->objectID() }));
+    EXPECT_EQ(found, QSet<VKTEntity *> { kept });
+    EXPECT_TRUE(
+        VKTComputationQueries::resultObjectsForResultObjectIDs(project(), VKTResultIDs::empty())
+            .isEmpty());
+}
+
+TEST_F(ComputationQueryContextTest, WithoutTermsValidWithoutAPassAndDeafToChanges)
+{
+    ASSERT_TRUE(settle());
+    VKTMemo::insertInManagedObjectContext(project());
+    project()->processPendingChanges();
+    EXPECT_TRUE(invalidations.isEmpty());
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(queryContext->isValid());
+}
+
+TEST_F(ComputationQueryContextTest, DependencyOrderPutsEveryTermBeforeItsSubTerms)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTTag *b = code(u"B"_s);
+    VKTTag *c = code(u"C"_s);
+    const auto first = identity(a, codes());
+    const auto second = identity(b, codes());
+    const auto third = identity(c, codes());
+    const auto both = term(codes(), VKTComputationQueryOperationSetUnion, { first, second });
+    const auto top = term(codes(), VKTComputationQueryOperationSetIntersect, { both, third });
+    const auto outer = term(codes(), VKTComputationQueryOperationSetDifference, { top, first });
+
+    const VKTComputationQueryTerms ordered
+        = VKTComputationQueryContext::sortQueryTerms({ first, third, both, outer, second, top });
+    ASSERT_EQ(ordered.size(), 6);
+    for (const VKTComputationQueryTermPointer &term : ordered) {
+        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
+            EXPECT_LT(ordered.indexOf(term), ordered.indexOf(subTerm));
+    }
+    EXPECT_EQ(ordered.constFirst(), outer);
+    // Sub-terms outside the set play no part.
+    EXPECT_EQ(VKTComputationQueryContext::sortQueryTerms({ first, top }).size(), 2);
+}
+
+TEST_F(ComputationQueryContextTest, TermMadeDuringAPassIsComputedByTheNextOne)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTTag *b = code(u"B"_s);
+    save(); // the insertions are handled before the terms exist
+    const auto early = identity(a, codes());
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    const auto late = identity(b, codes());
+
+    ASSERT_TRUE(waitForPasses());
+    EXPECT_TRUE(listed(finished.constLast(), early));
+    EXPECT_FALSE(listed(finished.constLast(), late));
+    EXPECT_TRUE(early->isValid());
+    EXPECT_FALSE(late->isValid());
+    EXPECT_FALSE(queryContext->isValid());
+
+    ASSERT_TRUE(waitForPasses());
+    EXPECT_TRUE(listed(finished.constLast(), late));
+    EXPECT_EQ(keys(late->resultIDs()), ids({ b }));
+}
+
+TEST_F(ComputationQueryContextTest, ChangeHandledDuringAPassTakesEffectAfterIt)
+{
+    VKTQuotation *first = quotation();
+    save();
+    const auto all = term(quotations(), VKTComputationQueryOperationAll);
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    // Handled on the main thread while the pass waits for it to apply its results.
+    VKTQuotation *second = quotation();
+    project()->processPendingChanges();
+    ASSERT_FALSE(invalidations.isEmpty());
+    EXPECT_TRUE(listed(invalidations.constLast(), all));
+
+    ASSERT_TRUE(waitForPasses());
+    EXPECT_FALSE(all->isValid());
+    EXPECT_FALSE(queryContext->isValid());
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(all->isValid());
+    EXPECT_EQ(keys(all->resultIDs()), ids({ first, second }));
+}
+
+TEST_F(ComputationQueryContextTest, DeletionDuringAPassStaysOutOfTheResultsItApplies)
+{
+    VKTQuotation *first = quotation();
+    VKTQuotation *second = quotation();
+    save();
+    const auto all = term(quotations(), VKTComputationQueryOperationAll);
+    ASSERT_TRUE(settle());
+    VKTQuotation *third = quotation();
+    project()->processPendingChanges();
+    ASSERT_FALSE(all->isValid());
+    // A custom term of the same pass tells when the pass has computed its terms; it then gives
+    // the main thread time to delete before the pass applies its results.
+    std::atomic<bool> computed = false;
+    const auto signal = queryContext->customQueryTermWithCalculationBlock(
+        [&](Platform::ManagedObjectContext *) {
+            computed = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return QVariant(true);
+        },
+        [](const auto &, const auto &, const auto &) { return false; });
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return computed.load(); }));
+    project()->deleteObject(first);
+    project()->processPendingChanges();
+    EXPECT_EQ(keys(all->resultIDs()), ids({ second }));
+
+    ASSERT_TRUE(waitForPasses());
+    EXPECT_FALSE(keys(all->resultIDs()).contains(first->objectID().key()));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(all->resultIDs()), ids({ second, third }));
+}
+
+TEST_F(ComputationQueryContextTest, ChainOverAnInvalidSubTermTakesOnePassPerLevel)
+{
+    VKTTag *a = code(u"A"_s);
+    VKTTag *b = code(u"B"_s);
+    VKTTag *c = code(u"C"_s);
+    save(); // the insertions are handled before the terms exist
+    const auto bottom = identity(a, codes());
+    const auto middle
+        = term(codes(), VKTComputationQueryOperationSetUnion, { bottom, identity(b, codes()) });
+    const auto top
+        = term(codes(), VKTComputationQueryOperationSetUnion, { middle, identity(c, codes()) });
+    ASSERT_TRUE(settle());
+
+    queryContext->invalidateQueryTerm(bottom.get());
+    EXPECT_TRUE(middle->isValid()); // only the term itself
+    for (const auto &expected : { bottom, middle, top }) {
+        ASSERT_TRUE(waitForPasses());
+        EXPECT_EQ(finished.constLast(), TermIdentities { expected.get() });
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(top->isValid());
+    EXPECT_EQ(keys(top->resultIDs()), ids({ a, b, c }));
+}
+
+TEST_F(ComputationQueryContextTest, TermReleasedDuringAPassIsDestroyedOnTheMainThread)
+{
+    VKTTag *a = code(u"A"_s);
+    save(); // the insertions are handled before the terms exist
+    auto released = identity(a, codes());
+    std::atomic<bool> destroyed = false;
+    std::atomic<bool> onMainThread = false;
+    const Platform::DestructionConnection connection
+        = released->onDestruction([&](Platform::Object *) {
+              onMainThread = Platform::isMainThread();
+              destroyed = true;
+          });
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    released.reset(); // the pass holds the last reference
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return destroyed.load(); }));
+    EXPECT_TRUE(onMainThread);
+    EXPECT_TRUE(queryContext->registeredQueryTerms().isEmpty());
+}
+
+TEST_F(ComputationQueryContextTest, ObjectContextReleasedDuringAPassEndsItWithoutAHang)
+{
+    code(u"A"_s);
+    save();
+    auto child
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(project()->shared_from_this());
+    VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+    std::weak_ptr<VKTComputationQueryContext> weakQueryContext;
+    {
+        auto childQueryContext = VKTComputationQueries::queryContext(child.get());
+        weakQueryContext = childQueryContext;
+        auto all
+            = childQueryContext->queryTermWithResultType(codes(), VKTComputationQueryOperationAll);
+        childQueryContext->validate();
+        ASSERT_TRUE(childQueryContext->isValidatingQueryTerms());
+    }
+    std::weak_ptr<Platform::ManagedObjectContext> weakChild = child;
+    child.reset(); // the pass holds the last references
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return weakChild.expired() && weakQueryContext.expired(); }));
+}
+
+TEST_F(ComputationQueryContextTest, SynchronousPassWarnsOnTheMainThreadAndComputesAtOnce)
+{
+    VKTTag *a = code(u"A"_s);
+    save(); // the insertions are handled before the terms exist
+    const auto identityTerm = identity(a, codes());
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    queryContext->synchronousValidate();
+    EXPECT_TRUE(identityTerm->isValid());
+    EXPECT_EQ(keys(identityTerm->resultIDs()), ids({ a }));
+    EXPECT_TRUE(queryContext->isValid());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(listed(finished.constFirst(), identityTerm));
+    bool warned = false;
+    for (const auto &line : sink.lines())
+        warned = warned
+            || line.message.startsWith(u"⏳⏳⏳ Calling -valid… methods from the main thread "
+                                       u"will result in severely degraded performance."_s);
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(ComputationQueryContextTest, SynchronousPassWaitsForARunningPass)
+{
+    VKTTag *a = code(u"A"_s);
+    save(); // the insertions are handled before the terms exist
+    const auto identityTerm = identity(a, codes());
+    queryContext->validate();
+    ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning); // keeps the log quiet
+    queryContext->synchronousValidate();
+    EXPECT_FALSE(queryContext->isValidatingQueryTerms());
+    EXPECT_TRUE(identityTerm->isValid());
+    EXPECT_EQ(finished.size(), 1); // the background pass's; nothing was left to compute
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// Passes end to end, over a project store: the factory shares equal terms; a coding made in a
+// child context reaches the code's linked-quotations term through one change notification and
+// one pass, while an unrelated change invalidates nothing and leaves the caches alone; a deleted
+// quotation leaves every stored result at once (also when the notification's object reports
+// itself deleted, the normal case); two smart groups that need each other's results end in the
+// cycle log without holding up the other terms; and a smart entity's new result reaches the
+// terms of operations 10 and 14 that read it through the defining results (a coding alone does
+// not invalidate those).
+
+#include "QueryContextFixture.h"
+
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class QueryPassTest : public QueryTest::QueryContextFixture
+{
+protected:
+    // A new link of \a type from \a source to \a target, in \a context.
+    static void link(Platform::ManagedObjectContext &context, VKTLinkType type,
+                     const VKTEntity *source, const VKTEntity *target)
+    {
+        Platform::ManagedObject *link = context.insertNewObject(VKTEntityNameFromLinkType(type));
+        link->setToOne(u"source"_s, context.objectWithID(source->objectID()));
+        link->setToOne(u"target"_s, context.objectWithID(target->objectID()));
+    }
+
+    // Marks \a entity (a code or a group) smart with \a definition as its defining term.
+    void makeSmart(VKTEntity *entity, const VKTComputationQueryTermPointer &definition)
+    {
+        auto *stored = VKTQueryTerm::insertInManagedObjectContext(project());
+        stored->setOperationValue(VKTQueryOperationEmpty);
+        if (auto *tag = dynamic_cast<VKTTag *>(entity))
+            tag->setQueryTerm(stored);
+        else if (auto *group = dynamic_cast<VKTEntityGroup *>(entity))
+            group->setQueryTerm(stored);
+        m_definitions.insert(entity->objectID(), definition);
+        queryContext->setEntityTermResolver(
+            [this](VKTEntity *smart) { return m_definitions.value(smart->objectID()); });
+    }
+
+    VKTEntityGroup *codeGroup(const QString &name)
+    {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(project());
+        group->setName(name);
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        return group;
+    }
+
+    static VKTResultType codeGroups() { return VKTResultTypeWithItemEntityType(VKTEntityTypeTag); }
+
+private:
+    QHash<Platform::ObjectID, VKTComputationQueryTermPointer> m_definitions;
+};
+
+TEST_F(QueryPassTest, EqualDescriptionsShareOneTermUntilItIsReleased)
+{
+    VKTTag *first = code(u"First"_s);
+    VKTTag *second = code(u"Second"_s);
+    VKTComputationQueryTermPointer a = identity(first, codes());
+    VKTComputationQueryTermPointer b = identity(second, codes());
+    EXPECT_EQ(identity(first, codes()), a);
+    VKTComputationQueryTermPointer both
+        = term(codes(), VKTComputationQueryOperationSetUnion, { a, b });
+    EXPECT_EQ(term(codes(), VKTComputationQueryOperationSetUnion, { a, b }), both);
+    VKTComputationQueryTermPointer reversed
+        = term(codes(), VKTComputationQueryOperationSetUnion, { b, a });
+    EXPECT_NE(reversed, both);
+    EXPECT_NE(reversed->hash(), both->hash());
+    const auto all = [this](VKTRelationType type) {
+        return queryContext->queryTermWithResultType(VKTResultTypeWithRelationType(type),
+                                                     VKTComputationQueryOperationAll);
+    };
+    EXPECT_NE(all(VKTRelationTypeTagTag), all(VKTRelationTypeTagQuotation));
+    EXPECT_NE(all(VKTRelationTypeTagTag)->hash(), all(VKTRelationTypeTagQuotation)->hash());
+
+    // The hash of an identity term folds in the result type, the operation and the argument.
+    quint64 expected = 31 * VKTResultTypeHash(codes()) + VKTComputationQueryOperationIdentity + 961;
+    expected = 31 * expected + VKTQueryArgument::objectID(first->objectID()).hash();
+    EXPECT_EQ(a->hash(), expected);
+
+    // Released by every owner (the unions held it too), the term leaves the registry, and the
+    // same description makes and registers a new instance.
+    const std::weak_ptr<VKTComputationQueryTerm> old = a;
+    a.reset();
+    both.reset();
+    reversed.reset();
+    ASSERT_TRUE(old.expired());
+    const VKTComputationQueryTermPointer again = identity(first, codes());
+    EXPECT_TRUE(again->isRegistered());
+    EXPECT_FALSE(again->isValid());
+    EXPECT_EQ(queryContext->registeredQueryTerm(*again), again);
+    const VKTComputationQueryTerms registered = queryContext->registeredQueryTerms();
+    EXPECT_EQ(registered.size(), 2);
+    EXPECT_TRUE(registered.contains(again));
+    EXPECT_TRUE(registered.contains(b));
+}
+
+TEST_F(QueryPassTest, CodingInAChildContextReachesTheLinkedQuotationsAfterOnePass)
+{
+    VKTTag *tag = code(u"K"_s);
+    VKTQuotation *quoted = quotation();
+    VKTMemo *memo = VKTMemo::insertInManagedObjectContext(project());
+    memo->setName(u"Unrelated"_s);
+    save();
+    const VKTComputationQueryTermPointer linked
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag, { identity(tag, codes()) });
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(linked->isValid());
+    EXPECT_EQ(keys(linked->resultIDs()), none());
+
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(project()->shared_from_this());
+    const qsizetype handled = invalidations.size();
+    const qsizetype passes = finished.size();
+    child->performAndWait([&] {
+        link(*child, VKTLinkTypeTagQuotation, tag, quoted);
+        Platform::Error error;
+        ASSERT_TRUE(child->save(&error)) << error.localizedDescription().toStdString();
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return invalidations.size() > handled; }));
+    EXPECT_TRUE(listed(invalidations.at(handled), linked));
+    EXPECT_FALSE(linked->isValid());
+
+    ASSERT_TRUE(waitForPasses());
+    EXPECT_EQ(finished.size(), passes + 1);
+    EXPECT_TRUE(listed(finished.constLast(), linked));
+    EXPECT_TRUE(linked->isValid());
+    EXPECT_EQ(keys(linked->resultIDs()), ids({ quoted }));
+
+    // A change that no term and no cache is concerned with.
+    ASSERT_TRUE(settle());
+    const qsizetype before = invalidations.size();
+    memo->setName(u"Renamed"_s);
+    project()->processPendingChanges();
+    ASSERT_EQ(invalidations.size(), before + 1);
+    EXPECT_TRUE(invalidations.constLast().isEmpty());
+    EXPECT_TRUE(queryContext->isValid());
+    EXPECT_TRUE(linked->isValid());
+    EXPECT_TRUE(queryContext->smartTagIDsValid());
+    EXPECT_TRUE(queryContext->quotationIDsLinkedToTagIDsValid());
+    EXPECT_TRUE(queryContext->tagIDsLinkedToQuotationIDsValid());
+    EXPECT_TRUE(queryContext->tagIDsLinkedToTagIDsValid());
+    EXPECT_TRUE(queryContext->smartGroupIDsValid());
+    EXPECT_TRUE(queryContext->memberIDsInGroupIDsValid());
+    EXPECT_TRUE(queryContext->groupIDsWithMemberIDsValid());
+}
+
+TEST_F(QueryPassTest, DeletedQuotationLeavesEveryResultAtOnce)
+{
+    VKTQuotation *first = quotation();
+    VKTQuotation *second = quotation();
+    save();
+    const VKTComputationQueryTermPointer firstTerm = identity(first, quotations());
+    const VKTComputationQueryTermPointer both
+        = term(quotations(), VKTComputationQueryOperationSetUnion,
+               { firstTerm, identity(second, quotations()) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(both->resultIDs()), ids({ first, second }));
+
+    bool reportedDeleted = false;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification, project(),
+        [&](const Platform::Notification &notification) {
+            for (auto *object :
+                 Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey))
+                reportedDeleted = reportedDeleted || object->isDeleted();
+        });
+    project()->deleteObject(first);
+    project()->processPendingChanges();
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+
+    EXPECT_TRUE(reportedDeleted);
+    EXPECT_EQ(keys(both->resultIDs()), ids({ second }));
+    EXPECT_EQ(keys(firstTerm->resultIDs()), none());
+    EXPECT_FALSE(both->isValid());
+    EXPECT_FALSE(firstTerm->isValid());
+    ASSERT_TRUE(invalidations.size() > 0);
+    EXPECT_TRUE(listed(invalidations.constLast(), both));
+
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(both->resultIDs()), ids({ second }));
+}
+
+TEST_F(QueryPassTest, SmartGroupsThatNeedEachOtherEndInTheCycleLog)
+{
+    VKTEntityGroup *left = codeGroup(u"Left"_s);
+    VKTEntityGroup *right = codeGroup(u"Right"_s);
+    VKTTag *plain = code(u"Plain"_s);
+    // Each group's members are those of the other one.
+    const VKTComputationQueryTermPointer leftDefinition = term(
+        codes(), VKTComputationQueryOperationMemberOfGroup, { identity(right, codeGroups()) });
+    const VKTComputationQueryTermPointer rightDefinition = term(
+        codes(), VKTComputationQueryOperationMemberOfGroup, { identity(left, codeGroups()) });
+    makeSmart(left, leftDefinition);
+    makeSmart(right, rightDefinition);
+    save();
+    const VKTComputationQueryTermPointer other = identity(plain, codes());
+
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(finished.isEmpty());
+    EXPECT_FALSE(leftDefinition->isValid());
+    EXPECT_FALSE(rightDefinition->isValid());
+    EXPECT_TRUE(other->isValid());
+    EXPECT_EQ(keys(other->resultIDs()), ids({ plain }));
+    EXPECT_TRUE(listed(finished.constLast(), other));
+    EXPECT_FALSE(listed(finished.constLast(), leftDefinition));
+
+    qsizetype warnings = 0;
+    qsizetype incomplete = 0;
+    for (const auto &line : sink.lines()) {
+        if (line.message.startsWith(u"WARNING: Unable complete calculation of the query term, "
+                                    u"because of a cycle in the calculation:"_s))
+            ++warnings;
+        if (line.message.startsWith(u"Incomplete Query Term: "_s))
+            ++incomplete;
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(incomplete, 2);
+}
+
+// Operation 10 reads the smart groups' defining results: a code-code link that adds a code to
+// a smart group's result concerns no group term of that code by itself.
+TEST_F(QueryPassTest, SmartGroupGainingACodeReachesTheCodesGroups)
+{
+    VKTTag *hub = code(u"Hub"_s);
+    VKTTag *tag = code(u"Spoke"_s);
+    VKTEntityGroup *smart = codeGroup(u"Linked to the hub"_s);
+    makeSmart(smart,
+              term(codes(), VKTComputationQueryOperationHasLinkToTag, { identity(hub, codes()) }));
+    save();
+    const VKTComputationQueryTermPointer groups
+        = term(codeGroups(), VKTComputationQueryOperationGroupContains, { identity(tag, codes()) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(groups->resultIDs()), none());
+
+    link(*project(), VKTLinkTypeTagTag, hub, tag);
+    save();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(groups->resultIDs()), ids({ smart }));
+}
+
+// Operation 14 of codes reads the smart codes' defining results: a code-code link that adds a
+// quotation to a smart code's result concerns no code term of that quotation by itself.
+TEST_F(QueryPassTest, SmartCodeGainingAQuotationReachesTheQuotationsCodes)
+{
+    VKTTag *hub = code(u"Hub"_s);
+    VKTTag *tag = code(u"Spoke"_s);
+    VKTQuotation *quoted = quotation();
+    link(*project(), VKTLinkTypeTagQuotation, tag, quoted);
+    VKTTag *smart = code(u"Quotations of codes linked to the hub"_s);
+    makeSmart(smart,
+              term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                   { term(codes(), VKTComputationQueryOperationHasLinkToTag,
+                          { identity(hub, codes()) }) }));
+    save();
+    const VKTComputationQueryTermPointer linked
+        = term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+               { identity(quoted, quotations()) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(linked->resultIDs()), ids({ tag }));
+
+    link(*project(), VKTLinkTypeTagTag, hub, tag);
+    save();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(linked->resultIDs()), ids({ tag, smart }));
+}
+
+} // namespace
