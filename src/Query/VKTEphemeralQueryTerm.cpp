@@ -11,6 +11,8 @@
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTQueryComparator.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 VKTEphemeralQueryTermPointer VKTEphemeralQueryTerm::make()
@@ -51,14 +53,6 @@ void VKTEphemeralQueryTerm::setResultType(const VKTResultType &resultType)
     invalidate();
 }
 
-void VKTEphemeralQueryTerm::setOperation(quint64 operation)
-{
-    if (m_operation == operation)
-        return;
-    m_operation = operation;
-    invalidate();
-}
-
 void VKTEphemeralQueryTerm::setSubTerms(const VKTEphemeralQueryTerms &subTerms)
 {
     for (const VKTEphemeralQueryTermPointer &subTerm : subTerms) {
@@ -92,42 +86,10 @@ VKTEntity *VKTEphemeralQueryTerm::entity() const
 
 void VKTEphemeralQueryTerm::setEntity(VKTEntity *entity)
 {
-    if (m_entity.get() == entity)
-        return;
-    m_entity = entity;
-    invalidate();
-}
-
-void VKTEphemeralQueryTerm::setNumber(std::optional<qint64> number)
-{
-    if (m_number == number)
-        return;
-    m_number = number;
-    invalidate();
-}
-
-void VKTEphemeralQueryTerm::setString(std::optional<QString> string)
-{
-    if (m_string == string)
-        return;
-    m_string = std::move(string);
-    invalidate();
-}
-
-void VKTEphemeralQueryTerm::setDate(std::optional<QDateTime> date)
-{
-    if (m_date == date)
-        return;
-    m_date = std::move(date);
-    invalidate();
-}
-
-void VKTEphemeralQueryTerm::setFlag(bool flag)
-{
-    if (m_flag == flag)
-        return;
-    m_flag = flag;
-    invalidate();
+    if (m_entity.get() != entity) {
+        m_entity = entity;
+        invalidate();
+    }
 }
 
 VKTColor *VKTEphemeralQueryTerm::color() const
@@ -140,22 +102,6 @@ void VKTEphemeralQueryTerm::setColor(VKTColor *color)
     if (m_color.get() == color)
         return;
     m_color = color;
-    invalidate();
-}
-
-void VKTEphemeralQueryTerm::setComparator(quint64 comparator)
-{
-    if (m_comparator == comparator)
-        return;
-    m_comparator = comparator;
-    invalidate();
-}
-
-void VKTEphemeralQueryTerm::setComparatorOptions(quint64 options)
-{
-    if (m_comparatorOptions == options)
-        return;
-    m_comparatorOptions = options;
     invalidate();
 }
 
@@ -532,6 +478,42 @@ QString colorNameInContext(VKTColor *color, Platform::ManagedObjectContext *cont
     return color->name();
 }
 
+// The heading of the operations 9 to 40 that print no argument ("%1" is the result type).
+QString operationHeading(quint64 operation, const QString &type)
+{
+    static const QHash<quint64, QString> headings {
+        { 9, u"%1 MEMBER OF GROUP:"_s },
+        { 10, u"%1 CONTAINS:"_s },
+        { 11, u"%1 MEMBER OF DOCUMENT:"_s },
+        { 12, u"%1 CONTAINS:"_s },
+        { 13, u"%1 HAS LINK TO TAG OF:"_s },
+        { 14, u"%1 HAS LINK TO QUOTATION OF:"_s },
+        { 15, u"%1 HAS LINK TO MEMO OF:"_s },
+        { 19, u"%1 HAS CREATING USER OF:"_s },
+        { 20, u"%1 HAS MODIFYING USER OF:"_s },
+        { 21, u"Complement of:"_s },
+        { 22, u"Intersection of:"_s },
+        { 23, u"Union of:"_s },
+        { 24, u"Exactly one of:"_s },
+        { 25, u"Difference of:"_s },
+        { 26, u"All descendants of:"_s },
+        { 27, u"All ancestors of:"_s },
+        { 28, u"Siblings of:"_s },
+        { 29, u"Cooccurrence of:"_s },
+        { 30, u"Encloses:"_s },
+        { 31, u"Is enclosed by:"_s },
+        { 32, u"Overlaps at start:"_s },
+        { 33, u"Overlaps at end:"_s },
+        { 36, u"%1 HAS SOURCE:"_s },
+        { 37, u"%1 HAS TARGET:"_s },
+        { 38, u"%1 HAS RELATION:"_s },
+        { 39, u"EMPTY"_s },
+        { 40, u"ALL"_s },
+    };
+    const QString heading = headings.value(operation);
+    return heading.contains(u"%1"_s) ? heading.arg(type) : heading;
+}
+
 } // namespace
 
 QString
@@ -577,25 +559,6 @@ VKTEphemeralQueryTerm::subtreeDescriptionWithDepth(quint64 depth,
     case 8:
         text += u" (%1.modificationDate %2%3 %4)"_s.arg(type, comparator, options, date);
         break;
-    case 9:
-        text += u"%1 MEMBER OF GROUP:"_s.arg(type);
-        break;
-    case 10:
-    case 12:
-        text += u"%1 CONTAINS:"_s.arg(type);
-        break;
-    case 11:
-        text += u"%1 MEMBER OF DOCUMENT:"_s.arg(type);
-        break;
-    case 13:
-        text += u"%1 HAS LINK TO TAG OF:"_s.arg(type);
-        break;
-    case 14:
-        text += u"%1 HAS LINK TO QUOTATION OF:"_s.arg(type);
-        break;
-    case 15:
-        text += u"%1 HAS LINK TO MEMO OF:"_s.arg(type);
-        break;
     case 16:
         text += u" (%1 HAS QUERYTERM %2)"_s.arg(type).arg(int(m_flag));
         break;
@@ -605,73 +568,14 @@ VKTEphemeralQueryTerm::subtreeDescriptionWithDepth(quint64 depth,
     case 18:
         text += u" (%1 HAS COLOR %2)"_s.arg(type, colorNameInContext(m_color.get(), context));
         break;
-    case 19:
-        text += u"%1 HAS CREATING USER OF:"_s.arg(type);
-        break;
-    case 20:
-        text += u"%1 HAS MODIFYING USER OF:"_s.arg(type);
-        break;
-    case 21:
-        text += u"Complement of:"_s;
-        break;
-    case 22:
-        text += u"Intersection of:"_s;
-        break;
-    case 23:
-        text += u"Union of:"_s;
-        break;
-    case 24:
-        text += u"Exactly one of:"_s;
-        break;
-    case 25:
-        text += u"Difference of:"_s;
-        break;
-    case 26:
-        text += u"All descendants of:"_s;
-        break;
-    case 27:
-        text += u"All ancestors of:"_s;
-        break;
-    case 28:
-        text += u"Siblings of:"_s;
-        break;
-    case 29:
-        text += u"Cooccurrence of:"_s;
-        break;
-    case 30:
-        text += u"Encloses:"_s;
-        break;
-    case 31:
-        text += u"Is enclosed by:"_s;
-        break;
-    case 32:
-        text += u"Overlaps at start:"_s;
-        break;
-    case 33:
-        text += u"Overlaps at end:"_s;
-        break;
     case 34:
         text += u"Follows(Distance=%1):"_s.arg(number);
         break;
     case 35:
         text += u"Precedes(Distance=%1):"_s.arg(number);
         break;
-    case 36:
-        text += u"%1 HAS SOURCE:"_s.arg(type);
-        break;
-    case 37:
-        text += u"%1 HAS TARGET:"_s.arg(type);
-        break;
-    case 38:
-        text += u"%1 HAS RELATION:"_s.arg(type);
-        break;
-    case 39:
-        text += u"EMPTY"_s;
-        break;
-    case 40:
-        text += u"ALL"_s;
-        break;
     default:
+        text += operationHeading(m_operation, type);
         break;
     }
     text += u"{%1,%2,%3,%4}"_s.arg(m_resultType.entityType)

@@ -71,7 +71,7 @@ public:
     VKTResultType resultType() const { return m_resultType; }
     void setResultType(const VKTResultType &resultType);
     quint64 operation() const { return m_operation; }
-    void setOperation(quint64 operation);
+    void setOperation(quint64 operation) { assign(m_operation, operation); }
     // Null when the term has no sub-term list (which differs from an empty list).
     bool hasSubTerms() const { return m_hasSubTermList; }
     const VKTEphemeralQueryTerms &subTerms() const { return m_subTerms; }
@@ -82,19 +82,19 @@ public:
     VKTEntity *entity() const;
     void setEntity(VKTEntity *entity);
     std::optional<qint64> number() const { return m_number; }
-    void setNumber(std::optional<qint64> number);
+    void setNumber(std::optional<qint64> number) { assign(m_number, number); }
     std::optional<QString> string() const { return m_string; }
-    void setString(std::optional<QString> string);
+    void setString(std::optional<QString> string) { assign(m_string, std::move(string)); }
     std::optional<QDateTime> date() const { return m_date; }
-    void setDate(std::optional<QDateTime> date);
+    void setDate(std::optional<QDateTime> date) { assign(m_date, std::move(date)); }
     bool flag() const { return m_flag; }
-    void setFlag(bool flag);
+    void setFlag(bool flag) { assign(m_flag, flag); }
     VKTColor *color() const;
     void setColor(VKTColor *color);
     quint64 comparator() const { return m_comparator; }
-    void setComparator(quint64 comparator);
+    void setComparator(quint64 comparator) { assign(m_comparator, comparator); }
     quint64 comparatorOptions() const { return m_comparatorOptions; }
-    void setComparatorOptions(quint64 options);
+    void setComparatorOptions(quint64 options) { assign(m_comparatorOptions, options); }
 
     // Whether the four fields name a kind of entity of this model (entity types up to 15, link
     // and relation types 0 to 7 but 4).
@@ -122,6 +122,14 @@ private:
     VKTEphemeralQueryTerm() = default;
 
     void invalidate();
+    // Stores \a value and invalidates, unless it equals the stored one.
+    template<class T> void assign(T &field, T value)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        invalidate();
+    }
     void updateComputationQueryTermForManagedObjectContext(Platform::ManagedObjectContext *context);
     VKTComputationQueryTermPointer buildComputationTerm(Platform::ManagedObjectContext *context,
                                                         const VKTComputationQueryTerms &converted);
