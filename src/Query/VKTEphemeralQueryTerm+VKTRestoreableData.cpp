@@ -197,7 +197,12 @@ VKTEphemeralQueryTermPointer restore(const QVariantMap &data,
     term->setComparatorOptions(unsignedNumber(data, keyComparatorOptions));
 
     const QVariant terms = data.value(keyTerms);
-    if (terms.typeId() == QMetaType::QVariantList && depth < maximumDepth) {
+    if (terms.typeId() == QMetaType::QVariantList && depth >= maximumDepth) {
+        // Nesting cut off here keeps one empty node in its place, one level beyond the bound,
+        // so that the shortened tree never passes validate() as a different query.
+        if (!terms.toList().isEmpty())
+            term->setSubTerms({ VKTEphemeralQueryTerm::make() });
+    } else if (terms.typeId() == QMetaType::QVariantList) {
         const QVariantList list = terms.toList();
         VKTEphemeralQueryTerms subTerms;
         for (const QVariant &entry : list) {

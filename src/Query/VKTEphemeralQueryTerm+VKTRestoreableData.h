@@ -17,10 +17,11 @@ class ManagedObjectContext;
     its key holds (a "Number" that is no whole number, a "String" that is no string, a "Terms"
     entry that is no dictionary, …) counts as absent, a "Terms" entry that is no dictionary
     restores as an empty node in its place, nesting of "Terms" deeper than maximumDepth is
-    restored down to that depth, and "Date" is read as signed seconds (dates before 1970 come
-    back). validate() refuses trees deeper than maximumDepth, result types that name no kind of
-    entity (entity types above 15, link and relation types 4 or above 7) and every node that
-    cannot be built into a computation term.
+    restored down to that depth with one empty node below it (so validate() refuses it), and
+    "Date" is read as signed seconds (dates before 1970 come back). validate() refuses trees
+    deeper than maximumDepth, result types that name no kind of entity (entity types above 15,
+    link and relation types 4 or above 7) and every node that cannot be built into a computation
+    term.
 
     \note Thread: the queue of the object context given.
 */

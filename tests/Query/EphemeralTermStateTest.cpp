@@ -118,9 +118,9 @@ QVariantMap quotationState(qint64 operation, const QVariantList &terms = {},
     return state;
 }
 
-QVariantMap nested(int depth)
+QVariantMap nested(int depth, const QVariantMap &innermost = quotationAll())
 {
-    QVariantMap state = quotationAll();
+    QVariantMap state = innermost;
     for (int level = 0; level < depth; ++level)
         state = quotationState(21, { state });
     return state;
@@ -189,6 +189,9 @@ const UntrustedCase untrustedCases[] = {
       false },
     { "NestingWithinTheBound", nested(Restore::maximumDepth), true },
     { "NestingBeyondTheBound", nested(Restore::maximumDepth + 5), false },
+    // Cut off at the bound, the innermost node would lose the sub-term that makes it invalid.
+    { "NestingBeyondTheBoundEndingInAValidLeaf",
+      nested(Restore::maximumDepth, quotationState(40, { quotationAll() })), false },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UntrustedState, ::testing::ValuesIn(untrustedCases),
