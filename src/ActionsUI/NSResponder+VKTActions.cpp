@@ -151,12 +151,14 @@ std::optional<std::shared_ptr<Platform::ManagedObjectContext>> ownContext(Platfo
     return std::nullopt;
 }
 
+// The first holder of \a kind from \a responder on: one that answers it or, for a setter
+// (\a toSet), one that takes it.
 VKTActiveEntitiesHolding *holderOf(Platform::Responder *responder,
-                                   VKTActiveEntitiesHolding::Kind kind)
+                                   VKTActiveEntitiesHolding::Kind kind, bool toSet = false)
 {
     for (Platform::Responder *link : responderWalk(responder, false)) {
         auto *holder = dynamic_cast<VKTActiveEntitiesHolding *>(link);
-        if (holder != nullptr && holder->holdsActive(kind))
+        if (holder != nullptr && (toSet ? holder->takesActive(kind) : holder->holdsActive(kind)))
             return holder;
     }
     return nullptr;
@@ -208,25 +210,25 @@ QList<VKTMemo *> activeMemos(Platform::Responder *responder)
 
 void setActiveDocuments(Platform::Responder *responder, const QList<VKTDocument *> &documents)
 {
-    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Documents))
+    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Documents, true))
         holder->setActiveDocuments(documents);
 }
 
 void setActiveQuotations(Platform::Responder *responder, const QList<VKTQuotation *> &quotations)
 {
-    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Quotations))
+    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Quotations, true))
         holder->setActiveQuotations(quotations);
 }
 
 void setActiveTags(Platform::Responder *responder, const QList<VKTTag *> &tags)
 {
-    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Tags))
+    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Tags, true))
         holder->setActiveTags(tags);
 }
 
 void setActiveMemos(Platform::Responder *responder, const QList<VKTMemo *> &memos)
 {
-    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Memos))
+    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Memos, true))
         holder->setActiveMemos(memos);
 }
 

@@ -46,8 +46,10 @@ public:
     \brief A responder that owns a selection: the active project and the selected documents,
     quotations, codes and memos.
 
-    The defaults forward along the chain, so an owner overrides only what it holds; the walk of
-    VKTActions::activeDocuments() and its siblings asks each holder in turn.
+    An owner overrides only what it holds; the walk of VKTActions::activeDocuments() and its
+    siblings asks each holder in turn. A holder may answer a kind without taking its setter (an
+    editor that shows the selected codes but leaves choosing them to its window): the setter of
+    that kind then goes on to the next holder that takes it.
 */
 class VKTActiveEntitiesHolding
 {
@@ -56,6 +58,8 @@ public:
     // Whether this responder holds the kind itself; the walk goes on past one that does not.
     enum class Kind { Project, Documents, Quotations, Tags, Memos };
     virtual bool holdsActive(Kind kind) const = 0;
+    // Whether this responder takes the setter of the kind; by default, when it holds the kind.
+    virtual bool takesActive(Kind kind) const { return holdsActive(kind); }
     virtual VKTProject *activeProject() const { return nullptr; }
     virtual QList<VKTDocument *> activeDocuments() const { return {}; }
     virtual QList<VKTQuotation *> activeQuotations() const { return {}; }
@@ -103,7 +107,7 @@ activeManagedObjectContext(Platform::Responder *responder);
 
 // The selection of the first holder of its kind from \a responder on along the chain of next
 // responders (the application's included); none at the end or at a loop. The setters hand the
-// list to that holder, and to nobody when there is none.
+// list to the first holder that takes the kind, and to nobody when there is none.
 VKTProject *activeProject(Platform::Responder *responder);
 QList<VKTDocument *> activeDocuments(Platform::Responder *responder);
 QList<VKTQuotation *> activeQuotations(Platform::Responder *responder);

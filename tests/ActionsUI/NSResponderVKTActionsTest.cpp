@@ -293,4 +293,37 @@ TEST(ActiveEntities, AskTheFirstHolderOfTheirKind)
     outer.setNextResponder(nullptr);
 }
 
+// An editor that shows the selected codes but leaves choosing them to its window's holder.
+class CodeShower : public Link, public VKTActiveEntitiesHolding
+{
+public:
+    bool holdsActive(Kind kind) const override { return kind == Kind::Tags; }
+    bool takesActive(Kind) const override { return false; }
+    QList<VKTTag *> activeTags() const override { return shown; }
+    QList<VKTTag *> shown;
+};
+
+class CodeHolder : public Link, public VKTActiveEntitiesHolding
+{
+public:
+    bool holdsActive(Kind kind) const override { return kind == Kind::Tags; }
+    QList<VKTTag *> activeTags() const override { return tags; }
+    void setActiveTags(const QList<VKTTag *> &list) override { tags = list; }
+    QList<VKTTag *> tags;
+};
+
+TEST(ActiveEntities, ASetterPassesAHolderThatOnlyAnswers)
+{
+    CodeShower editor;
+    CodeHolder window;
+    editor.setNextResponder(&window);
+    auto *shown = reinterpret_cast<VKTTag *>(&editor);
+    auto *chosen = reinterpret_cast<VKTTag *>(&window);
+    editor.shown = { shown };
+
+    VKTActions::setActiveTags(&editor, { chosen });
+    EXPECT_EQ(window.tags, QList<VKTTag *> { chosen });
+    EXPECT_EQ(VKTActions::activeTags(&editor), QList<VKTTag *> { shown });
+}
+
 } // namespace
