@@ -11,6 +11,7 @@
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowController.h"
+#include "Platform/Foundation/Assertions.h"
 #include "ProjectController/VKTProjectController.h"
 
 #include <QSet>
@@ -210,8 +211,19 @@ QList<VKTMemo *> activeMemos(Platform::Responder *responder)
 
 void setActiveDocuments(Platform::Responder *responder, const QList<VKTDocument *> &documents)
 {
-    if (VKTActiveEntitiesHolding *holder = holderOf(responder, Kind::Documents, true))
-        holder->setActiveDocuments(documents);
+    // A responder that is its own next responder is a broken chain, not merely the end of one.
+    for (Platform::Responder *link : responderWalk(responder, false)) {
+        auto *holder = dynamic_cast<VKTActiveEntitiesHolding *>(link);
+        if (holder != nullptr && holder->takesActive(Kind::Documents)) {
+            holder->setActiveDocuments(documents);
+            return;
+        }
+        TAVREL_SOFT_ASSERT_MSG(
+            link->nextResponder() != link,
+            QStringLiteral("Unexpected next responder of %1")
+                .arg(QString::fromLatin1(link->responderObject()->metaObject()->className())),
+            return );
+    }
 }
 
 void setActiveQuotations(Platform::Responder *responder, const QList<VKTQuotation *> &quotations)

@@ -10,6 +10,7 @@
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowController.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -291,6 +292,21 @@ TEST(ActiveEntities, AskTheFirstHolderOfTheirKind)
     outer.setNextResponder(&view);
     EXPECT_TRUE(VKTActions::activeMemos(&view).isEmpty());
     outer.setNextResponder(nullptr);
+}
+
+TEST(ActiveEntities, SettingDocumentsOnAResponderThatIsItsOwnNextIsAFailedAssertion)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    Link view;
+    DocumentHolder holder;
+    view.setNextResponder(&view);
+    VKTActions::setActiveDocuments(&view, { reinterpret_cast<VKTDocument *>(&holder) });
+    view.setNextResponder(nullptr);
+    EXPECT_TRUE(holder.documents.isEmpty());
+    bool asserted = false;
+    for (const auto &event : sink.events())
+        asserted = asserted || event.name == QStringLiteral("DebugAssert");
+    EXPECT_TRUE(asserted);
 }
 
 // An editor that shows the selected codes but leaves choosing them to its window's holder.
