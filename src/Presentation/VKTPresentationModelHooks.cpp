@@ -1,0 +1,7 @@
+#include "Presentation/VKTPresentationModelHooks.h"
+
+namespace VKTPresentationModelHooks {
+
+void install() { }
+
+} // namespace VKTPresentationModelHooks

@@ -1,0 +1,3 @@
+#include "Presentation/VKTPresentationModelHooks.h"
+
+#include <gtest/gtest.h>
