@@ -1,3 +1,0 @@
-#include "Presentation/VKTPresentationModelHooks.h"
-
-#include <gtest/gtest.h>
