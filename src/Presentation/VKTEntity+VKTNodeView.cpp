@@ -3,6 +3,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "Presentation/VKTEntity+VKTView.h"
 
 namespace VKTEntityNodeView {
 
@@ -27,6 +28,11 @@ QString nodeTitlePrefix(const Platform::ManagedObject *entity)
     if (const auto *document = dynamic_cast<const VKTDocument *>(entity))
         return QString::number(document->numberValue());
     return {};
+}
+
+QImage nodeIconImage(const Platform::ManagedObject *entity)
+{
+    return VKTEntityView::iconImageOfEntity(dynamic_cast<const VKTEntity *>(entity));
 }
 
 } // namespace VKTEntityNodeView

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 namespace Platform {
@@ -20,5 +21,7 @@ namespace VKTEntityNodeView {
 // "%lu:%lu" of a quotation's document number (0 without layer or document) and its own number,
 // "%lu" of a document's number; null for every other entity (no prefix).
 [[nodiscard]] QString nodeTitlePrefix(const Platform::ManagedObject *entity);
+// The entity's icon (its derived "iconImage"); a null image for an entity that has none.
+[[nodiscard]] QImage nodeIconImage(const Platform::ManagedObject *entity);
 
 } // namespace VKTEntityNodeView

@@ -64,4 +64,9 @@ QString titlePrefix(const VKTNode &node)
     return VKTEntityNodeView::nodeTitlePrefix(node.representedEntity());
 }
 
+QImage iconImage(const VKTNode &node)
+{
+    return VKTEntityNodeView::nodeIconImage(node.representedEntity());
+}
+
 } // namespace VKTNodeView

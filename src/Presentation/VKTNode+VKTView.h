@@ -2,6 +2,7 @@
 
 #include "Presentation/VKTNodeLayoutAttributes.h"
 
+#include <QImage>
 #include <QString>
 
 class VKTNode;
@@ -25,5 +26,7 @@ void setLayoutAttributes(VKTNode &node, const VKTNodeLayoutAttributes &attribute
 // one.
 [[nodiscard]] QString title(const VKTNode &node);
 [[nodiscard]] QString titlePrefix(const VKTNode &node);
+// The nodeIconImage of the represented entity; a null image without one.
+[[nodiscard]] QImage iconImage(const VKTNode &node);
 
 } // namespace VKTNodeView

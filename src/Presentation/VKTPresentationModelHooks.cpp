@@ -1,5 +1,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 
+#include "Presentation/VKTEntityKindViewKeys.h"
+
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/VKTPresentationHooks.h"
 
@@ -82,6 +84,7 @@ void install()
     hooks.valueForKey = &VKTPresentationKeys::valueForKey;
     hooks.keyPathsForValuesAffectingKey = &VKTPresentationKeys::keyPathsForValuesAffectingKey;
     VKTModelPresentationHooks::install(hooks);
+    VKTEntityKindViewKeys::registerKeys();
 }
 
 } // namespace VKTPresentationModelHooks

@@ -16,8 +16,11 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagNode.h"
 #include "Presentation/VKTEntity+VKTNodeView.h"
+#include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTNode+VKTView.h"
 #include "Presentation/VKTNodeLayoutAttributes.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTQueryModelHooks.h"
 
 #include <functional>
 #include <limits>
@@ -96,6 +99,12 @@ TEST(NodeLayoutAttributes, AValueOfAnotherTypeUnboxesAsZero)
 class NodeViewStore : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        VKTQueryModelHooks::install();
+        VKTPresentationModelHooks::install();
+    }
+
     VKTManagedObjectContext *project() const { return stores.project(); }
 
     VKTDocument *document(quint64 number, const QString &name)
@@ -177,6 +186,7 @@ TEST_F(NodeViewStore, CodeNodeHasNoPrefix)
     node->setRepresentedEntity(code);
     EXPECT_TRUE(VKTNodeView::titlePrefix(*node).isNull());
     EXPECT_EQ(VKTNodeView::title(*node), u"Anger"_s);
+    EXPECT_FALSE(VKTNodeView::iconImage(*node).isNull());
 }
 
 TEST_F(NodeViewStore, QuotationWithoutDocumentCountsItsDocumentAsZero)
@@ -190,6 +200,7 @@ TEST_F(NodeViewStore, NodeWithoutEntityHasNoTitle)
     auto *node = VKTTagNode::insertInManagedObjectContext(project());
     EXPECT_TRUE(VKTNodeView::title(*node).isNull());
     EXPECT_TRUE(VKTNodeView::titlePrefix(*node).isNull());
+    EXPECT_TRUE(VKTNodeView::iconImage(*node).isNull());
 }
 
 } // namespace
