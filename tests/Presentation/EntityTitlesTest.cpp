@@ -185,6 +185,11 @@ TEST_F(EntityTitles, DerivedKeysAnswerThroughTheModelAndNeverShadowStoredOnes)
     EXPECT_EQ(tag->valueForKey(u"displayName"_s).toString(), u"code Anger"_s);
     EXPECT_TRUE(tag->keyPathsForValuesAffectingValueForKey(u"displayName"_s).contains(u"name"_s));
     EXPECT_EQ(tag->valueForKey(u"name"_s).toString(), u"Anger"_s);
+    // A property the model class declares itself wins as well.
+    VKTPresentationKeys::registerKey(VKTEntityTypeQuotation, u"displayName"_s,
+                                     [](const VKTEntity &) { return QVariant(u"shadow"_s); });
+    VKTQuotation *quotation = this->quotation(document(2), 1);
+    EXPECT_EQ(quotation->valueForKey(u"displayName"_s).toString(), quotation->displayName());
     // Without a registered icon an entity has none, and its disabled icon is the same.
     EXPECT_TRUE(VKTEntityView::disabledIconImageOfEntity(code(u"Joy"_s)).isNull());
 }

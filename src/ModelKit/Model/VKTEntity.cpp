@@ -200,7 +200,7 @@ QStringList VKTEntity::keyPathsForValuesAffectingValueForKey(const QString &key)
     QStringList keys = VKTModelObject::keyPathsForValuesAffectingValueForKey(key);
     if (key == u"allLinks"_s)
         keys.append(linkKeys(entityType()));
-    if (!entity().hasProperty(key)) {
+    if (!entity().hasProperty(key) && !objectClass().property(key)) {
         const VKTPresentationHooks hooks = VKTModelPresentationHooks::installed();
         if (hooks.keyPathsForValuesAffectingKey && hooks.answersKey && hooks.answersKey(*this, key))
             keys.append(hooks.keyPathsForValuesAffectingKey(*this, key));
@@ -210,7 +210,7 @@ QStringList VKTEntity::keyPathsForValuesAffectingValueForKey(const QString &key)
 
 QVariant VKTEntity::valueForKey(const QString &key) const
 {
-    if (!entity().hasProperty(key)) {
+    if (!entity().hasProperty(key) && !objectClass().property(key)) {
         const VKTPresentationHooks hooks = VKTModelPresentationHooks::installed();
         if (hooks.valueForKey && hooks.answersKey && hooks.answersKey(*this, key))
             return hooks.valueForKey(*this, key);
