@@ -73,8 +73,11 @@ TEST_P(GroupIcons, NameFollowsItemTypeAndState)
 {
     const GroupIconCase &c = GetParam();
     VKTEntityGroup *g = group(u"G"_s, c.itemType);
-    if (c.smart)
-        g->setQueryTerm(VKTQueryTerm::identityTermForTag(code(u"K"_s), project()));
+    if (c.smart) {
+        // Smart: defined by the members of a plain group of the same kind.
+        g->setQueryTerm(
+            VKTQueryTerm::identityTermForEntityGroup(group(u"Plain"_s, c.itemType), project()));
+    }
     if (c.commented) {
         auto *comment = VKTComment::insertInManagedObjectContext(project());
         comment->setEntityGroup(g);
