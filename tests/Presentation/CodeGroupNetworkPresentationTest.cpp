@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "VKTNewIcon_CodeGroup_Commented_Dimmed" },
                       GroupIconCase { "Networks", 12, false, false, "VKTNewIcon_NetworkViewGroup",
                                       "VKTNewIcon_NetworkViewGroup_Dimmed" },
-                      GroupIconCase { "OtherItemType", 6, true, true, "", "" }),
+                      GroupIconCase { "OtherItemType", 6, false, true, "", "" }),
     [](const ::testing::TestParamInfo<GroupIconCase> &info) { return info.param.name; });
 
 TEST_F(CodePresentation, SmartCodeIconDropsCommentedWhenItsCommentGoes)
