@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyPathCase { "CodesOfMemoGroups", 2, groupsOf(VKTEntityTypeMemo), nullptr, nullptr },
         KeyPathCase { "TypeOfDocuments", 7, entities(VKTEntityTypeDocument), "rendererType",
                       "rendererType" },
-        KeyPathCase { "CreatorOfRelations", 16, entities(VKTEntityTypeRelation), "creatingUser",
+        KeyPathCase { "CreatorOfRelations", 16,
+                      VKTResultTypeWithRelationType(VKTRelationTypeTagTag), "creatingUser",
                       "creatingUser" },
         KeyPathCase { "CreatorOfUsers", 16, entities(VKTEntityTypeUser), nullptr, nullptr },
         KeyPathCase { "Nothing", 0, entities(VKTEntityTypeTag), nullptr, nullptr },
@@ -124,7 +125,7 @@ TEST(DefaultOrders, ByNumberSortableObjectOrName)
     EXPECT_EQ(G::defaultSortDescriptorsForDirectedLinkWithTargetResultType(
                   entities(VKTEntityTypeQuotation)),
               List { SortDescriptor(u"target.sortableObject"_s) });
-    EXPECT_FALSE(G::defaultSortDescriptorsForResultType(entities(16)).has_value());
+    EXPECT_FALSE(G::defaultSortDescriptorsForResultType(VKTResultType { 16, 0, 0, 0 }).has_value());
 }
 
 TEST(DefaultOrders, NamesCompareNumericallyWithoutCaseOrDiacritics)

@@ -653,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NumericCaseDiacriticInsensitive",
             "Tag",
             { SortDescriptor(QStringLiteral("name"), true, C::NumericCaseDiacriticInsensitive) },
-            L({ "", "A2", "a9", "a10", "\u00C4pfel", "apple", "Blue", "e", "É", "e\u0301clair", "f",
+            L({ "", "A2", "a9", "a10", "\u00C4pfel", "apple", "Blue", "É", "e", "e\u0301clair", "f",
                 "red", "Z" }) },
         SortCase { "DescendingNilLast",
                    "Document",
