@@ -251,8 +251,10 @@ TEST_F(EntityGroupTitles, EntityValuesAreTitledByNumberAndTitleOrAttributedTitle
     VKTTag *tag = code(u"Anger"_s);
     const Platform::AttributedString attributed
         = G::titleForGrouping(2, Platform::objectVariant(tag), 4, true);
-    // Colour chip (white for a code without colour), name and groundedness.
-    EXPECT_EQ(attributed.string(), QString(Platform::AttachmentCharacter) + u" Anger (0)"_s);
+    // Colour chip (empty for a code without colour), icon, name and groundedness.
+    EXPECT_EQ(attributed.string(),
+              QString(Platform::AttachmentCharacter) + u' ' + Platform::AttachmentCharacter
+                  + u" Anger (0)"_s);
 }
 
 TEST_F(EntityGroupTitles, EntitiesAreBinnedByResultType)

@@ -190,8 +190,14 @@ TEST_F(EntityTitles, DerivedKeysAnswerThroughTheModelAndNeverShadowStoredOnes)
                                      [](const VKTEntity &) { return QVariant(u"shadow"_s); });
     VKTQuotation *quotation = this->quotation(document(2), 1);
     EXPECT_EQ(quotation->valueForKey(u"displayName"_s).toString(), quotation->displayName());
-    // Without a registered icon an entity has none, and its disabled icon is the same.
-    EXPECT_TRUE(VKTEntityView::disabledIconImageOfEntity(code(u"Joy"_s)).isNull());
+    // Codes have a dimmed icon of their own; an entity without one shows its normal icon.
+    VKTTag *joy = code(u"Joy"_s);
+    EXPECT_FALSE(VKTEntityView::disabledIconImageOfEntity(joy).isNull());
+    EXPECT_NE(VKTEntityView::disabledIconImageOfEntity(joy), VKTEntityView::iconImageOfEntity(joy));
+    VKTDocument *plain = document(3);
+    EXPECT_FALSE(VKTEntityView::iconImageOfEntity(plain).isNull());
+    EXPECT_EQ(VKTEntityView::disabledIconImageOfEntity(plain),
+              VKTEntityView::iconImageOfEntity(plain));
 }
 
 TEST_F(EntityTitles, OnlyStoredAdHocNetworksAreAdHoc)
