@@ -22,9 +22,9 @@
 
 #include "Platform/Foundation/Assertions.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -32,14 +32,27 @@ namespace {
 // even), which Qt's own number formatting does not promise.
 QString locatorViewFormat(const char *format, ...)
 {
+    // A stored rectangle may hold values of any size: a coordinate of 1e300 prints 301 digits, so
+    // the text is formatted again into a buffer of its full length rather than cut off.
     char buffer[256];
     va_list arguments;
     va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
     const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
-    if (length < 0)
+    if (length < 0) {
+        va_end(again);
         return {};
-    return QString::fromLatin1(buffer, std::min<int>(length, int(sizeof buffer) - 1));
+    }
+    if (length < int(sizeof buffer)) {
+        va_end(again);
+        return QString::fromLatin1(buffer, length);
+    }
+    std::vector<char> large(std::size_t(length) + 1);
+    std::vsnprintf(large.data(), large.size(), format, again);
+    va_end(again);
+    return QString::fromLatin1(large.data(), length);
 }
 
 // Page indexes are unsigned 64-bit; "%li" prints them signed, as the stored bits read.

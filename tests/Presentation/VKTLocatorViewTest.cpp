@@ -29,6 +29,7 @@
 
 #include "Platform/Foundation/DiagnosticsSink.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -88,6 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   1, Platform::Rect(72, 700.7, 200.49, 14));
                           },
                           u"2:72:701:200:14"_s },
+        LocatorViewCase { "HugeRectWrittenWhole",
+                          [] {
+                              return std::make_unique<VKTPDFRectLocator>(
+                                  0, Platform::Rect(1e300, 1e300, 1e300, 1e300));
+                          },
+                          []() -> QString {
+                              char digits[400];
+                              std::snprintf(digits, sizeof digits, "%.0f", 1e300);
+                              const QString value = QString::fromLatin1(digits);
+                              return u"1:"_s + value + u':' + value + u':' + value + u':' + value;
+                          }() },
         LocatorViewCase { "TextLocationAndEnd",
                           [] {
                               return std::make_unique<VKTTextLocator>(VKTNaturalRange { 10, 5 });
