@@ -4,6 +4,7 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTModelErrors.h"
+#include "ModelKit/VKTPresentationHooks.h"
 #include "ModelKit/Validation/VKTObjectUUIDMap.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/EntityDescription.h"
@@ -199,7 +200,22 @@ QStringList VKTEntity::keyPathsForValuesAffectingValueForKey(const QString &key)
     QStringList keys = VKTModelObject::keyPathsForValuesAffectingValueForKey(key);
     if (key == u"allLinks"_s)
         keys.append(linkKeys(entityType()));
+    if (!entity().hasProperty(key) && !objectClass().property(key)) {
+        const VKTPresentationHooks hooks = VKTModelPresentationHooks::installed();
+        if (hooks.keyPathsForValuesAffectingKey && hooks.answersKey && hooks.answersKey(*this, key))
+            keys.append(hooks.keyPathsForValuesAffectingKey(*this, key));
+    }
     return keys;
+}
+
+QVariant VKTEntity::valueForKey(const QString &key) const
+{
+    if (!entity().hasProperty(key) && !objectClass().property(key)) {
+        const VKTPresentationHooks hooks = VKTModelPresentationHooks::installed();
+        if (hooks.valueForKey && hooks.answersKey && hooks.answersKey(*this, key))
+            return hooks.valueForKey(*this, key);
+    }
+    return VKTModelObject::valueForKey(key);
 }
 
 bool VKTEntity::hasCommentsRelationship() const

@@ -85,6 +85,10 @@ public:
     // relationships (empty for other kinds). Observers of "allLinks" hear changes of the four.
     QList<Platform::ManagedObject *> allLinks() const;
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
+    // Stored keys and the class's own properties first; any other key goes to the
+    // presentation's derived keys (ModelKit/VKTPresentationHooks.h) when one is installed that
+    // answers it.
+    QVariant valueForKey(const QString &key) const override;
 
     // Case-, diacritic-insensitive, numeric comparison of the names; an entity without a name
     // compares as the same as any other. -1, 0 or 1.

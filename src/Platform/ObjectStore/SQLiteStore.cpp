@@ -335,6 +335,7 @@ bool registerFunctions(sqlite3 *db)
         { "tv_localized", sqlCollation<SortComparison::Localized> },
         { "tv_localized_standard", sqlCollation<SortComparison::LocalizedStandard> },
         { "tv_numeric", sqlCollation<SortComparison::Numeric> },
+        { "tv_numeric_insensitive", sqlCollation<SortComparison::NumericCaseDiacriticInsensitive> },
     };
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     for (const FunctionEntry &entry : functions) {

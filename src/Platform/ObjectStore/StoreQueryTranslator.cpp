@@ -497,6 +497,9 @@ StoreQueryTranslator::translateSortDescriptors(const QList<SortDescriptor> &desc
             case SortComparison::Numeric:
                 part += QStringLiteral(" COLLATE tv_numeric");
                 break;
+            case SortComparison::NumericCaseDiacriticInsensitive:
+                part += QStringLiteral(" COLLATE tv_numeric_insensitive");
+                break;
             }
         }
         parts += part + (descriptor.ascending() ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));

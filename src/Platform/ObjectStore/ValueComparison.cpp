@@ -387,6 +387,10 @@ int sortCompare(const QVariant &a, const QVariant &b, SortComparison comparison)
         case SortComparison::Numeric:
             c = compareNumeric(x, y);
             break;
+        case SortComparison::NumericCaseDiacriticInsensitive:
+            c = compareStrings(x, y,
+                               NumericSearch | CaseInsensitiveSearch | DiacriticInsensitiveSearch);
+            break;
         }
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }

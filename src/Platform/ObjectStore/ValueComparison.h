@@ -60,6 +60,9 @@ enum class SortComparison {
     Localized, // strings with the current locale's collation
     LocalizedStandard, // Finder-like: current locale, case-insensitive, digit runs by value
     Numeric, // locale-free, digit runs by value
+    // locale-free, case- and diacritic-insensitive, digit runs by value (the entity lists' order
+    // by name: "file9" before "File10", "é" the same as "e")
+    NumericCaseDiacriticInsensitive,
 };
 // A total order for sorting: nil first, then numbers and dates, then strings, then data, then
 // anything else; within a family by value. Ties are 0.

@@ -649,6 +649,12 @@ INSTANTIATE_TEST_SUITE_P(
                    { SortDescriptor(QStringLiteral("name"), true, C::Numeric) },
                    L({ "", "A2", "\u00C4pfel", "Blue", "É", "Z", "a9", "a10", "apple", "e",
                        "e\u0301clair", "f", "red" }) },
+        SortCase {
+            "NumericCaseDiacriticInsensitive",
+            "Tag",
+            { SortDescriptor(QStringLiteral("name"), true, C::NumericCaseDiacriticInsensitive) },
+            L({ "", "A2", "a9", "a10", "\u00C4pfel", "apple", "Blue", "É", "e", "e\u0301clair", "f",
+                "red", "Z" }) },
         SortCase { "DescendingNilLast",
                    "Document",
                    { SortDescriptor(QStringLiteral("size"), false) },

@@ -1,0 +1,47 @@
+#include "Presentation/VKTTextContentView_p.h"
+
+#include "Common/NSAttributedString+VKTAdditions.h"
+#include "Common/NSString+VKTAdditions.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
+
+namespace VKTTextContentView {
+
+std::optional<Locators> locatorsForText(const QString &plainText, const QString &text,
+                                        unsigned options, unsigned selectionType)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    Locators locators;
+    VKTAdditions::vkt_enumerateRangesForText(
+        plainText, text, options & honouredSearchOptions, selectionType,
+        [&locators](Platform::Range range) {
+            locators.append(std::make_shared<VKTCodeUnitTextLocator>(range));
+        });
+    return locators;
+}
+
+std::optional<Locators> locatorsForRegularExpression(const QString &plainText,
+                                                     const Platform::RegularExpression *expression,
+                                                     unsigned contextType, unsigned extentionType)
+{
+    if (!expression)
+        return std::nullopt;
+    Locators locators;
+    VKTAdditions::vkt_enumerateRangesForRegularExpression(
+        plainText, expression, contextType, extentionType, [&locators](Platform::Range range) {
+            locators.append(std::make_shared<VKTCodeUnitTextLocator>(range));
+        });
+    return locators;
+}
+
+std::optional<Platform::AttributedString>
+highlightedResultForLocator(const QString &plainText, const VKTLocator *locator, bool selected)
+{
+    const auto *codeUnit = dynamic_cast<const VKTCodeUnitTextLocator *>(locator);
+    if (!codeUnit)
+        return std::nullopt;
+    return VKTAdditions::vkt_highlightedAttributedStringForRange(
+        plainText, codeUnit->codeUnitRange(), selected);
+}
+
+} // namespace VKTTextContentView
