@@ -609,6 +609,24 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     });
 }
 
+// Clears the marks of modified terms and gives the object context a pass is due in: none, with
+// the timer stopped, where the results are valid or the object context is gone.
+std::shared_ptr<Platform::ManagedObjectContext>
+queryPassDueContext(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d)
+{
+    {
+        std::lock_guard lock(d.modifiedMutex);
+        d.modifiedQueryTerms.reset();
+        d.modifiedCustomQueryTerms.reset();
+    }
+    std::shared_ptr<Platform::ManagedObjectContext> context;
+    if (!d.valid)
+        context = d.context.lock();
+    if (!context)
+        queryContext.invalidateTimer();
+    return context;
+}
+
 } // namespace
 
 // --- Background pass --------------------------------------------------------------------------
@@ -617,20 +635,9 @@ void VKTComputationQueryContext::validate()
 {
     if (d->validatingQueryTerms)
         return;
-    {
-        std::lock_guard lock(d->modifiedMutex);
-        d->modifiedQueryTerms.reset();
-        d->modifiedCustomQueryTerms.reset();
-    }
-    if (d->valid) {
-        invalidateTimer();
+    const std::shared_ptr<Platform::ManagedObjectContext> context = queryPassDueContext(*this, *d);
+    if (!context)
         return;
-    }
-    const std::shared_ptr<Platform::ManagedObjectContext> context = d->context.lock();
-    if (!context) {
-        invalidateTimer();
-        return;
-    }
 
     auto pass = std::make_shared<VKTQueryPassState>();
     pass->previousEntityTerms = d->queryTermsForEntities;
@@ -711,20 +718,9 @@ void VKTComputationQueryContext::synchronousValidate()
             d->queue->waitUntilAllOperationsAreFinished();
     }
 
-    {
-        std::lock_guard lock(d->modifiedMutex);
-        d->modifiedQueryTerms.reset();
-        d->modifiedCustomQueryTerms.reset();
-    }
-    if (d->valid) {
-        invalidateTimer();
+    const std::shared_ptr<Platform::ManagedObjectContext> context = queryPassDueContext(*this, *d);
+    if (!context)
         return;
-    }
-    const std::shared_ptr<Platform::ManagedObjectContext> context = d->context.lock();
-    if (!context) {
-        invalidateTimer();
-        return;
-    }
 
     VKTQueryPassState pass;
     if (d->entityTermResolver)
