@@ -536,6 +536,17 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
     queryContext.invalidate();
 }
 
+// The derived caches a pass reads, each after those it is built from.
+void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
+                              Platform::ManagedObjectContext *context)
+{
+    queryContext.calculateSmartTagsInContext(context);
+    queryContext.calculateTagQuotationLinksInContext(context);
+    queryContext.calculateTagTagLinksInContext(context);
+    queryContext.calculateSmartGroupsInContext(context);
+    queryContext.calculateGroupMembershipsInContext(context);
+}
+
 void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d,
                   VKTQueryPassState &pass, Platform::ManagedObjectContext &library,
                   Platform::ManagedObjectContext &context, const Platform::Operation &operation)
@@ -558,11 +569,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         pass.libraryChild->performAndWait([&] {
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
-                queryContext.calculateSmartTagsInContext(in);
-                queryContext.calculateTagQuotationLinksInContext(in);
-                queryContext.calculateTagTagLinksInContext(in);
-                queryContext.calculateSmartGroupsInContext(in);
-                queryContext.calculateGroupMembershipsInContext(in);
+                queryPassCalculateCaches(queryContext, in);
                 queryPassCheckDependencies(queryContext, pass, changedIDs);
                 completed = queryPassCalculate(pass, in, cancelled);
                 if (completed)
@@ -743,11 +750,7 @@ void VKTComputationQueryContext::synchronousValidate()
     try {
         pass.ordered = sortQueryTerms(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
-        calculateSmartTagsInContext(in);
-        calculateTagQuotationLinksInContext(in);
-        calculateTagTagLinksInContext(in);
-        calculateSmartGroupsInContext(in);
-        calculateGroupMembershipsInContext(in);
+        queryPassCalculateCaches(*this, in);
         queryPassCalculate(pass, in, {});
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {
