@@ -50,6 +50,15 @@ struct QueryBenchProject
     std::shared_ptr<VKTManagedObjectContext> project;
     std::shared_ptr<VKTManagedObjectContext> library;
 
+    // Opens and fills the stores; a failure skips the run.
+    bool prepare(benchmark::State &state)
+    {
+        if (open() && fill())
+            return true;
+        state.SkipWithError("project did not fill");
+        return false;
+    }
+
     bool open()
     {
         const auto openOne
@@ -197,10 +206,8 @@ void BM_QueryFirstFullComputation(benchmark::State &state)
 {
     for (auto _ : state) {
         QueryBenchProject project;
-        if (!project.open() || !project.fill()) {
-            state.SkipWithError("project did not fill");
+        if (!project.prepare(state))
             return;
-        }
         auto queryContext = VKTComputationQueries::queryContext(project.project.get());
         QElapsedTimer timer;
         timer.start();
@@ -222,10 +229,8 @@ void BM_QueryOneCodingUntilValid(benchmark::State &state)
 {
     for (auto _ : state) {
         QueryBenchProject project;
-        if (!project.open() || !project.fill()) {
-            state.SkipWithError("project did not fill");
+        if (!project.prepare(state))
             return;
-        }
         auto queryContext = VKTComputationQueries::queryContext(project.project.get());
         const VKTComputationQueryTerms terms = buildDerivedRelationshipTerms(project.project.get());
         if (!settle(*queryContext)) {

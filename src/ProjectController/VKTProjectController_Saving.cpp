@@ -60,6 +60,12 @@ Error exceptionError(const char *key, const QString &format, const QString &reas
                        { { ThrownExceptionErrorKey, reason } });
 }
 
+Error libraryNotOpenError()
+{
+    return Error::make(VKTErrorDomain, VKTErrorCodeProjectLibraryNotSynchronized,
+                       u"The project library is not open."_s);
+}
+
 // Restores the context's extended validations on every way out.
 class ExtendedValidationsOff
 {
@@ -219,11 +225,8 @@ bool VKTProjectController::autosaveSteps(bool *wrote, Error *error)
         return false;
     }
     const std::shared_ptr<VKTProjectLibraryController> library = libraryController();
-    if (!library) {
-        return setError(error,
-                        Error::make(VKTErrorDomain, VKTErrorCodeProjectLibraryNotSynchronized,
-                                    u"The project library is not open."_s));
-    }
+    if (!library)
+        return setError(error, libraryNotOpenError());
     *wrote = true;
     return library->autosave(error);
 }
@@ -256,11 +259,8 @@ bool VKTProjectController::save(Error *error)
         if (!m_storeManager->save(error))
             return false;
         const std::shared_ptr<VKTProjectLibraryController> library = libraryController();
-        if (!library) {
-            return setError(error,
-                            Error::make(VKTErrorDomain, VKTErrorCodeProjectLibraryNotSynchronized,
-                                        u"The project library is not open."_s));
-        }
+        if (!library)
+            return setError(error, libraryNotOpenError());
         if (!library->save(error))
             return false;
     } catch (const std::exception &exception) {

@@ -47,6 +47,22 @@ void performQueryContextValidateFromTimer(const std::weak_ptr<VKTComputationQuer
     }
 }
 
+// During a pass a changed term is marked, and invalidated once the pass has applied its results;
+// otherwise it is invalidated at once.
+template<typename Term, typename Marks>
+void queryContextInvalidateOrMark(VKTComputationQueryContextPrivate &d, Term *term, Marks &marks)
+{
+    if (d.validatingQueryTerms) {
+        std::shared_ptr<Term> strong = term->shared_from_this();
+        std::lock_guard lock(d.modifiedMutex);
+        if (!marks)
+            marks.emplace();
+        marks->insert(term, std::move(strong));
+    } else {
+        term->setValid(false);
+    }
+}
+
 } // namespace
 
 VKTComputationQueryContext::VKTComputationQueryContext()
@@ -211,15 +227,7 @@ void VKTComputationQueryContext::invalidateQueryTerm(VKTComputationQueryTerm *te
 {
     if (!term)
         return;
-    if (d->validatingQueryTerms) {
-        VKTComputationQueryTermPointer strong = term->shared_from_this();
-        std::lock_guard lock(d->modifiedMutex);
-        if (!d->modifiedQueryTerms)
-            d->modifiedQueryTerms.emplace();
-        d->modifiedQueryTerms->insert(term, std::move(strong));
-    } else {
-        term->setValid(false);
-    }
+    queryContextInvalidateOrMark(*d, term, d->modifiedQueryTerms);
     invalidate();
 }
 
@@ -227,15 +235,7 @@ void VKTComputationQueryContext::invalidateCustomQueryTerm(VKTComputationCustomQ
 {
     if (!term)
         return;
-    if (d->validatingQueryTerms) {
-        std::shared_ptr<VKTComputationCustomQueryTerm> strong = term->shared_from_this();
-        std::lock_guard lock(d->modifiedMutex);
-        if (!d->modifiedCustomQueryTerms)
-            d->modifiedCustomQueryTerms.emplace();
-        d->modifiedCustomQueryTerms->insert(term, std::move(strong));
-    } else {
-        term->setValid(false);
-    }
+    queryContextInvalidateOrMark(*d, term, d->modifiedCustomQueryTerms);
     invalidate();
 }
 

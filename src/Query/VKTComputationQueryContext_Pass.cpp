@@ -536,6 +536,17 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
     queryContext.invalidate();
 }
 
+// The derived caches a pass reads, each after those it is built from.
+void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
+                              Platform::ManagedObjectContext *context)
+{
+    queryContext.calculateSmartTagsInContext(context);
+    queryContext.calculateTagQuotationLinksInContext(context);
+    queryContext.calculateTagTagLinksInContext(context);
+    queryContext.calculateSmartGroupsInContext(context);
+    queryContext.calculateGroupMembershipsInContext(context);
+}
+
 void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d,
                   VKTQueryPassState &pass, Platform::ManagedObjectContext &library,
                   Platform::ManagedObjectContext &context, const Platform::Operation &operation)
@@ -558,11 +569,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         pass.libraryChild->performAndWait([&] {
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
-                queryContext.calculateSmartTagsInContext(in);
-                queryContext.calculateTagQuotationLinksInContext(in);
-                queryContext.calculateTagTagLinksInContext(in);
-                queryContext.calculateSmartGroupsInContext(in);
-                queryContext.calculateGroupMembershipsInContext(in);
+                queryPassCalculateCaches(queryContext, in);
                 queryPassCheckDependencies(queryContext, pass, changedIDs);
                 completed = queryPassCalculate(pass, in, cancelled);
                 if (completed)
@@ -609,6 +616,24 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
     });
 }
 
+// Clears the marks of modified terms and gives the object context a pass is due in: none, with
+// the timer stopped, where the results are valid or the object context is gone.
+std::shared_ptr<Platform::ManagedObjectContext>
+queryPassDueContext(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d)
+{
+    {
+        std::lock_guard lock(d.modifiedMutex);
+        d.modifiedQueryTerms.reset();
+        d.modifiedCustomQueryTerms.reset();
+    }
+    std::shared_ptr<Platform::ManagedObjectContext> context;
+    if (!d.valid)
+        context = d.context.lock();
+    if (!context)
+        queryContext.invalidateTimer();
+    return context;
+}
+
 } // namespace
 
 // --- Background pass --------------------------------------------------------------------------
@@ -617,20 +642,9 @@ void VKTComputationQueryContext::validate()
 {
     if (d->validatingQueryTerms)
         return;
-    {
-        std::lock_guard lock(d->modifiedMutex);
-        d->modifiedQueryTerms.reset();
-        d->modifiedCustomQueryTerms.reset();
-    }
-    if (d->valid) {
-        invalidateTimer();
+    const std::shared_ptr<Platform::ManagedObjectContext> context = queryPassDueContext(*this, *d);
+    if (!context)
         return;
-    }
-    const std::shared_ptr<Platform::ManagedObjectContext> context = d->context.lock();
-    if (!context) {
-        invalidateTimer();
-        return;
-    }
 
     auto pass = std::make_shared<VKTQueryPassState>();
     pass->previousEntityTerms = d->queryTermsForEntities;
@@ -711,20 +725,9 @@ void VKTComputationQueryContext::synchronousValidate()
             d->queue->waitUntilAllOperationsAreFinished();
     }
 
-    {
-        std::lock_guard lock(d->modifiedMutex);
-        d->modifiedQueryTerms.reset();
-        d->modifiedCustomQueryTerms.reset();
-    }
-    if (d->valid) {
-        invalidateTimer();
+    const std::shared_ptr<Platform::ManagedObjectContext> context = queryPassDueContext(*this, *d);
+    if (!context)
         return;
-    }
-    const std::shared_ptr<Platform::ManagedObjectContext> context = d->context.lock();
-    if (!context) {
-        invalidateTimer();
-        return;
-    }
 
     VKTQueryPassState pass;
     if (d->entityTermResolver)
@@ -747,11 +750,7 @@ void VKTComputationQueryContext::synchronousValidate()
     try {
         pass.ordered = sortQueryTerms(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
-        calculateSmartTagsInContext(in);
-        calculateTagQuotationLinksInContext(in);
-        calculateTagTagLinksInContext(in);
-        calculateSmartGroupsInContext(in);
-        calculateGroupMembershipsInContext(in);
+        queryPassCalculateCaches(*this, in);
         queryPassCalculate(pass, in, {});
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {

@@ -200,12 +200,10 @@ TEST_F(ProjectClosingTest, TheDeferredCloseRunsOnTheNextTurnAndOnlyOnce)
 
 class NeverSavedProjectTest : public ::testing::Test, public ProjectControllerFixture
 {
-};
-
-TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyKeepsTheOnlyCopy)
-{
+protected:
+    // Only a working copy, as a crash before the first save leaves it.
+    void writeOnlyAWorkingCopy()
     {
-        // Only a working copy, as a crash before the first save leaves it.
         auto manager = storeManager();
         ASSERT_TRUE(manager->startup());
         const auto context = manager->managedObjectContext();
@@ -216,6 +214,11 @@ TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyKeepsTheOnlyCopy)
         });
         ASSERT_TRUE(manager->autosave());
     }
+};
+
+TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyKeepsTheOnlyCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(writeOnlyAWorkingCopy());
     const auto controller = open();
     ASSERT_TRUE(controller);
     ASSERT_TRUE(controller->isEdited());
@@ -237,17 +240,7 @@ TEST_F(NeverSavedProjectTest, DiscardingWithoutAPersistentCopyKeepsTheOnlyCopy)
 
 TEST_F(NeverSavedProjectTest, TheDiscardOptionKeepsAWorkingCopyThatIsTheOnlyCopy)
 {
-    {
-        auto manager = storeManager();
-        ASSERT_TRUE(manager->startup());
-        const auto context = manager->managedObjectContext();
-        context->performAndWait([&] {
-            auto *project = VKTProject::insertInManagedObjectContext(context.get());
-            project->setName(u"Interviews"_s);
-            project->setProjectProxyUUID(projectUUID());
-        });
-        ASSERT_TRUE(manager->autosave());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeOnlyAWorkingCopy());
     // No saved state to start from: the working copy is opened, not deleted.
     const auto controller
         = open(VKTProjectControllerOptionHeadless | VKTProjectControllerOptionDiscardChanges);
