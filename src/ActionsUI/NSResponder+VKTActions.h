@@ -1,11 +1,18 @@
 #pragma once
 
+#include "Actions/VKTAction.h"
+#include "Actions/VKTActionResult.h"
+
 #include <QList>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Platform {
+class Error;
 class ManagedObjectContext;
+class Object;
 class Responder;
 class Window;
 } // namespace Platform
@@ -14,6 +21,7 @@ class VKTManagedObjectContext;
 class VKTMemo;
 class VKTProject;
 class VKTProjectController;
+class VKTProjectLibraryController;
 class VKTQuotation;
 class VKTTag;
 class VKTUndoManager;
@@ -72,6 +80,33 @@ public:
 };
 
 /*!
+    \brief A responder that names itself in usage events (the origin of an action's event).
+*/
+class VKTMetricsNaming
+{
+public:
+    virtual ~VKTMetricsNaming() = default;
+    // Empty: the walk goes on to the next responder.
+    virtual QString vkt_nameForMetrics() const = 0;
+};
+
+// How one action is performed; the defaults are those of a menu command.
+struct VKTPerformOptions
+{
+    // Whether the progress sheet may appear; a controller that is headless decides by its flag
+    // instead. Without it, failures are not presented either.
+    bool withProgressWindow = true;
+    // False mutes the project controller's heads-up messages for the run.
+    bool showHUD = true;
+    // The parent of the progress and error sheets; unset: windowForAction().
+    std::optional<Platform::Window *> windowForSheet;
+    // Whether a failure is presented.
+    bool presentError = true;
+    // Handed to the usage event.
+    const Platform::Object *sender = nullptr;
+};
+
+/*!
     The lookups an action needs, found by walking the responder chain from the responder that
     asks. They hold no state and look at no action. Main thread only.
 */
@@ -117,5 +152,47 @@ void setActiveDocuments(Platform::Responder *responder, const QList<VKTDocument 
 void setActiveQuotations(Platform::Responder *responder, const QList<VKTQuotation *> &quotations);
 void setActiveTags(Platform::Responder *responder, const QList<VKTTag *> &tags);
 void setActiveMemos(Platform::Responder *responder, const QList<VKTMemo *> &memos);
+
+// --- Performing actions (main thread only) ---
+//
+// Every action the interface starts runs through one of these: the editors commit, a second
+// action while one runs is refused (VKTErrorDomain 128), the action is validated and performed in
+// private child contexts of the library and project contexts on the project's background queue
+// under the progress window, the children are saved into the main contexts (the library child
+// first), the action is finished on the main thread, its changes become one undo step named after
+// it (a result that is not valid leaves none and rolls the main contexts back), the project (or
+// the library) is saved, one usage event with its "Result" is posted and a failure is presented.
+// An exception of the action goes on to the caller after the clean-ups; the single-flight slot is
+// free again.
+
+// The run for \a responder: the project controller, contexts, undo manager and window are looked
+// up along its chain. Hard assertions: no action ("Invalid parameter not satisfying: action"),
+// not on the main thread, a required context or undo manager missing, no data URL, a library
+// context that already has an undo manager.
+VKTActionResultPtr performAction(Platform::Responder *responder, const VKTActionPtr &action,
+                                 const VKTPerformOptions &options = {});
+// The run for a project controller that is no responder (the headless one): its contexts, undo
+// manager and background queue; its headless flag decides whether it is quiet.
+VKTActionResultPtr performAction(const std::shared_ptr<VKTProjectController> &projectController,
+                                 const VKTActionPtr &action, const VKTPerformOptions &options = {});
+// The run for the library controller (no project): its main context; its headless flag decides
+// whether it is quiet.
+VKTActionResultPtr performAction(VKTProjectLibraryController &libraryController,
+                                 const VKTActionPtr &action, const VKTPerformOptions &options = {});
+// What menus and buttons call: performAction(), except that an exception does not go on (no
+// exception may cross an event handler): it is logged, "Unable to perform action." is presented
+// and a Failure with VKTErrorDomain 129 is answered.
+VKTActionResultPtr performActionFromInterface(Platform::Responder *responder,
+                                              const VKTActionPtr &action,
+                                              const VKTPerformOptions &options = {});
+// The validation of \a action (required) in the main contexts of \a responder's chain; nothing is
+// recorded or saved. To enable commands.
+VKTActionResultPtr validateAction(Platform::Responder *responder, const VKTActionPtr &action);
+// Logs "<message>: <error>" at Warning level with the thrown exception and the underlying errors
+// along the chain; inside \a context's queue when one is given.
+void printError(const Platform::Error &error, const QString &message,
+                Platform::ManagedObjectContext *context = nullptr);
+// The action of the run in progress; null between runs.
+VKTAction *executingAction();
 
 } // namespace VKTActions
