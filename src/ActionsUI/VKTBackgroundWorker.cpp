@@ -1,0 +1,213 @@
+#include "ActionsUI/VKTBackgroundWorker.h"
+
+#include "ActionsUI/ActionsUILogging.h"
+
+#include "Common/VKTProgressMonitor.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/NSError+VKTModel.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Operation.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timer.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "ProjectController/VKTProjectController.h"
+
+#include <QScopeGuard>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr Platform::Clock::Duration progressInterval = 100ms;
+constexpr Platform::Clock::Duration completionDelay = 10ms;
+
+// Permanent IDs for the inserted objects of a main context, on its queue.
+bool obtainPermanentIDs(Platform::ManagedObjectContext &context, Platform::Error *error)
+{
+    return VKTModel::performBlockAndWait(
+        &context,
+        [&context](Platform::Error *blockError) {
+            return VKTModel::obtainPermanentIDsForInsertedObjects(&context, blockError);
+        },
+        error);
+}
+
+std::shared_ptr<VKTManagedObjectContext>
+makeChild(const std::shared_ptr<Platform::ManagedObjectContext> &parent, const QString &name)
+{
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(parent);
+    child->performAndWait([&] {
+        child->setName(name);
+        child->setUndoManager(nullptr);
+    });
+    return child;
+}
+
+} // namespace
+
+std::shared_ptr<VKTBackgroundWorker> VKTBackgroundWorker::make(const QString &name)
+{
+    TAVREL_ASSERT(!name.isEmpty(), Platform::invalidParameterMessage("name.length > 0"));
+    return std::shared_ptr<VKTBackgroundWorker>(new VKTBackgroundWorker(name));
+}
+
+VKTBackgroundWorker::VKTBackgroundWorker(const QString &name)
+    : m_name(name)
+{ }
+
+VKTBackgroundWorker::~VKTBackgroundWorker()
+{
+    stopProgressTimer();
+    if (m_currentMonitor)
+        m_currentMonitor->cancel();
+    for (const auto &operation : std::as_const(m_currentOperations))
+        operation->cancel();
+}
+
+void VKTBackgroundWorker::stopProgressTimer()
+{
+    if (m_progressTimer)
+        m_progressTimer->invalidate();
+    m_progressTimer.reset();
+}
+
+void VKTBackgroundWorker::performBlock(Work work, Completion completion)
+{
+    TAVREL_PARAMETER_ASSERT(work);
+    if (m_cancelPreviousOperations) {
+        stopProgressTimer();
+        if (m_currentMonitor)
+            m_currentMonitor->cancel();
+        m_currentMonitor.reset();
+        for (const auto &operation : std::as_const(m_currentOperations))
+            operation->cancel();
+        m_currentOperations.clear();
+    }
+
+    const std::shared_ptr<VKTProjectController> controller = m_projectController.lock();
+    TAVREL_SOFT_ASSERT_MSG(controller, u"Expected project controller"_s, return );
+    const std::shared_ptr<Platform::ManagedObjectContext> projectContext
+        = controller->managedObjectContext();
+    TAVREL_SOFT_ASSERT_MSG(projectContext, u"Missing project context"_s, return );
+    const std::shared_ptr<Platform::ManagedObjectContext> libraryContext
+        = VKTModel::libraryManagedObjectContext(projectContext.get());
+    TAVREL_SOFT_ASSERT_MSG(libraryContext, u"Missing library context"_s, return );
+
+    // The children see the objects inserted since the last save by their permanent IDs.
+    Platform::Error error;
+    if (!obtainPermanentIDs(*projectContext, &error)
+        || !obtainPermanentIDs(*libraryContext, &error)) {
+        if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
+            library->presentError(VKTModel::safeError(error));
+        return;
+    }
+
+    QUrl dataURL;
+    libraryContext->performAndWait([&] { dataURL = VKTModel::dataURL(libraryContext.get()); });
+    TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
+    const auto libraryChild = makeChild(libraryContext, u"Library Child Context of "_s + m_name);
+    libraryChild->performAndWait([&] { VKTModel::setDataURL(libraryChild.get(), dataURL); });
+    const auto projectChild = makeChild(projectContext, u"Project Child Context of "_s + m_name);
+    projectChild->performAndWait(
+        [&] { VKTModel::setLibraryManagedObjectContext(projectChild.get(), libraryChild); });
+
+    if (m_onStart)
+        m_onStart();
+
+    const auto monitor = std::make_shared<VKTProgressMonitor>();
+    if (m_onProgress) {
+        stopProgressTimer();
+        m_progressTimer = Platform::Timer::make(
+            progressInterval, true,
+            Platform::Timer::weakly<VKTBackgroundWorker>(
+                weak_from_this(), [monitor](VKTBackgroundWorker &worker, Platform::Timer &) {
+                    if (worker.m_onProgress)
+                        worker.m_onProgress(*monitor);
+                }));
+        Platform::RunLoop::main().addTimer(
+            m_progressTimer, Platform::RunLoopMode::Default | Platform::RunLoopMode::ModalPanel);
+    }
+
+    const std::weak_ptr<VKTBackgroundWorker> weakWorker = weak_from_this();
+    const QString name = m_name;
+    // The operation knows itself weakly: the queue keeps it alive while it runs.
+    auto self = std::make_shared<std::weak_ptr<Platform::Operation>>();
+    auto operation = Platform::Operation::make([=](const Platform::Operation &running) {
+        if (running.isCancelled())
+            return;
+        // An exception of the work must not end the queue's thread: it is logged, and the run
+        // ends like one whose work reported its own failure. The children stop observing on
+        // every way out.
+        try {
+            libraryChild->performAndWait([&] {
+                projectChild->performAndWait([&] {
+                    const auto stop = qScopeGuard([&] {
+                        VKTModel::stopObservationsIfNecessary(projectChild.get());
+                        VKTModel::stopObservationsIfNecessary(libraryChild.get());
+                    });
+                    monitor->performBlock([&] { work(*projectChild, *libraryChild); });
+                });
+            });
+        } catch (const Platform::InternalInconsistency &failure) {
+            TAVREL_LOG(lcActionsUI, Warning).noquote()
+                << u"Background work of %1 failed: %2"_s.arg(name, failure.reason());
+        } catch (const std::exception &failure) {
+            TAVREL_LOG(lcActionsUI, Warning).noquote() << u"Background work of %1 failed: %2"_s.arg(
+                name, QString::fromUtf8(failure.what()));
+        }
+        const std::shared_ptr<Platform::Operation> finished = self->lock();
+        Platform::OperationQueue::mainQueue().addOperationWithBlock([=] {
+            if (const auto worker = weakWorker.lock())
+                worker->runEnded(finished, monitor, completion, projectContext, libraryContext);
+        });
+    });
+    *self = operation;
+    controller->backgroundOperationQueue().addOperation(operation);
+    m_currentOperations.append(operation);
+    m_currentMonitor = monitor;
+}
+
+void VKTBackgroundWorker::runEnded(
+    const std::shared_ptr<Platform::Operation> &operation,
+    const std::shared_ptr<VKTProgressMonitor> &monitor, const Completion &completion,
+    const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
+    const std::shared_ptr<Platform::ManagedObjectContext> &libraryContext)
+{
+    if (monitor->isCancelled())
+        return;
+    finish();
+    m_currentOperations.removeAll(operation);
+    if (!completion)
+        return;
+    Platform::Timer::schedule(completionDelay, false,
+                              [completion, projectContext, libraryContext](Platform::Timer &) {
+                                  completion(projectContext, libraryContext);
+                              });
+}
+
+void VKTBackgroundWorker::finish()
+{
+    stopProgressTimer();
+    if (m_currentMonitor)
+        m_currentMonitor->cancel();
+    if (m_onFinish)
+        m_onFinish();
+}
+
+void VKTBackgroundWorker::cancel()
+{
+    finish();
+    for (const auto &operation : std::as_const(m_currentOperations))
+        operation->cancel();
+    m_currentOperations.clear();
+}

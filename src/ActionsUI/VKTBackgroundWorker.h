@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Platform {
+class ManagedObjectContext;
+class Operation;
+class Timer;
+} // namespace Platform
+class VKTProgressMonitor;
+class VKTProjectController;
+
+/*!
+    \brief Runs read-only computations of a view of an open project on the project's background
+    queue, in two private child contexts made for each run, and hands the result back on the main
+    thread.
+
+    A run reads through a project child and a library child (named "Project Child Context of " and
+    "Library Child Context of " followed by the worker's name) with its own progress monitor
+    current; nothing is saved, and the children go with the run. By default a new run cancels the
+    runs still queued (they never start) and asks the running one to stop (its monitor is
+    cancelled; the work polls it). onStart is called when a run is handed to the queue, onProgress
+    every 0.1 s while it is in progress, onFinish when it ends or is cancelled, then the completion
+    (0.01 s later) with the main contexts, unless the run was cancelled.
+
+    The worker never waits: the work runs on the background thread inside the children's queues,
+    and the main-thread step at the end is queued, not awaited. Its operations hold it weakly, so
+    a worker may go away with runs outstanding; their completions are then skipped.
+
+    \note Main thread, except the work. Held by std::shared_ptr.
+*/
+class VKTBackgroundWorker : public std::enable_shared_from_this<VKTBackgroundWorker>
+{
+public:
+    using Work = std::function<void(Platform::ManagedObjectContext &projectChild,
+                                    Platform::ManagedObjectContext &libraryChild)>;
+    using Completion = std::function<void(
+        const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
+        const std::shared_ptr<Platform::ManagedObjectContext> &libraryContext)>;
+
+    // Hard assertion "Invalid parameter not satisfying: name.length > 0" for an empty name.
+    [[nodiscard]] static std::shared_ptr<VKTBackgroundWorker> make(const QString &name);
+    ~VKTBackgroundWorker();
+    VKTBackgroundWorker(const VKTBackgroundWorker &) = delete;
+    VKTBackgroundWorker &operator=(const VKTBackgroundWorker &) = delete;
+
+    // Starts a run and returns at once. A worker without a project controller, or a project
+    // without its main context or library context, is a soft assertion and starts nothing; when
+    // permanent IDs cannot be obtained in a main context the error is presented and nothing starts.
+    void performBlock(Work work, Completion completion = {});
+    // Ends the newest run as cancelled (onFinish is called) and cancels every unfinished run.
+    void cancel();
+    // Stops the progress timer, cancels the newest run's monitor and calls onFinish.
+    void finish();
+
+    QString name() const { return m_name; }
+    std::shared_ptr<VKTProjectController> projectController() const
+    {
+        return m_projectController.lock();
+    }
+    void setProjectController(const std::shared_ptr<VKTProjectController> &controller)
+    {
+        m_projectController = controller;
+    }
+    bool cancelPreviousOperations() const { return m_cancelPreviousOperations; }
+    void setCancelPreviousOperations(bool cancel) { m_cancelPreviousOperations = cancel; }
+    void setOnStart(std::function<void()> onStart) { m_onStart = std::move(onStart); }
+    void setOnProgress(std::function<void(VKTProgressMonitor &)> onProgress)
+    {
+        m_onProgress = std::move(onProgress);
+    }
+    void setOnFinish(std::function<void()> onFinish) { m_onFinish = std::move(onFinish); }
+    const QList<std::shared_ptr<Platform::Operation>> &currentOperations() const
+    {
+        return m_currentOperations;
+    }
+    std::shared_ptr<VKTProgressMonitor> currentMonitor() const { return m_currentMonitor; }
+    std::shared_ptr<Platform::Timer> progressTimer() const { return m_progressTimer; }
+
+private:
+    explicit VKTBackgroundWorker(const QString &name);
+    void stopProgressTimer();
+    void runEnded(const std::shared_ptr<Platform::Operation> &operation,
+                  const std::shared_ptr<VKTProgressMonitor> &monitor, const Completion &completion,
+                  const std::shared_ptr<Platform::ManagedObjectContext> &projectContext,
+                  const std::shared_ptr<Platform::ManagedObjectContext> &libraryContext);
+
+    const QString m_name;
+    std::weak_ptr<VKTProjectController> m_projectController;
+    bool m_cancelPreviousOperations = true;
+    std::function<void()> m_onStart;
+    std::function<void(VKTProgressMonitor &)> m_onProgress;
+    std::function<void()> m_onFinish;
+    QList<std::shared_ptr<Platform::Operation>> m_currentOperations;
+    std::shared_ptr<VKTProgressMonitor> m_currentMonitor;
+    std::shared_ptr<Platform::Timer> m_progressTimer;
+};
