@@ -1,0 +1,214 @@
+// The perform pipeline on a headless project in a temporary library: the pipeline's own cost for
+// an action that changes nothing (two child contexts, permanent IDs, undo grouping, finish, a save
+// with nothing to save; the median of 1,000 runs against a goal of 2 ms), and one action that
+// creates 10,000 quotations in a project of 10,000 documents: the run, its save and one undo.
+
+#include "Actions/VKTAction.h"
+#include "Actions/VKTActionContext.h"
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Project/VKTUndoManager.h"
+#include "ProjectController/VKTProjectController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+// A headless library with one open project of \a documents documents, each with a layer.
+class BenchLibrary
+{
+public:
+    explicit BenchLibrary(int documents)
+        : m_folder(QDir::tempPath() + u"/actions-bench-XXXXXX"_s)
+    {
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            m_folder.path(), VKTResourceManager::applicationFilesPathDefaultsKey());
+        const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
+        const QUuid uuid = QUuid::createUuid();
+        library = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
+        VKTProjectLibraryController::setSharedProjectLibraryController(library);
+        auto libraryStore
+            = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(dataURL, 0);
+        libraryStore->startup();
+        library->setStoreManager(std::move(libraryStore));
+        // What the library's start-up attaches to its main context.
+        VKTModel::setDataURL(library->managedObjectContext().get(), dataURL);
+        VKTProjectProxy *proxy
+            = VKTProjectProxy::insertInManagedObjectContext(library->managedObjectContext().get());
+        proxy->setUUID(uuid);
+        proxy->setName(u"Bench"_s);
+        library->save();
+
+        auto projectStore
+            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, dataURL, 0);
+        projectStore->startup();
+        const auto context = projectStore->managedObjectContext();
+        context->performAndWait([&] {
+            auto *project = VKTProject::insertInManagedObjectContext(context.get());
+            project->setName(u"Bench"_s);
+            project->setProjectProxyUUID(uuid);
+            for (int d = 0; d < documents; ++d) {
+                auto *document = VKTDocument::insertInManagedObjectContext(context.get());
+                document->setNumberValue(quint64(d + 1));
+                VKTLayer::insertInManagedObjectContext(context.get())->setDocument(document);
+            }
+        });
+        projectStore->save();
+        projectStore->shutdown();
+        controller = VKTProjectController::make(proxy, VKTProjectControllerOptionHeadless);
+        if (controller)
+            library->addProjectController(controller);
+    }
+    ~BenchLibrary()
+    {
+        if (controller)
+            controller->closeImmediately();
+        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
+        if (VKTRestorableStoreManager *manager = library->storeManager())
+            manager->shutdown();
+        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
+    }
+
+    std::shared_ptr<VKTProjectLibraryController> library;
+    std::shared_ptr<VKTProjectController> controller;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+class BenchAction : public VKTProjectAction
+{
+public:
+    explicit BenchAction(std::function<VKTActionResultPtr(VKTActionContext &)> perform)
+        : m_perform(std::move(perform))
+    { }
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override
+    {
+        return m_perform(context);
+    }
+    QString className() const override { return u"VKTBenchAction"_s; }
+
+private:
+    std::function<VKTActionResultPtr(VKTActionContext &)> m_perform;
+};
+
+double milliseconds(qint64 nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
+}
+
+void BM_EmptyProjectAction(benchmark::State &state)
+{
+    BenchLibrary bench(0);
+    const auto action = std::make_shared<BenchAction>([](VKTActionContext &context) {
+        context.setUndoActionName(u"Nothing"_s);
+        return VKTActionResult::success();
+    });
+    std::vector<double> runs;
+    runs.reserve(1000);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const VKTActionResultPtr result = VKTActions::performAction(bench.controller, action);
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (!result->isSuccess())
+            state.SkipWithError("the action failed");
+        runs.push_back(milliseconds(elapsed));
+        state.SetIterationTime(double(elapsed) / 1e9);
+    }
+    std::sort(runs.begin(), runs.end());
+    state.counters["median_ms"] = runs.empty() ? 0.0 : runs[runs.size() / 2];
+}
+BENCHMARK(BM_EmptyProjectAction)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TenThousandQuotationsInOneAction(benchmark::State &state)
+{
+    for (auto _ : state) {
+        BenchLibrary bench(10'000);
+        const auto action = std::make_shared<BenchAction>([](VKTActionContext &context) {
+            Platform::ManagedObjectContext &project = *context.projectContext();
+            const QList<Platform::ManagedObject *> layers
+                = Store::findAll(project, VKTLayer::entityName());
+            const QByteArray locator(61, '\x01');
+            quint64 number = 0;
+            for (Platform::ManagedObject *layer : layers) {
+                auto *quotation = VKTQuotation::insertInManagedObjectContext(&project);
+                quotation->setNumberValue(++number);
+                quotation->setLocator(locator);
+                quotation->setLayer(static_cast<VKTLayer *>(layer));
+            }
+            context.setUndoActionName(u"Create Quotations"_s);
+            return VKTActionResult::success();
+        });
+        QElapsedTimer timer;
+        qint64 saveStarted = 0;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            VKTManagedObjectWillSaveNotification, bench.controller.get(),
+            [&](const Platform::Notification &) { saveStarted = timer.nsecsElapsed(); });
+
+        timer.start();
+        const VKTActionResultPtr result = VKTActions::performAction(bench.controller, action);
+        const qint64 run = timer.nsecsElapsed();
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        if (!result->isSuccess())
+            state.SkipWithError("the action failed");
+
+        timer.restart();
+        bench.controller->undoManager()->undo();
+        bench.controller->managedObjectContext()->processPendingChanges();
+        const qint64 undo = timer.nsecsElapsed();
+
+        state.counters["run_ms"] = milliseconds(run);
+        state.counters["run_before_save_ms"] = milliseconds(saveStarted);
+        state.counters["save_ms"] = milliseconds(run - saveStarted);
+        state.counters["undo_ms"] = milliseconds(undo);
+        state.SetIterationTime(double(run + undo) / 1e9);
+    }
+}
+BENCHMARK(BM_TenThousandQuotationsInOneAction)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Preferences, data and caches of the run stay in a folder of its own.
+    QTemporaryDir home(QDir::tempPath() + u"/actions-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
