@@ -210,8 +210,10 @@ TEST_F(ProgressWindow, BusyQueueShowsWaitingUntilTheRunStarts)
     queue.setMaxConcurrentOperationCount(1);
     QString shownWhileQueued;
     queue.addOperationWithBlock([&] {
-        // The run's time counts from its start, which comes after this operation began.
-        ASSERT_TRUE(waitFor([&] { return controller.isRunning(); }));
+        // The run's time counts from its start, noted just before its operation is queued
+        // behind this one: the clock moves only once the run's operation is in the queue, so a
+        // slow main thread cannot note the start after the move.
+        ASSERT_TRUE(waitFor([&] { return queue.operationCount() == 2; }));
         clock->advance(450ms);
         ASSERT_TRUE(waitFor([&] { return counter.shows == 1; }));
         Platform::DispatchQueue::main().sync(
