@@ -1,7 +1,8 @@
 // The perform pipeline against a real headless project controller on a temporary library: the
 // rollback of a run that is not valid, the refusal of a second action during a run, an exception
 // that reaches the caller and frees the slot, a failed save before the run, a library action
-// from a project's responder chain, the order and names of the child saves, the undo step's name.
+// from a project's responder chain, the order and names of the child saves, the undo step's name,
+// and per outcome the usage event, the presentation and what stays.
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 
@@ -157,6 +158,95 @@ TEST_F(PerformPipeline, ValidRunWithoutUndoNameLeavesAnUnnamedStep)
     EXPECT_TRUE(controller->undoManager()->undoActionName().isEmpty());
     EXPECT_TRUE(loggedLine(u"WARNING: No action name set for undo of action VKTUnnamedAction"_s));
 }
+
+// What a run answers, whether its failure may be presented, and what it leaves.
+struct OutcomeCase
+{
+    const char *name;
+    VKTActionResult::Type type;
+    bool withProgressWindow;
+    bool presentError;
+    QString posted;
+    QStringList presented;
+    qint64 tagsAfter;
+};
+
+class PerformPipelineOutcome : public PerformPipeline,
+                               public ::testing::WithParamInterface<OutcomeCase>
+{
+};
+
+TEST_P(PerformPipelineOutcome, PostsTheResultAndPresentsOnlyFailuresItMay)
+{
+    const OutcomeCase &row = GetParam();
+    RecordingAlertPresenter presenter;
+    Platform::Alert::setPresenter(&presenter);
+    ProjectWindowLink link(controller);
+    const Platform::Error error = Platform::Error::make(u"VKTErrorDomain"_s, 1, u"Disk full"_s);
+    const auto action
+        = scripted(u"VKTOutcomeAction"_s, Needs::Project, [&](VKTActionContext &context) {
+              insertTag(context, u"Made"_s);
+              context.setUndoActionName(u"Make"_s);
+              return row.type == VKTActionResult::Success
+                  ? VKTActionResult::success()
+                  : std::make_shared<const VKTActionResult>(row.type, error);
+          });
+    VKTPerformOptions options;
+    options.withProgressWindow = row.withProgressWindow;
+    options.presentError = row.presentError;
+
+    const VKTActionResultPtr result = VKTActions::performAction(&link, action, options);
+    Platform::Alert::setPresenter(nullptr);
+
+    EXPECT_EQ(result->type(), row.type);
+    EXPECT_EQ(events->events(), QStringList { u"VKTOutcomeAction "_s + row.posted });
+    EXPECT_EQ(presenter.messages, row.presented);
+    EXPECT_EQ(tags(), row.tagsAfter);
+    EXPECT_EQ(controller->undoManager()->canUndo(), row.tagsAfter == 1);
+    EXPECT_EQ(loggedLine(u"Action VKTOutcomeAction finished with result: "_s),
+              result->hasNotCompleted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PerformPipelineOutcome,
+    ::testing::Values(
+        OutcomeCase { "FailurePresented",
+                      VKTActionResult::Failure,
+                      true,
+                      true,
+                      u"failure"_s,
+                      { u"Disk full"_s },
+                      0 },
+        OutcomeCase { "MixedKeptAndPresented",
+                      VKTActionResult::Mixed,
+                      true,
+                      true,
+                      u"mixed"_s,
+                      { u"Disk full"_s },
+                      1 },
+        OutcomeCase { "CancelledRolledBackQuietly",
+                      VKTActionResult::Cancelled,
+                      true,
+                      true,
+                      u"cancelled"_s,
+                      {},
+                      0 },
+        OutcomeCase { "FailureWithoutProgressWindowNotPresented",
+                      VKTActionResult::Failure,
+                      false,
+                      true,
+                      u"failure"_s,
+                      {},
+                      0 },
+        OutcomeCase { "FailureNotPresentedWhenAskedNot",
+                      VKTActionResult::Failure,
+                      true,
+                      false,
+                      u"failure"_s,
+                      {},
+                      0 },
+        OutcomeCase { "SuccessKept", VKTActionResult::Success, true, true, u"success"_s, {}, 1 }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PerformPipeline, SecondActionDuringARunIsRefused)
 {
