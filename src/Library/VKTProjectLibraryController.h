@@ -345,4 +345,31 @@ inline constexpr qint64 MaximumLockFileSize = 64 * 1024;
 // kept only when it is a UUID in its 36-character form (either case).
 LockRecord lockRecordFromData(const QByteArray &data);
 
+// One entry of "OpenProjects" in "State.plist".
+struct RestorableStateEntry
+{
+    QString projectName; // "ProjectName" when a non-empty string, else null
+    QUuid projectID; // "ProjectID" when a UUID string, else null
+    QVariant projectData; // "ProjectData" as stored (invalid when absent)
+};
+
+// The values of a "State.plist": the library window's state and the open projects, in order.
+struct RestorableState
+{
+    std::optional<QVariantMap> window;
+    QList<RestorableStateEntry> openProjects;
+};
+
+// The largest window-state file read; a larger one counts as unreadable.
+inline constexpr qint64 MaximumRestorableStateFileSize = 16 * 1024 * 1024;
+
+// The window state of a dictionary: a "Window" or "OpenProjects" of the wrong type, an entry that
+// is no dictionary or names neither a project name nor a UUID is left out (each with a Warning
+// line).
+RestorableState restorableStateFromDictionary(const QVariantMap &dictionary);
+// The window state of the bytes of a "State.plist": nothing, with \a error, when they are no
+// property-list dictionary.
+std::optional<RestorableState> restorableStateFromData(const QByteArray &data,
+                                                       Platform::Error *error = nullptr);
+
 } // namespace VKTProjectLibraryControllerDetail

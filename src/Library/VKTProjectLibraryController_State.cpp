@@ -41,9 +41,15 @@ QString restorableStatePath()
 QString stateEntryString(const QVariantMap &entry, const QString &key)
 {
     const QVariant value = entry.value(key);
-    if (value.typeId() != QMetaType::QString)
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
         return {};
     return value.toString();
+}
+
+void logLeftOutStateValue(const QString &what)
+{
+    TAVREL_LOG(lcLibrary, Warning).noquote()
+        << u"Window state value %1 has the wrong type, left out"_s.arg(what);
 }
 
 // The dictionary as a log shows it.
@@ -55,6 +61,63 @@ QString stateDescription(const QVariantMap &state)
 }
 
 } // namespace
+
+namespace VKTProjectLibraryControllerDetail {
+
+RestorableState restorableStateFromDictionary(const QVariantMap &dictionary)
+{
+    RestorableState state;
+    if (dictionary.contains(u"Window"_s)) {
+        const QVariant window = dictionary.value(u"Window"_s);
+        if (window.typeId() == QMetaType::QVariantMap)
+            state.window = window.toMap();
+        else
+            logLeftOutStateValue(u"\"Window\""_s);
+    }
+    if (!dictionary.contains(u"OpenProjects"_s))
+        return state;
+    const QVariant openProjects = dictionary.value(u"OpenProjects"_s);
+    if (openProjects.typeId() != QMetaType::QVariantList) {
+        logLeftOutStateValue(u"\"OpenProjects\""_s);
+        return state;
+    }
+    const QVariantList items = openProjects.toList();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).typeId() != QMetaType::QVariantMap) {
+            logLeftOutStateValue(u"\"OpenProjects\" %1"_s.arg(i));
+            continue;
+        }
+        const QVariantMap item = items.at(i).toMap();
+        RestorableStateEntry entry;
+        entry.projectName = stateEntryString(item, u"ProjectName"_s);
+        const QString identifier = stateEntryString(item, u"ProjectID"_s);
+        if (!identifier.isNull())
+            entry.projectID = QUuid::fromString(identifier);
+        if (entry.projectName.isNull() && entry.projectID.isNull()) {
+            logLeftOutStateValue(u"\"OpenProjects\" %1"_s.arg(i));
+            continue;
+        }
+        entry.projectData = item.value(u"ProjectData"_s);
+        state.openProjects.append(entry);
+    }
+    return state;
+}
+
+std::optional<RestorableState> restorableStateFromData(const QByteArray &data, Error *error)
+{
+    Error parseError;
+    const QVariant value = Platform::PropertyList::fromData(data, nullptr, &parseError);
+    if (value.typeId() != QMetaType::QVariantMap) {
+        if (!parseError)
+            parseError = Error::make(Platform::CocoaErrorDomain, 3840,
+                                     u"The window state file holds no dictionary."_s);
+        Platform::setError(error, parseError);
+        return std::nullopt;
+    }
+    return restorableStateFromDictionary(value.toMap());
+}
+
+} // namespace VKTProjectLibraryControllerDetail
 
 VKTApplicationState &VKTProjectLibraryController::applicationState() const
 {
@@ -85,35 +148,27 @@ QVariantMap VKTProjectLibraryController::stateDataForRestoration() const
 
 void VKTProjectLibraryController::restoreStateWithData(const QVariantMap &data)
 {
-    const QVariant window = data.value(u"Window"_s);
-    if (window.typeId() == QMetaType::QVariantMap && m_libraryWindowStateHooks.restoreState)
-        m_libraryWindowStateHooks.restoreState(window.toMap());
+    const VKTProjectLibraryControllerDetail::RestorableState state
+        = VKTProjectLibraryControllerDetail::restorableStateFromDictionary(data);
+    if (state.window && m_libraryWindowStateHooks.restoreState)
+        m_libraryWindowStateHooks.restoreState(*state.window);
 
     const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
-    const QVariant openProjects = data.value(u"OpenProjects"_s);
-    if (!context || openProjects.typeId() != QMetaType::QVariantList)
+    if (!context)
         return;
-    for (const QVariant &item : openProjects.toList()) {
-        if (item.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap entry = item.toMap();
-        const QString name = stateEntryString(entry, u"ProjectName"_s);
-        const QString identifier = stateEntryString(entry, u"ProjectID"_s);
-        Platform::ManagedObject *found = nullptr;
-        if (!name.isEmpty()) {
-            found = Platform::ObjectStoreConvenience::findFirstByAttribute(
-                *context, VKTProjectProxy::entityName(), u"name"_s, name);
-        } else if (!identifier.isEmpty()) {
-            const QUuid uuid = QUuid::fromString(identifier);
-            if (!uuid.isNull())
-                found = Platform::ObjectStoreConvenience::findFirstByAttribute(
-                    *context, VKTProjectProxy::entityName(), u"uuidData"_s, uuid.toRfc4122());
-        }
+    for (const VKTProjectLibraryControllerDetail::RestorableStateEntry &entry :
+         state.openProjects) {
+        Platform::ManagedObject *found = !entry.projectName.isNull()
+            ? Platform::ObjectStoreConvenience::findFirstByAttribute(
+                *context, VKTProjectProxy::entityName(), u"name"_s, entry.projectName)
+            : Platform::ObjectStoreConvenience::findFirstByAttribute(
+                *context, VKTProjectProxy::entityName(), u"uuidData"_s,
+                entry.projectID.toRfc4122());
         auto *proxy = dynamic_cast<VKTProjectProxy *>(found);
         if (!proxy || !m_projectOpener)
             continue;
         if (const ProjectControllerPtr controller = m_projectOpener(proxy, true))
-            controller->restoreStateWithData(entry.value(u"ProjectData"_s));
+            controller->restoreStateWithData(entry.projectData);
     }
 }
 
@@ -162,8 +217,22 @@ bool VKTProjectLibraryController::restoreStateData()
     if (!Platform::FileSystem::exists(path))
         return true;
     Error error;
-    const QVariant value = Platform::PropertyList::readFromFile(path, nullptr, &error);
-    if (!value.isValid() || value.typeId() != QMetaType::QVariantMap) {
+    QVariant value;
+    // Only a regular file (after links) of a bounded size is read: a pipe would wait for a
+    // writer.
+    const std::optional<Platform::FileSystem::FileAttributes> attributes
+        = Platform::FileSystem::attributes(Platform::FileSystem::resolvingSymlinks(path), &error);
+    if (attributes && attributes->type == Platform::FileSystem::FileType::Regular
+        && attributes->size
+            <= quint64(VKTProjectLibraryControllerDetail::MaximumRestorableStateFileSize)) {
+        if (const std::optional<QByteArray> data = Platform::FileSystem::readFile(path, &error))
+            value = Platform::PropertyList::fromData(*data, nullptr, &error);
+    } else if (attributes) {
+        error = Error::make(Platform::CocoaErrorDomain, 256,
+                            u"The window state file is no readable file."_s,
+                            { { Platform::FilePathErrorKey, path } });
+    }
+    if (value.typeId() != QMetaType::QVariantMap) {
         if (!error)
             error = Error::make(Platform::CocoaErrorDomain, 3840,
                                 u"The window state file holds no dictionary."_s,

@@ -3,6 +3,8 @@
 // before its UUID, entries whose project is gone or does not open, a file that is no property
 // list, a burst of changes giving one write 5.0 s after the last, and the recent list: its limit
 // of 10, a project noted again, a deleted project leaving the stored list, an index outside it.
+// The reader alone is run on the fixture files (tests/fixtures/Library/State), the seeds of its
+// fuzzer: a well-formed file and one whose values have the wrong types.
 
 #include "LibraryControllerFixture.h"
 #include "TestSupport/TavrelTest.h"
@@ -253,6 +255,36 @@ TEST_F(LibraryStateTest, RecentProjectsKeepTheTenMostRecent)
 
     controller->clearRecentProjects();
     EXPECT_TRUE(controller->recentProjects().isEmpty());
+}
+
+TEST(RestorableStateReader, ReadsTheEntriesAndLeavesOutWrongTypes)
+{
+    const auto read = [](const QString &name) {
+        const std::optional<QByteArray> bytes = Platform::FileSystem::readFile(
+            TavrelTest::fixturesPath() + u"/Library/State/"_s + name);
+        EXPECT_TRUE(bytes);
+        return VKTProjectLibraryControllerDetail::restorableStateFromData(bytes.value_or(""));
+    };
+    const auto good = read(u"two-projects.plist"_s);
+    ASSERT_TRUE(good);
+    ASSERT_TRUE(good->window);
+    EXPECT_EQ(good->window->value(u"Frame"_s), QVariant(u"{{1, 2}, {300, 400}}"_s));
+    ASSERT_EQ(good->openProjects.size(), 2);
+    EXPECT_EQ(good->openProjects.at(0).projectID,
+              QUuid::fromString(u"6F9619FF-8B86-D011-B42D-00C04FC964FF"_s));
+    EXPECT_TRUE(good->openProjects.at(0).projectName.isNull());
+    EXPECT_EQ(good->openProjects.at(0).projectData, QVariant(QVariantMap { { u"Tab"_s, 2 } }));
+    EXPECT_EQ(good->openProjects.at(1).projectName, u"Interviews"_s);
+
+    const auto wrong = read(u"wrong-types.plist"_s);
+    ASSERT_TRUE(wrong);
+    EXPECT_FALSE(wrong->window);
+    ASSERT_EQ(wrong->openProjects.size(), 1);
+    EXPECT_EQ(wrong->openProjects.at(0).projectName, u"Kept"_s);
+
+    Platform::Error error;
+    EXPECT_FALSE(VKTProjectLibraryControllerDetail::restorableStateFromData("<array/>", &error));
+    EXPECT_TRUE(error);
 }
 
 } // namespace
