@@ -3,8 +3,9 @@
 // linked), the same bytes again from another path or under another extension, a linked import of
 // bytes the library already holds, a content file removed behind the library's back, a leftover
 // file at a new content's place, the hash threshold on both sides, empty data, a source that is
-// no regular file. Then the two handle rules (imported file and stored data) and the action that
-// stores bytes as a handle: reuse, sub contents given as contents or as bytes, cancelling.
+// no regular file, a move from another volume. Then the two handle rules (imported file and stored
+// data) and the action that stores bytes as a handle: reuse, sub contents given as contents or as
+// bytes, cancelling.
 
 #include "Library/VKTContent+VKTAction.h"
 
@@ -109,6 +110,27 @@ const FileEntryCase fileEntryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileEntry, ::testing::ValuesIn(fileEntryCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ContentStorage, AMoveFromAnotherVolumeCopiesAndThenRemovesTheSource)
+{
+    QTemporaryDir otherVolume(u"/dev/shm/TavrelContentMove-XXXXXX"_s);
+    ASSERT_TRUE(FS::ensureDirectory(stores.contentsPath()));
+    const auto here = FS::attributes(stores.contentsPath());
+    const auto there = otherVolume.isValid() ? FS::attributes(otherVolume.path()) : std::nullopt;
+    if (!here || !there || here->device == there->device)
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    const QByteArray bytes = "Recorded on a memory card";
+    const QString source = otherVolume.filePath(u"card.txt"_s);
+    ASSERT_TRUE(FS::writeDataAtomically(bytes, source));
+
+    Platform::Error error;
+    VKTContent *content = storeFile(source, true, false, &error);
+
+    ASSERT_TRUE(content) << error.debugDescription().toStdString();
+    EXPECT_EQ(bytesOf(content), bytes);
+    EXPECT_FALSE(FS::exists(source));
+    EXPECT_EQ(contentFiles(), QStringList { VKTHash::MD5Hash(bytes) + u".txt"_s });
+}
 
 TEST_F(ContentStorage, SameBytesFromAnotherPathOrExtensionReuseTheContent)
 {
