@@ -92,15 +92,20 @@ QByteArray storedMD5PasswordHash(const QString &password)
 
 bool checkPassword(const VKTUser &user, const QString &candidate)
 {
-    const QByteArray stored = user.passwordHash();
+    return checkPasswordHash(user.passwordHash(), VKTUser::UUIDFromData(user.uuidData()),
+                             candidate);
+}
+
+bool checkPasswordHash(const QByteArray &stored, const QUuid &userUUID, const QString &candidate)
+{
     if (stored.isEmpty())
         return candidate.isEmpty();
     if (stored.size() == userViewMD5Length)
         return userViewConstantTimeEquals(stored, storedMD5PasswordHash(candidate));
     if (!VKTProjectProxy::isCurrentProjectPasswordHash(stored))
         return false;
-    const QUuid uuid = VKTUser::UUIDFromData(user.uuidData());
-    return !uuid.isNull() && VKTProjectProxy::isValidProjectPasswordHash(stored, uuid, candidate);
+    return !userUUID.isNull()
+        && VKTProjectProxy::isValidProjectPasswordHash(stored, userUUID, candidate);
 }
 
 QByteArray newPasswordHash(const QUuid &userUUID, const QString &password)

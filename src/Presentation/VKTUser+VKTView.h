@@ -39,6 +39,9 @@ QString newUniqueName(const VKTUser &user);
 // from. Any other stored bytes (an unknown version, a truncated verifier, a user without a valid
 // UUID for a verifier) pass nothing.
 bool checkPassword(const VKTUser &user, const QString &candidate);
+// The same check of stored bytes \a stored (a null or empty value is none) for the user whose
+// UUID is \a userUUID (a null UUID passes no verifier).
+bool checkPasswordHash(const QByteArray &stored, const QUuid &userUUID, const QString &candidate);
 
 // The verifier a new password of the user \a userUUID (not null) is stored as; no value for the
 // empty password, since a user without password stores none.

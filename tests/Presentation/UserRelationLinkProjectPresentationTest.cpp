@@ -28,6 +28,8 @@
 #include "Platform/Foundation/Digest.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
+#include <QFile>
+
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -177,6 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase { "OneByte", [](const QUuid &) { return QByteArray(1, '\1'); }, QString(),
                        false }),
     [](const ::testing::TestParamInfo<PasswordCase> &info) { return info.param.name; });
+
+// The fuzzer's seeds, made by a recipe of their own (tests/fixtures/Presentation/UserPassword).
+TEST(UserPasswordFixtures, StoredFormsMadeElsewhereVerify)
+{
+    const QUuid user = QUuid::fromString(u"00112233-4455-6677-8899-aabbccddeeff"_s);
+    const auto read = [](const char *name) {
+        QFile file(TavrelTest::fixturesPath() + u"/Presentation/UserPassword/"_s
+                   + QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(VKTUserView::checkPasswordHash(read("md5-utf16le"), user, u"x"_s));
+    EXPECT_TRUE(VKTUserView::checkPasswordHash(read("verifier-1000"), user, u"x"_s));
+    EXPECT_FALSE(VKTUserView::checkPasswordHash(read("verifier-1000"), QUuid(), u"x"_s));
+    EXPECT_FALSE(VKTUserView::checkPasswordHash(read("verifier-truncated"), user, u"x"_s));
+    EXPECT_TRUE(VKTUserView::checkPasswordHash(read("empty"), user, QString()));
+}
 
 TEST_F(UserPresentation, EmptyPasswordStoresNothingAndVerifierNamesItsForm)
 {
