@@ -45,7 +45,8 @@ QString quotationViewIconKind(const VKTQuotation &quotation, bool *generic)
     *generic = false;
     if (type == VKTRendererTypePDF) {
         const VKTLocatorPtr locator = quotation.locatorObject();
-        const bool text = locator && typeid(*locator) == typeid(VKTPDFTextLocator);
+        const VKTLocator *kind = locator.get();
+        const bool text = kind && typeid(*kind) == typeid(VKTPDFTextLocator);
         return text ? u"Text"_s : u"Graphic"_s;
     }
     static const QuotationViewIconKind kinds[] = {
