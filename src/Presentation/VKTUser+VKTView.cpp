@@ -74,12 +74,14 @@ QString newUniqueName(const VKTUser &user)
     if (!context)
         return candidateName(0);
     const qint64 count = Platform::ObjectStoreConvenience::countOf(*context, VKTUser::entityName());
+    // Each taken candidate is one user, so the search ends; a failed fetch (reported by the
+    // store's error handler, answering -1) ends it too, rather than never.
     for (qint64 number = std::max<qint64>(count, 0);; ++number) {
         const QString candidate = candidateName(number);
         if (Platform::ObjectStoreConvenience::countOf(
                 *context, VKTUser::entityName(),
                 Platform::Predicate::equal(VKTUserAttributes::name(), candidate))
-            == 0)
+            <= 0)
             return candidate;
     }
 }
