@@ -1,7 +1,5 @@
 #include "Presentation/VKTDocument+VKTView.h"
 
-#include "Common/NSString+VKTLocalization.h"
-#include "Common/VKTInterfaceColor.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -10,10 +8,8 @@
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Presentation/VKTEntityIcons.h"
 #include "Presentation/VKTPresentationSupport_p.h"
+#include "Presentation/VKTValueTransformerText_p.h"
 #include "Query/VKTEntity+VKTQueries.h"
-
-#include "Platform/Text/Font.h"
-#include "Platform/Text/ParagraphStyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,13 +33,6 @@ QString documentViewIconKind(const QString &rendererType)
     return u"Generic"_s;
 }
 
-// The entity number formatter: at least four characters, filled with U+2007 FIGURE SPACE in
-// front, no grouping.
-QString documentViewPaddedNumber(quint64 number)
-{
-    return QString::number(number).rightJustified(4, QChar(0x2007));
-}
-
 } // namespace
 
 namespace VKTDocumentView {
@@ -55,7 +44,8 @@ QString displayName(const VKTDocument &document)
 
 QString numberAndName(const VKTDocument &document)
 {
-    return documentViewPaddedNumber(document.numberValue()) + u" : "_s + document.name();
+    return VKTPresentationSupport::paddedEntityNumber(document.numberValue()) + u" : "_s
+        + document.name();
 }
 
 QString iconName(const VKTDocument &document)
@@ -71,23 +61,8 @@ QImage iconImage(const VKTDocument &document)
 
 Platform::AttributedString attributedName(const VKTDocument &document)
 {
-    Platform::ParagraphStyle style;
-    style.setLineBreakMode(Platform::LineBreakMode::ByTruncatingMiddle);
-    Platform::TextAttributes attributes {
-        { Platform::FontAttributeName,
-          QVariant::fromValue(VKTEntityView::controlContentFont(VKTEntityView::ControlSizeSmall)) },
-        { Platform::ParagraphStyleAttributeName, QVariant::fromValue(style) },
-    };
-    Platform::TextAttributes numberAttributes = attributes;
-    QColor dimmed = VKTInterfaceColor::text();
-    dimmed.setAlphaF(0.6f);
-    numberAttributes.insert(Platform::ForegroundColorAttributeName, dimmed);
-
-    Platform::AttributedString name(QString::number(document.numberValue()) + u' ',
-                                    numberAttributes);
-    if (!document.name().isEmpty())
-        name.append(Platform::AttributedString(document.name(), attributes));
-    return name;
+    return VKTPresentationSupport::attributedNumberAndName(
+        QString::number(document.numberValue()) + u' ', document.name());
 }
 
 QString groupsAsString(VKTDocument &document)
@@ -115,20 +90,8 @@ QString localizedRendererType(const VKTDocument &document)
     const QString type = document.rendererType();
     if (type.isNull())
         return u""_s;
-    const char *word = "Unknown";
-    if (type == VKTRendererTypePDF)
-        word = "PDF";
-    else if (type == VKTRendererTypeImage)
-        word = "Image";
-    else if (type == VKTRendererTypeVideo)
-        word = "Video";
-    else if (type == VKTRendererTypeAudio)
-        word = "Audio";
-    else if (type == VKTRendererTypeText)
-        word = "Text";
-    else if (type == VKTRendererTypeGeo)
-        word = "Geo";
-    return VKTLocalization::VKTLocalizedString(word, QString::fromLatin1(word));
+    return VKTValueTransformerText::transformedText(
+        VKTValueTransformerText::rendererTypeTransformerName, type);
 }
 
 bool isLoadable(const VKTDocument &document)

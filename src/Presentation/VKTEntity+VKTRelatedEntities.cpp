@@ -228,6 +228,12 @@ std::optional<RelatedObjects> relatedEntitiesForGroup(VKTEntityGroup *group,
 {
     if (!group || relationship != 9)
         return std::nullopt;
+    // A stored item type that no group kind has (an imported or damaged store) lists nothing,
+    // rather than asking the query engine for a group term it cannot make.
+    const quint64 itemType = group->itemEntityTypeValue();
+    if (itemType != VKTEntityTypeDocument && itemType != VKTEntityTypeMemo
+        && itemType != VKTEntityTypeTag && itemType != VKTEntityTypeNetwork)
+        return std::nullopt;
     return relatedEntitiesSorted(
         VKTEntityGroupQueries::validAllEntities(group),
         relatedEntitiesEntityType(VKTEntityType(group->itemEntityTypeValue())));

@@ -7,34 +7,13 @@
 #include "ModelKit/Model/VKTTag.h"
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTEntityGroup+VKTView.h"
+#include "Presentation/VKTEntityKindViewKeys_p.h"
 #include "Presentation/VKTMemo+VKTView.h"
 #include "Presentation/VKTNetwork+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Presentation/VKTTag+VKTView.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The entity as the kind's class; the table calls a getter only for entities of its type.
-template<class Kind> Kind &entityKindViewKind(const VKTEntity &entity)
-{
-    return const_cast<Kind &>(static_cast<const Kind &>(entity));
-}
-
-template<class Kind, class Getter>
-void entityKindViewRegister(VKTEntityType type, const QString &key, Getter getter,
-                            QStringList (*dependencies)(const QString &))
-{
-    VKTPresentationKeys::registerKey(
-        type, key,
-        [getter](const VKTEntity &entity) {
-            return QVariant::fromValue(getter(entityKindViewKind<Kind>(entity)));
-        },
-        dependencies(key));
-}
-
-} // namespace
 
 namespace VKTEntityKindViewKeys {
 
@@ -175,6 +154,8 @@ void registerKeys()
     entityKindViewRegister<VKTNetwork>(
         VKTEntityTypeNetwork, u"validGroupsAsString"_s,
         [](VKTNetwork &n) { return VKTNetworkView::validGroupsAsString(n); }, networkKeys);
+
+    registerQuotationUserRelationAndLinkKeys();
 }
 
 } // namespace VKTEntityKindViewKeys

@@ -9,5 +9,8 @@
 namespace VKTEntityKindViewKeys {
 
 void registerKeys();
+// The keys of quotations, users, relations, code-code and quotation-quotation links and projects
+// (registerKeys() calls it).
+void registerQuotationUserRelationAndLinkKeys();
 
 } // namespace VKTEntityKindViewKeys

@@ -1,11 +1,16 @@
 #include "Presentation/VKTPresentationSupport_p.h"
 
+#include "Common/VKTInterfaceColor.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTEntity+VKTView.h"
 
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/Text/Font.h"
+#include "Platform/Text/ParagraphStyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +85,39 @@ QString joinedTitles(const QSet<VKTEntity *> &groups, VKTEntityType itemEntityTy
 quint64 validCount(const VKTComputationQueryTermPointer &term)
 {
     return term ? quint64(term->validResultIDs().size()) : 0;
+}
+
+QString paddedEntityNumber(quint64 number)
+{
+    return QString::number(number).rightJustified(4, QChar(0x2007));
+}
+
+Platform::AttributedString attributedNumberAndName(const QString &numberPart, const QString &name)
+{
+    Platform::ParagraphStyle style;
+    style.setLineBreakMode(Platform::LineBreakMode::ByTruncatingMiddle);
+    Platform::TextAttributes attributes {
+        { Platform::FontAttributeName,
+          QVariant::fromValue(VKTEntityView::controlContentFont(VKTEntityView::ControlSizeSmall)) },
+        { Platform::ParagraphStyleAttributeName, QVariant::fromValue(style) },
+    };
+    Platform::TextAttributes numberAttributes = attributes;
+    QColor dimmed = VKTInterfaceColor::text();
+    dimmed.setAlphaF(0.6f);
+    numberAttributes.insert(Platform::ForegroundColorAttributeName, dimmed);
+
+    Platform::AttributedString result(numberPart, numberAttributes);
+    if (!name.isEmpty())
+        result.append(Platform::AttributedString(name, attributes));
+    return result;
+}
+
+VKTColor *colorWithUUID(Platform::ManagedObjectContext *context, const QUuid &uuid)
+{
+    if (!context)
+        return nullptr;
+    return dynamic_cast<VKTColor *>(Platform::ObjectStoreConvenience::findFirstByAttribute(
+        *context, u"Color"_s, u"uuidData"_s, uuid.toRfc4122()));
 }
 
 } // namespace VKTPresentationSupport

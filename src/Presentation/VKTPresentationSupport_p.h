@@ -4,15 +4,19 @@
 #include "Query/VKTComputationQueryTerm.h"
 
 #include "Platform/ObjectStore/SortDescriptor.h"
+#include "Platform/Text/AttributedString.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
+class VKTColor;
 class VKTEntity;
 namespace Platform {
+class ManagedObjectContext;
 class Object;
-}
+} // namespace Platform
 
 /*!
     What the presentations of the entity kinds share: the groups of an entity as one text, the
@@ -47,5 +51,17 @@ QString joinedTitles(const QSet<VKTEntity *> &groups, VKTEntityType itemEntityTy
 // The number of the term's validResultIDs (the query context brought up to date first); 0
 // without term.
 quint64 validCount(const VKTComputationQueryTermPointer &term);
+
+// \a number as the entity number formatter writes it: at least four characters, filled with
+// U+2007 FIGURE SPACE in front, no grouping.
+QString paddedEntityNumber(quint64 number);
+
+// \a numberPart in the text colour at alpha 0.6, then \a name; the small control font and a
+// paragraph style that truncates in the middle over both (the attributed names of lists).
+Platform::AttributedString attributedNumberAndName(const QString &numberPart, const QString &name);
+
+// The first colour of \a context whose "uuidData" is \a uuid's 16 bytes; null when none matches
+// or without a context.
+VKTColor *colorWithUUID(Platform::ManagedObjectContext *context, const QUuid &uuid);
 
 } // namespace VKTPresentationSupport

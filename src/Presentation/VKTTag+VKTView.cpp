@@ -112,12 +112,7 @@ QUuid colorByUUID(const VKTTag &tag)
 
 void setColorByUUID(VKTTag &tag, const QUuid &uuid)
 {
-    VKTColor *color = nullptr;
-    if (Platform::ManagedObjectContext *context = tag.managedObjectContext()) {
-        color = dynamic_cast<VKTColor *>(Platform::ObjectStoreConvenience::findFirstByAttribute(
-            *context, u"Color"_s, u"uuidData"_s, uuid.toRfc4122()));
-    }
-    tag.setColor(color);
+    tag.setColor(VKTPresentationSupport::colorWithUUID(tag.managedObjectContext(), uuid));
 }
 
 Platform::AttributedString attributedTitleWithHighlightedString(VKTTag &tag,

@@ -1,7 +1,8 @@
 // Documents: the numbered name with figure-space padding (short and long numbers), the icon by
 // kind and comment state, the renderer type in words, loadability (text by its content type,
 // the other kinds by their renderer type alone, even without a medium), the content type without
-// medium, groups as text, and the attributed name without a name.
+// medium, groups as text, and the attributed name without a name. The renderer type reads through
+// the transformer the application registers at start (a stand-in registered per test).
 
 #include "../Query/QueryContextFixture.h"
 
@@ -12,6 +13,7 @@
 #include "Presentation/VKTDocument+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
+#include "ValueTransformerStubs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +37,11 @@ protected:
         document->setRendererType(rendererType);
         return document;
     }
+
+    PresentationTest::ScopedValueTransformer words {
+        u"VKTRendererTypeTransformerName"_s,
+        std::make_shared<PresentationTest::RendererTypeWordsTransformer>()
+    };
 };
 
 TEST_F(DocumentPresentation, NumberIsPaddedToFourFigureSpaces)
