@@ -18,12 +18,23 @@ struct PDFFixtureText
     double size = 20;
 };
 
+// An annotation of \a subtype over \a rect (page space) whose appearance draws \a appearance,
+// content operators in the annotation's own space (origin at the rectangle's lower left).
+struct PDFFixtureAnnotation
+{
+    QByteArray subtype;
+    QRectF rect;
+    QByteArray appearance;
+};
+
 struct PDFFixturePage
 {
     QRectF mediaBox { 0, 0, 612, 792 }; // x, y, width, height
     std::optional<QRectF> cropBox;
     int rotate = 0;
     QList<PDFFixtureText> texts;
+    QByteArray drawing; // content operators drawn after the texts ("1 0 0 rg 10 10 20 20 re f")
+    QList<PDFFixtureAnnotation> annotations;
 };
 
 /*!
@@ -57,14 +68,29 @@ inline QByteArray pdfFixture(const QList<PDFFixturePage> &pages)
                 + QByteArray::number(text.x) + " " + QByteArray::number(text.y) + " Td (" + escaped
                 + ") Tj ET\n";
         }
+        content += page.drawing;
         objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
                        + content + "endstream");
         const qsizetype contentNumber = objects.size();
+        QByteArray annotations;
+        for (const PDFFixtureAnnotation &annotation : page.annotations) {
+            const QRectF bbox(0, 0, annotation.rect.width(), annotation.rect.height());
+            objects.append("<< /Type /XObject /Subtype /Form /BBox " + box(bbox) + " /Length "
+                           + QByteArray::number(annotation.appearance.size()) + " >>\nstream\n"
+                           + annotation.appearance + "\nendstream");
+            const qsizetype appearanceNumber = objects.size();
+            objects.append("<< /Type /Annot /Subtype /" + annotation.subtype + " /Rect "
+                           + box(annotation.rect) + " /F 4 /AP << /N "
+                           + QByteArray::number(appearanceNumber) + " 0 R >> >>");
+            annotations += QByteArray::number(objects.size()) + " 0 R ";
+        }
         QByteArray dictionary = "<< /Type /Page /Parent 2 0 R /MediaBox " + box(page.mediaBox);
         if (page.cropBox)
             dictionary += " /CropBox " + box(*page.cropBox);
         if (page.rotate)
             dictionary += " /Rotate " + QByteArray::number(page.rotate);
+        if (!annotations.isEmpty())
+            dictionary += " /Annots [" + annotations + "]";
         dictionary += " /Resources << /Font << /F1 3 0 R >> >> /Contents "
             + QByteArray::number(contentNumber) + " 0 R >>";
         objects.append(dictionary);

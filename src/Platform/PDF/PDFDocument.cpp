@@ -1,5 +1,6 @@
 #include "Platform/PDF/PDFDocument.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QFile>
@@ -8,6 +9,15 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 
+// poppler's core, for drawing pages with a choice of annotations (PDFDocument.cpp alone has its
+// include folder, see CMakeLists.txt).
+#include <Annot.h>
+#include <PDFDoc.h>
+#include <SplashOutputDev.h>
+#include <Stream.h>
+#include <splash/SplashBitmap.h>
+
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -23,6 +33,16 @@ QString PDFPage::selectionString(Range range) const
         return QStringLiteral("");
     const qint64 length = std::min<qint64>(range.length, text.size() - range.location);
     return text.mid(range.location, length);
+}
+
+Rect PDFPage::cropBox() const
+{
+    return mediaBox();
+}
+
+QImage PDFPage::renderedImage(QSize, bool) const
+{
+    return QImage();
 }
 
 PDFDocument::~PDFDocument() = default;
@@ -41,16 +61,105 @@ void installPopplerPDFMessageHandler()
     std::call_once(once, [] { Poppler::setDebugErrorFunction(&popplerPDFMessage, QVariant()); });
 }
 
+bool popplerPDFDrawsAnnotation(Annot *annotation, void *)
+{
+    return annotation && annotation->getType() != Annot::typePopup;
+}
+
+constexpr int popplerPDFMaximumImageSide = 16384;
+constexpr qint64 popplerPDFMaximumImagePixels = qint64(1) << 26;
+
+/*
+    Draws pages through poppler's core renderer (Splash), which poppler-qt6 also uses but without
+    a say in which annotations are drawn. The core reads the same bytes once, on the first
+    drawing. poppler's global parameters live while a poppler-qt6 document does, so the renderer
+    holds the document that the text was read from and drops its own core document first.
+*/
+class PopplerPDFRenderer
+{
+public:
+    PopplerPDFRenderer(QByteArray data, std::shared_ptr<Poppler::Document> document)
+        : m_data(std::move(data))
+        , m_keepGlobals(std::move(document))
+    { }
+
+    QImage render(int pageIndex, QSize size, const Rect &crop, int rotation, bool upright)
+    {
+        if (size.width() <= 0 || size.height() <= 0 || size.width() > popplerPDFMaximumImageSide
+            || size.height() > popplerPDFMaximumImageSide
+            || qint64(size.width()) * size.height() > popplerPDFMaximumImagePixels) {
+            TAVREL_LOG(lcPlatformFileSystem, Warning)
+                << "PDF page" << pageIndex << "not drawn at the size" << size;
+            return QImage();
+        }
+        if (!(crop.width() > 0) || !(crop.height() > 0))
+            return QImage();
+        std::lock_guard lock(m_mutex);
+        if (!m_core) {
+            m_core = std::make_unique<PDFDoc>(
+                new MemStream(m_data.constData(), 0, Goffset(m_data.size()), Object(objNull)));
+        }
+        if (!m_core->isOk() || pageIndex < 0 || pageIndex >= m_core->getNumPages()) {
+            TAVREL_LOG(lcPlatformFileSystem, Warning)
+                << "PDF page" << pageIndex << "cannot be drawn";
+            return QImage();
+        }
+        // Without the upright turn the page is drawn turned back by its own rotation.
+        const bool turned = upright && (rotation / 90) % 2 != 0;
+        const double shownWidth = turned ? crop.height() : crop.width();
+        const double shownHeight = turned ? crop.width() : crop.height();
+        const double hDPI = 72.0 * size.width() / shownWidth;
+        const double vDPI = 72.0 * size.height() / shownHeight;
+        SplashColor paper;
+        paper[0] = paper[1] = paper[2] = 255;
+        SplashOutputDev output(splashModeXBGR8, 4, false, paper);
+        output.setFontAntialias(true);
+        output.setVectorAntialias(true);
+        output.setFreeTypeHinting(false, false);
+        output.startDoc(m_core.get());
+        m_core->displayPageSlice(&output, pageIndex + 1, hDPI, vDPI, upright ? 0 : 360 - rotation,
+                                 false, true, false, -1, -1, -1, -1, nullptr, nullptr,
+                                 &popplerPDFDrawsAnnotation, nullptr);
+        SplashBitmap *bitmap = output.getBitmap();
+        if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) {
+            TAVREL_LOG(lcPlatformFileSystem, Warning)
+                << "PDF page" << pageIndex << "cannot be drawn";
+            return QImage();
+        }
+        QImage image = QImage(bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
+                              bitmap->getRowSize(), QImage::Format_RGB32)
+                           .copy();
+        // poppler rounds the page to whole pixels its own way; the caller's size holds.
+        if (image.size() != size)
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image;
+    }
+
+private:
+    QByteArray m_data;
+    std::shared_ptr<Poppler::Document> m_keepGlobals;
+    std::mutex m_mutex;
+    std::unique_ptr<PDFDoc> m_core;
+};
+
 class PopplerPDFPage final : public PDFPage
 {
 public:
     Rect m_mediaBox;
+    Rect m_cropBox;
     int m_rotation = 0;
+    int m_index = 0;
     QString m_string;
     std::vector<std::optional<Rect>> m_bounds;
+    std::shared_ptr<PopplerPDFRenderer> m_renderer;
 
     Rect mediaBox() const override { return m_mediaBox; }
+    Rect cropBox() const override { return m_cropBox; }
     int rotation() const override { return m_rotation; }
+    QImage renderedImage(QSize size, bool upright) const override
+    {
+        return m_renderer->render(m_index, size, m_cropBox, m_rotation, upright);
+    }
     QString string() const override { return m_string; }
     std::optional<Rect> boundsForCharacterAtIndex(qint64 index) const override
     {
@@ -87,9 +196,10 @@ Rect popplerPDFRect(const poppler::rectf &rect)
 class PopplerPDFDocument final : public PDFDocument
 {
 public:
-    QByteArray m_data; // both libraries read from these bytes without copying them
-    std::unique_ptr<Poppler::Document> m_document;
+    QByteArray m_data; // the libraries read from these bytes without copying them
+    std::shared_ptr<Poppler::Document> m_document;
     std::unique_ptr<poppler::document> m_boxes;
+    std::shared_ptr<PopplerPDFRenderer> m_renderer;
     mutable std::vector<std::shared_ptr<const PDFPage>> m_pages;
 
     qint64 pageCount() const override { return m_document->numPages(); }
@@ -118,6 +228,9 @@ private:
         page->m_mediaBox = popplerPDFRect(boxPage->page_rect(poppler::media_box));
         page->m_rotation = popplerPDFRotationDegrees(textPage->orientation());
         const Rect crop = popplerPDFRect(boxPage->page_rect(poppler::crop_box));
+        page->m_cropBox = crop;
+        page->m_index = index;
+        page->m_renderer = m_renderer;
 
         // textList() lays the page out turned by the page's own rotation plus the one asked
         // for: asking for the opposite turn gives the unrotated page, with the origin at the crop
@@ -188,6 +301,8 @@ std::shared_ptr<PDFDocument> PDFDocument::documentWithData(const QByteArray &dat
         return fail(QStringLiteral("not a PDF file"));
     if (document->m_boxes->pages() != document->m_document->numPages())
         return fail(QStringLiteral("inconsistent page tree"));
+    document->m_renderer
+        = std::make_shared<PopplerPDFRenderer>(document->m_data, document->m_document);
     if (error)
         *error = Error();
     return document;

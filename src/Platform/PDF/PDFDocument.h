@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Rect.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -35,6 +37,19 @@ public:
     // The bounds of the code unit \a index of string(); none for an index outside the text and
     // for characters without a glyph (the blanks and line ends between words).
     virtual std::optional<Rect> boundsForCharacterAtIndex(qint64 index) const = 0;
+    // The page's crop box, the part of the media box a viewer shows (the media box where the file
+    // gives none, or one that does not lie inside it), in page space.
+    virtual Rect cropBox() const;
+    /*
+        The crop box drawn into an image of exactly \a size pixels, stretched to fill it: turned by
+        rotation() as a viewer shows the page when \a upright is true, else unturned (page space
+        with y down, pixel (0, 0) at the crop box's top left corner). The drawing fills the image
+        with white and draws the page content and every annotation except "Popup" ones.
+        A null image for a size that is empty or beyond 16,384 pixels a side or 2^26 pixels in
+        all, a crop box without area, and a page that cannot be drawn. The base class draws
+        nothing (a null image).
+    */
+    virtual QImage renderedImage(QSize size, bool upright = true) const;
     // The text of the selection of \a range: the code units of string() it covers, clipped to
     // the text; the empty string when the range lies outside it.
     QString selectionString(Range range) const;

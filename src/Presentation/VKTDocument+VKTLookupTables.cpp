@@ -1,0 +1,169 @@
+#include "Presentation/VKTDocument+VKTLookupTables.h"
+
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Platform/Archiving/KeyedUnarchiver.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Positions/VKTEDRLookupTable.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTPDFLookupTable.h"
+#include "Positions/VKTPagedTextNFCLookupTable.h"
+#include "Positions/VKTPagedTextNFDLookupTable.h"
+#include "Presentation/PresentationLogging.h"
+
+#include <QFile>
+
+#include <functional>
+
+namespace VKTDocumentView {
+
+namespace {
+
+using LookupTableDecoder
+    = std::function<Platform::CodingPtr(const QByteArray &data, const QString &metadatum)>;
+
+QString lookupTableMetadatumDescription(const VKTMediumMetadatum *metadatum)
+{
+    return metadatum ? metadatum->objectID().debugDescription() : QStringLiteral("(null)");
+}
+
+// Steps shared by the three tables: cache, metadatum, content handle, file, decoding.
+Platform::CodingPtr lookupTableOfMetadatum(VKTDocument *document, const QString &name,
+                                           const LookupTableDecoder &decode)
+{
+    VKTMedium *medium = document ? document->medium() : nullptr;
+    if (!medium)
+        return nullptr;
+    Platform::ManagedObjectContext *context = document->managedObjectContext();
+    if (!context || !VKTModel::libraryManagedObjectContext(context)) {
+        TAVREL_LOG(lcPresentation, Warning) << "Need Library Context";
+        return nullptr;
+    }
+    const QString key = medium->objectID().uriRepresentation().toString() + u'\n' + name;
+    VKTModel::ContextCache &cache = VKTModel::cache(context);
+    if (const std::optional<QVariant> cached = cache.object(key))
+        return cached->value<Platform::CodingPtr>();
+    auto fail = [&]() -> Platform::CodingPtr {
+        cache.insert(key, QVariant::fromValue(Platform::CodingPtr()));
+        return nullptr;
+    };
+
+    VKTMediumMetadatum *metadatum = medium->metadatumWithName(name);
+    VKTContentHandle *handle = metadatum ? metadatum->contentHandle() : nullptr;
+    if (!handle) {
+        TAVREL_LOG(lcPresentation, Warning).noquote()
+            << "Cannot find content handle data for metadatum"
+            << lookupTableMetadatumDescription(metadatum);
+        return fail();
+    }
+    const VKTContent *content = handle->mainContent();
+    const QUrl url = content ? content->currentURL() : QUrl();
+    QByteArray data;
+    QString readError;
+    bool read = false;
+    if (url.isLocalFile()) {
+        QFile file(url.toLocalFile());
+        if (file.open(QIODevice::ReadOnly)) {
+            data = file.readAll();
+            read = file.error() == QFileDevice::NoError;
+        }
+        if (!read)
+            readError = file.errorString() + QStringLiteral(" (") + url.toLocalFile() + u')';
+    }
+    if (!read) {
+        TAVREL_LOG(lcPresentation, Warning).noquote()
+            << "Cannot read data for metadatum" << lookupTableMetadatumDescription(metadatum) << ':'
+            << readError;
+        return fail();
+    }
+    const Platform::CodingPtr table = decode(data, lookupTableMetadatumDescription(metadatum));
+    if (!table)
+        return fail();
+    cache.insert(key, QVariant::fromValue(table), data.size());
+    return table;
+}
+
+// A keyed archive decoded with only \a allowed classes (and the platform's value classes).
+Platform::CodingPtr lookupTableUnarchived(const QByteArray &data, const QStringList &allowed,
+                                          const QString &metadatum)
+{
+    Platform::Error error;
+    const QVariant root = Platform::KeyedUnarchiver::unarchivedObject(data, true, allowed, &error);
+    const Platform::CodingPtr table = root.value<Platform::CodingPtr>();
+    if (!table) {
+        TAVREL_LOG(lcPresentation, Warning).noquote()
+            << "Cannot read lookup table for metadatum" << metadatum << ':'
+            << (error.isNull() ? QStringLiteral("no table in the archive")
+                               : error.debugDescription());
+    }
+    return table;
+}
+
+void registerLookupTableClasses()
+{
+    VKTHTMLLookupTable::registerClassForKeyedUnarchiver();
+    VKTEDRLookupTable::registerClassForKeyedUnarchiver();
+    VKTPagedTextNFCLookupTable::registerClassForKeyedUnarchiver();
+    VKTPagedTextNFDLookupTable::registerClassForKeyedUnarchiver();
+}
+
+} // namespace
+
+std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document)
+{
+    const Platform::CodingPtr table = lookupTableOfMetadatum(
+        document, VKTMediumMetadatumNameTextLookupTable,
+        [](const QByteArray &data, const QString &metadatum) -> Platform::CodingPtr {
+            registerLookupTableClasses();
+            QStringList allowed = VKTHTMLLookupTable::classNamesForSecureDecoding();
+            allowed += VKTEDRLookupTable::classNamesForSecureDecoding();
+            const Platform::CodingPtr decoded = lookupTableUnarchived(data, allowed, metadatum);
+            if (!decoded)
+                return nullptr;
+            const auto text = std::dynamic_pointer_cast<VKTTextLookupTable>(decoded);
+            if (!text || text->type() != VKTTextLookupTableTypeHTML) {
+                TAVREL_LOG(lcPresentation, Warning)
+                    << "The text lookup table must be of type VKTTextLookupTableTypeHTML";
+                return nullptr;
+            }
+            return decoded;
+        });
+    return std::dynamic_pointer_cast<const VKTTextLookupTable>(table);
+}
+
+std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document)
+{
+    const Platform::CodingPtr table = lookupTableOfMetadatum(
+        document, VKTMediumMetadatumNamePDFLookupTable,
+        [](const QByteArray &data, const QString &metadatum) -> Platform::CodingPtr {
+            Platform::Error error;
+            std::shared_ptr<VKTPDFLookupTable> read
+                = VKTPDFLookupTable::lookupTableWithData(nullptr, data, &error);
+            if (!read) {
+                TAVREL_LOG(lcPresentation, Warning).noquote()
+                    << "Cannot read lookup table for metadatum" << metadatum << ':'
+                    << error.debugDescription();
+            }
+            return read;
+        });
+    return std::dynamic_pointer_cast<const VKTPDFLookupTable>(table);
+}
+
+Platform::CodingPtr searchLookupTable(VKTDocument *document)
+{
+    return lookupTableOfMetadatum(
+        document, VKTMediumMetadatumNameSearchLookupTable,
+        [](const QByteArray &data, const QString &metadatum) -> Platform::CodingPtr {
+            registerLookupTableClasses();
+            QStringList allowed = VKTPagedTextNFCLookupTable::classNamesForSecureDecoding();
+            allowed += VKTPagedTextNFDLookupTable::classNamesForSecureDecoding();
+            return lookupTableUnarchived(data, allowed, metadatum);
+        });
+}
+
+} // namespace VKTDocumentView

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/Archiving/Coding.h"
+
+#include <QString>
+
+#include <memory>
+
+class VKTDocument;
+class VKTPDFLookupTable;
+class VKTTextLookupTable;
+
+/*!
+    The lookup tables of a document's medium, read on demand from the content files of the
+    medium's metadata and kept in the document's context cache (VKTModel::cache) under the
+    medium's object ID and the metadatum name, with the file's size as cost; a failed read is
+    remembered as a null entry until the cache drops it. Every failure logs one Warning line.
+
+    Stored tables are outside input: the keyed archives decode with secure coding, only the
+    table classes (and what they hold) allowed, so an archive naming any other class gives no
+    table. A context without a library context answers null with a Warning line.
+
+    \note Thread: the document's context's queue. Tables are shared by every caller of a context.
+*/
+namespace VKTDocumentView {
+
+// The HTML lookup table of a text document ("TextLookupTable"); null when there is none or it
+// is not of type VKTTextLookupTableTypeHTML.
+std::shared_ptr<const VKTTextLookupTable> textLookupTable(VKTDocument *document);
+// The PDF lookup table of a PDF document ("PDFLookupTable", "PLUT" data).
+std::shared_ptr<const VKTPDFLookupTable> pdfLookupTable(VKTDocument *document);
+// The search lookup table ("SearchLookupTable"): for PDF documents a VKTPagedTextNFCLookupTable
+// (text documents carry a VKTPagedTextNFDLookupTable).
+Platform::CodingPtr searchLookupTable(VKTDocument *document);
+
+} // namespace VKTDocumentView

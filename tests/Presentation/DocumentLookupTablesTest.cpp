@@ -1,0 +1,153 @@
+// The lookup tables of documents read from their media's metadata: each of the three tables
+// decoded from its stored form; the documented failures, each logged once and remembered (no
+// content handle, a missing file, a text table of the wrong type, an archive naming a class that
+// is no table, no library context); and the per-context cache.
+
+#include "DocumentContentFixture.h"
+
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
+
+#include <QFile>
+
+namespace {
+
+using PresentationTest::DocumentContentFixture;
+using namespace VKTDocumentView;
+
+const QString lookupTablesHTML = QStringLiteral(
+    R"(<body id="0"><p id="1"><span id="2">Hello</span><b id="3">you</b></p></body>)");
+
+class DocumentLookupTablesTest : public DocumentContentFixture
+{
+};
+
+TEST_F(DocumentLookupTablesTest, tablesDecodeAndAreSharedInTheirContext)
+{
+    VKTDocument *text = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(lookupTablesHTML) } });
+    const auto table = textLookupTable(text);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->type(), VKTTextLookupTableTypeHTML);
+    EXPECT_EQ(table->string(), QStringLiteral("Helloyou"));
+    EXPECT_EQ(textLookupTable(text), table); // the same object from the cache
+
+    VKTDocument *pdf = documentWithContent(
+        VKTRendererTypePDF, std::nullopt,
+        { { VKTMediumMetadatumNamePDFLookupTable, pdfTableData({ u"ab"_qs, u"cde"_qs }) },
+          { VKTMediumMetadatumNameSearchLookupTable,
+            searchTableArchive({ u"ab"_qs, u"cde"_qs }) } });
+    const auto pdfTable = pdfLookupTable(pdf);
+    ASSERT_TRUE(pdfTable);
+    EXPECT_EQ(pdfTable->numberOfCharactersForPage(1), 3u);
+    const auto search
+        = std::dynamic_pointer_cast<VKTPagedTextNFCLookupTable>(searchLookupTable(pdf));
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->globalString(), QStringLiteral("ab\ncde"));
+    EXPECT_EQ(searchLookupTable(pdf), search);
+
+    // Costs are the files' sizes; a cleared cache reads the file again, into a new object.
+    VKTModel::cache(project()).removeAll();
+    const auto again = textLookupTable(text);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, table);
+}
+
+TEST_F(DocumentLookupTablesTest, documentWithoutMediumAsksNothing)
+{
+    VKTDocument *document = this->document(1, QStringLiteral("no medium"));
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_FALSE(textLookupTable(document));
+    EXPECT_FALSE(pdfLookupTable(document));
+    EXPECT_FALSE(searchLookupTable(document));
+    EXPECT_TRUE(presentationLines(sink).isEmpty());
+    EXPECT_EQ(VKTModel::cache(project()).count(), 0);
+}
+
+struct LookupTableFailureCase
+{
+    const char *name;
+    const char *metadatum; // the metadatum stored (nullptr: none)
+    int content; // 0 an HTML table, 1 an EDR table, 2 a PDF table archived, 3 garbage
+    bool removeFile;
+    const char *warning; // the start of the one line logged
+};
+
+class LookupTableFailureCases : public DocumentContentFixture,
+                                public ::testing::WithParamInterface<LookupTableFailureCase>
+{
+};
+
+TEST_P(LookupTableFailureCases, giveNoTableAndLogOnce)
+{
+    const LookupTableFailureCase &c = GetParam();
+    QMap<QString, QByteArray> metadata;
+    if (c.metadatum) {
+        QByteArray bytes;
+        switch (c.content) {
+        case 0:
+            bytes = htmlTableArchive(lookupTablesHTML);
+            break;
+        case 1:
+            bytes = edrTableArchive(lookupTablesHTML);
+            break;
+        case 2:
+            bytes = archived(
+                VKTPDFLookupTable::lookupTableWithData(nullptr, pdfTableData({ u"ab"_qs })));
+            break;
+        default:
+            bytes = "not an archive";
+        }
+        metadata.insert(QString::fromLatin1(c.metadatum), bytes);
+    }
+    VKTDocument *document = documentWithContent(VKTRendererTypeText, std::nullopt, metadata);
+    if (c.removeFile) {
+        VKTMediumMetadatum *metadatum
+            = document->medium()->metadatumWithName(QString::fromLatin1(c.metadatum));
+        ASSERT_TRUE(
+            QFile::remove(metadatum->contentHandle()->mainContent()->currentURL().toLocalFile()));
+    }
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_FALSE(textLookupTable(document));
+    EXPECT_FALSE(textLookupTable(document)); // remembered: nothing read, nothing logged again
+    const QStringList lines = presentationLines(sink);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QString::fromLatin1(c.warning)))
+        << lines.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LookupTableFailureCases,
+    ::testing::Values(LookupTableFailureCase { "NoMetadatum", nullptr, 0, false,
+                                               "Cannot find content handle data for metadatum" },
+                      LookupTableFailureCase { "OtherMetadatumOnly", "PDFLookupTable", 0, false,
+                                               "Cannot find content handle data for metadatum" },
+                      LookupTableFailureCase { "FileMissing", "TextLookupTable", 0, true,
+                                               "Cannot read data for metadatum" },
+                      LookupTableFailureCase { "WrongType", "TextLookupTable", 1, false,
+                                               "The text lookup table must be of type "
+                                               "VKTTextLookupTableTypeHTML" },
+                      // The decoder admits only table classes: the PDF table's archive is refused.
+                      LookupTableFailureCase { "ClassNotAllowed", "TextLookupTable", 2, false,
+                                               "Cannot read lookup table for metadatum" },
+                      LookupTableFailureCase { "NotAnArchive", "TextLookupTable", 3, false,
+                                               "Cannot read lookup table for metadatum" }),
+    [](const ::testing::TestParamInfo<LookupTableFailureCase> &info) { return info.param.name; });
+
+TEST_F(DocumentLookupTablesTest, contextWithoutLibraryAnswersNoneWithAWarning)
+{
+    VKTDocument *text = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(lookupTablesHTML) } });
+    const auto library = VKTModel::libraryManagedObjectContext(project());
+    VKTModel::setLibraryManagedObjectContext(project(), nullptr);
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_FALSE(textLookupTable(text));
+    VKTModel::setLibraryManagedObjectContext(project(), library);
+    EXPECT_EQ(presentationLines(sink), QStringList { QStringLiteral("Need Library Context") });
+    EXPECT_TRUE(textLookupTable(text)); // nothing was cached
+}
+
+} // namespace
