@@ -370,7 +370,8 @@ void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
             if (consumed < startFrame)
                 return true;
             m_progress.store(endFrame ? double(consumed) / double(endFrame) : 1.0);
-            if (++countedChunks == waveformPublishEvery) {
+            // Partial reports stay below 1.0: only the end of the pass reports completion.
+            if (++countedChunks == waveformPublishEvery && consumed < endFrame) {
                 countedChunks = 0;
                 setSampleData(QByteArray(table.constData(), table.size()));
                 reportProgress(progressCallback, m_progress.load());

@@ -564,30 +564,40 @@ MediaReadStatus MediaAsset::readAudio(const AudioReadRequest &request,
     const int bytesPerFrame = outChannels * (asFloat ? int(sizeof(float)) : int(sizeof(qint16)));
     const qint64 framesPerChunk = std::max(1, request.framesPerChunk);
 
-    AVChannelLayout inLayout {};
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inLayout, codec->ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&inLayout, &codec->ch_layout);
-    AVChannelLayout outLayout {};
-    av_channel_layout_default(&outLayout, outChannels);
-    SwrContext *rawResampler = nullptr;
-    const int made = swr_alloc_set_opts2(
-        &rawResampler, &outLayout, asFloat ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16, outRate,
-        &inLayout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    ResamplerPointer resampler(rawResampler);
-    if (made >= 0 && resampler && asFloat && codec->ch_layout.nb_channels > 1) {
-        // Mono is the mean of the channels, so that a tone in every channel keeps its level.
-        const std::vector<double> mean(size_t(codec->ch_layout.nb_channels),
-                                       1.0 / codec->ch_layout.nb_channels);
-        swr_set_matrix(resampler.get(), mean.data(), codec->ch_layout.nb_channels);
-    }
-    if (made < 0 || !resampler || swr_init(resampler.get()) < 0) {
-        TAVREL_LOG(lcPlatformMedia, Warning) << "cannot convert the audio of" << path;
-        return MediaReadStatus::Failed;
-    }
+    // Made from the first decoded frame: some decoders tell their sample format only then.
+    ResamplerPointer resampler;
+    const auto makeResampler = [&](const AVFrame *first) {
+        AVChannelLayout inLayout {};
+        if (first->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || first->ch_layout.nb_channels <= 0)
+            av_channel_layout_default(&inLayout,
+                                      first->ch_layout.nb_channels > 0
+                                          ? first->ch_layout.nb_channels
+                                          : codec->ch_layout.nb_channels);
+        else
+            av_channel_layout_copy(&inLayout, &first->ch_layout);
+        AVChannelLayout outLayout {};
+        av_channel_layout_default(&outLayout, outChannels);
+        SwrContext *raw = nullptr;
+        const int made = swr_alloc_set_opts2(
+            &raw, &outLayout, asFloat ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16, outRate, &inLayout,
+            AVSampleFormat(first->format),
+            first->sample_rate > 0 ? first->sample_rate : codec->sample_rate, 0, nullptr);
+        const int inChannels = inLayout.nb_channels;
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        resampler.reset(raw);
+        if (made >= 0 && resampler && asFloat && inChannels > 1) {
+            // Mono is the mean of the channels, so that a tone in every channel keeps its level.
+            const std::vector<double> mean(size_t(inChannels), 1.0 / inChannels);
+            swr_set_matrix(resampler.get(), mean.data(), inChannels);
+        }
+        if (made < 0 || !resampler || swr_init(resampler.get()) < 0) {
+            resampler.reset();
+            TAVREL_LOG(lcPlatformMedia, Warning) << "cannot convert the audio of" << path;
+            return false;
+        }
+        return true;
+    };
     if (channelCount)
         *channelCount = outChannels;
 
@@ -619,6 +629,8 @@ MediaReadStatus MediaAsset::readAudio(const AudioReadRequest &request,
         return true;
     };
     const auto convert = [&](const AVFrame *input) {
+        if (!resampler && (!input || !makeResampler(input)))
+            return input == nullptr; // nothing decoded: nothing to flush
         const int inFrames = input ? input->nb_samples : 0;
         const int capacity = swr_get_out_samples(resampler.get(), inFrames);
         if (capacity <= 0)
