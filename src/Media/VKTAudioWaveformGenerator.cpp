@@ -1,0 +1,428 @@
+#include "Media/VKTAudioWaveformGenerator.h"
+
+#include "Media/MediaLogging.h"
+#include "Media/VKTAVURLAssetCache.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+// The largest table a generator makes: a week of two channels.
+constexpr qint64 waveformLargestTable = qint64(7) * 24 * 3600 * 100 * 2 * 2;
+// Chunks of decoded audio between two published partial tables.
+constexpr int waveformPublishEvery = 50;
+
+struct WaveformInstanceMap
+{
+    std::mutex mutex;
+    QHash<QUrl, std::weak_ptr<VKTAudioWaveformGenerator>> generators;
+};
+
+WaveformInstanceMap &waveformInstanceMap()
+{
+    static WaveformInstanceMap map;
+    return map;
+}
+
+bool waveformRangeIsUsable(const Platform::MediaTimeRange &range)
+{
+    if (!range.isValid() || !range.start().isNumeric() || !range.duration().isNumeric())
+        return false;
+    if (range.duration() <= Platform::MediaTime::zero())
+        return false;
+    return std::isfinite(range.start().seconds()) && std::isfinite(range.end().seconds());
+}
+
+QString waveformAssetDescription(const Platform::MediaAsset &asset)
+{
+    return asset.url().toString();
+}
+
+} // namespace
+
+std::shared_ptr<VKTAudioWaveformGenerator>
+VKTAudioWaveformGenerator::cachedWaveformGeneratorForURL(const QUrl &url, const QUrl &cacheURL)
+{
+    if (url.isEmpty())
+        return {};
+    WaveformInstanceMap &map = waveformInstanceMap();
+    std::lock_guard lock(map.mutex);
+    if (auto found = map.generators.find(url); found != map.generators.end()) {
+        if (auto generator = found.value().lock())
+            return generator;
+        map.generators.erase(found);
+    }
+    std::shared_ptr<Platform::MediaAsset> asset = VKTAVURLAssetCache::assetForURL(url);
+    if (!asset)
+        return {};
+    auto generator = std::make_shared<VKTAudioWaveformGenerator>(std::move(asset), cacheURL);
+    map.generators.insert(url, generator);
+    return generator;
+}
+
+VKTAudioWaveformGenerator::VKTAudioWaveformGenerator(std::shared_ptr<Platform::MediaAsset> asset,
+                                                     const QUrl &cacheURL)
+    : m_asset(std::move(asset))
+    , m_cacheURL(cacheURL)
+{ }
+
+VKTAudioWaveformGenerator::~VKTAudioWaveformGenerator() = default;
+
+QByteArray VKTAudioWaveformGenerator::sampleData() const
+{
+    std::lock_guard lock(m_sampleDataMutex);
+    return m_sampleData;
+}
+
+void VKTAudioWaveformGenerator::setSampleData(const QByteArray &sampleData)
+{
+    std::lock_guard lock(m_sampleDataMutex);
+    m_sampleData = sampleData;
+}
+
+bool VKTAudioWaveformGenerator::didFinishReadingAsset() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_didFinishReadingAsset;
+}
+
+bool VKTAudioWaveformGenerator::isReadingAsset() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_isReadingAsset;
+}
+
+std::optional<Platform::MediaTrack> VKTAudioWaveformGenerator::audioTrack()
+{
+    if (m_fileHasNoAudioTrack.load() || !m_asset)
+        return std::nullopt;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_audioTrack)
+            return m_audioTrack;
+    }
+    const QList<Platform::MediaTrack> tracks
+        = m_asset->tracksWithKind(Platform::MediaTrackKind::Audio);
+    std::lock_guard lock(m_stateMutex);
+    if (tracks.isEmpty()) {
+        m_fileHasNoAudioTrack.store(true);
+        return std::nullopt;
+    }
+    m_audioTrack = tracks.first();
+    return m_audioTrack;
+}
+
+Platform::MediaTimeRange VKTAudioWaveformGenerator::audioTrackTimeRange()
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_audioTrackTimeRange.isValid())
+            return m_audioTrackTimeRange;
+    }
+    const std::optional<Platform::MediaTrack> track = audioTrack();
+    const Platform::MediaTimeRange range
+        = track ? track->timeRange : Platform::MediaTimeRange::zero();
+    std::lock_guard lock(m_stateMutex);
+    m_audioTrackTimeRange = range;
+    return range;
+}
+
+qint64 VKTAudioWaveformGenerator::peakTableLength(const Platform::MediaTimeRange &range,
+                                                  int sampleRate, int framesPerInterval,
+                                                  int channelCount)
+{
+    if (!waveformRangeIsUsable(range) || sampleRate <= 0 || framesPerInterval <= 0
+        || channelCount <= 0)
+        return 0;
+    const double startFrame = std::trunc(range.start().seconds() * sampleRate);
+    const double endFrame = std::floor(range.end().seconds() * sampleRate);
+    if (!(endFrame > startFrame))
+        return 0;
+    const double values = std::ceil((endFrame - startFrame) * channelCount / framesPerInterval);
+    if (!(values * 2 <= double(waveformLargestTable)))
+        return 0;
+    return qint64(values) * 2;
+}
+
+std::optional<QByteArray> VKTAudioWaveformGenerator::peakTableFromCacheData(const QByteArray &data,
+                                                                            qint64 expectedLength,
+                                                                            int channelCount,
+                                                                            qint16 *normalizeMax)
+{
+    if (expectedLength <= 0 || expectedLength % 2 != 0 || data.size() != expectedLength
+        || channelCount <= 0)
+        return std::nullopt;
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    const qint64 values = expectedLength / 2;
+    qint16 largest = normalizeMax ? *normalizeMax : 0;
+    for (qint64 index = 0; index < values; ++index) {
+        const qint16 value = qFromLittleEndian<qint16>(bytes + 2 * index);
+        if (value < 0)
+            return std::nullopt; // peaks start from 0: a negative one is not a table of ours
+        if (index % channelCount < 2 && value > largest)
+            largest = value;
+    }
+    if (normalizeMax)
+        *normalizeMax = largest;
+    return data;
+}
+
+void VKTAudioWaveformGenerator::readSampleDataAsynchronouslyWithProgressCallback(
+    const IdentifiedReadingCallback &callback, const Platform::UUID &callbackID)
+{
+    readSampleDataAsynchronouslyWithSamplesPerSecond(
+        SamplesPerSecond,
+        [this, callback, callbackID](double progress, const Platform::Error &error) {
+            if (callback)
+                callback(callbackID, this, progress, error);
+        });
+}
+
+void VKTAudioWaveformGenerator::reportProgress(const ReadingCallback &progressCallback,
+                                               double progress)
+{
+    if (progressCallback)
+        progressCallback(progress, {});
+    QList<ReadingCallback> waiting;
+    {
+        std::lock_guard lock(m_stateMutex);
+        waiting = m_assetReaderCallbackBlocks;
+    }
+    for (const ReadingCallback &callback : waiting)
+        if (callback)
+            callback(progress, {});
+}
+
+void VKTAudioWaveformGenerator::finish(const ReadingCallback &progressCallback)
+{
+    QList<ReadingCallback> waiting;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_isReadingAsset = false;
+        m_didFinishReadingAsset = true;
+        waiting.swap(m_assetReaderCallbackBlocks);
+    }
+    if (progressCallback)
+        progressCallback(1.0, {});
+    for (const ReadingCallback &callback : waiting)
+        if (callback)
+            callback(1.0, {});
+}
+
+void VKTAudioWaveformGenerator::readSampleDataAsynchronouslyWithSamplesPerSecond(
+    double samplesPerSecond, const ReadingCallback &progressCallback)
+{
+    TAVREL_LOG(lcMedia, Debug) << "progressCallback" << &progressCallback;
+    const std::optional<Platform::MediaTrack> track = audioTrack();
+    if (!track) {
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_isReadingAsset = false;
+        }
+        if (progressCallback)
+            progressCallback(1.0, {});
+        return;
+    }
+    enum class Join { Finished, Joined, Start } join = Join::Start;
+    double current = 0;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_didFinishReadingAsset) {
+            m_isReadingAsset = false;
+            join = Join::Finished;
+        } else if (m_isReadingAsset) {
+            m_assetReaderCallbackBlocks.append(progressCallback);
+            current = m_progress.load();
+            join = Join::Joined;
+        } else {
+            // Claimed under the lock, so that two first requests start one pass.
+            m_isReadingAsset = true;
+        }
+    }
+    if (join != Join::Start) {
+        if (progressCallback)
+            progressCallback(join == Join::Finished ? 1.0 : current, {});
+        return;
+    }
+    m_progress.store(0);
+
+    PassSettings settings;
+    settings.channelCount = std::min(track->channelCount, 2);
+    settings.sampleRate = track->sampleRate;
+    settings.framesPerInterval
+        = samplesPerSecond > 0 ? int(std::trunc(settings.sampleRate / samplesPerSecond)) : 0;
+    if (settings.channelCount > 0)
+        m_channelCount.store(quint32(settings.channelCount));
+    TAVREL_LOG(lcMedia, Debug).nospace()
+        << "channels:" << settings.channelCount << ", bytes/packet: " << 2 * settings.channelCount
+        << ", sampleRate: " << settings.sampleRate
+        << ", samplesPerPixel: " << settings.framesPerInterval;
+
+    const Platform::MediaTimeRange range = audioTrackTimeRange();
+    const qint64 expectedLength = peakTableLength(
+        range, settings.sampleRate, settings.framesPerInterval, settings.channelCount);
+    if (expectedLength <= 0) {
+        TAVREL_LOG(lcMedia, Info) << "invalid time";
+        setSampleData({});
+        finish(progressCallback);
+        return;
+    }
+
+    TAVREL_LOG(lcMedia, Debug) << "looking for waveform data";
+    if (m_cacheURL.isLocalFile()) {
+        QFile file(m_cacheURL.toLocalFile());
+        if (file.exists()) {
+            std::optional<QByteArray> table;
+            qint16 largest = m_normalizeMax.load();
+            if (file.size() == expectedLength && file.open(QIODevice::ReadOnly))
+                table = peakTableFromCacheData(file.read(expectedLength), expectedLength,
+                                               settings.channelCount, &largest);
+            if (table) {
+                TAVREL_LOG(lcMedia, Debug) << "it's all there";
+                setSampleData(*table);
+                m_normalizeMax.store(largest);
+                m_sampleCount.store(quint64(table->size() / 2 / settings.channelCount));
+                m_progress.store(1.0);
+                TAVREL_LOG(lcMedia, Debug).nospace()
+                    << "SampleCount: " << m_sampleCount.load()
+                    << ", spp: " << settings.framesPerInterval
+                    << ", seconds: " << double(m_sampleCount.load()) / samplesPerSecond;
+                finish(progressCallback);
+                return;
+            }
+            TAVREL_LOG(lcMedia, Info)
+                << "ignoring waveform cache file of" << file.size() << "bytes (expected"
+                << expectedLength << ") at" << m_cacheURL.toLocalFile();
+        }
+    }
+    TAVREL_LOG(lcMedia, Debug) << "done looking";
+    decode(*track, settings, progressCallback);
+}
+
+void VKTAudioWaveformGenerator::decode(const Platform::MediaTrack &track,
+                                       const PassSettings &settings,
+                                       const ReadingCallback &progressCallback)
+{
+    Q_UNUSED(track);
+    const Platform::MediaTimeRange range = audioTrackTimeRange();
+    const qint64 tableLength = peakTableLength(range, settings.sampleRate,
+                                               settings.framesPerInterval, settings.channelCount);
+    const quint64 startFrame = quint64(std::trunc(range.start().seconds() * settings.sampleRate));
+    const quint64 endFrame = quint64(std::floor(range.end().seconds() * settings.sampleRate));
+    TAVREL_LOG(lcMedia, Debug).nospace()
+        << "startTime: " << range.start().seconds() << " secs, startSample: " << startFrame
+        << ", endTime: " << range.end().seconds() << " secs, endSample: " << endFrame;
+
+    QByteArray table(tableLength, '\0');
+    auto *values = reinterpret_cast<uchar *>(table.data());
+    const qint64 valueCapacity = tableLength / 2;
+    qint64 written = 0;
+    quint64 consumed = 0;
+    qint16 peak1 = 0;
+    qint16 peak2 = 0;
+    int framesInInterval = 0;
+    int countedChunks = 0;
+    quint64 chunks = 0;
+    int channels = settings.channelCount;
+    const auto append = [&](qint16 value) {
+        if (written >= valueCapacity)
+            return;
+        qToLittleEndian<qint16>(value, values + 2 * written);
+        ++written;
+        if (value > m_normalizeMax.load())
+            m_normalizeMax.store(value);
+    };
+
+    Platform::MediaAsset::AudioReadRequest request;
+    request.layout = Platform::AudioSampleLayout::InterleavedInt16;
+    request.sampleRate = settings.sampleRate;
+    request.framesPerChunk = 8192;
+    request.cancel = &m_cancel;
+    const Platform::MediaReadStatus status = m_asset->readAudio(
+        request,
+        [&](const void *data, qint64 frames) {
+            ++chunks;
+            const auto *samples = static_cast<const qint16 *>(data);
+            const qint64 usable = qint64(std::min<quint64>(quint64(frames), endFrame - consumed));
+            for (qint64 frame = 0; frame < usable; ++frame, samples += channels) {
+                if (consumed + quint64(frame) < startFrame)
+                    continue;
+                peak1 = std::max(peak1, samples[0]);
+                if (channels == 2)
+                    peak2 = std::max(peak2, samples[1]);
+                if (++framesInInterval == settings.framesPerInterval) {
+                    append(peak1);
+                    if (channels == 2)
+                        append(peak2);
+                    peak1 = peak2 = 0;
+                    framesInInterval = 0;
+                }
+            }
+            consumed += quint64(usable);
+            if (consumed < startFrame)
+                return true;
+            m_progress.store(endFrame ? double(consumed) / double(endFrame) : 1.0);
+            // Partial reports stay below 1.0: only the end of the pass reports completion.
+            if (++countedChunks == waveformPublishEvery && consumed < endFrame) {
+                countedChunks = 0;
+                setSampleData(QByteArray(table.constData(), table.size()));
+                reportProgress(progressCallback, m_progress.load());
+            }
+            return true;
+        },
+        &channels);
+    TAVREL_LOG(lcMedia, Debug) << "reader status:" << int(status) << "numSampleBufs:" << chunks
+                               << "sampledata.length =" << table.size();
+
+    const QString description = waveformAssetDescription(*m_asset);
+    switch (status) {
+    case Platform::MediaReadStatus::Completed:
+        setSampleData(table);
+        TAVREL_LOG(lcMedia, Debug).nospace()
+            << "complete, last sample: " << consumed << ", bytesPerSample: " << 2 * channels
+            << ", sampleRate: " << settings.sampleRate << ", channels: " << channels
+            << ", seconds: " << double(consumed) / settings.sampleRate;
+        if (m_cacheURL.isLocalFile()) {
+            const QString path = m_cacheURL.toLocalFile();
+            QSaveFile file(path);
+            const bool written = QDir().mkpath(QFileInfo(path).absolutePath())
+                && file.open(QIODevice::WriteOnly) && file.write(table) == table.size()
+                && file.commit();
+            if (!written)
+                TAVREL_LOG(lcMedia, Warning).noquote()
+                    << "Unable to write cache file:" << path << file.errorString();
+        }
+        break;
+    case Platform::MediaReadStatus::Cancelled:
+        setSampleData(table);
+        TAVREL_LOG(lcMedia, Info) << "WaveformGenerator AVAssetReader reading cancelled";
+        break;
+    case Platform::MediaReadStatus::TimedOut:
+        // A read that did not finish in time leaves no table rather than a part of one.
+        setSampleData({});
+        TAVREL_LOG(lcMedia, Info) << "WaveformGenerator AVAssetReader did not complete";
+        break;
+    case Platform::MediaReadStatus::Failed:
+        // Damaged or truncated media, unknown codecs and files that state a length they do not
+        // hold leave no table: a part of one would be taken for the whole.
+        setSampleData({});
+        TAVREL_LOG(lcMedia, Info).noquote()
+            << "WaveformGenerator AVAssetReader failed after reading a bit on" << description;
+        break;
+    }
+    const QByteArray finalTable = sampleData();
+    m_sampleCount.store(channels > 0 ? quint64(finalTable.size() / 2 / channels) : 0);
+    TAVREL_LOG(lcMedia, Debug).nospace()
+        << "sampleDataLength: " << finalTable.size() << " SampleCount: " << m_sampleCount.load()
+        << ", expected sampleCount: " << channels * range.end().seconds() * SamplesPerSecond
+        << ", spp: " << settings.framesPerInterval;
+    finish(progressCallback);
+}

@@ -1,0 +1,409 @@
+// The waveform generator's peak table on tones the test writes: the table's layout (mono and
+// stereo, negative-only intervals, full scale, a last partial interval, a track shorter than an
+// interval), the cache file (taken when it fits, rebuilt when its size or values are wrong),
+// requests that join a running pass or come after it, the one generator per file, and the files
+// that give no table. The cache reader's own rules are a table of byte strings.
+#include "Media/VKTAudioWaveformGenerator.h"
+
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "TestSupport/MediaFixtures.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QByteArray tableOf(const QList<qint16> &values)
+{
+    QByteArray bytes(values.size() * 2, '\0');
+    for (qsizetype i = 0; i < values.size(); ++i)
+        qToLittleEndian<qint16>(values[i], reinterpret_cast<uchar *>(bytes.data()) + 2 * i);
+    return bytes;
+}
+
+QList<qint16> valuesOf(const QByteArray &table)
+{
+    QList<qint16> values;
+    for (qsizetype i = 0; i + 1 < table.size(); i += 2)
+        values.append(
+            qFromLittleEndian<qint16>(reinterpret_cast<const uchar *>(table.constData()) + i));
+    return values;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class WaveformGeneratorTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return m_folder.filePath(name); }
+    QUrl cacheURL(const QString &name) const
+    {
+        return QUrl::fromLocalFile(
+            m_folder.filePath(u"Caches/"_s + name + u"-waveformData3.dat"_s));
+    }
+    QString writeTone(const QString &name, TavrelTest::AudioTrackSpec spec)
+    {
+        EXPECT_EQ(TavrelTest::writeMediaFile(path(name), {}, { spec }), QString());
+        return path(name);
+    }
+    std::shared_ptr<VKTAudioWaveformGenerator> generatorFor(const QString &file, const QUrl &cache)
+    {
+        return std::make_shared<VKTAudioWaveformGenerator>(
+            std::make_shared<Platform::MediaAsset>(QUrl::fromLocalFile(file)), cache);
+    }
+    static QList<double> readAll(VKTAudioWaveformGenerator &generator)
+    {
+        QList<double> reports;
+        generator.readSampleDataAsynchronouslyWithSamplesPerSecond(
+            100, [&](double progress, const Platform::Error &error) {
+                EXPECT_TRUE(error.isNull());
+                reports.append(progress);
+            });
+        return reports;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+struct TableCase
+{
+    const char *name;
+    int sampleRate;
+    int channels;
+    double seconds;
+    std::function<qint16(qint64, int)> sample;
+    qsizetype expectedBytes;
+    std::function<void(const QList<qint16> &values, qint16 normalizeMax)> check;
+};
+
+class WaveformTableTest : public WaveformGeneratorTest,
+                          public ::testing::WithParamInterface<TableCase>
+{
+};
+
+TEST_P(WaveformTableTest, DecodedTableAndItsCacheFile)
+{
+    const TableCase &table = GetParam();
+    TavrelTest::AudioTrackSpec spec;
+    spec.sampleRate = table.sampleRate;
+    spec.channels = table.channels;
+    spec.seconds = table.seconds;
+    spec.sample = table.sample;
+    const QString file = writeTone(u"tone.wav"_s, spec);
+    auto generator = generatorFor(file, cacheURL(u"ABC"_s));
+    EXPECT_EQ(readAll(*generator).constLast(), 1.0);
+    EXPECT_TRUE(generator->didFinishReadingAsset());
+    EXPECT_FALSE(generator->isReadingAsset());
+    const QByteArray data = generator->sampleData();
+    ASSERT_EQ(data.size(), table.expectedBytes);
+    EXPECT_EQ(generator->channelCount(), quint32(table.channels));
+    EXPECT_EQ(generator->sampleCount(), quint64(data.size() / 2 / table.channels));
+    table.check(valuesOf(data), generator->normalizeMax());
+    EXPECT_EQ(fileBytes(cacheURL(u"ABC"_s).toLocalFile()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaveformTableTest,
+    ::testing::Values(
+        TableCase { "MonoToneWithPartialLastInterval",
+                    44100,
+                    1,
+                    1.005,
+                    {},
+                    202,
+                    [](const QList<qint16> &values, qint16 largest) {
+                        for (qsizetype i = 0; i < 100; ++i)
+                            EXPECT_NEAR(values[i], 16383, 200) << i;
+                        EXPECT_EQ(values[100], 0); // the partial interval is not stored
+                        EXPECT_NEAR(largest, 16383, 200);
+                    } },
+        TableCase { "StereoInterleaved", 48000, 2, 1.0,
+                    [](qint64, int channel) { return qint16(channel == 0 ? 1000 : 2000); }, 400,
+                    [](const QList<qint16> &values, qint16 largest) {
+                        for (qsizetype i = 0; i < values.size(); i += 2) {
+                            EXPECT_EQ(values[i], 1000) << i;
+                            EXPECT_EQ(values[i + 1], 2000) << i;
+                        }
+                        EXPECT_EQ(largest, 2000);
+                    } },
+        TableCase { "NegativeOnlyStoresZero", 44100, 1, 0.5,
+                    [](qint64, int) { return qint16(-1000); }, 100,
+                    [](const QList<qint16> &values, qint16 largest) {
+                        EXPECT_EQ(values, QList<qint16>(50, 0));
+                        EXPECT_EQ(largest, 0);
+                    } },
+        TableCase { "FullScaleSetsNormalizeMax", 44100, 1, 0.5,
+                    [](qint64 frame, int) { return qint16(frame % 2 ? 32767 : -32768); }, 100,
+                    [](const QList<qint16> &values, qint16 largest) {
+                        EXPECT_EQ(values, QList<qint16>(50, 32767));
+                        EXPECT_EQ(largest, 32767);
+                    } },
+        TableCase {
+            "ShorterThanOneInterval", 44100, 1, 0.004, [](qint64, int) { return qint16(5000); }, 2,
+            [](const QList<qint16> &values, qint16) { EXPECT_EQ(values, QList<qint16> { 0 }); } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WaveformGeneratorTest, CacheFileOfTheRightSize_IsTakenWithoutDecoding)
+{
+    const QString file = writeTone(u"tone.wav"_s, {});
+    const QByteArray stored = tableOf(QList<qint16>(100, 7));
+    QDir().mkpath(path(u"Caches"_s));
+    QFile cache(cacheURL(u"ABC"_s).toLocalFile());
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write(stored);
+    cache.close();
+    auto generator = generatorFor(file, cacheURL(u"ABC"_s));
+    EXPECT_EQ(readAll(*generator), QList<double> { 1.0 });
+    EXPECT_EQ(generator->sampleData(), stored);
+    EXPECT_EQ(generator->normalizeMax(), 7);
+    EXPECT_EQ(generator->sampleCount(), 100u);
+}
+
+struct BadCacheCase
+{
+    const char *name;
+    QByteArray bytes;
+};
+
+class WaveformBadCacheTest : public WaveformGeneratorTest,
+                             public ::testing::WithParamInterface<BadCacheCase>
+{
+};
+
+TEST_P(WaveformBadCacheTest, IsIgnoredAndRebuilt)
+{
+    const QString file = writeTone(u"tone.wav"_s, {});
+    QDir().mkpath(path(u"Caches"_s));
+    QFile cache(cacheURL(u"ABC"_s).toLocalFile());
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write(GetParam().bytes);
+    cache.close();
+    auto generator = generatorFor(file, cacheURL(u"ABC"_s));
+    EXPECT_EQ(readAll(*generator).constLast(), 1.0);
+    const QByteArray data = generator->sampleData();
+    ASSERT_EQ(data.size(), 200);
+    EXPECT_NEAR(valuesOf(data)[10], 16383, 200);
+    EXPECT_EQ(fileBytes(cacheURL(u"ABC"_s).toLocalFile()), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaveformBadCacheTest,
+                         ::testing::Values(BadCacheCase { "Empty", {} },
+                                           BadCacheCase { "Short", tableOf(QList<qint16>(10, 7)) },
+                                           BadCacheCase { "Long", tableOf(QList<qint16>(101, 7)) },
+                                           BadCacheCase { "OddLength", QByteArray(201, '\x01') },
+                                           BadCacheCase { "NegativeValues",
+                                                          QByteArray(200, '\xff') }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WaveformGeneratorTest, RequestsDuringAPass_JoinItAndGetTheFinalReport)
+{
+    TavrelTest::AudioTrackSpec spec;
+    spec.seconds = 12; // more than 50 chunks of decoded audio: partial reports come
+    const QString file = writeTone(u"long.wav"_s, spec);
+    auto generator = generatorFor(file, cacheURL(u"LONG"_s));
+    QList<double> first;
+    QList<double> joined;
+    generator->readSampleDataAsynchronouslyWithSamplesPerSecond(
+        100, [&](double progress, const Platform::Error &) {
+            first.append(progress);
+            if (first.size() == 1) {
+                ASSERT_LT(progress, 1.0);
+                generator->readSampleDataAsynchronouslyWithSamplesPerSecond(
+                    100, [&](double p, const Platform::Error &) { joined.append(p); });
+            }
+        });
+    ASSERT_GE(first.size(), 2);
+    EXPECT_EQ(first.constLast(), 1.0);
+    ASSERT_GE(joined.size(), 2);
+    EXPECT_EQ(joined.constFirst(), first.constFirst()); // the current progress at once
+    EXPECT_EQ(joined.constLast(), 1.0);
+    EXPECT_EQ(joined.count(1.0), 1);
+    EXPECT_EQ(readAll(*generator), QList<double> { 1.0 });
+}
+
+TEST_F(WaveformGeneratorTest, CancelledPass_EndsWithTheFinalReportAndNoCacheFile)
+{
+    TavrelTest::AudioTrackSpec spec;
+    spec.seconds = 12;
+    const QString file = writeTone(u"long.wav"_s, spec);
+    auto generator = generatorFor(file, cacheURL(u"LONG"_s));
+    QList<double> reports;
+    generator->readSampleDataAsynchronouslyWithSamplesPerSecond(
+        100, [&](double progress, const Platform::Error &) {
+            reports.append(progress);
+            generator->cancelReading();
+        });
+    ASSERT_GE(reports.size(), 2);
+    EXPECT_LT(reports.constFirst(), 1.0);
+    EXPECT_EQ(reports.constLast(), 1.0);
+    EXPECT_TRUE(generator->didFinishReadingAsset());
+    EXPECT_FALSE(QFile::exists(cacheURL(u"LONG"_s).toLocalFile()));
+}
+
+TEST_F(WaveformGeneratorTest, IdentifiedCallback_GetsItsIdentifierAndGenerator)
+{
+    const QString file = writeTone(u"tone.wav"_s, {});
+    auto generator = generatorFor(file, {});
+    const Platform::UUID id = Platform::UUID::createRandom();
+    int calls = 0;
+    generator->readSampleDataAsynchronouslyWithProgressCallback(
+        [&](const Platform::UUID &callbackID, VKTAudioWaveformGenerator *from, double progress,
+            const Platform::Error &) {
+            ++calls;
+            EXPECT_EQ(callbackID, id);
+            EXPECT_EQ(from, generator.get());
+            EXPECT_EQ(progress, 1.0);
+        },
+        id);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(generator->sampleData().size(), 200); // no cache URL: decoded, nothing written
+}
+
+TEST_F(WaveformGeneratorTest, SameURLWhileHeld_GivesTheSameGeneratorAndKeepsTheFirstCacheURL)
+{
+    const QUrl url = QUrl::fromLocalFile(path(u"held.wav"_s));
+    auto first = VKTAudioWaveformGenerator::cachedWaveformGeneratorForURL(url, cacheURL(u"A"_s));
+    auto second = VKTAudioWaveformGenerator::cachedWaveformGeneratorForURL(url, cacheURL(u"B"_s));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(second->cacheURL(), cacheURL(u"A"_s));
+    EXPECT_FALSE(
+        VKTAudioWaveformGenerator::cachedWaveformGeneratorForURL(QUrl(), cacheURL(u"A"_s)));
+}
+
+struct NoTableCase
+{
+    const char *name;
+    std::function<QString(const QString &folder)> make;
+    bool logs; // a file without an audio track is no fault
+};
+
+class WaveformNoTableTest : public WaveformGeneratorTest,
+                            public ::testing::WithParamInterface<NoTableCase>
+{
+};
+
+TEST_P(WaveformNoTableTest, GivesTheFinalReportAnEmptyTableAndNoCacheFile)
+{
+    const QString file = GetParam().make(m_folder.path());
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    auto generator = generatorFor(file, cacheURL(u"BAD"_s));
+    EXPECT_EQ(readAll(*generator), QList<double> { 1.0 });
+    EXPECT_TRUE(generator->sampleData().isEmpty());
+    EXPECT_FALSE(QFile::exists(cacheURL(u"BAD"_s).toLocalFile()));
+    EXPECT_EQ(!sink.lines().isEmpty(), GetParam().logs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaveformNoTableTest,
+    ::testing::Values(NoTableCase { "CutTone",
+                                    [](const QString &folder) -> QString {
+                                        TavrelTest::AudioTrackSpec spec;
+                                        spec.seconds = 4;
+                                        TavrelTest::writeMediaFile(folder + u"/tone.wav"_s, {},
+                                                                   { spec });
+                                        TavrelTest::writeTruncatedCopy(folder + u"/tone.wav"_s,
+                                                                       folder + u"/cut.wav"_s, 0.5);
+                                        return folder + u"/cut.wav"_s;
+                                    },
+                                    true },
+                      NoTableCase { "CutMovieThatStatesItsLength",
+                                    [](const QString &folder) -> QString {
+                                        TavrelTest::AudioTrackSpec spec;
+                                        spec.encoder = u"aac"_s;
+                                        spec.seconds = 4;
+                                        TavrelTest::writeMediaFile(folder + u"/whole.mp4"_s, {},
+                                                                   { spec }, true);
+                                        TavrelTest::writeTruncatedCopy(folder + u"/whole.mp4"_s,
+                                                                       folder + u"/cut.mp4"_s, 0.5);
+                                        return folder + u"/cut.mp4"_s;
+                                    },
+                                    true },
+                      NoTableCase { "VideoOnly",
+                                    [](const QString &folder) -> QString {
+                                        TavrelTest::writeMediaFile(folder + u"/video.mp4"_s,
+                                                                   { TavrelTest::VideoTrackSpec() },
+                                                                   {});
+                                        return folder + u"/video.mp4"_s;
+                                    },
+                                    false },
+                      NoTableCase { "Garbage",
+                                    [](const QString &folder) -> QString {
+                                        QFile file(folder + u"/garbage.wav"_s);
+                                        file.open(QIODevice::WriteOnly);
+                                        file.write(QByteArray("RIFF\x10\0\0\0WAVEjunk", 16)
+                                                   + QByteArray(500, 'x'));
+                                        return file.fileName();
+                                    },
+                                    true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct CacheBytesCase
+{
+    const char *name;
+    QByteArray bytes;
+    qint64 expectedLength;
+    int channels;
+    bool accepted;
+    qint16 normalizeMax;
+};
+
+class WaveformCacheBytesTest : public ::testing::TestWithParam<CacheBytesCase>
+{
+};
+
+TEST_P(WaveformCacheBytesTest, ReaderAcceptsOnlyATableOfTheTrack)
+{
+    const CacheBytesCase &bytes = GetParam();
+    qint16 largest = 0;
+    const std::optional<QByteArray> table = VKTAudioWaveformGenerator::peakTableFromCacheData(
+        bytes.bytes, bytes.expectedLength, bytes.channels, &largest);
+    EXPECT_EQ(table.has_value(), bytes.accepted);
+    if (table) {
+        EXPECT_EQ(*table, bytes.bytes);
+        EXPECT_EQ(largest, bytes.normalizeMax);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaveformCacheBytesTest,
+    ::testing::Values(
+        CacheBytesCase { "TwoChannelsTwoIntervals", tableOf({ 3, 9, 4, 2 }), 8, 2, true, 9 },
+        CacheBytesCase { "ThirdChannelNotCounted", tableOf({ 3, 1, 99 }), 6, 3, true, 3 },
+        CacheBytesCase { "TooShort", tableOf({ 3, 9, 4 }), 8, 2, false, 0 },
+        CacheBytesCase { "TooLong", tableOf({ 3, 9, 4, 2, 1 }), 8, 2, false, 0 },
+        CacheBytesCase { "Negative", tableOf({ 3, -9, 4, 2 }), 8, 2, false, 0 },
+        CacheBytesCase { "OddExpectation", QByteArray(7, '\0'), 7, 1, false, 0 },
+        CacheBytesCase { "NoChannels", tableOf({ 1, 2 }), 4, 0, false, 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WaveformTableLengthTest, FollowsTheTrackRangeAndRefusesUnusableOnes)
+{
+    using Platform::MediaTime;
+    using Platform::MediaTimeRange;
+    const MediaTimeRange second(MediaTime::zero(), MediaTime::make(1, 1));
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 44100, 441, 1), 200);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 48000, 480, 2), 400);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(second, 44100, 0, 1), 0);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(MediaTimeRange::zero(), 44100, 441, 1), 0);
+    EXPECT_EQ(VKTAudioWaveformGenerator::peakTableLength(
+                  MediaTimeRange(MediaTime::zero(), MediaTime::positiveInfinity()), 44100, 441, 1),
+              0);
+    // A track that claims years gives no table rather than an allocation of that size.
+    EXPECT_EQ(
+        VKTAudioWaveformGenerator::peakTableLength(
+            MediaTimeRange(MediaTime::zero(), MediaTime::make(qint64(1) << 40, 1)), 44100, 441, 2),
+        0);
+}
+
+} // namespace
