@@ -3,7 +3,9 @@
 // code-quotation links (three codings per quotation), 100 document groups and 200 code groups.
 // Measured: the first full computation of the derived relationships of every code, quotation,
 // document and group; and one coding made in a child context and saved, until every term is
-// valid again, with the number of terms that pass recomputed.
+// valid again, with the number of terms that pass recomputed and, each on its own, the change
+// handling, the pass's calculation and its apply step on the main thread (the rest of the wall
+// time is the save, the merge into the project context and the 1/60 s coalescing delay).
 
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -220,6 +222,9 @@ void BM_QueryFirstFullComputation(benchmark::State &state)
         }
         state.counters["compute_s"] = double(timer.nsecsElapsed()) / 1e9;
         state.counters["terms"] = double(terms.size());
+        const VKTComputationQueryContext::Timings timings = queryContext->lastTimings();
+        state.counters["pass_s"] = double(timings.calculationNanoseconds) / 1e9;
+        state.counters["apply_s"] = double(timings.applyNanoseconds) / 1e9;
     }
 }
 
@@ -275,6 +280,10 @@ void BM_QueryOneCodingUntilValid(benchmark::State &state)
             return;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const VKTComputationQueryContext::Timings timings = queryContext->lastTimings();
+        state.counters["handling_ms"] = double(timings.changeHandlingNanoseconds) / 1e6;
+        state.counters["pass_ms"] = double(timings.calculationNanoseconds) / 1e6;
+        state.counters["apply_ms"] = double(timings.applyNanoseconds) / 1e6;
         state.counters["terms_recomputed"] = double(recomputed);
         state.counters["terms"] = double(terms.size());
         Platform::NotificationCenter::defaultCenter().removeObserver(token);

@@ -191,6 +191,7 @@ void VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTerm
         std::lock_guard lock(d->registryMutex);
         d->queryTermReferences.insert(term.get(), term);
         d->queryTermsByHash.insert(term->hash(), term.get());
+        d->indexQueryTerm(term.get());
     }
     invalidateQueryTerm(term.get());
 }
@@ -198,8 +199,10 @@ void VKTComputationQueryContext::registerQueryTerm(const VKTComputationQueryTerm
 void VKTComputationQueryContext::deregisterQueryTerm(const VKTComputationQueryTerm *term)
 {
     std::lock_guard lock(d->registryMutex);
-    if (d->queryTermReferences.remove(term))
+    if (d->queryTermReferences.remove(term)) {
         d->queryTermsByHash.remove(term->hash(), term);
+        d->unindexQueryTerm(term);
+    }
 }
 
 void VKTComputationQueryContext::registerCustomQueryTerm(
@@ -219,6 +222,51 @@ void VKTComputationQueryContext::deregisterCustomQueryTerm(
 {
     std::lock_guard lock(d->registryMutex);
     d->customQueryTermReferences.remove(term);
+}
+
+void VKTComputationQueryContextPrivate::indexQueryTerm(const VKTComputationQueryTerm *term)
+{
+    const Platform::ObjectID followed = term->followedEntityID();
+    if (!followed.isNull())
+        queryTermsByFollowedEntity.insert(followed, term);
+    queryTermsByRule[{ term->operation(), term->resultType(), !followed.isNull() }].insert(term);
+    for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
+        if (subTerm)
+            queryTermParents[subTerm.get()].insert(term);
+}
+
+void VKTComputationQueryContextPrivate::unindexQueryTerm(const VKTComputationQueryTerm *term)
+{
+    // The term is being destroyed, but what it was made with is still there.
+    const Platform::ObjectID followed = term->followedEntityID();
+    if (!followed.isNull())
+        queryTermsByFollowedEntity.remove(followed, term);
+    const RuleKey key { term->operation(), term->resultType(), !followed.isNull() };
+    if (auto found = queryTermsByRule.find(key); found != queryTermsByRule.end()) {
+        found->remove(term);
+        if (found->isEmpty())
+            queryTermsByRule.erase(found);
+    }
+    for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
+        if (!subTerm)
+            continue;
+        if (auto found = queryTermParents.find(subTerm.get()); found != queryTermParents.end()) {
+            found->remove(term);
+            if (found->isEmpty())
+                queryTermParents.erase(found);
+        }
+    }
+    queryTermParents.remove(term);
+}
+
+VKTComputationQueryTermPointer
+VKTComputationQueryContextPrivate::lockedQueryTerm(const VKTComputationQueryTerm *term,
+                                                   VKTComputationQueryTerms &held) const
+{
+    VKTComputationQueryTermPointer strong = queryTermReferences.value(term).lock();
+    if (strong)
+        held.append(strong);
+    return strong;
 }
 
 // --- Invalidation -----------------------------------------------------------------------------
@@ -258,6 +306,12 @@ void VKTComputationQueryContext::revalidate()
 bool VKTComputationQueryContext::isValid() const
 {
     return d->valid;
+}
+
+VKTComputationQueryContext::Timings VKTComputationQueryContext::lastTimings() const
+{
+    std::lock_guard lock(d->timingsMutex);
+    return d->timings;
 }
 
 bool VKTComputationQueryContext::isValidatingQueryTerms() const

@@ -105,6 +105,17 @@ public:
     void synchronousValidate();
     bool isValid() const;
     bool isValidatingQueryTerms() const;
+    // How long the last change handling, the last pass's calculation (its caches and terms, on
+    // the pass's thread) and its apply step (on the object context's queue) took, and how many
+    // terms that pass computed. For benchmarks and diagnostics.
+    struct Timings
+    {
+        qint64 changeHandlingNanoseconds = 0;
+        qint64 calculationNanoseconds = 0;
+        qint64 applyNanoseconds = 0;
+        qsizetype computedTerms = 0;
+    };
+    Timings lastTimings() const;
     // The object context's objects-did-change notification.
     void invalidateQueryTermsWithNotification(const Platform::Notification &notification);
 

@@ -16,6 +16,7 @@
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 #include "Query/QueryLogging.h"
 
 #include <mutex>
@@ -199,21 +200,29 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
             return;
         generation = m_caches->tagQuotationGeneration;
     }
-    const auto links
-        = cacheFetchObjects(context, VKTTagQuotationLink::entityName(),
-                            cacheNilPredicate(VKTTagQuotationLinkRelationships::source() + u'.'
-                                                  + VKTTagRelationships::queryTerm(),
-                                              true));
-    if (!links)
+    // The links' ends as ID rows (stored rows with the pending changes laid over them), so no
+    // link object is made; the links of smart codes (the smart-code cache, computed before this
+    // one in the same context) are left out, as "source.queryTerm == nil" would.
+    Platform::FetchRequest request(VKTTagQuotationLink::entityName());
+    request.propertiesToFetch = { VKTTagQuotationLinkRelationships::source(),
+                                  VKTTagQuotationLinkRelationships::target() };
+    Platform::Error error;
+    const auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows) {
+        TAVREL_LOG(lcQuery, Warning).noquote()
+            << "Unable to fetch" << VKTTagQuotationLink::entityName()
+            << "for the derived caches:" << error.debugDescription();
         return;
+    }
+    const VKTResultIDs smartCodes = smartTagIDs();
     CacheIDVectors quotationsByCode;
     CacheIDVectors codesByQuotation;
-    for (Platform::ManagedObject *link : *links) {
-        const Platform::ObjectID code
-            = link->toOneObjectID(VKTTagQuotationLinkRelationships::source());
-        const Platform::ObjectID quotation
-            = link->toOneObjectID(VKTTagQuotationLinkRelationships::target());
-        if (code.isNull() || quotation.isNull())
+    for (const Platform::StoreRow &row : *rows) {
+        const auto code = row.values.value(VKTTagQuotationLinkRelationships::source())
+                              .value<Platform::ObjectID>();
+        const auto quotation = row.values.value(VKTTagQuotationLinkRelationships::target())
+                                   .value<Platform::ObjectID>();
+        if (code.isNull() || quotation.isNull() || smartCodes.contains(code))
             continue;
         quotationsByCode[code].push_back(quotation);
         codesByQuotation[quotation].push_back(code);

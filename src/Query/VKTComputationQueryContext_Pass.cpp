@@ -18,10 +18,12 @@
 #include "Query/VKTComputationCustomQueryTerm.h"
 #include "Query/VKTComputationQueryContext_p.h"
 #include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTQueryChanges.h"
 
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -35,7 +37,8 @@ namespace {
 // owner let go during the pass is destroyed there, never on the pass's thread.
 struct VKTQueryPassState
 {
-    VKTComputationQueryTerms terms; // registered at the start; kept alive for the pass
+    VKTComputationQueryTerms terms; // the invalid ones registered at the start
+    VKTComputationQueryTerms held; // others the pass read (results, parents), kept alive
     QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms;
     VKTComputationQueryTerms ordered; // terms before their sub-terms
     VKTQueryTermsForEntities entityTerms;
@@ -51,6 +54,7 @@ struct VKTQueryPassState
     {
         VKTQueryPassState dropped;
         std::swap(terms, dropped.terms);
+        std::swap(held, dropped.held);
         std::swap(customTerms, dropped.customTerms);
         std::swap(ordered, dropped.ordered);
         std::swap(entityTerms, dropped.entityTerms);
@@ -78,6 +82,13 @@ public:
 private:
     const VKTComputationQueryContext *m_previous;
 };
+
+qint64 queryPassNanosecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now()
+                                                                - start)
+        .count();
+}
 
 const QString &synchronousValidationWarning()
 {
@@ -132,6 +143,7 @@ bool queryPassCustomResultsDiffer(const QVariant &a, const QVariant &b)
 void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     const Platform::Notification &notification)
 {
+    const auto started = std::chrono::steady_clock::now();
     const Platform::ObjectSet inserted
         = queryPassObjectsOf(notification, Platform::NSInsertedObjectsKey);
     const Platform::ObjectSet updated
@@ -139,23 +151,16 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     const Platform::ObjectSet deleted
         = queryPassObjectsOf(notification, Platform::NSDeletedObjectsKey);
 
-    const VKTComputationQueryTerms terms = registeredQueryTerms();
     const QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms
         = registeredCustomQueryTerms();
-    if ((terms.isEmpty() && customTerms.isEmpty()) || !context())
+    bool anyTerm = false;
+    {
+        std::lock_guard lock(d->registryMutex);
+        anyTerm = !d->queryTermReferences.isEmpty();
+    }
+    if ((!anyTerm && customTerms.isEmpty()) || !context())
         return;
 
-    const VKTComputationQueryTerms ordered = sortQueryTerms(terms);
-    // While a pass runs, a term that is invalid already is computed by that pass from what it
-    // reads meanwhile, and then marked valid: a change that concerns it must still be recorded
-    // for the next pass, so no term counts as invalidated beforehand then.
-    QSet<const VKTComputationQueryTerm *> invalidated;
-    if (!d->validatingQueryTerms) {
-        for (const VKTComputationQueryTermPointer &term : terms) {
-            if (!term->isValid())
-                invalidated.insert(term.get());
-        }
-    }
     VKTQueryTermSet modified;
     VKTCustomQueryTermSet modifiedCustom;
     {
@@ -178,26 +183,86 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     if (d->validatingQueryTerms && !deletedIDs.isEmpty())
         d->deletedDuringPass = d->deletedDuringPass.united(deletedIDs);
 
-    for (auto it = ordered.crbegin(); it != ordered.crend(); ++it) {
-        const VKTComputationQueryTermPointer &term = *it;
-        if (!deletedIDs.isEmpty()) {
-            const VKTResultIDs resultIDs = term->resultIDs();
-            if (resultIDs.intersects(deletedIDs)) {
-                term->setResultIDs(resultIDs.subtracted(deletedIDs));
-                invalidated.insert(term.get());
-                modified.insert(term.get(), term);
+    // The terms of a rule that the change meets (one term asked per rule), the terms of the
+    // touched entities whose own rule holds, and, only for deletions, every term whose result
+    // holds a deleted ID. The terms stay held until the registry's mutex is released.
+    const VKTQueryChanges changes(inserted, updated, deleted);
+    VKTComputationQueryTerms held;
+    VKTComputationQueryTerms stale;
+    VKTComputationQueryTerms stripped;
+    {
+        std::lock_guard lock(d->registryMutex);
+        for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
+            VKTComputationQueryTermPointer representative;
+            for (const VKTComputationQueryTerm *term : *rule) {
+                if ((representative = d->lockedQueryTerm(term, held)))
+                    break;
+            }
+            if (!representative || !representative->shouldInvalidateRegardlessOfEntity(changes))
                 continue;
+            for (const VKTComputationQueryTerm *term : *rule) {
+                if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
+                    stale.append(std::move(strong));
             }
         }
-        if (invalidated.contains(term.get()))
-            continue;
-        bool stale = term->shouldInvalidateForInsertedObjects(inserted, updated, deleted);
-        for (qsizetype i = 0; !stale && i < term->subTerms().size(); ++i)
-            stale = invalidated.contains(term->subTerms().at(i).get());
-        if (stale) {
-            invalidated.insert(term.get());
-            modified.insert(term.get(), term);
+        for (const Platform::ObjectID &id : changes.touchedIDs()) {
+            for (auto it = d->queryTermsByFollowedEntity.constFind(id);
+                 it != d->queryTermsByFollowedEntity.cend() && it.key() == id; ++it) {
+                VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held);
+                if (term && term->shouldInvalidateForChanges(changes))
+                    stale.append(std::move(term));
+            }
         }
+        if (!deletedIDs.isEmpty()) {
+            for (const std::weak_ptr<VKTComputationQueryTerm> &reference :
+                 std::as_const(d->queryTermReferences)) {
+                VKTComputationQueryTermPointer term = reference.lock();
+                if (!term)
+                    continue;
+                held.append(term);
+                if (term->resultIDs().intersects(deletedIDs))
+                    stripped.append(std::move(term));
+            }
+        }
+    }
+
+    // While a pass runs, a term that is invalid already is computed by that pass from what it
+    // reads meanwhile, and then marked valid: a change that concerns it must still be recorded
+    // for the next pass, so no term counts as invalidated beforehand then. Otherwise a term
+    // invalid already is not recorded again, but the terms over it are stale all the same.
+    QSet<const VKTComputationQueryTerm *> invalidated;
+    VKTComputationQueryTerms reached;
+    for (const VKTComputationQueryTermPointer &term : std::as_const(stripped)) {
+        term->setResultIDs(term->resultIDs().subtracted(deletedIDs));
+        invalidated.insert(term.get());
+        modified.insert(term.get(), term);
+        reached.append(term);
+    }
+    const auto reach = [&](const VKTComputationQueryTermPointer &term) {
+        if (invalidated.contains(term.get()))
+            return;
+        invalidated.insert(term.get());
+        if (d->validatingQueryTerms || term->isValid())
+            modified.insert(term.get(), term);
+        reached.append(term);
+    };
+    for (const VKTComputationQueryTermPointer &term : std::as_const(stale))
+        reach(term);
+    // Up from each stale term through the terms over it.
+    for (qsizetype i = 0; i < reached.size(); ++i) {
+        VKTComputationQueryTerms parents;
+        {
+            std::lock_guard lock(d->registryMutex);
+            const auto found = d->queryTermParents.constFind(reached.at(i).get());
+            if (found == d->queryTermParents.cend())
+                continue;
+            for (const VKTComputationQueryTerm *parent : *found) {
+                if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(parent, held))
+                    parents.append(std::move(strong));
+            }
+        }
+        for (const VKTComputationQueryTermPointer &parent : std::as_const(parents))
+            reach(parent);
     }
 
     for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term : customTerms) {
@@ -227,6 +292,10 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     }
 
     invalidateCachesForChanges(inserted, updated, deleted);
+    {
+        std::lock_guard lock(d->timingsMutex);
+        d->timings.changeHandlingNanoseconds = queryPassNanosecondsSince(started);
+    }
 
     Platform::NotificationCenter::defaultCenter().post(
         VKTComputationQueryContextDidInvalidate, this,
@@ -324,19 +393,42 @@ void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
     }
 }
 
+// The registered terms that are invalid (the terms a pass computes), made strong; \a any tells
+// whether any term is registered at all. Only the flags of the others are read, under the
+// registry's mutex, which a term being destroyed waits for before it lets go of anything.
+VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate &d, bool &any)
+{
+    VKTComputationQueryTerms terms;
+    std::lock_guard lock(d.registryMutex);
+    any = !d.queryTermReferences.isEmpty();
+    for (auto it = d.queryTermReferences.cbegin(); it != d.queryTermReferences.cend(); ++it) {
+        if (it.key()->isValid())
+            continue;
+        if (VKTComputationQueryTermPointer term = it.value().lock())
+            terms.append(std::move(term));
+    }
+    return terms;
+}
+
 // The preliminary results, the sweeps and the custom terms, in \a context. False when
 // \a cancelled answered true (nothing more is calculated then).
 bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext *context,
                         const std::function<bool()> &cancelled)
 {
-    for (auto it = pass.ordered.crbegin(); it != pass.ordered.crend(); ++it) {
-        const VKTComputationQueryTermPointer &term = *it;
-        if (!term->isValid())
-            continue;
+    // The valid results the calculations read: those of the sub-terms and of the defining
+    // terms of smart entities (valid terms always have a result; the pass computes the rest).
+    const auto addValid = [&pass](const VKTComputationQueryTermPointer &term) {
+        if (!term || !term->isValid() || !term->isRegistered() || pass.preliminary.contains(*term))
+            return;
         const VKTResultIDs resultIDs = term->resultIDs();
         if (!resultIDs.isNull())
             pass.preliminary.insert(term, resultIDs);
-    }
+    };
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered))
+        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
+            addValid(subTerm);
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.entityTerms))
+        addValid(term);
 
     QSet<const VKTComputationQueryTerm *> pending;
     pending.reserve(pass.ordered.size());
@@ -423,31 +515,75 @@ bool queryPassApplyResults(VKTQueryPassState &pass, const VKTResultIDs &deletedI
     return true;
 }
 
+// The registered terms of the rules of \a operations, held by the pass (on the pass's thread
+// only read; they are let go of on the object context's queue).
+VKTComputationQueryTerms
+queryPassRegisteredTermsWithOperations(VKTComputationQueryContextPrivate &d,
+                                       VKTQueryPassState &pass,
+                                       std::initializer_list<quint64> operations)
+{
+    VKTComputationQueryTerms terms;
+    std::lock_guard lock(d.registryMutex);
+    for (auto rule = d.queryTermsByRule.cbegin(); rule != d.queryTermsByRule.cend(); ++rule) {
+        if (std::find(operations.begin(), operations.end(), rule.key().operation)
+            == operations.end())
+            continue;
+        for (const VKTComputationQueryTerm *term : *rule) {
+            if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(term, pass.held))
+                terms.append(std::move(strong));
+        }
+    }
+    return terms;
+}
+
 // The dependency check: a valid term over an invalid sub-term is due, and so is a reader of a
 // smart entity's defining result whose sub-term names a changed smart entity (operations 9 and
-// 13). Since the pass is running, these only record the terms for the next pass.
-void queryPassCheckDependencies(VKTComputationQueryContext &queryContext, VKTQueryPassState &pass,
+// 13). Since the pass is running, these only record the terms for the next pass. The invalid
+// terms are the pass's own, so their parents are the valid terms over an invalid sub-term.
+void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
+                                VKTComputationQueryContextPrivate &d, VKTQueryPassState &pass,
                                 const QSet<Platform::ObjectID> &changedIDs)
 {
-    for (auto it = pass.ordered.crbegin(); it != pass.ordered.crend(); ++it) {
-        const VKTComputationQueryTermPointer &term = *it;
+    VKTComputationQueryTerms parents;
+    {
+        std::lock_guard lock(d.registryMutex);
+        for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+            const auto found = d.queryTermParents.constFind(term.get());
+            if (found == d.queryTermParents.cend())
+                continue;
+            for (const VKTComputationQueryTerm *parent : *found) {
+                if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(parent, pass.held))
+                    parents.append(std::move(strong));
+            }
+        }
+    }
+    for (const VKTComputationQueryTermPointer &parent : std::as_const(parents)) {
+        if (parent->isValid())
+            queryContext.invalidateQueryTerm(parent.get());
+    }
+    if (changedIDs.isEmpty())
+        return;
+
+    for (const VKTComputationQueryTermPointer &term :
+         queryPassRegisteredTermsWithOperations(d, pass,
+                                                { VKTComputationQueryOperationMemberOfGroup,
+                                                  VKTComputationQueryOperationHasLinkToTag })) {
         if (!term->isValid())
             continue;
-        const bool readsEntities = term->operation() == VKTComputationQueryOperationMemberOfGroup
-            || term->operation() == VKTComputationQueryOperationHasLinkToTag;
         for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
-            if (!subTerm->isValid()) {
-                queryContext.invalidateQueryTerm(term.get());
-                break;
-            }
-            if (!readsEntities || changedIDs.isEmpty())
-                continue;
+            if (!subTerm->isValid())
+                break; // recorded above
             const VKTResultIDs resultIDs = subTerm->resultIDs();
+            bool names = false;
             for (const Platform::ObjectID &id : changedIDs) {
                 if (resultIDs.contains(id)) {
-                    queryContext.invalidateQueryTerm(term.get());
+                    names = true;
                     break;
                 }
+            }
+            if (names) {
+                queryContext.invalidateQueryTerm(term.get());
+                break;
             }
         }
     }
@@ -458,6 +594,7 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext, VKTQue
 // every valid term of these operations whose sub-term meets what that result gained or lost is
 // recorded for the next pass.
 void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &queryContext,
+                                                 VKTComputationQueryContextPrivate &d,
                                                  VKTQueryPassState &pass,
                                                  const QSet<Platform::ObjectID> &changedIDs)
 {
@@ -486,7 +623,10 @@ void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &que
     QSet<const VKTComputationQueryTerm *> computed;
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed))
         computed.insert(term.get());
-    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+    for (const VKTComputationQueryTermPointer &term : queryPassRegisteredTermsWithOperations(
+             d, pass,
+             { VKTComputationQueryOperationGroupContains,
+               VKTComputationQueryOperationHasLinkToQuotation })) {
         if (computed.contains(term.get()) || term->subTerms().isEmpty())
             continue;
         VKTEntityType kind = VKTEntityTypeUnknown;
@@ -552,6 +692,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
                   Platform::ManagedObjectContext &context, const Platform::Operation &operation)
 {
     const auto cancelled = [&operation] { return operation.isCancelled(); };
+    const auto started = std::chrono::steady_clock::now();
     bool completed = false;
     try {
         pass.ordered = VKTComputationQueryContext::sortQueryTerms(pass.terms);
@@ -570,10 +711,10 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
                 queryPassCalculateCaches(queryContext, in);
-                queryPassCheckDependencies(queryContext, pass, changedIDs);
+                queryPassCheckDependencies(queryContext, d, pass, changedIDs);
                 completed = queryPassCalculate(pass, in, cancelled);
                 if (completed)
-                    queryPassInvalidateReadersOfChangedEntities(queryContext, pass, changedIDs);
+                    queryPassInvalidateReadersOfChangedEntities(queryContext, d, pass, changedIDs);
                 VKTModel::stopObservationsIfNecessary(in);
             });
             VKTModel::stopObservationsIfNecessary(pass.libraryChild.get());
@@ -587,8 +728,10 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         throw;
     }
 
+    const qint64 calculationNanoseconds = queryPassNanosecondsSince(started);
     library.performAndWait([&] {
         context.performAndWait([&] {
+            const auto applyStarted = std::chrono::steady_clock::now();
             const QueryPassApplyingScope applying(&queryContext);
             const VKTResultIDs deletedIDs
                 = std::exchange(d.deletedDuringPass, VKTResultIDs::empty());
@@ -608,6 +751,12 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             queryPassApplyModifiedQueryTerms(queryContext, d);
             const VKTComputationQueryTerms computed = pass.computed;
             pass.releaseOnObjectContextQueue();
+            {
+                std::lock_guard lock(d.timingsMutex);
+                d.timings.calculationNanoseconds = calculationNanoseconds;
+                d.timings.applyNanoseconds = queryPassNanosecondsSince(applyStarted);
+                d.timings.computedTerms = computed.size();
+            }
             Platform::NotificationCenter::defaultCenter().post(
                 VKTComputationQueryContextDidFinishComputation, &queryContext,
                 { { VKTComputationQueryContextValidatedQueryTerms,
@@ -650,9 +799,10 @@ void VKTComputationQueryContext::validate()
     pass->previousEntityTerms = d->queryTermsForEntities;
     if (d->entityTermResolver)
         queryPassCollectEntityTerms(*this, *context, pass->entityTerms, &pass->smartEntityIDs);
-    pass->terms = registeredQueryTerms();
+    bool anyTerm = false;
+    pass->terms = queryPassInvalidTerms(*d, anyTerm);
     pass->customTerms = registeredCustomQueryTerms();
-    if (pass->terms.isEmpty() && pass->customTerms.isEmpty()) {
+    if (!anyTerm && pass->customTerms.isEmpty()) {
         invalidateTimer();
         d->valid = true;
         return;
@@ -732,9 +882,10 @@ void VKTComputationQueryContext::synchronousValidate()
     VKTQueryPassState pass;
     if (d->entityTermResolver)
         queryPassCollectEntityTerms(*this, *context, pass.entityTerms, nullptr);
-    pass.terms = registeredQueryTerms();
+    bool anyTerm = false;
+    pass.terms = queryPassInvalidTerms(*d, anyTerm);
     pass.customTerms = registeredCustomQueryTerms();
-    if (pass.terms.isEmpty() && pass.customTerms.isEmpty()) {
+    if (!anyTerm && pass.customTerms.isEmpty()) {
         invalidateTimer();
         d->valid = true;
         return;

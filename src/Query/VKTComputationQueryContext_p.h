@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMultiHash>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -37,6 +38,39 @@ struct VKTComputationQueryContextPrivate
     QMultiHash<quint64, const VKTComputationQueryTerm *> queryTermsByHash;
     QHash<const VKTComputationCustomQueryTerm *, std::weak_ptr<VKTComputationCustomQueryTerm>>
         customQueryTermReferences;
+    // The registry's indexes, kept with it: the terms that follow an entity by its ID
+    // (VKTComputationQueryTerm::followedEntityID), every term by its rule (the operation, the
+    // result type and whether it follows an entity: all terms of one rule answer the part that
+    // does not depend on the entity alike), and every term by each of its sub-terms. So change
+    // handling asks one term per rule and the terms of the touched entities, and walks up from
+    // the stale ones, instead of asking every term.
+    struct RuleKey
+    {
+        quint64 operation = 0;
+        VKTResultType resultType;
+        bool followsEntity = false;
+        bool operator==(const RuleKey &other) const
+        {
+            return operation == other.operation && resultType == other.resultType
+                && followsEntity == other.followsEntity;
+        }
+        friend size_t qHash(const RuleKey &key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.operation, VKTResultTypeHash(key.resultType),
+                              key.followsEntity);
+        }
+    };
+    QMultiHash<Platform::ObjectID, const VKTComputationQueryTerm *> queryTermsByFollowedEntity;
+    QHash<RuleKey, QSet<const VKTComputationQueryTerm *>> queryTermsByRule;
+    QHash<const VKTComputationQueryTerm *, QSet<const VKTComputationQueryTerm *>> queryTermParents;
+
+    // Under registryMutex: adds or removes \a term in the indexes.
+    void indexQueryTerm(const VKTComputationQueryTerm *term);
+    void unindexQueryTerm(const VKTComputationQueryTerm *term);
+    // Under registryMutex: the live term of \a term (null when it is being destroyed), added to
+    // \a held so that the caller lets go of it only once the mutex is released.
+    VKTComputationQueryTermPointer lockedQueryTerm(const VKTComputationQueryTerm *term,
+                                                   VKTComputationQueryTerms &held) const;
 
     std::atomic<bool> valid { false };
     std::atomic<bool> validatingQueryTerms { false };
@@ -57,4 +91,8 @@ struct VKTComputationQueryContextPrivate
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> queryTermsForEntities;
 
     Platform::NotificationCenter::ObserverToken changeObserver = 0;
+
+    // The durations of the last change handling and pass (lastTimings()), under timingsMutex.
+    mutable std::mutex timingsMutex;
+    VKTComputationQueryContext::Timings timings;
 };

@@ -23,6 +23,7 @@ class ManagedObjectContext;
 
 class VKTComputationQueryContext;
 class VKTComputationQueryTerm;
+class VKTQueryChanges;
 class VKTEntity;
 class VKTQueryTermMap;
 
@@ -121,6 +122,15 @@ public:
     bool shouldInvalidateForInsertedObjects(const Platform::ObjectSet &inserted,
                                             const Platform::ObjectSet &updated,
                                             const Platform::ObjectSet &deleted) const;
+    bool shouldInvalidateForChanges(const VKTQueryChanges &changes) const;
+    // The entity a term follows: an identity's argument, or that of the identity under
+    // operations 10, 12, 13, 14 and 15; null for every other term. Such a term is stale through
+    // the links, memberships or quotations of its rule only where the change touches that
+    // entity (VKTQueryChanges), so the query context finds it by the touched IDs.
+    Platform::ObjectID followedEntityID() const;
+    // The part of the rule that does not depend on the followed entity (for a term that
+    // follows none, the whole rule): what every term of the operation and result type shares.
+    bool shouldInvalidateRegardlessOfEntity(const VKTQueryChanges &changes) const;
     static bool containsEntityWithResultType(const VKTResultType &resultType,
                                              const Platform::ObjectSet &objects);
     static bool containsQueryTermInSet(const Platform::ObjectSet &objects);
@@ -145,6 +155,9 @@ public:
 
 private:
     VKTComputationQueryTerm();
+
+    enum class InvalidationScope { Whole, RegardlessOfEntity };
+    bool invalidationRuleHolds(const VKTQueryChanges &changes, InvalidationScope scope) const;
 
     VKTResultIDs
     calculateResultIDsForIdentityInContext(Platform::ManagedObjectContext *context) const;

@@ -18,7 +18,9 @@
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
 #include "Positions/VKTLocator.h"
+#include "Positions/VKTTextLocator.h"
 #include "Query/QueryLogging.h"
 #include "Query/VKTComputationQueryContext.h"
 
@@ -26,6 +28,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <typeinfo>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -253,6 +258,156 @@ bool calculationPositionHolds(quint64 operation, const VKTLocator &aLocator,
         return false;
     }
 }
+
+// The stretch of a text locator (its kind, 0 for code units and 1 for natural positions, and its
+// start and end), when the position tests can be answered from the stretch's ends alone: a
+// locator of exactly one of the two text kinds whose end does not wrap around. Two locators of
+// one kind relate by their stretches; locators of different kinds cannot be related.
+struct CalculationTextStretch
+{
+    int kind;
+    quint64 start;
+    quint64 end;
+};
+
+std::optional<CalculationTextStretch> calculationTextStretch(const VKTLocator &locator)
+{
+    int kind = 0;
+    quint64 start = 0;
+    quint64 length = 0;
+    if (typeid(locator) == typeid(VKTCodeUnitTextLocator)) {
+        const Platform::Range range
+            = static_cast<const VKTCodeUnitTextLocator &>(locator).codeUnitRange();
+        start = quint64(range.location);
+        length = quint64(range.length);
+    } else if (typeid(locator) == typeid(VKTTextLocator)) {
+        const VKTNaturalRange range = static_cast<const VKTTextLocator &>(locator).naturalRange();
+        kind = 1;
+        start = range.location;
+        length = range.length;
+    } else {
+        return std::nullopt;
+    }
+    const quint64 end = start + length;
+    if (end < start)
+        return std::nullopt;
+    return CalculationTextStretch { kind, start, end };
+}
+
+// The text quotations of the second operand in one document, sorted once so that each
+// position test of a quotation of the first operand is a few binary searches instead of a
+// comparison with every quotation of the document. Each test answers exactly what
+// calculationPositionHolds answers for some quotation of the set (other than the quotation
+// itself where the operation says so).
+class CalculationTextSweep
+{
+public:
+    void add(const Platform::ObjectID &id, quint64 start, quint64 end)
+    {
+        m_byStart.push_back({ start, end, id });
+    }
+
+    void prepare()
+    {
+        std::sort(m_byStart.begin(), m_byStart.end(), [](const Stretch &a, const Stretch &b) {
+            return a.start < b.start || (a.start == b.start && a.end < b.end);
+        });
+        const size_t n = m_byStart.size();
+        m_prefixMaximumEnd.resize(n);
+        m_suffixMinimumEnd.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            m_prefixMaximumEnd[i] = std::max(i ? m_prefixMaximumEnd[i - 1] : 0, m_byStart[i].end);
+        for (size_t i = n; i-- > 0;)
+            m_suffixMinimumEnd[i] = std::min(i + 1 < n ? m_suffixMinimumEnd[i + 1]
+                                                       : std::numeric_limits<quint64>::max(),
+                                             m_byStart[i].end);
+        m_byEnd = m_byStart;
+        std::sort(m_byEnd.begin(), m_byEnd.end(),
+                  [](const Stretch &a, const Stretch &b) { return a.end < b.end; });
+    }
+
+    bool holds(quint64 operation, const Platform::ObjectID &id, quint64 start, quint64 end,
+               quint64 maximumDistance) const
+    {
+        switch (operation) {
+        case VKTComputationQueryOperationQuotationEncloses: {
+            // Some b with start >= a's start and end <= a's end (a itself counts).
+            const size_t first = firstStartAtLeast(start);
+            return first < m_byStart.size() && m_suffixMinimumEnd[first] <= end;
+        }
+        case VKTComputationQueryOperationQuotationIsEnclosedBy: {
+            // Some b with start <= a's start and end >= a's end (a itself counts).
+            const size_t count = firstStartAbove(start);
+            return count > 0 && m_prefixMaximumEnd[count - 1] >= end;
+        }
+        case VKTComputationQueryOperationQuotationOverlapAtStart: {
+            // Some b that starts strictly before a and ends strictly after a's start.
+            const size_t count = firstStartAtLeast(start);
+            return count > 0 && m_prefixMaximumEnd[count - 1] > start;
+        }
+        case VKTComputationQueryOperationQuotationOverlapAtEnd: {
+            // Some b that starts strictly before a's end and ends strictly after it.
+            const size_t count = firstStartAtLeast(end);
+            return count > 0 && m_prefixMaximumEnd[count - 1] > end;
+        }
+        case VKTComputationQueryOperationQuotationFollows: {
+            // Some other b that ends at or before a's start, at most the distance before it.
+            const quint64 lowest = start > maximumDistance ? start - maximumDistance : 0;
+            auto it = std::lower_bound(
+                m_byEnd.cbegin(), m_byEnd.cend(), lowest,
+                [](const Stretch &stretch, quint64 value) { return stretch.end < value; });
+            for (; it != m_byEnd.cend() && it->end <= start; ++it)
+                if (it->id != id)
+                    return true;
+            return false;
+        }
+        case VKTComputationQueryOperationQuotationPrecedes: {
+            // Some other b that starts at or after a's end, at most the distance after it; a b
+            // that also ends at a's start (both empty at one place) lies before a instead.
+            const quint64 highest = end + maximumDistance < end
+                ? std::numeric_limits<quint64>::max()
+                : end + maximumDistance;
+            for (size_t i = firstStartAtLeast(end);
+                 i < m_byStart.size() && m_byStart[i].start <= highest; ++i) {
+                const Stretch &b = m_byStart[i];
+                if (b.id != id && !(start >= b.end))
+                    return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    struct Stretch
+    {
+        quint64 start;
+        quint64 end;
+        Platform::ObjectID id;
+    };
+
+    size_t firstStartAtLeast(quint64 value) const
+    {
+        return size_t(
+            std::lower_bound(m_byStart.cbegin(), m_byStart.cend(), value,
+                             [](const Stretch &stretch, quint64 v) { return stretch.start < v; })
+            - m_byStart.cbegin());
+    }
+    size_t firstStartAbove(quint64 value) const
+    {
+        return size_t(
+            std::upper_bound(m_byStart.cbegin(), m_byStart.cend(), value,
+                             [](quint64 v, const Stretch &stretch) { return v < stretch.start; })
+            - m_byStart.cbegin());
+    }
+
+    std::vector<Stretch> m_byStart;
+    std::vector<Stretch> m_byEnd;
+    std::vector<quint64> m_prefixMaximumEnd;
+    std::vector<quint64> m_suffixMinimumEnd;
+};
 
 } // namespace
 
@@ -870,42 +1025,74 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForQuotationPositionsInCon
         return VKTResultIDs::fromVector(std::move(out));
     }
 
-    // Only quotations of the same document are compared; B is grouped by document once.
+    // Only quotations of the same document are compared; B is grouped by document once. Text
+    // quotations are answered by a sweep over B's text quotations of that document sorted by
+    // start; the others (and text quotations that find nothing there) are compared one by one
+    // with B's other quotations of that document.
+    struct CalculationDocumentQuotations
+    {
+        CalculationTextSweep sweeps[2]; // per text kind
+        QList<CalculationPlacedQuotation> placedOfKind[2]; // the same, for other locators
+        QList<CalculationPlacedQuotation> others;
+    };
     const QList<CalculationPlacedQuotation> placedA = calculationPlacedQuotations(context, *a);
-    QHash<Platform::ObjectID, QList<CalculationPlacedQuotation>> bByDocument;
-    for (const CalculationPlacedQuotation &placed : calculationPlacedQuotations(context, *b))
-        bByDocument[placed.documentID].append(placed);
+    QHash<Platform::ObjectID, CalculationDocumentQuotations> bByDocument;
+    for (const CalculationPlacedQuotation &placed : calculationPlacedQuotations(context, *b)) {
+        CalculationDocumentQuotations &document = bByDocument[placed.documentID];
+        if (const auto stretch = calculationTextStretch(*placed.locator)) {
+            document.sweeps[stretch->kind].add(placed.quotationID, stretch->start, stretch->end);
+            document.placedOfKind[stretch->kind].append(placed);
+        } else {
+            document.others.append(placed);
+        }
+    }
+    for (CalculationDocumentQuotations &document : bByDocument)
+        for (CalculationTextSweep &sweep : document.sweeps)
+            sweep.prepare();
     const bool mayBeItself = m_operation == VKTComputationQueryOperationQuotationEncloses
         || m_operation == VKTComputationQueryOperationQuotationIsEnclosedBy;
     const qint64 distanceArgument = m_arguments.isEmpty() ? 0 : m_arguments.first().numberValue();
     const quint64 maximumDistance = distanceArgument < 0 ? 0 : quint64(distanceArgument);
     bool reportedMixedKinds = false;
+    const auto holdsPairwise = [&](const CalculationPlacedQuotation &quotationA,
+                                   const CalculationPlacedQuotation &quotationB) {
+        if (!mayBeItself && quotationA.quotationID == quotationB.quotationID)
+            return false;
+        try {
+            return calculationPositionHolds(m_operation, *quotationA.locator, *quotationB.locator,
+                                            maximumDistance);
+        } catch (const Platform::Exception &exception) {
+            // Stored data can put locators of unrelated kinds into one document; such a pair
+            // lies in no relation.
+            if (!reportedMixedKinds)
+                TAVREL_LOG(lcQuery, Warning).noquote()
+                    << "Quotations of one document with locators that cannot be compared:"
+                    << quotationA.quotationID.debugDescription()
+                    << quotationB.quotationID.debugDescription() << exception.what();
+            reportedMixedKinds = true;
+            return false;
+        }
+    };
     for (const CalculationPlacedQuotation &quotationA : placedA) {
         const auto found = bByDocument.constFind(quotationA.documentID);
         if (found == bByDocument.cend())
             continue;
-        for (const CalculationPlacedQuotation &quotationB : *found) {
-            if (!mayBeItself && quotationA.quotationID == quotationB.quotationID)
+        bool holds = false;
+        const auto stretch = calculationTextStretch(*quotationA.locator);
+        if (stretch)
+            holds = found->sweeps[stretch->kind].holds(
+                m_operation, quotationA.quotationID, stretch->start, stretch->end, maximumDistance);
+        // The quotations that the sweep does not cover, one by one.
+        for (int kind = 0; kind < 2; ++kind) {
+            if (stretch && stretch->kind == kind)
                 continue;
-            bool holds = false;
-            try {
-                holds = calculationPositionHolds(m_operation, *quotationA.locator,
-                                                 *quotationB.locator, maximumDistance);
-            } catch (const Platform::Exception &exception) {
-                // Stored data can put locators of unrelated kinds into one document; such a
-                // pair lies in no relation.
-                if (!reportedMixedKinds)
-                    TAVREL_LOG(lcQuery, Warning).noquote()
-                        << "Quotations of one document with locators that cannot be compared:"
-                        << quotationA.quotationID.debugDescription()
-                        << quotationB.quotationID.debugDescription() << exception.what();
-                reportedMixedKinds = true;
-            }
-            if (holds) {
-                out.push_back(quotationA.quotationID);
-                break;
-            }
+            for (qsizetype i = 0; !holds && i < found->placedOfKind[kind].size(); ++i)
+                holds = holdsPairwise(quotationA, found->placedOfKind[kind].at(i));
         }
+        for (qsizetype i = 0; !holds && i < found->others.size(); ++i)
+            holds = holdsPairwise(quotationA, found->others.at(i));
+        if (holds)
+            out.push_back(quotationA.quotationID);
     }
     return VKTResultIDs::fromVector(std::move(out));
 }

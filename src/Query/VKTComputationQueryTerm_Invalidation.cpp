@@ -4,6 +4,8 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
+#include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTQueryChanges.h"
 
 namespace {
 
@@ -23,29 +25,72 @@ bool VKTComputationQueryTerm::shouldInvalidateForInsertedObjects(
     const Platform::ObjectSet &inserted, const Platform::ObjectSet &updated,
     const Platform::ObjectSet &deleted) const
 {
-    // Each rule tries the inserted, the updated and the deleted objects and stops at the first
-    // hit. Changes of sub-terms are the query context's business, not this test's.
-    const auto anySet = [&](auto test) { return test(inserted) || test(updated) || test(deleted); };
-    const auto holdsEntity = [&](const VKTResultType &type) {
-        return anySet([&type](const Platform::ObjectSet &objects) {
-            return containsEntityWithResultType(type, objects);
-        });
+    return shouldInvalidateForChanges(VKTQueryChanges(inserted, updated, deleted));
+}
+
+bool VKTComputationQueryTerm::shouldInvalidateForChanges(const VKTQueryChanges &changes) const
+{
+    return invalidationRuleHolds(changes, InvalidationScope::Whole);
+}
+
+bool VKTComputationQueryTerm::shouldInvalidateRegardlessOfEntity(
+    const VKTQueryChanges &changes) const
+{
+    return invalidationRuleHolds(changes, InvalidationScope::RegardlessOfEntity);
+}
+
+Platform::ObjectID VKTComputationQueryTerm::followedEntityID() const
+{
+    const auto identityArgument = [](const VKTComputationQueryTerm &term) {
+        if (term.m_operation != VKTComputationQueryOperationIdentity || term.m_arguments.isEmpty()
+            || term.m_arguments.at(0).kind() != VKTQueryArgument::Kind::ObjectID)
+            return Platform::ObjectID();
+        return term.m_arguments.at(0).objectIDValue();
     };
-    const auto holdsQueryTerm = [&] {
-        return anySet(
-            [](const Platform::ObjectSet &objects) { return containsQueryTermInSet(objects); });
-    };
-    const auto insertedOrDeletedHoldEntity = [&](const VKTResultType &type) {
-        return containsEntityWithResultType(type, inserted)
-            || containsEntityWithResultType(type, deleted);
+    switch (m_operation) {
+    case VKTComputationQueryOperationIdentity:
+        return identityArgument(*this);
+    case VKTComputationQueryOperationGroupContains:
+    case VKTComputationQueryOperationMemberOfDocument:
+    case VKTComputationQueryOperationHasLinkToTag:
+    case VKTComputationQueryOperationHasLinkToQuotation:
+    case VKTComputationQueryOperationHasLinkToMemo:
+        if (m_subTerms.size() == 1 && m_subTerms.at(0))
+            return identityArgument(*m_subTerms.at(0));
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &changes,
+                                                    InvalidationScope scope) const
+{
+    // Each rule is the operation's row of the table. A term that follows one entity (an
+    // identity, or operations 10, 12, 13, 14 and 15 over an identity) is stale through the
+    // entity-dependent part of its row only when the change touches that entity: the links of
+    // the row's kind with it at an end, the groups of the row's kind with it as a member, the
+    // quotations of its document. RegardlessOfEntity answers only the rest of the row (the part
+    // every term of the operation and result type shares). Changes of sub-terms are the query
+    // context's business, not this test's.
+    const Platform::ObjectID followed = followedEntityID();
+    const bool whole = scope == InvalidationScope::Whole;
+    const auto linksTouched = [&](const VKTResultType &type) {
+        if (!changes.holdsEntity(type))
+            return false;
+        if (followed.isNull())
+            return true;
+        return whole && changes.touchesLinks(type.linkType, followed);
     };
 
     switch (m_operation) {
     case VKTComputationQueryOperationIdentity: {
         // Updates never count: only the entity's coming or going changes who it is.
+        if (!whole)
+            return false;
         const VKTResultIDs ids = resultIDs();
         if (!ids.isEmpty()) {
-            for (Platform::Object *object : deleted) {
+            for (Platform::Object *object : changes.deleted()) {
                 const auto *managed = dynamic_cast<const Platform::ManagedObject *>(object);
                 if (managed && ids.contains(managed->objectID()))
                     return true;
@@ -53,13 +98,7 @@ bool VKTComputationQueryTerm::shouldInvalidateForInsertedObjects(
         }
         if (m_arguments.isEmpty())
             return false;
-        const Platform::ObjectID id = m_arguments.at(0).objectIDValue();
-        for (Platform::Object *object : inserted) {
-            const auto *managed = dynamic_cast<const Platform::ManagedObject *>(object);
-            if (managed && managed->objectID() == id)
-                return true;
-        }
-        return false;
+        return changes.isInserted(m_arguments.at(0).objectIDValue());
     }
     case VKTComputationQueryOperationNumber:
     case VKTComputationQueryOperationName:
@@ -76,18 +115,28 @@ bool VKTComputationQueryTerm::shouldInvalidateForInsertedObjects(
     case VKTComputationQueryOperationLinkSource:
     case VKTComputationQueryOperationLinkTarget:
     case VKTComputationQueryOperationRelation:
-        return holdsEntity(m_resultType);
+        return changes.holdsEntity(m_resultType);
     case VKTComputationQueryOperationComment:
-        return holdsEntity(m_resultType) || anySet([this](const Platform::ObjectSet &objects) {
-                   return containsCommentToEntityWithResultType(m_resultType, objects);
-               });
+        return changes.holdsEntity(m_resultType) || changes.holdsCommentToEntity(m_resultType);
     case VKTComputationQueryOperationMemberOfGroup:
         // The groups of the result's kind (built as is: a kind without groups simply finds none).
-        return holdsEntity({ VKTEntityTypeGroup, m_resultType.entityType, 0, 0 })
-            || holdsQueryTerm();
-    case VKTComputationQueryOperationGroupContains:
-        return holdsEntity(m_resultType) || holdsQueryTerm();
+        return changes.holdsEntity({ VKTEntityTypeGroup, m_resultType.entityType, 0, 0 })
+            || changes.holdsQueryTerm();
+    case VKTComputationQueryOperationGroupContains: {
+        if (changes.holdsQueryTerm())
+            return true;
+        if (!changes.holdsEntity(m_resultType))
+            return false;
+        if (followed.isNull())
+            return true;
+        return whole && changes.touchesGroupMembership(m_resultType.itemEntityType, followed);
+    }
     case VKTComputationQueryOperationMemberOfDocument:
+        if (!changes.holdsEntity(invalidationEntityType(VKTEntityTypeQuotation)))
+            return false;
+        if (followed.isNull())
+            return true;
+        return whole && changes.touchesQuotationsOfDocument(followed);
     case VKTComputationQueryOperationQuotationCooccurrence:
     case VKTComputationQueryOperationQuotationEncloses:
     case VKTComputationQueryOperationQuotationIsEnclosedBy:
@@ -95,44 +144,46 @@ bool VKTComputationQueryTerm::shouldInvalidateForInsertedObjects(
     case VKTComputationQueryOperationQuotationOverlapAtEnd:
     case VKTComputationQueryOperationQuotationFollows:
     case VKTComputationQueryOperationQuotationPrecedes:
-        return holdsEntity(invalidationEntityType(VKTEntityTypeQuotation));
+        return changes.holdsEntity(invalidationEntityType(VKTEntityTypeQuotation));
     case VKTComputationQueryOperationHasLinkToTag:
         switch (m_resultType.entityType) {
         case VKTEntityTypeQuotation:
-            if (holdsEntity(invalidationLinkType(VKTLinkTypeTagQuotation)))
+            if (linksTouched(invalidationLinkType(VKTLinkTypeTagQuotation)))
                 return true;
             break;
         case VKTEntityTypeMemo:
-            if (holdsEntity(invalidationLinkType(VKTLinkTypeMemoTag)))
+            if (linksTouched(invalidationLinkType(VKTLinkTypeMemoTag)))
                 return true;
             break;
         case VKTEntityTypeTag:
-            if (holdsEntity(invalidationLinkType(VKTLinkTypeTagTag)))
+            if (linksTouched(invalidationLinkType(VKTLinkTypeTagTag)))
                 return true;
             break;
         default:
             break;
         }
-        return holdsQueryTerm();
+        return changes.holdsQueryTerm();
     case VKTComputationQueryOperationHasLinkToQuotation:
         switch (m_resultType.entityType) {
         case VKTEntityTypeTag:
-            return holdsEntity(invalidationLinkType(VKTLinkTypeTagQuotation)) || holdsQueryTerm();
+            return linksTouched(invalidationLinkType(VKTLinkTypeTagQuotation))
+                || changes.holdsQueryTerm();
         case VKTEntityTypeMemo:
-            return holdsEntity(invalidationLinkType(VKTLinkTypeMemoQuotation));
+            return linksTouched(invalidationLinkType(VKTLinkTypeMemoQuotation));
         case VKTEntityTypeQuotation:
-            return holdsEntity(invalidationLinkType(VKTLinkTypeQuotationQuotation));
+            return linksTouched(invalidationLinkType(VKTLinkTypeQuotationQuotation));
         default:
             return false;
         }
     case VKTComputationQueryOperationHasLinkToMemo:
         switch (m_resultType.entityType) {
         case VKTEntityTypeQuotation:
-            return holdsEntity(invalidationLinkType(VKTLinkTypeMemoQuotation));
+            return linksTouched(invalidationLinkType(VKTLinkTypeMemoQuotation));
         case VKTEntityTypeMemo:
-            return holdsEntity(invalidationLinkType(VKTLinkTypeMemoMemo));
+            return linksTouched(invalidationLinkType(VKTLinkTypeMemoMemo));
         case VKTEntityTypeTag:
-            return holdsEntity(invalidationLinkType(VKTLinkTypeMemoTag)) || holdsQueryTerm();
+            return linksTouched(invalidationLinkType(VKTLinkTypeMemoTag))
+                || changes.holdsQueryTerm();
         default:
             return false;
         }
@@ -140,12 +191,12 @@ bool VKTComputationQueryTerm::shouldInvalidateForInsertedObjects(
     case VKTComputationQueryOperationAll:
         // Updates never count: membership in all entities of a type changes only by insertion
         // and deletion.
-        return insertedOrDeletedHoldEntity(m_resultType);
+        return changes.insertedOrDeletedHoldEntity(m_resultType);
     case VKTComputationQueryOperationAllDescendantsOfTag:
     case VKTComputationQueryOperationAllAncestorsOfTag:
     case VKTComputationQueryOperationSiblingsOfTag:
-        return holdsEntity(invalidationLinkType(VKTLinkTypeTagTag))
-            || holdsEntity({ VKTEntityTypeRelation, 0, 0, VKTRelationTypeTagTag });
+        return changes.holdsEntity(invalidationLinkType(VKTLinkTypeTagTag))
+            || changes.holdsEntity({ VKTEntityTypeRelation, 0, 0, VKTRelationTypeTagTag });
     default:
         // Undefined, set algebra, empty and operations above the table: never through changes
         // of their own.

@@ -522,4 +522,222 @@ TEST(TermInvalidationSetTest, EntityQueryTermAndCommentTests)
         VKTResultTypeUnknown, { fixture.object(InvKind::CommentWithoutEntity) }));
 }
 
+// --- Terms that follow one entity ---------------------------------------------------------
+//
+// Operations 10, 12, 13, 14 and 15 over an identity: the links, memberships and quotations of
+// their rule count only where they touch the identity's entity; the rest of the rule (stored
+// query terms) counts as before.
+
+enum class FollowedChange {
+    CodingOfK,
+    CodingOfOther,
+    MemoLinkOfK,
+    MemoLinkOfOther,
+    GroupWithK,
+    GroupWithOther,
+    QuotationOfDocument,
+    QuotationOfOtherDocument,
+    K, // the followed code itself
+    QueryTerm,
+};
+
+class FollowingFixture
+{
+public:
+    FollowingFixture()
+    {
+        k = VKTTag::insertInManagedObjectContext(context());
+        auto *other = VKTTag::insertInManagedObjectContext(context());
+        document = VKTDocument::insertInManagedObjectContext(context());
+        auto *otherDocument = VKTDocument::insertInManagedObjectContext(context());
+        auto *layer = VKTLayer::insertInManagedObjectContext(context());
+        layer->setDocument(document);
+        auto *otherLayer = VKTLayer::insertInManagedObjectContext(context());
+        otherLayer->setDocument(otherDocument);
+        q = VKTQuotation::insertInManagedObjectContext(context());
+        q->setLayer(layer);
+        auto *otherQuotation = VKTQuotation::insertInManagedObjectContext(context());
+        otherQuotation->setLayer(otherLayer);
+        memo = VKTMemo::insertInManagedObjectContext(context());
+        const auto coding = [&](VKTTag *tag, VKTQuotation *quotation) {
+            auto *link = VKTTagQuotationLink::insertInManagedObjectContext(context());
+            link->setSource(tag);
+            link->setTarget(quotation);
+            return link;
+        };
+        const auto memoLink = [&](VKTTag *tag) {
+            auto *link = VKTMemoTagLink::insertInManagedObjectContext(context());
+            link->setSource(VKTMemo::insertInManagedObjectContext(context()));
+            link->setTarget(tag);
+            return link;
+        };
+        const auto group = [&](VKTTag *tag) {
+            auto *group = VKTEntityGroup::insertInManagedObjectContext(context());
+            group->setItemEntityTypeValue(VKTEntityTypeTag);
+            group->includedTagsSet().add(tag);
+            return group;
+        };
+        m_objects = {
+            { FollowedChange::CodingOfK, coding(k, q) },
+            { FollowedChange::CodingOfOther, coding(other, otherQuotation) },
+            { FollowedChange::MemoLinkOfK, memoLink(k) },
+            { FollowedChange::MemoLinkOfOther, memoLink(other) },
+            { FollowedChange::GroupWithK, group(k) },
+            { FollowedChange::GroupWithOther, group(other) },
+            { FollowedChange::QuotationOfDocument, q },
+            { FollowedChange::QuotationOfOtherDocument, otherQuotation },
+            { FollowedChange::K, k },
+            { FollowedChange::QueryTerm, VKTQueryTerm::insertInManagedObjectContext(context()) },
+        };
+    }
+
+    VKTManagedObjectContext *context() const { return stores.project(); }
+    VKTComputationQueryTermPointer over(const VKTResultType &resultType, quint64 operation,
+                                        const Platform::ManagedObject *entity,
+                                        const VKTResultType &entityType) const
+    {
+        const auto identity = VKTComputationQueries::queryTermWithResultType(
+            context(), entityType, VKTComputationQueryOperationIdentity,
+            { VKTQueryArgument::objectID(entity->objectID()) });
+        return VKTComputationQueries::queryTermWithResultType(context(), resultType, operation, {},
+                                                              { identity });
+    }
+    bool stale(const VKTComputationQueryTermPointer &term, InvalidationChangeSet set,
+               FollowedChange change) const
+    {
+        const Platform::ObjectSet changed { m_objects.value(change) };
+        return term->shouldInvalidateForInsertedObjects(
+            set == InvalidationChangeSet::Inserted ? changed : Platform::ObjectSet(),
+            set == InvalidationChangeSet::Updated ? changed : Platform::ObjectSet(),
+            set == InvalidationChangeSet::Deleted ? changed : Platform::ObjectSet());
+    }
+
+    VKTTag *k = nullptr;
+    VKTQuotation *q = nullptr;
+    VKTDocument *document = nullptr;
+    VKTMemo *memo = nullptr;
+
+private:
+    ModelKitTest::ModelStores stores;
+    QMap<FollowedChange, Platform::ManagedObject *> m_objects;
+};
+
+struct FollowingCase
+{
+    const char *name;
+    std::function<VKTComputationQueryTermPointer(const FollowingFixture &)> term;
+    InvalidationChangeSet set;
+    FollowedChange change;
+    bool stale;
+};
+
+auto followingTerm(const VKTResultType &resultType, quint64 operation, int followed)
+{
+    return [=](const FollowingFixture &f) {
+        switch (followed) {
+        case 0:
+            return f.over(resultType, operation, f.k, invalidationTags);
+        case 1:
+            return f.over(resultType, operation, f.q, invalidationQuotations);
+        default:
+            return f.over(resultType, operation, f.document, invalidationDocuments);
+        }
+    };
+}
+constexpr int followsK = 0;
+constexpr int followsQ = 1;
+constexpr int followsDocument = 2;
+using Followed = FollowedChange;
+
+const FollowingCase followingCases[] = {
+    { "QuotationsOfK_CodingOfK",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationHasLinkToTag, followsK),
+      InvSet::Inserted, Followed::CodingOfK, true },
+    { "QuotationsOfK_CodingOfOther",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationHasLinkToTag, followsK),
+      InvSet::Inserted, Followed::CodingOfOther, false },
+    { "QuotationsOfK_CodingOfOtherDeleted",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationHasLinkToTag, followsK),
+      InvSet::Deleted, Followed::CodingOfOther, false },
+    { "QuotationsOfK_KUpdated",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationHasLinkToTag, followsK),
+      InvSet::Updated, Followed::K, false },
+    { "QuotationsOfK_QueryTerm",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationHasLinkToTag, followsK),
+      InvSet::Updated, Followed::QueryTerm, true },
+    { "MemosOfK_MemoLinkOfK",
+      followingTerm(invalidationMemos, VKTComputationQueryOperationHasLinkToTag, followsK),
+      InvSet::Deleted, Followed::MemoLinkOfK, true },
+    { "MemosOfK_MemoLinkOfOther",
+      followingTerm(invalidationMemos, VKTComputationQueryOperationHasLinkToTag, followsK),
+      InvSet::Deleted, Followed::MemoLinkOfOther, false },
+    { "CodesOfQ_CodingOfK",
+      followingTerm(invalidationTags, VKTComputationQueryOperationHasLinkToQuotation, followsQ),
+      InvSet::Updated, Followed::CodingOfK, true },
+    { "CodesOfQ_CodingOfOther",
+      followingTerm(invalidationTags, VKTComputationQueryOperationHasLinkToQuotation, followsQ),
+      InvSet::Updated, Followed::CodingOfOther, false },
+    { "CodesOfQ_QueryTerm",
+      followingTerm(invalidationTags, VKTComputationQueryOperationHasLinkToQuotation, followsQ),
+      InvSet::Inserted, Followed::QueryTerm, true },
+    { "GroupsOfK_GroupWithK",
+      followingTerm(invalidationTagGroups, VKTComputationQueryOperationGroupContains, followsK),
+      InvSet::Updated, Followed::GroupWithK, true },
+    { "GroupsOfK_GroupWithKDeleted",
+      followingTerm(invalidationTagGroups, VKTComputationQueryOperationGroupContains, followsK),
+      InvSet::Deleted, Followed::GroupWithK, true },
+    { "GroupsOfK_GroupWithOther",
+      followingTerm(invalidationTagGroups, VKTComputationQueryOperationGroupContains, followsK),
+      InvSet::Updated, Followed::GroupWithOther, false },
+    { "GroupsOfK_QueryTerm",
+      followingTerm(invalidationTagGroups, VKTComputationQueryOperationGroupContains, followsK),
+      InvSet::Deleted, Followed::QueryTerm, true },
+    { "QuotationsOfDocument_ItsQuotation",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationMemberOfDocument,
+                    followsDocument),
+      InvSet::Updated, Followed::QuotationOfDocument, true },
+    { "QuotationsOfDocument_QuotationOfOtherDocument",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationMemberOfDocument,
+                    followsDocument),
+      InvSet::Inserted, Followed::QuotationOfOtherDocument, false },
+};
+
+class TermFollowingInvalidationTest : public ::testing::TestWithParam<FollowingCase>
+{
+};
+
+TEST_P(TermFollowingInvalidationTest, Rule)
+{
+    const FollowingCase &c = GetParam();
+    const FollowingFixture fixture;
+    EXPECT_EQ(fixture.stale(c.term(fixture), c.set, c.change), c.stale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TermFollowingInvalidationTest, ::testing::ValuesIn(followingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TermFollowingInvalidationTest, FollowedEntities)
+{
+    const FollowingFixture fixture;
+    const auto codingsOfK
+        = fixture.over(invalidationQuotations, VKTComputationQueryOperationHasLinkToTag, fixture.k,
+                       invalidationTags);
+    EXPECT_EQ(codingsOfK->followedEntityID(), fixture.k->objectID());
+    EXPECT_EQ(codingsOfK->subTerms().first()->followedEntityID(), fixture.k->objectID());
+    // Over a union, or an operation outside the five: none.
+    const auto overUnion = VKTComputationQueries::queryTermWithResultType(
+        fixture.context(), invalidationQuotations, VKTComputationQueryOperationHasLinkToTag, {},
+        { VKTComputationQueries::queryTermWithResultType(
+            fixture.context(), invalidationTags, VKTComputationQueryOperationSetUnion, {},
+            { codingsOfK->subTerms().first(),
+              fixture.over(invalidationTags, VKTComputationQueryOperationHasLinkToTag, fixture.k,
+                           invalidationTags) }) });
+    EXPECT_TRUE(overUnion->followedEntityID().isNull());
+    EXPECT_TRUE(fixture
+                    .over(invalidationTags, VKTComputationQueryOperationAllDescendantsOfTag,
+                          fixture.k, invalidationTags)
+                    ->followedEntityID()
+                    .isNull());
+}
+
 } // namespace

@@ -1,0 +1,202 @@
+// Change handling through the registry's indexes: a change reaches the terms that follow the
+// entities it touches (and the terms over them), never the same terms of other entities; the
+// results after the pass are those of a full recomputation. Cases: a coding made, deleted and
+// made again; a coding moved to another code; a code moving from one group to another; a
+// quotation moving to another document; a term over several entities (which follows none).
+
+#include "QueryContextFixture.h"
+
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using QueryTest::QueryContextFixture;
+
+class TargetedInvalidation : public QueryContextFixture
+{
+protected:
+    void SetUp() override
+    {
+        QueryContextFixture::SetUp();
+        k1 = code(u"K1"_s);
+        k2 = code(u"K2"_s);
+        q1 = quotation();
+        q2 = quotation();
+        save();
+        quotationsOfK1 = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                              { identity(k1, codes()) });
+        quotationsOfK2 = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                              { identity(k2, codes()) });
+        codesOfQ1 = term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+                         { identity(q1, quotations()) });
+        codesOfQ2 = term(codes(), VKTComputationQueryOperationHasLinkToQuotation,
+                         { identity(q2, quotations()) });
+        over = term(quotations(), VKTComputationQueryOperationSetUnion,
+                    { quotationsOfK1, quotationsOfK2 });
+        ASSERT_TRUE(settle());
+    }
+
+    // Handles the project context's pending changes and answers the terms it listed.
+    TermIdentities handle()
+    {
+        const qsizetype before = invalidations.size();
+        project()->processPendingChanges();
+        return invalidations.size() > before ? invalidations.last() : TermIdentities();
+    }
+
+    VKTTagQuotationLink *coding(VKTTag *tag, VKTQuotation *quotation)
+    {
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project());
+        link->setSource(tag);
+        link->setTarget(quotation);
+        return link;
+    }
+
+    VKTTag *k1 = nullptr;
+    VKTTag *k2 = nullptr;
+    VKTQuotation *q1 = nullptr;
+    VKTQuotation *q2 = nullptr;
+    VKTComputationQueryTermPointer quotationsOfK1, quotationsOfK2, codesOfQ1, codesOfQ2, over;
+};
+
+TEST_F(TargetedInvalidation, ACodingReachesTheTermsOfItsEndsAndTheTermsOverThem)
+{
+    VKTTagQuotationLink *link = coding(k1, q1);
+    const TermIdentities made = handle();
+    EXPECT_TRUE(listed(made, quotationsOfK1));
+    EXPECT_TRUE(listed(made, codesOfQ1));
+    EXPECT_TRUE(listed(made, over));
+    EXPECT_FALSE(listed(made, quotationsOfK2));
+    EXPECT_FALSE(listed(made, codesOfQ2));
+    EXPECT_TRUE(quotationsOfK2->isValid());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(keys(codesOfQ1->resultIDs()), ids({ k1 }));
+    EXPECT_EQ(keys(over->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(keys(codesOfQ2->resultIDs()), none());
+
+    // Deleted, the link keeps its ends, so the same terms go stale.
+    project()->deleteObject(link);
+    const TermIdentities deleted = handle();
+    EXPECT_TRUE(listed(deleted, quotationsOfK1));
+    EXPECT_TRUE(listed(deleted, codesOfQ1));
+    EXPECT_FALSE(listed(deleted, quotationsOfK2));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(quotationsOfK1->resultIDs()), none());
+    EXPECT_EQ(keys(codesOfQ1->resultIDs()), none());
+    EXPECT_EQ(keys(over->resultIDs()), none());
+
+    // Made again.
+    coding(k1, q1);
+    EXPECT_TRUE(listed(handle(), quotationsOfK1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(keys(codesOfQ1->resultIDs()), ids({ k1 }));
+}
+
+TEST_F(TargetedInvalidation, ACodingMovedToAnotherCodeReachesBothCodes)
+{
+    VKTTagQuotationLink *link = coding(k1, q1);
+    handle();
+    ASSERT_TRUE(settle());
+
+    // The link now names K2 only; K1 is reported updated as the link's former end.
+    link->setSource(k2);
+    const TermIdentities moved = handle();
+    EXPECT_TRUE(listed(moved, quotationsOfK1));
+    EXPECT_TRUE(listed(moved, quotationsOfK2));
+    EXPECT_TRUE(listed(moved, codesOfQ1));
+    EXPECT_FALSE(listed(moved, codesOfQ2));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(quotationsOfK1->resultIDs()), none());
+    EXPECT_EQ(keys(quotationsOfK2->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(keys(codesOfQ1->resultIDs()), ids({ k2 }));
+}
+
+TEST_F(TargetedInvalidation, ACodeMovingToAnotherGroupReachesItsGroupsTermOnly)
+{
+    auto *g1 = VKTEntityGroup::insertInManagedObjectContext(project());
+    g1->setItemEntityTypeValue(VKTEntityTypeTag);
+    auto *g2 = VKTEntityGroup::insertInManagedObjectContext(project());
+    g2->setItemEntityTypeValue(VKTEntityTypeTag);
+    g1->includedTagsSet().add(k1);
+    save();
+    const VKTResultType codeGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeTag);
+    const auto groupsOfK1
+        = term(codeGroups, VKTComputationQueryOperationGroupContains, { identity(k1, codes()) });
+    const auto groupsOfK2
+        = term(codeGroups, VKTComputationQueryOperationGroupContains, { identity(k2, codes()) });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(groupsOfK1->resultIDs()), ids({ g1 }));
+
+    g1->includedTagsSet().remove(k1);
+    g2->includedTagsSet().add(k1);
+    const TermIdentities moved = handle();
+    EXPECT_TRUE(listed(moved, groupsOfK1));
+    EXPECT_FALSE(listed(moved, groupsOfK2));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(groupsOfK1->resultIDs()), ids({ g2 }));
+    EXPECT_EQ(keys(groupsOfK2->resultIDs()), none());
+
+    // A deleted group keeps its last members: the term of its member goes stale.
+    project()->deleteObject(g2);
+    EXPECT_TRUE(listed(handle(), groupsOfK1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(groupsOfK1->resultIDs()), none());
+}
+
+TEST_F(TargetedInvalidation, AQuotationMovingToAnotherDocumentReachesBothDocuments)
+{
+    auto *doc2 = VKTDocument::insertInManagedObjectContext(project());
+    doc2->setNumberValue(2);
+    auto *layer2 = VKTLayer::insertInManagedObjectContext(project());
+    layer2->setDocument(doc2);
+    auto *doc3 = VKTDocument::insertInManagedObjectContext(project());
+    doc3->setNumberValue(3);
+    save();
+    VKTDocument *doc1 = q1->layer()->document();
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    const auto quotationsOf = [&](VKTDocument *document) {
+        return term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+                    { identity(document, documents) });
+    };
+    const auto ofDoc1 = quotationsOf(doc1);
+    const auto ofDoc2 = quotationsOf(doc2);
+    const auto ofDoc3 = quotationsOf(doc3);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofDoc1->resultIDs()), ids({ q1, q2 }));
+
+    q1->setLayer(layer2);
+    const TermIdentities moved = handle();
+    EXPECT_TRUE(listed(moved, ofDoc1));
+    EXPECT_TRUE(listed(moved, ofDoc2));
+    EXPECT_FALSE(listed(moved, ofDoc3));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofDoc1->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(ofDoc2->resultIDs()), ids({ q1 }));
+}
+
+TEST_F(TargetedInvalidation, ATermOverSeveralEntitiesFollowsTheWholeRule)
+{
+    const auto both = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                           { term(codes(), VKTComputationQueryOperationSetUnion,
+                                  { identity(k1, codes()), identity(k2, codes()) }) });
+    ASSERT_TRUE(settle());
+    auto *k3 = code(u"K3"_s);
+    save();
+    ASSERT_TRUE(settle());
+
+    // A coding of a third code is no concern of the per-code terms, but the union's term has
+    // the operation's rule as it is.
+    coding(k3, q2);
+    const TermIdentities made = handle();
+    EXPECT_TRUE(listed(made, both));
+    EXPECT_FALSE(listed(made, quotationsOfK1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(both->resultIDs()), none());
+}
+
+} // namespace
