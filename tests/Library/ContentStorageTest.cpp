@@ -2,10 +2,11 @@
 // ways an import could lose or mix up bytes: the three ways a file enters (copied, moved,
 // linked), the same bytes again from another path or under another extension, a linked import of
 // bytes the library already holds, a content file removed behind the library's back, a leftover
-// file at a new content's place, the hash threshold on both sides, empty data, a source that is
-// no regular file, a move from another volume. Then the two handle rules (imported file and stored
-// data) and the action that stores bytes as a handle: reuse, sub contents given as contents or as
-// bytes, cancelling.
+// file at a new content's place, the hash threshold on both sides, other bytes of the same sampled
+// hash under another extension or beside a linked content, empty data, a source that is no
+// regular file or is a link, a move from another volume. Then the two handle rules (imported file
+// and stored data) and the action that stores bytes as a handle: reuse, sub contents given as
+// contents or as bytes, cancelling.
 
 #include "Library/VKTContent+VKTAction.h"
 
@@ -130,6 +131,29 @@ TEST_F(ContentStorage, AMoveFromAnotherVolumeCopiesAndThenRemovesTheSource)
     EXPECT_EQ(bytesOf(content), bytes);
     EXPECT_FALSE(FS::exists(source));
     EXPECT_EQ(contentFiles(), QStringList { VKTHash::MD5Hash(bytes) + u".txt"_s });
+}
+
+TEST_F(ContentStorage, ALinkIsStoredAsTheFileItNamesWhichStaysWhereItIs)
+{
+    const QByteArray bytes = "Minutes of the council meeting";
+    const QString target = writeOutside(u"minutes.txt"_s, bytes);
+    const QString link = outside.filePath(u"link to minutes.txt"_s);
+    ASSERT_TRUE(FS::createSymbolicLink(link, u"minutes.txt"_s));
+
+    for (const bool canMove : { false, true }) {
+        SCOPED_TRACE(canMove ? "moved" : "copied");
+        Platform::Error error;
+        VKTContent *content = storeFile(link, canMove, false, &error);
+
+        ASSERT_TRUE(content) << error.debugDescription().toStdString();
+        const auto stored = FS::attributes(content->currentURL().toLocalFile());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->type, FS::FileType::Regular);
+        EXPECT_EQ(bytesOf(content), bytes);
+        EXPECT_EQ(FS::readFile(target), bytes);
+        EXPECT_EQ(FS::attributes(link)->type, FS::FileType::SymbolicLink);
+        ASSERT_TRUE(FS::removeItem(content->currentURL().toLocalFile()));
+    }
 }
 
 TEST_F(ContentStorage, SameBytesFromAnotherPathOrExtensionReuseTheContent)
