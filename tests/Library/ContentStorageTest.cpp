@@ -244,6 +244,48 @@ TEST_F(ContentStorage, LargeFilesOfTheSampledHashKeepTheirOwnBytes)
     EXPECT_EQ(storeFile(writeOutside(u"b again.txt"_s, b)), second);
 }
 
+struct StemOwnerCase
+{
+    const char *name;
+    const char16_t *firstName; // the first file, of the bytes "a"
+    bool firstLinked;
+    const char16_t *secondName; // the second file, of other bytes of the same sampled hash
+};
+
+class StemOwner : public ContentStorage, public ::testing::WithParamInterface<StemOwnerCase>
+{
+};
+
+// Caches are named by the stem, and on a volume that ignores case "<HASH>.PDF" and "<HASH>.pdf"
+// are one file: other bytes of the same sampled hash take the next stem whatever the extension,
+// so they share no cache with the first content and never remove its file as a leftover.
+TEST_P(StemOwner, OtherBytesOfTheSameSampledHashTakeTheNextStem)
+{
+    const StemOwnerCase &c = GetParam();
+    QByteArray a(3000000, 'a');
+    QByteArray b = a;
+    b[1500000] = 'b';
+    const QString firstFile = writeOutside(QString::fromUtf16(c.firstName), a);
+    VKTContent *first = storeFile(firstFile, false, c.firstLinked);
+    VKTContent *second = storeFile(writeOutside(QString::fromUtf16(c.secondName), b));
+
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->currentHash(), VKTHash::MD5HashData(a));
+    EXPECT_EQ(second->currentHash(), VKTHash::MD5HashData(a) + "-1");
+    EXPECT_EQ(bytesOf(first), a);
+    EXPECT_EQ(bytesOf(second), b);
+    EXPECT_EQ(FS::readFile(firstFile), a);
+}
+
+const StemOwnerCase stemOwnerCases[] = {
+    { "ExtensionInOtherCase", u"a.PDF", false, u"b.pdf" },
+    { "OtherExtension", u"a.mov", false, u"b.mp4" },
+    { "LinkedFirst", u"a.mov", true, u"b.mov" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StemOwner, ::testing::ValuesIn(stemOwnerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct ThresholdCase
 {
     const char *name;
