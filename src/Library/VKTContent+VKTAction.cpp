@@ -168,11 +168,12 @@ VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QStrin
     TAVREL_PARAMETER_ASSERT(libraryContext);
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     // Attributes of the file itself (a link is followed): only a regular file is read, so that
-    // no pipe or device is opened and waited on.
+    // no pipe or device is opened and waited on. The bytes are taken from the file a link names,
+    // so that "Contents" never receives the link itself.
+    const QString filePath = path.isEmpty() ? QString() : FS::resolvingSymlinks(path);
     Platform::Error attributesError;
-    const std::optional<FS::FileAttributes> attributes = path.isEmpty()
-        ? std::nullopt
-        : FS::attributes(FS::resolvingSymlinks(path), &attributesError);
+    const std::optional<FS::FileAttributes> attributes
+        = path.isEmpty() ? std::nullopt : FS::attributes(filePath, &attributesError);
     if (!attributes) {
         if (error)
             *error = attributesError ? attributesError : contentAttributesError(url);
@@ -206,14 +207,19 @@ VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QStrin
             return nullptr;
     }
 
+    // A file reached through a link of the given name belongs to whoever made the link: it is
+    // copied, never moved away from under the link.
+    const std::optional<FS::FileAttributes> given = FS::attributes(path);
+    const bool move = canMove && given && given->type != FS::FileType::SymbolicLink;
     VKTContentStorage::Source source;
     source.size = attributes->size;
     source.hash = *hash;
-    source.isHeldByFile
-        = [path](const QString &candidate) { return contentFilesAreEqual(path, candidate); };
+    source.isHeldByFile = [filePath](const QString &candidate) {
+        return contentFilesAreEqual(filePath, candidate);
+    };
     source.place
-        = [path, canMove](const QString &destination, bool leftover, Platform::Error *placeError) {
-              return placeContentFile(path, destination, canMove, leftover, placeError);
+        = [filePath, move](const QString &destination, bool leftover, Platform::Error *placeError) {
+              return placeContentFile(filePath, destination, move, leftover, placeError);
           };
 
     if (!linked)

@@ -255,7 +255,7 @@ public:
     VKTApplicationState &applicationState() const;
 
     // "Window" (when the library window has a state) and "OpenProjects": per open project, in
-    // order, "ProjectID" (the record's UUID, 36 characters) and "ProjectData".
+    // order, "ProjectID" (the record's UUID, 36 upper-case characters) and "ProjectData".
     QVariantMap stateDataForRestoration() const;
     // Applies such a dictionary; entries whose project is missing or does not open are skipped.
     void restoreStateWithData(const QVariantMap &data);

@@ -137,7 +137,8 @@ QVariantMap VKTProjectLibraryController::stateDataForRestoration() const
         if (!proxy)
             continue;
         QVariantMap entry;
-        entry.insert(u"ProjectID"_s, proxy->UUID().toString(QUuid::WithoutBraces));
+        // The standard text form: upper-case, as every UUID this system writes.
+        entry.insert(u"ProjectID"_s, proxy->UUID().toString(QUuid::WithoutBraces).toUpper());
         QVariant projectData = controller->stateDataForRestoration();
         entry.insert(u"ProjectData"_s, projectData.isValid() ? projectData : QVariantMap());
         openProjects.append(entry);

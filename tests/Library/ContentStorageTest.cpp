@@ -2,10 +2,11 @@
 // ways an import could lose or mix up bytes: the three ways a file enters (copied, moved,
 // linked), the same bytes again from another path or under another extension, a linked import of
 // bytes the library already holds, a content file removed behind the library's back, a leftover
-// file at a new content's place, the hash threshold on both sides, empty data, a source that is
-// no regular file, a move from another volume. Then the two handle rules (imported file and stored
-// data) and the action that stores bytes as a handle: reuse, sub contents given as contents or as
-// bytes, cancelling.
+// file at a new content's place, the hash threshold on both sides, other bytes of the same sampled
+// hash under another extension or beside a linked content, empty data, a source that is no
+// regular file or is a link, a move from another volume. Then the two handle rules (imported file
+// and stored data) and the action that stores bytes as a handle: reuse, sub contents given as
+// contents or as bytes, cancelling.
 
 #include "Library/VKTContent+VKTAction.h"
 
@@ -132,6 +133,29 @@ TEST_F(ContentStorage, AMoveFromAnotherVolumeCopiesAndThenRemovesTheSource)
     EXPECT_EQ(contentFiles(), QStringList { VKTHash::MD5Hash(bytes) + u".txt"_s });
 }
 
+TEST_F(ContentStorage, ALinkIsStoredAsTheFileItNamesWhichStaysWhereItIs)
+{
+    const QByteArray bytes = "Minutes of the council meeting";
+    const QString target = writeOutside(u"minutes.txt"_s, bytes);
+    const QString link = outside.filePath(u"link to minutes.txt"_s);
+    ASSERT_TRUE(FS::createSymbolicLink(link, u"minutes.txt"_s));
+
+    for (const bool canMove : { false, true }) {
+        SCOPED_TRACE(canMove ? "moved" : "copied");
+        Platform::Error error;
+        VKTContent *content = storeFile(link, canMove, false, &error);
+
+        ASSERT_TRUE(content) << error.debugDescription().toStdString();
+        const auto stored = FS::attributes(content->currentURL().toLocalFile());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->type, FS::FileType::Regular);
+        EXPECT_EQ(bytesOf(content), bytes);
+        EXPECT_EQ(FS::readFile(target), bytes);
+        EXPECT_EQ(FS::attributes(link)->type, FS::FileType::SymbolicLink);
+        ASSERT_TRUE(FS::removeItem(content->currentURL().toLocalFile()));
+    }
+}
+
 TEST_F(ContentStorage, SameBytesFromAnotherPathOrExtensionReuseTheContent)
 {
     const QByteArray bytes = "Field notes, day one.";
@@ -219,6 +243,48 @@ TEST_F(ContentStorage, LargeFilesOfTheSampledHashKeepTheirOwnBytes)
     EXPECT_EQ(bytesOf(second), b);
     EXPECT_EQ(storeFile(writeOutside(u"b again.txt"_s, b)), second);
 }
+
+struct StemOwnerCase
+{
+    const char *name;
+    const char16_t *firstName; // the first file, of the bytes "a"
+    bool firstLinked;
+    const char16_t *secondName; // the second file, of other bytes of the same sampled hash
+};
+
+class StemOwner : public ContentStorage, public ::testing::WithParamInterface<StemOwnerCase>
+{
+};
+
+// Caches are named by the stem, and on a volume that ignores case "<HASH>.PDF" and "<HASH>.pdf"
+// are one file: other bytes of the same sampled hash take the next stem whatever the extension,
+// so they share no cache with the first content and never remove its file as a leftover.
+TEST_P(StemOwner, OtherBytesOfTheSameSampledHashTakeTheNextStem)
+{
+    const StemOwnerCase &c = GetParam();
+    QByteArray a(3000000, 'a');
+    QByteArray b = a;
+    b[1500000] = 'b';
+    const QString firstFile = writeOutside(QString::fromUtf16(c.firstName), a);
+    VKTContent *first = storeFile(firstFile, false, c.firstLinked);
+    VKTContent *second = storeFile(writeOutside(QString::fromUtf16(c.secondName), b));
+
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->currentHash(), VKTHash::MD5HashData(a));
+    EXPECT_EQ(second->currentHash(), VKTHash::MD5HashData(a) + "-1");
+    EXPECT_EQ(bytesOf(first), a);
+    EXPECT_EQ(bytesOf(second), b);
+    EXPECT_EQ(FS::readFile(firstFile), a);
+}
+
+const StemOwnerCase stemOwnerCases[] = {
+    { "ExtensionInOtherCase", u"a.PDF", false, u"b.pdf" },
+    { "OtherExtension", u"a.mov", false, u"b.mp4" },
+    { "LinkedFirst", u"a.mov", true, u"b.mov" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StemOwner, ::testing::ValuesIn(stemOwnerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct ThresholdCase
 {

@@ -143,7 +143,7 @@ TEST_F(LibraryStateTest, TheFileKeepsTheOpenProjectsInOrderWithTheirState)
     const QVariantList entries = written.value(u"OpenProjects"_s).toList();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries.at(0).toMap().value(u"ProjectID"_s).toString(),
-              b->UUID().toString(QUuid::WithoutBraces));
+              b->UUID().toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(entries.at(0).toMap().value(u"ProjectData"_s),
               QVariant(QVariantMap { { u"Tab"_s, 2 } }));
     EXPECT_EQ(written.value(u"Window"_s).toMap().value(u"Frame"_s),

@@ -149,11 +149,11 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
             context, Platform::Predicate::equal(u"currentHash"_s, name), error, &ok);
         if (!ok)
             return nullptr;
-        bool taken = false;
-        // A linked content's file lies outside "Contents": it takes no stem.
-        for (const VKTContent *owner : owners)
-            taken = taken
-                || (!owner->isLinked() && QString::compare(owner->extension(), extension) == 0);
+        // Caches are named by the stem alone, so a stem is one content's whatever the extension,
+        // and a linked content's too: other bytes never share a name or a cache with it (and
+        // extensions that differ only in case, one file on a volume that ignores case, never
+        // meet at one path).
+        const bool taken = !owners.isEmpty();
         if (taken)
             continue;
         const bool fileThere = FS::exists(path);

@@ -23,9 +23,10 @@ class ManagedObjectContext;
     missing is healed (its file placed again) only when its name proves the bytes: the plain hash
     of bytes that are hashed whole (up to wholeHashLimit). Otherwise a new content is made under
     the first free stem of "<HASH>", "<HASH>-1", "<HASH>-2", …: a stem is free when no content of
-    the context carries it with the same extension. A file found at a free stem's place belongs to
-    no content (left by a context that was never saved): when it holds the bytes it is kept,
-    otherwise the source replaces it. No content's file is ever overwritten or removed here.
+    the context carries it, whatever its extension, linked or not (caches are named by the
+    stem). A file found at a free stem's place belongs to no content (left by a context that was
+    never saved): when it holds the bytes it is kept, otherwise the source replaces it. No
+    content's file is ever overwritten or removed here.
 
     The new content is inserted into the context, which is not saved here.
 
