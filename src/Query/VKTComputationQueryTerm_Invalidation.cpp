@@ -67,7 +67,7 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
                                                     InvalidationScope scope) const
 {
     // Each rule is the operation's row of the table. A term that follows one entity (an
-    // identity, or operations 10, 12, 13, 14 and 15 over an identity) is stale through the
+    // identity, or operations 10, 11, 13, 14 and 15 over an identity) is stale through the
     // entity-dependent part of its row only when the change touches that entity: the links of
     // the row's kind with it at an end, the groups of the row's kind with it as a member, the
     // quotations of its document. RegardlessOfEntity answers only the rest of the row (the part
