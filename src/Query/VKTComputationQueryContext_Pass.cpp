@@ -198,11 +198,22 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
                 if ((representative = d->lockedQueryTerm(term, held)))
                     break;
             }
-            if (!representative || !representative->shouldInvalidateRegardlessOfEntity(changes))
+            if (!representative)
                 continue;
-            for (const VKTComputationQueryTerm *term : *rule) {
-                if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
-                    stale.append(std::move(strong));
+            if (representative->shouldInvalidateRegardlessOfEntity(changes)) {
+                for (const VKTComputationQueryTerm *term : *rule) {
+                    if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
+                        stale.append(std::move(strong));
+                }
+            } else if (rule.key().operation == VKTComputationQueryOperationDocumentContains
+                       && changes.holdsEntity(VKTResultTypeWithEntityType(VKTEntityTypeLayer))) {
+                // Quotations that moved to another layer concern the terms whose operand holds
+                // them: each term answers for itself.
+                for (const VKTComputationQueryTerm *term : *rule) {
+                    VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held);
+                    if (strong && strong->shouldInvalidateForChanges(changes))
+                        stale.append(std::move(strong));
+                }
             }
         }
         for (const Platform::ObjectID &id : changes.touchedIDs()) {

@@ -124,7 +124,7 @@ public:
                                             const Platform::ObjectSet &deleted) const;
     bool shouldInvalidateForChanges(const VKTQueryChanges &changes) const;
     // The entity a term follows: an identity's argument, or that of the identity under
-    // operations 10, 12, 13, 14 and 15; null for every other term. Such a term is stale through
+    // operations 10, 11, 13, 14 and 15; null for every other term. Such a term is stale through
     // the links, memberships or quotations of its rule only where the change touches that
     // entity (VKTQueryChanges), so the query context finds it by the touched IDs.
     Platform::ObjectID followedEntityID() const;

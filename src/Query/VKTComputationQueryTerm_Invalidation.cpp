@@ -3,6 +3,7 @@
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTQueryChanges.h"
@@ -67,7 +68,7 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
                                                     InvalidationScope scope) const
 {
     // Each rule is the operation's row of the table. A term that follows one entity (an
-    // identity, or operations 10, 12, 13, 14 and 15 over an identity) is stale through the
+    // identity, or operations 10, 11, 13, 14 and 15 over an identity) is stale through the
     // entity-dependent part of its row only when the change touches that entity: the links of
     // the row's kind with it at an end, the groups of the row's kind with it as a member, the
     // quotations of its document. RegardlessOfEntity answers only the rest of the row (the part
@@ -109,7 +110,6 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
     case VKTComputationQueryOperationHasQueryTerm:
     case VKTComputationQueryOperationHasComment:
     case VKTComputationQueryOperationHasColor:
-    case VKTComputationQueryOperationDocumentContains:
     case VKTComputationQueryOperationCreatingUser:
     case VKTComputationQueryOperationModifyingUser:
     case VKTComputationQueryOperationLinkSource:
@@ -118,6 +118,29 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
         return changes.holdsEntity(m_resultType);
     case VKTComputationQueryOperationComment:
         return changes.holdsEntity(m_resultType) || changes.holdsCommentToEntity(m_resultType);
+    case VKTComputationQueryOperationDocumentContains: {
+        if (changes.holdsEntity(m_resultType))
+            return true;
+        // The documents are read through the quotations' layers: a quotation moved to another
+        // document reports the quotation and both layers, never a document. Such a change
+        // concerns only the terms whose operand holds the quotation (one that enters or leaves
+        // the operand makes the operand stale), so it is asked per term.
+        if (!whole || !changes.holdsEntity(invalidationEntityType(VKTEntityTypeLayer)))
+            return false;
+        const VKTComputationQueryTermPointer &subTerm = m_subTerms.value(0);
+        const VKTResultIDs quotations = subTerm ? subTerm->resultIDs() : VKTResultIDs();
+        if (quotations.isEmpty())
+            return false;
+        for (const Platform::ObjectSet *objects :
+             { &changes.inserted(), &changes.updated(), &changes.deleted() }) {
+            for (Platform::Object *object : *objects) {
+                const auto *quotation = dynamic_cast<const VKTQuotation *>(object);
+                if (quotation && quotations.contains(quotation->objectID()))
+                    return true;
+            }
+        }
+        return false;
+    }
     case VKTComputationQueryOperationMemberOfGroup:
         // The groups of the result's kind (built as is: a kind without groups simply finds none).
         return changes.holdsEntity({ VKTEntityTypeGroup, m_resultType.entityType, 0, 0 })

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -49,23 +50,35 @@ protected:
         document->setNumberValue(1);
         auto *layer = VKTLayer::insertInManagedObjectContext(context());
         layer->setDocument(document);
-        for (const auto &[location, length] : sweepStretches) {
-            auto *quotation = VKTQuotation::insertInManagedObjectContext(context());
-            quotation->setLayer(layer);
-            if (GetParam().naturalPositions) {
-                const auto locator = VKTTextLocator::locatorWithHTMLRange(
-                    VKTHTMLRangeMakeWithTextOffsetsInElement(1, quint32(location),
-                                                             quint32(location + length)),
-                    VKTNaturalRangeMake(location, length));
-                quotation->setLocatorObject(locator.get());
-            } else {
-                const VKTCodeUnitTextLocator locator(
-                    Platform::Range { qint64(location), qint64(length) });
-                quotation->setLocatorObject(&locator);
-            }
-            quotations.append(quotation);
-        }
+        for (const auto &[location, length] : sweepStretches)
+            addQuotation(layer, location, length);
         EXPECT_TRUE(context()->save());
+    }
+
+    void addQuotation(VKTLayer *layer, quint64 location, quint64 length)
+    {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(context());
+        quotation->setLayer(layer);
+        if (GetParam().naturalPositions) {
+            const auto locator = VKTTextLocator::locatorWithHTMLRange(
+                VKTHTMLRangeMakeWithTextOffsetsInElement(1, quint32(location),
+                                                         quint32(location + length)),
+                VKTNaturalRangeMake(location, length));
+            quotation->setLocatorObject(locator.get());
+        } else {
+            const VKTCodeUnitTextLocator locator(
+                Platform::Range { qint64(location), qint64(length) });
+            quotation->setLocatorObject(&locator);
+        }
+        quotations.append(quotation);
+    }
+
+    VKTQueryArguments argumentsOf(const SweepCase &c) const
+    {
+        return c.operation == VKTComputationQueryOperationQuotationFollows
+                || c.operation == VKTComputationQueryOperationQuotationPrecedes
+            ? VKTQueryArguments { VKTQueryArgument::number(c.distance) }
+            : VKTQueryArguments {};
     }
 
     VKTManagedObjectContext *context() const { return stores.project(); }
@@ -90,7 +103,7 @@ protected:
         return term;
     }
 
-    // What the operation selects, asked of the locators pair by pair.
+    // What the operation selects, asked of the locators pair by pair within each document.
     QList<int> expected(quint64 operation, qint64 distance, const QList<int> &a,
                         const QList<int> &b) const
     {
@@ -101,6 +114,9 @@ protected:
             const VKTLocatorPtr aLocator = quotations.at(i)->locatorObject();
             const bool holds = std::any_of(b.cbegin(), b.cend(), [&](int j) {
                 if (i == j && !mayBeItself)
+                    return false;
+                // Quotations of different documents never relate.
+                if (quotations.at(i)->layer()->document() != quotations.at(j)->layer()->document())
                     return false;
                 const VKTLocatorPtr bLocator = quotations.at(j)->locatorObject();
                 switch (operation) {
@@ -157,11 +173,7 @@ TEST_P(PositionSweep, SelectsWhatThePairwiseRelationsSelect)
     const std::pair<QList<int>, QList<int>> operands[]
         = { { all, all }, { even, odd }, { odd, all }, { all, { 13 } } };
     for (const auto &[a, b] : operands) {
-        const VKTQueryArguments arguments
-            = c.operation == VKTComputationQueryOperationQuotationFollows
-                || c.operation == VKTComputationQueryOperationQuotationPrecedes
-            ? VKTQueryArguments { VKTQueryArgument::number(c.distance) }
-            : VKTQueryArguments {};
+        const VKTQueryArguments arguments = argumentsOf(c);
         const auto term = VKTComputationQueries::queryTermWithResultType(
             context(), VKTResultTypeWithEntityType(VKTEntityTypeQuotation), c.operation, arguments,
             { operand(a), operand(b) });
@@ -169,6 +181,47 @@ TEST_P(PositionSweep, SelectsWhatThePairwiseRelationsSelect)
         ASSERT_FALSE(result.isNull());
         EXPECT_EQ(indexesOf(result), expected(c.operation, c.distance, a, b))
             << "a=" << a.size() << " b=" << b.size();
+    }
+}
+
+// Random short stretches in a second document with two layers (many ties, touching and empty
+// stretches) and random operands drawn from both documents.
+TEST_P(PositionSweep, SelectsWhatThePairwiseRelationsSelectOnRandomStretches)
+{
+    const SweepCase &c = GetParam();
+    const qsizetype fixed = quotations.size();
+    auto *document = VKTDocument::insertInManagedObjectContext(context());
+    document->setNumberValue(2);
+    VKTLayer *layers[2];
+    for (VKTLayer *&layer : layers) {
+        layer = VKTLayer::insertInManagedObjectContext(context());
+        layer->setDocument(document);
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 24; ++i)
+        addQuotation(layers[random() % 2], random() % 12, random() % 5 == 0 ? 0 : random() % 6);
+    ASSERT_TRUE(context()->save());
+
+    for (int round = 0; round < 60; ++round) {
+        QList<int> a;
+        QList<int> b;
+        for (int i = 0; i < quotations.size(); ++i) {
+            // Mostly the random document; now and then a quotation of the first one.
+            const bool ofRandomDocument = i >= fixed;
+            if (random() % (ofRandomDocument ? 2 : 8) == 0)
+                a.append(i);
+            if (random() % (ofRandomDocument ? 3 : 8) == 0)
+                b.append(i);
+        }
+        if (a.isEmpty() || b.isEmpty())
+            continue;
+        const auto term = VKTComputationQueries::queryTermWithResultType(
+            context(), VKTResultTypeWithEntityType(VKTEntityTypeQuotation), c.operation,
+            argumentsOf(c), { operand(a), operand(b) });
+        const VKTResultIDs result = term->calculateResultIDsInContext(context(), {}, preliminary);
+        ASSERT_FALSE(result.isNull());
+        ASSERT_EQ(indexesOf(result), expected(c.operation, c.distance, a, b))
+            << "round " << round << " a=" << a.size() << " b=" << b.size();
     }
 }
 

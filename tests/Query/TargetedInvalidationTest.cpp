@@ -166,17 +166,22 @@ TEST_F(TargetedInvalidation, AQuotationMovingToAnotherDocumentReachesBothDocumen
     const auto ofDoc1 = quotationsOf(doc1);
     const auto ofDoc2 = quotationsOf(doc2);
     const auto ofDoc3 = quotationsOf(doc3);
+    const auto documentOfQ1 = term(documents, VKTComputationQueryOperationDocumentContains,
+                                   { identity(q1, quotations()) });
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(ofDoc1->resultIDs()), ids({ q1, q2 }));
+    EXPECT_EQ(keys(documentOfQ1->resultIDs()), ids({ doc1 }));
 
     q1->setLayer(layer2);
     const TermIdentities moved = handle();
     EXPECT_TRUE(listed(moved, ofDoc1));
     EXPECT_TRUE(listed(moved, ofDoc2));
     EXPECT_FALSE(listed(moved, ofDoc3));
+    EXPECT_TRUE(listed(moved, documentOfQ1));
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(ofDoc1->resultIDs()), ids({ q2 }));
     EXPECT_EQ(keys(ofDoc2->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(keys(documentOfQ1->resultIDs()), ids({ doc2 }));
 }
 
 TEST_F(TargetedInvalidation, ATermOverSeveralEntitiesFollowsTheWholeRule)

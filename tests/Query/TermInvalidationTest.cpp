@@ -524,7 +524,7 @@ TEST(TermInvalidationSetTest, EntityQueryTermAndCommentTests)
 
 // --- Terms that follow one entity ---------------------------------------------------------
 //
-// Operations 10, 12, 13, 14 and 15 over an identity: the links, memberships and quotations of
+// Operations 10, 11, 13, 14 and 15 over an identity: the links, memberships and quotations of
 // their rule count only where they touch the identity's entity; the rest of the rule (stored
 // query terms) counts as before.
 

@@ -1,0 +1,512 @@
+// Change handling against a full computation: a small project with codes, quotations in two
+// documents, memos, groups, a smart code and a smart group gets random changes (links and
+// memberships made, moved and deleted, quotations moved to another document, inserted and
+// deleted, codes, memos and groups deleted, definitions of smart entities replaced, a code
+// becoming smart and ordinary again, several changes in one notification, changes while a pass
+// runs, undo of a step). After each step every registered term must be valid and equal
+// to the same term computed afresh by a new query context over the same objects.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "../ModelKit/ModelStores.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+VKTResultType randomType(VKTEntityType entityType)
+{
+    return VKTResultTypeWithEntityType(entityType);
+}
+
+class RandomChanges : public ::testing::TestWithParam<unsigned>
+{
+protected:
+    void SetUp() override
+    {
+        VKTQueryModelHooks::install();
+        project()->setUndoManager(&undo);
+        undo.setGroupsByEvent(false);
+        random.seed(GetParam());
+
+        for (int i = 0; i < 2; ++i) {
+            auto *document = VKTDocument::insertInManagedObjectContext(project());
+            document->setNumberValue(quint64(i + 1));
+            auto *layer = VKTLayer::insertInManagedObjectContext(project());
+            layer->setDocument(document);
+            documents.append(document);
+            layers.append(layer);
+        }
+        for (int i = 0; i < 6; ++i)
+            newQuotation();
+        for (int i = 0; i < 5; ++i) {
+            auto *tag = VKTTag::insertInManagedObjectContext(project());
+            tag->setName(u"K%1"_s.arg(i));
+            codes.append(tag);
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto *memo = VKTMemo::insertInManagedObjectContext(project());
+            memo->setName(u"M%1"_s.arg(i));
+            memos.append(memo);
+        }
+        for (const VKTEntityType itemType :
+             { VKTEntityTypeTag, VKTEntityTypeTag, VKTEntityTypeMemo, VKTEntityTypeDocument })
+            newGroup(itemType);
+        // A smart code over the codes of the first code group and a second code; a smart code
+        // group over the two plain code groups.
+        smartCode = codes.at(4);
+        smartCode->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(
+            { VKTQueryTerm::identityTermForEntityGroup(groups.at(0), project()),
+              VKTQueryTerm::identityTermForTag(codes.at(1), project()) },
+            project()));
+        smartGroup = newGroup(VKTEntityTypeTag);
+        smartGroup->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(
+            { VKTQueryTerm::identityTermForEntityGroup(groups.at(0), project()),
+              VKTQueryTerm::identityTermForEntityGroup(groups.at(1), project()) },
+            project()));
+        project()->processPendingChanges();
+        undo.removeAllActions();
+
+        queryContext = VKTComputationQueries::queryContext(project());
+        registerTerms();
+        ASSERT_TRUE(settle(*queryContext));
+    }
+
+    void TearDown() override
+    {
+        settle(*queryContext);
+        project()->setUndoManager(nullptr);
+    }
+
+    VKTManagedObjectContext *project() const { return stores.project(); }
+
+    static bool settle(VKTComputationQueryContext &context)
+    {
+        return TavrelTest::processEventsUntil(
+            [&] { return context.isValid() && !context.isValidatingQueryTerms(); });
+    }
+
+    VKTQuotation *newQuotation()
+    {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(project());
+        quotation->setLayer(pick(layers));
+        quotation->setNumberValue(quint64(quotations.size() + 1));
+        quotations.append(quotation);
+        return quotation;
+    }
+
+    VKTEntityGroup *newGroup(VKTEntityType itemType)
+    {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(project());
+        group->setName(u"G%1"_s.arg(groups.size()));
+        group->setItemEntityTypeValue(itemType);
+        groups.append(group);
+        return group;
+    }
+
+    template<typename T> T *pick(const QList<T *> &objects)
+    {
+        QList<T *> alive;
+        for (T *object : objects)
+            if (object && !object->isDeleted() && object->managedObjectContext())
+                alive.append(object);
+        if (alive.isEmpty())
+            return nullptr;
+        return alive.at(int(random() % quint32(alive.size())));
+    }
+
+    // The terms of the derived relationships over single entities, and a few over several.
+    void registerTerms()
+    {
+        const auto identity = [&](VKTEntity *entity, const VKTResultType &type) {
+            return queryContext->queryTermWithResultType(
+                type, VKTComputationQueryOperationIdentity,
+                { VKTQueryArgument::objectID(entity->objectID()) });
+        };
+        const auto over = [&](const VKTResultType &type, quint64 operation,
+                              const VKTComputationQueryTermPointer &subTerm) {
+            terms.append(queryContext->queryTermWithResultType(type, operation, {}, { subTerm }));
+            return terms.constLast();
+        };
+        const VKTResultType codeType = randomType(VKTEntityTypeTag);
+        const VKTResultType quotationType = randomType(VKTEntityTypeQuotation);
+        const VKTResultType memoType = randomType(VKTEntityTypeMemo);
+        const VKTResultType documentType = randomType(VKTEntityTypeDocument);
+        for (VKTTag *code : std::as_const(codes)) {
+            const auto self = identity(code, codeType);
+            over(quotationType, VKTComputationQueryOperationHasLinkToTag, self);
+            over(memoType, VKTComputationQueryOperationHasLinkToTag, self);
+            over(codeType, VKTComputationQueryOperationHasLinkToTag, self);
+            over(VKTResultTypeWithItemEntityType(VKTEntityTypeTag),
+                 VKTComputationQueryOperationGroupContains, self);
+        }
+        for (VKTQuotation *quotation : std::as_const(quotations)) {
+            const auto self = identity(quotation, quotationType);
+            over(codeType, VKTComputationQueryOperationHasLinkToQuotation, self);
+            over(memoType, VKTComputationQueryOperationHasLinkToQuotation, self);
+            over(quotationType, VKTComputationQueryOperationHasLinkToQuotation, self);
+            over(documentType, VKTComputationQueryOperationDocumentContains, self);
+        }
+        for (VKTMemo *memo : std::as_const(memos)) {
+            const auto self = identity(memo, memoType);
+            over(quotationType, VKTComputationQueryOperationHasLinkToMemo, self);
+            over(memoType, VKTComputationQueryOperationHasLinkToMemo, self);
+            over(codeType, VKTComputationQueryOperationHasLinkToMemo, self);
+            over(VKTResultTypeWithItemEntityType(VKTEntityTypeMemo),
+                 VKTComputationQueryOperationGroupContains, self);
+        }
+        for (VKTDocument *document : std::as_const(documents)) {
+            const auto self = identity(document, documentType);
+            over(quotationType, VKTComputationQueryOperationMemberOfDocument, self);
+            over(VKTResultTypeWithItemEntityType(VKTEntityTypeDocument),
+                 VKTComputationQueryOperationGroupContains, self);
+        }
+        for (VKTEntityGroup *group : std::as_const(groups)) {
+            const VKTResultType groupType
+                = VKTResultTypeWithItemEntityType(VKTEntityType(group->itemEntityTypeValue()));
+            over(randomType(VKTEntityType(group->itemEntityTypeValue())),
+                 VKTComputationQueryOperationMemberOfGroup, identity(group, groupType));
+        }
+        // Over several entities: the quotations of two codes, the codes of their quotations.
+        const auto both = queryContext->queryTermWithResultType(
+            codeType, VKTComputationQueryOperationSetUnion, {},
+            { identity(codes.at(0), codeType), identity(codes.at(4), codeType) });
+        const auto quotationsOfBoth
+            = over(quotationType, VKTComputationQueryOperationHasLinkToTag, both);
+        over(codeType, VKTComputationQueryOperationHasLinkToQuotation, quotationsOfBoth);
+        over(memoType, VKTComputationQueryOperationHasLinkToQuotation, quotationsOfBoth);
+        over(VKTResultTypeWithItemEntityType(VKTEntityTypeTag),
+             VKTComputationQueryOperationGroupContains, both);
+    }
+
+    // --- The changes --------------------------------------------------------------------------
+
+    template<typename Link, typename Source, typename Target>
+    void makeLink(const QList<Source *> &sources, const QList<Target *> &targets)
+    {
+        Source *source = pick(sources);
+        Target *target = pick(targets);
+        if (!source || !target)
+            return;
+        auto *link = Link::insertInManagedObjectContext(project());
+        link->setSource(source);
+        link->setTarget(target);
+        log << u"link %1 %2→%3"_s.arg(Link::entityName(), name(source), name(target));
+    }
+
+    template<typename Link> QList<Link *> existing()
+    {
+        QList<Link *> out;
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*project(), Link::entityName()))
+            if (auto *link = dynamic_cast<Link *>(object); link && !link->isDeleted())
+                out.append(link);
+        return out;
+    }
+
+    template<typename Link, typename Source, typename Target>
+    void changeLink(const QList<Source *> &sources, const QList<Target *> &targets)
+    {
+        Link *link = pick(existing<Link>());
+        if (!link)
+            return makeLink<Link>(sources, targets);
+        switch (random() % 3) {
+        case 0:
+            log << u"delete %1 %2→%3"_s.arg(Link::entityName(), name(link->source()),
+                                            name(link->target()));
+            project()->deleteObject(link);
+            break;
+        case 1:
+            if (Source *source = pick(sources)) {
+                log << u"move source of %1 %2→%3 to %4"_s.arg(
+                    Link::entityName(), name(link->source()), name(link->target()), name(source));
+                link->setSource(source);
+            }
+            break;
+        default:
+            if (Target *target = pick(targets)) {
+                log << u"move target of %1 %2→%3 to %4"_s.arg(
+                    Link::entityName(), name(link->source()), name(link->target()), name(target));
+                link->setTarget(target);
+            }
+            break;
+        }
+    }
+
+    void changeMembership()
+    {
+        VKTEntityGroup *group = pick(groups);
+        if (!group || group == smartGroup)
+            return;
+        const auto toggle = [&](Platform::MutableSetProxy set, VKTEntity *member) {
+            if (!member)
+                return;
+            if (set.contains(member)) {
+                log << u"remove %1 from %2"_s.arg(name(member), name(group));
+                set.remove(member);
+            } else {
+                log << u"add %1 to %2"_s.arg(name(member), name(group));
+                set.add(member);
+            }
+        };
+        switch (group->itemEntityTypeValue()) {
+        case VKTEntityTypeTag:
+            // Not the smart code: its definition reads the first groups (no cycle here).
+            toggle(group->includedTagsSet(), pick(codes.mid(0, 4)));
+            break;
+        case VKTEntityTypeMemo:
+            toggle(group->includedMemosSet(), pick(memos));
+            break;
+        default:
+            toggle(group->includedDocumentsSet(), pick(documents));
+            break;
+        }
+    }
+
+    void changeSmartDefinitions()
+    {
+        if (random() % 2 && !smartCode->isDeleted()) {
+            QList<VKTQueryTerm *> parts;
+            if (VKTEntityGroup *group = pick(groups.mid(0, 2)))
+                parts.append(VKTQueryTerm::identityTermForEntityGroup(group, project()));
+            if (VKTTag *code = pick(codes.mid(0, 4)))
+                parts.append(VKTQueryTerm::identityTermForTag(code, project()));
+            log << u"redefine the smart code over %1 parts"_s.arg(parts.size());
+            smartCode->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(parts, project()));
+        } else if (!smartGroup->isDeleted()) {
+            VKTEntityGroup *group = pick(groups.mid(0, 2));
+            if (!group)
+                return;
+            log << u"redefine the smart group over %1"_s.arg(name(group));
+            smartGroup->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(
+                { VKTQueryTerm::identityTermForEntityGroup(group, project()) }, project()));
+        }
+    }
+
+    void changeQuotation()
+    {
+        switch (random() % 3) {
+        case 0:
+            if (VKTQuotation *quotation = pick(quotations)) {
+                VKTLayer *layer = pick(layers);
+                log << u"move %1 to the layer of document %2"_s.arg(
+                    name(quotation), QString::number(layer->document()->numberValue()));
+                quotation->setLayer(layer);
+            }
+            break;
+        case 1:
+            if (VKTQuotation *quotation = pick(quotations)) {
+                log << u"delete %1"_s.arg(name(quotation));
+                project()->deleteObject(quotation);
+            }
+            break;
+        default:
+            log << u"insert %1"_s.arg(name(newQuotation()));
+            break;
+        }
+    }
+
+    void changeSomething()
+    {
+        switch (random() % 10) {
+        case 0:
+        case 1:
+            changeLink<VKTTagQuotationLink>(codes.mid(0, 4), quotations);
+            break;
+        case 2:
+            changeLink<VKTTagTagLink>(codes, codes);
+            break;
+        case 3:
+            changeLink<VKTMemoTagLink>(memos, codes.mid(0, 4));
+            break;
+        case 4:
+            changeLink<VKTMemoQuotationLink>(memos, quotations);
+            break;
+        case 5:
+            random() % 2 ? changeLink<VKTMemoMemoLink>(memos, memos)
+                         : changeLink<VKTQuotationQuotationLink>(quotations, quotations);
+            break;
+        case 6:
+        case 7:
+            changeMembership();
+            break;
+        case 8:
+            changeQuotation();
+            break;
+        default:
+            switch (random() % 6) {
+            case 0:
+                if (VKTEntityGroup *group = pick(groups.mid(0, 4))) {
+                    log << u"delete %1"_s.arg(name(group));
+                    project()->deleteObject(group);
+                }
+                break;
+            case 1:
+                if (VKTEntity *entity = random() % 2
+                        ? static_cast<VKTEntity *>(pick(codes.mid(0, 4)))
+                        : pick(memos)) {
+                    log << u"delete %1"_s.arg(name(entity));
+                    project()->deleteObject(entity);
+                }
+                break;
+            case 2:
+                changeSmartness();
+                break;
+            default:
+                changeSmartDefinitions();
+                break;
+            }
+            break;
+        }
+    }
+
+    // The fourth code becomes smart (over the second code) or ordinary again.
+    void changeSmartness()
+    {
+        VKTTag *code = codes.at(3);
+        if (code->isDeleted())
+            return;
+        if (code->queryTerm()) {
+            log << u"make %1 ordinary"_s.arg(name(code));
+            code->setQueryTerm(nullptr);
+        } else if (!codes.at(1)->isDeleted()) {
+            log << u"make %1 smart"_s.arg(name(code));
+            code->setQueryTerm(VKTQueryTerm::identityTermForTag(codes.at(1), project()));
+        }
+    }
+
+    QString name(const VKTEntity *entity) const
+    {
+        if (!entity)
+            return u"nil"_s;
+        if (const auto *quotation = dynamic_cast<const VKTQuotation *>(entity))
+            return u"Q%1"_s.arg(quotation->numberValue());
+        if (const auto *group = dynamic_cast<const VKTEntityGroup *>(entity))
+            return group->name();
+        if (const auto *tag = dynamic_cast<const VKTTag *>(entity))
+            return tag->name();
+        if (const auto *memo = dynamic_cast<const VKTMemo *>(entity))
+            return memo->name();
+        return u"D%1"_s.arg(entity->objectID().key());
+    }
+
+    // --- The comparison -----------------------------------------------------------------------
+
+    static VKTComputationQueryTermPointer rebuilt(VKTComputationQueryContext &fresh,
+                                                  const VKTComputationQueryTermPointer &term)
+    {
+        VKTComputationQueryTerms subTerms;
+        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())
+            subTerms.append(rebuilt(fresh, subTerm));
+        return fresh.queryTermWithResultType(term->resultType(), term->operation(),
+                                             term->arguments(), subTerms);
+    }
+
+    static QList<qint64> keys(const VKTResultIDs &resultIDs)
+    {
+        if (resultIDs.isNull())
+            return { -1 };
+        QList<qint64> list;
+        for (const Platform::ObjectID &id : resultIDs)
+            list.append(id.key());
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+
+    // Every registered term against the same term of a new query context over a child context
+    // (which sees the project context's unsaved state).
+    void compareWithFreshComputation()
+    {
+        ASSERT_TRUE(settle(*queryContext));
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setParentContext(project()->shared_from_this());
+        VKTModel::setLibraryManagedObjectContext(child.get(), stores.library()->shared_from_this());
+        const auto fresh = VKTComputationQueries::queryContext(child.get());
+        QList<std::pair<VKTComputationQueryTermPointer, VKTComputationQueryTermPointer>> pairs;
+        for (const VKTComputationQueryTermPointer &term : queryContext->registeredQueryTerms())
+            pairs.append({ term, rebuilt(*fresh, term) });
+        ASSERT_TRUE(settle(*fresh));
+        for (const auto &[term, again] : std::as_const(pairs)) {
+            EXPECT_TRUE(term->isValid()) << term->description().toStdString();
+            EXPECT_EQ(keys(term->resultIDs()), keys(again->resultIDs()))
+                << "seed " << GetParam() << ", after:\n"
+                << log.join(u'\n').toStdString() << "\nterm:" << term->description().toStdString();
+            if (HasFailure())
+                return;
+        }
+    }
+
+    ModelKitTest::ModelStores stores;
+    Platform::UndoManager undo;
+    std::mt19937 random;
+    std::shared_ptr<VKTComputationQueryContext> queryContext;
+    QList<VKTDocument *> documents;
+    QList<VKTLayer *> layers;
+    QList<VKTQuotation *> quotations;
+    QList<VKTTag *> codes;
+    QList<VKTMemo *> memos;
+    QList<VKTEntityGroup *> groups;
+    VKTTag *smartCode = nullptr;
+    VKTEntityGroup *smartGroup = nullptr;
+    VKTComputationQueryTerms terms;
+    QStringList log;
+};
+
+TEST_P(RandomChanges, LeaveEveryTermEqualToAFullComputation)
+{
+    for (int step = 0; step < 40 && !HasFailure(); ++step) {
+        if (step > 0 && random() % 6 == 0 && undo.canUndo()) {
+            log << u"undo"_s;
+            undo.undo();
+        } else {
+            log << u"--- step %1"_s.arg(step);
+            undo.beginUndoGrouping();
+            const int changes = 1 + int(random() % 3);
+            for (int i = 0; i < changes; ++i)
+                changeSomething();
+            project()->processPendingChanges();
+            undo.endUndoGrouping();
+        }
+        if (random() % 3 == 0) {
+            // The next changes arrive while a pass runs.
+            TavrelTest::processEventsUntil(
+                [&] { return queryContext->isValidatingQueryTerms() || queryContext->isValid(); });
+            log << u"(pass running)"_s;
+            continue;
+        }
+        compareWithFreshComputation();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomChanges, ::testing::Range(1u, 13u));
+
+} // namespace
