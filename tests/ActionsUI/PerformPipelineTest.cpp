@@ -361,6 +361,29 @@ TEST_F(PerformPipeline, LibraryActionFromAProjectWindowIsSavedThroughTheLibrary)
               QStringList { u"Library Child Context for VKTRenameRecordAction"_s });
 }
 
+// A project controller whose project has been closed has no contexts: a project action fails the
+// requirement instead of reaching into a context that is not there; a library action uses the
+// library controller's context.
+TEST_F(PerformPipeline, ClosedProjectControllerHasNoProjectContext)
+{
+    controller->closeImmediately();
+    const auto projectAction
+        = scripted(u"VKTProjectStepAction"_s, Needs::Project,
+                   [](VKTActionContext &) { return VKTActionResult::success(); });
+    EXPECT_EQ(TavrelTest::reasonOf([&] { VKTActions::performAction(controller, projectAction); }),
+              u"Action VKTProjectStepAction requires project context with responder chain "
+              "(project controller)"_s);
+
+    Platform::ManagedObjectContext *usedLibrary = nullptr;
+    const auto libraryAction
+        = scripted(u"VKTLibraryStepAction"_s, Needs::Library, [&](VKTActionContext &context) {
+              usedLibrary = context.libraryContext()->parentContext();
+              return VKTActionResult::success();
+          });
+    EXPECT_TRUE(VKTActions::performAction(controller, libraryAction)->isSuccess());
+    EXPECT_EQ(usedLibrary, libraryContext().get());
+}
+
 TEST_F(PerformPipeline, InterfaceEntryCatchesAnExceptionAndSaysSo)
 {
     RecordingAlertPresenter presenter;
