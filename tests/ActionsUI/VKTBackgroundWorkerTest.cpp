@@ -8,6 +8,7 @@
 
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -18,6 +19,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using namespace PipelineTest;
@@ -155,6 +158,25 @@ TEST_F(BackgroundWorker, WithoutOnProgressNoTimerIsMade)
                          [&](const auto &, const auto &) { completed = true; });
     EXPECT_EQ(worker->progressTimer(), nullptr);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return completed; }));
+}
+
+// Whatever the work throws stays on the background queue: the run ends and completes.
+TEST_F(BackgroundWorker, WorkThatThrowsStillCompletes)
+{
+    const std::function<void()> throwers[] = {
+        [] { TAVREL_ASSERT(false, u"Broken invariant"_s); },
+        [] { throw std::runtime_error("out of range"); },
+        [] { throw 42; },
+    };
+    int completed = 0;
+    for (const auto &thrower : throwers) {
+        worker->performBlock([thrower](Platform::ManagedObjectContext &,
+                                       Platform::ManagedObjectContext &) { thrower(); },
+                             [&](const auto &, const auto &) { ++completed; });
+        const int expected = finishes + 1;
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return completed == expected; }));
+    }
+    EXPECT_EQ(finishes, 3);
 }
 
 TEST_F(BackgroundWorker, WithoutProjectControllerNothingStarts)
