@@ -693,8 +693,16 @@ VKTActionResultPtr performAction(const std::shared_ptr<VKTProjectController> &pr
     run.quiet = projectController->isHeadless();
     run.projectController = projectController;
     fillFromProjectController(run);
-    if (action->requiresProject() || action->requiresLibrary())
-        run.libraryContext = VKTModel::libraryManagedObjectContext(run.projectContext.get());
+    // A closed project has no context: a project action then fails the requirement below, and a
+    // library action takes the library controller's context, as along a responder chain.
+    if (action->requiresProject() || action->requiresLibrary()) {
+        if (run.projectContext)
+            run.libraryContext = VKTModel::libraryManagedObjectContext(run.projectContext.get());
+        if (!run.libraryContext) {
+            if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
+                run.libraryContext = library->managedObjectContext();
+        }
+    }
     run.window = options.windowForSheet.value_or(nullptr);
     checkRequirements(run, u"(project controller)"_s);
     return performRun(run);

@@ -164,6 +164,9 @@ void VKTBackgroundWorker::performBlock(Work work, Completion completion)
         } catch (const std::exception &failure) {
             TAVREL_LOG(lcActionsUI, Warning).noquote() << u"Background work of %1 failed: %2"_s.arg(
                 name, QString::fromUtf8(failure.what()));
+        } catch (...) {
+            TAVREL_LOG(lcActionsUI, Warning).noquote()
+                << u"Background work of %1 failed with an unknown exception"_s.arg(name);
         }
         const std::shared_ptr<Platform::Operation> finished = self->lock();
         Platform::OperationQueue::mainQueue().addOperationWithBlock([=] {

@@ -361,6 +361,81 @@ TEST_F(PerformPipeline, LibraryActionFromAProjectWindowIsSavedThroughTheLibrary)
               QStringList { u"Library Child Context for VKTRenameRecordAction"_s });
 }
 
+// A project that failed to save after the children were saved into the main contexts, and a
+// finish hook that throws: both main contexts are taken back, no undo step, the slot is free.
+TEST_F(PerformPipeline, FailureAfterTheChildSavesRollsBothMainContextsBack)
+{
+    const auto expectAsBefore = [this] {
+        EXPECT_EQ(tags(), 0);
+        EXPECT_EQ(Store::countOf(*libraryContext(), VKTProjectProxy::entityName()), 1);
+        EXPECT_FALSE(projectContext()->hasChanges()) << "the taken-back state is saved again";
+        EXPECT_FALSE(controller->undoManager()->canUndo());
+        EXPECT_FALSE(controller->undoManager()->canRedo());
+        EXPECT_EQ(controller->undoManager()->groupingLevel(), 0);
+        EXPECT_EQ(libraryContext()->undoManager(), nullptr);
+        EXPECT_EQ(VKTActions::executingAction(), nullptr);
+    };
+    const Platform::ObjectID record = proxy()->objectID();
+    const auto unsyncable
+        = scripted(u"VKTUnsyncableAction"_s, Needs::Project, [&](VKTActionContext &context) {
+              insertTag(context, u"Kept?"_s);
+              // Without its library record the project cannot be autosaved.
+              context.libraryContext()->deleteObject(
+                  context.libraryContext()->existingObjectWithID(record));
+              context.setUndoActionName(u"Unsyncable"_s);
+              return VKTActionResult::success();
+          });
+    const VKTActionResultPtr result = VKTActions::performAction(controller, unsyncable);
+    EXPECT_TRUE(result->isFailure()) << result->description().toStdString();
+    EXPECT_EQ(unsyncable->calls, (QStringList { u"perform"_s, u"finish NO"_s }));
+    EXPECT_EQ(events->events(), QStringList { u"VKTUnsyncableAction failure"_s });
+    expectAsBefore();
+
+    class ThrowingFinish : public ScriptedAction
+    {
+    public:
+        using ScriptedAction::ScriptedAction;
+        VKTActionResultPtr finishSuccessfully(bool, VKTActionContext &) override
+        {
+            throw std::runtime_error("finish failed");
+        }
+    };
+    const auto throwing = std::make_shared<ThrowingFinish>(
+        u"VKTThrowingFinishAction"_s, Needs::Project, [](VKTActionContext &context) {
+            insertTag(context, u"Kept?"_s);
+            VKTProjectProxy::insertInManagedObjectContext(context.libraryContext().get())
+                ->setName(u"Second record"_s);
+            context.setUndoActionName(u"Throwing Finish"_s);
+            return VKTActionResult::success();
+        });
+    EXPECT_THROW(VKTActions::performAction(controller, throwing), std::runtime_error);
+
+    expectAsBefore();
+}
+
+// A project controller whose project has been closed has no contexts: a project action fails the
+// requirement instead of reaching into a context that is not there; a library action uses the
+// library controller's context.
+TEST_F(PerformPipeline, ClosedProjectControllerHasNoProjectContext)
+{
+    controller->closeImmediately();
+    const auto projectAction
+        = scripted(u"VKTProjectStepAction"_s, Needs::Project,
+                   [](VKTActionContext &) { return VKTActionResult::success(); });
+    EXPECT_EQ(TavrelTest::reasonOf([&] { VKTActions::performAction(controller, projectAction); }),
+              u"Action VKTProjectStepAction requires project context with responder chain "
+              "(project controller)"_s);
+
+    Platform::ManagedObjectContext *usedLibrary = nullptr;
+    const auto libraryAction
+        = scripted(u"VKTLibraryStepAction"_s, Needs::Library, [&](VKTActionContext &context) {
+              usedLibrary = context.libraryContext()->parentContext();
+              return VKTActionResult::success();
+          });
+    EXPECT_TRUE(VKTActions::performAction(controller, libraryAction)->isSuccess());
+    EXPECT_EQ(usedLibrary, libraryContext().get());
+}
+
 TEST_F(PerformPipeline, InterfaceEntryCatchesAnExceptionAndSaysSo)
 {
     RecordingAlertPresenter presenter;

@@ -8,6 +8,7 @@
 
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -18,6 +19,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using namespace PipelineTest;
@@ -26,21 +29,29 @@ namespace Store = Platform::ObjectStoreConvenience;
 namespace {
 
 // Holds the project's background queue until released; the wait is bounded so that a failing
-// test cannot hang the suite.
+// test cannot hang the suite. The flags are shared with the operation, which may look at them
+// once more after the blocker has gone.
 class QueueBlocker
 {
 public:
     explicit QueueBlocker(Platform::OperationQueue &queue)
     {
-        queue.addOperationWithBlock([this] {
-            started = true;
-            for (int turns = 0; !released && turns < 5'000'000; ++turns)
+        queue.addOperationWithBlock([flags = m_flags] {
+            flags->started = true;
+            for (int turns = 0; !flags->released && turns < 5'000'000; ++turns)
                 QThread::yieldCurrentThread();
         });
     }
-    ~QueueBlocker() { released = true; }
-    std::atomic_bool started { false };
-    std::atomic_bool released { false };
+    ~QueueBlocker() { m_flags->released = true; }
+    bool started() const { return m_flags->started; }
+
+private:
+    struct Flags
+    {
+        std::atomic_bool started { false };
+        std::atomic_bool released { false };
+    };
+    std::shared_ptr<Flags> m_flags = std::make_shared<Flags>();
 };
 
 // Waits on the background thread, with a bound, until the run's monitor is cancelled.
@@ -80,7 +91,7 @@ TEST_F(BackgroundWorker, OnlyTheLastOfThreeQuickRunsCompletes)
     QStringList completed;
     {
         QueueBlocker blocker(controller->backgroundOperationQueue());
-        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return bool(blocker.started); }));
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
         for (const QString name : { u"first"_s, u"second"_s, u"third"_s }) {
             worker->performBlock(
                 [&worked, name](Platform::ManagedObjectContext &,
@@ -155,6 +166,25 @@ TEST_F(BackgroundWorker, WithoutOnProgressNoTimerIsMade)
                          [&](const auto &, const auto &) { completed = true; });
     EXPECT_EQ(worker->progressTimer(), nullptr);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return completed; }));
+}
+
+// Whatever the work throws stays on the background queue: the run ends and completes.
+TEST_F(BackgroundWorker, WorkThatThrowsStillCompletes)
+{
+    const std::function<void()> throwers[] = {
+        [] { TAVREL_ASSERT(false, u"Broken invariant"_s); },
+        [] { throw std::runtime_error("out of range"); },
+        [] { throw 42; },
+    };
+    int completed = 0;
+    for (const auto &thrower : throwers) {
+        worker->performBlock([thrower](Platform::ManagedObjectContext &,
+                                       Platform::ManagedObjectContext &) { thrower(); },
+                             [&](const auto &, const auto &) { ++completed; });
+        const int expected = finishes + 1;
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return completed == expected; }));
+    }
+    EXPECT_EQ(finishes, 3);
 }
 
 TEST_F(BackgroundWorker, WithoutProjectControllerNothingStarts)
