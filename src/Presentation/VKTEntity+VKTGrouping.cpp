@@ -8,9 +8,9 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "Platform/Foundation/ObjectValue.h"
-#include "Platform/Foundation/ValueTransformer.h"
 #include "Platform/Text/Font.h"
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTValueTransformerText_p.h"
 
 #include <iterator>
 
@@ -19,9 +19,6 @@ using namespace Qt::StringLiterals;
 namespace VKTEntityGroupings {
 
 namespace {
-
-// The name of the renderer-type transformer (document kind names), registered at start.
-const QString rendererTypeTransformerName = u"VKTRendererTypeTransformerName"_s;
 
 struct GroupingTexts
 {
@@ -372,12 +369,10 @@ Platform::AttributedString titleForGrouping(VKTEntityGrouping grouping, const QV
                 VKTInterfaceColor::calibratedWhite_0_475_alpha_1_0() } }));
         return title;
     }
-    case 7: {
-        const Platform::ValueTransformerPtr transformer
-            = Platform::ValueTransformer::valueTransformerForName(rendererTypeTransformerName);
-        return Platform::AttributedString(
-            transformer ? transformer->transformedValue(value).toString() : value.toString());
-    }
+    case 7:
+        // A transformer that refuses the value gives the empty title, not an exception.
+        return Platform::AttributedString(VKTValueTransformerText::transformedText(
+            VKTValueTransformerText::rendererTypeTransformerName, value));
     case 12:
         return Platform::AttributedString(value.toBool() ? localized("Smart groups")
                                                          : localized("Groups"));

@@ -1,7 +1,9 @@
 #include "PresentationFixture.h"
+#include "ValueTransformerStubs.h"
 
 #include "Common/VKTInterfaceColor.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ValueComparison.h"
 #include "Platform/Text/Font.h"
@@ -224,6 +226,23 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupTitleCase { "UntransformedType", 7, QVariant(u"VKTRendererTypePDF"_s), 1,
                                        "VKTRendererTypePDF" }),
     [](const auto &info) { return std::string(info.param.label); });
+
+TEST(GroupTitles, RendererTypeThroughTheTransformerEvenWhenItRefuses)
+{
+    const QVariant pdf(u"VKTRendererTypePDF"_s);
+    {
+        const PresentationTest::ScopedValueTransformer words(
+            u"VKTRendererTypeTransformerName"_s,
+            std::make_shared<PresentationTest::RendererTypeWordsTransformer>());
+        EXPECT_EQ(G::titleForGrouping(7, pdf, 1, true).string(), u"PDF"_s);
+    }
+    const PresentationTest::ScopedValueTransformer refusing(
+        u"VKTRendererTypeTransformerName"_s,
+        std::make_shared<PresentationTest::RefusingTransformer>());
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_EQ(G::titleForGrouping(7, pdf, 1, false).string(), u""_s);
+    EXPECT_EQ(sink.events().size(), 1);
+}
 
 TEST(GroupTitles, SmartCodesSetTheWordBoldAndTheCountGrey)
 {
