@@ -105,12 +105,22 @@ QTransform contentPageTransform(const Platform::PDFPage &page, QRectF *bounds)
         * QTransform::fromTranslate(-b.x() * sx, -b.y() * sy);
 }
 
+// The whole pixels of an extent in points, rounded up; an empty size (which the page drawing
+// refuses with a Warning) for an extent that is not finite or beyond the page images' limits of
+// 16,384 pixels a side and 2^26 pixels in all, before any conversion to int can overflow.
+QSize contentPixelSize(double width, double height)
+{
+    const double w = std::ceil(width), h = std::ceil(height);
+    if (!(w >= 1) || !(h >= 1) || w > 16384 || h > 16384 || w * h > double(qint64(1) << 26))
+        return QSize();
+    return QSize(int(w), int(h));
+}
+
 QImage contentPageImage(const Platform::PDFPage &page)
 {
     QRectF bounds;
     contentPageTransform(page, &bounds);
-    const QSize size(int(std::ceil(bounds.width())), int(std::ceil(bounds.height())));
-    return page.renderedImage(size, true);
+    return page.renderedImage(contentPixelSize(bounds.width(), bounds.height()), true);
 }
 
 QImage contentFirstPageImage(VKTDocument *document)
@@ -127,13 +137,14 @@ QImage contentPagePartImage(const Platform::PDFPage &page, const Platform::Rect 
     const QTransform transform = contentPageTransform(page, &bounds);
     const QRectF r
         = transform.mapRect(QRectF(rect.minX(), rect.minY(), rect.width(), rect.height()));
-    const double width = std::ceil(r.width()), height = std::ceil(r.height());
-    if (!(width >= 1) || !(height >= 1) || width > 16384 || height > 16384)
+    const QSize size = contentPixelSize(r.width(), r.height());
+    if (size.isEmpty() || !std::isfinite(r.x()) || !std::isfinite(r.y()))
         return QImage();
+    const double height = size.height();
     const QImage whole = contentPageImage(page);
     if (whole.isNull())
         return QImage();
-    QImage part(int(width), int(height), QImage::Format_RGB32);
+    QImage part(size, QImage::Format_RGB32);
     part.fill(Qt::white);
     QPainter painter(&part);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -173,7 +184,7 @@ QImage contentHighlightedPageImage(const Platform::PDFPage &page, const VKTPDFLo
 
     // The page in page space, unturned: pixel (0, 0) at the crop box's top left corner.
     const Platform::Rect crop = page.cropBox();
-    const QSize size(int(std::ceil(crop.width())), int(std::ceil(crop.height())));
+    const QSize size = contentPixelSize(crop.width(), crop.height());
     QImage image = page.renderedImage(size, false);
     if (image.isNull())
         return QImage();

@@ -20,6 +20,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -166,6 +167,31 @@ TEST_F(DocumentContentTest, pdfRectangleLocatorsShowThePagePartUnderThem)
     EXPECT_EQ(part.pixelColor(2, 2), QColor(Qt::white));
     const VKTPDFRectLocator pastThePages(3, Platform::Rect(5, 5, 30, 30));
     EXPECT_TRUE(imageContentForLocator(pdf, &pastThePages).isNull());
+}
+
+// Pages and rectangles beyond what an image can hold give no image, never a wrapped size.
+TEST_F(DocumentContentTest, outsizedPagesAndRectanglesGiveNoImage)
+{
+    TavrelTest::PDFFixturePage huge;
+    huge.mediaBox = QRectF(0, 0, 5e9, 5e9); // billions of points: no int holds its pixels
+    VKTDocument *hugePDF = pdfDocument(TavrelTest::pdfFixture({ huge }), true);
+    {
+        Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+        EXPECT_TRUE(imageContent(hugePDF).isNull());
+        const VKTPDFTextLocator text(0, 2, 0, 5);
+        EXPECT_TRUE(imageContentForLocator(hugePDF, &text).isNull());
+        EXPECT_EQ(sink.lines().size(), 2);
+    }
+
+    VKTDocument *pdf = pdfDocument(markedPDF(0), false);
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const Platform::Rect &rect :
+         { Platform::Rect(0, 0, 3e9, 10), Platform::Rect(0, 0, 10000, 10000),
+           Platform::Rect(infinity, 0, 10, 10), Platform::Rect(0, std::nan(""), 10, 10) }) {
+        const VKTPDFRectLocator locator(0, rect);
+        EXPECT_TRUE(imageContentForLocator(pdf, &locator).isNull())
+            << rect.minX() << " " << rect.minY() << " " << rect.width();
+    }
 }
 
 TEST_F(DocumentContentTest, pdfTextLocatorsHighlightTheirCharacters)

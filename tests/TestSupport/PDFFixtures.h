@@ -47,8 +47,9 @@ inline QByteArray pdfFixture(const QList<PDFFixturePage> &pages)
                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" };
     auto box = [](const QRectF &r) {
         QByteArray text("[");
+        // Fixed notation: PDF numbers have no exponent, and large boxes keep every digit.
         for (double value : { r.x(), r.y(), r.x() + r.width(), r.y() + r.height() }) {
-            text.append(QByteArray::number(value));
+            text.append(QByteArray::number(value, 'f', 3));
             text.append(' ');
         }
         text.back() = ']';

@@ -92,8 +92,11 @@ public:
                 << "PDF page" << pageIndex << "not drawn at the size" << size;
             return QImage();
         }
-        if (!(crop.width() > 0) || !(crop.height() > 0))
+        if (!(crop.width() > 0) || !(crop.height() > 0)) {
+            TAVREL_LOG(lcPlatformFileSystem, Warning)
+                << "PDF page" << pageIndex << "not drawn: its crop box has no area";
             return QImage();
+        }
         std::lock_guard lock(m_mutex);
         if (!m_core) {
             m_core = std::make_unique<PDFDoc>(

@@ -150,3 +150,79 @@ TEST(PDFPageRenderingTest, pagesOfOtherDocumentsDrawNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Boxes and turns a file may get wrong: each page is drawn at the size asked for, or refused
+// with a null image and one Warning line, never a crash. poppler reads a turn off the quarters
+// as none, turns of any sign modulo 360, and an empty media box as a Letter page.
+struct PDFHostilePageCase
+{
+    const char *name;
+    QRectF mediaBox;
+    std::optional<QRectF> cropBox;
+    int rotate;
+    int rotation; // what the page reports
+    bool drawn;
+};
+
+class PDFHostilePageCases : public ::testing::TestWithParam<PDFHostilePageCase>
+{
+};
+
+TEST_P(PDFHostilePageCases, drawOrRefuseCleanly)
+{
+    const PDFHostilePageCase &c = GetParam();
+    TavrelTest::PDFFixturePage fixture = markedPDFPage(c.rotate);
+    fixture.mediaBox = c.mediaBox;
+    fixture.cropBox = c.cropBox;
+    const auto document = PDFDocument::documentWithData(TavrelTest::pdfFixture({ fixture }));
+    ASSERT_TRUE(document);
+    const auto page = document->pageAtIndex(0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->rotation(), c.rotation);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    for (bool upright : { true, false }) {
+        const QImage image = page->renderedImage(QSize(100, 50), upright);
+        EXPECT_EQ(image.isNull(), !c.drawn) << upright;
+        if (c.drawn)
+            EXPECT_EQ(image.size(), QSize(100, 50));
+    }
+    EXPECT_EQ(sink.lines().size(), c.drawn ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PDFHostilePageCases,
+    ::testing::Values(
+        PDFHostilePageCase { "TurnOffTheQuarters", { 0, 0, 200, 100 }, std::nullopt, 45, 0, true },
+        PDFHostilePageCase {
+            "NegativeQuarterTurn", { 0, 0, 200, 100 }, std::nullopt, -90, 270, true },
+        PDFHostilePageCase {
+            "MoreThanAWholeTurn", { 0, 0, 200, 100 }, std::nullopt, 450, 90, true },
+        PDFHostilePageCase { "HugeMediaBox", { 0, 0, 1e9, 1e9 }, std::nullopt, 0, 0, true },
+        PDFHostilePageCase {
+            "ZeroSizeCropBox", { 0, 0, 200, 100 }, QRectF(50, 50, 0, 0), 0, 0, false },
+        PDFHostilePageCase {
+            "FlatCropBox", { 0, 0, 200, 100 }, QRectF(0, 50, 200, 0), 90, 90, false },
+        PDFHostilePageCase { "ZeroSizeMediaBox", { 0, 0, 0, 0 }, std::nullopt, 0, 0, true }),
+    [](const ::testing::TestParamInfo<PDFHostilePageCase> &info) { return info.param.name; });
+
+// Every prefix of a file that still opens draws its pages or refuses them, without a crash.
+TEST(PDFPageRenderingTest, truncatedFilesDrawOrRefuse)
+{
+    TavrelTest::PDFFixturePage second = markedPDFPage(90);
+    second.texts = { { 20, 50, "Cut short" } };
+    const QByteArray whole = TavrelTest::pdfFixture({ markedPDFPage(0), second });
+    for (qsizetype length = 16; length < whole.size(); length += 23) {
+        const auto document = PDFDocument::documentWithData(whole.left(length));
+        if (!document)
+            continue;
+        for (qint64 index = 0; index < document->pageCount(); ++index) {
+            const auto page = document->pageAtIndex(index);
+            if (page)
+                page->renderedImage(QSize(60, 40));
+        }
+    }
+}
+
+} // namespace
