@@ -564,8 +564,21 @@ MediaReadStatus MediaAsset::readAudio(const AudioReadRequest &request,
     const int bytesPerFrame = outChannels * (asFloat ? int(sizeof(float)) : int(sizeof(qint16)));
     const qint64 framesPerChunk = std::max(1, request.framesPerChunk);
 
-    // Made from the first decoded frame: some decoders tell their sample format only then.
+    // Made from the first decoded frame: some decoders tell their sample format only then. A
+    // stream may change its sample format, rate or channels from one frame to the next (MPEG
+    // audio frames each state their own): a frame that differs from the one the resampler was
+    // made for gets a new resampler, after the old one has handed out what it holds.
     ResamplerPointer resampler;
+    int resamplerFormat = AV_SAMPLE_FMT_NONE;
+    int resamplerRate = 0;
+    int resamplerChannels = 0;
+    const auto inputRateOf = [&](const AVFrame *input) {
+        return input->sample_rate > 0 ? input->sample_rate : codec->sample_rate;
+    };
+    const auto inputChannelsOf = [&](const AVFrame *input) {
+        return input->ch_layout.nb_channels > 0 ? input->ch_layout.nb_channels
+                                                : codec->ch_layout.nb_channels;
+    };
     const auto makeResampler = [&](const AVFrame *first) {
         AVChannelLayout inLayout {};
         if (first->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || first->ch_layout.nb_channels <= 0)
@@ -580,8 +593,7 @@ MediaReadStatus MediaAsset::readAudio(const AudioReadRequest &request,
         SwrContext *raw = nullptr;
         const int made = swr_alloc_set_opts2(
             &raw, &outLayout, asFloat ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16, outRate, &inLayout,
-            AVSampleFormat(first->format),
-            first->sample_rate > 0 ? first->sample_rate : codec->sample_rate, 0, nullptr);
+            AVSampleFormat(first->format), inputRateOf(first), 0, nullptr);
         const int inChannels = inLayout.nb_channels;
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
@@ -596,6 +608,9 @@ MediaReadStatus MediaAsset::readAudio(const AudioReadRequest &request,
             TAVREL_LOG(lcPlatformMedia, Warning) << "cannot convert the audio of" << path;
             return false;
         }
+        resamplerFormat = first->format;
+        resamplerRate = inputRateOf(first);
+        resamplerChannels = inChannels;
         return true;
     };
     if (channelCount)
@@ -628,9 +643,8 @@ MediaReadStatus MediaAsset::readAudio(const AudioReadRequest &request,
         }
         return true;
     };
-    const auto convert = [&](const AVFrame *input) {
-        if (!resampler && (!input || !makeResampler(input)))
-            return input == nullptr; // nothing decoded: nothing to flush
+    // Converts \a input (null: what the resampler still holds) with the resampler there is.
+    const auto resample = [&](const AVFrame *input) {
         const int inFrames = input ? input->nb_samples : 0;
         const int capacity = swr_get_out_samples(resampler.get(), inFrames);
         if (capacity <= 0)
@@ -643,6 +657,18 @@ MediaReadStatus MediaAsset::readAudio(const AudioReadRequest &request,
         if (frames < 0)
             return false;
         return deliver(converted.data(), frames);
+    };
+    const auto convert = [&](const AVFrame *input) {
+        if (resampler && input
+            && (input->format != resamplerFormat || inputRateOf(input) != resamplerRate
+                || inputChannelsOf(input) != resamplerChannels)) {
+            if (!resample(nullptr))
+                return false;
+            resampler.reset();
+        }
+        if (!resampler && (!input || !makeResampler(input)))
+            return input == nullptr; // nothing decoded: nothing to flush
+        return resample(input);
     };
 
     PacketPointer packet(av_packet_alloc());

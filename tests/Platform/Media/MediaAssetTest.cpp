@@ -126,6 +126,55 @@ TEST_F(MediaAssetTest, ReadAudio_StopsWhenCancelledOrOutOfTime)
               MediaReadStatus::TimedOut);
 }
 
+// MPEG audio frames each state their channels and rate, so a stream may change them midway: a
+// raw stream of two such parts joined. Every sample comes out at the rate asked for, whichever
+// part it came from, and the read never takes the second part's frames for the first's.
+TEST_F(MediaAssetTest, ReadAudio_FollowsAStreamThatChangesChannelsAndRate)
+{
+    if (!TavrelTest::hasMediaEncoder(u"mp2"_s))
+        GTEST_SKIP() << "no MPEG audio encoder";
+    struct Part
+    {
+        int channels;
+        int rate;
+    };
+    const QList<QList<Part>> streams { { { 2, 44100 }, { 1, 44100 } },
+                                       { { 1, 22050 }, { 2, 44100 } } };
+    for (const QList<Part> &parts : streams) {
+        QByteArray joined;
+        for (const Part &part : parts) {
+            TavrelTest::AudioTrackSpec audio;
+            audio.encoder = u"mp2"_s;
+            audio.channels = part.channels;
+            audio.sampleRate = part.rate;
+            ASSERT_EQ(TavrelTest::writeMediaFile(path(u"part.mp2"_s), {}, { audio }), QString());
+            QFile file(path(u"part.mp2"_s));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            joined += file.readAll();
+        }
+        QFile file(path(u"joined.mp2"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(joined);
+        file.close();
+        for (const auto layout : { Platform::AudioSampleLayout::MonoFloat,
+                                   Platform::AudioSampleLayout::InterleavedInt16 }) {
+            SCOPED_TRACE(parts.first().channels * 10 + int(layout));
+            MediaAsset asset(url(u"joined.mp2"_s));
+            MediaAsset::AudioReadRequest request;
+            request.layout = layout;
+            request.sampleRate = 8000;
+            qint64 frames = 0;
+            const MediaReadStatus status
+                = asset.readAudio(request, [&](const void *, qint64 count) {
+                      frames += count;
+                      return true;
+                  });
+            EXPECT_EQ(status, MediaReadStatus::Completed);
+            EXPECT_NEAR(double(frames), 16000.0, 800.0); // two seconds, with encoder padding
+        }
+    }
+}
+
 TEST_F(MediaAssetTest, FrameImageAtTime_IsTheFrameShownThenWithoutTolerance)
 {
     writeColourFields(u"fields.mp4"_s);
