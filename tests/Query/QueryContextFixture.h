@@ -4,6 +4,7 @@
 // context of the project context, the two notifications it posts (recorded), and helpers that
 // make stored objects and terms. Tests wait for passes by pumping the event loop with a bound.
 
+#include "ResultKeys.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "../ModelKit/ModelStores.h"
@@ -117,13 +118,7 @@ protected:
     // Results as their sorted keys, so that failures print readably; none is {-1}.
     static QList<qint64> keys(const VKTResultIDs &resultIDs)
     {
-        if (resultIDs.isNull())
-            return { -1 };
-        QList<qint64> list;
-        for (const Platform::ObjectID &id : resultIDs)
-            list.append(id.key());
-        std::sort(list.begin(), list.end());
-        return list;
+        return QueryTestSupport::resultKeys(resultIDs);
     }
     static QList<qint64> ids(std::initializer_list<const VKTEntity *> entities)
     {

@@ -6,6 +6,7 @@
 // runs, undo of a step). After each step every registered term must be valid and equal
 // to the same term computed afresh by a new query context over the same objects.
 
+#include "ResultKeys.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "../ModelKit/ModelStores.h"
@@ -432,13 +433,7 @@ protected:
 
     static QList<qint64> keys(const VKTResultIDs &resultIDs)
     {
-        if (resultIDs.isNull())
-            return { -1 };
-        QList<qint64> list;
-        for (const Platform::ObjectID &id : resultIDs)
-            list.append(id.key());
-        std::sort(list.begin(), list.end());
-        return list;
+        return QueryTestSupport::resultKeys(resultIDs);
     }
 
     // Every registered term against the same term of a new query context over a child context

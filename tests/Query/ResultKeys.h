@@ -1,0 +1,25 @@
+// Results as their sorted keys, so that failures print readably.
+
+#pragma once
+
+#include "Query/VKTResultIDs.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace QueryTestSupport {
+
+// The sorted keys of a result; none is {-1}.
+inline QList<qint64> resultKeys(const VKTResultIDs &resultIDs)
+{
+    if (resultIDs.isNull())
+        return { -1 };
+    QList<qint64> list;
+    for (const Platform::ObjectID &id : resultIDs)
+        list.append(id.key());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace QueryTestSupport
