@@ -1,45 +1,11 @@
 #include "Actions/VKTCompoundAction.h"
 
 #include "Actions/VKTActionContext.h"
+#include "Actions/VKTActionProgressTask.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/Assertions.h"
 
 #include <QStringList>
-
-namespace {
-
-// The monitor's task of one compound run, ended on every way out.
-class CompoundActionTask
-{
-public:
-    CompoundActionTask(VKTProgressMonitor *monitor, qint64 units, const QString &name)
-        : m_monitor(monitor)
-    {
-        if (m_monitor) {
-            m_monitor->beginTask(quint64(units));
-            m_monitor->setTaskName(name);
-        }
-    }
-    ~CompoundActionTask()
-    {
-        if (m_monitor)
-            m_monitor->endTask();
-    }
-    CompoundActionTask(const CompoundActionTask &) = delete;
-    CompoundActionTask &operator=(const CompoundActionTask &) = delete;
-
-    bool isCancelled() const { return m_monitor && m_monitor->isCancelled(); }
-    void advance()
-    {
-        if (m_monitor)
-            m_monitor->updateTask(1);
-    }
-
-private:
-    VKTProgressMonitor *m_monitor;
-};
-
-} // namespace
 
 VKTCompoundAction::VKTCompoundAction(const QList<VKTActionPtr> &actions, bool allowsMixedResult,
                                      const QString &actionName)
@@ -69,8 +35,8 @@ bool VKTCompoundAction::requiresLibrary() const
 
 VKTActionResultPtr VKTCompoundAction::performWithContext(VKTActionContext &context)
 {
-    CompoundActionTask task(VKTProgressMonitor::currentProgressMonitor(), m_actions.size(),
-                            m_actionName);
+    VKTActionProgressTask task(VKTProgressMonitor::currentProgressMonitor(),
+                               quint64(m_actions.size()), m_actionName);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     VKTActionResultPtr running = VKTActionResult::unchanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariant>
+
 class VKTProjectProxy;
 
 /*!
@@ -24,4 +26,8 @@ public:
     // Saves the project when its own autosave is enabled and shows its own failure; the answer
     // is not used by the library.
     virtual bool autosave() = 0;
+    // The project's own restorable state, a property-list value (its windows); none by default.
+    virtual QVariant stateDataForRestoration() const { return {}; }
+    // Restores what stateDataForRestoration() gave; nothing by default.
+    virtual void restoreStateWithData(const QVariant &data) { Q_UNUSED(data); }
 };

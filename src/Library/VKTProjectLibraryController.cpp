@@ -52,6 +52,7 @@ VKTProjectLibraryController::VKTProjectLibraryController(unsigned options)
 VKTProjectLibraryController::~VKTProjectLibraryController()
 {
     stopAutosaveTimer();
+    stopObservingRestorableState();
 }
 
 std::shared_ptr<VKTProjectLibraryController>
@@ -115,6 +116,7 @@ void VKTProjectLibraryController::assignProjectControllers(ProjectControllers co
     const auto observers = m_projectControllersObservers;
     for (const auto &[token, observer] : observers)
         observer(old, m_projectControllers);
+    markRestorableStateInvalid();
 }
 
 void VKTProjectLibraryController::setProjectControllers(const ProjectControllers &controllers)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class QObject;
+class VKTApplicationState;
 class VKTManagedObjectContext;
 class VKTProjectControlling;
 class VKTProjectProxy;
@@ -29,6 +31,11 @@ class Timer;
 enum VKTProjectLibraryControllerOption : unsigned {
     VKTProjectLibraryControllerOptionHeadless = 1,
 };
+
+// Posted by every object whose part of the window state changed (the sender is the object); the
+// library controller writes "State.plist" 5.0 s after the last one.
+inline const QString VKTRestorableStateInvalidNotification
+    = QStringLiteral("VKTRestorableStateInvalidNotification");
 
 // Codes of VKTErrorDomain the library controller gives.
 enum VKTProjectLibraryControllerErrorCode : qint64 {
@@ -219,6 +226,69 @@ public:
 
     QString description() const;
 
+    // --- Window state ("State.plist") and recent projects (VKTProjectLibraryController_State) ---
+
+    // The library window's own state, which the widget layer provides: its state dictionary
+    // (nothing while no library window controller exists) and the restoration of a dictionary
+    // (the window controller made when needed, its frame set, not shown).
+    struct LibraryWindowStateHooks
+    {
+        std::function<std::optional<QVariantMap>()> stateData;
+        std::function<void(const QVariantMap &state)> restoreState;
+    };
+    void setLibraryWindowStateHooks(LibraryWindowStateHooks hooks)
+    {
+        m_libraryWindowStateHooks = std::move(hooks);
+    }
+    // Opens a project, displayed or not, as the opening of projects does; null when it does not
+    // open. Without one installed nothing opens (restoration and recent entries skip).
+    using ProjectOpener = std::function<ProjectControllerPtr(VKTProjectProxy *proxy, bool display)>;
+    void setProjectOpener(ProjectOpener opener) { m_projectOpener = std::move(opener); }
+    // Closes the library window after a recent project opened (the widget layer installs it).
+    void setLibraryWindowCloser(std::function<void()> closer)
+    {
+        m_libraryWindowCloser = std::move(closer);
+    }
+    // The preferences holding the recent projects and the restoration flag; the shared
+    // application state when none is set. Not owned.
+    void setApplicationState(VKTApplicationState *state) { m_applicationState = state; }
+    VKTApplicationState &applicationState() const;
+
+    // "Window" (when the library window has a state) and "OpenProjects": per open project, in
+    // order, "ProjectID" (the record's UUID, 36 characters) and "ProjectData".
+    QVariantMap stateDataForRestoration() const;
+    // Applies such a dictionary; entries whose project is missing or does not open are skipped.
+    void restoreStateWithData(const QVariantMap &data);
+    // Posts VKTRestorableStateInvalidNotification with the controller as sender.
+    void markRestorableStateInvalid();
+    // Writes "State.plist" now (XML, atomically), after invalidating the pending write.
+    bool saveRestorableStateData(Platform::Error *error);
+    // The pending write's callback: saveRestorableStateData(error), presenting a failure.
+    bool saveRestorableStateData();
+    // Reads and applies "State.plist": true when there is none; false when it cannot be read or
+    // is no property-list dictionary (a Warning line, the error presented).
+    bool restoreStateData();
+    void deleteStateData();
+    // Not headless: every VKTRestorableStateInvalidNotification (from any sender) schedules the
+    // write 5.0 s later, replacing the pending one, so a burst of changes gives one write.
+    void startObservingRestorableState();
+    void stopObservingRestorableState();
+    const std::shared_ptr<Platform::Timer> &saveRestorableStateTimer() const
+    {
+        return m_saveRestorableStateTimer;
+    }
+
+    // The recent projects found in the library, most recent first; records that are gone leave
+    // the stored list.
+    QList<VKTProjectProxy *> recentProjects();
+    // Moves \a proxy to the front (at most 10 kept), stamps its last-opened date and saves the
+    // library (a failed save is a Warning line).
+    void noteRecentProject(VKTProjectProxy *proxy);
+    void clearRecentProjects();
+    // Opens the recent project at \a index with display and then closes the library window;
+    // nothing when \a index is not in the list.
+    ProjectControllerPtr openRecentProject(qint64 index);
+
 private:
     void assignProjectControllers(ProjectControllers controllers);
     void compactEditors();
@@ -247,6 +317,12 @@ private:
     std::shared_ptr<WZMajorEventObservation> m_majorEventObservation;
     Platform::Clock::TimePoint m_lastAutoSaveTime {};
     Platform::Clock::TimePoint m_timeOfLastMajorEvent {};
+    LibraryWindowStateHooks m_libraryWindowStateHooks;
+    ProjectOpener m_projectOpener;
+    std::function<void()> m_libraryWindowCloser;
+    VKTApplicationState *m_applicationState = nullptr;
+    std::shared_ptr<Platform::Timer> m_saveRestorableStateTimer;
+    quint64 m_restorableStateObservation = 0; // a NotificationCenter token; 0: none
 };
 
 namespace VKTProjectLibraryControllerDetail {
@@ -268,5 +344,32 @@ inline constexpr qint64 MaximumLockFileSize = 64 * 1024;
 // record, values of the wrong type are left out (each with a Warning line), and "UserID" is
 // kept only when it is a UUID in its 36-character form (either case).
 LockRecord lockRecordFromData(const QByteArray &data);
+
+// One entry of "OpenProjects" in "State.plist".
+struct RestorableStateEntry
+{
+    QString projectName; // "ProjectName" when a non-empty string, else null
+    QUuid projectID; // "ProjectID" when a UUID string, else null
+    QVariant projectData; // "ProjectData" as stored (invalid when absent)
+};
+
+// The values of a "State.plist": the library window's state and the open projects, in order.
+struct RestorableState
+{
+    std::optional<QVariantMap> window;
+    QList<RestorableStateEntry> openProjects;
+};
+
+// The largest window-state file read; a larger one counts as unreadable.
+inline constexpr qint64 MaximumRestorableStateFileSize = 16 * 1024 * 1024;
+
+// The window state of a dictionary: a "Window" or "OpenProjects" of the wrong type, an entry that
+// is no dictionary or names neither a project name nor a UUID is left out (each with a Warning
+// line).
+RestorableState restorableStateFromDictionary(const QVariantMap &dictionary);
+// The window state of the bytes of a "State.plist": nothing, with \a error, when they are no
+// property-list dictionary.
+std::optional<RestorableState> restorableStateFromData(const QByteArray &data,
+                                                       Platform::Error *error = nullptr);
 
 } // namespace VKTProjectLibraryControllerDetail

@@ -1,6 +1,7 @@
 #include "Library/VKTProjectLibrarySynchronizationAction.h"
 
 #include "Actions/VKTActionContext.h"
+#include "Actions/VKTActionProgressTask.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
@@ -29,38 +30,6 @@ Platform::Error corruptionError(qint64 code, const char *key, const QString &for
                                  VKTLocalization::VKTLocalizedString(key, format).arg(code));
 }
 
-// Ends the task it began on every way out.
-class ProgressTask
-{
-public:
-    explicit ProgressTask(VKTProgressMonitor *monitor)
-        : m_monitor(monitor)
-    {
-        if (m_monitor) {
-            m_monitor->beginTask(1);
-            m_monitor->setTaskName(VKTLocalization::VKTLocalizedString(
-                "Synchronizing project library…", u"Synchronizing project library…"_s));
-        }
-    }
-    ~ProgressTask()
-    {
-        if (m_monitor)
-            m_monitor->endTask();
-    }
-    ProgressTask(const ProgressTask &) = delete;
-    ProgressTask &operator=(const ProgressTask &) = delete;
-
-    bool isCancelled() const { return m_monitor && m_monitor->isCancelled(); }
-    void advance()
-    {
-        if (m_monitor)
-            m_monitor->updateTask(1);
-    }
-
-private:
-    VKTProgressMonitor *m_monitor;
-};
-
 // Absent (null) and present names differ; two absent names are equal.
 bool namesDiffer(const QString &a, const QString &b)
 {
@@ -82,9 +51,13 @@ QString VKTProjectLibrarySynchronizationAction::className() const
 VKTActionResultPtr
 VKTProjectLibrarySynchronizationAction::performWithContext(VKTActionContext &context)
 {
-    ProgressTask task(VKTProgressMonitor::hasCurrentProgressMonitor()
-                          ? VKTProgressMonitor::currentProgressMonitor()
-                          : nullptr);
+    VKTActionProgressTask task(
+        VKTProgressMonitor::hasCurrentProgressMonitor()
+            ? VKTProgressMonitor::currentProgressMonitor()
+            : nullptr,
+        1,
+        VKTLocalization::VKTLocalizedString("Synchronizing project library…",
+                                            u"Synchronizing project library…"_s));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
     Platform::ManagedObjectContext *libraryContext = context.libraryContext().get();
 

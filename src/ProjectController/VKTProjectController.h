@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Library/VKTProjectControlling.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
@@ -17,9 +19,7 @@
 #include <memory>
 
 class VKTManagedObjectContext;
-class VKTProject;
 class VKTProjectLibraryController;
-class VKTProjectProxy;
 class VKTRestorableStoreManager;
 class VKTUndoManager;
 

@@ -2,161 +2,35 @@
 
 #include "Common/NSData+VKTHash.h"
 #include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentStorage.h"
 #include "ModelKit/ModelLogging.h"
-#include "ModelKit/NSManagedObjectContext+VKTModel.h"
-#include "ModelKit/VKTResourceManager.h"
-#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/Predicate.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 using namespace Qt::StringLiterals;
-namespace FS = Platform::FileSystem;
 
 namespace {
-
-// Data up to this size is hashed whole, so equal size and hash mean equal bytes.
-constexpr qsizetype wholeHashLimit = 2411724;
-// The platform's code for a file name that cannot be used.
-constexpr qint64 fileWriteInvalidFileNameError = 514;
-
-// An extension is one plain file name component: no separators, no NUL, not "." or "..".
-bool isPlainExtension(const QString &extension)
-{
-    return !extension.contains(u'/') && !extension.contains(u'\\') && !extension.contains(QChar())
-        && extension != u"."_s && extension != u".."_s && !extension.startsWith(u'.');
-}
-
-Platform::Error invalidExtensionError(const QString &extension)
-{
-    return Platform::Error::make(
-        Platform::CocoaErrorDomain, fileWriteInvalidFileNameError,
-        u"The file name extension “%1” cannot be used for a content."_s.arg(extension));
-}
 
 QString extensionForType(const QString &contentType)
 {
     return Platform::UniformType::fromIdentifier(contentType).preferredFilenameExtension();
 }
 
-QList<VKTContent *> fetchContents(Platform::ManagedObjectContext *context,
-                                  const Platform::Predicate &predicate, Platform::Error *error,
-                                  bool *ok)
-{
-    Platform::FetchRequest request(VKTContent::entityName(), predicate);
-    const std::optional<QList<Platform::ManagedObject *>> found = context->fetch(request, error);
-    *ok = found.has_value();
-    QList<VKTContent *> contents;
-    if (found) {
-        for (Platform::ManagedObject *object : *found) {
-            if (auto *content = dynamic_cast<VKTContent *>(object))
-                contents.append(content);
-        }
-    }
-    return contents;
-}
-
-// Whether the bytes of the file at \a path equal \a data (a file that cannot be read does not).
-bool fileHoldsData(const QString &path, const QByteArray &data)
-{
-    const std::optional<QByteArray> bytes = FS::readFile(path);
-    return bytes && *bytes == data;
-}
-
-QString pathOf(const VKTContent *content)
-{
-    return content->currentURL().toLocalFile();
-}
-
-/*
-    Finds the content that holds exactly \a data, or stores a new one. \a hash is the sampled MD5
-    text of the data. A content is reused when its size and bytes are those of the data (a content
-    whose file is missing is healed when its name alone proves the bytes: data that is hashed
-    whole). Otherwise a new content is made under the first free name of "<hash>",
-    "<hash>-1", "<hash>-2", ... : a name is free when no content of the context carries it and no
-    file that holds other bytes lies at its place, unless that file belongs to no content (left by
-    a context that was never saved), which is then replaced.
-*/
+// The content that holds exactly \a data, found or new (VKTContentStorage); \a hash is the
+// sampled MD5 text of the data, and the type's preferred extension names a new content's file.
 VKTContent *contentForData(const QByteArray &data, const QByteArray &hash,
                            const QString &contentType, Platform::ManagedObjectContext *context,
                            Platform::Error *error)
 {
-    const QString extension = extensionForType(contentType);
-    if (!extension.isEmpty() && !isPlainExtension(extension)) {
-        if (error)
-            *error = invalidExtensionError(extension);
-        return nullptr;
-    }
-    const quint64 size = quint64(data.size());
-    bool ok = false;
-    const QList<VKTContent *> sameSize = fetchContents(
-        context, Platform::Predicate::equal(u"currentSize"_s, QVariant::fromValue(size)), error,
-        &ok);
-    if (!ok)
-        return nullptr;
-    QList<VKTContent *> candidates;
-    for (VKTContent *content : sameSize) {
-        const QByteArray name = content->currentHash();
-        if (name == hash || name.startsWith(QByteArray(hash + '-')))
-            candidates.append(content);
-    }
-
-    for (VKTContent *content : candidates) {
-        const QString path = pathOf(content);
-        if (FS::exists(path) && fileHoldsData(path, data))
-            return content;
-    }
-    for (VKTContent *content : candidates) {
-        if (content->isLinked() || content->currentHash() != hash || data.size() > wholeHashLimit)
-            continue;
-        const QString path = pathOf(content);
-        if (FS::exists(path))
-            continue;
-        if (!FS::ensureDirectory(QFileInfo(path).absolutePath(), error)
-            || !FS::writeDataAtomically(data, path, error))
-            return nullptr;
-        return content;
-    }
-
-    const QUrl dataURL = VKTModel::dataURL(context);
-    TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
-    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
-    const QString contentsPath = resources.libraryContentsURLWithDataURL(dataURL).toLocalFile();
-    for (int suffix = 0;; ++suffix) {
-        const QByteArray name
-            = suffix == 0 ? hash : QByteArray(hash + '-' + QByteArray::number(suffix));
-        const QString path
-            = resources.libraryContentURLForHash(name, extension, dataURL).toLocalFile();
-        TAVREL_ASSERT(QFileInfo(path).absolutePath() + u'/' == contentsPath,
-                      u"Content file outside the contents folder: %1"_s.arg(path));
-        const QList<VKTContent *> owners = fetchContents(
-            context, Platform::Predicate::equal(u"currentHash"_s, name), error, &ok);
-        if (!ok)
-            return nullptr;
-        bool taken = false;
-        for (const VKTContent *owner : owners)
-            taken = taken || QString::compare(owner->extension(), extension) == 0;
-        if (taken)
-            continue;
-        const bool fileThere = FS::exists(path);
-        if (!fileThere || !fileHoldsData(path, data)) {
-            if (!FS::ensureDirectory(contentsPath, error)
-                || !FS::writeDataAtomically(data, path, error))
-                return nullptr;
-        }
-        auto *content = VKTContent::insertInManagedObjectContext(context);
-        content->setExtension(extension.isEmpty() ? QString() : extension);
-        content->setCurrentHash(name);
-        content->setCurrentSizeValue(size);
-        content->setType(contentType);
-        return content;
-    }
+    VKTContentStorage::Source source = VKTContentStorage::sourceForData(data);
+    source.hash = hash;
+    return VKTContentStorage::contentForSource(source, extensionForType(contentType), contentType,
+                                               context, error);
 }
 
 VKTContentHandle *newHandle(Platform::ManagedObjectContext *context, VKTContent *content,

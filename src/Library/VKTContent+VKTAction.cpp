@@ -1,0 +1,306 @@
+#include "Library/VKTContent+VKTAction.h"
+
+#include "Common/NSData+VKTHash.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Library/LibraryLogging.h"
+#include "Library/NSFileManager+VKTDebug.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTContentStorage.h"
+#include "ModelKit/NSURL+VKTHash.h"
+#include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/Bookmark.h"
+#include "Platform/FileSystem/FileHandle.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/FileSystem/UniformType.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <fcntl.h>
+
+using namespace Qt::StringLiterals;
+namespace FS = Platform::FileSystem;
+
+namespace {
+
+// The user-info key of the URL an error is about.
+const QString contentActionURLErrorKey = u"NSURL"_s;
+// Files are compared in pieces of this size.
+constexpr qint64 contentComparisonBlockSize = 1 << 20;
+
+// Whether the files at \a a and \a b hold the same bytes (a file that cannot be read does not).
+bool contentFilesAreEqual(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)
+        || first.size() != second.size())
+        return false;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(contentComparisonBlockSize);
+        const QByteArray right = second.read(contentComparisonBlockSize);
+        if (left.isEmpty() || left != right)
+            return false;
+    }
+    return second.atEnd();
+}
+
+// fsync of the item at \a path (a file or a folder).
+bool synchronizeContentPath(const QString &path, bool isFolder, Platform::Error *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
+    if (fd < 0) {
+        if (error)
+            *error = FS::fileError(errno, path, FS::Access::Read);
+        return false;
+    }
+    Platform::FileHandle handle(fd);
+    return handle.synchronize(error);
+}
+
+// The path extension of the last component of \a path: after its last ".", none for a name
+// that only starts with one.
+QString contentPathExtension(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+// Puts the file at \a source at \a destination (moved or copied, synced), after removing a
+// leftover there; then unlocks it when it carries the immutable flag.
+bool placeContentFile(const QString &source, const QString &destination, bool canMove,
+                      bool leftover, Platform::Error *error)
+{
+    Platform::Error stepError;
+    if (leftover && !VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(destination), &stepError)) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Failed to remove previous file: %1"_s.arg(stepError.debugDescription());
+        if (error)
+            *error = stepError;
+        return false;
+    }
+    if (canMove) {
+        if (!FS::moveItem(source, destination, &stepError)
+            || !synchronizeContentPath(destination, false, &stepError)
+            || !synchronizeContentPath(QFileInfo(destination).absolutePath(), true, &stepError)) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Failed to move file: %1"_s.arg(stepError.debugDescription());
+            if (error)
+                *error = stepError;
+            return false;
+        }
+    } else if (!FS::atomicCopyItem(source, destination, &stepError)) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Failed to copy file: %1"_s.arg(stepError.debugDescription());
+        if (error)
+            *error = stepError;
+        return false;
+    }
+    const std::optional<FS::FileAttributes> placed = FS::attributes(destination, error);
+    if (!placed)
+        return false;
+    return !placed->immutable || FS::clearImmutable(destination, error);
+}
+
+Platform::Error contentAttributesError(const QUrl &url)
+{
+    return Platform::Error::make(VKTErrorDomain, VKTContentAction::ContentFileAttributesError,
+                                 VKTLocalization::VKTLocalizedString(
+                                     "Could not determine file attributes. (Error code: %li)",
+                                     u"Could not determine file attributes. (Error code: %1)"_s)
+                                     .arg(VKTContentAction::ContentFileAttributesError),
+                                 { { contentActionURLErrorKey, url } });
+}
+
+Platform::Error contentNotStorableError(const QUrl &url, const QString &reason)
+{
+    return Platform::Error::make(VKTErrorDomain, VKTContentAction::ContentFileNotStorableError,
+                                 reason, { { contentActionURLErrorKey, url } });
+}
+
+// Whether \a handle has exactly the contents of \a subContents as sub contents.
+bool hasSubContents(const VKTContentHandle *handle, const QList<VKTContent *> &subContents)
+{
+    const QList<VKTContent *> own = handle->subContents();
+    const QSet<VKTContent *> given(subContents.cbegin(), subContents.cend());
+    const QSet<VKTContent *> present(own.cbegin(), own.cend());
+    return given == present;
+}
+
+VKTContentHandle *insertContentHandle(VKTContent *mainContent,
+                                      const QList<VKTContent *> &subContents, bool converted,
+                                      bool conversionIsTransparent,
+                                      const QString &converterIdentifier,
+                                      Platform::ManagedObjectContext *libraryContext)
+{
+    auto *handle = VKTContentHandle::insertInManagedObjectContext(libraryContext);
+    handle->setMainContent(mainContent);
+    handle->setConvertedValue(converted);
+    handle->setConversionIsTransparentValue(conversionIsTransparent);
+    handle->setConverterIdentifier(converterIdentifier);
+    const QSet<VKTContent *> unique(subContents.cbegin(), subContents.cend());
+    QList<VKTContent *> ordered;
+    for (VKTContent *content : subContents) {
+        if (unique.contains(content) && !ordered.contains(content))
+            ordered.append(content);
+    }
+    handle->setSubContents(ordered);
+    return handle;
+}
+
+} // namespace
+
+VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QString &type,
+                                                   bool canMove, bool linked,
+                                                   Platform::ManagedObjectContext *libraryContext,
+                                                   Platform::Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(libraryContext);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    // Attributes of the file itself (a link is followed): only a regular file is read, so that
+    // no pipe or device is opened and waited on.
+    Platform::Error attributesError;
+    const std::optional<FS::FileAttributes> attributes = path.isEmpty()
+        ? std::nullopt
+        : FS::attributes(FS::resolvingSymlinks(path), &attributesError);
+    if (!attributes) {
+        if (error)
+            *error = attributesError ? attributesError : contentAttributesError(url);
+        return nullptr;
+    }
+    if (attributes->type != FS::FileType::Regular) {
+        if (error)
+            *error = contentNotStorableError(
+                url,
+                u"The item at “%1” is not a file that can be stored as a content."_s.arg(path));
+        return nullptr;
+    }
+
+    QString contentType = type;
+    if (contentType.isEmpty()) {
+        const std::optional<Platform::UniformType> fileType = Platform::UniformType::fromFile(path);
+        contentType = fileType ? fileType->identifier() : QString();
+    }
+    const std::optional<QByteArray> hash = VKTHash::MD5HashData(url, error);
+    if (!hash)
+        return nullptr;
+    const QString extension = contentPathExtension(path);
+
+    std::optional<QByteArray> bookmark;
+    if (linked) {
+        bookmark = [&]() -> std::optional<QByteArray> {
+            const std::optional<Platform::Bookmark> made = Platform::Bookmark::create(path, error);
+            return made ? std::optional<QByteArray>(made->data()) : std::nullopt;
+        }();
+        if (!bookmark)
+            return nullptr;
+    }
+
+    VKTContentStorage::Source source;
+    source.size = attributes->size;
+    source.hash = *hash;
+    source.isHeldByFile
+        = [path](const QString &candidate) { return contentFilesAreEqual(path, candidate); };
+    source.place
+        = [path, canMove](const QString &destination, bool leftover, Platform::Error *placeError) {
+              return placeContentFile(path, destination, canMove, leftover, placeError);
+          };
+
+    if (!linked)
+        return VKTContentStorage::contentForSource(source, extension, contentType, libraryContext,
+                                                   error);
+    bool ok = false;
+    if (VKTContent *existing
+        = VKTContentStorage::existingContentForSource(source, libraryContext, error, &ok))
+        return existing;
+    if (!ok)
+        return nullptr;
+    const Platform::EntityDescription *entity
+        = VKTContent::entityInManagedObjectContext(libraryContext);
+    if (!entity || !entity->hasAttribute(u"linkData"_s)) {
+        if (error)
+            *error = contentNotStorableError(
+                url, u"This library cannot link the file “%1”."_s.arg(path));
+        return nullptr;
+    }
+    auto *content = VKTContent::insertInManagedObjectContext(libraryContext);
+    content->setExtension(extension.isEmpty() ? QString() : extension);
+    content->setCurrentHash(*hash);
+    content->setCurrentSizeValue(attributes->size);
+    content->setType(contentType);
+    content->setValue(u"linkData"_s, *bookmark);
+    return content;
+}
+
+VKTContent *VKTContentAction::createContentWithData(const QByteArray &data,
+                                                    const QString &contentType,
+                                                    const QString &contentExtension,
+                                                    Platform::ManagedObjectContext *libraryContext,
+                                                    Platform::Error *error)
+{
+    TAVREL_PARAMETER_ASSERT(libraryContext);
+    VKTContentStorage::Source source = VKTContentStorage::sourceForData(data);
+    source.hash = VKTHash::MD5HashData(data);
+    Platform::Error storeError;
+    VKTContent *content = VKTContentStorage::contentForSource(source, contentExtension, contentType,
+                                                              libraryContext, &storeError);
+    if (!content) {
+        TAVREL_LOG(lcLibrary, Info).noquote()
+            << u"Failed to write file data: %1"_s.arg(storeError.debugDescription());
+        if (error)
+            *error = storeError;
+    }
+    return content;
+}
+
+VKTContentHandle *VKTContentAction::contentHandleForImportedFile(
+    VKTContent *mainContent, const QList<VKTContent *> &subContents, const QString &originalPath,
+    quint64 originalSize, const QByteArray &originalHash, bool converted,
+    bool conversionIsTransparent, const QString &converterIdentifier,
+    Platform::ManagedObjectContext *libraryContext, bool *reused)
+{
+    TAVREL_PARAMETER_ASSERT(mainContent);
+    TAVREL_PARAMETER_ASSERT(libraryContext);
+    if (reused)
+        *reused = false;
+    for (VKTContentHandle *handle : mainContent->mainContentHandles()) {
+        if (handle->originalPath() == originalPath && handle->originalSizeValue() == originalSize
+            && handle->originalHash() == originalHash && hasSubContents(handle, subContents)) {
+            if (reused)
+                *reused = true;
+            return handle;
+        }
+    }
+    VKTContentHandle *handle
+        = insertContentHandle(mainContent, subContents, converted, conversionIsTransparent,
+                              converterIdentifier, libraryContext);
+    handle->setOriginalPath(originalPath);
+    handle->setOriginalSizeValue(originalSize);
+    handle->setOriginalHash(originalHash);
+    return handle;
+}
+
+VKTContentHandle *VKTContentAction::contentHandleForStoredData(
+    VKTContent *mainContent, const QList<VKTContent *> &subContents, bool converted,
+    bool conversionIsTransparent, const QString &converterIdentifier,
+    Platform::ManagedObjectContext *libraryContext)
+{
+    TAVREL_PARAMETER_ASSERT(mainContent);
+    TAVREL_PARAMETER_ASSERT(libraryContext);
+    for (VKTContentHandle *handle : mainContent->mainContentHandles()) {
+        if (hasSubContents(handle, subContents))
+            return handle;
+    }
+    return insertContentHandle(mainContent, subContents, converted, conversionIsTransparent,
+                               converterIdentifier, libraryContext);
+}
