@@ -30,6 +30,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -86,7 +87,13 @@ struct GarbageCollectionClaims
 GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext &library)
 {
     GarbageCollectionClaims claims;
-    for (Platform::ManagedObject *object : Store::findAll(library, VKTContent::entityName())) {
+    Platform::Error error;
+    const QList<Platform::ManagedObject *> contents
+        = Store::findAll(library, VKTContent::entityName(), {}, {}, &error);
+    // Contents that cannot be fetched claim everything: nothing is taken for stray.
+    if (!error.isNull())
+        claims.complete = false;
+    for (Platform::ManagedObject *object : contents) {
         auto *content = static_cast<VKTContent *>(object);
         if (content->isDeleted())
             continue;
@@ -179,10 +186,16 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     // Phase 2: transient records and records without either folder.
     const QUrl dataURL = VKTModel::dataURL(library);
     TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
-    const auto proxies = [&] {
+    // The records; nothing when they cannot be fetched (the run then stops: a check of no
+    // stores would leave every handle unused).
+    Platform::Error fetchError;
+    const auto proxies = [&]() -> std::optional<QList<VKTProjectProxy *>> {
+        const QList<Platform::ManagedObject *> objects
+            = Store::findAll(*library, VKTProjectProxy::entityName(), {}, {}, &fetchError);
+        if (!fetchError.isNull())
+            return std::nullopt;
         QList<VKTProjectProxy *> found;
-        for (Platform::ManagedObject *object :
-             Store::findAll(*library, VKTProjectProxy::entityName()))
+        for (Platform::ManagedObject *object : objects)
             if (!object->isDeleted())
                 found.append(static_cast<VKTProjectProxy *>(object));
         return found;
@@ -203,15 +216,21 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
         result = result->resultByCombiningWithResult(*deleted, false);
         return nullptr;
     };
+    const auto all = proxies();
+    if (!all)
+        return VKTActionResult::failureWithError(fetchError);
     QList<VKTProjectProxy *> transient;
-    for (VKTProjectProxy *proxy : proxies())
+    for (VKTProjectProxy *proxy : *all)
         if (proxy->transientValue())
             transient.append(proxy);
     if (const VKTActionResultPtr stop
         = deleteProjects(transient, "Will delete transient projects: %1"))
         return stop;
+    const auto afterTransient = proxies();
+    if (!afterTransient)
+        return VKTActionResult::failureWithError(fetchError);
     QList<VKTProjectProxy *> empty;
-    for (VKTProjectProxy *proxy : proxies()) {
+    for (VKTProjectProxy *proxy : *afterTransient) {
         if (!FS::exists(resources.projectPersistentURLForUUID(proxy->UUID(), dataURL).toLocalFile())
             && !FS::exists(
                 resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL).toLocalFile()))
@@ -227,7 +246,10 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
     TAVREL_ASSERT(!model.isNull(), u"No model found"_s);
     ContentReferences references;
-    const QList<VKTProjectProxy *> remaining = proxies();
+    const auto remainingRecords = proxies();
+    if (!remainingRecords)
+        return VKTActionResult::failureWithError(fetchError);
+    const QList<VKTProjectProxy *> remaining = *remainingRecords;
     {
         VKTActionProgressTask synchronizing(
             monitor, quint64(remaining.size()),

@@ -214,6 +214,9 @@ VKTActionResultPtr VKTGarbageCollectionAction::checkContentReferences(
     Platform::Error error;
     VKTActionResultPtr result = VKTActionResult::unchanged();
     const auto media = Store::findAll(store, VKTMedium::entityName(), {}, {}, &error);
+    // A fetch that fails leaves handles uncounted: the run stops.
+    if (!error.isNull())
+        return VKTActionResult::failureWithError(error);
     for (Platform::ManagedObject *object : media) {
         auto *medium = static_cast<VKTMedium *>(object);
         if (VKTContentHandle *handle = medium->contentHandle()) {
@@ -225,6 +228,9 @@ VKTActionResultPtr VKTGarbageCollectionAction::checkContentReferences(
         return missing();
     }
     const auto metadata = Store::findAll(store, VKTMediumMetadatum::entityName(), {}, {}, &error);
+    // A fetch that fails leaves handles uncounted: the run stops.
+    if (!error.isNull())
+        return VKTActionResult::failureWithError(error);
     for (Platform::ManagedObject *object : metadata) {
         auto *metadatum = static_cast<VKTMediumMetadatum *>(object);
         if (VKTContentHandle *handle = metadatum->contentHandle()) {
@@ -236,6 +242,9 @@ VKTActionResultPtr VKTGarbageCollectionAction::checkContentReferences(
         return missing();
     }
     const auto memos = Store::findAll(store, VKTMemo::entityName(), {}, {}, &error);
+    // A fetch that fails leaves handles uncounted: the run stops.
+    if (!error.isNull())
+        return VKTActionResult::failureWithError(error);
     for (Platform::ManagedObject *object : memos) {
         auto *memo = static_cast<VKTMemo *>(object);
         if (VKTContentHandle *handle = memo->contentHandle()) {
@@ -263,6 +272,9 @@ VKTActionResultPtr VKTGarbageCollectionAction::checkContentReferences(
         addHandle(handle);
     }
     const auto comments = Store::findAll(store, VKTComment::entityName(), {}, {}, &error);
+    // A fetch that fails leaves handles uncounted: the run stops.
+    if (!error.isNull())
+        return VKTActionResult::failureWithError(error);
     for (Platform::ManagedObject *object : comments) {
         auto *comment = static_cast<VKTComment *>(object);
         if (VKTContentHandle *handle = comment->contentHandle()) {
