@@ -16,9 +16,11 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -136,6 +138,20 @@ VKTActionResultPtr VKTDeleteProjectsAction::performWithContext(VKTActionContext 
         return true;
     };
 
+    // How many records name each UUID: folders that another record still names stay.
+    QHash<QUuid, int> recordsOf;
+    {
+        Platform::Error fetchError;
+        const QList<Platform::ManagedObject *> all = Platform::ObjectStoreConvenience::findAll(
+            *library, VKTProjectProxy::entityName(), {}, {}, &fetchError);
+        if (!fetchError.isNull())
+            return VKTActionResult::failureWithError(fetchError);
+        for (Platform::ManagedObject *object : all) {
+            if (!object->isDeleted())
+                ++recordsOf[static_cast<VKTProjectProxy *>(object)->UUID()];
+        }
+    }
+
     VKTActionResultPtr result = VKTActionResult::unchanged();
     for (const Platform::ObjectID &id : std::as_const(m_projectProxies)) {
         auto *proxy = dynamic_cast<VKTProjectProxy *>(library->existingObjectWithID(id));
@@ -146,20 +162,26 @@ VKTActionResultPtr VKTDeleteProjectsAction::performWithContext(VKTActionContext 
         const QUrl workingCopy = resources.projectWorkingCopyURLForUUID(uuid, dataURL);
         library->deleteObject(proxy);
         result = VKTActionResult::success();
+        const bool shared = --recordsOf[uuid] > 0;
+        if (shared) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Folders of %1 are kept: another project record names them"_s.arg(
+                       uuid.toString(QUuid::WithoutBraces).toUpper());
+        }
         if (task.isCancelled()) {
             moveBack();
             return VKTActionResult::cancelled();
         }
         task.advance();
         Platform::Error error;
-        if (!setAside(persistent, &error))
+        if (!shared && !setAside(persistent, &error))
             return VKTActionResult::failureWithError(error);
         if (task.isCancelled()) {
             moveBack();
             return VKTActionResult::cancelled();
         }
         task.advance();
-        if (!setAside(workingCopy, &error))
+        if (!shared && !setAside(workingCopy, &error))
             return VKTActionResult::failureWithError(error);
         if (task.isCancelled()) {
             moveBack();

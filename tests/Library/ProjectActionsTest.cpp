@@ -3,8 +3,8 @@
 // made: default and cleaned names, the links between record and store, the word lists, a
 // cancelled creation (no folder left), a copy's UUIDs, counts and owner, a source that is open
 // (working copy) or has no store, a password-protected source without a prompt, and deletions
-// of both folders, of folders already gone, of records already gone, and one that fails midway
-// (everything stays as it was).
+// of both folders, of folders already gone, of records already gone, of a record whose folders
+// another record names (they stay), and one that fails midway (everything stays as it was).
 
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTDeleteProjectsAction.h"
@@ -327,6 +327,32 @@ TEST_F(ProjectActions, DeletionOfRecordsAlreadyGoneIsUnchanged)
     stores.library()->processPendingChanges();
     EXPECT_TRUE(run(deletion)->isUnchanged());
     EXPECT_EQ(projectFolders().size(), 1) << "its folder is the clean-up's";
+}
+
+TEST_F(ProjectActions, FoldersThatAnotherRecordNamesAreKept)
+{
+    VKTProjectProxy *kept = create(u"Kept"_s);
+    ASSERT_TRUE(FS::ensureDirectory(workingCopyFolder(kept)));
+    // A damaged library: a second record names the same folders.
+    VKTProjectProxy *twin = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+    twin->setUUID(kept->UUID());
+    twin->setName(u"Twin"_s);
+    ASSERT_TRUE(stores.library()->save());
+    const QStringList before = projectFolders();
+
+    EXPECT_TRUE(run(std::make_shared<VKTDeleteProjectsAction>(QList<VKTProjectProxy *> { twin }))
+                    ->isSuccess());
+    EXPECT_EQ(projectFolders(), before) << "the remaining record still uses them";
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 1);
+
+    // Both records at once: nothing names the folders afterwards.
+    VKTProjectProxy *again = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+    again->setUUID(kept->UUID());
+    ASSERT_TRUE(stores.library()->save());
+    EXPECT_TRUE(
+        run(std::make_shared<VKTDeleteProjectsAction>(QList<VKTProjectProxy *> { kept, again }))
+            ->isSuccess());
+    EXPECT_TRUE(projectFolders().isEmpty());
 }
 
 TEST_F(ProjectActions, AFailedDeletionLeavesRecordsAndFoldersTogether)
