@@ -236,6 +236,24 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
                 resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL).toLocalFile()))
             empty.append(proxy);
     }
+    // Folders that cannot be looked at are not gone: a "Projects" folder that cannot be listed
+    // (a link to a volume not mounted) would make every record look empty.
+    if (!empty.isEmpty()) {
+        const QString projectsPath
+            = QDir::cleanPath(resources.projectsURLWithDataURL(dataURL).toLocalFile());
+        Platform::Error projectsError;
+        if (!FS::DirectoryEnumerator::entries(
+                projectsPath, FS::EnumerationOption::SkipSubdirectories, {}, &projectsError)) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Unable to get content of directory %1: %2"_s.arg(
+                       QFileInfo(projectsPath).fileName(), projectsError.localizedDescription());
+            if (projectsError.isNull())
+                projectsError = Platform::Error::make(
+                    VKTErrorDomain, 133,
+                    garbageCollectionLocalized("Projects directory doesn't exist."));
+            return VKTActionResult::failureWithError(projectsError);
+        }
+    }
     if (const VKTActionResultPtr stop = deleteProjects(empty, "Will delete empty projects: %1"))
         return stop;
     if (task.isCancelled())
@@ -356,6 +374,8 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
             if (name.size() == 36 && !uuid.isNull() && !recorded.contains(uuid))
                 unrecordedStores = true;
         }
+    } else {
+        unrecordedStores = true; // what cannot be listed cannot be ruled out
     }
     if (unrecordedStores || !claims.complete) {
         TAVREL_LOG(lcLibrary, Warning)

@@ -3,8 +3,8 @@
 // clean-up could delete what a project still uses or leave garbage: the repair text of a few
 // plain texts, "DELETABLE" items (a folder, a link to something outside), a handle used only by
 // a working copy, an unused content and a stray file, caches of existing, missing and colliding
-// contents, a memo without content in a headless run, a store copy that cannot be opened, and
-// a transient record.
+// contents, a memo without content in a headless run, a store copy that cannot be opened, a
+// "Projects" folder that cannot be listed, and a transient record.
 
 #include "Library/VKTGarbageCollectionAction.h"
 
@@ -229,6 +229,31 @@ TEST_F(GarbageCollection, AStoreCopyThatCannotBeOpenedStopsTheRun)
 
     EXPECT_TRUE(collect()->isFailure());
     EXPECT_TRUE(QFileInfo::exists(unusedFile));
+}
+
+TEST_F(GarbageCollection, AProjectsFolderThatCannotBeListedDeletesNothing)
+{
+    VKTContentHandle *used = handleFor("used");
+    const QString usedFile = used->mainContent()->currentURL().toLocalFile();
+    VKTMemo::insertInManagedObjectContext(stores.project())->setContentHandle(used);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(stores.project()->save());
+    // "Projects" is a link to a volume that is not mounted.
+    const QString projects = QDir::cleanPath(VKTResourceManager::sharedResourceManager()
+                                                 .projectsURLWithDataURL(stores.dataURL())
+                                                 .toLocalFile());
+    const QString away = projects + u".away"_s;
+    ASSERT_TRUE(QDir().rename(projects, away));
+    ASSERT_TRUE(
+        QFile::link(stores.dataURL().toLocalFile() + u"/missing-volume/Projects"_s, projects));
+
+    const VKTActionResultPtr result = collect();
+    ASSERT_TRUE(QFile::remove(projects));
+    ASSERT_TRUE(QDir().rename(away, projects));
+    EXPECT_TRUE(result->isFailure());
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 1);
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTContentHandle::entityName()), 1);
+    EXPECT_TRUE(QFileInfo::exists(usedFile));
 }
 
 TEST_F(GarbageCollection, TransientRecordsAreDeletedWithTheirFolders)
