@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Actions/VKTAction.h"
+#include "Platform/Foundation/WeakRef.h"
+
+#include <QString>
+#include <QUrl>
+
+class VKTProjectProxy;
+
+/*!
+    \brief Makes a new, empty project: its library record and its store, written straight into
+    the project's persistent-copy folder. A library action named "Create Project".
+
+    Validation lets the project name rule check and clean projectName (none: Success, a unique
+    "Project" name is chosen when performing); a refused name fails with the rule's error (515
+    empty, 514 taken). Performing inserts the record, creates the folder and store with a
+    coordinator of its own and fills it in a private context: the project, its first user (the
+    check-or-create-user step), the super user, the preset colours and relations and, with
+    defaultWordLists, the bundle's word lists that exist ("English", "French", "German",
+    "Spanish"). The store is saved by the action itself; an unsuccessful finish therefore removes
+    the folder it created (projectURL), never one that existed before.
+
+    projectProxy() is the record of the action's library context after perform, of the caller's
+    library context after a successful finish, none otherwise; it is held weakly.
+*/
+class VKTCreateProjectAction : public VKTLibraryAction
+{
+public:
+    explicit VKTCreateProjectAction(const QString &projectName, bool defaultWordLists = false);
+    ~VKTCreateProjectAction() override;
+
+    QString projectName() const { return m_projectName; }
+    bool defaultWordLists() const { return m_defaultWordLists; }
+    VKTProjectProxy *projectProxy() const { return m_projectProxy.get(); }
+    QString userName() const { return m_userName; }
+    QUrl projectURL() const { return m_projectURL; }
+
+    VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
+    VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
+    QString className() const override;
+
+    // The folder and store of \a proxy, filled in a private context; a result that has not
+    // completed ends the perform.
+    VKTActionResultPtr createProjectWithProxy(VKTProjectProxy *proxy, VKTActionContext &context);
+    // The bundle's word list \a language into \a context's project context; Unchanged when the
+    // bundle has none.
+    VKTActionResultPtr importWordList(const QString &language, VKTActionContext &context);
+
+private:
+    VKTActionResultPtr populate(VKTProjectProxy *proxy, VKTActionContext &context,
+                                const std::shared_ptr<Platform::ManagedObjectContext> &project);
+
+    QString m_projectName;
+    bool m_defaultWordLists = false;
+    Platform::WeakRef<VKTProjectProxy> m_projectProxy;
+    QString m_userName;
+    QUrl m_projectURL;
+};

@@ -1,0 +1,445 @@
+#include "Library/VKTGarbageCollectionAction.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Actions/VKTActionProgressTask.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Library/LibraryLogging.h"
+#include "Library/NSFileManager+VKTDebug.h"
+#include "Library/VKTDeleteProjectsAction.h"
+#include "Library/VKTRestorableStoreManager_p.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/DirectoryEnumerator.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+namespace FS = Platform::FileSystem;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+QString garbageCollectionLocalized(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+// A content hash stem as it may become a file name: 32 upper-case hexadecimal digits with an
+// optional "-" and decimal number.
+bool garbageCollectionIsHashStem(const QString &stem)
+{
+    static const QRegularExpression pattern(u"^[0-9A-F]{32}(-[0-9]+)?$"_s);
+    return pattern.match(stem).hasMatch();
+}
+
+// The file name of a stored content in "Contents"; empty when its hash is no stem.
+QString garbageCollectionFileName(const VKTContent *content)
+{
+    const QString stem = QString::fromLatin1(content->currentHash());
+    if (!garbageCollectionIsHashStem(stem))
+        return {};
+    const QString extension = content->extension();
+    return extension.isEmpty() ? stem : stem + u'.' + extension;
+}
+
+// The files (and links) directly in \a folder; nothing when it cannot be listed.
+std::optional<QList<FS::DirectoryEntry>> garbageCollectionFilesIn(const QString &folder)
+{
+    Platform::Error error;
+    auto entries = FS::DirectoryEnumerator::entries(
+        folder, FS::EnumerationOption::SkipSubdirectories, {}, &error);
+    if (!entries) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Unable to get content of directory %1: %2"_s.arg(QFileInfo(folder).fileName(),
+                                                                  error.localizedDescription());
+    }
+    return entries;
+}
+
+// What the contents of \a library claim: file names in "Contents" and hash stems (longest
+// first); \a complete is false when a stored content has no usable hash.
+struct GarbageCollectionClaims
+{
+    QSet<QString> fileNames;
+    QStringList stems;
+    bool complete = true;
+};
+
+GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext &library)
+{
+    GarbageCollectionClaims claims;
+    Platform::Error error;
+    const QList<Platform::ManagedObject *> contents
+        = Store::findAll(library, VKTContent::entityName(), {}, {}, &error);
+    // Contents that cannot be fetched claim everything: nothing is taken for stray.
+    if (!error.isNull())
+        claims.complete = false;
+    for (Platform::ManagedObject *object : contents) {
+        auto *content = static_cast<VKTContent *>(object);
+        if (content->isDeleted())
+            continue;
+        const QString stem = QString::fromLatin1(content->currentHash());
+        if (garbageCollectionIsHashStem(stem))
+            claims.stems.append(stem);
+        if (content->isLinked())
+            continue;
+        const QString name = garbageCollectionFileName(content);
+        if (name.isEmpty())
+            claims.complete = false;
+        else
+            claims.fileNames.insert(name);
+    }
+    std::sort(claims.stems.begin(), claims.stems.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return claims;
+}
+
+// True when a cache file named \a name belongs to a content of \a claims, or has no "-".
+bool garbageCollectionCacheIsClaimed(const QString &name, const GarbageCollectionClaims &claims)
+{
+    if (!name.contains(u'-'))
+        return true;
+    static const QRegularExpression collisionNumber(u"^[0-9]+-"_s);
+    for (const QString &stem : claims.stems) {
+        if (!name.startsWith(stem + u'-'))
+            continue;
+        // "<HASH>-<n>-…" is the cache of the colliding content "<HASH>-<n>", not of "<HASH>".
+        if (!stem.contains(u'-')
+            && collisionNumber.match(QStringView(name).mid(stem.size() + 1)).hasMatch())
+            continue;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+VKTGarbageCollectionAction::VKTGarbageCollectionAction() = default;
+VKTGarbageCollectionAction::~VKTGarbageCollectionAction() = default;
+
+QString VKTGarbageCollectionAction::className() const
+{
+    return u"VKTGarbageCollectionAction"_s;
+}
+
+VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionContext &context)
+{
+    m_filesToRemove.clear();
+    VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+        ? VKTProgressMonitor::currentProgressMonitor()
+        : nullptr;
+    VKTActionProgressTask task(monitor, 4, garbageCollectionLocalized("Updating library…"));
+    Platform::ManagedObjectContext *library = context.libraryContext().get();
+    TAVREL_ASSERT(library, u"Missing library context"_s);
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    VKTActionResultPtr result = VKTActionResult::unchanged();
+
+    // Phase 1: items earlier removals could only rename. Links are removed as links.
+    const QString files = resources.applicationFilesURL().toLocalFile();
+    Platform::Error listError;
+    const auto entries = FS::DirectoryEnumerator::entries(
+        files,
+        FS::EnumerationOption::IncludeDirectories | FS::EnumerationOption::DirectoriesAfterContents,
+        [](const QString &, const Platform::Error &) { return true; }, &listError);
+    if (!entries) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Could not get containing files of URL %1: %2"_s.arg(
+                   files, listError.localizedDescription());
+    } else {
+        for (const FS::DirectoryEntry &entry : *entries) {
+            const QString name = QFileInfo(entry.path).fileName();
+            if (!name.startsWith(u"DELETABLE"_s))
+                continue;
+            if (!FS::exists(entry.path) && !entry.isSymbolicLink)
+                continue; // inside a folder removed before
+            TAVREL_LOG(lcLibrary, Warning).noquote() << u"Try to to remove file %1"_s.arg(name);
+            Platform::Error error;
+            if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(entry.path), &error)) {
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << u"Unable to remove file %1: %2"_s.arg(name, error.localizedDescription());
+            }
+        }
+    }
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+
+    // Phase 2: transient records and records without either folder.
+    const QUrl dataURL = VKTModel::dataURL(library);
+    TAVREL_ASSERT(!dataURL.isEmpty(), u"Missing data URL"_s);
+    // The records; nothing when they cannot be fetched (the run then stops: a check of no
+    // stores would leave every handle unused).
+    Platform::Error fetchError;
+    const auto proxies = [&]() -> std::optional<QList<VKTProjectProxy *>> {
+        const QList<Platform::ManagedObject *> objects
+            = Store::findAll(*library, VKTProjectProxy::entityName(), {}, {}, &fetchError);
+        if (!fetchError.isNull())
+            return std::nullopt;
+        QList<VKTProjectProxy *> found;
+        for (Platform::ManagedObject *object : objects)
+            if (!object->isDeleted())
+                found.append(static_cast<VKTProjectProxy *>(object));
+        return found;
+    };
+    const auto deleteProjects
+        = [&](const QList<VKTProjectProxy *> &doomed, const char *message) -> VKTActionResultPtr {
+        if (doomed.isEmpty())
+            return nullptr;
+        QStringList names;
+        for (VKTProjectProxy *proxy : doomed)
+            names.append(proxy->name());
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QString::fromUtf8(message).arg(u"(" + names.join(u", "_s) + u")");
+        const VKTActionResultPtr deleted
+            = context.performAction(std::make_shared<VKTDeleteProjectsAction>(doomed));
+        if (deleted->hasNotCompleted())
+            return deleted;
+        result = result->resultByCombiningWithResult(*deleted, false);
+        return nullptr;
+    };
+    const auto all = proxies();
+    if (!all)
+        return VKTActionResult::failureWithError(fetchError);
+    QList<VKTProjectProxy *> transient;
+    for (VKTProjectProxy *proxy : *all)
+        if (proxy->transientValue())
+            transient.append(proxy);
+    if (const VKTActionResultPtr stop
+        = deleteProjects(transient, "Will delete transient projects: %1"))
+        return stop;
+    const auto afterTransient = proxies();
+    if (!afterTransient)
+        return VKTActionResult::failureWithError(fetchError);
+    QList<VKTProjectProxy *> empty;
+    for (VKTProjectProxy *proxy : *afterTransient) {
+        if (!FS::exists(resources.projectPersistentURLForUUID(proxy->UUID(), dataURL).toLocalFile())
+            && !FS::exists(
+                resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL).toLocalFile()))
+            empty.append(proxy);
+    }
+    // Folders that cannot be looked at are not gone: a "Projects" folder that cannot be listed
+    // (a link to a volume not mounted) would make every record look empty.
+    if (!empty.isEmpty()) {
+        const QString projectsPath
+            = QDir::cleanPath(resources.projectsURLWithDataURL(dataURL).toLocalFile());
+        Platform::Error projectsError;
+        if (!FS::DirectoryEnumerator::entries(
+                projectsPath, FS::EnumerationOption::SkipSubdirectories, {}, &projectsError)) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Unable to get content of directory %1: %2"_s.arg(
+                       QFileInfo(projectsPath).fileName(), projectsError.localizedDescription());
+            if (projectsError.isNull())
+                projectsError = Platform::Error::make(
+                    VKTErrorDomain, 133,
+                    garbageCollectionLocalized("Projects directory doesn't exist."));
+            return VKTActionResult::failureWithError(projectsError);
+        }
+    }
+    if (const VKTActionResultPtr stop = deleteProjects(empty, "Will delete empty projects: %1"))
+        return stop;
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+
+    // Phase 3: the handles every store copy uses. Copies are opened read-only.
+    const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
+    TAVREL_ASSERT(!model.isNull(), u"No model found"_s);
+    ContentReferences references;
+    const auto remainingRecords = proxies();
+    if (!remainingRecords)
+        return VKTActionResult::failureWithError(fetchError);
+    const QList<VKTProjectProxy *> remaining = *remainingRecords;
+    {
+        VKTActionProgressTask synchronizing(
+            monitor, quint64(remaining.size()),
+            garbageCollectionLocalized("Synchronizing project library…"));
+        for (VKTProjectProxy *proxy : remaining) {
+            for (const QUrl &folder :
+                 { resources.projectPersistentURLForUUID(proxy->UUID(), dataURL),
+                   resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL) }) {
+                TAVREL_LOG(lcLibrary, Debug).noquote()
+                    << u"projectURL: %1"_s.arg(folder.toLocalFile());
+                if (!FS::exists(folder.toLocalFile())) {
+                    TAVREL_LOG(lcLibrary, Debug) << "File does not exist at projectURL.";
+                    continue;
+                }
+                auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
+                Platform::Error error;
+                if (!coordinator->addPersistentStore(
+                        Platform::SQLiteStoreType,
+                        folder.toLocalFile() + u'/'
+                            + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL)
+                                  .fileName(),
+                        VKTStoreFiles::readOnlyStoreOptions(), &error))
+                    return VKTActionResult::failureWithError(error);
+                const auto store = VKTManagedObjectContext::make(
+                    Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+                store->setPersistentStoreCoordinator(coordinator);
+                VKTActionResultPtr checked;
+                store->performAndWait([&] {
+                    VKTModel::setLibraryManagedObjectContext(store.get(), context.libraryContext());
+                    VKTModel::setDataURL(store.get(), dataURL);
+                    checked = checkContentReferences(*store, proxy, context, references);
+                    VKTModel::stopObservationsIfNecessary(store.get());
+                });
+                if (checked->hasNotCompleted())
+                    return checked;
+            }
+            if (synchronizing.isCancelled())
+                return VKTActionResult::cancelled();
+            synchronizing.advance();
+        }
+    }
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+
+    // Phase 4: what no store uses. Records are deleted here; files after the save (finish).
+    VKTActionProgressTask cleaning(monitor, 4, garbageCollectionLocalized("Updating library…"));
+    {
+        const auto handles = Store::findAll(*library, VKTContentHandle::entityName());
+        VKTActionProgressTask step(monitor, quint64(handles.size()));
+        for (Platform::ManagedObject *handle : handles) {
+            if (!handle->isDeleted() && !references.handlesInUse.contains(handle->objectID())) {
+                library->deleteObject(handle);
+                result = VKTActionResult::success();
+            }
+            step.advance();
+        }
+    }
+    library->processPendingChanges();
+    cleaning.advance();
+
+    m_contentsPath
+        = QDir::cleanPath(resources.libraryContentsURLWithDataURL(dataURL).toLocalFile());
+    m_cachesPath = QDir::cleanPath(resources.libraryCachesURLWithDataURL(dataURL).toLocalFile());
+    {
+        QList<VKTContent *> unused;
+        for (Platform::ManagedObject *object : Store::findAll(*library, VKTContent::entityName())) {
+            auto *content = static_cast<VKTContent *>(object);
+            if (!content->isDeleted() && content->mainContentHandles().isEmpty()
+                && content->subContentHandles().isEmpty())
+                unused.append(content);
+        }
+        VKTActionProgressTask step(monitor, quint64(unused.size()));
+        for (VKTContent *content : unused) {
+            const QString name
+                = content->isLinked() ? QString() : garbageCollectionFileName(content);
+            const QString path = m_contentsPath + u'/' + name;
+            if (!name.isEmpty() && FS::exists(path)) {
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << u"Will collect garbage content: %1"_s.arg(path);
+                m_filesToRemove.append(path);
+            }
+            library->deleteObject(content);
+            result = VKTActionResult::success();
+            step.advance();
+        }
+    }
+    library->processPendingChanges();
+    cleaning.advance();
+
+    const GarbageCollectionClaims claims = garbageCollectionClaimsOf(*library);
+    // Store folders without a record may use contents that no check saw.
+    bool unrecordedStores = false;
+    QSet<QUuid> recorded;
+    for (VKTProjectProxy *proxy : remaining)
+        recorded.insert(proxy->UUID());
+    if (const auto folders
+        = garbageCollectionFilesIn(resources.projectsURLWithDataURL(dataURL).toLocalFile())) {
+        for (const FS::DirectoryEntry &entry : *folders) {
+            QString name = QFileInfo(entry.path).fileName();
+            if (name.endsWith(u" Working Copy"_s))
+                name.chop(13);
+            const QUuid uuid(name);
+            if (name.size() == 36 && !uuid.isNull() && !recorded.contains(uuid))
+                unrecordedStores = true;
+        }
+    } else {
+        unrecordedStores = true; // what cannot be listed cannot be ruled out
+    }
+    if (unrecordedStores || !claims.complete) {
+        TAVREL_LOG(lcLibrary, Warning)
+            << "Stray content files are kept: not every store or content could be accounted for";
+    } else if (FS::exists(m_contentsPath)) {
+        if (const auto listed = garbageCollectionFilesIn(m_contentsPath)) {
+            VKTActionProgressTask step(monitor, quint64(listed->size()));
+            for (const FS::DirectoryEntry &entry : *listed) {
+                if (entry.isDirectory() && !entry.isSymbolicLink)
+                    continue;
+                if (!claims.fileNames.contains(QFileInfo(entry.path).fileName())
+                    && !m_filesToRemove.contains(entry.path)) {
+                    TAVREL_LOG(lcLibrary, Warning).noquote()
+                        << u"Will collect garbage content: %1"_s.arg(entry.path);
+                    m_filesToRemove.append(entry.path);
+                }
+                step.advance();
+            }
+        }
+    }
+    cleaning.advance();
+
+    if (FS::exists(m_cachesPath)) {
+        if (const auto listed = garbageCollectionFilesIn(m_cachesPath)) {
+            VKTActionProgressTask step(monitor, quint64(listed->size()));
+            for (const FS::DirectoryEntry &entry : *listed) {
+                if (entry.isDirectory() && !entry.isSymbolicLink)
+                    continue;
+                if (!garbageCollectionCacheIsClaimed(QFileInfo(entry.path).fileName(), claims)) {
+                    TAVREL_LOG(lcLibrary, Warning).noquote()
+                        << u"Will collect garbage content: %1"_s.arg(entry.path);
+                    m_filesToRemove.append(entry.path);
+                    step.advance();
+                }
+            }
+        }
+    }
+    cleaning.advance();
+    context.setUndoActionName(garbageCollectionLocalized("Update Library"));
+    return result;
+}
+
+VKTActionResultPtr VKTGarbageCollectionAction::finishSuccessfully(bool successfully,
+                                                                  VKTActionContext &context)
+{
+    const QStringList files = std::exchange(m_filesToRemove, {});
+    if (!successfully || files.isEmpty() || !context.libraryContext())
+        return VKTActionResult::success();
+    // The deletions are saved. What a remaining content claims is never removed.
+    const GarbageCollectionClaims claims = garbageCollectionClaimsOf(*context.libraryContext());
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        const QString folder = QDir::cleanPath(info.absolutePath());
+        const QString name = info.fileName();
+        const bool keep = folder == m_contentsPath ? claims.fileNames.contains(name)
+            : folder == m_cachesPath               ? garbageCollectionCacheIsClaimed(name, claims)
+                                                   : true;
+        if (keep)
+            continue;
+        Platform::Error error;
+        if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(path), &error)) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Unable to remove content %1: %2"_s.arg(name, error.localizedDescription());
+        }
+    }
+    return VKTActionResult::success();
+}

@@ -1,0 +1,274 @@
+// The library clean-up and its content reference check, performed through an action context
+// over a library store and one project store (its working copy). The cases are the ways a
+// clean-up could delete what a project still uses or leave garbage: the repair text of a few
+// plain texts, "DELETABLE" items (a folder, a link to something outside), a handle used only by
+// a working copy, an unused content and a stray file, caches of existing, missing and colliding
+// contents, a memo without content in a headless run, a store copy that cannot be opened, a
+// "Projects" folder that cannot be listed, and a transient record.
+
+#include "Library/VKTGarbageCollectionAction.h"
+
+#include "../ModelKit/ModelStores.h"
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Library/VKTContent+VKTAction.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+namespace FS = Platform::FileSystem;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+const QString repairHeader
+    = u"<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+      "charset=utf-8\"/><meta charset=\"utf-8\"/><meta http-equiv=\"Content-Style-Type\" "
+      "content=\"text/css\"/><title></title><style type=\"text/css\">p { margin-top: 0px; "
+      "margin-bottom: 0px; } table { table-layout: fixed; word-wrap: break-word; "
+      "border-collapse: collapse; }</style></head><body style=\"white-space:pre-wrap\" "
+      "id=\"0\"><p id=\"1\">"_s;
+
+struct RepairTextCase
+{
+    const char *name;
+    QString plainText;
+    QString body;
+};
+
+class RepairText : public ::testing::TestWithParam<RepairTextCase>
+{
+};
+
+TEST_P(RepairText, SpansEachLineWellFormed)
+{
+    EXPECT_EQ(VKTGarbageCollectionAction::QHTML2StringFromPlainText(GetParam().plainText),
+              repairHeader + GetParam().body + u"</p></body></html>"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepairText,
+    ::testing::Values(
+        RepairTextCase { "TwoLines", u"ab\nc"_s,
+                         u"<span id=\"2\">ab</span><br id=\"3\"/><span id=\"4\">c</span>"_s },
+        RepairTextCase { "ThreeLines", u"a\nb\nc"_s,
+                         u"<span id=\"2\">a</span><br id=\"3\"/><span id=\"4\">b</span><br "
+                         "id=\"5\"/><span id=\"6\">c</span>"_s },
+        RepairTextCase { "Empty", QString(), QString() },
+        RepairTextCase { "Escaped", u"<a & \"b\" 'c'>"_s,
+                         u"<span id=\"2\">&lt;a &amp; &quot;b&quot; &apos;c&apos;&gt;</span>"_s }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class GarbageCollection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The project store of the fixture is a working copy: its record names its folder.
+        const QString folder = QFileInfo(stores.projectStorePath()).absolutePath();
+        const QUuid uuid(QFileInfo(folder).fileName().chopped(13));
+        ASSERT_FALSE(uuid.isNull());
+        proxy = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+        proxy->setUUID(uuid);
+        proxy->setName(u"Project"_s);
+        project = VKTProject::insertInManagedObjectContext(stores.project());
+        project->setProjectProxyUUID(uuid);
+        ASSERT_TRUE(stores.library()->save());
+    }
+    std::shared_ptr<Platform::ManagedObjectContext> library() const
+    {
+        return std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(),
+                                                               stores.library());
+    }
+    VKTContentHandle *handleFor(const QByteArray &bytes)
+    {
+        VKTContent *content = VKTContentAction::createContentWithData(bytes, u"public.data"_s,
+                                                                      u"txt"_s, stores.library());
+        return VKTContentAction::contentHandleForStoredData(content, {}, false, true, QString(),
+                                                            stores.library());
+    }
+    // Performs, saves and finishes as the pipeline does.
+    VKTActionResultPtr collect()
+    {
+        EXPECT_TRUE(stores.library()->save());
+        EXPECT_TRUE(stores.project()->save());
+        VKTActionContext context;
+        context.setLibraryContext(library());
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] {
+            result = context.performAction(std::make_shared<VKTGarbageCollectionAction>());
+        });
+        const bool completed = result->hasCompleted();
+        if (completed)
+            EXPECT_TRUE(stores.library()->save());
+        else
+            stores.library()->rollback();
+        context.finishSuccessfully(completed);
+        return result;
+    }
+    QString contentsPath() const { return stores.contentsPath(); }
+    QString cachesPath() const
+    {
+        return VKTResourceManager::sharedResourceManager()
+            .libraryCachesURLWithDataURL(stores.dataURL())
+            .toLocalFile();
+    }
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    static void write(const QString &path, const QByteArray &bytes = "x")
+    {
+        ASSERT_TRUE(FS::ensureDirectory(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(FS::writeDataAtomically(bytes, path));
+    }
+
+    ModelKitTest::ModelStores stores;
+    VKTProjectProxy *proxy = nullptr;
+    VKTProject *project = nullptr;
+};
+
+TEST_F(GarbageCollection, KeepsWhatAWorkingCopyUsesAndRemovesWhatNothingUses)
+{
+    VKTContentHandle *used = handleFor("used");
+    VKTContentHandle *unused = handleFor("unused");
+    const QString usedFile = used->mainContent()->currentURL().toLocalFile();
+    const QString usedStem = QString::fromLatin1(used->mainContent()->currentHash());
+    const QString unusedStem = QString::fromLatin1(unused->mainContent()->currentHash());
+    VKTMemo *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setContentHandle(used);
+    write(contentsPath() + u"/0123456789ABCDEF0123456789ABCDEF.txt"_s);
+    for (const QString &name :
+         QStringList { usedStem + u"-wave"_s, unusedStem + u"-wave"_s, u"nodash"_s })
+        write(cachesPath() + u'/' + name);
+
+    EXPECT_TRUE(collect()->isSuccess());
+    EXPECT_EQ(filesIn(contentsPath()), QStringList { QFileInfo(usedFile).fileName() });
+    EXPECT_EQ(filesIn(cachesPath()), (QStringList { usedStem + u"-wave"_s, u"nodash"_s }));
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTContentHandle::entityName()), 1);
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTContent::entityName()), 1);
+    EXPECT_EQ(memo->contentHandle(), used);
+}
+
+TEST_F(GarbageCollection, TheCacheOfACollidingContentFollowsThatContent)
+{
+    VKTContentHandle *plain = handleFor("plain");
+    const QString stem = QString::fromLatin1(plain->mainContent()->currentHash());
+    VKTMemo::insertInManagedObjectContext(stores.project())->setContentHandle(plain);
+    // A second content under the colliding stem, used by nothing.
+    VKTContent *colliding = VKTContent::insertInManagedObjectContext(stores.library());
+    colliding->setCurrentHash((stem + u"-1"_s).toLatin1());
+    colliding->setExtension(u"txt"_s);
+    write(contentsPath() + u'/' + stem + u"-1.txt"_s);
+    write(cachesPath() + u'/' + stem + u"-1-wave"_s);
+    write(cachesPath() + u'/' + stem + u"-wave"_s);
+
+    EXPECT_TRUE(collect()->isSuccess());
+    EXPECT_EQ(filesIn(cachesPath()), QStringList { stem + u"-wave"_s });
+    EXPECT_EQ(filesIn(contentsPath()), QStringList { stem + u".txt"_s });
+}
+
+TEST_F(GarbageCollection, DeletableItemsGoAndLinksAreRemovedAsLinks)
+{
+    const QString data = stores.dataURL().toLocalFile();
+    write(data + u"/DELETABLE(1)-old/inner/file"_s);
+    write(data + u"/keep/DELETABLE(2)-file"_s);
+    write(data + u"/keep/other"_s);
+    QTemporaryDir outside;
+    write(outside.filePath(u"target/DELETABLE-inner"_s));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"target"_s), data + u"/DELETABLE-x"_s));
+
+    EXPECT_TRUE(collect()->isUnchanged());
+    EXPECT_FALSE(QFileInfo::exists(data + u"/DELETABLE(1)-old"_s));
+    EXPECT_FALSE(QFileInfo(data + u"/DELETABLE-x"_s).isSymLink());
+    EXPECT_EQ(filesIn(data + u"/keep"_s), QStringList { u"other"_s });
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(u"target/DELETABLE-inner"_s)))
+        << "nothing behind the link is touched";
+}
+
+TEST_F(GarbageCollection, AMemoWithoutContentStopsAHeadlessRunBeforeAnythingIsDeleted)
+{
+    VKTContentHandle *unused = handleFor("unused");
+    const QString unusedFile = unused->mainContent()->currentURL().toLocalFile();
+    VKTMemo *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Lost"_s);
+    memo->setContentHandleUUIDData(QUuid::createUuid().toRfc4122());
+
+    const VKTActionResultPtr result = collect();
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_TRUE(result->error().hasDomainAndCode(u"VKTErrorDomain"_s, 135));
+    EXPECT_EQ(result->error().localizedDescription(), u"Content is missing!"_s);
+    EXPECT_TRUE(QFileInfo::exists(unusedFile));
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTContentHandle::entityName()), 1);
+}
+
+TEST_F(GarbageCollection, AStoreCopyThatCannotBeOpenedStopsTheRun)
+{
+    VKTContentHandle *unused = handleFor("unused");
+    const QString unusedFile = unused->mainContent()->currentURL().toLocalFile();
+    ASSERT_TRUE(stores.library()->save());
+    write(VKTResourceManager::sharedResourceManager()
+              .projectPersistentStoreURLForUUID(proxy->UUID(), stores.dataURL())
+              .toLocalFile(),
+          "not a store");
+
+    EXPECT_TRUE(collect()->isFailure());
+    EXPECT_TRUE(QFileInfo::exists(unusedFile));
+}
+
+TEST_F(GarbageCollection, AProjectsFolderThatCannotBeListedDeletesNothing)
+{
+    VKTContentHandle *used = handleFor("used");
+    const QString usedFile = used->mainContent()->currentURL().toLocalFile();
+    VKTMemo::insertInManagedObjectContext(stores.project())->setContentHandle(used);
+    ASSERT_TRUE(stores.library()->save());
+    ASSERT_TRUE(stores.project()->save());
+    // "Projects" is a link to a volume that is not mounted.
+    const QString projects = QDir::cleanPath(VKTResourceManager::sharedResourceManager()
+                                                 .projectsURLWithDataURL(stores.dataURL())
+                                                 .toLocalFile());
+    const QString away = projects + u".away"_s;
+    ASSERT_TRUE(QDir().rename(projects, away));
+    ASSERT_TRUE(
+        QFile::link(stores.dataURL().toLocalFile() + u"/missing-volume/Projects"_s, projects));
+
+    const VKTActionResultPtr result = collect();
+    ASSERT_TRUE(QFile::remove(projects));
+    ASSERT_TRUE(QDir().rename(away, projects));
+    EXPECT_TRUE(result->isFailure());
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 1);
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTContentHandle::entityName()), 1);
+    EXPECT_TRUE(QFileInfo::exists(usedFile));
+}
+
+TEST_F(GarbageCollection, TransientRecordsAreDeletedWithTheirFolders)
+{
+    VKTProjectProxy *transient = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+    transient->setName(u"Import"_s);
+    transient->setTransientValue(true);
+    const QString folder = VKTResourceManager::sharedResourceManager()
+                               .projectPersistentURLForUUID(transient->UUID(), stores.dataURL())
+                               .toLocalFile();
+    ASSERT_TRUE(FS::ensureDirectory(folder));
+
+    EXPECT_TRUE(collect()->isSuccess());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 1);
+}
+
+} // namespace
