@@ -134,6 +134,10 @@ std::shared_ptr<VKTProjectController> repairOffer(VKTProjectLibraryController &l
         return nullptr;
     if (!createRepairBackup())
         return nullptr;
+    // The alerts and the backup wait for the user: the project may have been opened meanwhile,
+    // and a repair must never run on a store another controller holds.
+    if (const auto open = openProjectControllerForProjectProxy(library, proxy))
+        return open;
     Error repairError;
     const auto controller = VKTProjectController::make(
         proxy, VKTProjectControllerOptionRepair | (library.isHeadless() ? 1 : 0), &repairError);

@@ -184,6 +184,31 @@ const RepairCase repairCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RepairOffer, ::testing::ValuesIn(repairCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ProjectOpening, AProjectOpenedWhileTheRepairIsOfferedIsNotRepairedUnderItsController)
+{
+    makeSavedProject(1);
+    // Another road opens the project while the offer and the backup wait for the user.
+    const auto other = openHeadless();
+    ASSERT_TRUE(other);
+    library->setProjectControllers({});
+    writeAll(persistentStorePath(), QByteArray(8192, 'g'));
+    VKTProjectOpening::Hooks hooks;
+    hooks.alert = [this](const QString &message, const QString &, const QStringList &) {
+        alerts.append(message);
+        return 0;
+    };
+    hooks.performBackup = [&](const QUrl &, Error *) {
+        library->addProjectController(other);
+        return true;
+    };
+    VKTProjectOpening::setHooks(std::move(hooks));
+    const auto opened = VKTProjectOpening::createProjectControllerWithDialogs(*library, proxy(), 1);
+    ASSERT_FALSE(alerts.isEmpty()) << "the damaged copy must lead to the repair offer";
+    EXPECT_EQ(opened, other);
+    EXPECT_EQ(alerts, QStringList { u"Project \"Interviews\" needs to be repaired."_s });
+    EXPECT_EQ(library->projectControllers().size(), 1);
+}
+
 TEST_F(ProjectOpening, AFailureOtherThanADamagedStoreOffersSupport)
 {
     makeSavedProject(1);
