@@ -6,6 +6,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/NSURL+VKTSameFile.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -104,6 +105,31 @@ void postOpenProject(const VKTMetricsEvent &event, VKTProjectController &control
         TAVREL_LOG(lcProjectController, Info).noquote()
             << u"OpenProject event dropped: %1"_s.arg(QString::fromUtf8(exception.what()));
     }
+}
+
+// Whether the project of \a uuid keeps its stores in the folders of an open project under
+// another record (a project folder that is a link to another one): two controllers would then
+// save over each other's copies.
+bool sharesFoldersWithAnOpenProject(const VKTProjectLibraryController &library, const QUuid &uuid)
+{
+    if (uuid.isNull())
+        return false;
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    const QUrl dataURL = resources.applicationDataURL();
+    const QUrl persistent = resources.projectPersistentURLForUUID(uuid, dataURL);
+    const QUrl workingCopy = resources.projectWorkingCopyURLForUUID(uuid, dataURL);
+    for (const auto &open : library.projectControllers()) {
+        VKTProjectProxy *openProxy = open->projectProxy();
+        const QUuid openUUID = openProxy ? recordUUID(openProxy) : QUuid();
+        if (openUUID.isNull() || openUUID == uuid)
+            continue;
+        if (VKTSameFile::sameFile(persistent,
+                                  resources.projectPersistentURLForUUID(openUUID, dataURL))
+            || VKTSameFile::sameFile(workingCopy,
+                                     resources.projectWorkingCopyURLForUUID(openUUID, dataURL)))
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<VKTProjectController>
@@ -208,6 +234,13 @@ std::shared_ptr<VKTProjectController> createProjectController(VKTProjectLibraryC
         Platform::setError(error,
                            Error::make(VKTErrorDomain, ErrorCodeProjectAlreadyOpen,
                                        u"The project is open already."_s));
+        return nullptr;
+    }
+    if (sharesFoldersWithAnOpenProject(library, recordUUID(proxy))) {
+        Platform::setError(
+            error,
+            Error::make(VKTErrorDomain, ErrorCodeProjectAlreadyOpen,
+                        u"The project's folder is the folder of an open project."_s));
         return nullptr;
     }
     const auto controller = VKTProjectController::make(proxy, options, error);

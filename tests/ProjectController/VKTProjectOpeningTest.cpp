@@ -15,6 +15,7 @@
 #include "Shell/VKTMetricsEvent.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace ProjectControllerTest;
 using namespace Qt::StringLiterals;
@@ -94,6 +95,35 @@ TEST_F(ProjectOpening, AnOpenProjectIsReusedAndNeverGetsASecondController)
     EXPECT_EQ(error.code(), VKTProjectOpening::ErrorCodeProjectAlreadyOpen);
     EXPECT_EQ(library->projectControllers().size(), 1);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(ProjectOpening, ARecordWhoseFolderLinksToAnOpenProjectsFolderIsRefused)
+{
+    makeSavedProject(1);
+    const auto first = openHeadless();
+    ASSERT_TRUE(first);
+    // A second record whose project folder is a link to the open project's folder.
+    const QUuid otherUUID = QUuid::createUuid();
+    VKTProjectProxy *other = nullptr;
+    const auto context = library->managedObjectContext();
+    context->performAndWait([&] {
+        other = VKTProjectProxy::insertInManagedObjectContext(context.get());
+        other->setUUID(otherUUID);
+        other->setName(u"Copy"_s);
+    });
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    const QString folder
+        = resources.projectPersistentURLForUUID(projectUUID(), dataURL()).toLocalFile();
+    QString link = resources.projectPersistentURLForUUID(otherUUID, dataURL()).toLocalFile();
+    while (link.endsWith(u'/'))
+        link.chop(1);
+    ASSERT_TRUE(QFile::link(folder, link));
+
+    Error error;
+    EXPECT_FALSE(VKTProjectOpening::createProjectController(*library, other, 1, &error));
+    EXPECT_EQ(error.code(), VKTProjectOpening::ErrorCodeProjectAlreadyOpen);
+    EXPECT_EQ(library->projectControllers().size(), 1);
+    EXPECT_EQ(openHeadless(), first); // its own record still reuses it
 }
 
 TEST_F(ProjectOpening, DisplayFromAHeadlessLibraryFailsTheAssertion)
