@@ -17,6 +17,7 @@
 #include "Shell/VKTApplicationState.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 namespace FileSystem = Platform::FileSystem;
@@ -53,6 +54,23 @@ bool libraryStoreIsOpen()
 {
     const auto controller = VKTProjectLibraryController::sharedProjectLibraryController();
     return controller && controller->storeManager() && controller->storeManager()->isStarted();
+}
+
+// Copies the folder at \a current to \a destination, which must not exist: a complete copy is
+// built in a private folder beside the destination and renamed into place without replacing
+// anything, so a folder that appeared at the destination during the copy is never overwritten.
+bool copyLibraryFolder(const QString &current, const QString &destination, Error *error)
+{
+    if (!FileSystem::ensureDirectory(QFileInfo(destination).absolutePath(), error))
+        return false;
+    const auto holder = FileSystem::itemReplacementDirectory(destination, error);
+    if (!holder)
+        return false;
+    const QString copy = *holder + u'/' + QFileInfo(destination).fileName();
+    const bool copied = FileSystem::atomicCopyItem(current, copy, error)
+        && FileSystem::moveItem(copy, destination, error);
+    FileSystem::removeItem(*holder);
+    return copied;
 }
 
 } // namespace
@@ -125,8 +143,7 @@ VKTActionResultPtr VKTSwitchLibraryAction::performWithContext(VKTActionContext &
         if (task.isCancelled())
             return VKTActionResult::cancelled();
         task.advance(1);
-        if (FileSystem::exists(current)
-            && !FileSystem::atomicCopyItem(current, destination, &error))
+        if (FileSystem::exists(current) && !copyLibraryFolder(current, destination, &error))
             return VKTActionResult::failureWithError(error);
     } else {
         if (m_mode == VKTSwitchLibraryModeOpen && destinationExists

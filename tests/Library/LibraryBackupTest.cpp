@@ -351,6 +351,32 @@ const SwitchCase switchCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SwitchLibrary, ::testing::ValuesIn(switchCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(SwitchLibrary, AFolderMadeAtTheDestinationDuringTheCopyIsNeverReplaced)
+{
+    makeFile(data() + u"/Version.txt"_s, "4");
+    const QString destination = root + u"/Other"_s;
+    bool made = false;
+    // Someone else makes the destination while the library is being copied.
+    const FS::ScopedFaultHook hook([&](FS::FaultStep step, const QString &) {
+        if (step == FS::FaultStep::CopyItem && !made) {
+            made = true;
+            makeFile(destination + u"/letter.txt"_s, "mine");
+        }
+        return 0;
+    });
+    for (const unsigned mode : { VKTSwitchLibraryModeCopy, VKTSwitchLibraryModeMove }) {
+        const VKTActionResultPtr result = switchTo(destination, mode);
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(result->isFailure());
+        EXPECT_EQ(entries(destination), QStringList { u"letter.txt"_s });
+        EXPECT_EQ(applicationFilesPath(), root + u"/Lib"_s);
+        EXPECT_TRUE(FS::exists(data() + u"/Version.txt"_s));
+        EXPECT_EQ(entries(root), (QStringList { u"Lib"_s, u"Other"_s }));
+        FS::removeItem(destination);
+        made = false;
+    }
+}
+
 TEST_F(SwitchLibrary, OpeningAFolderOfOtherFilesIsRefusedAndOneWithDataIsUsed)
 {
     makeFile(root + u"/Documents/letter.txt"_s, "mine");
