@@ -28,6 +28,13 @@ public:
     virtual bool autosave() = 0;
     // The project's own restorable state, a property-list value (its windows); none by default.
     virtual QVariant stateDataForRestoration() const { return {}; }
+    // Closes the project (\a forced: without asking, unsaved changes discarded); false when it
+    // refused and stays open. Refuses by default.
+    virtual bool close(bool forced)
+    {
+        Q_UNUSED(forced);
+        return false;
+    }
     // Restores what stateDataForRestoration() gave; nothing by default.
     virtual void restoreStateWithData(const QVariant &data) { Q_UNUSED(data); }
 };

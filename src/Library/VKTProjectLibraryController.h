@@ -30,6 +30,10 @@ class Timer;
 // Option bits of the library controller.
 enum VKTProjectLibraryControllerOption : unsigned {
     VKTProjectLibraryControllerOptionHeadless = 1,
+    // Check the data folder (VKTProjectLibraryCheck) before start-up.
+    VKTProjectLibraryControllerOptionCheck = 2,
+    // Repair the data folder, then check it, before start-up.
+    VKTProjectLibraryControllerOptionRepair = 4,
 };
 
 // Posted by every object whose part of the window state changed (the sender is the object); the
@@ -41,6 +45,8 @@ inline const QString VKTRestorableStateInvalidNotification
 enum VKTProjectLibraryControllerErrorCode : qint64 {
     VKTErrorCodeValidationErrors = 132,
     VKTErrorCodeLibraryNotSaved = 137,
+    VKTErrorCodeTerminationAborted = 171,
+    VKTErrorCodeLibraryNotRepaired = 256,
 };
 
 /*!
@@ -289,6 +295,62 @@ public:
     // nothing when \a index is not in the list.
     ProjectControllerPtr openRecentProject(qint64 index);
 
+    // --- Start-up and shutdown (VKTProjectLibraryController_Startup) ---
+
+    // What start-up and shutdown need of the layers above, installed before the controller is
+    // made (the launch chain). Each member may be empty: then that step does nothing.
+    struct LifecycleHooks
+    {
+        // Performs the library clean-up through the perform pipeline on the controller.
+        std::function<void(VKTProjectLibraryController &controller)> performCleanUp;
+        // Installs the Open Recent menu items.
+        std::function<void()> installRecentProjectsMenu;
+        // Whether the Option and Command keys are held down now (no window restoration).
+        std::function<bool()> restorationSuppressedByKeys;
+        // Shows the library window (made on first use).
+        std::function<void()> showLibraryWindow;
+        // Detaches, closes and releases the library window at shutdown.
+        std::function<void()> releaseLibraryWindow;
+    };
+    static void setLifecycleHooks(LifecycleHooks hooks);
+
+    // The start-up of the process's controller: with VKTProjectLibraryControllerOptionCheck or
+    // ...Repair the data folder is examined first (256 when the repair fails, 132 when the check
+    // fails), then the library store is made, "Contents" and "Projects" are made sure of, and
+    // startup() runs; the "LibraryStartup" and system-information events are posted. Null with
+    // \a error on failure. Hard assertion "Shared project library controller already created."
+    // while a controller is shared.
+    [[nodiscard]] static std::shared_ptr<VKTProjectLibraryController>
+    makeStarted(unsigned options, Platform::Error *error = nullptr);
+    // Starts the library store, attaches the data folder's URL to the main library context
+    // ("MAIN LIBRARY CONTEXT"), becomes the shared controller, performs the clean-up and, unless
+    // headless, restores the last run's windows, shows the library window when no project
+    // opened, observes the open projects and starts autosave. Hard assertion "Library controller
+    // already started".
+    bool startup(Platform::Error *error = nullptr);
+    // Writes the window state (not headless), closes every project (171 "Termination of
+    // application was aborted" when one refuses: the library keeps running), releases the
+    // library window, cleans up when projects were open, saves and shuts down the library store
+    // and stops being shared. Hard assertion "Library controller not started".
+    bool shutdown(Platform::Error *error = nullptr);
+    // The clean-up, only while no project is open. Hard assertion "Library controller not
+    // started".
+    void runGarbageCollection();
+    // The one-shot 0.2 s timer's callback after the last project closed.
+    void timedOpenProjectLibrary();
+    // Closes every open project in order (forced when headless); false at the first refusal,
+    // which stays open with the projects after it.
+    bool closeAll();
+    // Shows the library window (the command "Open…").
+    void openProject();
+    const std::shared_ptr<Platform::Timer> &openProjectLibraryTimer() const
+    {
+        return m_openProjectLibraryTimer;
+    }
+    // "LibraryStartup" with "NumProjects".
+    QString metricEventName() const;
+    QVariantMap metricMeasurements() const;
+
 private:
     void assignProjectControllers(ProjectControllers controllers);
     void compactEditors();
@@ -323,6 +385,8 @@ private:
     VKTApplicationState *m_applicationState = nullptr;
     std::shared_ptr<Platform::Timer> m_saveRestorableStateTimer;
     quint64 m_restorableStateObservation = 0; // a NotificationCenter token; 0: none
+    std::shared_ptr<Platform::Timer> m_openProjectLibraryTimer;
+    int m_projectControllersObservation = 0; // an observer token; 0: none
 };
 
 namespace VKTProjectLibraryControllerDetail {

@@ -176,7 +176,7 @@ public:
     // nothing is saved or discarded behind the user's back.
     bool canClose();
     // The ordinary close; \a forced asks nothing (and discards unsaved changes).
-    bool close(bool forced);
+    bool close(bool forced) override;
     // Forgets the store without shutting it down (its working copy stays for the next opening).
     void closeImmediately();
     // The ordinary close, forced, on the next turn of the run loop.

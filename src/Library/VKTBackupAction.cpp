@@ -1,0 +1,363 @@
+#include "Library/VKTBackupAction.h"
+
+#include "Actions/VKTActionProgressTask.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Library/LibraryLogging.h"
+#include "Library/NSFileManager+VKTDebug.h"
+#include "Library/NSURL+VKTAdditions.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+namespace FileSystem = Platform::FileSystem;
+using Platform::Error;
+
+namespace {
+
+const QStringList storeSideFileSuffixes = { u"-journal"_s, u"-wal"_s, u"-shm"_s };
+
+QString pathOf(const QUrl &url)
+{
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+bool syncPath(const QString &path, bool folder, Error *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return Platform::setError(error, Error::posix(errno, path));
+    const bool synced = ::fsync(fd) == 0;
+    const int syncErrno = errno;
+    ::close(fd);
+    if (!synced)
+        return Platform::setError(error, Error::posix(syncErrno, path));
+    return true;
+}
+
+Error sqliteError(sqlite3 *db, int code, const QString &path)
+{
+    const QString message
+        = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    return Error::make(u"NSSQLiteErrorDomain"_s, code,
+                       u"Could not copy the store at %1: %2"_s.arg(path, message));
+}
+
+// Copies the store file at \a source to \a destination (which must not exist) through SQLite's
+// online backup from a read-only connection: what was last committed, whatever other
+// connections of this process do meanwhile, and without opening the file beside SQLite (closing
+// such a descriptor would drop the process's locks on it). The copy is built under a temporary
+// name, synced and renamed into place, then the folder is synced.
+bool copyStoreFile(const QString &source, const QString &destination, Error *error)
+{
+    const QString temporary = destination + u".backup-incomplete"_s;
+    if (FileSystem::exists(temporary))
+        FileSystem::removeItem(temporary);
+    sqlite3 *from = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        const Error openError = sqliteError(from, rc, source);
+        sqlite3_close(from);
+        return Platform::setError(error, openError);
+    }
+    sqlite3_busy_timeout(from, 10000);
+    sqlite3 *to = nullptr;
+    rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &to,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Error copyError;
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(to);
+            copyError = sqliteError(to, rc, source);
+        } else {
+            // A writer's commit in between restarts the copy; a bounded number of rounds.
+            for (int round = 0; round < 50; ++round) {
+                rc = sqlite3_backup_step(backup, -1);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED && rc != SQLITE_OK)
+                    break;
+                sqlite3_sleep(100);
+            }
+            sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+            else
+                copyError = sqliteError(from, rc, source);
+        }
+    } else {
+        copyError = sqliteError(to, rc, temporary);
+    }
+    sqlite3_close(to);
+    sqlite3_close(from);
+    if (rc == SQLITE_OK && !syncPath(temporary, false, &copyError))
+        rc = SQLITE_IOERR;
+    if (rc == SQLITE_OK && !FileSystem::moveItem(temporary, destination, &copyError))
+        rc = SQLITE_IOERR;
+    if (rc != SQLITE_OK) {
+        for (const QString &suffix : { QString(), u"-journal"_s })
+            if (FileSystem::exists(temporary + suffix))
+                FileSystem::removeItem(temporary + suffix);
+        return Platform::setError(error, copyError);
+    }
+    return syncPath(QFileInfo(destination).absolutePath(), true, error);
+}
+
+enum class FileCopy { HardLinks, Copies, Stores };
+
+// Copies the tree at \a source to \a destination (which must not exist), never following a
+// symbolic link (links are copied as links). Regular files are hard links, copies, or, in the
+// Stores form, copies where every "*.sqlite" file goes through the store copy (and its side
+// files are then left out).
+bool copyTree(const QString &source, const QString &destination, FileCopy form, Error *error)
+{
+    const auto attributes = FileSystem::attributes(source, error);
+    if (!attributes)
+        return false;
+    if (attributes->type != FileSystem::FileType::Directory) {
+        if (attributes->type == FileSystem::FileType::Regular && form == FileCopy::HardLinks) {
+            Error linkError;
+            if (FileSystem::linkItem(source, destination, &linkError))
+                return true;
+            // A locked file or a file system without links for this item: a plain copy.
+            TAVREL_LOG(lcLibrary, Info).noquote() << u"Copying %1 instead of linking it: %2"_s.arg(
+                source, linkError.debugDescription());
+        }
+        if (attributes->type == FileSystem::FileType::Regular && form == FileCopy::Stores
+            && source.endsWith(u".sqlite"_s)) {
+            Error storeError;
+            if (copyStoreFile(source, destination, &storeError))
+                return true;
+            TAVREL_LOG(lcLibrary, Info).noquote()
+                << u"Copying the store file %1 byte for byte: %2"_s.arg(
+                       source, storeError.debugDescription());
+        }
+        return FileSystem::copyItem(source, destination, error);
+    }
+    if (!FileSystem::ensureDirectory(destination, error))
+        return false;
+    const auto names = FileSystem::contentsOfDirectory(source, true, error);
+    if (!names)
+        return false;
+    QSet<QString> skipped;
+    if (form == FileCopy::Stores) {
+        // Stores first: a side file goes along only when its store was copied byte for byte.
+        for (const QString &name : *names) {
+            if (!name.endsWith(u".sqlite"_s))
+                continue;
+            const QString path = source + u'/' + name;
+            const auto storeAttributes = FileSystem::attributes(path);
+            if (!storeAttributes || storeAttributes->type != FileSystem::FileType::Regular)
+                continue;
+            Error storeError;
+            if (copyStoreFile(path, destination + u'/' + name, &storeError)) {
+                skipped.insert(name);
+                for (const QString &suffix : storeSideFileSuffixes)
+                    skipped.insert(name + suffix);
+            } else {
+                TAVREL_LOG(lcLibrary, Info).noquote()
+                    << u"Copying the store file %1 byte for byte: %2"_s.arg(
+                           path, storeError.debugDescription());
+            }
+        }
+    }
+    for (const QString &name : *names) {
+        if (skipped.contains(name))
+            continue;
+        const QString target = destination + u'/' + name;
+        if (FileSystem::exists(target))
+            continue; // a store copied above
+        if (!copyTree(source + u'/' + name, target,
+                      form == FileCopy::Stores && name.endsWith(u".sqlite"_s) ? FileCopy::Copies
+                                                                              : form,
+                      error))
+            return false;
+    }
+    return form != FileCopy::HardLinks || syncPath(destination, true, error);
+}
+
+// Unlocks every locked item below \a path (links not followed) so that it can be removed.
+bool unlockTree(const QString &path, Error *error)
+{
+    const auto attributes = FileSystem::attributes(path, error);
+    if (!attributes)
+        return false;
+    if (attributes->immutable && !FileSystem::clearImmutable(path, error))
+        return false;
+    if (attributes->type != FileSystem::FileType::Directory)
+        return true;
+    const auto names = FileSystem::contentsOfDirectory(path, true, error);
+    if (!names)
+        return false;
+    for (const QString &name : *names)
+        if (!unlockTree(path + u'/' + name, error))
+            return false;
+    return true;
+}
+
+} // namespace
+
+VKTBackupAction::VKTBackupAction(const QUrl &destinationURL)
+    : m_destinationURL(destinationURL)
+{ }
+
+VKTBackupAction::~VKTBackupAction() = default;
+
+bool VKTBackupAction::requiresLibrary() const
+{
+    return false;
+}
+
+bool VKTBackupAction::requiresProject() const
+{
+    return false;
+}
+
+QString VKTBackupAction::className() const
+{
+    return u"VKTBackupAction"_s;
+}
+
+qint64 VKTBackupAction::dataVersionFromData(const QByteArray &data)
+{
+    qsizetype index = 0;
+    while (index < data.size() && QChar::isSpace(uchar(data.at(index))))
+        ++index;
+    bool negative = false;
+    if (index < data.size() && (data.at(index) == '+' || data.at(index) == '-')) {
+        negative = data.at(index) == '-';
+        ++index;
+    }
+    qint64 value = 0;
+    constexpr qint64 limit = std::numeric_limits<qint32>::max();
+    for (; index < data.size() && data.at(index) >= '0' && data.at(index) <= '9'; ++index)
+        value = std::min(limit + 1, value * 10 + (data.at(index) - '0'));
+    if (negative)
+        return -std::min(value, limit + 1);
+    return std::min(value, limit);
+}
+
+qint64 VKTBackupAction::dataVersionAtURL(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    if (!FileSystem::exists(path))
+        return -1;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaximumVersionFileSize)
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return dataVersionFromData(file.read(MaximumVersionFileSize));
+}
+
+VKTActionResultPtr VKTBackupAction::performWithContext(VKTActionContext &context)
+{
+    Q_UNUSED(context);
+    TAVREL_ASSERT(!m_destinationURL.isEmpty(), u"Expected backup URL"_s);
+    VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    const QUrl dataURL = resources.applicationDataURL();
+    const QString dataPath = pathOf(dataURL);
+    if (!FileSystem::exists(dataPath))
+        return VKTActionResult::unchanged();
+
+    VKTActionProgressTask task(
+        VKTProgressMonitor::hasCurrentProgressMonitor()
+            ? VKTProgressMonitor::currentProgressMonitor()
+            : nullptr,
+        5, VKTLocalization::VKTLocalizedString("Backing up files…", u"Backing up files…"_s));
+    const QString destination = pathOf(m_destinationURL);
+    Error error;
+    const bool replacing = FileSystem::exists(destination);
+    if (replacing) {
+        qint64 currentVersion = dataVersionAtURL(resources.versionDataURLWithDataURL(dataURL));
+        if (currentVersion == -1)
+            currentVersion = dataVersionAtURL(resources.legacyVersionDataURL());
+        const qint64 backupVersion
+            = dataVersionAtURL(QUrl::fromLocalFile(destination + u"/Version.txt"_s));
+        if (currentVersion >= 1 && backupVersion >= 1 && currentVersion == backupVersion) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Will not replace backup because of the same version"_s;
+            return VKTActionResult::unchanged();
+        }
+    }
+
+    // The new backup is built beside the destination and takes its place only when complete.
+    const QString parent = QFileInfo(destination).absolutePath();
+    if (!FileSystem::ensureDirectory(parent, &error))
+        return VKTActionResult::failureWithError(error);
+    const auto holder = FileSystem::itemReplacementDirectory(destination, &error);
+    if (!holder)
+        return VKTActionResult::failureWithError(error);
+    struct HolderRemoval
+    {
+        QString path;
+        ~HolderRemoval()
+        {
+            if (FileSystem::exists(path))
+                VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(path));
+        }
+    } holderRemoval { *holder };
+    const QString building = *holder + u'/' + QFileInfo(destination).fileName();
+
+    auto fail = [](const Error &failure) { return VKTActionResult::failureWithError(failure); };
+    if (!FileSystem::ensureDirectory(building, &error))
+        return fail(error);
+
+    const QString contents = pathOf(resources.libraryContentsURLWithDataURL(dataURL));
+    if (FileSystem::exists(contents)
+        && !copyTree(contents, building + u"/Contents"_s,
+                     VKTAdditions::vkt_supportsHardLinks(QUrl::fromLocalFile(building))
+                         ? FileCopy::HardLinks
+                         : FileCopy::Copies,
+                     &error))
+        return fail(error);
+
+    const QStringList items = { pathOf(resources.libraryPersistentURLWithDataURL(dataURL)),
+                                pathOf(resources.libraryWorkingCopyURLWithDataURL(dataURL)),
+                                pathOf(resources.projectsURLWithDataURL(dataURL)),
+                                pathOf(resources.versionDataURLWithDataURL(dataURL)) };
+    for (const QString &item : items) {
+        if (task.isCancelled())
+            return VKTActionResult::cancelled();
+        task.advance(1);
+        if (!FileSystem::exists(item))
+            continue;
+        if (!copyTree(item, building + u'/' + QFileInfo(item).fileName(), FileCopy::Stores, &error))
+            return fail(error);
+    }
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+
+    if (!syncPath(building, true, &error))
+        return fail(error);
+    if (replacing) {
+        if (!unlockTree(destination, &error))
+            return fail(error);
+        if (!FileSystem::replaceItem(destination, building, {}, nullptr, &error))
+            return fail(error);
+    } else if (!FileSystem::moveItem(building, destination, &error)) {
+        return fail(error);
+    }
+    task.advance(1);
+    return VKTActionResult::unchanged();
+}
