@@ -9,6 +9,10 @@
 class VKTColor;
 class VKTEntity;
 
+namespace Platform {
+class ManagedObjectContext;
+}
+
 /*!
     \brief Gives entities a colour (or none): a project action named "Change Code Color" whatever
     the entities are.
