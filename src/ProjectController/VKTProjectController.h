@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -184,6 +185,15 @@ public:
     // Recomputes the library record from the persistent copy after changes were discarded.
     bool synchronizeLibraryAfterCloseWithError(Platform::Error *error);
     void setCloseQuestion(CloseQuestion question) { m_closeQuestion = std::move(question); }
+    // The UUIDs of the media an exchange export wrote since the project was opened; the close's
+    // media compaction makes those versions permanent.
+    const QSet<QUuid> &exportedMediumUUIDs() const { return m_exportedMediumUUIDs; }
+    void addExportedMediumUUIDs(const QSet<QUuid> &uuids) { m_exportedMediumUUIDs.unite(uuids); }
+    // Folds away the temporary media versions no document shows (VKTCompactMediaAction with the
+    // exported UUIDs), in a child context of the main project context that is saved into it only
+    // when the result completed; false with the run's error otherwise, the main context as it
+    // was. True without an open store.
+    bool compactMedia(Platform::Error *error);
     // How "Close & Reopen" and "Close" reopen the project (the library's opening installs it);
     // without one the project stays closed, its working copy kept for the next opening.
     static void setReopener(Reopener reopener);
@@ -207,6 +217,7 @@ private:
     std::unique_ptr<Platform::OperationQueue> m_backgroundQueue;
     QList<Platform::NotificationCenter::ObserverToken> m_observations;
     CloseQuestion m_closeQuestion;
+    QSet<QUuid> m_exportedMediumUUIDs;
     bool m_headless = false;
     bool m_closing = false;
     bool m_closed = true;

@@ -1,6 +1,10 @@
 // Closing a project: the ordinary, the immediate and the deferred close.
 #include "ProjectController/VKTProjectController.h"
 
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Library/NSManagedObjectContext+VKTAdditions.h"
+#include "Library/VKTCompactMediaAction.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -91,11 +95,16 @@ bool VKTProjectController::close(bool forced)
     const bool edited = isEdited();
     bool saveFailed = false;
     if (!edited) {
-        // The compaction of exported media joins here once the media actions exist.
+        // The save follows a compaction that completed; after one that did not, the project
+        // closes unsaved.
         Error error;
-        saveFailed = !save(&error);
-        if (saveFailed && !error.isNull())
+        if (!compactMedia(&error)) {
             logCloseError(error);
+        } else {
+            saveFailed = !save(&error);
+            if (saveFailed && !error.isNull())
+                logCloseError(error);
+        }
     }
 
     // Shutting down deletes the working copy. It is kept, as by the immediate close, and the
@@ -135,6 +144,38 @@ bool VKTProjectController::close(bool forced)
     if (const auto library = libraryController())
         library->removeProjectController(shared_from_this());
     return true;
+}
+
+bool VKTProjectController::compactMedia(Error *error)
+{
+    const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
+    if (!context)
+        return true;
+    const std::shared_ptr<Platform::ManagedObjectContext> libraryContext
+        = VKTModel::libraryManagedObjectContext(context.get());
+    TAVREL_ASSERT(libraryContext, u"Missing library context"_s);
+    const std::shared_ptr<VKTProjectController> self = shared_from_this();
+    const auto action = std::make_shared<VKTCompactMediaAction>(m_exportedMediumUUIDs);
+    const auto work = [&](Platform::ManagedObjectContext &child, Error *workError) {
+        child.setName(u"Project Child Context for "_s + action->className());
+        VKTModel::setLibraryManagedObjectContext(&child, libraryContext);
+        VKTActionContext actionContext;
+        actionContext.setProjectContext(child.shared_from_this());
+        actionContext.setLibraryContext(libraryContext);
+        actionContext.setProjectLibraryController(libraryController());
+        actionContext.setProjectController(self);
+        VKTActionResultPtr result;
+        VKTProgressMonitor monitor;
+        monitor.performBlock([&] { result = actionContext.performAction(action); });
+        const VKTActionResultPtr finished
+            = actionContext.finishSuccessfully(result->hasCompleted());
+        if (result->hasNotCompleted())
+            return setError(workError, result->error());
+        if (finished->hasNotCompleted())
+            return setError(workError, finished->error());
+        return true;
+    };
+    return VKTAdditions::performBlockInChildContext(context, work, this, error);
 }
 
 void VKTProjectController::closeImmediately()
