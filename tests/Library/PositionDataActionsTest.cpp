@@ -31,10 +31,11 @@ class PositionDataActions : public ContentActionFixture
 {
 };
 
+// A zero-length text selection or a zero-duration time span.
 struct ZeroSizeCase
 {
     const char *name;
-    std::function<VKTLocatorPtr(const VKTHTMLLookupTable &)> locator;
+    bool textSelection;
 };
 
 class ZeroSizePosition : public PositionDataActions,
@@ -48,9 +49,11 @@ TEST_P(ZeroSizePosition, FailsValidationWith180)
     const auto table = tableFor(html);
     VKTQuotation *moved = quotation(document, *textLocator(*table, 0, 5));
     const QByteArray before = moved->locator();
+    const VKTLocatorPtr empty
+        = GetParam().textSelection ? VKTLocatorPtr(textLocator(*table, 6, 0)) : seconds(4, 0);
 
     const VKTActionResultPtr result
-        = perform(std::make_shared<VKTUpdateQuotationAction>(moved, GetParam().locator(*table)));
+        = perform(std::make_shared<VKTUpdateQuotationAction>(moved, empty));
 
     ASSERT_TRUE(result->isFailure());
     EXPECT_TRUE(result->error().hasDomainAndCode(u"VKTErrorDomain"_s, 180));
@@ -58,14 +61,8 @@ TEST_P(ZeroSizePosition, FailsValidationWith180)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZeroSizePosition,
-                         ::testing::Values(ZeroSizeCase { "EmptyTextSelection",
-                                                          [](const VKTHTMLLookupTable &table) {
-                                                              return textLocator(table, 6, 0);
-                                                          } },
-                                           ZeroSizeCase { "ZeroDurationTimeSpan",
-                                                          [](const VKTHTMLLookupTable &) {
-                                                              return seconds(4, 0);
-                                                          } }),
+                         ::testing::Values(ZeroSizeCase { "EmptyTextSelection", true },
+                                           ZeroSizeCase { "ZeroDurationTimeSpan", false }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PositionDataActions, ANewPositionTakesItsTextAndTheEditor)
