@@ -56,6 +56,14 @@ std::optional<QList<VKTMedium *>> mediaSuccessorsFirst(const QList<VKTMedium *> 
     return order;
 }
 
+// The UUID the medium stores; null for data that is none (a damaged store), where UUID() would
+// fail its assertion.
+QUuid compactionMediumUUID(const VKTMedium &medium)
+{
+    const QByteArray data = medium.uuidData();
+    return data.size() == 16 ? QUuid::fromRfc4122(data) : QUuid();
+}
+
 } // namespace
 
 VKTCompactMediaAction::VKTCompactMediaAction(const QSet<QUuid> &exportedMediumUUIDs)
@@ -130,7 +138,8 @@ VKTActionResultPtr VKTCompactMediaAction::performWithContext(VKTActionContext &c
 
     if (!m_exportedMediumUUIDs.isEmpty()) {
         for (VKTMedium *medium : media) {
-            if (medium->temporaryValue() && m_exportedMediumUUIDs.contains(medium->UUID())) {
+            if (medium->temporaryValue()
+                && m_exportedMediumUUIDs.contains(compactionMediumUUID(*medium))) {
                 medium->setTemporaryValue(false);
                 stamp(medium);
                 result = VKTActionResult::success();
@@ -144,7 +153,7 @@ VKTActionResultPtr VKTCompactMediaAction::performWithContext(VKTActionContext &c
     if (!order) {
         QStringList names;
         for (VKTMedium *medium : cycle)
-            names.append(medium->UUID().toString(QUuid::WithoutBraces).toUpper());
+            names.append(compactionMediumUUID(*medium).toString(QUuid::WithoutBraces).toUpper());
         const QString description = u"Found cycle in media: %1"_s.arg(names.join(u", "_s));
         TAVREL_LOG(lcLibrary, Warning).noquote() << description;
         return VKTActionResult::failureWithError(

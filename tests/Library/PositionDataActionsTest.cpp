@@ -11,6 +11,7 @@
 
 #include "ModelKit/Model/VKTSynchroList.h"
 #include "ModelKit/Model/VKTSynchroListEntry.h"
+#include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/MediaTimeRange.h"
 #include "Positions/VKTTimeLocator.h"
 
@@ -265,5 +266,67 @@ TEST_F(PositionDataActions, AMediumThatIsGoneFailsBeforeAnythingIsDeleted)
     EXPECT_TRUE(result->error().hasDomainAndCode(u"NSCocoaErrorDomain"_s, 133000))
         << result->error().debugDescription().toStdString();
 }
+
+// Each action made without one of its required inputs, and the precondition that refuses it.
+struct RequiredCase
+{
+    const char *name;
+    const char *condition;
+    std::function<void(VKTQuotation *, VKTSynchroListEntry *, VKTMedium *, VKTProject *)> make;
+};
+
+class RequiredInput : public PositionDataActions, public ::testing::WithParamInterface<RequiredCase>
+{
+};
+
+TEST_P(RequiredInput, FailsThePrecondition)
+{
+    VKTDocument *document = textDocument(html);
+    const auto table = tableFor(html);
+    VKTQuotation *quoted = quotation(document, *textLocator(*table, 0, 5));
+    auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(stores.project());
+    try {
+        GetParam().make(quoted, entry, document->medium(), project);
+        FAIL() << "expected the hard assertion";
+    } catch (const Platform::InternalInconsistency &failure) {
+        EXPECT_EQ(failure.reason(),
+                  u"Invalid parameter not satisfying: "_s
+                      + QLatin1StringView(GetParam().condition));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequiredInput,
+    ::testing::Values(
+        RequiredCase { "Quotation", "quotation",
+                       [](auto *, auto *, auto *, auto *) {
+                           (void)VKTUpdateQuotationAction(nullptr, seconds(1, 1));
+                       } },
+        RequiredCase { "Locator", "locator",
+                       [](VKTQuotation *q, auto *, auto *, auto *) {
+                           (void)VKTUpdateQuotationAction(q, nullptr);
+                       } },
+        RequiredCase { "SynchroListEntry", "synchroListEntry",
+                       [](auto *, auto *, auto *, auto *) {
+                           (void)VKTUpdateSynchroListEntryAction(nullptr, seconds(1, 0),
+                                                                 seconds(1, 0));
+                       } },
+        RequiredCase { "Locator2", "locator2",
+                       [](auto *, VKTSynchroListEntry *e, auto *, auto *) {
+                           (void)VKTUpdateSynchroListEntryAction(e, seconds(1, 0), nullptr);
+                       } },
+        RequiredCase { "Medium", "medium",
+                       [](auto *, auto *, auto *, VKTProject *p) {
+                           (void)VKTUpdateMediumMetadatumAction(QByteArray(), nullptr, u"x"_s, p);
+                       } },
+        RequiredCase { "MetadatumName", "metadatumName",
+                       [](auto *, auto *, VKTMedium *m, VKTProject *p) {
+                           (void)VKTUpdateMediumMetadatumAction(QByteArray(), m, QString(), p);
+                       } },
+        RequiredCase { "Project", "project",
+                       [](auto *, auto *, VKTMedium *m, auto *) {
+                           (void)VKTUpdateMediumMetadatumAction(QByteArray(), m, u"x"_s, nullptr);
+                       } }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -230,4 +230,18 @@ TEST_F(TextDocumentUpdate, AMissingSubContentOrFileFailsWithItsError)
     EXPECT_EQ(document->medium(), previous);
 }
 
+TEST_F(TextDocumentUpdate, ACancelledRunAnswersCancelled)
+{
+    VKTDocument *document = textDocument(before);
+    VKTActionContext context;
+
+    const VKTActionResultPtr result
+        = perform(std::make_shared<VKTUpdateTextDocumentAction>(
+                      document, after, QList<VKTContent *> {}, tableFor(after), deletionOfBrave()),
+                  context, true);
+
+    EXPECT_TRUE(result->isCancelled()) << result->description().toStdString();
+    EXPECT_TRUE(context.undoActionName().isEmpty());
+}
+
 } // namespace
