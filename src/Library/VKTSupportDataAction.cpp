@@ -13,7 +13,9 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/TemporaryFile.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Rect.h"
 #include "Platform/System/HostInfo.h"
 #include "Shell/VKTLogger.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMutex>
 #include <QSet>
@@ -193,9 +196,19 @@ VKTSupportDataAction::Sources VKTSupportDataAction::resolvedSources() const
         sources.userName = [] { return VKTUser::systemUserName(); };
     if (!sources.systemInformation)
         sources.systemInformation = [] {
-            VKTSystemInfo &info = VKTSystemInfo::sharedUnredactedSystemInfo();
-            return u"\n%1\n%2"_s.arg(supportDictionaryDescription(info.metricProperties()),
-                                     supportDictionaryDescription(info.metricMeasurements()));
+            // The facts include the screens, which Qt Gui answers on the main thread only.
+            QString text;
+            auto describe = [&text] {
+                VKTSystemInfo &info = VKTSystemInfo::sharedUnredactedSystemInfo();
+                text = u"\n%1\n%2"_s.arg(supportDictionaryDescription(info.metricProperties()),
+                                         supportDictionaryDescription(info.metricMeasurements()));
+            };
+            if (Platform::isMainThread()
+                || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+                describe();
+            else
+                Platform::DispatchQueue::main().sync(describe);
+            return text;
         };
     if (!sources.currentLog)
         sources.currentLog = [] { return VKTLogger::sharedInstance().contentsOfCurrentLogFile(); };

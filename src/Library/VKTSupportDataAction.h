@@ -84,9 +84,11 @@ public:
         std::function<QStringList(const QDateTime &since)> crashLogs;
         std::function<QList<ProfileEntry>()> systemProfile;
         std::function<QList<Volume>()> volumes;
+        // Asked on the action's thread: a provider that needs the main thread hands over itself.
         std::function<std::optional<Screens>()> screens;
         std::function<QString()> userName;
-        // The text form of the system information's properties and measurements.
+        // The text form of the system information's properties and measurements (by default
+        // asked on the main thread in a process with Qt Gui, for its screens).
         std::function<QString()> systemInformation;
         // The current and the previous log's text (none: unreadable).
         std::function<std::optional<QString>()> currentLog;
