@@ -8,6 +8,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,7 +154,9 @@ VKTActionResultPtr VKTCreateQHTMLConverterFeedbackMailAction::addFile(Platform::
     // An empty file gives no entry; a link or special file is skipped by the archive.
     const bool empty = ::lstat(QFile::encodeName(path).constData(), &status) == 0
         && S_ISREG(status.st_mode) && status.st_size == 0;
-    if (!empty && !zip.addFile(path, name, { failureReportCompressionLevel, {} }, &error))
+    if (!empty
+        && !zip.addFile(path, name,
+                        { failureReportCompressionLevel, QDateTime::currentDateTimeUtc() }, &error))
         return VKTActionResult::failureWithError(error);
     if (m_task)
         m_task->advance(1);

@@ -121,7 +121,8 @@ bool addSupportFileEntry(ZipArchive &zip, const QString &path, const QString &na
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)
         || status.st_size == 0)
         return true;
-    return zip.addFile(path, name, { supportArchiveCompressionLevel, {} }, error);
+    return zip.addFile(path, name,
+                       { supportArchiveCompressionLevel, QDateTime::currentDateTimeUtc() }, error);
 }
 
 } // namespace

@@ -148,6 +148,15 @@ TEST_F(SupportData, TheProjectsArchiveHoldsTheStoresAndTheContentsListing)
     makeFile(data() + u"/Contents/0123456789ABCDEF0123456789ABCDEF.txt"_s, "content");
     makeFile(data() + u"/Contents/sub/inner.pdf"_s, "12345678901");
 
+    // Entries are dated when written, not by their files.
+    {
+        QFile version(data() + u"/Version.txt"_s);
+        ASSERT_TRUE(version.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(version.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC),
+                                        QFileDevice::FileModificationTime));
+    }
+    const qint64 start = QDateTime::currentSecsSinceEpoch() - 1;
+
     const auto support = action(u"Projects.vrqinfo"_s, {});
     ASSERT_TRUE(perform(support)->isUnchanged());
     EXPECT_TRUE(support->infoZipFile().isEmpty());
@@ -161,6 +170,7 @@ TEST_F(SupportData, TheProjectsArchiveHoldsTheStoresAndTheContentsListing)
                             u"Projects/"_s + supportProjectUUID + u"/Project.sqlite.vrqbak"_s,
                             u"Contents.txt"_s }));
     EXPECT_EQ(supportEntryBytes(*entries, u"Version.txt"_s), "7");
+    EXPECT_GE(entries->at(0).modificationTime.value_or(0), start);
     EXPECT_EQ(supportEntryBytes(*entries,
                                 u"Projects/"_s + supportProjectUUID + u"/Project.sqlite.vrqbak"_s),
               "backup bytes");
