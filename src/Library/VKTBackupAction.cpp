@@ -6,6 +6,7 @@
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/NSURL+VKTAdditions.h"
+#include "Library/VKTStoreFileCopy.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -17,8 +18,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <sqlite3.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,8 +28,6 @@ namespace FileSystem = Platform::FileSystem;
 using Platform::Error;
 
 namespace {
-
-const QStringList storeSideFileSuffixes = { u"-journal"_s, u"-wal"_s, u"-shm"_s };
 
 QString pathOf(const QUrl &url)
 {
@@ -52,74 +49,6 @@ bool syncPath(const QString &path, bool folder, Error *error)
     if (!synced)
         return Platform::setError(error, Error::posix(syncErrno, path));
     return true;
-}
-
-Error sqliteError(sqlite3 *db, int code, const QString &path)
-{
-    const QString message
-        = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
-    return Error::make(u"NSSQLiteErrorDomain"_s, code,
-                       u"Could not copy the store at %1: %2"_s.arg(path, message));
-}
-
-// Copies the store file at \a source to \a destination (which must not exist) through SQLite's
-// online backup from a read-only connection: what was last committed, whatever other
-// connections of this process do meanwhile, and without opening the file beside SQLite (closing
-// such a descriptor would drop the process's locks on it). The copy is built under a temporary
-// name, synced and renamed into place, then the folder is synced.
-bool copyStoreFile(const QString &source, const QString &destination, Error *error)
-{
-    const QString temporary = destination + u".backup-incomplete"_s;
-    if (FileSystem::exists(temporary))
-        FileSystem::removeItem(temporary);
-    sqlite3 *from = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        const Error openError = sqliteError(from, rc, source);
-        sqlite3_close(from);
-        return Platform::setError(error, openError);
-    }
-    sqlite3_busy_timeout(from, 10000);
-    sqlite3 *to = nullptr;
-    rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &to,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Error copyError;
-    if (rc == SQLITE_OK) {
-        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-        if (!backup) {
-            rc = sqlite3_errcode(to);
-            copyError = sqliteError(to, rc, source);
-        } else {
-            // A writer's commit in between restarts the copy; a bounded number of rounds.
-            for (int round = 0; round < 50; ++round) {
-                rc = sqlite3_backup_step(backup, -1);
-                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED && rc != SQLITE_OK)
-                    break;
-                sqlite3_sleep(100);
-            }
-            sqlite3_backup_finish(backup);
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-            else
-                copyError = sqliteError(from, rc, source);
-        }
-    } else {
-        copyError = sqliteError(to, rc, temporary);
-    }
-    sqlite3_close(to);
-    sqlite3_close(from);
-    if (rc == SQLITE_OK && !syncPath(temporary, false, &copyError))
-        rc = SQLITE_IOERR;
-    if (rc == SQLITE_OK && !FileSystem::moveItem(temporary, destination, &copyError))
-        rc = SQLITE_IOERR;
-    if (rc != SQLITE_OK) {
-        for (const QString &suffix : { QString(), u"-journal"_s })
-            if (FileSystem::exists(temporary + suffix))
-                FileSystem::removeItem(temporary + suffix);
-        return Platform::setError(error, copyError);
-    }
-    return syncPath(QFileInfo(destination).absolutePath(), true, error);
 }
 
 enum class FileCopy { HardLinks, Copies, Stores };
@@ -145,7 +74,7 @@ bool copyTree(const QString &source, const QString &destination, FileCopy form, 
         if (attributes->type == FileSystem::FileType::Regular && form == FileCopy::Stores
             && source.endsWith(u".sqlite"_s)) {
             Error storeError;
-            if (copyStoreFile(source, destination, &storeError))
+            if (VKTStoreFileCopy::copyStoreFile(source, destination, &storeError))
                 return true;
             TAVREL_LOG(lcLibrary, Info).noquote()
                 << u"Copying the store file %1 byte for byte: %2"_s.arg(
@@ -169,9 +98,9 @@ bool copyTree(const QString &source, const QString &destination, FileCopy form, 
             if (!storeAttributes || storeAttributes->type != FileSystem::FileType::Regular)
                 continue;
             Error storeError;
-            if (copyStoreFile(path, destination + u'/' + name, &storeError)) {
+            if (VKTStoreFileCopy::copyStoreFile(path, destination + u'/' + name, &storeError)) {
                 skipped.insert(name);
-                for (const QString &suffix : storeSideFileSuffixes)
+                for (const QString &suffix : VKTStoreFileCopy::storeSideFileSuffixes())
                     skipped.insert(name + suffix);
             } else {
                 TAVREL_LOG(lcLibrary, Info).noquote()

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+namespace Platform {
+class ManagedObjectContext;
+}
 class VKTProjectProxy;
 
 /*!

@@ -100,6 +100,25 @@ VKTConstants::entityNumberFormatterForManagedObjectContext(Platform::ManagedObje
         [] { return std::make_shared<VKTEntityNumberFormatter>(); });
 }
 
+static QString addressForKey(const QString &key, const QString &fallback)
+{
+    const QVariant value = Platform::UserDefaults::standardUserDefaults().objectForKey(key);
+    if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+        return value.toString().trimmed();
+    return fallback;
+}
+
+QString VKTConstants::supportEmailAddress()
+{
+    return addressForKey(VKTSupportEmailAddressDefaultsKey, VKTDefaultSupportEmailAddress);
+}
+
+QString VKTConstants::migrationIssuesEmailAddress()
+{
+    return addressForKey(VKTMigrationIssuesEmailAddressDefaultsKey,
+                         VKTDefaultMigrationIssuesEmailAddress);
+}
+
 QUrl VKTConstants::URLForNoUpdates()
 {
     TAVREL_EXPECT_MAIN_THREAD();

@@ -53,6 +53,13 @@ inline const QString VKTLocalUserUUIDDefaultsKey = QStringLiteral("VKTLocalUserU
 // The user default of the sign-in callback address of the tweet import (no address is built
 // in: the import reads it from here).
 inline const QString VKTTwitterCallBackURLDefaultsKey = QStringLiteral("VKTTwitterCallBackURL");
+// The user defaults that hold the support addresses of the feedback mails, and the addresses
+// taken while they hold none.
+inline const QString VKTSupportEmailAddressDefaultsKey = QStringLiteral("VKTSupportEmailAddress");
+inline const QString VKTMigrationIssuesEmailAddressDefaultsKey
+    = QStringLiteral("VKTMigrationIssuesEmailAddress");
+inline const QString VKTDefaultSupportEmailAddress = QStringLiteral("support@tavrel.org");
+inline const QString VKTDefaultMigrationIssuesEmailAddress = QStringLiteral("migration@tavrel.org");
 // The process argument that shows the new-text-document command.
 inline const QString VKTTextEditingEnabledArgument
     = QStringLiteral("-com.tavrel.TextEditingEnabled");
@@ -100,6 +107,11 @@ public:
     // The formatter of \a context, kept in its transient cache; on the context's queue.
     static const VKTEntityNumberFormatter &
     entityNumberFormatterForManagedObjectContext(Platform::ManagedObjectContext *context);
+
+    // The support addresses: the user default when it holds a non-empty text, else the default
+    // address. Any thread.
+    static QString supportEmailAddress();
+    static QString migrationIssuesEmailAddress();
 
     // The no-updates marker: "/usr/local/share/." + bundle identifier + ".no-updates" (main
     // thread only).

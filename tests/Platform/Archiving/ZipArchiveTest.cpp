@@ -1,0 +1,246 @@
+// Zip archives: what is written reads back through minizip's own reader (names, bytes, dates,
+// entries larger than the writer's blocks), names that could escape an extraction folder are
+// refused, links are skipped rather than followed, and a failed or unfinished archive leaves
+// nothing at its path.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "Platform/Archiving/ZipArchive.h"
+#include "TestSupport/ZipReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <unistd.h>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+using TavrelTest::readZipArchive;
+
+namespace {
+
+bool writeZipSourceFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList zipEntryNames(const QList<TavrelTest::ZipEntry> &entries)
+{
+    QStringList names;
+    for (const auto &entry : entries)
+        names << entry.name;
+    return names;
+}
+
+class ZipArchiveTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder;
+    QString path(const QString &name) const { return folder.filePath(name); }
+};
+
+TEST_F(ZipArchiveTest, EntriesRoundTripThroughMinizipsReader)
+{
+    ASSERT_TRUE(writeZipSourceFile(path(u"source.txt"_s), "file bytes\n"));
+    const QDateTime date(QDate(2024, 5, 6), QTime(7, 8, 10), Qt::UTC);
+    ZipArchive archive;
+    Error error;
+    ASSERT_TRUE(archive.create(path(u"a.zip"_s), &error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.addData("hello", u"/Version.txt"_s, { 9, date }, &error))
+        << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.addData({}, u"empty"_s, {}, &error))
+        << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.addData("stored", u"Ordner/Änderung ✓.txt"_s, { 0, {} }, &error))
+        << error.debugDescription().toStdString();
+    bool added = false;
+    ASSERT_TRUE(archive.addFile(path(u"source.txt"_s), u"Files/source.txt"_s, {}, &error, &added))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(added);
+    EXPECT_FALSE(QFile::exists(path(u"a.zip"_s))) << "the archive takes its name when closed";
+    ASSERT_TRUE(archive.close(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(archive.isOpen());
+
+    const auto entries = readZipArchive(path(u"a.zip"_s));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(zipEntryNames(*entries),
+              QStringList({ u"Version.txt"_s, u"empty"_s, u"Ordner/Änderung ✓.txt"_s,
+                            u"Files/source.txt"_s }));
+    EXPECT_EQ(entries->at(0).bytes, "hello");
+    EXPECT_TRUE(entries->at(1).bytes.isEmpty());
+    EXPECT_EQ(entries->at(2).bytes, "stored");
+    EXPECT_EQ(entries->at(3).bytes, "file bytes\n");
+    for (const auto &entry : *entries)
+        EXPECT_TRUE(entry.utf8Name) << entry.name.toStdString();
+    EXPECT_EQ(entries->at(0).modificationTime, date.toSecsSinceEpoch());
+    EXPECT_EQ(entries->at(0).dosDate, date.toLocalTime());
+    // A file's entry carries the file's modification time unless told otherwise.
+    EXPECT_EQ(entries->at(3).modificationTime,
+              QFileInfo(path(u"source.txt"_s)).lastModified().toSecsSinceEpoch());
+    QFile::Permissions permissions = QFile::permissions(path(u"a.zip"_s));
+    EXPECT_EQ(permissions & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST_F(ZipArchiveTest, LargeFilesAreStreamedWhole)
+{
+    // Several of the writer's blocks plus a tail, of bytes that do not compress.
+    QByteArray bytes(5 * 1024 * 1024 + 17, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    ASSERT_TRUE(writeZipSourceFile(path(u"large.bin"_s), bytes));
+    ZipArchive archive;
+    Error error;
+    ASSERT_TRUE(archive.create(path(u"large.zip"_s), &error))
+        << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.addFile(path(u"large.bin"_s), u"large.bin"_s, {}, &error))
+        << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.close(&error)) << error.debugDescription().toStdString();
+    const auto entries = readZipArchive(path(u"large.zip"_s));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1);
+    EXPECT_EQ(entries->at(0).bytes.size(), bytes.size());
+    EXPECT_TRUE(entries->at(0).bytes == bytes);
+}
+
+struct ZipNameCase
+{
+    const char *label;
+    QString name;
+    QString stored; // null: refused
+};
+
+class ZipEntryNames : public ::testing::TestWithParam<ZipNameCase>
+{
+};
+
+TEST_P(ZipEntryNames, AreStoredRelativeOrRefused)
+{
+    const ZipNameCase &test = GetParam();
+    EXPECT_EQ(ZipArchive::storedEntryName(test.name), test.stored);
+    QTemporaryDir folder;
+    ZipArchive archive;
+    ASSERT_TRUE(archive.create(folder.filePath(u"n.zip"_s)));
+    Error error;
+    EXPECT_EQ(archive.addData("x", test.name, {}, &error), !test.stored.isNull());
+    if (test.stored.isNull()) {
+        EXPECT_EQ(error.code(), FileWriteUnknownError);
+        EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), folder.filePath(u"n.zip"_s));
+    }
+    ASSERT_TRUE(archive.close());
+    const auto entries = readZipArchive(folder.filePath(u"n.zip"_s));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(zipEntryNames(*entries),
+              test.stored.isNull() ? QStringList() : QStringList({ test.stored }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipEntryNames,
+    ::testing::Values(ZipNameCase { "Plain", u"a/b.txt"_s, u"a/b.txt"_s },
+                      ZipNameCase { "LeadingSlash", u"/Projects/X/Project.sqlite"_s,
+                                    u"Projects/X/Project.sqlite"_s },
+                      ZipNameCase { "FolderEntry", u"folder/"_s, u"folder/"_s },
+                      ZipNameCase { "Empty", u""_s, {} }, ZipNameCase { "SlashOnly", u"/"_s, {} },
+                      ZipNameCase { "TwoLeadingSlashes", u"//etc/passwd"_s, {} },
+                      ZipNameCase { "ParentFirst", u"../x"_s, {} },
+                      ZipNameCase { "ParentInside", u"a/../../b"_s, {} },
+                      ZipNameCase { "Dot", u"a/./b"_s, {} },
+                      ZipNameCase { "EmptyComponent", u"a//b"_s, {} },
+                      ZipNameCase { "Backslash", u"..\\x"_s, {} },
+                      ZipNameCase { "Nul", u"a"_s + QChar(0) + u"b"_s, {} },
+                      ZipNameCase { "TooLong", QString(65536, u'a'), {} }),
+    [](const ::testing::TestParamInfo<ZipNameCase> &info) { return info.param.label; });
+
+TEST_F(ZipArchiveTest, LinksAndSpecialFilesAreSkippedNotFollowed)
+{
+    QDir(folder.path()).mkpath(u"tree/sub"_s);
+    QTemporaryDir outside;
+    ASSERT_TRUE(writeZipSourceFile(outside.filePath(u"secret"_s), "outside"));
+    ASSERT_TRUE(writeZipSourceFile(path(u"tree/a.txt"_s), "a"));
+    ASSERT_TRUE(writeZipSourceFile(path(u"tree/sub/b.txt"_s), "b"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath(u"secret"_s)).constData(),
+                        QFile::encodeName(path(u"tree/link"_s)).constData()),
+              0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                        QFile::encodeName(path(u"tree/sub/folderlink"_s)).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(u"tree/pipe"_s)).constData(), 0600), 0);
+
+    ZipArchive archive;
+    Error error;
+    ASSERT_TRUE(archive.create(path(u"t.zip"_s), &error)) << error.debugDescription().toStdString();
+    bool added = true;
+    EXPECT_TRUE(archive.addFile(path(u"tree/link"_s), u"link"_s, {}, &error, &added))
+        << error.debugDescription().toStdString();
+    EXPECT_FALSE(added);
+    added = true;
+    EXPECT_TRUE(archive.addFile(path(u"tree/pipe"_s), u"pipe"_s, {}, &error, &added))
+        << error.debugDescription().toStdString();
+    EXPECT_FALSE(added);
+    ASSERT_TRUE(archive.addFolder(path(u"tree"_s), u"Prefix/"_s, {}, &error))
+        << error.debugDescription().toStdString();
+    ASSERT_TRUE(archive.close(&error)) << error.debugDescription().toStdString();
+    const auto entries = readZipArchive(path(u"t.zip"_s));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(zipEntryNames(*entries), QStringList({ u"Prefix/a.txt"_s, u"Prefix/sub/b.txt"_s }));
+}
+
+TEST_F(ZipArchiveTest, UnwritableDestinationsFailWithTheirPath)
+{
+    ASSERT_TRUE(writeZipSourceFile(path(u"file"_s), "x"));
+    for (const QString &destination : { path(u"missing/a.zip"_s), path(u"file/a.zip"_s) }) {
+        ZipArchive archive;
+        Error error;
+        EXPECT_FALSE(archive.create(destination, &error)) << destination.toStdString();
+        EXPECT_EQ(error.domain(), CocoaErrorDomain);
+        EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), destination);
+        EXPECT_FALSE(archive.isOpen());
+        Error addError;
+        EXPECT_FALSE(archive.addData("x", u"x"_s, {}, &addError));
+        EXPECT_FALSE(addError.isNull());
+    }
+    // A file that cannot be read fails with its own path; the archive goes on.
+    ZipArchive archive;
+    ASSERT_TRUE(archive.create(path(u"b.zip"_s)));
+    Error error;
+    EXPECT_FALSE(archive.addFile(path(u"nothing"_s), u"nothing"_s, {}, &error));
+    EXPECT_EQ(error.code(), FileReadNoSuchFileError);
+    EXPECT_EQ(error.userInfoValue(FilePathErrorKey).toString(), path(u"nothing"_s));
+    EXPECT_FALSE(archive.addFile(folder.path(), u"folder"_s, {}, &error));
+    EXPECT_TRUE(archive.addData("ok", u"ok"_s));
+    ASSERT_TRUE(archive.close());
+    const auto entries = readZipArchive(path(u"b.zip"_s));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(zipEntryNames(*entries), QStringList({ u"ok"_s }));
+}
+
+TEST_F(ZipArchiveTest, AnUnfinishedArchiveLeavesTheOlderFile)
+{
+    ASSERT_TRUE(writeZipSourceFile(path(u"old.zip"_s), "older"));
+    {
+        ZipArchive archive;
+        ASSERT_TRUE(archive.create(path(u"old.zip"_s)));
+        ASSERT_TRUE(archive.addData("new", u"new"_s));
+    } // destroyed unclosed
+    QFile old(path(u"old.zip"_s));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "older");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({ u"old.zip"_s }));
+
+    ZipArchive archive;
+    ASSERT_TRUE(archive.create(path(u"old.zip"_s)));
+    ASSERT_TRUE(archive.addData("new", u"new"_s));
+    ASSERT_TRUE(archive.close());
+    const auto entries = readZipArchive(path(u"old.zip"_s));
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(zipEntryNames(*entries), QStringList({ u"new"_s }));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({ u"old.zip"_s }));
+}
+
+} // namespace
