@@ -249,7 +249,12 @@ void VKTFetchedResultsController::updateFetchedObjects(
     const QList<VKTFetchedResultsObjectChange> changes
         = calculateChangesWithGroupedFetchedObjects(grouped, groups, updatedObjects);
     delegate->controllerWillChangeContent(this);
-    if (!changes.isEmpty()) {
+    if (changes.isEmpty()) {
+        // The groups and their objects are as they were, but the sorted list may not be (an
+        // order that only moved objects between groups' positions in it): it stays current.
+        if (m_fetchedObjects != sorted)
+            m_fetchedObjects = sorted;
+    } else {
         m_groups = groups;
         m_fetchedObjects = sorted;
         m_grouped = grouped;

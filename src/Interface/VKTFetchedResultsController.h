@@ -79,6 +79,10 @@ public:
     component of each object's object-identifier URI compared as text, so that the order is
     total and repeatable ("p10" before "p9").
 
+    A refetch that changes no group and no group's objects reports only will-change and
+    did-change and keeps the groups and the grouped list; fetchedObjects() still takes the new
+    order.
+
     Lists of 1000 or more elements on either side of a comparison are replaced wholesale (one
     deletion and one insertion, no updates).
 

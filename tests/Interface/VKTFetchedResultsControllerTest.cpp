@@ -287,6 +287,24 @@ TEST_F(FetchedResultsControllerTest, GroupsOnAToManyListAnObjectInEachGroup)
                              QStringLiteral("delete groups {3, 1} [-]"), QStringLiteral("did") }));
 }
 
+TEST_F(FetchedResultsControllerTest, SortedListStaysCurrentWhenTheGroupsDoNotChange)
+{
+    store.item(QStringLiteral("a"), 1, QStringLiteral("x"));
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2, QStringLiteral("y"));
+    auto controller = controllerFor();
+    controller->setGroupsKeyPath(QStringLiteral("kind"));
+    controller->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+    fetch(*controller);
+    delegate.take();
+    b->setValue(QStringLiteral("rank"), 0);
+    fetch(*controller);
+    EXPECT_EQ(delegate.take(), (QStringList { QStringLiteral("will"), QStringLiteral("did") }));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
+    EXPECT_EQ(namesOf(controller->groupedFetchedObjects()),
+              (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+}
+
 TEST_F(FetchedResultsControllerTest, ContextNotificationsRefetchWithRelatedObjects)
 {
     Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
