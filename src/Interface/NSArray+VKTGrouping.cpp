@@ -1,0 +1,100 @@
+#include "Interface/NSArray+VKTGrouping.h"
+
+#include "Interface/VKTGroupingValue_p.h"
+
+#include "Platform/Foundation/Object.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+
+#include <QHash>
+
+namespace {
+
+// Reads sort keys from grouping values: "self" is the value, other keys go to an object's
+// key-value coding; stored objects compare as their object identifiers.
+class GroupingValueAccess : public Platform::KeyValueAccess
+{
+public:
+    QVariant valueForKey(const QVariant &object, const QString &key) const override
+    {
+        if (key == QLatin1String("self"))
+            return object;
+        Platform::Object *target = Platform::objectFromVariant(object);
+        return target ? target->valueForKey(key) : QVariant();
+    }
+    QVariant comparableValue(const QVariant &value) const override
+    {
+        if (auto *managed = Platform::objectCast<Platform::ManagedObject>(value))
+            return QVariant::fromValue(managed->objectID());
+        return value;
+    }
+};
+
+} // namespace
+
+namespace VKTGrouping {
+
+QList<VKTObjectGroup> groupsByKeyPath(const QList<Platform::Object *> &objects,
+                                      const QString &keyPath,
+                                      const QList<Platform::SortDescriptor> &sortDescriptors)
+{
+    QHash<VKTGroupingValue::Key, qsizetype> indexOfValue;
+    QList<VKTObjectGroup> groups;
+    qsizetype nullGroup = -1;
+    const auto join = [&](const QVariant &value, Platform::Object *object) {
+        if (Platform::isNil(value)) {
+            if (nullGroup < 0) {
+                nullGroup = groups.size();
+                groups.append(VKTObjectGroup());
+            }
+            groups[nullGroup].objects.append(object);
+            return;
+        }
+        const VKTGroupingValue::Key key { value };
+        auto found = indexOfValue.constFind(key);
+        if (found == indexOfValue.constEnd()) {
+            found = indexOfValue.insert(key, groups.size());
+            groups.append(VKTObjectGroup { value, {} });
+        }
+        QList<Platform::Object *> &members = groups[*found].objects;
+        // A set holds each value once; an array may repeat one: the object joins once.
+        if (members.isEmpty() || members.constLast() != object)
+            members.append(object);
+    };
+    for (Platform::Object *object : objects) {
+        if (!object)
+            continue;
+        const QVariant value = object->valueForKeyPath(keyPath);
+        if (Platform::ToMany::isToMany(value)) {
+            const QVariantList elements = Platform::ToMany::elements(value);
+            if (elements.isEmpty())
+                join(QVariant(), object);
+            for (const QVariant &element : elements)
+                join(element, object);
+        } else {
+            join(value, object);
+        }
+    }
+    if (sortDescriptors.isEmpty())
+        return groups;
+
+    QVariantList values;
+    QHash<VKTGroupingValue::Key, qsizetype> groupOfValue;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (i == nullGroup)
+            continue;
+        values.append(groups.at(i).object);
+        groupOfValue.insert(VKTGroupingValue::Key { groups.at(i).object }, i);
+    }
+    static const GroupingValueAccess access;
+    Platform::SortDescriptor::sortObjects(values, sortDescriptors, access);
+    QList<VKTObjectGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const QVariant &value : std::as_const(values))
+        sorted.append(groups.at(groupOfValue.value(VKTGroupingValue::Key { value })));
+    if (nullGroup >= 0)
+        sorted.append(groups.at(nullGroup));
+    return sorted;
+}
+
+} // namespace VKTGrouping

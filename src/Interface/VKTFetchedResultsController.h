@@ -1,0 +1,219 @@
+#pragma once
+
+#include "Interface/VKTFetchedResultsGroup.h"
+#include "Interface/VKTFetchedResultsObjectChange.h"
+#include "Interface/VKTIndexPath.h"
+
+#include "Platform/Foundation/IndexSet.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class VKTFetchedResultsController;
+
+namespace Platform {
+class Error;
+class ManagedObject;
+class ManagedObjectContext;
+struct Notification;
+} // namespace Platform
+
+using VKTManagedObjectSet = QSet<Platform::ManagedObject *>;
+
+/*!
+    \brief What a fetched-results controller reports. Every member is optional (empty bodies).
+
+    A delegate that overrides none of the four change reports answers false from
+    wantsChangeReports(): the controller then computes no differences at all.
+*/
+class VKTFetchedResultsControllerDelegate
+{
+public:
+    virtual ~VKTFetchedResultsControllerDelegate() = default;
+
+    // On a context change, before the refetch: further objects to treat as updated.
+    virtual VKTManagedObjectSet relatedObjectsForInsertedObjects(const VKTManagedObjectSet &,
+                                                                 const VKTManagedObjectSet &,
+                                                                 const VKTManagedObjectSet &)
+    {
+        return {};
+    }
+    virtual void controllerWillChangeContent(VKTFetchedResultsController *) { }
+    // One change of the group list: the groups concerned, the range in the group list.
+    virtual void didChangeGroups(VKTFetchedResultsController *,
+                                 const QList<VKTFetchedResultsGroup> &, Platform::Range,
+                                 VKTFetchedResultsChangeType)
+    { }
+    // One change of the objects of one group: the objects, the group index, the range within
+    // the group.
+    virtual void didChangeObjects(VKTFetchedResultsController *,
+                                  const QList<Platform::ManagedObject *> &, qint64, Platform::Range,
+                                  VKTFetchedResultsChangeType)
+    { }
+    virtual void controllerDidChangeContent(VKTFetchedResultsController *) { }
+
+    virtual bool wantsChangeReports() const { return true; }
+};
+
+/*!
+    \brief Keeps a list of stored objects current: a fetch request run in one object context,
+    filtered and sorted in memory, optionally split into groups by a key path, and run again on
+    every objects-did-change notification of the context. After each refetch the new groups and
+    objects are compared with the previous ones (VKTFindDifference) and the differences reported
+    to the delegate as insertions, deletions and updates of groups and of objects within groups,
+    bracketed by will-change and did-change.
+
+    Index paths are (group, item) (NSIndexPath+VKTAdditions.h). Groups are numbered from 0, empty
+    groups included. After every refetch the groups' ranges tile groupedFetchedObjects() in
+    order; without a groups key path there is one group without a grouping value covering every
+    object, and groupedFetchedObjects() equals fetchedObjects().
+
+    Order: the sort descriptors (or the fetch request's when none are set), then the last path
+    component of each object's object-identifier URI compared as text, so that the order is
+    total and repeatable ("p10" before "p9").
+
+    A refetch that changes no group and no group's objects reports only will-change and
+    did-change and keeps the groups and the grouped list; fetchedObjects() still takes the new
+    order.
+
+    Lists of 1000 or more elements on either side of a comparison are replaced wholesale (one
+    deletion and one insertion, no updates).
+
+    A setter of the filter predicate or the sort descriptors that changes the value runs the
+    update again on pristineFetchedObjects() without fetching; the groups key path, the group
+    sort descriptors and the fetch request take effect at the next refetch.
+
+    \note Main thread only. Notifications posted on other threads are moved to the main thread
+    before the refetch. The context is held strongly; the delegate is not owned and must be
+    cleared (setDelegate(nullptr)) before it goes away.
+*/
+class VKTFetchedResultsController
+{
+public:
+    // Hard parameter assertions: \a fetchRequest names an entity ("fetchRequest"), \a context is
+    // set ("context"). Nothing is fetched yet.
+    VKTFetchedResultsController(const Platform::FetchRequest &fetchRequest,
+                                std::shared_ptr<Platform::ManagedObjectContext> context);
+    ~VKTFetchedResultsController();
+    VKTFetchedResultsController(const VKTFetchedResultsController &) = delete;
+    VKTFetchedResultsController &operator=(const VKTFetchedResultsController &) = delete;
+
+    const Platform::FetchRequest &fetchRequest() const { return m_fetchRequest; }
+    void setFetchRequest(const Platform::FetchRequest &fetchRequest);
+    Platform::ManagedObjectContext *managedObjectContext() const { return m_context.get(); }
+
+    const QList<Platform::ManagedObject *> &pristineFetchedObjects() const { return m_pristine; }
+    const QList<VKTFetchedResultsGroup> &groups() const { return m_groups; }
+    const QList<Platform::ManagedObject *> &fetchedObjects() const { return m_fetchedObjects; }
+    const QList<Platform::ManagedObject *> &groupedFetchedObjects() const { return m_grouped; }
+    const QHash<Platform::ObjectID, QList<VKTIndexPath>> &indexPathsForObjectMap() const
+    {
+        return m_indexPathsForObject;
+    }
+    const QHash<VKTIndexPath, qint64> &objectIndexesForIndexPath() const
+    {
+        return m_objectIndexesForIndexPath;
+    }
+    const QHash<qint64, VKTIndexPath> &indexPathsForObjectIndex() const
+    {
+        return m_indexPathsForObjectIndex;
+    }
+
+    // A null predicate: no filter.
+    const Platform::Predicate &filterPredicate() const { return m_filterPredicate; }
+    void setFilterPredicate(const Platform::Predicate &predicate);
+    // None: the fetch request's.
+    const std::optional<QList<Platform::SortDescriptor>> &sortDescriptors() const
+    {
+        return m_sortDescriptors;
+    }
+    void setSortDescriptors(const std::optional<QList<Platform::SortDescriptor>> &descriptors);
+    // Empty: no grouping.
+    const QString &groupsKeyPath() const { return m_groupsKeyPath; }
+    void setGroupsKeyPath(const QString &keyPath) { m_groupsKeyPath = keyPath; }
+    const QList<Platform::SortDescriptor> &groupSortDescriptors() const
+    {
+        return m_groupSortDescriptors;
+    }
+    void setGroupSortDescriptors(const QList<Platform::SortDescriptor> &descriptors)
+    {
+        m_groupSortDescriptors = descriptors;
+    }
+    VKTFetchedResultsControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTFetchedResultsControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // Refetches; false on failure, with \a error filled, or logged ("Failed to fetch: %@", Info)
+    // when \a error is null. A failure changes nothing and reports nothing.
+    bool performFetchWithError(Platform::Error *error = nullptr);
+    // The same, reporting \a updatedObjects as updated where they stay in place.
+    bool performFetchWithUpdatedObjects(const VKTManagedObjectSet &updatedObjects,
+                                        Platform::Error *error = nullptr);
+
+    // The object at \a indexPath; null for a path that names none.
+    Platform::ManagedObject *objectAtIndexPath(const VKTIndexPath &indexPath) const;
+    // Its position in groupedFetchedObjects(); Platform::NotFound for a path that names none.
+    qint64 objectIndexAtIndexPath(const VKTIndexPath &indexPath) const;
+    // None for Platform::NotFound or a position outside the list.
+    std::optional<VKTIndexPath> indexPathForObjectIndex(qint64 index) const;
+    // In ascending order; every position must be a current one (hard assertion).
+    QList<VKTIndexPath> indexPathsForObjectIndexes(const Platform::IndexSet &indexes) const;
+    // One per group the object is in, in group order; none when it is not listed. Hard
+    // parameter assertion on \a object.
+    std::optional<QList<VKTIndexPath>> indexPathsForObject(Platform::ManagedObject *object) const;
+
+    std::optional<VKTFetchedResultsGroup> groupForObject(const QVariant &object) const;
+    // The first group of \a groups whose grouping value equals \a object (WZEqual).
+    static std::optional<VKTFetchedResultsGroup>
+    groupForObject(const QVariant &object, const QList<VKTFetchedResultsGroup> &groups);
+    // The index of the group of \a groups whose grouping value equals \a object (the last one
+    // when several do); Platform::NotFound when none.
+    static qint64 groupIndexForObject(const QVariant &object,
+                                      const QList<VKTFetchedResultsGroup> &groups);
+
+    // --- The steps of a refetch, in order of use -----------------------------------------
+
+    std::optional<QList<Platform::ManagedObject *>> fetchObjects(Platform::Error *error);
+    void updateFetchedObjects(const QList<Platform::ManagedObject *> &objects,
+                              const VKTManagedObjectSet &updatedObjects);
+    QList<Platform::ManagedObject *>
+    filterFetchedObjects(const QList<Platform::ManagedObject *> &objects) const;
+    QList<Platform::ManagedObject *>
+    sortFetchedObjects(const QList<Platform::ManagedObject *> &objects) const;
+    void calculateGroups(QList<VKTFetchedResultsGroup> *groups,
+                         QList<Platform::ManagedObject *> *groupedFetchedObjects,
+                         const QList<Platform::ManagedObject *> &fetchedObjects) const;
+    QList<VKTFetchedResultsObjectChange>
+    calculateChangesWithGroupedFetchedObjects(const QList<Platform::ManagedObject *> &grouped,
+                                              const QList<VKTFetchedResultsGroup> &groups,
+                                              const VKTManagedObjectSet &updatedObjects) const;
+    void calculateIndexes();
+    // Handles one objects-did-change notification of the context (main thread).
+    void contextDidChange(const Platform::Notification &notification);
+
+private:
+    struct Guard;
+
+    Platform::FetchRequest m_fetchRequest;
+    std::shared_ptr<Platform::ManagedObjectContext> m_context;
+    QList<Platform::ManagedObject *> m_pristine;
+    QList<VKTFetchedResultsGroup> m_groups;
+    QList<Platform::ManagedObject *> m_fetchedObjects;
+    QList<Platform::ManagedObject *> m_grouped;
+    QHash<Platform::ObjectID, QList<VKTIndexPath>> m_indexPathsForObject;
+    QHash<VKTIndexPath, qint64> m_objectIndexesForIndexPath;
+    QHash<qint64, VKTIndexPath> m_indexPathsForObjectIndex;
+    Platform::Predicate m_filterPredicate;
+    std::optional<QList<Platform::SortDescriptor>> m_sortDescriptors;
+    QString m_groupsKeyPath;
+    QList<Platform::SortDescriptor> m_groupSortDescriptors;
+    VKTFetchedResultsControllerDelegate *m_delegate = nullptr;
+    std::shared_ptr<Guard> m_guard;
+    quint64 m_observerToken = 0;
+};

@@ -1,0 +1,423 @@
+// The fetched-results controller over a small store of its own. A recording delegate writes
+// each report as one line, so every case pins the exact report sequence: the first fetch, a
+// refetch that finds the same objects, removals, insertions, moves and updates of an ungrouped
+// list, the wholesale replacement of lists of 1000, filter and sort changes without a fetch,
+// groups on a to-many (an object in three groups, the group without a value last), updates of a
+// grouping object, refetches driven by the context's notifications (with related objects from
+// the delegate), a failed fetch, and the lookups between objects, positions and index paths.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "FetchedResultsStore.h"
+#include "Interface/NSIndexPath+VKTAdditions.h"
+#include "Interface/VKTFetchedResultsController.h"
+
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreErrors.h"
+
+using namespace InterfaceTest;
+
+namespace {
+
+class RecordingDelegate : public VKTFetchedResultsControllerDelegate
+{
+public:
+    QStringList lines;
+    VKTManagedObjectSet related;
+    bool reports = true;
+    // What the controller holds while a report arrives.
+    QList<qint64> groupSizesSeen;
+
+    VKTManagedObjectSet relatedObjectsForInsertedObjects(const VKTManagedObjectSet &,
+                                                         const VKTManagedObjectSet &,
+                                                         const VKTManagedObjectSet &) override
+    {
+        return related;
+    }
+    void controllerWillChangeContent(VKTFetchedResultsController *) override
+    {
+        lines.append(QStringLiteral("will"));
+    }
+    void didChangeGroups(VKTFetchedResultsController *controller,
+                         const QList<VKTFetchedResultsGroup> &groups, Platform::Range range,
+                         VKTFetchedResultsChangeType type) override
+    {
+        QStringList values;
+        for (const VKTFetchedResultsGroup &group : groups)
+            values.append(valueText(group.object()));
+        lines.append(QStringLiteral("%1 groups %2 [%3]")
+                         .arg(typeText(type), range.toString(), values.join(u',')));
+        groupSizesSeen.append(controller->groups().size());
+    }
+    void didChangeObjects(VKTFetchedResultsController *,
+                          const QList<Platform::ManagedObject *> &objects, qint64 groupIndex,
+                          Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        lines.append(QStringLiteral("%1 g%2 %3 [%4]")
+                         .arg(typeText(type))
+                         .arg(groupIndex)
+                         .arg(range.toString(), namesOf(objects).join(u',')));
+    }
+    void controllerDidChangeContent(VKTFetchedResultsController *) override
+    {
+        lines.append(QStringLiteral("did"));
+    }
+    bool wantsChangeReports() const override { return reports; }
+
+    QStringList take() { return std::exchange(lines, {}); }
+
+    static QString typeText(VKTFetchedResultsChangeType type)
+    {
+        switch (type) {
+        case VKTFetchedResultsChangeInsert:
+            return QStringLiteral("insert");
+        case VKTFetchedResultsChangeDelete:
+            return QStringLiteral("delete");
+        default:
+            return QStringLiteral("update");
+        }
+    }
+    static QString valueText(const QVariant &value)
+    {
+        if (Platform::isNil(value))
+            return QStringLiteral("-");
+        if (Platform::Object *object = Platform::objectFromVariant(value))
+            return nameOf(object);
+        return value.toString();
+    }
+};
+
+class FetchedResultsControllerTest : public ::testing::Test
+{
+protected:
+    FetchedResultsStore store;
+    RecordingDelegate delegate;
+
+    std::unique_ptr<VKTFetchedResultsController>
+    controllerFor(const Platform::Predicate &predicate = {},
+                  const QList<Platform::SortDescriptor> &sort
+                  = { Platform::SortDescriptor(QStringLiteral("rank")) })
+    {
+        auto controller = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), predicate, sort), store.context());
+        controller->setDelegate(&delegate);
+        return controller;
+    }
+
+    void fetch(VKTFetchedResultsController &controller, const VKTManagedObjectSet &updated = {})
+    {
+        Platform::Error error;
+        ASSERT_TRUE(controller.performFetchWithUpdatedObjects(updated, &error))
+            << error.debugDescription().toStdString();
+    }
+};
+
+TEST_F(FetchedResultsControllerTest, FirstFetchReportsOneGroupInsertion)
+{
+    store.item(QStringLiteral("a"), 1);
+    store.item(QStringLiteral("b"), 2);
+    auto controller = controllerFor();
+    EXPECT_TRUE(controller->groups().isEmpty());
+    fetch(*controller);
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("insert groups {0, 1} [-]"),
+                             QStringLiteral("did") }));
+    EXPECT_EQ(delegate.groupSizesSeen, QList<qint64> { 1 });
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(controller->groupedFetchedObjects(), controller->fetchedObjects());
+    ASSERT_EQ(controller->groups().size(), 1);
+    EXPECT_EQ(controller->groups().at(0).range(), Platform::Range(0, 2));
+
+    // The same objects in the same order: only the brackets.
+    fetch(*controller);
+    EXPECT_EQ(delegate.take(), (QStringList { QStringLiteral("will"), QStringLiteral("did") }));
+}
+
+TEST_F(FetchedResultsControllerTest, RemovalUpdateAndInsertionInListOrder)
+{
+    store.item(QStringLiteral("a"), 1);
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2);
+    Platform::ManagedObject *c = store.item(QStringLiteral("c"), 3);
+    auto controller = controllerFor();
+    fetch(*controller);
+    delegate.take();
+
+    // Pending changes count in the fetch; the context's own notification comes later.
+    store.context()->deleteObject(b);
+    store.item(QStringLiteral("d"), 4);
+    fetch(*controller, { c });
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("delete g0 {1, 1} [b]"),
+                             QStringLiteral("update g0 {1, 1} [c]"),
+                             QStringLiteral("insert g0 {2, 1} [d]"), QStringLiteral("did") }));
+}
+
+TEST_F(FetchedResultsControllerTest, MoveIsAnInsertionAndADeletion)
+{
+    Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
+    store.item(QStringLiteral("b"), 2);
+    auto controller = controllerFor();
+    fetch(*controller);
+    delegate.take();
+    a->setValue(QStringLiteral("rank"), 3);
+    fetch(*controller);
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("insert g0 {0, 1} [b]"),
+                             QStringLiteral("delete g0 {2, 1} [b]"), QStringLiteral("did") }));
+}
+
+TEST_F(FetchedResultsControllerTest, AdjacentUpdatedObjectsGiveOneUpdate)
+{
+    store.item(QStringLiteral("a"), 1);
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2);
+    Platform::ManagedObject *c = store.item(QStringLiteral("c"), 3);
+    store.item(QStringLiteral("d"), 4);
+    auto controller = controllerFor();
+    fetch(*controller);
+    delegate.take();
+    fetch(*controller, { b, c });
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("update g0 {1, 2} [b,c]"),
+                             QStringLiteral("did") }));
+}
+
+TEST_F(FetchedResultsControllerTest, ListsOf1000AreReplacedWholesaleWithoutUpdates)
+{
+    QList<Platform::ManagedObject *> items;
+    for (int i = 0; i < 1000; ++i)
+        items.append(store.item(QStringLiteral("i%1").arg(i), i));
+    auto controller = controllerFor();
+    fetch(*controller);
+    delegate.take();
+    fetch(*controller, { items.at(5) });
+    const QStringList lines = delegate.take();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("delete g0 {0, 1000} ")));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("insert g0 {0, 1000} ")));
+}
+
+TEST_F(FetchedResultsControllerTest, FilterAndSortChangesReportWithoutFetching)
+{
+    store.item(QStringLiteral("a"), 1, QStringLiteral("x"));
+    store.item(QStringLiteral("b"), 2, QStringLiteral("y"));
+    store.item(QStringLiteral("c"), 3, QStringLiteral("x"));
+    auto controller = controllerFor();
+    fetch(*controller);
+    delegate.take();
+
+    // An item made now is not fetched by a filter change.
+    store.item(QStringLiteral("z"), 0, QStringLiteral("x"));
+    const Platform::Predicate onlyX
+        = Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("x"));
+    controller->setFilterPredicate(onlyX);
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("delete g0 {1, 1} [b]"),
+                             QStringLiteral("did") }));
+    controller->setFilterPredicate(
+        Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("x")));
+    EXPECT_TRUE(delegate.take().isEmpty());
+
+    controller->setSortDescriptors(QList<Platform::SortDescriptor> {
+        Platform::SortDescriptor(QStringLiteral("rank"), false) });
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("c"), QStringLiteral("a") }));
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("insert g0 {0, 1} [c]"),
+                             QStringLiteral("delete g0 {2, 1} [c]"), QStringLiteral("did") }));
+}
+
+TEST_F(FetchedResultsControllerTest, TiesKeepTheOrderOfTheIdentifiersAsText)
+{
+    QList<Platform::ManagedObject *> items;
+    for (int i = 0; i < 12; ++i)
+        items.append(store.item(QStringLiteral("i%1").arg(i), 7));
+    auto controller = controllerFor();
+    fetch(*controller);
+    QStringList expected;
+    QList<Platform::ManagedObject *> byText = items;
+    std::sort(byText.begin(), byText.end(), [](auto *x, auto *y) {
+        return x->objectID().uriRepresentation().path().section(u'/', -1)
+            < y->objectID().uriRepresentation().path().section(u'/', -1);
+    });
+    EXPECT_EQ(controller->fetchedObjects(), byText);
+    // Keys 10 and 11 sort between 1 and 2 as text.
+    EXPECT_NE(controller->fetchedObjects(), items);
+}
+
+TEST_F(FetchedResultsControllerTest, GroupsOnAToManyListAnObjectInEachGroup)
+{
+    Platform::ManagedObject *red = store.label(QStringLiteral("red"));
+    Platform::ManagedObject *green = store.label(QStringLiteral("green"));
+    Platform::ManagedObject *blue = store.label(QStringLiteral("blue"));
+    Platform::ManagedObject *all = store.item(QStringLiteral("all"), 1);
+    all->setToMany(QStringLiteral("labels"), { red, green, blue });
+    Platform::ManagedObject *bare = store.item(QStringLiteral("bare"), 2);
+    auto controller = controllerFor();
+    controller->setGroupsKeyPath(QStringLiteral("labels"));
+    controller->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+    fetch(*controller);
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"),
+                             QStringLiteral("insert groups {0, 4} [blue,green,red,-]"),
+                             QStringLiteral("did") }));
+    EXPECT_EQ(namesOf(controller->groupedFetchedObjects()),
+              (QStringList { QStringLiteral("all"), QStringLiteral("all"), QStringLiteral("all"),
+                             QStringLiteral("bare") }));
+    const std::optional<QList<VKTIndexPath>> paths = controller->indexPathsForObject(all);
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(*paths, (QList<VKTIndexPath> { { 0, 0 }, { 1, 0 }, { 2, 0 } }));
+    EXPECT_EQ(controller->objectAtIndexPath(VKTAdditions::indexPathForItem(0, 3)), bare);
+    EXPECT_EQ(controller->objectIndexAtIndexPath(VKTAdditions::indexPathForItem(0, 3)), 3);
+    EXPECT_EQ(controller->groupIndexForObject(Platform::objectVariant(green), controller->groups()),
+              1);
+    EXPECT_EQ(controller->groupIndexForObject(Platform::objectVariant(bare), controller->groups()),
+              Platform::NotFound);
+    ASSERT_TRUE(controller->groupForObject(QVariant()));
+    EXPECT_EQ(controller->groupForObject(QVariant())->range(), Platform::Range(3, 1));
+
+    // In the order of the group list: the surviving groups' changes (an updated grouping
+    // object after its group's objects), then the group that went away.
+    bare->setToMany(QStringLiteral("labels"), { green });
+    fetch(*controller, { green });
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("insert g1 {1, 1} [bare]"),
+                             QStringLiteral("update groups {1, 1} [green]"),
+                             QStringLiteral("delete groups {3, 1} [-]"), QStringLiteral("did") }));
+}
+
+TEST_F(FetchedResultsControllerTest, SortedListStaysCurrentWhenTheGroupsDoNotChange)
+{
+    store.item(QStringLiteral("a"), 1, QStringLiteral("x"));
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2, QStringLiteral("y"));
+    auto controller = controllerFor();
+    controller->setGroupsKeyPath(QStringLiteral("kind"));
+    controller->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+    fetch(*controller);
+    delegate.take();
+    b->setValue(QStringLiteral("rank"), 0);
+    fetch(*controller);
+    EXPECT_EQ(delegate.take(), (QStringList { QStringLiteral("will"), QStringLiteral("did") }));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("b"), QStringLiteral("a") }));
+    EXPECT_EQ(namesOf(controller->groupedFetchedObjects()),
+              (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+}
+
+TEST_F(FetchedResultsControllerTest, ContextNotificationsRefetchWithRelatedObjects)
+{
+    Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2);
+    store.save();
+    auto controller = controllerFor();
+    fetch(*controller);
+    delegate.take();
+
+    store.item(QStringLiteral("c"), 3);
+    delegate.related = { b };
+    store.context()->processPendingChanges();
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("update g0 {1, 1} [b]"),
+                             QStringLiteral("insert g0 {2, 1} [c]"), QStringLiteral("did") }));
+
+    delegate.related.clear();
+    a->setValue(QStringLiteral("name"), QStringLiteral("a2"));
+    store.context()->processPendingChanges();
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("update g0 {0, 1} [a2]"),
+                             QStringLiteral("did") }));
+
+    // Gone with the controller: no report reaches the delegate.
+    controller.reset();
+    store.item(QStringLiteral("d"), 4);
+    store.context()->processPendingChanges();
+    EXPECT_TRUE(delegate.take().isEmpty());
+}
+
+TEST_F(FetchedResultsControllerTest, WithoutChangeReportsNothingIsComputed)
+{
+    store.item(QStringLiteral("a"), 1);
+    delegate.reports = false;
+    auto controller = controllerFor();
+    fetch(*controller);
+    EXPECT_TRUE(delegate.take().isEmpty());
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), QStringList { QStringLiteral("a") });
+}
+
+TEST_F(FetchedResultsControllerTest, FailedFetchChangesNothingAndIsReturnedOrLogged)
+{
+    store.item(QStringLiteral("a"), 1);
+    auto controller = controllerFor();
+    fetch(*controller);
+    delegate.take();
+    store.item(QStringLiteral("b"), 2);
+
+    // A predicate on a key the entity does not have is refused by the fetch.
+    Platform::FetchRequest broken(QStringLiteral("Item"),
+                                  Platform::Predicate::equal(QStringLiteral("noSuchKey"), 1));
+    broken.evaluation = Platform::FetchRequest::Evaluation::SQLOnly;
+    controller->setFetchRequest(broken);
+    Platform::Error error;
+    EXPECT_FALSE(controller->performFetchWithError(&error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_TRUE(delegate.take().isEmpty());
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), QStringList { QStringLiteral("a") });
+    EXPECT_EQ(namesOf(controller->pristineFetchedObjects()), QStringList { QStringLiteral("a") });
+
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_FALSE(controller->performFetchWithError());
+    bool logged = false;
+    for (const auto &line : sink.lines())
+        logged = logged || line.message.startsWith(QStringLiteral("Failed to fetch: "));
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(FetchedResultsControllerTest, LookupsOfPathsAndPositions)
+{
+    Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2);
+    Platform::ManagedObject *outside = store.label(QStringLiteral("label"));
+    auto controller = controllerFor();
+    fetch(*controller);
+    EXPECT_EQ(controller->indexPathForObjectIndex(1), VKTAdditions::indexPathForItem(1, 0));
+    EXPECT_FALSE(controller->indexPathForObjectIndex(Platform::NotFound));
+    EXPECT_FALSE(controller->indexPathForObjectIndex(2));
+    EXPECT_EQ(controller->objectIndexAtIndexPath(VKTAdditions::indexPathForItem(5, 0)),
+              Platform::NotFound);
+    EXPECT_EQ(controller->objectAtIndexPath(VKTAdditions::indexPathForItem(0, 1)), nullptr);
+    EXPECT_EQ(controller->objectAtIndexPath(VKTAdditions::indexPathForItem(0, 0)), a);
+    EXPECT_EQ(controller->indexPathsForObjectIndexes(Platform::IndexSet { 0, 1 }),
+              (QList<VKTIndexPath> { { 0, 0 }, { 0, 1 } }));
+    EXPECT_EQ(controller->indexPathsForObject(b),
+              QList<VKTIndexPath> { VKTAdditions::indexPathForItem(1, 0) });
+    EXPECT_FALSE(controller->indexPathsForObject(outside));
+    EXPECT_EQ(TavrelTest::reasonOf([&] { controller->indexPathsForObject(nullptr); }),
+              QStringLiteral("Invalid parameter not satisfying: object"));
+}
+
+TEST_F(FetchedResultsControllerTest, RequiredArguments)
+{
+    EXPECT_EQ(TavrelTest::reasonOf(
+                  [&] { VKTFetchedResultsController(Platform::FetchRequest(), store.context()); }),
+              QStringLiteral("Invalid parameter not satisfying: fetchRequest"));
+    EXPECT_EQ(TavrelTest::reasonOf([&] {
+                  VKTFetchedResultsController(Platform::FetchRequest(QStringLiteral("Item")),
+                                              nullptr);
+              }),
+              QStringLiteral("Invalid parameter not satisfying: context"));
+}
+
+TEST_F(FetchedResultsControllerTest, FilterBeforeTheFirstFetchHoldsOneEmptyGroup)
+{
+    auto controller = controllerFor();
+    controller->setFilterPredicate(
+        Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("x")));
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("insert groups {0, 1} [-]"),
+                             QStringLiteral("did") }));
+    ASSERT_EQ(controller->groups().size(), 1);
+    EXPECT_EQ(controller->groups().at(0).numberOfObjects(), 0u);
+}
+
+} // namespace
