@@ -2,11 +2,14 @@
 // with the locator; searches inside the quotation's own segment of a text document (the same
 // locators as the document's search finds there, unhonoured option bits masked) and of a PDF
 // document (composed and decomposed needles, a paragraph across "\r\n"); a cancelled search
-// answers nothing; snippets of the segment's text only.
+// answers nothing; snippets of the segment's text only; and the synchro entries' transcript
+// text and short text.
 
 #include "DocumentContentFixture.h"
 
 #include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTSynchroList.h"
+#include "ModelKit/Model/VKTSynchroListEntry.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
@@ -15,6 +18,7 @@
 #include "Presentation/VKTDocument+VKTTextSearch.h"
 #include "Presentation/VKTQuotation+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTTextSearch.h"
+#include "Presentation/VKTSynchroListEntry+VKTView.h"
 
 namespace {
 
@@ -204,6 +208,42 @@ TEST_F(QuotationContentTest, snippetsShowTheSegmentOnly)
     EXPECT_FALSE(pdfSnippet->string().contains(u"first"_s));
     const VKTPDFTextLocator beyond(VKTPagedRange { { 5, 0 }, { 5, 2 } });
     EXPECT_FALSE(VKTQuotationView::highlightedResultForLocator(*onPage, &beyond, true));
+}
+
+class SynchroEntryTextTest : public QuotationContentTest
+{
+protected:
+    // A list of a recording and the transcript, with entries at the transcript's \a locations
+    // (insertion points), in that order.
+    QList<VKTSynchroListEntry *> entriesAt(VKTDocument *transcript, const QList<quint64> &locations)
+    {
+        VKTDocument *recording = document(90, u"recording"_s);
+        recording->setRendererType(VKTRendererTypeAudio);
+        auto *list = VKTSynchroList::insertInManagedObjectContext(project());
+        list->setDocuments({ recording, transcript });
+        QList<VKTSynchroListEntry *> entries;
+        for (quint64 location : locations) {
+            auto *entry = VKTSynchroListEntry::insertInManagedObjectContext(project());
+            entry->setLocator2Object(textLocator(transcript, { location, 0 }).get());
+            entries.append(entry);
+        }
+        list->setEntries(entries);
+        return entries;
+    }
+};
+
+TEST_F(SynchroEntryTextTest, entriesRunToTheNextEntryOrTheEnd)
+{
+    VKTDocument *transcript = textDocument();
+    const QList<VKTSynchroListEntry *> entries = entriesAt(transcript, { 0, 23 });
+    EXPECT_EQ(VKTSynchroListEntryView::textContent(*entries.at(0)), u"the cat sat on the mat\n"_s);
+    EXPECT_EQ(VKTSynchroListEntryView::truncatedTextContent(*entries.at(0)),
+              u"the cat sat on the mat"_s);
+    EXPECT_EQ(VKTSynchroListEntryView::textContent(*entries.at(1)), u"at last"_s);
+
+    auto *loose = VKTSynchroListEntry::insertInManagedObjectContext(project());
+    EXPECT_TRUE(VKTSynchroListEntryView::textContent(*loose).isNull());
+    EXPECT_TRUE(VKTSynchroListEntryView::truncatedTextContent(*loose).isNull());
 }
 
 } // namespace
