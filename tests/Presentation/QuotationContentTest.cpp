@@ -159,6 +159,36 @@ TEST_F(QuotationContentTest, pdfSearchFindsComposedTextWithEitherNeedle)
     }
 }
 
+struct UnsoundPDFQuotationCase
+{
+    const char *name;
+    VKTPagedRange range;
+};
+
+class UnsoundPDFQuotations : public QuotationContentTest,
+                             public ::testing::WithParamInterface<UnsoundPDFQuotationCase>
+{
+};
+
+// Stored locators beyond the pages or reversed would make the paged ranges wrap.
+TEST_P(UnsoundPDFQuotations, answerNoSearchOrSnippet)
+{
+    VKTDocument *document = pdfDocument({ u"first page"_s, u"second page"_s });
+    const VKTPDFTextLocator stored(GetParam().range);
+    VKTQuotation *q = quotationAt(document, &stored);
+    EXPECT_FALSE(VKTQuotationView::locatorsForText(*q, u"page"_s, 0, 0));
+    const VKTPDFTextLocator hit(VKTPagedRange { { 1, 0 }, { 1, 6 } });
+    EXPECT_FALSE(VKTQuotationView::highlightedResultForLocator(*q, &hit, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locators, UnsoundPDFQuotations,
+    ::testing::Values(UnsoundPDFQuotationCase { "PageBeyondThePages", { { 7, 0 }, { 7, 3 } } },
+                      UnsoundPDFQuotationCase { "EndPageBeforeStartPage", { { 1, 2 }, { 0, 3 } } },
+                      UnsoundPDFQuotationCase { "EndBeforeStartOnOnePage",
+                                                { { 1, 6 }, { 1, 2 } } }),
+    [](const ::testing::TestParamInfo<UnsoundPDFQuotationCase> &info) { return info.param.name; });
+
 TEST_F(QuotationContentTest, pdfParagraphsRunAcrossLineEnds)
 {
     VKTDocument *document = pdfDocument({ u"one\r\ntwo. three"_s });
