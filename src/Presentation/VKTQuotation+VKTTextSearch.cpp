@@ -83,11 +83,8 @@ bool quotationSearchUsesParagraphUnits(quint64 unitType)
     return unitType == 3 || unitType == 4 || unitType == 5;
 }
 
-using QuotationRangeEnumeration
-    = std::function<void(const QString &haystack, const std::function<void(Platform::Range)> &)>;
-
 std::optional<Locators> quotationSearch(const VKTQuotation &quotation, quint64 unitType,
-                                        const QuotationRangeEnumeration &enumerate)
+                                        const VKTTextContentView::RangeEnumeration &enumerate)
 {
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
     if (monitor)
@@ -163,32 +160,21 @@ std::optional<Locators> quotationSearch(const VKTQuotation &quotation, quint64 u
 std::optional<Locators> locatorsForText(const VKTQuotation &quotation, const QString &text,
                                         quint64 options, quint64 selectionType)
 {
-    if (text.isEmpty())
+    const auto enumerate = VKTTextContentView::textSearchEnumeration(text, options, selectionType);
+    if (!enumerate)
         return std::nullopt;
-    const QString needle = text.normalized(QString::NormalizationForm_C);
-    const unsigned honoured = unsigned(options) & VKTTextContentView::honouredSearchOptions;
-    return quotationSearch(
-        quotation, selectionType,
-        [&](const QString &haystack, const std::function<void(Platform::Range)> &report) {
-            VKTAdditions::vkt_enumerateRangesForText(
-                haystack, needle, honoured, selectionType > 6 ? 0u : unsigned(selectionType),
-                report);
-        });
+    return quotationSearch(quotation, selectionType, enumerate);
 }
 
 std::optional<Locators> locatorsForRegularExpression(const VKTQuotation &quotation,
                                                      const Platform::RegularExpression *expression,
                                                      quint64 contextType, quint64 extentionType)
 {
-    if (!expression)
+    const auto enumerate = VKTTextContentView::regularExpressionSearchEnumeration(
+        expression, contextType, extentionType);
+    if (!enumerate)
         return std::nullopt;
-    return quotationSearch(
-        quotation, extentionType,
-        [&](const QString &haystack, const std::function<void(Platform::Range)> &report) {
-            VKTAdditions::vkt_enumerateRangesForRegularExpression(
-                haystack, expression, contextType > 6 ? 0u : unsigned(contextType),
-                extentionType > 6 ? 0u : unsigned(extentionType), report);
-        });
+    return quotationSearch(quotation, extentionType, enumerate);
 }
 
 std::optional<Platform::AttributedString>
