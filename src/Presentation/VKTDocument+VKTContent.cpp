@@ -2,6 +2,9 @@
 
 #include "Common/NSImage+VKTMultipage.h"
 #include "Common/NSImage+VKTSubImage.h"
+#include "Common/VKTProgressMonitor.h"
+#include "Media/VKTAVURLAssetCache.h"
+#include "Media/VKTAudioWaveformGenerator.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -10,8 +13,13 @@
 #include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Semaphore.h"
+#include "Platform/Foundation/UUID.h"
 #include "Platform/PDF/PDFDocument.h"
 #include "Positions/VKTGeoLocator.h"
 #include "Positions/VKTHTMLLookupTable.h"
@@ -22,6 +30,7 @@
 #include "Positions/VKTPDFTextLocator.h"
 #include "Positions/VKTPagedTextNFCLookupTable.h"
 #include "Positions/VKTTextLocator.h"
+#include "Positions/VKTTimeLocator.h"
 #include "Presentation/PresentationLogging.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
 
@@ -31,6 +40,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -42,12 +52,23 @@ namespace {
 constexpr double contentMapWorldSize = 268435456.0; // 2^28 map points a side
 constexpr double contentEarthRadius = 6378137.0; // metres, at the equator
 constexpr double contentGeoSquareMetres = 50.0;
+constexpr double contentWaveformWidth = 1000.0;
+constexpr double contentWaveformHeight = 300.0;
+// How often a waiting audio image looks at its progress monitor.
+constexpr std::chrono::milliseconds contentWaitSlice(20);
 
-QUrl contentMainURL(VKTDocument *document)
+std::atomic<qint64> contentAudioImageWaitMilliseconds { 60000 };
+
+const VKTContent *contentMain(VKTDocument *document)
 {
     VKTMedium *medium = document ? document->medium() : nullptr;
     VKTContentHandle *handle = medium ? medium->contentHandle() : nullptr;
-    const VKTContent *content = handle ? handle->mainContent() : nullptr;
+    return handle ? handle->mainContent() : nullptr;
+}
+
+QUrl contentMainURL(VKTDocument *document)
+{
+    const VKTContent *content = contentMain(document);
     return content ? content->currentURL() : QUrl();
 }
 
@@ -247,6 +268,127 @@ bool contentIsType(VKTDocument *document, const QString &type)
     return document && document->rendererType() == type;
 }
 
+// The start of a time locator's range; 0 s for no locator, another kind, or a start that is
+// not a number (a stored timescale of 0 or less, as the locator's relations read it).
+Platform::MediaTime contentStartTime(const VKTLocator *locator)
+{
+    const auto *time = dynamic_cast<const VKTTimeLocator *>(locator);
+    if (!time)
+        return Platform::MediaTime::zero();
+    const Platform::MediaTime start = time->timeRange().start();
+    return start.isNumeric() ? start : Platform::MediaTime::zero();
+}
+
+QImage contentVideoImage(VKTDocument *document, const VKTLocator *locator)
+{
+    const auto media = asset(document);
+    if (!media)
+        return QImage();
+    const QImage frame = media->frameImageAtTime(contentStartTime(locator), true);
+    if (frame.isNull())
+        return QImage();
+    // Opaque, at the frame's own pixel size.
+    return frame.convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits for \a done at most the audio image's time-out, ending early when the thread's current
+// progress monitor is cancelled; whether it was signalled.
+bool contentWaitForWaveform(Platform::Semaphore &done, const QUrl &url)
+{
+    VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+        ? VKTProgressMonitor::currentProgressMonitor()
+        : nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + audioImageWaitTimeout();
+    for (;;) {
+        if (monitor && monitor->isCancelled()) {
+            TAVREL_LOG(lcPresentation, Info).noquote()
+                << "Waveform image cancelled for" << url.toString();
+            return false;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            TAVREL_LOG(lcPresentation, Warning).noquote()
+                << "Waveform samples not read in time for" << url.toString();
+            return false;
+        }
+        if (done.wait(std::min<std::chrono::nanoseconds>(left, contentWaitSlice)))
+            return true;
+    }
+}
+
+QImage contentAudioImage(VKTDocument *document, const VKTLocator *locator)
+{
+    const auto media = asset(document);
+    if (!media)
+        return QImage();
+    const auto generator = VKTAudioWaveformGenerator::cachedWaveformGeneratorForURL(
+        media->url(), waveformCacheURL(document));
+    if (!generator)
+        return QImage();
+    VKTProgressMonitor *monitor = VKTProgressMonitor::hasCurrentProgressMonitor()
+        ? VKTProgressMonitor::currentProgressMonitor()
+        : nullptr;
+    if (monitor && monitor->isCancelled())
+        return QImage();
+    // The work holds the generator and the semaphore, so a wait that gives up leaves nothing
+    // behind that the work still uses; the pass goes on and its table serves later requests.
+    const auto done = std::make_shared<Platform::Semaphore>(0);
+    Platform::DispatchQueue::global().async([generator, done] {
+        generator->readSampleDataAsynchronouslyWithProgressCallback(
+            [](const Platform::UUID &, VKTAudioWaveformGenerator *, double,
+               const Platform::Error &) {},
+            Platform::UUID::createRandom());
+        done->signal();
+    });
+    if (!contentWaitForWaveform(*done, media->url()))
+        return QImage();
+    const auto *time = dynamic_cast<const VKTTimeLocator *>(locator);
+    const Platform::MediaTimeRange range
+        = time ? time->timeRange() : Platform::MediaTimeRange::zero();
+    const QColor clear(Qt::transparent);
+    return generator->generateImageForRange(
+        range, Platform::Size(contentWaveformWidth, contentWaveformHeight), false, false,
+        QColor::fromRgbF(0.715f, 0.753f, 0.845f, 1.0f),
+        QColor::fromRgbF(0.505f, 0.556f, 0.673f, 1.0f), clear, clear, true);
+}
+
+// The whole medium as a time locator: zero to the asset's duration (zero without one).
+QImage contentWholeMediaImage(VKTDocument *document)
+{
+    const auto media = asset(document);
+    const Platform::MediaTime duration = media ? media->duration() : Platform::MediaTime::zero();
+    const VKTTimeLocator whole(
+        Platform::MediaTimeRange(Platform::MediaTime::zero(),
+                                 duration.isNumeric() ? duration : Platform::MediaTime::zero()));
+    return imageContentForLocator(document, &whole);
+}
+
+Platform::PlayableContent contentPlayable(VKTDocument *document, const QString &type)
+{
+    if (!contentIsType(document, type))
+        return {};
+    const auto media = asset(document);
+    if (!media)
+        return {};
+    return Platform::PlayableContent { media->url(), Platform::MediaTime::invalid(),
+                                       Platform::MediaTime::invalid() };
+}
+
+Platform::PlayableContent contentPlayableForLocator(VKTDocument *document, const QString &type,
+                                                    const VKTLocator *locator)
+{
+    const auto *time = dynamic_cast<const VKTTimeLocator *>(locator);
+    if (!time)
+        return {};
+    Platform::PlayableContent content = contentPlayable(document, type);
+    if (content.isNull())
+        return {};
+    const Platform::MediaTimeRange range = time->timeRange();
+    content.forwardPlaybackEndTime = range.end();
+    content.reversePlaybackEndTime = range.start();
+    return content;
+}
+
 } // namespace
 
 MapRect nullMapRect()
@@ -339,6 +481,9 @@ QImage imageContent(VKTDocument *document)
     }
     if (contentIsType(document, VKTRendererTypePDF))
         return contentFirstPageImage(document);
+    if (contentIsType(document, VKTRendererTypeVideo)
+        || contentIsType(document, VKTRendererTypeAudio))
+        return contentWholeMediaImage(document);
     if (contentIsType(document, VKTRendererTypeGeo)) {
         TAVREL_LOG(lcPresentation, Warning)
             << "No map view: no image of the geographic document" << document->name();
@@ -378,6 +523,49 @@ bool hasVideoContent(VKTDocument *document)
 bool hasAudioContent(VKTDocument *document)
 {
     return contentIsType(document, VKTRendererTypeAudio);
+}
+
+std::shared_ptr<Platform::MediaAsset> asset(VKTDocument *document)
+{
+    if (!document || !document->medium())
+        return nullptr;
+    const QUrl url = contentMainURL(document);
+    return url.isEmpty() ? nullptr : VKTAVURLAssetCache::assetForURL(url);
+}
+
+Platform::PlayableContent videoContent(VKTDocument *document)
+{
+    return contentPlayable(document, VKTRendererTypeVideo);
+}
+
+Platform::PlayableContent audioContent(VKTDocument *document)
+{
+    return contentPlayable(document, VKTRendererTypeAudio);
+}
+
+QUrl waveformCacheURL(VKTDocument *document)
+{
+    const VKTContent *content = contentMain(document);
+    const QByteArray hash = content ? content->currentHash() : QByteArray();
+    Platform::ManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    const auto library = context ? VKTModel::libraryManagedObjectContext(context) : nullptr;
+    const QUrl dataURL = library ? VKTModel::dataURL(library.get()) : QUrl();
+    if (hash.isEmpty() || dataURL.isEmpty())
+        return QUrl();
+    // The stored name, never a fresh digest of the file: contents whose sampled hashes collided
+    // keep apart ("<HASH>-<n>").
+    return VKTResourceManager::sharedResourceManager().libraryCacheURLForHash(
+        hash, QStringLiteral("waveformData3"), QStringLiteral("dat"), dataURL);
+}
+
+std::chrono::milliseconds audioImageWaitTimeout()
+{
+    return std::chrono::milliseconds(contentAudioImageWaitMilliseconds.load());
+}
+
+void setAudioImageWaitTimeout(std::chrono::milliseconds timeout)
+{
+    contentAudioImageWaitMilliseconds.store(std::max<qint64>(0, timeout.count()));
 }
 
 bool hasGeoContent(VKTDocument *document)
@@ -495,6 +683,10 @@ QImage imageContentForLocator(VKTDocument *document, const VKTLocator *locator)
         return VKTSubImage::subImageWithRect(imageContent(document),
                                              rect ? rect->rect() : Platform::Rect(), true);
     }
+    if (contentIsType(document, VKTRendererTypeVideo))
+        return contentVideoImage(document, locator);
+    if (contentIsType(document, VKTRendererTypeAudio))
+        return contentAudioImage(document, locator);
     if (!contentIsType(document, VKTRendererTypePDF))
         return QImage();
     if (const auto *rect = dynamic_cast<const VKTPDFRectLocator *>(locator)) {
@@ -517,6 +709,28 @@ QImage imageContentForLocator(VKTDocument *document, const VKTLocator *locator)
         return page ? contentHighlightedPageImage(*page, *table, *text) : QImage();
     }
     return contentFirstPageImage(document);
+}
+
+bool hasVideoContentForLocator(VKTDocument *document, const VKTLocator *locator)
+{
+    return contentIsType(document, VKTRendererTypeVideo)
+        && dynamic_cast<const VKTTimeLocator *>(locator);
+}
+
+bool hasAudioContentForLocator(VKTDocument *document, const VKTLocator *locator)
+{
+    return contentIsType(document, VKTRendererTypeAudio)
+        && dynamic_cast<const VKTTimeLocator *>(locator);
+}
+
+Platform::PlayableContent videoContentForLocator(VKTDocument *document, const VKTLocator *locator)
+{
+    return contentPlayableForLocator(document, VKTRendererTypeVideo, locator);
+}
+
+Platform::PlayableContent audioContentForLocator(VKTDocument *document, const VKTLocator *locator)
+{
+    return contentPlayableForLocator(document, VKTRendererTypeAudio, locator);
 }
 
 bool hasGeoContentForLocator(VKTDocument *, const VKTLocator *locator)

@@ -2,10 +2,13 @@
 
 #include "Positions/VKTLocator.h"
 
+#include "Platform/Media/MediaAsset.h"
+
 #include <QImage>
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <memory>
 
 class VKTDocument;
@@ -13,13 +16,14 @@ class VKTTextLocator;
 
 /*!
     A document's content for previews, reports, exports and editors: availability tests, text,
-    images, geographic extents, cache keys, and the text locators at the start and end of a
-    text document. Nothing is stored; the content comes from the medium's main content file, its
-    lookup tables (VKTDocument+VKTLookupTables.h) and the positions of geographic quotations.
+    images, video and audio content, geographic extents, cache keys, the media asset, and the
+    text locators at the start and end of a text document. Nothing is stored; the content comes
+    from the medium's main content file, its lookup tables (VKTDocument+VKTLookupTables.h), the
+    shared media asset of the file (VKTAVURLAssetCache) with its waveform generator, and the
+    positions of geographic quotations.
 
-    Not here: the media asset and the video and audio content and images (the media facility
-    brings them), and the map image of geographic documents, which needs the map view of the
-    map editor: it answers a null image with a Warning line.
+    Not here: the map image of geographic documents, which needs the map view of the map
+    editor: it answers a null image with a Warning line.
 
     \note Thread: the document's context's queue.
 */
@@ -62,6 +66,13 @@ QVariant imageContentCacheKey(VKTDocument *document);
 
 bool hasVideoContent(VKTDocument *document);
 bool hasAudioContent(VKTDocument *document);
+// The shared asset of the main content file (VKTAVURLAssetCache); null without medium or file.
+std::shared_ptr<Platform::MediaAsset> asset(VKTDocument *document);
+// What a player of the main content file is made from (no end times: the ends of the medium),
+// for a video (respectively audio) document with an asset; a null value otherwise. Every call
+// answers a new value.
+Platform::PlayableContent videoContent(VKTDocument *document);
+Platform::PlayableContent audioContent(VKTDocument *document);
 bool hasGeoContent(VKTDocument *document);
 // The union of the squares of the geographic positions; the null map rectangle otherwise.
 MapRect geoContent(VKTDocument *document);
@@ -76,8 +87,27 @@ bool hasTextContentForLocator(VKTDocument *document, const VKTLocator *locator);
 QString textContentForLocator(VKTDocument *document, const VKTLocator *locator);
 bool hasImageContentForLocator(VKTDocument *document, const VKTLocator *locator);
 // The part of the image, the page part under a PDF rectangle, the highlighted page part of a
-// PDF text locator (the first page without a PDF table); null otherwise.
+// PDF text locator (the first page without a PDF table), the video frame shown at the start of
+// a time locator (exactly, turned as the track says, opaque), the waveform of a time locator's
+// range (1000 × 300); null otherwise. The waveform waits for the peak table at most
+// audioImageWaitTimeout() and ends its wait when the thread's current progress monitor is
+// cancelled: it then answers a null image (the table goes on being read for later requests).
 QImage imageContentForLocator(VKTDocument *document, const VKTLocator *locator);
+// One minute unless set (for tests and headless runs).
+std::chrono::milliseconds audioImageWaitTimeout();
+void setAudioImageWaitTimeout(std::chrono::milliseconds timeout);
+// The waveform cache file of the document's main content: the library cache file of the
+// content's stored hash (currentHash, which holds "<HASH>-<n>" for a content whose sampled hash
+// collided) with the suffix "waveformData3" and the extension "dat", in the data folder of the
+// project's library context; empty when any of them is missing.
+QUrl waveformCacheURL(VKTDocument *document);
+// Video documents (audio documents) with a time locator.
+bool hasVideoContentForLocator(VKTDocument *document, const VKTLocator *locator);
+bool hasAudioContentForLocator(VKTDocument *document, const VKTLocator *locator);
+// videoContent() (audioContent()) that stops at the end of the time locator's range playing
+// forward and at its start playing backward; not positioned. Null for other locators.
+Platform::PlayableContent videoContentForLocator(VKTDocument *document, const VKTLocator *locator);
+Platform::PlayableContent audioContentForLocator(VKTDocument *document, const VKTLocator *locator);
 bool hasGeoContentForLocator(VKTDocument *document, const VKTLocator *locator);
 MapRect geoContentForLocator(VKTDocument *document, const VKTLocator *locator);
 

@@ -47,12 +47,9 @@ bool documentSearchUsesParagraphUnits(quint64 unitType)
     return unitType == 3 || unitType == 4 || unitType == 5;
 }
 
-using DocumentRangeEnumeration
-    = std::function<void(const QString &haystack, const std::function<void(Platform::Range)> &)>;
-
 // The steps both searches share: progress task, table, cancellation, the text, the locators.
 std::optional<Locators> documentSearch(VKTDocument *document, quint64 unitType,
-                                       const DocumentRangeEnumeration &enumerate)
+                                       const VKTTextContentView::RangeEnumeration &enumerate)
 {
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
     if (monitor)
@@ -108,32 +105,21 @@ std::optional<Locators> documentSearch(VKTDocument *document, quint64 unitType,
 std::optional<Locators> locatorsForText(VKTDocument *document, const QString &text, quint64 options,
                                         quint64 selectionType)
 {
-    if (text.isEmpty())
+    const auto enumerate = VKTTextContentView::textSearchEnumeration(text, options, selectionType);
+    if (!enumerate)
         return std::nullopt;
-    const QString needle = text.normalized(QString::NormalizationForm_C);
-    const unsigned honoured = unsigned(options) & VKTTextContentView::honouredSearchOptions;
-    return documentSearch(
-        document, selectionType,
-        [&](const QString &haystack, const std::function<void(Platform::Range)> &report) {
-            VKTAdditions::vkt_enumerateRangesForText(
-                haystack, needle, honoured, selectionType > 6 ? 0u : unsigned(selectionType),
-                report);
-        });
+    return documentSearch(document, selectionType, enumerate);
 }
 
 std::optional<Locators> locatorsForRegularExpression(VKTDocument *document,
                                                      const Platform::RegularExpression *expression,
                                                      quint64 contextType, quint64 extentionType)
 {
-    if (!expression)
+    const auto enumerate = VKTTextContentView::regularExpressionSearchEnumeration(
+        expression, contextType, extentionType);
+    if (!enumerate)
         return std::nullopt;
-    return documentSearch(
-        document, extentionType,
-        [&](const QString &haystack, const std::function<void(Platform::Range)> &report) {
-            VKTAdditions::vkt_enumerateRangesForRegularExpression(
-                haystack, expression, contextType > 6 ? 0u : unsigned(contextType),
-                extentionType > 6 ? 0u : unsigned(extentionType), report);
-        });
+    return documentSearch(document, extentionType, enumerate);
 }
 
 std::optional<Platform::AttributedString>

@@ -8,6 +8,7 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Presentation/VKTEntityKindViewKeys_p.h"
 #include "Presentation/VKTProject+VKTView.h"
+#include "Presentation/VKTQuotation+VKTContent.h"
 #include "Presentation/VKTQuotation+VKTView.h"
 #include "Presentation/VKTQuotationQuotationLink+VKTView.h"
 #include "Presentation/VKTRelation+VKTView.h"
@@ -74,6 +75,26 @@ void quotationKindViewRegisterQuotationKeys()
     entityKindViewRegister<VKTQuotation>(
         type, u"localizedRendererType"_s, [](VKTQuotation &q) { return localizedRendererType(q); },
         keys);
+
+    // The content at the quotation's locator (players and map regions are asked for directly).
+    const auto contentKeys = &VKTQuotationView::keyPathsForValuesAffectingContentKey;
+    entityKindViewRegister<VKTQuotation>(
+        type, u"hasTextContent"_s, [](VKTQuotation &q) { return hasTextContent(q); }, contentKeys);
+    entityKindViewRegister<VKTQuotation>(
+        type, u"textContent"_s, [](VKTQuotation &q) { return textContent(q); }, contentKeys);
+    entityKindViewRegister<VKTQuotation>(
+        type, u"hasImageContent"_s, [](VKTQuotation &q) { return hasImageContent(q); },
+        contentKeys);
+    entityKindViewRegister<VKTQuotation>(
+        type, u"imageContent"_s, [](VKTQuotation &q) { return imageContent(q); }, contentKeys);
+    entityKindViewRegister<VKTQuotation>(
+        type, u"hasVideoContent"_s, [](VKTQuotation &q) { return hasVideoContent(q); },
+        contentKeys);
+    entityKindViewRegister<VKTQuotation>(
+        type, u"hasAudioContent"_s, [](VKTQuotation &q) { return hasAudioContent(q); },
+        contentKeys);
+    entityKindViewRegister<VKTQuotation>(
+        type, u"hasGeoContent"_s, [](VKTQuotation &q) { return hasGeoContent(q); }, contentKeys);
 }
 
 void quotationKindViewRegisterProjectKeys()

@@ -6,6 +6,33 @@
 
 namespace VKTTextContentView {
 
+RangeEnumeration textSearchEnumeration(const QString &text, quint64 options, quint64 selectionType)
+{
+    if (text.isEmpty())
+        return {};
+    const QString needle = text.normalized(QString::NormalizationForm_C);
+    const unsigned honoured = unsigned(options) & honouredSearchOptions;
+    const unsigned unit = selectionType > 6 ? 0u : unsigned(selectionType);
+    return [needle, honoured, unit](const QString &haystack,
+                                    const std::function<void(Platform::Range)> &report) {
+        VKTAdditions::vkt_enumerateRangesForText(haystack, needle, honoured, unit, report);
+    };
+}
+
+RangeEnumeration regularExpressionSearchEnumeration(const Platform::RegularExpression *expression,
+                                                    quint64 contextType, quint64 extentionType)
+{
+    if (!expression)
+        return {};
+    const unsigned context = contextType > 6 ? 0u : unsigned(contextType);
+    const unsigned extension = extentionType > 6 ? 0u : unsigned(extentionType);
+    return [expression, context, extension](const QString &haystack,
+                                            const std::function<void(Platform::Range)> &report) {
+        VKTAdditions::vkt_enumerateRangesForRegularExpression(haystack, expression, context,
+                                                              extension, report);
+    };
+}
+
 std::optional<Locators> locatorsForText(const QString &plainText, const QString &text,
                                         unsigned options, unsigned selectionType)
 {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,18 @@ using Locators = QList<std::shared_ptr<const VKTLocator>>;
 // diacritic-insensitive (128). Backwards (4), anchored (8) and regular-expression (1024) searches
 // would stop the left-to-right loop after one hit or search another language, so they are masked.
 inline constexpr unsigned honouredSearchOptions = 1u | 2u | 128u;
+
+// How the searches of documents and quotations find their hits: each range of the hits in
+// \a haystack, in order, handed to \a report.
+using RangeEnumeration = std::function<void(const QString &haystack,
+                                            const std::function<void(Platform::Range)> &report)>;
+// The hits of \a text brought to NFC (as the searched texts are), with the honoured options
+// only and unit types above 6 read as 0; a null function for an empty \a text.
+RangeEnumeration textSearchEnumeration(const QString &text, quint64 options, quint64 selectionType);
+// The hits of \a expression, unit types above 6 read as 0; a null function for a null
+// \a expression.
+RangeEnumeration regularExpressionSearchEnumeration(const Platform::RegularExpression *expression,
+                                                    quint64 contextType, quint64 extentionType);
 
 // None for an empty \a text; else one code-unit locator per hit, in order (empty when none).
 std::optional<Locators> locatorsForText(const QString &plainText, const QString &text,
