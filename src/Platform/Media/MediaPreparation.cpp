@@ -1,6 +1,7 @@
 #include "Platform/Media/MediaPreparation.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Media/FFmpegSupport_p.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@ namespace Platform::MediaPreparation {
 
 namespace {
 
+using namespace FFmpegDetail;
 using SteadyClock = std::chrono::steady_clock;
 
 struct Interrupt
@@ -56,11 +58,6 @@ struct Interrupt
     }
 };
 
-struct InputCloser
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-using InputPointer = std::unique_ptr<AVFormatContext, InputCloser>;
 struct OutputFreer
 {
     void operator()(AVFormatContext *context) const
@@ -71,38 +68,6 @@ struct OutputFreer
     }
 };
 using OutputPointer = std::unique_ptr<AVFormatContext, OutputFreer>;
-struct CodecFreer
-{
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-using CodecPointer = std::unique_ptr<AVCodecContext, CodecFreer>;
-struct PacketFreer
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
-struct FrameFreer
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
-struct ScalerFreer
-{
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
-using ScalerPointer = std::unique_ptr<SwsContext, ScalerFreer>;
-struct ResamplerFreer
-{
-    void operator()(SwrContext *context) const { swr_free(&context); }
-};
-using ResamplerPointer = std::unique_ptr<SwrContext, ResamplerFreer>;
-
-QString libraryErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 Error readError(const QString &path, const QString &reason)
 {
@@ -113,7 +78,7 @@ Error readError(const QString &path, const QString &reason)
 }
 
 // Opens \a path with the file protocol only (no network, no other protocol named inside it).
-InputPointer openInput(const QString &path, Interrupt *interrupt, QString *reason)
+FormatPointer openInput(const QString &path, Interrupt *interrupt, QString *reason)
 {
     AVFormatContext *context = avformat_alloc_context();
     if (!context) {
@@ -131,7 +96,7 @@ InputPointer openInput(const QString &path, Interrupt *interrupt, QString *reaso
         *reason = libraryErrorText(status);
         return {}; // avformat_open_input frees the context on failure
     }
-    InputPointer input(context);
+    FormatPointer input(context);
     status = avformat_find_stream_info(context, nullptr);
     if (status < 0) {
         *reason = libraryErrorText(status);
@@ -142,20 +107,6 @@ InputPointer openInput(const QString &path, Interrupt *interrupt, QString *reaso
         return {};
     }
     return input;
-}
-
-CodecPointer openDecoder(const AVStream *stream)
-{
-    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!decoder)
-        return {};
-    CodecPointer codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-        return {};
-    codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return {};
-    return codec;
 }
 
 int firstStreamOfType(const AVFormatContext *format, AVMediaType type)
@@ -237,7 +188,7 @@ bool isPlayable(const QString &path, std::chrono::milliseconds timeout)
 {
     Interrupt interrupt { nullptr, SteadyClock::now() + timeout, {} };
     QString reason;
-    const InputPointer input = openInput(path, &interrupt, &reason);
+    const FormatPointer input = openInput(path, &interrupt, &reason);
     if (!input)
         return false;
     for (unsigned index = 0; index < input->nb_streams; ++index) {
@@ -256,7 +207,7 @@ SampleTest testSamples(const QString &path, int samples, const std::atomic_bool 
     SampleTest test;
     Interrupt interrupt { cancel, SteadyClock::now() + timeout, {} };
     QString reason;
-    const InputPointer input = openInput(path, &interrupt, &reason);
+    const FormatPointer input = openInput(path, &interrupt, &reason);
     if (!input) {
         test.error = readError(path, reason);
         return test;
@@ -668,7 +619,7 @@ private:
     QString m_temporaryPath;
     Interrupt m_interrupt;
     QString m_reason;
-    InputPointer m_input;
+    FormatPointer m_input;
     OutputPointer m_output;
     std::vector<int> m_streamMap;
     std::vector<VideoStream> m_video;
