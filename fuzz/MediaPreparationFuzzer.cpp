@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const extensions[] = { "mp4", "mov", "wav", "mkv", "mp3", "m4a" };
     static QTemporaryDir folder;
     const QString path
-        = QDir(folder.path()).filePath(QStringLiteral("input.%1").arg(extensions[data[0] % 6]));
+        = QDir(folder.path())
+              .filePath(QStringLiteral("input.%1").arg(QLatin1StringView(extensions[data[0] % 6])));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
