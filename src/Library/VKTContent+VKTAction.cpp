@@ -76,10 +76,22 @@ QString contentPathExtension(const QString &path)
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
+// Whether the copy at \a path holds the bytes that were hashed: their size and hash.
+bool copyHoldsHashedBytes(const QString &path, quint64 expectedSize, const QByteArray &expectedHash)
+{
+    const std::optional<FS::FileAttributes> copied = FS::attributes(path);
+    if (!copied || copied->size != expectedSize)
+        return false;
+    const std::optional<QByteArray> hash = VKTHash::MD5HashData(QUrl::fromLocalFile(path));
+    return hash && *hash == expectedHash;
+}
+
 // Puts the file at \a source at \a destination (moved or copied, synced), after removing a
-// leftover there; then unlocks it when it carries the immutable flag.
+// leftover there; then unlocks it when it carries the immutable flag. A copy must hold the bytes
+// that were hashed (\a expectedSize, \a expectedHash); one that does not is removed again.
 bool placeContentFile(const QString &source, const QString &destination, bool canMove,
-                      bool leftover, Platform::Error *error)
+                      bool leftover, quint64 expectedSize, const QByteArray &expectedHash,
+                      Platform::Error *error)
 {
     Platform::Error stepError;
     if (leftover && !VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(destination), &stepError)) {
@@ -104,6 +116,17 @@ bool placeContentFile(const QString &source, const QString &destination, bool ca
             << u"Failed to copy file: %1"_s.arg(stepError.debugDescription());
         if (error)
             *error = stepError;
+        return false;
+    } else if (!copyHoldsHashedBytes(destination, expectedSize, expectedHash)) {
+        // The file changed after it was hashed: its copy would sit under another content's name.
+        VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(destination));
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Failed to copy file: %1 changed while it was copied"_s.arg(source);
+        if (error)
+            *error = Platform::Error::make(
+                VKTErrorDomain, VKTContentAction::ContentFileNotStorableError,
+                u"The file “%1” changed while it was stored."_s.arg(QFileInfo(source).fileName()),
+                { { contentActionURLErrorKey, QUrl::fromLocalFile(source) } });
         return false;
     }
     const std::optional<FS::FileAttributes> placed = FS::attributes(destination, error);
@@ -217,10 +240,10 @@ VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QStrin
     source.isHeldByFile = [filePath](const QString &candidate) {
         return contentFilesAreEqual(filePath, candidate);
     };
-    source.place
-        = [filePath, move](const QString &destination, bool leftover, Platform::Error *placeError) {
-              return placeContentFile(filePath, destination, move, leftover, placeError);
-          };
+    source.place = [filePath, move, size = attributes->size, hashed = *hash](
+                       const QString &destination, bool leftover, Platform::Error *placeError) {
+        return placeContentFile(filePath, destination, move, leftover, size, hashed, placeError);
+    };
 
     if (!linked)
         return VKTContentStorage::contentForSource(source, extension, contentType, libraryContext,

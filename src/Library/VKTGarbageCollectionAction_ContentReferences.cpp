@@ -1,6 +1,7 @@
 #include "Library/VKTGarbageCollectionAction.h"
 
 #include "Actions/VKTActionContext.h"
+#include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTAdditions.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"

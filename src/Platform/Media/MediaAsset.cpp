@@ -1,6 +1,7 @@
 #include "Platform/Media/MediaAsset.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Media/FFmpegSupport_p.h"
 #include "Platform/PlatformLogging.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@ namespace Platform {
 
 namespace {
 
+using namespace FFmpegDetail;
 using SteadyClock = std::chrono::steady_clock;
 
 // The libraries' own messages go to the debug log of the facility.
@@ -67,39 +69,6 @@ struct MediaInterrupt
         return 0;
     }
 };
-
-struct FormatCloser
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-using FormatPointer = std::unique_ptr<AVFormatContext, FormatCloser>;
-struct CodecCloser
-{
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-using CodecPointer = std::unique_ptr<AVCodecContext, CodecCloser>;
-struct FrameFreer
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
-struct PacketFreer
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
-struct ResamplerFreer
-{
-    void operator()(SwrContext *context) const { swr_free(&context); }
-};
-using ResamplerPointer = std::unique_ptr<SwrContext, ResamplerFreer>;
-
-QString libraryErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 FormatPointer openMediaFile(const QString &path, MediaInterrupt *interrupt, QString *reason)
 {
@@ -163,20 +132,6 @@ QString codecFourCCOf(const AVCodecParameters *parameters)
             tag = av_codec_get_tag(audioTags, parameters->codec_id);
     }
     return tag ? fourCCString(tag) : QString();
-}
-
-CodecPointer openDecoder(const AVStream *stream)
-{
-    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!decoder)
-        return {};
-    CodecPointer codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-        return {};
-    codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return {};
-    return codec;
 }
 
 const int32_t *displayMatrixOf(const AVStream *stream)

@@ -1,0 +1,628 @@
+// Files imported as content handles: the checks of PDF, image, audio and video files (a file
+// the program could not show is refused, the rest stored as they are), the two conversions (HEIC
+// into JPEG, HEVC into MPEG-4, never left in a temporary folder), the files this system refuses
+// (no converter; unknown types), the outcome list and the result of a run with failed files, the
+// refused linked file that ends the run, reuse of handles, cancelling, and the files that must
+// not be read or stored as they are: a pipe, and a file that changes while it is imported.
+
+#include "Library/VKTCreateContentHandlesAction.h"
+
+#include "../ModelKit/ModelStores.h"
+#include "Actions/VKTActionContext.h"
+#include "Common/NSData+VKTHash.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/FileSystem/UniformType.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaPreparation.h"
+#include "Shell/VKTConstants.h"
+
+#include "TestSupport/ImageFixtures.h"
+#include "TestSupport/MediaFixtures.h"
+#include "TestSupport/PDFFixtures.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+namespace FS = Platform::FileSystem;
+
+namespace {
+
+// Cancels itself at the first progress report of a nested task (a transcoding).
+class CancellingMonitor : public VKTProgressMonitor
+{
+public:
+    void beginTask(quint64 units) override
+    {
+        ++m_depth;
+        VKTProgressMonitor::beginTask(units);
+    }
+    void endTask() override
+    {
+        --m_depth;
+        VKTProgressMonitor::endTask();
+    }
+    void updateTask(quint64 units) override
+    {
+        VKTProgressMonitor::updateTask(units);
+        if (m_depth > 1)
+            setCancelled(true);
+    }
+
+private:
+    int m_depth = 0;
+};
+
+class ContentHandles : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(outside.isValid());
+        ASSERT_TRUE(temporary.isValid());
+        m_oldTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        actionContext.setLibraryContext(
+            std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), library()));
+    }
+    void TearDown() override
+    {
+        if (m_oldTemporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTemporary);
+    }
+
+    VKTManagedObjectContext *library() const { return stores.library(); }
+    QStringList contentFiles() const
+    {
+        return QDir(stores.contentsPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QStringList temporaryItems() const
+    {
+        return QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    QString writeOutside(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = outside.filePath(name);
+        EXPECT_TRUE(FS::writeDataAtomically(bytes, path));
+        return path;
+    }
+    QString writeImage(const QString &name) const
+    {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = outside.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    QString writeMedia(const QString &name, const QList<TavrelTest::VideoTrackSpec> &video,
+                       const QList<TavrelTest::AudioTrackSpec> &audio) const
+    {
+        const QString path = outside.filePath(name);
+        const QString failure = TavrelTest::writeMediaFile(path, video, audio);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        return path;
+    }
+    // Bytes of no known type (no text, no signature).
+    static QByteArray binaryBytes() { return QByteArray("\x00\x9f\x01\xfe\x00\x00\x13", 7); }
+    static TavrelTest::AudioTrackSpec aacAudio()
+    {
+        TavrelTest::AudioTrackSpec audio;
+        audio.encoder = u"aac"_s;
+        return audio;
+    }
+    QString writeHEVC(const QString &name) const
+    {
+        TavrelTest::VideoTrackSpec video;
+        video.encoder = u"libx265"_s;
+        video.codecTag = u"hvc1"_s;
+        video.seconds = 1.0;
+        return writeMedia(name, { video }, { aacAudio() });
+    }
+    static QString pdfBytesPath(const QTemporaryDir &dir)
+    {
+        const QString path = dir.filePath(u"report.pdf"_s);
+        EXPECT_TRUE(FS::writeDataAtomically(
+            TavrelTest::pdfFixture({ TavrelTest::PDFFixturePage {} }), path));
+        return path;
+    }
+
+    // Performs \a action on a thread of its own, as the pipeline does.
+    VKTActionResultPtr perform(const VKTActionPtr &action, VKTProgressMonitor *given = nullptr,
+                               bool cancelled = false)
+    {
+        VKTActionResultPtr result;
+        std::thread worker([&] {
+            VKTProgressMonitor own;
+            VKTProgressMonitor &monitor = given ? *given : own;
+            monitor.setCancelled(cancelled);
+            monitor.performBlock([&] { result = actionContext.performAction(action); });
+        });
+        worker.join();
+        return result;
+    }
+    std::shared_ptr<VKTCreateContentHandlesAction>
+    importing(const QStringList &paths, bool linked = false, bool skipChecks = false)
+    {
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        return std::make_shared<VKTCreateContentHandlesAction>(urls, linked, skipChecks);
+    }
+    // The one handle of a run of one file; fails the test when there is none.
+    VKTContentHandle *importOne(const QString &path, bool linked = false, bool skipChecks = false)
+    {
+        auto action = importing({ path }, linked, skipChecks);
+        const VKTActionResultPtr result = perform(action);
+        EXPECT_TRUE(result->isSuccess()) << result->error().debugDescription().toStdString();
+        const auto handles = action->contentHandles();
+        return handles && handles->size() == 1 ? handles->first() : nullptr;
+    }
+    // The first detailed error of a run of one failed file.
+    Platform::Error failureOfOne(const QString &path, bool skipChecks = false)
+    {
+        auto action = importing({ path }, false, skipChecks);
+        const VKTActionResultPtr result = perform(action);
+        EXPECT_TRUE(result->isFailure());
+        EXPECT_EQ(action->contentHandles(), QList<VKTContentHandle *> { nullptr });
+        const QVariantList detailed
+            = result->error().userInfo().value(VKTDetailedErrorsKey).toList();
+        return detailed.isEmpty() ? Platform::Error() : detailed.first().value<Platform::Error>();
+    }
+
+    ModelKitTest::ModelStores stores;
+    QTemporaryDir outside;
+    QTemporaryDir temporary;
+    VKTActionContext actionContext;
+
+private:
+    QByteArray m_oldTemporary;
+};
+
+// --- What is stored as it is ---
+
+struct StoredCase
+{
+    const char *name;
+    std::function<QString(const ContentHandles &)> write;
+    const char *extension;
+};
+
+class StoredAsItIs : public ContentHandles, public ::testing::WithParamInterface<StoredCase>
+{
+};
+
+TEST_P(StoredAsItIs, KeepsTheFileAndItsOrigin)
+{
+    const QString path = GetParam().write(*this);
+    const QByteArray bytes = FS::readFile(path).value_or(QByteArray());
+
+    VKTContentHandle *handle = importOne(path);
+
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->originalPath(), path);
+    EXPECT_EQ(handle->originalSizeValue(), quint64(bytes.size()));
+    EXPECT_EQ(handle->originalHash(), VKTHash::MD5HashData(bytes));
+    EXPECT_FALSE(handle->convertedValue());
+    EXPECT_TRUE(handle->conversionIsTransparentValue());
+    EXPECT_TRUE(handle->converterIdentifier().isNull());
+    EXPECT_EQ(handle->mainContent()->extension(), QString::fromLatin1(GetParam().extension));
+    EXPECT_EQ(FS::readFile(handle->mainContent()->currentURL().toLocalFile()), bytes);
+    EXPECT_TRUE(FS::exists(path));
+    EXPECT_EQ(actionContext.undoActionName(), u"Add Files to Library"_s);
+}
+
+const StoredCase storedCases[] = {
+    { "PDF",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"report.pdf"_s,
+                                TavrelTest::pdfFixture({ TavrelTest::PDFFixturePage {} }));
+      },
+      "pdf" },
+    { "Image", [](const ContentHandles &t) { return t.writeImage(u"photo.png"_s); }, "png" },
+    { "Audio",
+      [](const ContentHandles &t) {
+          return t.writeMedia(u"interview.wav"_s, {}, { TavrelTest::AudioTrackSpec() });
+      },
+      "wav" },
+    { "Video",
+      [](const ContentHandles &t) {
+          return t.writeMedia(u"clip.mp4"_s, { TavrelTest::VideoTrackSpec() }, {});
+      },
+      "mp4" },
+    { "PlainText",
+      [](const ContentHandles &t) { return t.writeOutside(u"notes.txt"_s, "Field notes"); },
+      "txt" },
+    { "HTML",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"page.html"_s, "<html><body><p>Text</p></body></html>");
+      },
+      "html" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredAsItIs, ::testing::ValuesIn(storedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- What the checks refuse ---
+
+struct RefusedCase
+{
+    const char *name;
+    const char *fileName;
+    QByteArray bytes;
+    qint64 code;
+    const char *description;
+};
+
+class RefusedByTheCheck : public ContentHandles, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusedByTheCheck, FailsTheFileWithTheMessageAndStoresNothing)
+{
+    const RefusedCase &c = GetParam();
+    const QString path = writeOutside(QString::fromLatin1(c.fileName), c.bytes);
+
+    const Platform::Error error = failureOfOne(path);
+
+    EXPECT_EQ(error.domain(), VKTErrorDomain);
+    EXPECT_EQ(error.code(), c.code);
+    EXPECT_EQ(error.localizedDescription(), QString::fromUtf8(c.description));
+    EXPECT_EQ(error.userInfo().value(Platform::URLErrorKey).toUrl(), QUrl::fromLocalFile(path));
+    EXPECT_TRUE(contentFiles().isEmpty());
+}
+
+const RefusedCase refusedCases[] = {
+    { "DamagedPDF", "report.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >>\n", 142,
+      "PDF can not be displayed." },
+    { "UndecodableImage", "photo.png", "\x89PNG\r\n\x1a\n but nothing else", 142,
+      "Image can not be displayed." },
+    { "MediaOfGarbage", "clip.mp4", QByteArray(4096, '\x5a'), 142, "Media is not playable." },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedByTheCheck, ::testing::ValuesIn(refusedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ContentHandles, SkippingChecksTakesAnUndecodableImage)
+{
+    const QString path = writeOutside(u"photo.png"_s, "\x89PNG\r\n\x1a\n but nothing else");
+    VKTContentHandle *handle = importOne(path, false, true);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->mainContent()->extension(), u"png"_s);
+}
+
+TEST_F(ContentHandles, ACutVideoIsRefused)
+{
+    TavrelTest::VideoTrackSpec video;
+    video.seconds = 3;
+    const QString whole = writeMedia(u"whole.mp4"_s, { video }, {});
+    const QString cut = outside.filePath(u"cut.mp4"_s);
+    ASSERT_TRUE(TavrelTest::writeTruncatedCopy(whole, cut, 0.4));
+
+    const Platform::Error error = failureOfOne(cut);
+
+    EXPECT_EQ(error.code(), 142);
+    EXPECT_EQ(error.localizedDescription(), u"Media is not playable."_s);
+}
+
+TEST_F(ContentHandles, TheSampleTestReadsTheAudioTrackElseTheVideoTrack)
+{
+    const QString both = writeMedia(u"both.mov"_s, { TavrelTest::VideoTrackSpec() },
+                                    { TavrelTest::AudioTrackSpec() });
+    const QString silent = writeMedia(u"silent.mov"_s, { TavrelTest::VideoTrackSpec() }, {});
+    const QString garbage = writeOutside(u"garbage.mov"_s, QByteArray(2048, '\x01'));
+
+    const auto withBoth = Platform::MediaPreparation::testSamples(both);
+    const auto withVideo = Platform::MediaPreparation::testSamples(silent);
+    const auto withNothing = Platform::MediaPreparation::testSamples(garbage);
+
+    EXPECT_EQ(withBoth.track, Platform::MediaPreparation::SampleTrack::Audio);
+    EXPECT_EQ(withBoth.status, Platform::MediaReadStatus::Completed);
+    EXPECT_EQ(withBoth.samplesRead, 3);
+    EXPECT_EQ(withVideo.track, Platform::MediaPreparation::SampleTrack::Video);
+    EXPECT_EQ(withVideo.status, Platform::MediaReadStatus::Completed);
+    EXPECT_EQ(withNothing.status, Platform::MediaReadStatus::Failed);
+    EXPECT_TRUE(!withNothing.error.isNull());
+}
+
+// --- Conversions ---
+
+TEST_F(ContentHandles, AHEICImageIsStoredAsJPEGWithTheOriginOfTheHEICFile)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    const QString path = outside.filePath(u"IMG 0001.HEIC"_s);
+    const QString failure = TavrelTest::writeHEICFile(image, path);
+    if (!failure.isEmpty())
+        GTEST_SKIP() << "no HEIC encoder: " << failure.toStdString();
+    const QByteArray bytes = FS::readFile(path).value_or(QByteArray());
+
+    VKTContentHandle *handle = importOne(path);
+
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->convertedValue());
+    EXPECT_TRUE(handle->conversionIsTransparentValue());
+    EXPECT_EQ(handle->originalPath(), path);
+    EXPECT_EQ(handle->originalHash(), VKTHash::MD5HashData(bytes));
+    EXPECT_EQ(handle->originalSizeValue(), quint64(bytes.size()));
+    VKTContent *content = handle->mainContent();
+    EXPECT_EQ(content->extension(), u"jpg"_s);
+    const QImage stored(content->currentURL().toLocalFile());
+    EXPECT_EQ(stored.size(), image.size());
+    EXPECT_TRUE(FS::exists(path));
+    EXPECT_TRUE(temporaryItems().isEmpty());
+}
+
+TEST_F(ContentHandles, AnHEVCVideoIsStoredAsMPEG4InTheLibraryAlsoWhenLinked)
+{
+    if (!TavrelTest::hasMediaEncoder(u"libx265"_s) || !Platform::MediaPreparation::canExportMPEG4())
+        GTEST_SKIP() << "no HEVC or H.264 encoder";
+    const QString path = writeHEVC(u"clip.mp4"_s);
+    const QByteArray bytes = FS::readFile(path).value_or(QByteArray());
+
+    VKTContentHandle *handle = importOne(path, true);
+
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->convertedValue());
+    EXPECT_EQ(handle->originalHash(), VKTHash::MD5HashData(bytes));
+    VKTContent *content = handle->mainContent();
+    EXPECT_FALSE(content->isLinked());
+    EXPECT_EQ(content->extension(), u"mov"_s);
+    EXPECT_TRUE(content->currentURL().toLocalFile().startsWith(stores.contentsPath()));
+    const Platform::MediaAsset stored(content->currentURL());
+    const auto video = stored.tracksWithKind(Platform::MediaTrackKind::Video);
+    ASSERT_EQ(video.size(), 1);
+    EXPECT_EQ(video.first().codecFourCC, u"avc1"_s);
+    EXPECT_EQ(stored.tracksWithKind(Platform::MediaTrackKind::Audio).size(), 1);
+    EXPECT_TRUE(temporaryItems().isEmpty());
+}
+
+TEST_F(ContentHandles, SkippingChecksStoresAnHEVCVideoUnchanged)
+{
+    if (!TavrelTest::hasMediaEncoder(u"libx265"_s))
+        GTEST_SKIP() << "no HEVC encoder";
+    const QString path = writeHEVC(u"clip.mp4"_s);
+    VKTContentHandle *handle = importOne(path, false, true);
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(handle->convertedValue());
+    EXPECT_EQ(handle->mainContent()->extension(), u"mp4"_s);
+}
+
+TEST_F(ContentHandles, CancellingDuringTheTranscodingCancelsTheRunAndLeavesNothing)
+{
+    if (!TavrelTest::hasMediaEncoder(u"libx265"_s) || !Platform::MediaPreparation::canExportMPEG4())
+        GTEST_SKIP() << "no HEVC or H.264 encoder";
+    const QString path = writeHEVC(u"clip.mp4"_s);
+    auto action = importing({ path });
+    CancellingMonitor monitor;
+
+    EXPECT_TRUE(perform(action, &monitor)->isCancelled());
+    EXPECT_FALSE(action->contentHandles());
+    EXPECT_TRUE(contentFiles().isEmpty());
+    EXPECT_TRUE(temporaryItems().isEmpty());
+}
+
+struct ConvertedNameCase
+{
+    const char *name;
+    const char *fileName;
+    QString type;
+    const char *expected;
+};
+
+class ConvertedName : public ::testing::TestWithParam<ConvertedNameCase>
+{
+};
+
+TEST_P(ConvertedName, ReplacesTheLastExtension)
+{
+    EXPECT_EQ(VKTCreateContentHandlesAction::convertedFilenameForFile(
+                  QString::fromUtf8(GetParam().fileName), GetParam().type),
+              QString::fromUtf8(GetParam().expected));
+}
+
+const ConvertedNameCase convertedNameCases[] = {
+    { "HEICToJPEG", "IMG_0001.HEIC", Platform::kUTTypeJPEG, "IMG_0001.jpg" },
+    { "Spaces", "My holiday.heic", Platform::kUTTypeJPEG, "My holiday.jpg" },
+    { "MovieToMov", "clip.mp4", Platform::kUTTypeMovie, "clip.mov" },
+    { "ToPNG", "scan.tiff", Platform::kUTTypePNG, "scan.png" },
+    { "OtherTypeKeeps", "clip.mp4", Platform::kUTTypePDF, "clip.mp4" },
+    { "RepeatedExtension", "mp4.mp4", Platform::kUTTypeMovie, "mp4.mov" },
+    { "NoExtension", "README", Platform::kUTTypeJPEG, "README" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertedName, ::testing::ValuesIn(convertedNameCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- Refused types and the result of a run ---
+
+struct RefusedTypeCase
+{
+    const char *name;
+    const char *fileName;
+    qint64 code;
+};
+
+class RefusedType : public ContentHandles, public ::testing::WithParamInterface<RefusedTypeCase>
+{
+};
+
+TEST_P(RefusedType, IsAFailedEntryAndAConversionResultThatMakesTheRunMixed)
+{
+    const RefusedTypeCase &c = GetParam();
+    const QString path = writeOutside(QString::fromLatin1(c.fileName), binaryBytes());
+    auto action = importing({ path });
+
+    const VKTActionResultPtr result = perform(action);
+
+    ASSERT_TRUE(result->isMixed());
+    EXPECT_EQ(result->error().code(), 142);
+    EXPECT_FALSE(result->error().userInfo().contains(VKTDetailedErrorsKey));
+    const QList<VKTConversionResult> summary = VKTConversionResult::summaryOfError(result->error());
+    ASSERT_EQ(summary.size(), 1);
+    EXPECT_EQ(summary.first().status, 3);
+    EXPECT_EQ(summary.first().title, QString::fromLatin1(c.fileName));
+    EXPECT_TRUE(summary.first().userFacingDescription.contains(QString::number(c.code)));
+    EXPECT_EQ(action->contentHandles(), QList<VKTContentHandle *> { nullptr });
+    EXPECT_TRUE(contentFiles().isEmpty());
+}
+
+const RefusedTypeCase refusedTypeCases[] = {
+    { "RTF", "letter.rtf", 142 },
+    { "WordDocument", "report.docx", 142 },
+    { "OpenDocumentText", "report.odt", 142 },
+    { "Presentation", "slides.pptx", 142 },
+    { "UnknownType", "data.xyz", 264 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedType, ::testing::ValuesIn(refusedTypeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ContentHandles, ThreeFilesOneUnsupportedGiveTwoHandlesAndTheSummary)
+{
+    const QString first = writeOutside(u"a.txt"_s, "first");
+    const QString second = writeOutside(u"b.xyz"_s, binaryBytes());
+    const QString third = writeImage(u"c.png"_s);
+    auto action = importing({ first, second, third });
+
+    const VKTActionResultPtr result = perform(action);
+
+    ASSERT_TRUE(result->isMixed());
+    EXPECT_EQ(VKTConversionResult::summaryOfError(result->error()).size(), 1);
+    const auto handles = action->contentHandles();
+    ASSERT_TRUE(handles);
+    ASSERT_EQ(handles->size(), 3);
+    EXPECT_TRUE(handles->at(0));
+    EXPECT_FALSE(handles->at(1));
+    EXPECT_TRUE(handles->at(2));
+    EXPECT_EQ(actionContext.undoActionName(), u"Add Files to Library"_s);
+}
+
+TEST_F(ContentHandles, FailedFilesWithoutSummaryGiveMixedOrFailureWithTheDetailedErrors)
+{
+    const QString good = writeOutside(u"a.txt"_s, "first");
+    const QString bad = writeOutside(u"b.pdf"_s, "not a PDF");
+    auto mixed = importing({ good, bad });
+    auto failed = importing({ bad });
+
+    const VKTActionResultPtr some = perform(mixed);
+    const VKTActionResultPtr all = perform(failed);
+
+    ASSERT_TRUE(some->isMixed());
+    EXPECT_EQ(some->error().localizedDescription(), u"Some content handles could not be created"_s);
+    EXPECT_EQ(some->error().userInfo().value(VKTDetailedErrorsKey).toList().size(), 1);
+    ASSERT_TRUE(all->isFailure());
+    EXPECT_EQ(all->error().code(), 142);
+    EXPECT_EQ(all->error().localizedDescription(),
+              u"Could not create content handle. (Error code: 142)"_s);
+}
+
+TEST_F(ContentHandles, ALinkedPDFEndsTheRunBeforeTheFilesAfterIt)
+{
+    const QString first = writeMedia(u"a.wav"_s, {}, { TavrelTest::AudioTrackSpec() });
+    const QString second = pdfBytesPath(outside);
+    const QString third = writeOutside(u"c.xyz"_s, "never looked at");
+    auto action = importing({ first, second, third }, true);
+
+    const VKTActionResultPtr result = perform(action);
+
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().code(), 146);
+    EXPECT_EQ(result->error().localizedDescription(),
+              u"Linked PDFs are currently not supported."_s);
+    EXPECT_EQ(result->error().userInfo().value(Platform::URLErrorKey).toUrl(),
+              QUrl::fromLocalFile(second));
+    EXPECT_FALSE(action->contentHandles());
+}
+
+TEST_F(ContentHandles, ALinkedAudioFileIsStoredAsALink)
+{
+    const QString path = writeMedia(u"a.wav"_s, {}, { TavrelTest::AudioTrackSpec() });
+    VKTContentHandle *handle = importOne(path, true);
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->mainContent()->isLinked());
+    EXPECT_EQ(handle->mainContent()->currentURL().toLocalFile(), path);
+    EXPECT_TRUE(contentFiles().isEmpty());
+}
+
+TEST_F(ContentHandles, TheSameFileTwiceIsOneHandleThatTheSecondLookupFound)
+{
+    const QString path = writeOutside(u"a.txt"_s, "twice");
+    const QString copy = writeOutside(u"b.txt"_s, "twice");
+    auto action = importing({ path, path, copy });
+
+    ASSERT_TRUE(perform(action)->isSuccess());
+
+    const QList<VKTContentHandle *> handles = action->contentHandles().value();
+    ASSERT_EQ(handles.size(), 3);
+    EXPECT_EQ(handles[0], handles[1]);
+    EXPECT_NE(handles[2], handles[0]);
+    EXPECT_EQ(handles[2]->mainContent(), handles[0]->mainContent());
+    EXPECT_EQ(action->existingContentHandles(), QList<VKTContentHandle *> { handles[0] });
+    EXPECT_FALSE(action->wasContentHandleCreatedByThisAction(handles[0]));
+    EXPECT_TRUE(action->wasContentHandleCreatedByThisAction(handles[2]));
+    EXPECT_EQ(contentFiles().size(), 1);
+
+    ASSERT_FALSE(actionContext.finishSuccessfully(true)->hasNotCompleted());
+    EXPECT_EQ(action->contentHandles().value().size(), 3);
+}
+
+TEST_F(ContentHandles, CancelledBeforeTheStartLooksAtNoFile)
+{
+    auto action = importing({ writeOutside(u"a.txt"_s, "text") });
+    EXPECT_TRUE(perform(action, nullptr, true)->isCancelled());
+    EXPECT_FALSE(action->contentHandles());
+    EXPECT_FALSE(library()->hasChanges());
+}
+
+TEST_F(ContentHandles, AnUnsuccessfulFinishForgetsTheHandles)
+{
+    auto action = importing({ writeOutside(u"a.txt"_s, "text") });
+    ASSERT_TRUE(perform(action)->isSuccess());
+    EXPECT_TRUE(action->finishSuccessfully(false, actionContext)->isUnchanged());
+    EXPECT_FALSE(action->contentHandles());
+}
+
+// --- Files that must not be read or stored as they are ---
+
+TEST_F(ContentHandles, APipeIsRefusedWithoutOpeningIt)
+{
+    const QString path = outside.filePath(u"stream.mp4"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    const Platform::Error error = failureOfOne(path);
+
+    EXPECT_EQ(error.code(), 262);
+}
+
+TEST_F(ContentHandles, AFileThatChangesWhileItIsCopiedIsNotStored)
+{
+    const QString path = writeOutside(u"a.txt"_s, "the bytes that were hashed");
+    Platform::FileSystem::ScopedFaultHook hook([&](FS::FaultStep step, const QString &) {
+        if (step == FS::FaultStep::CopyItem) {
+            QFile file(path);
+            if (file.open(QIODevice::Append))
+                file.write(" and more written meanwhile");
+        }
+        return 0;
+    });
+
+    const Platform::Error error = failureOfOne(path);
+
+    EXPECT_EQ(error.code(), 262);
+    EXPECT_TRUE(contentFiles().isEmpty());
+}
+
+} // namespace

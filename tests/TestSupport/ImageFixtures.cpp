@@ -1,0 +1,45 @@
+#include "TestSupport/ImageFixtures.h"
+
+#include <QFile>
+
+#include <libheif/heif.h>
+
+#include <cstring>
+
+namespace TavrelTest {
+
+QString writeHEICFile(const QImage &source, const QString &path)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_image *picture = nullptr;
+    QString failure;
+    const auto failed = [&failure](const heif_error &error) {
+        if (error.code == heif_error_Ok)
+            return false;
+        failure = QString::fromUtf8(error.message);
+        return true;
+    };
+    if (!failed(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder))
+        && !failed(heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+                                     heif_chroma_interleaved_RGB, &picture))
+        && !failed(heif_image_add_plane(picture, heif_channel_interleaved, image.width(),
+                                        image.height(), 8))) {
+        int stride = 0;
+        uint8_t *plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+        for (int row = 0; row < image.height(); ++row)
+            std::memcpy(plane + row * stride, image.constScanLine(row), size_t(image.width()) * 3);
+        heif_encoder_set_lossy_quality(encoder, 90);
+        if (!failed(heif_context_encode_image(context, picture, encoder, nullptr, nullptr)))
+            failed(heif_context_write_to_file(context, QFile::encodeName(path).constData()));
+    }
+    if (picture)
+        heif_image_release(picture);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return failure;
+}
+
+} // namespace TavrelTest
