@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Platform/Foundation/Error.h"
+#include "Shell/VKTConstants.h"
 
 #include <QString>
 
-// User-info keys of combined errors.
-inline const QString VKTDetailedErrorsKey = QStringLiteral("VKTDetailedErrorsKey");
-inline const QString VKTConversionSummaryKey = QStringLiteral("VKTConversionSummaryKey");
+// The user-info keys of combined errors (VKTDetailedErrorsKey, VKTConversionSummaryKey) are the
+// shell's constants.
 
 // Codes of VKTErrorDomain that the action framework gives.
 enum VKTActionsErrorCode : qint64 {
