@@ -43,6 +43,11 @@ QString VKTCreateContentHandleFromDataAction::className() const
     return u"VKTCreateContentHandleFromDataAction"_s;
 }
 
+VKTContentHandle *VKTCreateContentHandleFromDataAction::contentHandle() const
+{
+    return m_contentHandle.get();
+}
+
 std::optional<QList<VKTContent *>> VKTCreateContentHandleFromDataAction::subContents() const
 {
     if (!m_subContents)

@@ -62,7 +62,7 @@ public:
     QList<VKTSubContentInfo> subContentInfos() const { return m_subContentInfos; }
     // Contents already in the library; when set, subContentInfos() is not used.
     std::optional<QList<VKTContent *>> subContents() const;
-    VKTContentHandle *contentHandle() const { return m_contentHandle.get(); }
+    VKTContentHandle *contentHandle() const;
 
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
