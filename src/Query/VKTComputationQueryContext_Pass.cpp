@@ -151,6 +151,11 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     const Platform::ObjectSet deleted
         = queryPassObjectsOf(notification, Platform::NSDeletedObjectsKey);
 
+    // The caches follow every change, also one that no term is registered for: they stay valid
+    // for the terms made later.
+    if (context())
+        invalidateCachesForChanges(inserted, updated, deleted);
+
     const QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms
         = registeredCustomQueryTerms();
     bool anyTerm = false;
@@ -302,7 +307,6 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         invalidate();
     }
 
-    invalidateCachesForChanges(inserted, updated, deleted);
     {
         std::lock_guard lock(d->timingsMutex);
         d->timings.changeHandlingNanoseconds = queryPassNanosecondsSince(started);
