@@ -188,13 +188,21 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     if (d->validatingQueryTerms && !deletedIDs.isEmpty())
         d->deletedDuringPass = d->deletedDuringPass.united(deletedIDs);
 
+    // The kinds of the deleted entities: a result holds IDs of its own result type's kind only.
+    QSet<VKTEntityType> deletedKinds;
+    if (!deletedIDs.isEmpty()) {
+        for (Platform::Object *object : deleted)
+            if (const auto *entity = dynamic_cast<const VKTEntity *>(object))
+                deletedKinds.insert(entity->entityType());
+    }
+
     // The terms of a rule that the change meets (one term asked per rule), the terms of the
-    // touched entities whose own rule holds, and, only for deletions, every term whose result
-    // holds a deleted ID. The terms stay held until the registry's mutex is released.
+    // touched entities whose own rule holds, and, only for deletions, the terms that may hold a
+    // deleted ID (see below). The terms stay held until the registry's mutex is released.
     const VKTQueryChanges changes(inserted, updated, deleted);
     VKTComputationQueryTerms held;
     VKTComputationQueryTerms stale;
-    VKTComputationQueryTerms stripped;
+    VKTComputationQueryTerms mayHoldDeleted;
     {
         std::lock_guard lock(d->registryMutex);
         for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
@@ -225,19 +233,28 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
             for (auto it = d->queryTermsByFollowedEntity.constFind(id);
                  it != d->queryTermsByFollowedEntity.cend() && it.key() == id; ++it) {
                 VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held);
-                if (term && term->shouldInvalidateForChanges(changes))
+                if (!term)
+                    continue;
+                if (!deletedIDs.isEmpty())
+                    mayHoldDeleted.append(term);
+                if (term->shouldInvalidateForChanges(changes))
                     stale.append(std::move(term));
             }
         }
-        if (!deletedIDs.isEmpty()) {
-            for (const std::weak_ptr<VKTComputationQueryTerm> &reference :
-                 std::as_const(d->queryTermReferences)) {
-                VKTComputationQueryTermPointer term = reference.lock();
-                if (!term)
+        // A deleted ID can be in the result of a term that follows one entity only where the
+        // change touches that entity (a deleted link keeps its last ends, a deleted group its
+        // last members, a deleted quotation its layer), and those terms were met above. Of the
+        // other terms, those of the deleted kinds are read; the terms the change makes stale
+        // are read as they are reached below.
+        if (!deletedKinds.isEmpty()) {
+            for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend();
+                 ++rule) {
+                if (rule.key().followsEntity
+                    || !deletedKinds.contains(VKTEntityType(rule.key().resultType.entityType)))
                     continue;
-                held.append(term);
-                if (term->resultIDs().intersects(deletedIDs))
-                    stripped.append(std::move(term));
+                for (const VKTComputationQueryTerm *term : *rule)
+                    if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
+                        mayHoldDeleted.append(std::move(strong));
             }
         }
     }
@@ -246,10 +263,22 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     // reads meanwhile, and then marked valid: a change that concerns it must still be recorded
     // for the next pass, so no term counts as invalidated beforehand then. Otherwise a term
     // invalid already is not recorded again, but the terms over it are stale all the same.
+    // A term whose result holds a deleted ID loses it at once and is recorded whether or not it
+    // was invalid already.
     QSet<const VKTComputationQueryTerm *> invalidated;
     VKTComputationQueryTerms reached;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(stripped)) {
-        term->setResultIDs(term->resultIDs().subtracted(deletedIDs));
+    const auto strip = [&](const VKTComputationQueryTermPointer &term) {
+        if (deletedIDs.isEmpty())
+            return false;
+        const VKTResultIDs resultIDs = term->resultIDs();
+        if (!resultIDs.intersects(deletedIDs))
+            return false;
+        term->setResultIDs(resultIDs.subtracted(deletedIDs));
+        return true;
+    };
+    for (const VKTComputationQueryTermPointer &term : std::as_const(mayHoldDeleted)) {
+        if (invalidated.contains(term.get()) || !strip(term))
+            continue;
         invalidated.insert(term.get());
         modified.insert(term.get(), term);
         reached.append(term);
@@ -258,7 +287,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         if (invalidated.contains(term.get()))
             return;
         invalidated.insert(term.get());
-        if (d->validatingQueryTerms || term->isValid())
+        if (strip(term) || d->validatingQueryTerms || term->isValid())
             modified.insert(term.get(), term);
         reached.append(term);
     };
