@@ -2,7 +2,8 @@
 // entities it touches (and the terms over them), never the same terms of other entities; the
 // results after the pass are those of a full recomputation. Cases: a coding made, deleted and
 // made again; a coding moved to another code; a code moving from one group to another; a
-// quotation moving to another document; a term over several entities (which follows none); a
+// quotation moving to another document; a coding, which leaves the quotations of its document
+// alone; a term over several entities (which follows none); a
 // quotation and a code deleted (their IDs leave the results that hold them at once, and only
 // the terms the deletion touches are read).
 
@@ -184,6 +185,30 @@ TEST_F(TargetedInvalidation, AQuotationMovingToAnotherDocumentReachesBothDocumen
     EXPECT_EQ(keys(ofDoc1->resultIDs()), ids({ q2 }));
     EXPECT_EQ(keys(ofDoc2->resultIDs()), ids({ q1 }));
     EXPECT_EQ(keys(documentOfQ1->resultIDs()), ids({ doc2 }));
+}
+
+// A coding updates its quotation, which stays in its layer: the quotations of its document are
+// not stale. A new quotation in the document makes them stale.
+TEST_F(TargetedInvalidation, ACodingLeavesTheQuotationsOfItsDocumentAlone)
+{
+    VKTDocument *document = q1->layer()->document();
+    const auto ofDocument
+        = term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+               { identity(document, VKTResultTypeWithEntityType(VKTEntityTypeDocument)) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(ofDocument->resultIDs()), ids({ q1, q2 }));
+
+    coding(k1, q1);
+    const TermIdentities made = handle();
+    EXPECT_TRUE(listed(made, codesOfQ1));
+    EXPECT_FALSE(listed(made, ofDocument));
+    EXPECT_TRUE(ofDocument->isValid());
+    ASSERT_TRUE(settle());
+
+    VKTQuotation *q3 = quotation();
+    EXPECT_TRUE(listed(handle(), ofDocument));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofDocument->resultIDs()), ids({ q1, q2, q3 }));
 }
 
 TEST_F(TargetedInvalidation, ATermOverSeveralEntitiesFollowsTheWholeRule)
