@@ -142,14 +142,14 @@ cacheFetchObjects(Platform::ManagedObjectContext *context, const QString &entity
     return found;
 }
 
-// Whether \a objects hold an entity whose result type is \a resultType in all four numbers.
-bool cacheSetHoldsResultType(const Platform::ObjectSet &objects, const VKTResultType &resultType)
+// Whether \a objects hold an object of class T. (Classes, not result types: a change handled
+// with no term registered may hold entities whose result type cannot be told, such as a relation
+// without its type, and nothing here needs their result type.)
+template<class T> bool cacheSetHoldsClass(const Platform::ObjectSet &objects)
 {
-    for (Platform::Object *object : objects) {
-        auto *entity = dynamic_cast<VKTEntity *>(object);
-        if (entity && VKTResultTypeFromEntity(entity) == resultType)
+    for (Platform::Object *object : objects)
+        if (dynamic_cast<T *>(object))
             return true;
-    }
     return false;
 }
 
@@ -512,11 +512,6 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
                                                             const Platform::ObjectSet &updated,
                                                             const Platform::ObjectSet &deleted)
 {
-    auto holdsResultType = [&](const VKTResultType &resultType) {
-        return cacheSetHoldsResultType(inserted, resultType)
-            || cacheSetHoldsResultType(deleted, resultType)
-            || cacheSetHoldsResultType(updated, resultType);
-    };
     auto holdsEntityType = [&](VKTEntityType entityType) {
         return cacheSetHoldsEntityType(inserted, entityType)
             || cacheSetHoldsEntityType(deleted, entityType)
@@ -527,7 +522,8 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
     QList<CacheCodeChange> codes;
     QList<CacheCodingChange> codings;
     cacheCollectCodeChanges(inserted, updated, deleted, codes, codings);
-    const bool tagTagLinksChanged = holdsResultType(VKTResultTypeWithLinkType(VKTLinkTypeTagTag));
+    const bool tagTagLinksChanged = cacheSetHoldsClass<VKTTagTagLink>(inserted)
+        || cacheSetHoldsClass<VKTTagTagLink>(updated) || cacheSetHoldsClass<VKTTagTagLink>(deleted);
     const bool groups = holdsEntityType(VKTEntityTypeGroup);
 
     {
