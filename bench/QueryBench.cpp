@@ -2,10 +2,11 @@
 // quotations each (100,000 quotations with text locators), 5,000 codes, about 300,000
 // code-quotation links (three codings per quotation), 100 document groups and 200 code groups.
 // Measured: the first full computation of the derived relationships of every code, quotation,
-// document and group; and one coding made in a child context and saved, until every term is
-// valid again, with the number of terms that pass recomputed and, each on its own, the change
-// handling, the pass's calculation and its apply step on the main thread (the rest of the wall
-// time is the save, the merge into the project context and the 1/60 s coalescing delay).
+// document and group; and one coding made, or one coded quotation deleted, in a child context and
+// saved, until every term is valid again, with the number of terms the passes recomputed and,
+// each on its own, the change handling, the pass's calculation and its apply step on the main
+// thread (the rest of the wall time is the save, the merge into the project context and the
+// 1/60 s coalescing delay).
 
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -31,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -230,7 +232,12 @@ void BM_QueryFirstFullComputation(benchmark::State &state)
 
 BENCHMARK(BM_QueryFirstFullComputation)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_QueryOneCodingUntilValid(benchmark::State &state)
+// Makes one change in a child context of the project (\a change answers whether it made one),
+// saves it, and measures until every term is valid again: the wall time (manual time) and, each
+// on its own, the change handling, the pass's calculation and its apply step, and the number of
+// terms the passes recomputed.
+void runOneChangeUntilValid(benchmark::State &state,
+                            const std::function<bool(VKTManagedObjectContext &child)> &change)
 {
     for (auto _ : state) {
         QueryBenchProject project;
@@ -258,24 +265,10 @@ void BM_QueryOneCodingUntilValid(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         bool saved = false;
-        child->performAndWait([&] {
-            Platform::FetchRequest tagRequest(u"Tag"_s);
-            tagRequest.fetchLimit = 1;
-            Platform::FetchRequest quotationRequest(u"Quotation"_s);
-            quotationRequest.fetchLimit = 1;
-            const auto tag = child->fetch(tagRequest);
-            const auto quotation = child->fetch(quotationRequest);
-            if (!tag || tag->isEmpty() || !quotation || quotation->isEmpty())
-                return;
-            VKTTagQuotationLink *link
-                = VKTTagQuotationLink::insertInManagedObjectContext(child.get());
-            link->setSource(static_cast<VKTTag *>(tag->first()));
-            link->setTarget(static_cast<VKTQuotation *>(quotation->first()));
-            saved = child->save();
-        });
+        child->performAndWait([&] { saved = change(*child) && child->save(); });
         project.project->processPendingChanges();
         if (!saved || !settle(*queryContext)) {
-            state.SkipWithError("the coding did not settle");
+            state.SkipWithError("the change did not settle");
             Platform::NotificationCenter::defaultCenter().removeObserver(token);
             return;
         }
@@ -290,7 +283,47 @@ void BM_QueryOneCodingUntilValid(benchmark::State &state)
     }
 }
 
+Platform::ManagedObject *fetchFirst(VKTManagedObjectContext &context, const QString &entityName)
+{
+    Platform::FetchRequest request(entityName);
+    request.fetchLimit = 1;
+    const auto found = context.fetch(request);
+    return found && !found->isEmpty() ? found->first() : nullptr;
+}
+
+// One coding of the first code and the first quotation.
+void BM_QueryOneCodingUntilValid(benchmark::State &state)
+{
+    runOneChangeUntilValid(state, [](VKTManagedObjectContext &child) {
+        auto *tag = static_cast<VKTTag *>(fetchFirst(child, u"Tag"_s));
+        auto *quotation = static_cast<VKTQuotation *>(fetchFirst(child, u"Quotation"_s));
+        if (!tag || !quotation)
+            return false;
+        VKTTagQuotationLink *link = VKTTagQuotationLink::insertInManagedObjectContext(&child);
+        link->setSource(tag);
+        link->setTarget(quotation);
+        return true;
+    });
+}
+
 BENCHMARK(BM_QueryOneCodingUntilValid)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One coded quotation deleted, with its three codings.
+void BM_QueryOneDeletionUntilValid(benchmark::State &state)
+{
+    runOneChangeUntilValid(state, [](VKTManagedObjectContext &child) {
+        Platform::ManagedObject *quotation = fetchFirst(child, u"Quotation"_s);
+        if (!quotation)
+            return false;
+        child.deleteObject(quotation);
+        return true;
+    });
+}
+
+BENCHMARK(BM_QueryOneDeletionUntilValid)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -19,7 +19,15 @@
 #include "Platform/ObjectStore/StoreChangeSet.h"
 #include "Query/QueryLogging.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +43,14 @@ using namespace Qt::StringLiterals;
     generation) leaves it clear, and the next pass fetches again. The content computed over the
     older state is stored all the same; the pass that computed it uses it, and the terms that
     the change concerns have been invalidated by change handling for the pass that follows.
+
+    The smart codes and the two code-quotation maps are kept current from the changes while
+    their flags are set: change handling applies each changed code and coding to them in place,
+    under the mutex, and only a change they cannot take (a code that becomes or stops being
+    smart, which moves its codings into or out of the maps) clears the flags for a fetch. A
+    change that meets a clear flag advances the generation, as before. So that a coding can be
+    taken out again, the ends of every coding with both ends are kept by the coding's ID, and
+    the pairs that more than one coding makes are counted.
 */
 struct VKTQueryCacheState
 {
@@ -42,10 +58,17 @@ struct VKTQueryCacheState
 
     VKTResultIDs smartTagIDs = VKTResultIDs::empty();
     VKTResultIDs smartGroupIDs = VKTResultIDs::empty();
-    std::shared_ptr<const VKTObjectIDSetMap> quotationIDsLinkedToTagIDs
-        = std::make_shared<const VKTObjectIDSetMap>();
-    std::shared_ptr<const VKTObjectIDSetMap> tagIDsLinkedToQuotationIDs
-        = std::make_shared<const VKTObjectIDSetMap>();
+    // Changed in place by change handling where no reader holds them (see detachedMap).
+    std::shared_ptr<VKTObjectIDSetMap> quotationIDsLinkedToTagIDs
+        = std::make_shared<VKTObjectIDSetMap>();
+    std::shared_ptr<VKTObjectIDSetMap> tagIDsLinkedToQuotationIDs
+        = std::make_shared<VKTObjectIDSetMap>();
+    // Every coding with both ends (smart codes' too) by its ID: code, quotation.
+    using LinkEnds = std::pair<Platform::ObjectID, Platform::ObjectID>;
+    QHash<Platform::ObjectID, LinkEnds> tagQuotationLinkEnds;
+    // The pairs of an ordinary code and a quotation that more than one coding makes, with the
+    // number of codings beyond the first.
+    QHash<LinkEnds, qsizetype> tagQuotationExtraLinks;
     std::shared_ptr<const VKTObjectIDSetMap> tagIDsLinkedToTagIDs
         = std::make_shared<const VKTObjectIDSetMap>();
     std::shared_ptr<const VKTObjectIDSetMap> memberIDsInGroupIDs
@@ -72,7 +95,7 @@ namespace {
 
 using CacheIDVectors = QHash<Platform::ObjectID, std::vector<Platform::ObjectID>>;
 
-std::shared_ptr<const VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
+std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
 {
     auto map = std::make_shared<VKTObjectIDSetMap>();
     map->reserve(vectors.size());
@@ -119,14 +142,14 @@ cacheFetchObjects(Platform::ManagedObjectContext *context, const QString &entity
     return found;
 }
 
-// Whether \a objects hold an entity whose result type is \a resultType in all four numbers.
-bool cacheSetHoldsResultType(const Platform::ObjectSet &objects, const VKTResultType &resultType)
+// Whether \a objects hold an object of class T. (Classes, not result types: a change handled
+// with no term registered may hold entities whose result type cannot be told, such as a relation
+// without its type, and nothing here needs their result type.)
+template<class T> bool cacheSetHoldsClass(const Platform::ObjectSet &objects)
 {
-    for (Platform::Object *object : objects) {
-        auto *entity = dynamic_cast<VKTEntity *>(object);
-        if (entity && VKTResultTypeFromEntity(entity) == resultType)
+    for (Platform::Object *object : objects)
+        if (dynamic_cast<T *>(object))
             return true;
-    }
     return false;
 }
 
@@ -140,24 +163,149 @@ bool cacheSetHoldsEntityType(const Platform::ObjectSet &objects, VKTEntityType e
     return false;
 }
 
-// A code whose query term changed: it became smart or stopped being smart, which moves its links
-// into or out of the link maps. The changed values only compare with the last save, so a change
-// undone before a save shows there no more: a code whose smartness differs from what the
-// smart-code cache last found counts too.
-bool cacheSetHoldsCodeWithChangedQueryTerm(const Platform::ObjectSet &objects,
-                                           const VKTResultIDs &smartTagIDs)
+// The map held in \a map, to be changed in place: readers take their copy of the pointer under
+// the caches' mutex, which the caller holds, so a map no reader holds is changed where it is; one
+// that a reader still holds (a pass calculating) is copied first and replaced.
+VKTObjectIDSetMap &cacheDetachedMap(std::shared_ptr<VKTObjectIDSetMap> &map)
 {
-    for (Platform::Object *object : objects) {
-        auto *code = dynamic_cast<VKTTag *>(object);
-        if (!code)
-            continue;
-        if (code->changedValues().contains(VKTTagRelationships::queryTerm()))
-            return true;
-        if (!code->isDeleted()
-            && (code->queryTerm() != nullptr) != smartTagIDs.contains(code->objectID()))
-            return true;
+    if (map.use_count() > 1)
+        map = std::make_shared<VKTObjectIDSetMap>(*map);
+    else // the last reader's reads happen before its release of the pointer
+        std::atomic_thread_fence(std::memory_order_acquire);
+    return *map;
+}
+
+void cacheAddToSet(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
+                   const Platform::ObjectID &id)
+{
+    const auto found = map.find(key);
+    if (found == map.end())
+        map.insert(key, VKTResultIDs::single(id));
+    else
+        *found = found->united(VKTResultIDs::single(id));
+}
+
+// Keys whose set becomes empty are removed, as a fetch would make no entry for them.
+void cacheRemoveFromSet(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
+                        const Platform::ObjectID &id)
+{
+    const auto found = map.find(key);
+    if (found == map.end())
+        return;
+    VKTResultIDs rest = found->subtracted(VKTResultIDs::single(id));
+    if (rest.isEmpty())
+        map.erase(found);
+    else
+        *found = std::move(rest);
+}
+
+// What a change says of one code (whether it is smart now) or one coding (its ends now; none
+// when it is gone or lacks an end), read on the object context's queue.
+struct CacheCodeChange
+{
+    Platform::ObjectID id;
+    bool smart = false;
+    bool gone = false;
+    bool queryTermChanged = false;
+    bool inserted = false;
+};
+
+struct CacheCodingChange
+{
+    Platform::ObjectID id;
+    std::optional<VKTQueryCacheState::LinkEnds> ends;
+};
+
+void cacheCollectCodeChanges(const Platform::ObjectSet &inserted,
+                             const Platform::ObjectSet &updated, const Platform::ObjectSet &deleted,
+                             QList<CacheCodeChange> &codes, QList<CacheCodingChange> &codings)
+{
+    // Every object of the deleted set is gone, also one that no longer reports itself deleted
+    // or that another set lists too.
+    const auto gone = [&deleted](Platform::ManagedObject *object) {
+        return object->isDeleted() || deleted.contains(object);
+    };
+    for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted }) {
+        for (Platform::Object *object : *objects) {
+            if (auto *code = dynamic_cast<VKTTag *>(object)) {
+                const bool isGone = gone(code);
+                codes.append(
+                    { code->objectID(), !isGone && code->queryTerm() != nullptr, isGone,
+                      objects == &updated
+                          && code->changedValues().contains(VKTTagRelationships::queryTerm()),
+                      objects == &inserted });
+            } else if (auto *link = dynamic_cast<VKTTagQuotationLink *>(object)) {
+                CacheCodingChange change { link->objectID(), std::nullopt };
+                if (!gone(link)) {
+                    const Platform::ObjectID code
+                        = link->toOneObjectID(VKTTagQuotationLinkRelationships::source());
+                    const Platform::ObjectID quotation
+                        = link->toOneObjectID(VKTTagQuotationLinkRelationships::target());
+                    if (!code.isNull() && !quotation.isNull())
+                        change.ends = VKTQueryCacheState::LinkEnds { code, quotation };
+                }
+                codings.append(std::move(change));
+            }
+        }
     }
-    return false;
+}
+
+// Under the mutex: the coding's pair leaves the maps (unless another coding still makes it) or
+// enters them (unless one makes it already). Codings of smart codes are kept out of the maps:
+// \a smartCodes is the set before the change for what leaves and after it for what enters.
+void cacheRemoveCodingPair(VKTQueryCacheState &caches, const VKTQueryCacheState::LinkEnds &pair,
+                           const VKTResultIDs &smartCodes)
+{
+    if (smartCodes.contains(pair.first))
+        return;
+    if (const auto extra = caches.tagQuotationExtraLinks.find(pair);
+        extra != caches.tagQuotationExtraLinks.end()) {
+        if (--extra.value() == 0)
+            caches.tagQuotationExtraLinks.erase(extra);
+        return;
+    }
+    cacheRemoveFromSet(cacheDetachedMap(caches.quotationIDsLinkedToTagIDs), pair.first,
+                       pair.second);
+    cacheRemoveFromSet(cacheDetachedMap(caches.tagIDsLinkedToQuotationIDs), pair.second,
+                       pair.first);
+}
+
+void cacheAddCodingPair(VKTQueryCacheState &caches, const VKTQueryCacheState::LinkEnds &pair,
+                        const VKTResultIDs &smartCodes)
+{
+    if (smartCodes.contains(pair.first))
+        return;
+    if (caches.quotationIDsLinkedToTagIDs->value(pair.first).contains(pair.second)) {
+        ++caches.tagQuotationExtraLinks[pair];
+        return;
+    }
+    cacheAddToSet(cacheDetachedMap(caches.quotationIDsLinkedToTagIDs), pair.first, pair.second);
+    cacheAddToSet(cacheDetachedMap(caches.tagIDsLinkedToQuotationIDs), pair.second, pair.first);
+}
+
+// Under the mutex: the codings' states now, taken into the maps and the kept ends. A coding
+// whose ends are as kept changes nothing, so a change met twice (once through a fetch that saw it
+// pending, once through its notification) counts once.
+void cacheApplyCodingChanges(VKTQueryCacheState &caches, const QList<CacheCodingChange> &codings,
+                             const VKTResultIDs &smartBefore, const VKTResultIDs &smartAfter)
+{
+    for (const CacheCodingChange &coding : codings) {
+        const auto kept = caches.tagQuotationLinkEnds.constFind(coding.id);
+        const bool wasKept = kept != caches.tagQuotationLinkEnds.cend();
+        if (wasKept && coding.ends && *kept == *coding.ends)
+            continue;
+        if (!wasKept && !coding.ends)
+            continue;
+        if (wasKept) {
+            const VKTQueryCacheState::LinkEnds before = *kept;
+            caches.tagQuotationLinkEnds.erase(kept);
+            cacheRemoveCodingPair(caches, before, smartBefore);
+        }
+        if (coding.ends) {
+            caches.tagQuotationLinkEnds.insert(coding.id, *coding.ends);
+            cacheAddCodingPair(caches, *coding.ends, smartAfter);
+        }
+    }
 }
 
 } // namespace
@@ -217,21 +365,38 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     const VKTResultIDs smartCodes = smartTagIDs();
     CacheIDVectors quotationsByCode;
     CacheIDVectors codesByQuotation;
+    QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
+    linkEnds.reserve(rows->size());
     for (const Platform::StoreRow &row : *rows) {
         const auto code = row.values.value(VKTTagQuotationLinkRelationships::source())
                               .value<Platform::ObjectID>();
         const auto quotation = row.values.value(VKTTagQuotationLinkRelationships::target())
                                    .value<Platform::ObjectID>();
-        if (code.isNull() || quotation.isNull() || smartCodes.contains(code))
+        if (code.isNull() || quotation.isNull())
+            continue;
+        linkEnds.insert(row.objectID, { code, quotation });
+        if (smartCodes.contains(code))
             continue;
         quotationsByCode[code].push_back(quotation);
         codesByQuotation[quotation].push_back(code);
+    }
+    // The pairs made by more than one coding: equal neighbours once each code's quotations are
+    // sorted.
+    QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
+    for (auto it = quotationsByCode.begin(); it != quotationsByCode.end(); ++it) {
+        std::vector<Platform::ObjectID> &quotations = it.value();
+        std::sort(quotations.begin(), quotations.end(), &VKTResultIDs::lessThan);
+        for (size_t i = 1; i < quotations.size(); ++i)
+            if (quotations[i] == quotations[i - 1])
+                ++extraLinks[{ it.key(), quotations[i] }];
     }
     auto quotationMap = cacheMapFromVectors(std::move(quotationsByCode));
     auto codeMap = cacheMapFromVectors(std::move(codesByQuotation));
     std::lock_guard lock(m_caches->mutex);
     m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
     m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
+    m_caches->tagQuotationLinkEnds = std::move(linkEnds);
+    m_caches->tagQuotationExtraLinks = std::move(extraLinks);
     if (m_caches->tagQuotationGeneration == generation) {
         m_caches->quotationIDsLinkedToTagIDsValid = true;
         m_caches->tagIDsLinkedToQuotationIDsValid = true;
@@ -347,48 +512,75 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
                                                             const Platform::ObjectSet &updated,
                                                             const Platform::ObjectSet &deleted)
 {
-    auto holdsResultType = [&](const VKTResultType &resultType) {
-        return cacheSetHoldsResultType(inserted, resultType)
-            || cacheSetHoldsResultType(deleted, resultType)
-            || cacheSetHoldsResultType(updated, resultType);
-    };
     auto holdsEntityType = [&](VKTEntityType entityType) {
         return cacheSetHoldsEntityType(inserted, entityType)
             || cacheSetHoldsEntityType(deleted, entityType)
             || cacheSetHoldsEntityType(updated, entityType);
     };
 
-    const bool codes = holdsResultType(VKTResultTypeWithEntityType(VKTEntityTypeTag));
-    // A code that becomes or stops being smart moves its links into or out of the link maps.
-    const bool smartnessChanged
-        = codes && cacheSetHoldsCodeWithChangedQueryTerm(updated, smartTagIDs());
-    const bool tagQuotationLinks
-        = smartnessChanged || holdsResultType(VKTResultTypeWithLinkType(VKTLinkTypeTagQuotation));
-    const bool tagTagLinks
-        = smartnessChanged || holdsResultType(VKTResultTypeWithLinkType(VKTLinkTypeTagTag));
+    // The changed codes and codings as they are now, read here, outside the mutex.
+    QList<CacheCodeChange> codes;
+    QList<CacheCodingChange> codings;
+    cacheCollectCodeChanges(inserted, updated, deleted, codes, codings);
+    const bool tagTagLinksChanged = cacheSetHoldsClass<VKTTagTagLink>(inserted)
+        || cacheSetHoldsClass<VKTTagTagLink>(updated) || cacheSetHoldsClass<VKTTagTagLink>(deleted);
     const bool groups = holdsEntityType(VKTEntityTypeGroup);
 
     {
         std::lock_guard lock(m_caches->mutex);
-        if (codes) {
-            m_caches->smartTagIDsValid = false;
-            ++m_caches->smartTagGeneration;
+        VKTQueryCacheState &caches = *m_caches;
+        const VKTResultIDs smartBefore = caches.smartTagIDs;
+        // A code that becomes or stops being smart moves its codings and code links into or out
+        // of the maps: those are fetched again. A code inserted or deleted moves none (its
+        // codings come and go with it, in the same change, and are taken with the smart codes
+        // as they were before the change when they go and as they are after it when they come).
+        bool smartnessChanged = false;
+        if (!codes.isEmpty()) {
+            if (caches.smartTagIDsValid) {
+                VKTResultIDs::Vector becameSmart;
+                VKTResultIDs::Vector stoppedBeingSmart;
+                for (const CacheCodeChange &code : std::as_const(codes)) {
+                    if (code.smart == caches.smartTagIDs.contains(code.id))
+                        continue;
+                    (code.smart ? becameSmart : stoppedBeingSmart).push_back(code.id);
+                    if (!code.gone && !code.inserted)
+                        smartnessChanged = true;
+                }
+                if (!becameSmart.empty() || !stoppedBeingSmart.empty())
+                    caches.smartTagIDs
+                        = caches.smartTagIDs
+                              .united(VKTResultIDs::fromVector(std::move(becameSmart)))
+                              .subtracted(VKTResultIDs::fromVector(std::move(stoppedBeingSmart)));
+            } else {
+                // The smart codes are being fetched again: what they will be is not known here.
+                ++caches.smartTagGeneration;
+                for (const CacheCodeChange &code : std::as_const(codes))
+                    if (code.queryTermChanged
+                        || (!code.gone && code.smart != caches.smartTagIDs.contains(code.id)))
+                        smartnessChanged = true;
+            }
         }
-        if (tagQuotationLinks) {
-            m_caches->quotationIDsLinkedToTagIDsValid = false;
-            m_caches->tagIDsLinkedToQuotationIDsValid = false;
-            ++m_caches->tagQuotationGeneration;
+        const VKTResultIDs &smartAfter = caches.smartTagIDs;
+
+        const bool codingMapsValid = caches.smartTagIDsValid
+            && caches.quotationIDsLinkedToTagIDsValid && caches.tagIDsLinkedToQuotationIDsValid;
+        if (smartnessChanged || (!codings.isEmpty() && !codingMapsValid)) {
+            caches.quotationIDsLinkedToTagIDsValid = false;
+            caches.tagIDsLinkedToQuotationIDsValid = false;
+            ++caches.tagQuotationGeneration;
+        } else if (!codings.isEmpty()) {
+            cacheApplyCodingChanges(caches, codings, smartBefore, smartAfter);
         }
-        if (tagTagLinks) {
-            m_caches->tagIDsLinkedToTagIDsValid = false;
-            ++m_caches->tagTagGeneration;
+        if (smartnessChanged || tagTagLinksChanged) {
+            caches.tagIDsLinkedToTagIDsValid = false;
+            ++caches.tagTagGeneration;
         }
         if (groups) {
-            m_caches->smartGroupIDsValid = false;
-            m_caches->memberIDsInGroupIDsValid = false;
-            m_caches->groupIDsWithMemberIDsValid = false;
-            ++m_caches->smartGroupGeneration;
-            ++m_caches->groupMembershipGeneration;
+            caches.smartGroupIDsValid = false;
+            caches.memberIDsInGroupIDsValid = false;
+            caches.groupIDsWithMemberIDsValid = false;
+            ++caches.smartGroupGeneration;
+            ++caches.groupMembershipGeneration;
         }
     }
 

@@ -1,19 +1,25 @@
 #include "Query/VKTComputationQueryContext.h"
 
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 #include "Query/QueryLogging.h"
 #include "Query/VKTComputationCustomQueryTerm.h"
 #include "Query/VKTComputationQueryContext_p.h"
@@ -151,6 +157,11 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     const Platform::ObjectSet deleted
         = queryPassObjectsOf(notification, Platform::NSDeletedObjectsKey);
 
+    // The caches follow every change, also one that no term is registered for: they stay valid
+    // for the terms made later.
+    if (context())
+        invalidateCachesForChanges(inserted, updated, deleted);
+
     const QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms
         = registeredCustomQueryTerms();
     bool anyTerm = false;
@@ -183,13 +194,21 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     if (d->validatingQueryTerms && !deletedIDs.isEmpty())
         d->deletedDuringPass = d->deletedDuringPass.united(deletedIDs);
 
+    // The kinds of the deleted entities: a result holds IDs of its own result type's kind only.
+    QSet<VKTEntityType> deletedKinds;
+    if (!deletedIDs.isEmpty()) {
+        for (Platform::Object *object : deleted)
+            if (const auto *entity = dynamic_cast<const VKTEntity *>(object))
+                deletedKinds.insert(entity->entityType());
+    }
+
     // The terms of a rule that the change meets (one term asked per rule), the terms of the
-    // touched entities whose own rule holds, and, only for deletions, every term whose result
-    // holds a deleted ID. The terms stay held until the registry's mutex is released.
+    // touched entities whose own rule holds, and, only for deletions, the terms that may hold a
+    // deleted ID (see below). The terms stay held until the registry's mutex is released.
     const VKTQueryChanges changes(inserted, updated, deleted);
     VKTComputationQueryTerms held;
     VKTComputationQueryTerms stale;
-    VKTComputationQueryTerms stripped;
+    VKTComputationQueryTerms mayHoldDeleted;
     {
         std::lock_guard lock(d->registryMutex);
         for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
@@ -220,19 +239,28 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
             for (auto it = d->queryTermsByFollowedEntity.constFind(id);
                  it != d->queryTermsByFollowedEntity.cend() && it.key() == id; ++it) {
                 VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held);
-                if (term && term->shouldInvalidateForChanges(changes))
+                if (!term)
+                    continue;
+                if (!deletedIDs.isEmpty())
+                    mayHoldDeleted.append(term);
+                if (term->shouldInvalidateForChanges(changes))
                     stale.append(std::move(term));
             }
         }
-        if (!deletedIDs.isEmpty()) {
-            for (const std::weak_ptr<VKTComputationQueryTerm> &reference :
-                 std::as_const(d->queryTermReferences)) {
-                VKTComputationQueryTermPointer term = reference.lock();
-                if (!term)
+        // A deleted ID can be in the result of a term that follows one entity only where the
+        // change touches that entity (a deleted link keeps its last ends, a deleted group its
+        // last members, a deleted quotation its layer), and those terms were met above. Of the
+        // other terms, those of the deleted kinds are read; the terms the change makes stale
+        // are read as they are reached below.
+        if (!deletedKinds.isEmpty()) {
+            for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend();
+                 ++rule) {
+                if (rule.key().followsEntity
+                    || !deletedKinds.contains(VKTEntityType(rule.key().resultType.entityType)))
                     continue;
-                held.append(term);
-                if (term->resultIDs().intersects(deletedIDs))
-                    stripped.append(std::move(term));
+                for (const VKTComputationQueryTerm *term : *rule)
+                    if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held))
+                        mayHoldDeleted.append(std::move(strong));
             }
         }
     }
@@ -241,10 +269,22 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     // reads meanwhile, and then marked valid: a change that concerns it must still be recorded
     // for the next pass, so no term counts as invalidated beforehand then. Otherwise a term
     // invalid already is not recorded again, but the terms over it are stale all the same.
+    // A term whose result holds a deleted ID loses it at once and is recorded whether or not it
+    // was invalid already.
     QSet<const VKTComputationQueryTerm *> invalidated;
     VKTComputationQueryTerms reached;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(stripped)) {
-        term->setResultIDs(term->resultIDs().subtracted(deletedIDs));
+    const auto strip = [&](const VKTComputationQueryTermPointer &term) {
+        if (deletedIDs.isEmpty())
+            return false;
+        const VKTResultIDs resultIDs = term->resultIDs();
+        if (!resultIDs.intersects(deletedIDs))
+            return false;
+        term->setResultIDs(resultIDs.subtracted(deletedIDs));
+        return true;
+    };
+    for (const VKTComputationQueryTermPointer &term : std::as_const(mayHoldDeleted)) {
+        if (invalidated.contains(term.get()) || !strip(term))
+            continue;
         invalidated.insert(term.get());
         modified.insert(term.get(), term);
         reached.append(term);
@@ -253,7 +293,7 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         if (invalidated.contains(term.get()))
             return;
         invalidated.insert(term.get());
-        if (d->validatingQueryTerms || term->isValid())
+        if (strip(term) || d->validatingQueryTerms || term->isValid())
             modified.insert(term.get(), term);
         reached.append(term);
     };
@@ -302,7 +342,6 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         invalidate();
     }
 
-    invalidateCachesForChanges(inserted, updated, deleted);
     {
         std::lock_guard lock(d->timingsMutex);
         d->timings.changeHandlingNanoseconds = queryPassNanosecondsSince(started);
@@ -421,6 +460,215 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
     return terms;
 }
 
+// --- Batched calculations -----------------------------------------------------------------
+//
+// The terms over one entity each (identities, the quotations of a document, the memos linked to
+// a code) would each fetch on their own, so a first pass over every entity of a project made one
+// fetch per term. These steps answer all due terms of one kind and operation with one fetch (or a
+// few), and the sweeps then only see the rest. Each answers exactly what the term's own
+// calculation answers; where a fetch fails, its terms are left to their own calculation, which
+// fails and reports in its turn.
+
+constexpr qsizetype QueryPassBatchChunk = 256;
+
+using QueryPassIDMap = QHash<Platform::ObjectID, Platform::ObjectID>;
+
+// The IDs as the store gives them, by themselves: of \a ids, those of existing objects of the
+// result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
+// ID of the kind is fetched once instead. None when a fetch failed.
+std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContext *context,
+                                                   const VKTResultType &resultType,
+                                                   const QList<Platform::ObjectID> &ids)
+{
+    const QString entityName = VKTEntityNameFromResultType(resultType);
+    if (entityName.isEmpty())
+        return std::nullopt;
+    QList<Platform::Predicate> predicates;
+    if (ids.size() <= 4 * QueryPassBatchChunk) {
+        for (qsizetype from = 0; from < ids.size(); from += QueryPassBatchChunk) {
+            QVariantList chunk;
+            for (const Platform::ObjectID &id : ids.mid(from, QueryPassBatchChunk))
+                chunk.append(QVariant::fromValue(id));
+            predicates.append(Platform::Predicate::comparison(
+                Platform::Expression::evaluatedObject(), Platform::Predicate::Operator::In,
+                Platform::Expression::constant(QVariant(chunk))));
+        }
+    } else {
+        predicates.append(Platform::Predicate());
+    }
+    QueryPassIDMap existing;
+    for (const Platform::Predicate &predicate : std::as_const(predicates)) {
+        Platform::FetchRequest request(
+            entityName, VKTComputationQueryTerm::combinePredicate(predicate, resultType));
+        Platform::Error error;
+        const auto found = context->fetchObjectIDs(request, &error);
+        if (!found)
+            return std::nullopt;
+        for (const Platform::ObjectID &id : *found)
+            existing.insert(id, id);
+    }
+    return existing;
+}
+
+// Identity terms, one fetch per result type: the entity's ID when it exists, else the empty set.
+void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectContext *context)
+{
+    QHash<VKTResultType, VKTComputationQueryTerms> byType;
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+        if (term->operation() != VKTComputationQueryOperationIdentity
+            || term->arguments().size() != 1
+            || term->arguments().constFirst().kind() != VKTQueryArgument::Kind::ObjectID
+            || pass.preliminary.contains(*term))
+            continue;
+        byType[term->resultType()].append(term);
+    }
+    for (auto group = byType.cbegin(); group != byType.cend(); ++group) {
+        if (group->size() < 2)
+            continue;
+        QList<Platform::ObjectID> ids;
+        ids.reserve(group->size());
+        for (const VKTComputationQueryTermPointer &term : *group)
+            ids.append(term->arguments().constFirst().objectIDValue());
+        const std::optional<QueryPassIDMap> existing
+            = queryPassExistingIDs(context, group.key(), ids);
+        if (!existing)
+            continue;
+        for (const VKTComputationQueryTermPointer &term : *group) {
+            const auto found = existing->constFind(term->arguments().constFirst().objectIDValue());
+            pass.preliminary.insert(term,
+                                    found == existing->cend()
+                                        ? VKTResultIDs::empty()
+                                        : VKTResultIDs::single(found.value()));
+            pass.computed.append(term);
+        }
+    }
+}
+
+// Due terms of \a operation and \a resultType whose one sub-term has its result already.
+VKTComputationQueryTerms queryPassBatchableTerms(const VKTQueryPassState &pass, quint64 operation,
+                                                 const VKTResultType &resultType)
+{
+    VKTComputationQueryTerms terms;
+    for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
+        if (term->operation() != operation || !(term->resultType() == resultType)
+            || term->subTerms().size() != 1 || pass.preliminary.contains(*term))
+            continue;
+        const VKTResultIDs *input = pass.preliminary.value(*term->subTerms().constFirst());
+        if (input && !input->isNull())
+            terms.append(term);
+    }
+    return terms;
+}
+
+// The to-one \a key of every \a entityName row as the context sees it (pending changes laid
+// over the stored rows, deleted objects left out): object ID to the end's ID. None when the
+// fetch failed.
+std::optional<QueryPassIDMap> queryPassToOneOfAll(Platform::ManagedObjectContext *context,
+                                                  const QString &entityName, const QString &key)
+{
+    Platform::FetchRequest request(entityName);
+    request.propertiesToFetch = { key };
+    Platform::Error error;
+    const auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows)
+        return std::nullopt;
+    QueryPassIDMap ends;
+    ends.reserve(rows->size());
+    for (const Platform::StoreRow &row : *rows) {
+        const auto end = row.values.value(key).value<Platform::ObjectID>();
+        if (!end.isNull())
+            ends.insert(row.objectID, end);
+    }
+    return ends;
+}
+
+// The quotations of documents (operation 11): every quotation's layer and every layer's
+// document, read once, instead of one fetch of "layer.document IN <documents>" per term.
+void queryPassBatchQuotationsOfDocuments(VKTQueryPassState &pass,
+                                         Platform::ManagedObjectContext *context)
+{
+    const VKTComputationQueryTerms terms
+        = queryPassBatchableTerms(pass, VKTComputationQueryOperationMemberOfDocument,
+                                  VKTResultTypeWithEntityType(VKTEntityTypeQuotation));
+    if (terms.size() < 2)
+        return;
+    const auto layers = queryPassToOneOfAll(context, VKTQuotation::entityName(),
+                                            VKTQuotationRelationships::layer());
+    const auto documents = layers
+        ? queryPassToOneOfAll(context, VKTLayer::entityName(), VKTLayerRelationships::document())
+        : std::nullopt;
+    if (!documents)
+        return;
+    QHash<Platform::ObjectID, VKTResultIDs::Vector> quotationsByDocument;
+    for (auto it = layers->cbegin(); it != layers->cend(); ++it) {
+        const auto document = documents->constFind(it.value());
+        if (document != documents->cend())
+            quotationsByDocument[document.value()].push_back(it.key());
+    }
+    for (const VKTComputationQueryTermPointer &term : terms) {
+        VKTResultIDs::Vector out;
+        for (const Platform::ObjectID &document :
+             *pass.preliminary.value(*term->subTerms().constFirst())) {
+            const auto found = quotationsByDocument.constFind(document);
+            if (found != quotationsByDocument.cend())
+                out.insert(out.end(), found->begin(), found->end());
+        }
+        pass.preliminary.insert(term, VKTResultIDs::fromVector(std::move(out)));
+        pass.computed.append(term);
+    }
+}
+
+// The memos linked to codes (operation 13 with memos): the ends of every memo-code link, read
+// once, instead of each code's links per term. A link counts for an existing code only, as the
+// term's own calculation reads the links of the codes it finds.
+void queryPassBatchMemosOfCodes(VKTQueryPassState &pass, Platform::ManagedObjectContext *context)
+{
+    const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
+    const VKTComputationQueryTerms terms
+        = queryPassBatchableTerms(pass, VKTComputationQueryOperationHasLinkToTag,
+                                  VKTResultTypeWithEntityType(VKTEntityTypeMemo));
+    if (terms.size() < 2)
+        return;
+    Platform::FetchRequest request(VKTMemoTagLink::entityName());
+    request.propertiesToFetch
+        = { VKTMemoTagLinkRelationships::source(), VKTMemoTagLinkRelationships::target() };
+    Platform::Error error;
+    const auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows)
+        return;
+    QHash<Platform::ObjectID, VKTResultIDs::Vector> memosByCode;
+    for (const Platform::StoreRow &row : *rows) {
+        const auto memo
+            = row.values.value(VKTMemoTagLinkRelationships::source()).value<Platform::ObjectID>();
+        const auto code
+            = row.values.value(VKTMemoTagLinkRelationships::target()).value<Platform::ObjectID>();
+        if (!memo.isNull() && !code.isNull())
+            memosByCode[code].push_back(memo);
+    }
+    QList<Platform::ObjectID> linkedCodes;
+    for (const VKTComputationQueryTermPointer &term : terms)
+        for (const Platform::ObjectID &code :
+             *pass.preliminary.value(*term->subTerms().constFirst()))
+            if (memosByCode.contains(code))
+                linkedCodes.append(code);
+    std::optional<QueryPassIDMap> existing = QueryPassIDMap();
+    if (!linkedCodes.isEmpty())
+        existing = queryPassExistingIDs(context, codes, linkedCodes);
+    if (!existing)
+        return;
+    for (const VKTComputationQueryTermPointer &term : terms) {
+        VKTResultIDs::Vector out;
+        for (const Platform::ObjectID &code :
+             *pass.preliminary.value(*term->subTerms().constFirst())) {
+            const auto found = memosByCode.constFind(code);
+            if (found != memosByCode.cend() && existing->contains(code))
+                out.insert(out.end(), found->begin(), found->end());
+        }
+        pass.preliminary.insert(term, VKTResultIDs::fromVector(std::move(out)));
+        pass.computed.append(term);
+    }
+}
+
 // The preliminary results, the sweeps and the custom terms, in \a context. False when
 // \a cancelled answered true (nothing more is calculated then).
 bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext *context,
@@ -440,6 +688,12 @@ bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext 
             addValid(subTerm);
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.entityTerms))
         addValid(term);
+
+    queryPassBatchIdentities(pass, context);
+    queryPassBatchQuotationsOfDocuments(pass, context);
+    queryPassBatchMemosOfCodes(pass, context);
+    if (cancelled && cancelled())
+        return false;
 
     QSet<const VKTComputationQueryTerm *> pending;
     pending.reserve(pass.ordered.size());

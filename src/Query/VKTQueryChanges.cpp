@@ -80,7 +80,12 @@ VKTQueryChanges::VKTQueryChanges(const Platform::ObjectSet &inserted,
                 break;
             }
             case VKTEntityTypeQuotation:
+                // An updated quotation that stays in its layer (a coding, a new locator) changes
+                // no document's quotations; one that moves reports both layers, which count
+                // below. Inserted and deleted ones concern the document of their (last) layer.
                 quotationsChanged = true;
+                if (mask == Updated)
+                    break;
                 if (const auto *quotation = dynamic_cast<const VKTQuotation *>(object))
                     if (const VKTLayer *layer = quotation->layer())
                         layers.append(layer);

@@ -18,8 +18,9 @@
     changed link of that kind has it as source or target (a deleted link keeps its last ends).
     It is touched by the groups of an item type when it changed itself or is a member of a
     changed group of that item type (a deleted group keeps its last members). A document is
-    touched by the quotations when it changed itself or is the document of the layer of a
-    changed quotation or of a changed layer.
+    touched by the quotations when it changed itself or is the document of the layer of an
+    inserted or deleted quotation or of a changed layer (a quotation that moves to another layer
+    reports both layers; one that is only updated, by a coding for instance, stays where it was).
 
     \note Thread: the object context's queue (it reads the changed objects).
 */

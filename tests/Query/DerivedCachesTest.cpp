@@ -2,9 +2,11 @@
 // (smart codes and groups, codings of ordinary and smart codes, code links in both directions
 // and to itself, links whose smart end is the source or the target, an empty group), the flags
 // a change clears, kind by kind (a table: codings, code links, groups, codes, a code becoming
-// smart, unrelated changes), and the co-occurrence map that a quotation or layer change drops.
-// The caches are computed in the object context itself, as a synchronous pass does; change
-// handling is stood in for by calling its cache invalidation with the changed objects.
+// smart, unrelated changes), the smart codes and coding maps that follow the changes without a
+// fetch (and equal a fetch afterwards), and the co-occurrence map that a quotation or layer
+// change drops. The caches are computed in the object context itself, as a synchronous pass
+// does; change handling is stood in for by calling its cache invalidation with the changed
+// objects, or reached through the context's change notification.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -170,24 +172,121 @@ TEST(DerivedCaches, HoldTheSmartEntitiesAndTheLinksOfOrdinaryCodes)
     EXPECT_FALSE(groups->contains(p.emptyGroup->objectID()));
 }
 
-TEST(DerivedCaches, AreRecomputedOnlyWhileTheirFlagIsClear)
+// The smart codes and both code-quotation maps follow the notified changes at once, without a
+// fetch; a change they cannot take (a code becoming smart) clears their flags and the next
+// calculation fetches. While every flag is set nothing is fetched: a coding that no change
+// handling saw shows up only with that fetch.
+TEST(DerivedCaches, FollowNotifiedCodingsAndFetchOnlyWhatTheyCannotTake)
 {
     CacheProject p;
     p.calculateAll();
     auto caches = p.queryContext();
-    p.coding(p.k3, p.q3);
-    // Nothing told the caches of the new coding: they keep what they had.
-    p.calculateAll();
-    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDs()->contains(p.k3->objectID()));
+    using P = CacheProject;
 
-    caches->invalidateCachesForChanges({ p.k3 }, {}, {});
-    p.calculateAll();
-    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDs()->contains(p.k3->objectID()));
     VKTTagQuotationLink *link = p.coding(p.k3, p.q1);
-    caches->invalidateCachesForChanges({ link }, {}, {});
+    caches->invalidateCachesForChanges({ link }, { p.k3, p.q1 }, {});
+    EXPECT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+    EXPECT_TRUE(caches->tagIDsLinkedToQuotationIDsValid());
+    EXPECT_TRUE(caches->smartTagIDsValid());
+    EXPECT_EQ(caches->quotationIDsLinkedToTagIDs()->value(p.k3->objectID()), P::ids({ p.q1 }));
+    EXPECT_EQ(caches->tagIDsLinkedToQuotationIDs()->value(p.q1->objectID()),
+              P::ids({ p.k1, p.k3 }));
+
+    p.coding(p.k3, p.q3); // never handed to the caches
+    p.calculateAll();
+    EXPECT_EQ(caches->quotationIDsLinkedToTagIDs()->value(p.k3->objectID()), P::ids({ p.q1 }));
+
+    // K2 becomes smart: its codings leave the maps, which only a fetch can say.
+    p.k2->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+    caches->invalidateCachesForChanges({}, { p.k2 }, {});
+    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDsValid());
+    EXPECT_TRUE(caches->smartTagIDs().contains(p.k2->objectID()));
+    p.calculateAll();
+    EXPECT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDs()->contains(p.k2->objectID()));
+    EXPECT_EQ(caches->tagIDsLinkedToQuotationIDs()->value(p.q2->objectID()), P::ids({ p.k1 }));
+    EXPECT_EQ(caches->quotationIDsLinkedToTagIDs()->value(p.k3->objectID()),
+              P::ids({ p.q1, p.q3 }));
+
+    // A change that meets a clear flag leaves it clear, so that a fetch that may have begun
+    // before it is not taken as current.
+    p.k1->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+    caches->invalidateCachesForChanges({}, { p.k1 }, {});
+    VKTTagQuotationLink *another = p.coding(p.k3, p.q2);
+    caches->invalidateCachesForChanges({ another }, { p.k3, p.q2 }, {});
+    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDsValid());
     p.calculateAll();
     EXPECT_EQ(caches->quotationIDsLinkedToTagIDs()->value(p.k3->objectID()),
-              CacheProject::ids({ p.q1, p.q3 }));
+              P::ids({ p.q1, p.q2, p.q3 }));
+}
+
+// Codings made, moved and deleted, notified one change at a time, leave the maps
+// equal to those a fetch makes: two codings of one pair count twice, a coding moved to another
+// code or quotation leaves its old pair, a coding of a smart code stays out, a deleted quotation
+// takes its codings with it.
+TEST(DerivedCaches, FollowedCodingsEqualAFetch)
+{
+    CacheProject p;
+    ASSERT_TRUE(p.context()->save());
+    p.calculateAll();
+    auto caches = p.queryContext();
+    // The context's change notification reaches the caches through the query context's own
+    // change handling (no term is registered: the caches follow all the same). Nothing is saved:
+    // a smart code's codings, which a save refuses, are among the changes.
+    const auto handle = [&] { p.context()->processPendingChanges(); };
+    const auto expectEqualToAFetch = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+        const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
+        fresh->calculateSmartTagsInContext(p.context());
+        fresh->calculateTagQuotationLinksInContext(p.context());
+        EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
+        EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+        EXPECT_EQ(caches->smartTagIDs(), fresh->smartTagIDs());
+    };
+
+    VKTTagQuotationLink *twice = p.coding(p.k1, p.q1); // K1 codes Q1 already
+    handle();
+    expectEqualToAFetch("a second coding of a pair");
+    p.context()->deleteObject(twice);
+    handle();
+    expectEqualToAFetch("one of two codings of a pair deleted");
+    EXPECT_TRUE(
+        caches->quotationIDsLinkedToTagIDs()->value(p.k1->objectID()).contains(p.q1->objectID()));
+
+    VKTTagQuotationLink *moving = p.k2->linksToQuotations().first();
+    moving->setSource(p.k3);
+    handle();
+    expectEqualToAFetch("a coding moved to another code");
+    moving->setTarget(p.q3);
+    handle();
+    expectEqualToAFetch("a coding moved to another quotation");
+    moving->setSource(p.smart);
+    handle();
+    expectEqualToAFetch("a coding moved to the smart code");
+    moving->setSource(p.k2);
+    moving->setTarget(p.q1);
+    handle();
+    expectEqualToAFetch("both ends moved");
+
+    VKTTagQuotationLink *madeAndGone = p.coding(p.k3, p.q2);
+    p.context()->deleteObject(madeAndGone);
+    p.coding(p.k3, p.q3);
+    handle();
+    expectEqualToAFetch("a coding made and deleted in one change");
+
+    p.context()->deleteObject(p.q1);
+    handle();
+    expectEqualToAFetch("a coded quotation deleted");
+    p.context()->deleteObject(p.k3);
+    handle();
+    expectEqualToAFetch("a code deleted");
+
+    auto *newSmart = VKTTag::insertInManagedObjectContext(p.context());
+    newSmart->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+    p.coding(newSmart, p.q2);
+    handle();
+    expectEqualToAFetch("a new smart code with a coding");
 }
 
 // Which flags a change clears, by the kinds of objects in it.
@@ -235,9 +334,9 @@ TEST_P(CacheFlags, AChangeClearsTheFlagsOfItsKinds)
     CacheProject p;
     auto caches = p.queryContext();
     EXPECT_EQ(validFlags(*caches), 0u);
+    ASSERT_TRUE(p.context()->save());
     p.calculateAll();
     ASSERT_EQ(validFlags(*caches), AllFlags);
-    ASSERT_TRUE(p.context()->save());
 
     const auto sets = GetParam().change(p);
     caches->invalidateCachesForChanges(sets.inserted, sets.updated, sets.deleted);
@@ -249,18 +348,19 @@ TEST_P(CacheFlags, AChangeClearsTheFlagsOfItsKinds)
 using Sets = ChangeSets;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CacheFlags,
+    // Codings and plain code changes are taken into the caches as they come.
     ::testing::Values(FlagCase { "CodingAQuotation",
                                  [](CacheProject &p) {
-                                     return Sets { { p.coding(p.k3, p.q3) }, {}, {} };
+                                     return Sets { { p.coding(p.k3, p.q3) }, { p.k3, p.q3 }, {} };
                                  },
-                                 QuotationsOfTags | TagsOfQuotations },
+                                 0 },
                       FlagCase { "DeletingACoding",
                                  [](CacheProject &p) {
                                      VKTTagQuotationLink *link = p.k1->linksToQuotations().first();
                                      p.context()->deleteObject(link);
-                                     return Sets { {}, {}, { link } };
+                                     return Sets { {}, { p.k1 }, { link } };
                                  },
-                                 QuotationsOfTags | TagsOfQuotations },
+                                 0 },
                       FlagCase { "LinkingTwoCodes",
                                  [](CacheProject &p) {
                                      return Sets { { p.codeLink(p.k3, p.k1) }, {}, {} };
@@ -271,20 +371,20 @@ INSTANTIATE_TEST_SUITE_P(
                                      p.k1->setName(u"renamed"_s);
                                      return Sets { {}, { p.k1 }, {} };
                                  },
-                                 SmartTags },
+                                 0 },
                       FlagCase { "ACodeBecomingSmart",
                                  [](CacheProject &p) {
                                      p.k3->setQueryTerm(
                                          VKTQueryTerm::insertInManagedObjectContext(p.context()));
                                      return Sets { {}, { p.k3 }, {} };
                                  },
-                                 SmartTags | QuotationsOfTags | TagsOfQuotations | LinkedTags },
+                                 QuotationsOfTags | TagsOfQuotations | LinkedTags },
                       FlagCase { "ACodeStoppingBeingSmart",
                                  [](CacheProject &p) {
                                      p.smart->setQueryTerm(nullptr);
                                      return Sets { {}, { p.smart }, {} };
                                  },
-                                 SmartTags | QuotationsOfTags | TagsOfQuotations | LinkedTags },
+                                 QuotationsOfTags | TagsOfQuotations | LinkedTags },
                       FlagCase { "ACodeMadeSmartAndBackBeforeASave",
                                  [](CacheProject &p) {
                                      // Back to its saved state: its changed values are empty.
@@ -295,13 +395,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      p.k3->setQueryTerm(nullptr);
                                      return Sets { {}, { p.k3 }, {} };
                                  },
-                                 SmartTags | QuotationsOfTags | TagsOfQuotations | LinkedTags },
+                                 QuotationsOfTags | TagsOfQuotations | LinkedTags },
                       FlagCase { "AddingToAGroup",
                                  [](CacheProject &p) {
                                      p.codeGroup->includedTagsSet().add(p.k3);
                                      return Sets { {}, { p.codeGroup, p.k3 }, {} };
                                  },
-                                 SmartTags | SmartGroups | GroupMembers | MemberGroups },
+                                 SmartGroups | GroupMembers | MemberGroups },
                       FlagCase { "AnUnrelatedMemo",
                                  [](CacheProject &p) {
                                      p.memo->setName(u"renamed"_s);

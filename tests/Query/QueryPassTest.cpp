@@ -5,7 +5,8 @@
 // itself deleted, the normal case); two smart groups that need each other's results end in the
 // cycle log without holding up the other terms; and a smart entity's new result reaches the
 // terms of operations 10 and 14 that read it through the defining results (a coding alone does
-// not invalidate those).
+// not invalidate those); the calculations a first pass does for many entities together answer
+// what each term's own calculation answers.
 
 #include "QueryContextFixture.h"
 
@@ -190,6 +191,74 @@ TEST_F(QueryPassTest, DeletedQuotationLeavesEveryResultAtOnce)
 
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(both->resultIDs()), ids({ second }));
+}
+
+// A first pass answers the identities, the quotations of documents and the memos of codes of
+// many entities together; each result equals what the term's own calculation answers: a deleted
+// code, a code's ID asked as a quotation and a group asked with another item type find nothing,
+// a link not yet saved counts, a document without quotations has none.
+TEST_F(QueryPassTest, BatchedFirstCalculationsAnswerWhatEachTermAnswersAlone)
+{
+    QList<VKTTag *> codes { code(u"K1"_s), code(u"K2"_s), code(u"K3"_s) };
+    VKTTag *gone = code(u"gone"_s);
+    QList<VKTQuotation *> quotations { quotation(), quotation() };
+    auto *otherDocument = VKTDocument::insertInManagedObjectContext(project());
+    otherDocument->setNumberValue(2);
+    auto *otherLayer = VKTLayer::insertInManagedObjectContext(project());
+    otherLayer->setDocument(otherDocument);
+    auto *moved = VKTQuotation::insertInManagedObjectContext(project());
+    moved->setLayer(otherLayer);
+    quotations.append(moved);
+    auto *emptyDocument = VKTDocument::insertInManagedObjectContext(project());
+    emptyDocument->setNumberValue(3);
+    auto *m1 = VKTMemo::insertInManagedObjectContext(project());
+    auto *m2 = VKTMemo::insertInManagedObjectContext(project());
+    link(*project(), VKTLinkTypeMemoTag, m1, codes.at(0));
+    link(*project(), VKTLinkTypeMemoTag, m2, codes.at(0));
+    link(*project(), VKTLinkTypeMemoTag, m2, gone);
+    VKTEntityGroup *group = codeGroup(u"G"_s);
+    save();
+    project()->deleteObject(gone);
+    link(*project(), VKTLinkTypeMemoTag, m1, codes.at(1)); // not saved
+    project()->processPendingChanges();
+
+    const VKTResultType memos = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
+    const VKTResultType documents = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
+    VKTComputationQueryTerms terms;
+    for (VKTTag *tag : { codes.at(0), codes.at(1), codes.at(2), gone }) {
+        const auto self = queryContext->queryTermWithResultType(
+            QueryContextFixture::codes(), VKTComputationQueryOperationIdentity,
+            { VKTQueryArgument::objectID(tag->objectID()) });
+        terms << self << term(memos, VKTComputationQueryOperationHasLinkToTag, { self });
+    }
+    for (VKTQuotation *q : std::as_const(quotations))
+        terms << identity(q, QueryContextFixture::quotations());
+    terms << queryContext->queryTermWithResultType(
+        QueryContextFixture::quotations(), VKTComputationQueryOperationIdentity,
+        { VKTQueryArgument::objectID(codes.at(2)->objectID()) });
+    for (VKTDocument *document :
+         { quotations.at(0)->layer()->document(), otherDocument, emptyDocument }) {
+        const auto self = identity(document, documents);
+        terms << self
+              << term(QueryContextFixture::quotations(),
+                      VKTComputationQueryOperationMemberOfDocument, { self });
+    }
+    terms << identity(group, codeGroups())
+          << identity(group, VKTResultTypeWithItemEntityType(VKTEntityTypeMemo));
+    ASSERT_TRUE(settle());
+
+    for (const VKTComputationQueryTermPointer &each : std::as_const(terms)) {
+        VKTQueryTermMap subResults;
+        for (const VKTComputationQueryTermPointer &subTerm : each->subTerms())
+            subResults.insert(subTerm, subTerm->resultIDs());
+        EXPECT_EQ(keys(each->resultIDs()),
+                  keys(each->calculateResultIDsInContext(project(), {}, subResults)))
+            << each->description().toStdString();
+    }
+    EXPECT_EQ(keys(terms.at(1)->resultIDs()), ids({ m1, m2 }));
+    EXPECT_EQ(keys(terms.at(3)->resultIDs()), ids({ m1 }));
+    EXPECT_EQ(keys(terms.at(6)->resultIDs()), none()); // the deleted code
+    EXPECT_EQ(keys(terms.at(7)->resultIDs()), none());
 }
 
 TEST_F(QueryPassTest, SmartGroupsThatNeedEachOtherEndInTheCycleLog)

@@ -1,10 +1,12 @@
 // Change handling against a full computation: a small project with codes, quotations in two
 // documents, memos, groups, a smart code and a smart group gets random changes (links and
-// memberships made, moved and deleted, quotations moved to another document, inserted and
-// deleted, codes, memos and groups deleted, definitions of smart entities replaced, a code
-// becoming smart and ordinary again, several changes in one notification, changes while a pass
-// runs, undo of a step). After each step every registered term must be valid and equal
-// to the same term computed afresh by a new query context over the same objects.
+// memberships made, moved at one end or both, made twice and deleted, codings of the smart code,
+// quotations moved to another document, inserted and deleted, codes, memos and groups deleted,
+// definitions of smart entities replaced, a code becoming smart and ordinary again, several
+// changes in one notification, changes while a pass runs, undo of a step). After each step every
+// registered term must be valid and equal to the same term computed afresh by a new query
+// context over the same objects, and the coding caches, kept current from the changes, equal to
+// those the new query context fetched.
 
 #include "ResultKeys.h"
 #include "TestSupport/TavrelTest.h"
@@ -239,12 +241,36 @@ protected:
         Link *link = pick(existing<Link>());
         if (!link)
             return makeLink<Link>(sources, targets);
-        switch (random() % 3) {
+        switch (random() % 5) {
         case 0:
             log << u"delete %1 %2→%3"_s.arg(Link::entityName(), name(link->source()),
                                             name(link->target()));
             project()->deleteObject(link);
             break;
+        case 3: {
+            // Both ends at once.
+            Source *source = pick(sources);
+            Target *target = pick(targets);
+            if (!source || !target)
+                break;
+            log << u"move %1 %2→%3 to %4→%5"_s.arg(Link::entityName(), name(link->source()),
+                                                   name(link->target()), name(source),
+                                                   name(target));
+            link->setSource(source);
+            link->setTarget(target);
+            break;
+        }
+        case 4: {
+            // A second link of the same pair, so that deleting one leaves the pair linked.
+            if (!link->source() || !link->target())
+                break;
+            auto *again = Link::insertInManagedObjectContext(project());
+            again->setSource(link->source());
+            again->setTarget(link->target());
+            log << u"link %1 %2→%3 again"_s.arg(Link::entityName(), name(link->source()),
+                                                name(link->target()));
+            break;
+        }
         case 1:
             if (Source *source = pick(sources)) {
                 log << u"move source of %1 %2→%3 to %4"_s.arg(
@@ -340,7 +366,8 @@ protected:
         switch (random() % 10) {
         case 0:
         case 1:
-            changeLink<VKTTagQuotationLink>(codes.mid(0, 4), quotations);
+            // Codings of the smart code too: they stay out of the coding caches.
+            changeLink<VKTTagQuotationLink>(random() % 4 ? codes.mid(0, 4) : codes, quotations);
             break;
         case 2:
             changeLink<VKTTagTagLink>(codes, codes);
@@ -450,6 +477,22 @@ protected:
         for (const VKTComputationQueryTermPointer &term : queryContext->registeredQueryTerms())
             pairs.append({ term, rebuilt(*fresh, term) });
         ASSERT_TRUE(settle(*fresh));
+        // The coding caches, kept current from the changes, equal those the new query context
+        // fetched.
+        if (queryContext->quotationIDsLinkedToTagIDsValid()
+            && fresh->quotationIDsLinkedToTagIDsValid()) {
+            EXPECT_EQ(*queryContext->quotationIDsLinkedToTagIDs(),
+                      *fresh->quotationIDsLinkedToTagIDs())
+                << "seed " << GetParam() << ", after:\n"
+                << log.join(u'\n').toStdString();
+            EXPECT_EQ(*queryContext->tagIDsLinkedToQuotationIDs(),
+                      *fresh->tagIDsLinkedToQuotationIDs());
+        }
+        if (queryContext->smartTagIDsValid() && fresh->smartTagIDsValid()) {
+            EXPECT_EQ(queryContext->smartTagIDs(), fresh->smartTagIDs());
+        }
+        if (HasFailure())
+            return;
         for (const auto &[term, again] : std::as_const(pairs)) {
             EXPECT_TRUE(term->isValid()) << term->description().toStdString();
             EXPECT_EQ(keys(term->resultIDs()), keys(again->resultIDs()))

@@ -2,7 +2,10 @@
 // entities it touches (and the terms over them), never the same terms of other entities; the
 // results after the pass are those of a full recomputation. Cases: a coding made, deleted and
 // made again; a coding moved to another code; a code moving from one group to another; a
-// quotation moving to another document; a term over several entities (which follows none).
+// quotation moving to another document; a coding, which leaves the quotations of its document
+// alone; a term over several entities (which follows none); a
+// quotation and a code deleted (their IDs leave the results that hold them at once, and only
+// the terms the deletion touches are read).
 
 #include "QueryContextFixture.h"
 
@@ -184,6 +187,30 @@ TEST_F(TargetedInvalidation, AQuotationMovingToAnotherDocumentReachesBothDocumen
     EXPECT_EQ(keys(documentOfQ1->resultIDs()), ids({ doc2 }));
 }
 
+// A coding updates its quotation, which stays in its layer: the quotations of its document are
+// not stale. A new quotation in the document makes them stale.
+TEST_F(TargetedInvalidation, ACodingLeavesTheQuotationsOfItsDocumentAlone)
+{
+    VKTDocument *document = q1->layer()->document();
+    const auto ofDocument
+        = term(quotations(), VKTComputationQueryOperationMemberOfDocument,
+               { identity(document, VKTResultTypeWithEntityType(VKTEntityTypeDocument)) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(ofDocument->resultIDs()), ids({ q1, q2 }));
+
+    coding(k1, q1);
+    const TermIdentities made = handle();
+    EXPECT_TRUE(listed(made, codesOfQ1));
+    EXPECT_FALSE(listed(made, ofDocument));
+    EXPECT_TRUE(ofDocument->isValid());
+    ASSERT_TRUE(settle());
+
+    VKTQuotation *q3 = quotation();
+    EXPECT_TRUE(listed(handle(), ofDocument));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofDocument->resultIDs()), ids({ q1, q2, q3 }));
+}
+
 TEST_F(TargetedInvalidation, ATermOverSeveralEntitiesFollowsTheWholeRule)
 {
     const auto both = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
@@ -202,6 +229,82 @@ TEST_F(TargetedInvalidation, ATermOverSeveralEntitiesFollowsTheWholeRule)
     EXPECT_FALSE(listed(made, quotationsOfK1));
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(both->resultIDs()), none());
+}
+
+// A deleted entity leaves the results that hold it at once, found through what the deletion
+// touches (its codings go with it and keep their last ends): the terms of its codes, its own
+// terms and the terms over them. The terms of entities it was not linked to are not listed and
+// stay valid.
+TEST_F(TargetedInvalidation, ADeletedQuotationLeavesTheTermsOfItsCodesAtOnce)
+{
+    coding(k1, q1);
+    coding(k1, q2);
+    coding(k2, q2);
+    handle();
+    ASSERT_TRUE(settle());
+    const auto selfOfQ1 = identity(q1, quotations());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(over->resultIDs()), ids({ q1, q2 }));
+
+    const Platform::ObjectID deletedID = q1->objectID();
+    project()->deleteObject(q1);
+    const TermIdentities deleted = handle();
+    EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(over->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(selfOfQ1->resultIDs()), none());
+    EXPECT_TRUE(listed(deleted, quotationsOfK1));
+    EXPECT_TRUE(listed(deleted, over));
+    EXPECT_TRUE(listed(deleted, selfOfQ1));
+    EXPECT_TRUE(listed(deleted, codesOfQ1));
+    EXPECT_FALSE(listed(deleted, quotationsOfK2));
+    EXPECT_FALSE(listed(deleted, codesOfQ2));
+    EXPECT_TRUE(quotationsOfK2->isValid());
+    EXPECT_TRUE(codesOfQ2->isValid());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(quotationsOfK1->resultIDs().contains(deletedID));
+    EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(quotationsOfK2->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(codesOfQ1->resultIDs()), none());
+}
+
+TEST_F(TargetedInvalidation, ADeletedCodeLeavesTheTermsOfItsQuotationsAtOnce)
+{
+    coding(k1, q1);
+    coding(k2, q2);
+    handle();
+    const auto bothCodes
+        = term(codes(), VKTComputationQueryOperationSetUnion, { codesOfQ1, codesOfQ2 });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(bothCodes->resultIDs()), ids({ k1, k2 }));
+
+    project()->deleteObject(k1);
+    const TermIdentities deleted = handle();
+    EXPECT_EQ(keys(codesOfQ1->resultIDs()), none());
+    EXPECT_EQ(keys(bothCodes->resultIDs()), ids({ k2 }));
+    EXPECT_TRUE(listed(deleted, codesOfQ1));
+    EXPECT_TRUE(listed(deleted, bothCodes));
+    EXPECT_TRUE(listed(deleted, quotationsOfK1));
+    EXPECT_FALSE(listed(deleted, codesOfQ2));
+    EXPECT_FALSE(listed(deleted, quotationsOfK2));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(codesOfQ1->resultIDs()), none());
+    EXPECT_EQ(keys(codesOfQ2->resultIDs()), ids({ k2 }));
+    EXPECT_EQ(keys(over->resultIDs()), ids({ q2 }));
+}
+
+// A term over several entities follows no single one: a deletion of its kind reads it.
+TEST_F(TargetedInvalidation, ADeletionReadsTheTermsOverSeveralEntitiesOfItsKind)
+{
+    const auto quotationsOfAll = term(quotations(), VKTComputationQueryOperationAll);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(quotationsOfAll->resultIDs()), ids({ q1, q2 }));
+    project()->deleteObject(q2);
+    const TermIdentities deleted = handle();
+    EXPECT_TRUE(listed(deleted, quotationsOfAll));
+    EXPECT_EQ(keys(quotationsOfAll->resultIDs()), ids({ q1 }));
+    EXPECT_FALSE(listed(deleted, quotationsOfK1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(quotationsOfAll->resultIDs()), ids({ q1 }));
 }
 
 } // namespace

@@ -695,7 +695,17 @@ const FollowingCase followingCases[] = {
     { "QuotationsOfDocument_ItsQuotation",
       followingTerm(invalidationQuotations, VKTComputationQueryOperationMemberOfDocument,
                     followsDocument),
-      InvSet::Updated, Followed::QuotationOfDocument, true },
+      InvSet::Inserted, Followed::QuotationOfDocument, true },
+    { "QuotationsOfDocument_ItsQuotationDeleted",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationMemberOfDocument,
+                    followsDocument),
+      InvSet::Deleted, Followed::QuotationOfDocument, true },
+    // Updated without its layer (a coding, say), the quotation stays in the document; one that
+    // moves reports both layers too (TargetedInvalidationTest).
+    { "QuotationsOfDocument_ItsQuotationUpdatedInPlace",
+      followingTerm(invalidationQuotations, VKTComputationQueryOperationMemberOfDocument,
+                    followsDocument),
+      InvSet::Updated, Followed::QuotationOfDocument, false },
     { "QuotationsOfDocument_QuotationOfOtherDocument",
       followingTerm(invalidationQuotations, VKTComputationQueryOperationMemberOfDocument,
                     followsDocument),
