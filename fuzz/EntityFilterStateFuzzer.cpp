@@ -15,6 +15,7 @@
 #include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -25,8 +26,19 @@
 
 namespace {
 
+// The main queue of the store's context needs an application object.
+QCoreApplication &entityFilterFuzzApplication()
+{
+    static int argc = 1;
+    static char name[] = "EntityFilterStateFuzzer";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication application(argc, argv);
+    return application;
+}
+
 struct EntityFilterFuzzStore
 {
+    QCoreApplication &application = entityFilterFuzzApplication();
     QTemporaryDir folder;
     std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
     std::shared_ptr<VKTManagedObjectContext> context;
