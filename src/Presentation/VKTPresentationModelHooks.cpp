@@ -1,6 +1,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 
 #include "Presentation/VKTEntityKindViewKeys.h"
+#include "Presentation/VKTPresentationQueryHooks.h"
 
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/VKTPresentationHooks.h"
@@ -85,6 +86,7 @@ void install()
     hooks.keyPathsForValuesAffectingKey = &VKTPresentationKeys::keyPathsForValuesAffectingKey;
     VKTModelPresentationHooks::install(hooks);
     VKTEntityKindViewKeys::registerKeys();
+    VKTPresentationQueryHooks::install();
 }
 
 } // namespace VKTPresentationModelHooks

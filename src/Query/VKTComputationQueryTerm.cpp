@@ -557,6 +557,8 @@ VKTComputationQueryTerm::make(const VKTResultType &resultType, quint64 operation
             = queryTermOperationSetup(resultType, operation, arguments, subTerms);
         term->m_predicate = setup.predicate;
         term->m_inputType = setup.inputType;
+        if (isAttributeTestOperation(operation))
+            term->setUpAttributeTest();
     }
 
     // 5. The hash, in wrapping unsigned arithmetic.

@@ -161,8 +161,13 @@ private:
 
     VKTResultIDs
     calculateResultIDsForIdentityInContext(Platform::ManagedObjectContext *context) const;
+    // The attribute tests (operations 2 to 8 and 16 to 18): the predicate and block of the
+    // term's arguments, made once at construction (VKTComputationQueryTerm_AttributeTests.cpp),
+    // and their calculation (a fetch, each fetched entity tested by the block).
+    static bool isAttributeTestOperation(quint64 operation);
+    void setUpAttributeTest();
     VKTResultIDs
-    calculateResultIDsWithFetchInContext(Platform::ManagedObjectContext *context) const;
+    calculateResultIDsForAttributeTestInContext(Platform::ManagedObjectContext *context) const;
     VKTResultIDs
     calculateResultIDsForOperationMemberOfGroupInContext(Platform::ManagedObjectContext *context,
                                                          const VKTQueryTermsForEntities &terms,

@@ -434,7 +434,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsInContext(
         case VKTComputationQueryOperationHasQueryTerm:
         case VKTComputationQueryOperationHasComment:
         case VKTComputationQueryOperationHasColor:
-            return calculateResultIDsWithFetchInContext(context);
+            return calculateResultIDsForAttributeTestInContext(context);
         case VKTComputationQueryOperationMemberOfGroup:
             return calculateResultIDsForOperationMemberOfGroupInContext(
                 context, queryTermsForEntities, preliminaryResults);
@@ -516,16 +516,6 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForIdentityInContext(
     if (found.isEmpty())
         return VKTResultIDs::empty();
     return VKTResultIDs::single(*found.begin());
-}
-
-VKTResultIDs VKTComputationQueryTerm::calculateResultIDsWithFetchInContext(
-    Platform::ManagedObjectContext *context) const
-{
-    Q_UNUSED(context);
-    // The attribute tests come with the content access of the presentation; until then they
-    // answer no entity rather than a wrong set.
-    TAVREL_SOFT_ASSERT_MSG(false, u"operation not available"_s, return VKTResultIDs::empty());
-    return VKTResultIDs::empty();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfGroupInContext(

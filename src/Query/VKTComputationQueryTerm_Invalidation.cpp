@@ -2,6 +2,8 @@
 
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
@@ -18,6 +20,49 @@ constexpr VKTResultType invalidationLinkType(VKTLinkType linkType)
 constexpr VKTResultType invalidationEntityType(VKTEntityType entityType)
 {
     return { entityType, 0, 0, 0 };
+}
+
+template<class T> bool invalidationSetsHold(const VKTQueryChanges &changes)
+{
+    for (const Platform::ObjectSet *objects :
+         { &changes.inserted(), &changes.updated(), &changes.deleted() }) {
+        for (Platform::Object *object : *objects) {
+            if (dynamic_cast<const T *>(object))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Attribute tests whose value is read through other objects than the tested entity: a
+// quotation's name shows its document's number, its text is its document's text under its
+// locator and its renderer type its document's; a document's text comes from its medium and
+// the medium's lookup tables. Changes of those objects make the tests stale too.
+bool attributeTestReadsChangedObjects(quint64 operation, const VKTResultType &resultType,
+                                      const VKTQueryChanges &changes)
+{
+    const bool quotations = resultType.entityType == VKTEntityTypeQuotation;
+    const bool documents = resultType.entityType == VKTEntityTypeDocument;
+    const auto holds = [&changes](VKTEntityType entityType) {
+        return changes.holdsEntity(invalidationEntityType(entityType));
+    };
+    switch (operation) {
+    case VKTComputationQueryOperationName:
+        return quotations && (holds(VKTEntityTypeDocument) || holds(VKTEntityTypeLayer));
+    case VKTComputationQueryOperationRendererType:
+        return quotations && (holds(VKTEntityTypeDocument) || holds(VKTEntityTypeLayer));
+    case VKTComputationQueryOperationTextContent:
+        if (quotations)
+            return holds(VKTEntityTypeDocument) || holds(VKTEntityTypeLayer)
+                || invalidationSetsHold<VKTMedium>(changes)
+                || invalidationSetsHold<VKTMediumMetadatum>(changes);
+        if (documents)
+            return invalidationSetsHold<VKTMedium>(changes)
+                || invalidationSetsHold<VKTMediumMetadatum>(changes);
+        return false;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -101,10 +146,12 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
             return false;
         return changes.isInserted(m_arguments.at(0).objectIDValue());
     }
-    case VKTComputationQueryOperationNumber:
     case VKTComputationQueryOperationName:
     case VKTComputationQueryOperationTextContent:
     case VKTComputationQueryOperationRendererType:
+        return changes.holdsEntity(m_resultType)
+            || attributeTestReadsChangedObjects(m_operation, m_resultType, changes);
+    case VKTComputationQueryOperationNumber:
     case VKTComputationQueryOperationCreationDate:
     case VKTComputationQueryOperationModificationDate:
     case VKTComputationQueryOperationHasQueryTerm:

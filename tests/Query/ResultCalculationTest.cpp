@@ -4,7 +4,7 @@
 // kind, the code tree, users, links by their ends) whose rows name the expected entities, the
 // position tests over saved text quotations (one quotation against itself, touching quotations,
 // another document), the inputs that answer none, and the operations that answer the empty set
-// with a soft assertion (documents linked to codes, the attribute tests of a later step).
+// with a soft assertion (documents linked to codes, the text tests without the presentation).
 //
 // Terms are built through the query context's factory; a small evaluator computes the sub-terms
 // first (and the defining terms of smart entities), as a pass does, and keeps their results in
@@ -598,9 +598,11 @@ TEST(ResultCalculation, UnsettledOperationsAnswerTheEmptySetWithASoftAssertion)
     ProjectCalculation project;
     const auto documentsOfCodes
         = over(documents, VKTComputationQueryOperationHasLinkToTag, { u"k1"_s }, codes)(project);
-    const auto names = project.term(codes, VKTComputationQueryOperationName, {},
-                                    { VKTQueryArgument::number(4), VKTQueryArgument::number(0),
-                                      VKTQueryArgument::string(u"k1"_s) });
+    // Text contents are the presentation's, which this suite does not install.
+    const auto names
+        = project.term(calcType(VKTEntityTypeMemo), VKTComputationQueryOperationTextContent, {},
+                       { VKTQueryArgument::number(4), VKTQueryArgument::number(0),
+                         VKTQueryArgument::string(u"k1"_s) });
     struct Expectation
     {
         VKTComputationQueryTermPointer term;

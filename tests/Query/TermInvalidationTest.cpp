@@ -12,6 +12,8 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMedium.h"
+#include "ModelKit/Model/VKTMediumMetadatum.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoMemoLink.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
@@ -54,6 +56,9 @@ enum class InvalidationChangedKind {
     PersistedQueryTerm,
     CommentOnCode,
     CommentWithoutEntity,
+    Layer,
+    Medium,
+    MediumMetadatum,
 };
 
 enum class InvalidationChangeSet { Inserted, Updated, Deleted };
@@ -117,6 +122,10 @@ public:
         commentOnCode->setTag(code);
         commentOnCode->updateCommentedEntityFromExistingRelationship();
         auto *loneComment = VKTComment::insertInManagedObjectContext(context());
+        auto *medium = VKTMedium::insertInManagedObjectContext(context());
+        document->setMedium(medium);
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(context());
+        metadatum->setMedium(medium);
 
         m_objects = {
             { InvalidationChangedKind::Code, code },
@@ -137,6 +146,9 @@ public:
               VKTQueryTerm::insertInManagedObjectContext(context()) },
             { InvalidationChangedKind::CommentOnCode, commentOnCode },
             { InvalidationChangedKind::CommentWithoutEntity, loneComment },
+            { InvalidationChangedKind::Layer, layer },
+            { InvalidationChangedKind::Medium, medium },
+            { InvalidationChangedKind::MediumMetadatum, metadatum },
         };
     }
 
@@ -194,6 +206,20 @@ auto invalidationAttributeTerm(const VKTResultType &resultType)
     return [resultType](const InvalidationFixture &f) {
         return f.term(resultType, VKTComputationQueryOperationName,
                       invalidationComparison(VKTQueryArgument::string(u"a"_s)));
+    };
+}
+auto invalidationTextTerm(const VKTResultType &resultType)
+{
+    return [resultType](const InvalidationFixture &f) {
+        return f.term(resultType, VKTComputationQueryOperationTextContent,
+                      invalidationComparison(VKTQueryArgument::string(u"a"_s)));
+    };
+}
+auto invalidationRendererTypeTerm(const VKTResultType &resultType)
+{
+    return [resultType](const InvalidationFixture &f) {
+        return f.term(resultType, VKTComputationQueryOperationRendererType,
+                      { VKTQueryArgument::number(4), VKTQueryArgument::string(u"a"_s) });
     };
 }
 auto invalidationCommentTerm(const VKTResultType &resultType)
@@ -273,6 +299,40 @@ const InvalidationCase termInvalidationCases[] = {
       invalidationOverOne(invalidationCodings, VKTComputationQueryOperationLinkSource,
                           invalidationTags),
       InvSet::Updated, InvKind::MemoCodeLink, false },
+    // Tests of values read through other objects: a quotation's name shows its document's
+    // number, its text and renderer type are its document's; a document's text is its medium's.
+    { "NameOfQuotations_DocumentUpdated", invalidationAttributeTerm(invalidationQuotations),
+      InvSet::Updated, InvKind::Document, true },
+    { "NameOfQuotations_LayerUpdated", invalidationAttributeTerm(invalidationQuotations),
+      InvSet::Updated, InvKind::Layer, true },
+    { "NameOfCodes_DocumentUpdated", invalidationAttributeTerm(invalidationTags), InvSet::Updated,
+      InvKind::Document, false },
+    { "TextOfQuotations_QuotationUpdated", invalidationTextTerm(invalidationQuotations),
+      InvSet::Updated, InvKind::Quotation, true },
+    { "TextOfQuotations_DocumentUpdated", invalidationTextTerm(invalidationQuotations),
+      InvSet::Updated, InvKind::Document, true },
+    { "TextOfQuotations_MediumUpdated", invalidationTextTerm(invalidationQuotations),
+      InvSet::Updated, InvKind::Medium, true },
+    { "TextOfQuotations_MetadatumInserted", invalidationTextTerm(invalidationQuotations),
+      InvSet::Inserted, InvKind::MediumMetadatum, true },
+    { "TextOfDocuments_MediumUpdated", invalidationTextTerm(invalidationDocuments), InvSet::Updated,
+      InvKind::Medium, true },
+    { "TextOfDocuments_MetadatumDeleted", invalidationTextTerm(invalidationDocuments),
+      InvSet::Deleted, InvKind::MediumMetadatum, true },
+    { "TextOfDocuments_QuotationUpdated", invalidationTextTerm(invalidationDocuments),
+      InvSet::Updated, InvKind::Quotation, false },
+    { "TextOfMemos_MemoUpdated", invalidationTextTerm(invalidationMemos), InvSet::Updated,
+      InvKind::Memo, true },
+    { "TextOfMemos_MediumUpdated", invalidationTextTerm(invalidationMemos), InvSet::Updated,
+      InvKind::Medium, false },
+    { "RendererTypeOfQuotations_DocumentUpdated",
+      invalidationRendererTypeTerm(invalidationQuotations), InvSet::Updated, InvKind::Document,
+      true },
+    { "RendererTypeOfQuotations_MediumUpdated",
+      invalidationRendererTypeTerm(invalidationQuotations), InvSet::Updated, InvKind::Medium,
+      false },
+    { "RendererTypeOfDocuments_LayerUpdated", invalidationRendererTypeTerm(invalidationDocuments),
+      InvSet::Updated, InvKind::Layer, false },
     // Comments: the entity or a comment on one of its kind.
     { "CommentOfCodes_CommentOnCodeUpdated", invalidationCommentTerm(invalidationTags),
       InvSet::Updated, InvKind::CommentOnCode, true },
