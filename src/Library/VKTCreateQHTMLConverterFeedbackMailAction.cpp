@@ -190,8 +190,9 @@ VKTActionResultPtr VKTCreateQHTMLConverterFeedbackMailAction::generateZipFile()
         const QString path = failureReportPathOf(m_tempDirectory) + u"/DetailedErrors.txt"_s;
         QFile file(path);
         const QByteArray text = detailedErrorsText(*m_detailedErrors).toUtf8();
+        // The bytes are only known written once flushed: a full disk fails there.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(text) != text.size()) {
+            || file.write(text) != text.size() || !file.flush()) {
             return VKTActionResult::failureWithError(
                 Error::make(Platform::CocoaErrorDomain, Platform::FileWriteUnknownError,
                             u"Could not write %1: %2"_s.arg(path, file.errorString()),

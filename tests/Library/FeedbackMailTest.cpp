@@ -287,6 +287,21 @@ TEST_F(MailFixture, AReportOfGoneFilesWithoutErrorsIsAnEmptyArchive)
     EXPECT_FALSE(FS::exists(out + u"/DetailedErrors.txt"_s));
 }
 
+TEST_F(MailFixture, DetailedErrorsThatCannotBeWrittenFailTheReport)
+{
+    // The disk is full when the text is written.
+    const QString out = folder.filePath(u"report"_s);
+    ASSERT_TRUE(FS::ensureDirectory(out));
+    ASSERT_TRUE(FS::createSymbolicLink(out + u"/DetailedErrors.txt"_s, u"/dev/full"_s));
+    const auto action = std::make_shared<VKTCreateQHTMLConverterFeedbackMailAction>(
+        QUrl::fromLocalFile(out), QSet<QUrl>(), QSet<QUrl>(), QVariantList({ u"error"_s }),
+        u"R.vrqinfo"_s);
+    const VKTActionResultPtr result = perform(action);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().code(), Platform::FileWriteUnknownError);
+    EXPECT_FALSE(FS::exists(out + u"/R.vrqinfo"_s));
+}
+
 // --- Feedback mail ---
 
 TEST(FeedbackMailBody, NamesBothArchivesAndTheVersion)
