@@ -145,8 +145,10 @@ VKTActionResultPtr VKTCreateQHTMLConverterFeedbackMailAction::addFile(Platform::
     const QString path = url.toLocalFile();
     if (!FileSystem::exists(path))
         return VKTActionResult::unchanged();
-    const QString name = folder.isEmpty() ? QFileInfo(path).fileName()
-                                          : folder + u'/' + QFileInfo(path).fileName();
+    // A backslash is a folder separator to some unpackers, so the archive refuses it in names; the
+    // user's file names may hold one.
+    const QString fileName = QFileInfo(path).fileName().replace(u'\\', u'_');
+    const QString name = folder.isEmpty() ? fileName : folder + u'/' + fileName;
     struct stat status
     {
     };
