@@ -145,8 +145,10 @@ VKTActionResultPtr VKTCreateQHTMLConverterFeedbackMailAction::addFile(Platform::
     const QString path = url.toLocalFile();
     if (!FileSystem::exists(path))
         return VKTActionResult::unchanged();
-    const QString name = folder.isEmpty() ? QFileInfo(path).fileName()
-                                          : folder + u'/' + QFileInfo(path).fileName();
+    // A backslash is a folder separator to some unpackers, so the archive refuses it in names; the
+    // user's file names may hold one.
+    const QString fileName = QFileInfo(path).fileName().replace(u'\\', u'_');
+    const QString name = folder.isEmpty() ? fileName : folder + u'/' + fileName;
     struct stat status
     {
     };
@@ -190,8 +192,9 @@ VKTActionResultPtr VKTCreateQHTMLConverterFeedbackMailAction::generateZipFile()
         const QString path = failureReportPathOf(m_tempDirectory) + u"/DetailedErrors.txt"_s;
         QFile file(path);
         const QByteArray text = detailedErrorsText(*m_detailedErrors).toUtf8();
+        // The bytes are only known written once flushed: a full disk fails there.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(text) != text.size()) {
+            || file.write(text) != text.size() || !file.flush()) {
             return VKTActionResult::failureWithError(
                 Error::make(Platform::CocoaErrorDomain, Platform::FileWriteUnknownError,
                             u"Could not write %1: %2"_s.arg(path, file.errorString()),

@@ -23,7 +23,8 @@ class VKTActionProgressTask;
 
     Files that no longer exist are skipped without a unit; a file of zero bytes gives no entry;
     links are never followed. The archive takes its name only when complete. Within one set the
-    files come in path order.
+    files come in path order. A backslash in a file name becomes "_" in its entry name (some
+    unpackers take it for a folder separator, and the archive refuses it).
 
     Unchanged once written; Cancelled, or a failure with the file system's or the zip writer's
     error, otherwise.

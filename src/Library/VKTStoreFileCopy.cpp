@@ -49,6 +49,14 @@ const QStringList &storeSideFileSuffixes()
     return suffixes;
 }
 
+bool isStoreInUseError(const Error &error)
+{
+    if (error.domain() != u"NSSQLiteErrorDomain"_s)
+        return false;
+    const qint64 primary = error.code() & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 bool copyStoreFile(const QString &source, const QString &destination, Error *error)
 {
     const QString temporary = destination + u".backup-incomplete"_s;

@@ -25,6 +25,10 @@ namespace VKTStoreFileCopy {
 bool copyStoreFile(const QString &source, const QString &destination,
                    Platform::Error *error = nullptr);
 
+// Whether \a error of copyStoreFile() means that the store is in use: a writer held its lock for
+// the whole wait. Its bytes are then no consistent store and must not be read beside SQLite.
+bool isStoreInUseError(const Platform::Error &error);
+
 // "-journal", "-wal" and "-shm": the side files of a store, which a consistent copy leaves out.
 const QStringList &storeSideFileSuffixes();
 

@@ -337,6 +337,10 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
                         return fail(error);
                     continue;
                 }
+                // A store a writer keeps locked is inconsistent on disk, and a descriptor of our
+                // own would drop the process's locks on it when closed.
+                if (VKTStoreFileCopy::isStoreInUseError(copyError))
+                    return fail(copyError);
                 TAVREL_LOG(lcLibrary, Info).noquote()
                     << u"Archiving the store file %1 byte for byte: %2"_s.arg(
                            entry.path, copyError.debugDescription());

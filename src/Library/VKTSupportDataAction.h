@@ -31,8 +31,9 @@ class VKTActionProgressTask;
     are copied through SQLite's online backup first (VKTStoreFileCopy: a consistent copy of what
     was last committed, without a descriptor of our own on a live store) and their "-journal",
     "-wal" and "-shm" are then left out; a store SQLite cannot read is archived byte for byte
-    with its side files. Files are streamed into the archive (never whole in memory); a file of
-    zero bytes gives no entry.
+    with its side files, and a store a writer keeps locked for the whole wait fails the archive
+    with SQLite's busy error (its bytes would be no consistent store). Files are streamed into the
+   archive (never whole in memory); a file of zero bytes gives no entry.
 
     Archives are written under a temporary name and take theirs when complete, so a failed or
     cancelled archive leaves nothing (and an older archive of that name as it was). A folder the

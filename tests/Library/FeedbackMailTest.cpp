@@ -254,11 +254,13 @@ TEST_F(MailFixture, TheFailureReportHoldsTheSourcesAndTheDetailedErrors)
     writeAll(sources + u"/a.html"_s, "<p>a</p>");
     writeAll(sources + u"/b.rtf"_s, "{\\rtf1}");
     writeAll(sources + u"/empty.txt"_s, "");
+    writeAll(sources + u"/c\\d.html"_s, "<p>c</p>"); // a name some unpackers split
     const QString out = folder.filePath(u"report"_s);
     const auto action = std::make_shared<VKTCreateQHTMLConverterFeedbackMailAction>(
         QUrl::fromLocalFile(out),
         QSet<QUrl>({ QUrl::fromLocalFile(sources + u"/a.html"_s),
-                     QUrl::fromLocalFile(sources + u"/gone.html"_s) }),
+                     QUrl::fromLocalFile(sources + u"/gone.html"_s),
+                     QUrl::fromLocalFile(sources + u"/c\\d.html"_s) }),
         QSet<QUrl>({ QUrl::fromLocalFile(sources + u"/b.rtf"_s),
                      QUrl::fromLocalFile(sources + u"/empty.txt"_s) }),
         QVariantList({ u"first \"quoted\"\nline"_s, u"plain"_s }), u"Failure-Report.vrqinfo"_s);
@@ -267,10 +269,12 @@ TEST_F(MailFixture, TheFailureReportHoldsTheSourcesAndTheDetailedErrors)
     const auto entries = TavrelTest::readZipArchive(out + u"/Failure-Report.vrqinfo"_s);
     ASSERT_TRUE(entries);
     EXPECT_EQ(mailEntryNames(*entries),
-              QStringList({ u"QHTML/a.html"_s, u"generic/b.rtf"_s, u"DetailedErrors.txt"_s }));
+              QStringList({ u"QHTML/a.html"_s, u"QHTML/c_d.html"_s, u"generic/b.rtf"_s,
+                            u"DetailedErrors.txt"_s }));
     EXPECT_EQ(entries->at(0).bytes, "<p>a</p>");
+    EXPECT_EQ(entries->at(1).bytes, "<p>c</p>");
     const QByteArray detailed = "(\n    \"first \"quoted\"\nline\",\n    plain\n)";
-    EXPECT_EQ(entries->at(2).bytes, detailed);
+    EXPECT_EQ(entries->at(3).bytes, detailed);
     EXPECT_EQ(readAll(out + u"/DetailedErrors.txt"_s), detailed);
 }
 
@@ -285,6 +289,21 @@ TEST_F(MailFixture, AReportOfGoneFilesWithoutErrorsIsAnEmptyArchive)
     ASSERT_TRUE(entries);
     EXPECT_TRUE(entries->isEmpty());
     EXPECT_FALSE(FS::exists(out + u"/DetailedErrors.txt"_s));
+}
+
+TEST_F(MailFixture, DetailedErrorsThatCannotBeWrittenFailTheReport)
+{
+    // The disk is full when the text is written.
+    const QString out = folder.filePath(u"report"_s);
+    ASSERT_TRUE(FS::ensureDirectory(out));
+    ASSERT_TRUE(FS::createSymbolicLink(out + u"/DetailedErrors.txt"_s, u"/dev/full"_s));
+    const auto action = std::make_shared<VKTCreateQHTMLConverterFeedbackMailAction>(
+        QUrl::fromLocalFile(out), QSet<QUrl>(), QSet<QUrl>(), QVariantList({ u"error"_s }),
+        u"R.vrqinfo"_s);
+    const VKTActionResultPtr result = perform(action);
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().code(), Platform::FileWriteUnknownError);
+    EXPECT_FALSE(FS::exists(out + u"/R.vrqinfo"_s));
 }
 
 // --- Feedback mail ---

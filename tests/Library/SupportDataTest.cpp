@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -206,6 +208,36 @@ TEST_F(SupportData, AnEmptyLibraryGivesOnlyTheListing)
     EXPECT_EQ(supportEntryNames(*entries), QStringList({ u"Contents.txt"_s }));
     EXPECT_EQ(supportEntryBytes(*entries, u"Contents.txt"_s),
               (u"Tavrel Contents directory at "_s + data() + u"/Contents\n\n"_s).toUtf8());
+}
+
+TEST_F(SupportData, AStoreAWriterKeepsLockedFailsTheArchiveAndIsNotReadBesideSQLite)
+{
+    // A writer holds the store's exclusive lock for the whole wait (a long transaction whose
+    // pages went to the file before its commit).
+    const QString store = data() + u"/Projects/"_s + supportProjectUUID + u"/Project.sqlite"_s;
+    ASSERT_TRUE(FS::ensureDirectory(QFileInfo(store).absolutePath()));
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &writer), SQLITE_OK);
+    struct Close
+    {
+        sqlite3 *db;
+        ~Close() { sqlite3_close(db); }
+    } close { writer };
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO t VALUES(2);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+
+    const VKTActionResultPtr result = perform(action(u"Projects.vrqinfo"_s, {}));
+    ASSERT_TRUE(result->isFailure());
+    EXPECT_EQ(result->error().domain(), u"NSSQLiteErrorDomain"_s);
+    EXPECT_EQ(result->error().code() & 0xFF, SQLITE_BUSY);
+    EXPECT_TRUE(
+        QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // The writer's transaction goes on undisturbed.
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 TEST_F(SupportData, TheGeneralArchiveHoldsStateLogsCrashLogsAndTheSystemDescription)
