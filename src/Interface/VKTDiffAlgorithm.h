@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <vector>
 
 /*!
     The difference of two arrays: Myers' O(ND) algorithm in its linear-space form (a divide and
@@ -27,9 +28,10 @@
     element of A first.
 
     Pure and synchronous: the handler is called zero or more times before the function returns,
-    on the caller's thread. Time grows with (N+M)·D, storage is linear in N+M, allocated once per
-    call (two diagonal arrays of 2(N+M)+4 entries, uninitialised: every entry is written
-    before it is read).
+    on the caller's thread; it may change the two arrays, as the elements are copied out first.
+    Time grows with (N+M)·D, storage is linear in N+M, allocated once per call (the two copies
+    and two diagonal arrays of 2(N+M)+4 entries, uninitialised: every entry is written before
+    it is read).
 */
 
 // A point (x, y) of the edit graph: x an index into A, y an index into B.
@@ -138,13 +140,22 @@ template<class T, class Equal> struct DifferenceSearch
     }
 };
 
+// The elements of both arrays, copied out once per call: the handler may change the arrays it
+// was given (a caller applying the reports to A as they arrive) without the search reading
+// storage that has moved or gone.
+template<class T> struct DifferenceBuffers
+{
+    std::vector<T> a;
+    std::vector<T> b;
+};
+
 template<class T, class Equal>
-void findDifference(const QList<T> &a, const QList<T> &b, const Equal &equal,
+void findDifference(const DifferenceBuffers<T> &buffers, qint64 n, qint64 m, const Equal &equal,
                     const VKTDifferenceHandler &handler)
 {
     // Every entry is written before it is read, so the arrays are left uninitialised: large
     // ones then cost only the pages a search touches.
-    const qint64 size = 2 * (a.size() + b.size()) + 4;
+    const qint64 size = 2 * (n + m) + 4;
     std::unique_ptr<qint64[]> forward;
     std::unique_ptr<qint64[]> reverse;
     try {
@@ -153,9 +164,22 @@ void findDifference(const QList<T> &a, const QList<T> &b, const Equal &equal,
     } catch (const std::bad_alloc &) {
         TAVREL_ASSERT(false, QStringLiteral("Unable to allocate memory"));
     }
-    const DifferenceSearch<T, Equal> search { a.constData(), b.constData(), forward.get(),
-                                              reverse.get(), equal,         handler };
-    search.step(0, a.size(), 0, b.size());
+    const DifferenceSearch<T, Equal> search {
+        buffers.a.data(), buffers.b.data(), forward.get(), reverse.get(), equal, handler
+    };
+    search.step(0, n, 0, m);
+}
+
+template<class T> DifferenceBuffers<T> copyElements(const QList<T> &a, const QList<T> &b)
+{
+    DifferenceBuffers<T> buffers;
+    try {
+        buffers.a.assign(a.cbegin(), a.cend());
+        buffers.b.assign(b.cbegin(), b.cend());
+    } catch (const std::bad_alloc &) {
+        TAVREL_ASSERT(false, QStringLiteral("Unable to allocate memory"));
+    }
+    return buffers;
 }
 
 } // namespace VKTDiffAlgorithmDetail
@@ -166,16 +190,18 @@ void VKTFindDifference(const QList<T> &a, const QList<T> &b, const VKTComparator
                        const VKTDifferenceHandler &handler)
 {
     TAVREL_PARAMETER_ASSERT(handler);
+    const VKTDiffAlgorithmDetail::DifferenceBuffers<T> buffers
+        = VKTDiffAlgorithmDetail::copyElements(a, b);
+    const T *as = buffers.a.data();
+    const T *bs = buffers.b.data();
     if (comparator) {
-        const T *as = a.constData();
-        const T *bs = b.constData();
         const auto equal = [&](qint64 x, qint64 y) { return comparator(as[x], bs[y]); };
-        VKTDiffAlgorithmDetail::findDifference(a, b, equal, handler);
+        VKTDiffAlgorithmDetail::findDifference(buffers, qint64(buffers.a.size()),
+                                               qint64(buffers.b.size()), equal, handler);
     } else {
-        const T *as = a.constData();
-        const T *bs = b.constData();
         const auto equal = [&](qint64 x, qint64 y) { return as[x] == bs[y]; };
-        VKTDiffAlgorithmDetail::findDifference(a, b, equal, handler);
+        VKTDiffAlgorithmDetail::findDifference(buffers, qint64(buffers.a.size()),
+                                               qint64(buffers.b.size()), equal, handler);
     }
 }
 

@@ -149,6 +149,44 @@ TEST(VKTDiffAlgorithm, MissingHandlerFailsTheParameterAssertion)
               QStringLiteral("Invalid parameter not satisfying: handler"));
 }
 
+TEST(VKTDiffAlgorithm, HandlerMayChangeTheArraysItWasGiven)
+{
+    // A caller that applies each report to its own lists as it arrives (or reuses them) must
+    // not change what the rest of the search sees.
+    const QList<int> oldList { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    const QList<int> newList { 1, 9, 3, 4, 8, 6, 7, 2, 9 };
+    const std::vector<DiffReport> expected = diffReports(oldList, newList);
+
+    QList<int> a = oldList, b = newList;
+    a.detach();
+    b.detach();
+    std::vector<DiffReport> reports;
+    VKTFindDifference<int>(a, b,
+                           [&](qint64 op, qint64 aLoc, qint64 aLen, qint64 bLoc, qint64 bLen) {
+                               reports.push_back({ op, aLoc, aLen, bLoc, bLen });
+                               a.fill(0);
+                               b.fill(-1);
+                           });
+    EXPECT_EQ(reports, expected);
+
+    // Applying the reports to the old list itself, in order, rebuilds the new one.
+    QList<int> applied = oldList;
+    applied.detach();
+    qint64 offset = 0;
+    VKTFindDifference<int>(applied, newList,
+                           [&](qint64 op, qint64 aLoc, qint64 aLen, qint64 bLoc, qint64 bLen) {
+                               if (op < 0) {
+                                   applied.remove(aLoc + offset, aLen);
+                                   offset -= aLen;
+                               } else if (op > 0) {
+                                   for (qint64 i = 0; i < bLen; ++i)
+                                       applied.insert(aLoc + offset + i, newList[bLoc + i]);
+                                   offset += bLen;
+                               }
+                           });
+    EXPECT_EQ(applied, newList);
+}
+
 qint64 lcsLength(const QList<QChar> &a, const QList<QChar> &b)
 {
     std::vector<std::vector<qint64>> table(a.size() + 1, std::vector<qint64>(b.size() + 1, 0));
