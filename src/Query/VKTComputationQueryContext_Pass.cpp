@@ -249,9 +249,20 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         }
         // A deleted ID can be in the result of a term that follows one entity only where the
         // change touches that entity (a deleted link keeps its last ends, a deleted group its
-        // last members, a deleted quotation its layer), and those terms were met above. Of the
-        // other terms, those of the deleted kinds are read; the terms the change makes stale
-        // are read as they are reached below.
+        // last members, a deleted quotation its layer), and those terms were met above, or
+        // where that entity is smart: the quotations of a smart code are its definition's,
+        // which the change need not touch, so the terms of every smart entity are read too. Of
+        // the other terms, those of the deleted kinds are read; the terms the change makes
+        // stale are read as they are reached below.
+        if (!deletedIDs.isEmpty()) {
+            for (auto entity = d->queryTermsForEntities.cbegin();
+                 entity != d->queryTermsForEntities.cend(); ++entity) {
+                for (auto it = d->queryTermsByFollowedEntity.constFind(entity.key());
+                     it != d->queryTermsByFollowedEntity.cend() && it.key() == entity.key(); ++it)
+                    if (VKTComputationQueryTermPointer term = d->lockedQueryTerm(it.value(), held))
+                        mayHoldDeleted.append(std::move(term));
+            }
+        }
         if (!deletedKinds.isEmpty()) {
             for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend();
                  ++rule) {

@@ -1,9 +1,10 @@
-// Change handling against a full computation: a small project with codes, quotations in two
-// documents, memos, groups, a smart code and a smart group gets random changes (links and
-// memberships made, moved at one end or both, made twice and deleted, codings of the smart code,
-// quotations moved to another document, inserted and deleted, codes, memos and groups deleted,
-// definitions of smart entities replaced, a code becoming smart and ordinary again, several
-// changes in one notification, changes while a pass runs, undo of a step). After each step every
+// Change handling against a full computation: a small project with codes, quotations in three
+// documents (one with two layers), memos, groups, a smart code and a smart group gets random
+// changes (links and memberships made, moved at one end or both, made twice and deleted, codings
+// of the smart code, quotations moved to another layer or document, inserted and deleted, codes,
+// memos, groups and documents deleted, the smart code and group deleted, definitions of smart
+// entities replaced, a code becoming smart and ordinary again, several changes in one
+// notification, changes while a pass runs, undo and redo of a step). After each step every
 // registered term must be valid and equal to the same term computed afresh by a new query
 // context over the same objects, and the coding caches, kept current from the changes, equal to
 // those the new query context fetched.
@@ -60,7 +61,7 @@ protected:
         undo.setGroupsByEvent(false);
         random.seed(GetParam());
 
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             auto *document = VKTDocument::insertInManagedObjectContext(project());
             document->setNumberValue(quint64(i + 1));
             auto *layer = VKTLayer::insertInManagedObjectContext(project());
@@ -68,6 +69,11 @@ protected:
             documents.append(document);
             layers.append(layer);
         }
+        // A second layer of the first document, so that quotations also move between the layers
+        // of one document.
+        auto *second = VKTLayer::insertInManagedObjectContext(project());
+        second->setDocument(documents.constFirst());
+        layers.append(second);
         for (int i = 0; i < 6; ++i)
             newQuotation();
         for (int i = 0; i < 5; ++i) {
@@ -135,15 +141,20 @@ protected:
         return group;
     }
 
+    static bool alive(const Platform::ManagedObject *object)
+    {
+        return object && !object->isDeleted() && object->managedObjectContext();
+    }
+
     template<typename T> T *pick(const QList<T *> &objects)
     {
-        QList<T *> alive;
+        QList<T *> living;
         for (T *object : objects)
-            if (object && !object->isDeleted() && object->managedObjectContext())
-                alive.append(object);
-        if (alive.isEmpty())
+            if (alive(object))
+                living.append(object);
+        if (living.isEmpty())
             return nullptr;
-        return alive.at(int(random() % quint32(alive.size())));
+        return living.at(int(random() % quint32(living.size())));
     }
 
     // The terms of the derived relationships over single entities, and a few over several.
@@ -241,7 +252,22 @@ protected:
         Link *link = pick(existing<Link>());
         if (!link)
             return makeLink<Link>(sources, targets);
-        switch (random() % 5) {
+        switch (random() % 6) {
+        case 5: {
+            // Made, moved and deleted again before the change is reported.
+            Source *source = pick(sources);
+            Target *target = pick(targets);
+            if (!source || !target)
+                break;
+            auto *passing = Link::insertInManagedObjectContext(project());
+            passing->setSource(source);
+            passing->setTarget(target);
+            passing->setTarget(link->target());
+            log << u"link %1 %2→%3 and delete it"_s.arg(Link::entityName(), name(source),
+                                                        name(link->target()));
+            project()->deleteObject(passing);
+            break;
+        }
         case 0:
             log << u"delete %1 %2→%3"_s.arg(Link::entityName(), name(link->source()),
                                             name(link->target()));
@@ -320,7 +346,7 @@ protected:
 
     void changeSmartDefinitions()
     {
-        if (random() % 2 && !smartCode->isDeleted()) {
+        if (random() % 2 && alive(smartCode)) {
             QList<VKTQueryTerm *> parts;
             if (VKTEntityGroup *group = pick(groups.mid(0, 2)))
                 parts.append(VKTQueryTerm::identityTermForEntityGroup(group, project()));
@@ -328,7 +354,7 @@ protected:
                 parts.append(VKTQueryTerm::identityTermForTag(code, project()));
             log << u"redefine the smart code over %1 parts"_s.arg(parts.size());
             smartCode->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(parts, project()));
-        } else if (!smartGroup->isDeleted()) {
+        } else if (alive(smartGroup)) {
             VKTEntityGroup *group = pick(groups.mid(0, 2));
             if (!group)
                 return;
@@ -344,8 +370,10 @@ protected:
         case 0:
             if (VKTQuotation *quotation = pick(quotations)) {
                 VKTLayer *layer = pick(layers);
-                log << u"move %1 to the layer of document %2"_s.arg(
-                    name(quotation), QString::number(layer->document()->numberValue()));
+                if (!layer)
+                    break;
+                log << u"move %1 to layer %2"_s.arg(name(quotation),
+                                                    QString::number(layers.indexOf(layer)));
                 quotation->setLayer(layer);
             }
             break;
@@ -390,7 +418,7 @@ protected:
             changeQuotation();
             break;
         default:
-            switch (random() % 6) {
+            switch (random() % 8) {
             case 0:
                 if (VKTEntityGroup *group = pick(groups.mid(0, 4))) {
                     log << u"delete %1"_s.arg(name(group));
@@ -408,6 +436,27 @@ protected:
             case 2:
                 changeSmartness();
                 break;
+            case 3:
+                // A document goes with its layers, their quotations and those quotations' links;
+                // one document stays.
+                if (VKTDocument *document = pick(documents);
+                    document && std::count_if(documents.cbegin(), documents.cend(), alive) > 1) {
+                    log << u"delete document %1"_s.arg(document->numberValue());
+                    project()->deleteObject(document);
+                }
+                break;
+            case 4:
+                // The smart entities themselves, which terms read through their definitions.
+                if (random() % 2 ? alive(smartCode) : !alive(smartGroup)) {
+                    if (alive(smartCode)) {
+                        log << u"delete the smart code"_s;
+                        project()->deleteObject(smartCode);
+                    }
+                } else if (alive(smartGroup)) {
+                    log << u"delete the smart group"_s;
+                    project()->deleteObject(smartGroup);
+                }
+                break;
             default:
                 changeSmartDefinitions();
                 break;
@@ -420,12 +469,12 @@ protected:
     void changeSmartness()
     {
         VKTTag *code = codes.at(3);
-        if (code->isDeleted())
+        if (!alive(code))
             return;
         if (code->queryTerm()) {
             log << u"make %1 ordinary"_s.arg(name(code));
             code->setQueryTerm(nullptr);
-        } else if (!codes.at(1)->isDeleted()) {
+        } else if (alive(codes.at(1))) {
             log << u"make %1 smart"_s.arg(name(code));
             code->setQueryTerm(VKTQueryTerm::identityTermForTag(codes.at(1), project()));
         }
@@ -525,6 +574,9 @@ TEST_P(RandomChanges, LeaveEveryTermEqualToAFullComputation)
         if (step > 0 && random() % 6 == 0 && undo.canUndo()) {
             log << u"undo"_s;
             undo.undo();
+        } else if (step > 0 && random() % 5 == 0 && undo.canRedo()) {
+            log << u"redo"_s;
+            undo.redo();
         } else {
             log << u"--- step %1"_s.arg(step);
             undo.beginUndoGrouping();

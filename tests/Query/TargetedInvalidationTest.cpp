@@ -5,11 +5,13 @@
 // quotation moving to another document; a coding, which leaves the quotations of its document
 // alone; a term over several entities (which follows none); a
 // quotation and a code deleted (their IDs leave the results that hold them at once, and only
-// the terms the deletion touches are read).
+// the terms the deletion touches are read), also from the quotations of a smart code, which
+// come from its definition and not from links of its own.
 
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 
 using namespace Qt::StringLiterals;
@@ -305,6 +307,30 @@ TEST_F(TargetedInvalidation, ADeletionReadsTheTermsOverSeveralEntitiesOfItsKind)
     EXPECT_FALSE(listed(deleted, quotationsOfK1));
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(quotationsOfAll->resultIDs()), ids({ q1 }));
+}
+
+// A smart code's quotations are those of its definition: deleting one of them touches no link of
+// the smart code, yet its ID leaves the smart code's quotations at once, and stays out after the
+// pass.
+TEST_F(TargetedInvalidation, ADeletedQuotationLeavesTheQuotationsOfASmartCodeAtOnce)
+{
+    VKTTag *smart = code(u"S"_s);
+    smart->setQueryTerm(VKTQueryTerm::identityTermForTag(k1, project()));
+    coding(k1, q1);
+    coding(k1, q2);
+    handle();
+    const auto quotationsOfSmart = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+                                        { identity(smart, codes()) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(quotationsOfSmart->resultIDs()), ids({ q1, q2 }));
+
+    project()->deleteObject(q1);
+    const TermIdentities deleted = handle();
+    EXPECT_EQ(keys(quotationsOfSmart->resultIDs()), ids({ q2 }));
+    EXPECT_TRUE(listed(deleted, quotationsOfSmart));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(quotationsOfSmart->resultIDs()), ids({ q2 }));
+    EXPECT_EQ(keys(quotationsOfK1->resultIDs()), ids({ q2 }));
 }
 
 } // namespace
