@@ -9,6 +9,8 @@
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/Text/StringCompare.h"
+#include "Platform/Text/TextSearch.h"
 #include "Query/QueryLogging.h"
 #include "Query/VKTComputationQueryOperation.h"
 #include "Query/VKTQueryComparator.h"
@@ -62,29 +64,34 @@ Platform::Predicate attributeParsed(const QString &format, const QVariantList &a
     return Platform::Predicate::parse(format, arguments).value_or(Platform::Predicate());
 }
 
-// The string rules: a part of S is range equal to T when both are the same canonically
-// equivalent text (case folded when asked), diacritics always significant. Lengths count UTF-16
-// code units, as the rules say; the needle is brought to NFC once.
+// The string rules: a part of S is range equal to T when the platform's non-literal comparison
+// finds them equal (canonically equivalent text, full case folding when asked, diacritics always
+// significant); CONTAINS is the platform's non-literal search with the same options. Lengths
+// count UTF-16 code units of the texts as they stand, as the rules say. The needle is folded once.
 class AttributeStringRule
 {
 public:
     AttributeStringRule(quint64 comparator, const QString &needle, bool caseInsensitive)
         : m_comparator(comparator)
         , m_length(needle.size())
-        , m_caseInsensitive(caseInsensitive)
-        , m_needle(normalised(needle))
+        , m_options(caseInsensitive ? Platform::CaseInsensitiveSearch : 0u)
+        , m_needle(needle)
+        , m_foldedNeedle(Platform::foldString(needle, m_options))
     { }
 
-    bool equal(const QString &s) const { return s.size() == m_length && normalised(s) == m_needle; }
+    bool equal(const QString &s) const { return s.size() == m_length && rangeEqual(s); }
     bool beginsWith(const QString &s) const
     {
-        return s.size() >= m_length && normalised(s.left(m_length)) == m_needle;
+        return s.size() >= m_length && rangeEqual(s.left(m_length));
     }
     bool endsWith(const QString &s) const
     {
-        return s.size() >= m_length && normalised(s.right(m_length)) == m_needle;
+        return s.size() >= m_length && rangeEqual(s.right(m_length));
     }
-    bool contains(const QString &s) const { return normalised(s).contains(m_needle); }
+    bool contains(const QString &s) const
+    {
+        return !Platform::rangeOfString(s, m_needle, m_options).isNotFound();
+    }
 
     // The rule of the comparator for one text (EQ, NOT EQ, BEGINS, ENDS, CONTAINS).
     bool holds(const QString &s) const
@@ -109,16 +116,16 @@ public:
     qsizetype length() const { return m_length; }
 
 private:
-    QString normalised(const QString &text) const
+    bool rangeEqual(const QString &part) const
     {
-        const QString composed = text.normalized(QString::NormalizationForm_C);
-        return m_caseInsensitive ? composed.toCaseFolded() : composed;
+        return Platform::foldString(part, m_options) == m_foldedNeedle;
     }
 
     quint64 m_comparator;
     qsizetype m_length;
-    bool m_caseInsensitive;
+    Platform::StringCompareOptions m_options;
     QString m_needle;
+    QString m_foldedNeedle;
 };
 
 bool attributeIsStringRule(quint64 comparator)

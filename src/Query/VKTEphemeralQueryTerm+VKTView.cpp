@@ -94,14 +94,19 @@ QString titleOfTerm(const VKTEphemeralQueryTermPointer &term,
     return VKTEphemeralQueryTermView::titleForEntity(term ? term->entity() : nullptr, context);
 }
 
-// Table C for the group that a group test's identity names (its result type's item type when
-// the group is not there).
-QString groupTitleOfGroupTest(const VKTEphemeralQueryTermPointer &groupTest)
+// Table C for the group that a group test's identity names, as \a context has it (its result
+// type's item type when the group is not there).
+QString groupTitleOfGroupTest(const VKTEphemeralQueryTermPointer &groupTest,
+                              Platform::ManagedObjectContext *context)
 {
     const VKTEphemeralQueryTermPointer identity = groupTest->subTerms().first();
     quint64 itemType = identity->resultType().itemEntityType;
-    if (const auto *group = dynamic_cast<const VKTEntityGroup *>(identity->entity()))
-        itemType = group->itemEntityTypeValue();
+    if (const VKTEntity *entity = identity->entity()) {
+        Platform::Error error;
+        if (const auto *group = dynamic_cast<const VKTEntityGroup *>(
+                context->existingObjectWithID(entity->objectID(), &error)))
+            itemType = group->itemEntityTypeValue();
+    }
     return VKTEphemeralQueryTermView::titleOfGroupChildCriterionForItemEntityType(itemType);
 }
 
@@ -199,7 +204,7 @@ TermSentence relationshipSentence(const VKTEphemeralQueryTerm &term,
     }
     if (isGroupTest(only))
         return { ephemeralViewFormat("%@ %@ %@",
-                                     { verb, groupTitleOfGroupTest(only),
+                                     { verb, groupTitleOfGroupTest(only, context),
                                        identityTitleOfGroupTest(only, context) }),
                  {} };
     if (isIdentity(only))
@@ -249,7 +254,7 @@ TermSentence linkSentence(const VKTEphemeralQueryTerm &term,
                  {} };
     if (isGroupTest(only))
         return { ephemeralViewFormat("%@ %@ %@",
-                                     { verb, groupTitleOfGroupTest(only),
+                                     { verb, groupTitleOfGroupTest(only, context),
                                        identityTitleOfGroupTest(only, context) }),
                  {} };
     if (only
@@ -277,7 +282,7 @@ TermSentence linkSentence(const VKTEphemeralQueryTerm &term,
                      {} };
         if (isGroupTest(inner))
             return { ephemeralViewFormat("%@ %@ %@",
-                                         { verb, groupTitleOfGroupTest(inner),
+                                         { verb, groupTitleOfGroupTest(inner, context),
                                            identityTitleOfGroupTest(inner, context) }),
                      {} };
         if (isCombinator(inner))

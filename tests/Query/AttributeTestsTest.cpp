@@ -7,8 +7,9 @@
 //
 // The project: documents D3, D5, D7 (numbered 3, 5, 7; renderer types "text" and "pdf");
 // quotations q1 (of D3, no name) and q2 (named "Alpha note"); codes "Alpha", "alpha", "Beta" (a
-// colour), "Éclair" (composed), "Smart" (a stored query term); memos m1 ("Hello world") and m2
-// ("Help"). Comments: "Alpha" has "Hello world", "Beta" has "Hello" and "Hello world".
+// colour), "Éclair" (composed), "Smart" (a stored query term); memos m1 ("Hello world"), m2
+// ("Help") and m3 ("Straße, " and an a with ogonek and an acute accent, which has no composed
+// form). Comments: "Alpha" has "Hello world", "Beta" has "Hello" and "Hello world".
 
 #include "TestSupport/TavrelTest.h"
 
@@ -92,6 +93,7 @@ public:
         comment(beta, u"Hello world"_s);
         memo(u"m1"_s, u"Hello world"_s);
         memo(u"m2"_s, u"Help"_s);
+        memo(u"m3"_s, u"Stra\u00dfe, \u0105\u0301"_s);
     }
     void TearDown() override { VKTQueryPresentation::install(m_savedHooks); }
 
@@ -328,6 +330,27 @@ const AttributeCase attributeCases[] = {
       VKTComputationQueryOperationTextContent,
       attributeFixed(attributeStringTest(99, 1, u"WORLD"_s)),
       { u"m1"_s } },
+    // Case folding is full folding ("SS" is "ß"), and a search matches whole characters only.
+    { "TextContainsFoldsCaseFully",
+      VKTEntityTypeMemo,
+      VKTComputationQueryOperationTextContent,
+      attributeFixed(attributeStringTest(99, 1, u"STRASSE"_s)),
+      { u"m3"_s } },
+    { "TextEqualsFoldedCase",
+      VKTEntityTypeMemo,
+      VKTComputationQueryOperationTextContent,
+      attributeFixed(attributeStringTest(4, 1, u"STRA\u00dfE, \u0104\u0301"_s)),
+      { u"m3"_s } },
+    { "TextContainsNoPartOfACharacter",
+      VKTEntityTypeMemo,
+      VKTComputationQueryOperationTextContent,
+      attributeFixed(attributeStringTest(99, 0, u", \u0105"_s)),
+      {} },
+    { "TextEndsWithWholeCharacter",
+      VKTEntityTypeMemo,
+      VKTComputationQueryOperationTextContent,
+      attributeFixed(attributeStringTest(9, 0, u"\u0105\u0301"_s)),
+      { u"m3"_s } },
     { "TextNotEqualNeedsText",
       VKTEntityTypeDocument,
       VKTComputationQueryOperationTextContent,

@@ -7,6 +7,7 @@
 #include "EphemeralTermsFixture.h"
 
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Query/VKTEphemeralQueryTerm+VKTView.h"
 
 #include <QTimeZone>
@@ -233,6 +234,33 @@ TEST_F(QueryTermSentences, ContextAndBlockAreRequired)
     EXPECT_EQ(TavrelTest::reasonOf(
                   [&] { SentenceView::enumerateStringsInContext(*term, context(), {}); }),
               u"Invalid parameter not satisfying: block"_s);
+}
+
+// The sentences read the named objects as the given context has them, as an export does on its
+// own queue: the group's name and its kind of members alike.
+TEST_F(QueryTermSentences, GroupTestsReadTheGroupInTheGivenContext)
+{
+    VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag);
+    auto term = node(
+        sentenceQuotations, 13,
+        { node(sentenceCodes, VKTComputationQueryOperationMemberOfGroup,
+               { identity(feelings, VKTEphemeralResultTypes::groupsOf(VKTEntityTypeTag)) }) });
+    save();
+    auto child
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(context()->shared_from_this());
+    Platform::Error error;
+    auto *moods
+        = dynamic_cast<VKTEntityGroup *>(child->existingObjectWithID(feelings->objectID(), &error));
+    ASSERT_TRUE(moods);
+    moods->setName(u"Moods"_s);
+    moods->setItemEntityTypeValue(VKTEntityTypeMemo);
+
+    QStringList out;
+    SentenceView::enumerateStringsInContext(
+        *term, child.get(), [&out](const QString &text, quint64) { out.append(text); });
+    EXPECT_EQ(out, QStringList { u"Is coded with Memos of group \"Moods\""_s });
+    EXPECT_EQ(lines(term), QStringList { u"Is coded with Codes of group \"Feelings\""_s });
 }
 
 TEST(QueryTermTitles, Tables)
