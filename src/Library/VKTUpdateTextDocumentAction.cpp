@@ -23,6 +23,7 @@
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTNFDStringToArbitraryStringMapping.h"
 #include "Positions/VKTTextLocator.h"
+#include "Presentation/VKTDocument+VKTLookupTables.h"
 #include "Presentation/VKTQuotation+VKTTruncatedText.h"
 #include "Shell/VKTConstants.h"
 
@@ -132,6 +133,10 @@ VKTActionResultPtr VKTUpdateTextDocumentAction::performWithContext(VKTActionCont
     if (!oldData)
         return VKTActionResult::failureWithError(error);
     const QByteArray newData = m_contentHTML.toUtf8();
+    // The text before the edit: an edit of the same length inside a quotation leaves its position
+    // as it was but changes its text.
+    const std::shared_ptr<const VKTTextLookupTable> oldTable
+        = VKTDocumentView::textLookupTable(document);
     m_transformationLog->compact();
     if (newData == *oldData && m_transformationLog->isEmpty())
         return VKTActionResult::unchanged();
@@ -212,8 +217,17 @@ VKTActionResultPtr VKTUpdateTextDocumentAction::performWithContext(VKTActionCont
                 result = VKTActionResult::success();
                 continue;
             }
-            if (carried->isEqual(locator))
+            if (carried->isEqual(locator)) {
+                const QString text = table->substringWithNaturalRange(carried->naturalRange());
+                if (oldTable && oldTable->substringWithNaturalRange(locator->naturalRange()) != text
+                    && VKTQuotationTruncatedText::updateTruncatedTextContentFromOriginalText(
+                        *quotation, text)) {
+                    quotation->setModificationDate(now);
+                    quotation->setModifyingUser(user);
+                    result = VKTActionResult::success();
+                }
                 continue;
+            }
             quotation->setLocatorObject(carried.get());
             VKTQuotationTruncatedText::updateTruncatedTextContentFromOriginalText(
                 *quotation, table->substringWithNaturalRange(carried->naturalRange()));

@@ -19,6 +19,7 @@
 #include "Positions/VKTReplaceTextTransformation.h"
 #include "Positions/VKTTimeLocator.h"
 #include "Presentation/VKTDocument+VKTLookupTables.h"
+#include "Presentation/VKTQuotation+VKTTruncatedText.h"
 
 using namespace Qt::StringLiterals;
 using namespace LibraryTest;
@@ -143,6 +144,37 @@ TEST_F(TextDocumentUpdate, StoresANewVersionAndCarriesThePositionsThroughTheEdit
     EXPECT_FALSE(alone->isDeleted());
     EXPECT_FALSE(alone->modifyingUser()) << "a list with the document third is left alone";
     EXPECT_TRUE(alone->locator1Object()->isEqual(textLocator(*table, 6, 5).get()));
+}
+
+TEST_F(TextDocumentUpdate, AnEditOfTheSameLengthInsideAQuotationRefreshesItsText)
+{
+    const QString typo = u"<p id=\"1\">Hello teh new world</p>"_s;
+    const QString fixed = u"<p id=\"1\">Hello the new world</p>"_s;
+    VKTDocument *document = textDocument(typo);
+    const auto table = tableFor(typo);
+    VKTQuotation *around = quotation(document, *textLocator(*table, 0, 19));
+    VKTQuotation *beside = quotation(document, *textLocator(*table, 10, 9));
+    const QDateTime dated = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+    for (VKTQuotation *q : { around, beside }) {
+        VKTQuotationTruncatedText::updateTruncatedTextContentFromOriginalText(
+            *q,
+            table->substringWithNaturalRange(
+                std::dynamic_pointer_cast<const VKTTextLocator>(q->locatorObject())
+                    ->naturalRange()));
+        q->setModificationDate(dated);
+    }
+    const VKTLocatorPtr position = around->locatorObject();
+    auto log = std::make_shared<VKTTextTransformationLog>();
+    log->pushTransformation(
+        std::make_shared<VKTReplaceTextTransformation>(VKTNaturalRangeMake(6, 3), 3));
+
+    ASSERT_TRUE(update(document, fixed, log)->isSuccess());
+
+    EXPECT_TRUE(around->locatorObject()->isEqual(position.get())) << "the position stays";
+    EXPECT_EQ(around->truncatedTextContent(), u"Hello the new world"_s);
+    EXPECT_EQ(around->modifyingUser(), user);
+    EXPECT_EQ(beside->truncatedTextContent(), u"new world"_s);
+    EXPECT_EQ(beside->modificationDate(), dated) << "a quotation the edit missed is untouched";
 }
 
 TEST_F(TextDocumentUpdate, UnchangedTextWithAnEmptyLogStoresNothing)
