@@ -232,6 +232,17 @@ const StoredCase storedCases[] = {
       },
       "pdf" },
     { "Image", [](const ContentHandles &t) { return t.writeImage(u"photo.png"_s); }, "png" },
+    // 42 megapixels: more than Qt's default allocation limit of an image reader, which a
+    // document's image pages are not read with.
+    { "LargePhoto",
+      [](const ContentHandles &t) {
+          QImage image(7000, 6000, QImage::Format_RGB888);
+          image.fill(Qt::darkCyan);
+          const QString path = t.outside.filePath(u"large.jpg"_s);
+          EXPECT_TRUE(image.save(path));
+          return path;
+      },
+      "jpg" },
     { "Audio",
       [](const ContentHandles &t) {
           return t.writeMedia(u"interview.wav"_s, {}, { TavrelTest::AudioTrackSpec() });
