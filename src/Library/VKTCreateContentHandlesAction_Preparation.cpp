@@ -3,6 +3,7 @@
 #include "Library/VKTCreateContentHandlesAction.h"
 
 #include "Actions/VKTActionProgressTask.h"
+#include "Common/NSImage+VKTMultipage.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
@@ -43,15 +44,22 @@ Platform::Error preparationFailure(const char *key, const QUrl &url,
                                  info);
 }
 
-// The image of the file at \a path, decoded whole (Qt's readers, or libheif for HEIF and HEIC,
-// which Qt cannot read here); null when it cannot be decoded.
-QImage decodedImage(const QString &path, bool heif)
+// The height the image at \a path is shown with: the one its header states, else that of its
+// decoded picture, within the limits that the image pages of a document are read with (a photo
+// that a document can show is never refused for Qt's smaller default limit); 0 when the file is
+// no readable image.
+int displayedImageHeight(const QString &path)
 {
-    if (heif)
-        return Platform::HEIFImage::imageFromFile(path);
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    return reader.read();
+    reader.setAllocationLimit(
+        int(VKTMultipage::VKTMultipageMaximumImagePixels * 4 / (1024 * 1024)));
+    if (!reader.canRead())
+        return 0;
+    const QSize size = reader.size();
+    if (size.isValid())
+        return size.height();
+    return reader.read().height();
 }
 
 } // namespace
@@ -79,14 +87,14 @@ VKTCreateContentHandlesAction::prepareImageContent(const QUrl &url, VKTProgressM
     const QString path = url.toLocalFile();
     const std::optional<Platform::UniformType> type = Platform::UniformType::fromFile(path);
     const bool heic = type && type->identifier() == u"public.heic"_s;
-    const bool heif = type && type->conformsTo(u"public.heif"_s);
+    const bool heif = heic || (type && type->conformsTo(u"public.heif"_s));
+    // HEIF and HEIC images are decoded through libheif (Qt cannot read them here).
     QImage image;
-    if (!m_skipChecks || heic) {
-        image = decodedImage(path, heif);
-        if (!m_skipChecks && image.height() <= 0) {
-            Platform::setError(error, preparationFailure("Image can not be displayed.", url));
-            return std::nullopt;
-        }
+    if (heif && (!m_skipChecks || heic))
+        image = Platform::HEIFImage::imageFromFile(path);
+    if (!m_skipChecks && (heif ? image.height() : displayedImageHeight(path)) <= 0) {
+        Platform::setError(error, preparationFailure("Image can not be displayed.", url));
+        return std::nullopt;
     }
     if (!heic)
         return Preparation { url, false, true, QString() };

@@ -26,12 +26,17 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -232,6 +237,17 @@ const StoredCase storedCases[] = {
       },
       "pdf" },
     { "Image", [](const ContentHandles &t) { return t.writeImage(u"photo.png"_s); }, "png" },
+    // 42 megapixels: more than Qt's default allocation limit of an image reader, which a
+    // document's image pages are not read with.
+    { "LargePhoto",
+      [](const ContentHandles &t) {
+          QImage image(7000, 6000, QImage::Format_RGB888);
+          image.fill(Qt::darkCyan);
+          const QString path = t.outside.filePath(u"large.jpg"_s);
+          EXPECT_TRUE(image.save(path));
+          return path;
+      },
+      "jpg" },
     { "Audio",
       [](const ContentHandles &t) {
           return t.writeMedia(u"interview.wav"_s, {}, { TavrelTest::AudioTrackSpec() });
@@ -605,6 +621,41 @@ TEST_F(ContentHandles, APipeIsRefusedWithoutOpeningIt)
     const Platform::Error error = failureOfOne(path);
 
     EXPECT_EQ(error.code(), 262);
+}
+
+// A media file that names other files (a playlist, a concatenation) is refused without opening
+// them: a pipe among them would keep the reader waiting for ever.
+TEST_F(ContentHandles, AMediaFileNamingAPipeIsRefusedWithoutOpeningIt)
+{
+    const QString pipe = outside.filePath(u"segment.ts"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Should a reader open the pipe, it is let go after a while, so that the case fails instead
+    // of waiting.
+    std::atomic_bool done = false;
+    std::thread release([&] {
+        for (int step = 0; step < 400 && !done; ++step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const QByteArray playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n"
+                                "#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:10.0,\n"
+        + QFile::encodeName(pipe) + "\n#EXT-X-ENDLIST\n";
+    const QByteArray concatenation = "ffconcat version 1.0\nfile 'segment.ts'\n";
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray &bytes : { playlist, concatenation }) {
+        const Platform::Error error = failureOfOne(writeOutside(u"clip.mp4"_s, bytes));
+        EXPECT_EQ(error.code(), 142);
+        EXPECT_EQ(error.localizedDescription(), u"Media is not playable."_s);
+    }
+    EXPECT_LT(timer.elapsed(), 10000);
+    done = true;
+    release.join();
 }
 
 TEST_F(ContentHandles, AFileThatChangesWhileItIsCopiedIsNotStored)

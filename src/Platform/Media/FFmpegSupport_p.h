@@ -3,6 +3,7 @@
 // What the FFmpeg readers of the media facility share: owning pointers of the libraries' objects,
 // the text of an error code and the opening of a stream's decoder.
 
+#include <QByteArray>
 #include <QString>
 
 extern "C" {
@@ -12,6 +13,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace Platform::FFmpegDetail {
@@ -68,6 +73,56 @@ inline CodecPointer openDecoder(const AVStream *stream)
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return {};
     return codec;
+}
+
+namespace SelfContained {
+using OpenFunction = int (*)(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **);
+inline std::atomic<OpenFunction> libraryOpen { nullptr };
+inline const char marker = 0;
+
+inline int open(AVFormatContext *context, AVIOContext **pb, const char *url, int flags,
+                AVDictionary **options)
+{
+    const OpenFunction open = libraryOpen.load();
+    if (!open || context->opaque != &marker || context->pb || !url || !context->url
+        || std::strcmp(url, context->url) != 0)
+        return AVERROR(EPERM);
+    return open(context, pb, url, flags, options);
+}
+
+// Every demuxer but those that read the media of further files a file names.
+inline const QByteArray &formats()
+{
+    static const QByteArray names = [] {
+        const char *const following[] = { "concat", "dash", "hls", "imf" };
+        QByteArray list;
+        void *iterator = nullptr;
+        while (const AVInputFormat *format = av_demuxer_iterate(&iterator)) {
+            if (std::any_of(std::begin(following), std::end(following), [format](const char *name) {
+                    return !std::strcmp(format->name, name);
+                }))
+                continue;
+            list += format->name;
+            list += ',';
+        }
+        return list;
+    }();
+    return names;
+}
+} // namespace SelfContained
+
+// Lets \a context (before avformat_open_input) open its own file and nothing else: a playlist, a
+// concatenation or any other reference inside the file fails to open (the demuxers that follow
+// such references are not used, and every further open is refused). Such a reference could name
+// a pipe or a device, whose opening blocks beyond the reach of any interrupt callback, and a file
+// of the library must hold its media itself.
+inline void openOnlyTheInputFile(AVFormatContext *context)
+{
+    av_freep(&context->format_whitelist);
+    context->format_whitelist = av_strdup(SelfContained::formats().constData());
+    SelfContained::libraryOpen.store(context->io_open);
+    context->opaque = const_cast<char *>(&SelfContained::marker);
+    context->io_open = &SelfContained::open;
 }
 
 } // namespace Platform::FFmpegDetail

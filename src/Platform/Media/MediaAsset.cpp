@@ -78,6 +78,7 @@ FormatPointer openMediaFile(const QString &path, MediaInterrupt *interrupt, QStr
         return {};
     context->interrupt_callback.callback = &MediaInterrupt::check;
     context->interrupt_callback.opaque = interrupt;
+    openOnlyTheInputFile(context);
     const QByteArray encoded = QFile::encodeName(path);
     int status = avformat_open_input(&context, encoded.constData(), nullptr, nullptr);
     if (status < 0) {

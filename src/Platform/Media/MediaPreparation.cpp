@@ -87,6 +87,7 @@ FormatPointer openInput(const QString &path, Interrupt *interrupt, QString *reas
     }
     context->interrupt_callback.callback = &Interrupt::check;
     context->interrupt_callback.opaque = interrupt;
+    openOnlyTheInputFile(context);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
