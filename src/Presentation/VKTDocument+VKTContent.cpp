@@ -552,6 +552,13 @@ QUrl waveformCacheURL(VKTDocument *document)
     const QUrl dataURL = library ? VKTModel::dataURL(library.get()) : QUrl();
     if (hash.isEmpty() || dataURL.isEmpty())
         return QUrl();
+    // A stored hash is a file name stem: one that names folders would put the cache file, which
+    // the waveform writes, outside the library's caches folder.
+    if (hash.contains('/') || hash.contains('\\') || hash.contains('\0')) {
+        TAVREL_LOG(lcPresentation, Warning).noquote()
+            << "No waveform cache file for the content hash" << QString::fromLatin1(hash);
+        return QUrl();
+    }
     // The stored name, never a fresh digest of the file: contents whose sampled hashes collided
     // keep apart ("<HASH>-<n>").
     return VKTResourceManager::sharedResourceManager().libraryCacheURLForHash(

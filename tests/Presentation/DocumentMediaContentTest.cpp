@@ -211,6 +211,12 @@ TEST_F(DocumentMediaContentTest, waveformCacheNamesComeFromTheStoredHash)
               u"ABC123-1-waveformData3.dat"_s);
     content->setCurrentHash(QByteArray());
     EXPECT_TRUE(waveformCacheURL(audio).isEmpty());
+    // A stored hash that names folders gets no cache file rather than one outside the caches.
+    for (const QByteArray &hash : { QByteArrayLiteral("../../abc123"), QByteArrayLiteral("abc/123"),
+                                    QByteArrayLiteral("..\\abc"), QByteArray("abc\0def", 7) }) {
+        content->setCurrentHash(hash);
+        EXPECT_TRUE(waveformCacheURL(audio).isEmpty()) << hash.toStdString();
+    }
 }
 
 TEST_F(DocumentMediaContentTest, aCancelledMonitorGivesNoAudioImage)
