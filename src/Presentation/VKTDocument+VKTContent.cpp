@@ -332,13 +332,18 @@ QImage contentAudioImage(VKTDocument *document, const VKTLocator *locator)
         return QImage();
     // The work holds the generator and the semaphore, so a wait that gives up leaves nothing
     // behind that the work still uses; the pass goes on and its table serves later requests.
+    // A request made while a pass is under way (one whose wait gave up, or another view's) joins
+    // it: the read call then returns at once, so the table is complete only when the progress
+    // reaches its end, which every pass reports, and that is what the wait waits for.
     const auto done = std::make_shared<Platform::Semaphore>(0);
     Platform::DispatchQueue::global().async([generator, done] {
         generator->readSampleDataAsynchronouslyWithProgressCallback(
-            [](const Platform::UUID &, VKTAudioWaveformGenerator *, double,
-               const Platform::Error &) {},
+            [done](const Platform::UUID &, VKTAudioWaveformGenerator *, double progress,
+                   const Platform::Error &) {
+                if (progress >= 1.0)
+                    done->signal();
+            },
             Platform::UUID::createRandom());
-        done->signal();
     });
     if (!contentWaitForWaveform(*done, media->url()))
         return QImage();

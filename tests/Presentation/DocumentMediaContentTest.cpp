@@ -249,4 +249,24 @@ TEST_F(DocumentMediaContentTest, anAudioImageGivesUpAtItsTimeOut)
     EXPECT_FALSE(imageContent(audio).isNull());
 }
 
+TEST_F(DocumentMediaContentTest, anAudioImageAskedDuringAReadWaitsForItsEnd)
+{
+    // Long enough that the pass the first request leaves behind is still reading.
+    VKTDocument *audio = toneDocument(120);
+    const QUrl url = asset(audio)->url();
+    const auto generator
+        = VKTAudioWaveformGenerator::cachedWaveformGeneratorForURL(url, waveformCacheURL(audio));
+    ASSERT_TRUE(generator);
+    setAudioImageWaitTimeout(std::chrono::milliseconds(0));
+    EXPECT_TRUE(imageContent(audio).isNull());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return generator->isReadingAsset() || generator->didFinishReadingAsset(); }));
+
+    // The next request joins that pass: drawn from the whole table, not the part read so far.
+    setAudioImageWaitTimeout(std::chrono::minutes(1));
+    const QImage joined = imageContent(audio);
+    ASSERT_TRUE(generator->didFinishReadingAsset());
+    EXPECT_EQ(joined, imageContent(audio));
+}
+
 } // namespace
