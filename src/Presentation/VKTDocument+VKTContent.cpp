@@ -332,13 +332,18 @@ QImage contentAudioImage(VKTDocument *document, const VKTLocator *locator)
         return QImage();
     // The work holds the generator and the semaphore, so a wait that gives up leaves nothing
     // behind that the work still uses; the pass goes on and its table serves later requests.
+    // A request made while a pass is under way (one whose wait gave up, or another view's) joins
+    // it: the read call then returns at once, so the table is complete only when the progress
+    // reaches its end, which every pass reports, and that is what the wait waits for.
     const auto done = std::make_shared<Platform::Semaphore>(0);
     Platform::DispatchQueue::global().async([generator, done] {
         generator->readSampleDataAsynchronouslyWithProgressCallback(
-            [](const Platform::UUID &, VKTAudioWaveformGenerator *, double,
-               const Platform::Error &) {},
+            [done](const Platform::UUID &, VKTAudioWaveformGenerator *, double progress,
+                   const Platform::Error &) {
+                if (progress >= 1.0)
+                    done->signal();
+            },
             Platform::UUID::createRandom());
-        done->signal();
     });
     if (!contentWaitForWaveform(*done, media->url()))
         return QImage();
@@ -552,6 +557,13 @@ QUrl waveformCacheURL(VKTDocument *document)
     const QUrl dataURL = library ? VKTModel::dataURL(library.get()) : QUrl();
     if (hash.isEmpty() || dataURL.isEmpty())
         return QUrl();
+    // A stored hash is a file name stem: one that names folders would put the cache file, which
+    // the waveform writes, outside the library's caches folder.
+    if (hash.contains('/') || hash.contains('\\') || hash.contains('\0')) {
+        TAVREL_LOG(lcPresentation, Warning).noquote()
+            << "No waveform cache file for the content hash" << QString::fromLatin1(hash);
+        return QUrl();
+    }
     // The stored name, never a fresh digest of the file: contents whose sampled hashes collided
     // keep apart ("<HASH>-<n>").
     return VKTResourceManager::sharedResourceManager().libraryCacheURLForHash(

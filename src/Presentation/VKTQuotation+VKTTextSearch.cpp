@@ -51,8 +51,9 @@ bool quotationRangeLiesIn(Platform::Range range, qsizetype length)
         && range.length <= length - range.location;
 }
 
-// A PDF text locator whose pages lie outside the table, or whose end lies before its start,
-// would make the paged ranges wrap; other PDF locators read as the empty range at page 0.
+// A PDF text locator whose pages lie outside the table, whose end lies before its start, or
+// whose start lies beyond its page's text would make the paged ranges wrap or reach into the
+// next page; other PDF locators read as the empty range at page 0.
 bool quotationPagedRangeIsSound(const VKTPagedTextNFCLookupTable &table, const VKTLocator *locator)
 {
     if (!dynamic_cast<const VKTPDFTextLocator *>(locator))
@@ -62,7 +63,8 @@ bool quotationPagedRangeIsSound(const VKTPagedTextNFCLookupTable &table, const V
     return paged.start.pageIndex < pages && paged.end.pageIndex < pages
         && paged.end.pageIndex >= paged.start.pageIndex
         && (paged.end.pageIndex != paged.start.pageIndex
-            || paged.end.location >= paged.start.location);
+            || paged.end.location >= paged.start.location)
+        && paged.start.location <= table.numberOfCharactersForPage(paged.start.pageIndex);
 }
 
 // The global range of a PDF locator's paged range; NotFound for an unsound locator.

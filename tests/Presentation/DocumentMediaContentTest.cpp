@@ -211,6 +211,12 @@ TEST_F(DocumentMediaContentTest, waveformCacheNamesComeFromTheStoredHash)
               u"ABC123-1-waveformData3.dat"_s);
     content->setCurrentHash(QByteArray());
     EXPECT_TRUE(waveformCacheURL(audio).isEmpty());
+    // A stored hash that names folders gets no cache file rather than one outside the caches.
+    for (const QByteArray &hash : { QByteArrayLiteral("../../abc123"), QByteArrayLiteral("abc/123"),
+                                    QByteArrayLiteral("..\\abc"), QByteArray("abc\0def", 7) }) {
+        content->setCurrentHash(hash);
+        EXPECT_TRUE(waveformCacheURL(audio).isEmpty()) << hash.toStdString();
+    }
 }
 
 TEST_F(DocumentMediaContentTest, aCancelledMonitorGivesNoAudioImage)
@@ -241,6 +247,26 @@ TEST_F(DocumentMediaContentTest, anAudioImageGivesUpAtItsTimeOut)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return generator->didFinishReadingAsset(); }));
     setAudioImageWaitTimeout(std::chrono::minutes(1));
     EXPECT_FALSE(imageContent(audio).isNull());
+}
+
+TEST_F(DocumentMediaContentTest, anAudioImageAskedDuringAReadWaitsForItsEnd)
+{
+    // Long enough that the pass the first request leaves behind is still reading.
+    VKTDocument *audio = toneDocument(120);
+    const QUrl url = asset(audio)->url();
+    const auto generator
+        = VKTAudioWaveformGenerator::cachedWaveformGeneratorForURL(url, waveformCacheURL(audio));
+    ASSERT_TRUE(generator);
+    setAudioImageWaitTimeout(std::chrono::milliseconds(0));
+    EXPECT_TRUE(imageContent(audio).isNull());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return generator->isReadingAsset() || generator->didFinishReadingAsset(); }));
+
+    // The next request joins that pass: drawn from the whole table, not the part read so far.
+    setAudioImageWaitTimeout(std::chrono::minutes(1));
+    const QImage joined = imageContent(audio);
+    ASSERT_TRUE(generator->didFinishReadingAsset());
+    EXPECT_EQ(joined, imageContent(audio));
 }
 
 } // namespace

@@ -170,7 +170,8 @@ class UnsoundPDFQuotations : public QuotationContentTest,
 {
 };
 
-// Stored locators beyond the pages or reversed would make the paged ranges wrap.
+// Stored locators beyond the pages, reversed, or starting past their page's text would make the
+// paged ranges wrap or read another page.
 TEST_P(UnsoundPDFQuotations, answerNoSearchOrSnippet)
 {
     VKTDocument *document = pdfDocument({ u"first page"_s, u"second page"_s });
@@ -185,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
     Locators, UnsoundPDFQuotations,
     ::testing::Values(UnsoundPDFQuotationCase { "PageBeyondThePages", { { 7, 0 }, { 7, 3 } } },
                       UnsoundPDFQuotationCase { "EndPageBeforeStartPage", { { 1, 2 }, { 0, 3 } } },
-                      UnsoundPDFQuotationCase { "EndBeforeStartOnOnePage",
-                                                { { 1, 6 }, { 1, 2 } } }),
+                      UnsoundPDFQuotationCase { "EndBeforeStartOnOnePage", { { 1, 6 }, { 1, 2 } } },
+                      // Location 12 of the 10 characters of page 0 would read page 1's text.
+                      UnsoundPDFQuotationCase { "StartBeyondItsPage", { { 0, 12 }, { 1, 11 } } }),
     [](const ::testing::TestParamInfo<UnsoundPDFQuotationCase> &info) { return info.param.name; });
 
 TEST_F(QuotationContentTest, pdfParagraphsRunAcrossLineEnds)
