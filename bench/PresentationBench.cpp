@@ -5,6 +5,7 @@
 // read by key path, binned, and every group's title made); and the numbered and attributed
 // titles of every quotation and code. The stores are filled once, not saved.
 
+#include "BenchProjectStores.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -43,13 +44,8 @@ constexpr VKTResultType QuotationResultType { VKTEntityTypeQuotation, 0, 0, 0 };
 constexpr VKTResultType CodeResultType { VKTEntityTypeTag, 0, 0, 0 };
 
 // The stores of the whole run, filled on first use.
-struct PresentationBenchProject
+struct PresentationBenchProject : BenchProjectStores
 {
-    QTemporaryDir folder;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> projectCoordinator;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> libraryCoordinator;
-    std::shared_ptr<VKTManagedObjectContext> project;
-    std::shared_ptr<VKTManagedObjectContext> library;
     QList<VKTEntity *> quotations;
     QList<VKTEntity *> codes;
     bool ready = false;
@@ -66,28 +62,7 @@ struct PresentationBenchProject
     {
         VKTQueryModelHooks::install();
         VKTPresentationModelHooks::install();
-        const auto openOne
-            = [this](const Platform::ObjectModel &model, const QString &name,
-                     std::shared_ptr<Platform::PersistentStoreCoordinator> &coordinator,
-                     std::shared_ptr<VKTManagedObjectContext> &context) {
-                  coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
-                  Platform::Error error;
-                  if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                                       folder.filePath(name), {}, &error))
-                      return false;
-                  context = VKTManagedObjectContext::make(
-                      Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-                  context->setPersistentStoreCoordinator(coordinator);
-                  VKTModel::setDataURL(context.get(), QUrl::fromLocalFile(folder.path() + u"/"_s));
-                  return true;
-              };
-        if (!openOne(VKTLocalLibraryModel::currentManagedObjectModel(), u"Library.sqlite"_s,
-                     libraryCoordinator, library)
-            || !openOne(VKTProjectModel::currentManagedObjectModel(), u"Project.sqlite"_s,
-                        projectCoordinator, project))
-            return false;
-        VKTModel::setLibraryManagedObjectContext(project.get(), library);
-        return true;
+        return BenchProjectStores::open();
     }
 
     bool fill()

@@ -8,6 +8,7 @@
 // thread (the rest of the wall time is the save, the merge into the project context and the
 // 1/60 s coalescing delay).
 
+#include "BenchProjectStores.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -46,14 +47,8 @@ constexpr int DocumentGroups = 100;
 constexpr int CodeGroups = 200;
 
 // The project and library stores of one run, with main-queue contexts.
-struct QueryBenchProject
+struct QueryBenchProject : BenchProjectStores
 {
-    QTemporaryDir folder;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> projectCoordinator;
-    std::shared_ptr<Platform::PersistentStoreCoordinator> libraryCoordinator;
-    std::shared_ptr<VKTManagedObjectContext> project;
-    std::shared_ptr<VKTManagedObjectContext> library;
-
     // Opens and fills the stores; a failure skips the run.
     bool prepare(benchmark::State &state)
     {
@@ -61,32 +56,6 @@ struct QueryBenchProject
             return true;
         state.SkipWithError("project did not fill");
         return false;
-    }
-
-    bool open()
-    {
-        const auto openOne
-            = [this](const Platform::ObjectModel &model, const QString &name,
-                     std::shared_ptr<Platform::PersistentStoreCoordinator> &coordinator,
-                     std::shared_ptr<VKTManagedObjectContext> &context) {
-                  coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
-                  Platform::Error error;
-                  if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                                       folder.filePath(name), {}, &error))
-                      return false;
-                  context = VKTManagedObjectContext::make(
-                      Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-                  context->setPersistentStoreCoordinator(coordinator);
-                  VKTModel::setDataURL(context.get(), QUrl::fromLocalFile(folder.path() + u"/"_s));
-                  return true;
-              };
-        if (!openOne(VKTLocalLibraryModel::currentManagedObjectModel(), u"Library.sqlite"_s,
-                     libraryCoordinator, library)
-            || !openOne(VKTProjectModel::currentManagedObjectModel(), u"Project.sqlite"_s,
-                        projectCoordinator, project))
-            return false;
-        VKTModel::setLibraryManagedObjectContext(project.get(), library);
-        return true;
     }
 
     // Fills and saves the project; answers false when the save fails.
