@@ -39,6 +39,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -117,10 +118,12 @@ protected:
 
     VKTManagedObjectContext *project() const { return stores.project(); }
 
+    // A loaded machine can take seconds for a pass; the bound only ends a pass that never ends.
     static bool settle(VKTComputationQueryContext &context)
     {
         return TavrelTest::processEventsUntil(
-            [&] { return context.isValid() && !context.isValidatingQueryTerms(); });
+            [&] { return context.isValid() && !context.isValidatingQueryTerms(); },
+            std::chrono::seconds(60));
     }
 
     VKTQuotation *newQuotation()
