@@ -8,29 +8,7 @@
 
 #include <QHash>
 
-namespace {
-
-// Reads sort keys from grouping values: "self" is the value, other keys go to an object's
-// key-value coding; stored objects compare as their object identifiers.
-class GroupingValueAccess : public Platform::KeyValueAccess
-{
-public:
-    QVariant valueForKey(const QVariant &object, const QString &key) const override
-    {
-        if (key == QLatin1String("self"))
-            return object;
-        Platform::Object *target = Platform::objectFromVariant(object);
-        return target ? target->valueForKey(key) : QVariant();
-    }
-    QVariant comparableValue(const QVariant &value) const override
-    {
-        if (auto *managed = Platform::objectCast<Platform::ManagedObject>(value))
-            return QVariant::fromValue(managed->objectID());
-        return value;
-    }
-};
-
-} // namespace
+namespace { } // namespace
 
 namespace VKTGrouping {
 
@@ -86,7 +64,7 @@ QList<VKTObjectGroup> groupsByKeyPath(const QList<Platform::Object *> &objects,
         values.append(groups.at(i).object);
         groupOfValue.insert(VKTGroupingValue::Key { groups.at(i).object }, i);
     }
-    static const GroupingValueAccess access;
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
     Platform::SortDescriptor::sortObjects(values, sortDescriptors, access);
     QList<VKTObjectGroup> sorted;
     sorted.reserve(groups.size());

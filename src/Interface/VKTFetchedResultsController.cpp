@@ -35,32 +35,6 @@ namespace {
 // The largest list the difference routine compares; longer ones are replaced wholesale.
 constexpr qsizetype fetchedResultsDifferenceLimit = 999;
 
-// Reads predicates and sort keys through the objects' key-value coding (derived keys
-// included); stored objects compare as their object identifiers, as in the store.
-class FetchedResultsKeyValueAccess : public Platform::KeyValueAccess
-{
-public:
-    QVariant valueForKey(const QVariant &object, const QString &key) const override
-    {
-        if (key == QLatin1String("self"))
-            return object;
-        Platform::Object *target = Platform::objectFromVariant(object);
-        return target ? target->valueForKey(key) : QVariant();
-    }
-    QVariant comparableValue(const QVariant &value) const override
-    {
-        if (auto *managed = Platform::objectCast<Platform::ManagedObject>(value))
-            return QVariant::fromValue(managed->objectID());
-        return value;
-    }
-};
-
-const FetchedResultsKeyValueAccess &fetchedResultsAccess()
-{
-    static const FetchedResultsKeyValueAccess access;
-    return access;
-}
-
 // The last path component of the object identifier's URI ("p42").
 QString fetchedResultsIdentifierKey(const Platform::ManagedObject *object)
 {
@@ -288,7 +262,8 @@ QList<Platform::ManagedObject *> VKTFetchedResultsController::filterFetchedObjec
         return objects;
     QList<Platform::ManagedObject *> kept;
     for (Platform::ManagedObject *object : objects) {
-        if (m_filterPredicate.evaluate(Platform::objectVariant(object), fetchedResultsAccess()))
+        if (m_filterPredicate.evaluate(Platform::objectVariant(object),
+                                       VKTGroupingValue::objectKeyValueAccess()))
             kept.append(object);
     }
     return kept;
@@ -310,7 +285,7 @@ QList<Platform::ManagedObject *> VKTFetchedResultsController::sortFetchedObjects
     for (Platform::ManagedObject *object : objects)
         entries.append(
             { object, Platform::objectVariant(object), fetchedResultsIdentifierKey(object) });
-    const FetchedResultsKeyValueAccess &access = fetchedResultsAccess();
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
         for (const Platform::SortDescriptor &descriptor : descriptors) {
             const int order = descriptor.compareObjects(a.variant, b.variant, access);

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/VariantHash.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 
 namespace VKTGroupingValue {
@@ -47,3 +48,31 @@ QString describe(const QVariant &value)
 }
 
 } // namespace VKTGroupingValue
+
+namespace {
+
+class ObjectKeyValueAccess : public Platform::KeyValueAccess
+{
+public:
+    QVariant valueForKey(const QVariant &object, const QString &key) const override
+    {
+        if (key == QLatin1String("self"))
+            return object;
+        Platform::Object *target = Platform::objectFromVariant(object);
+        return target ? target->valueForKey(key) : QVariant();
+    }
+    QVariant comparableValue(const QVariant &value) const override
+    {
+        if (auto *managed = Platform::objectCast<Platform::ManagedObject>(value))
+            return QVariant::fromValue(managed->objectID());
+        return value;
+    }
+};
+
+} // namespace
+
+const Platform::KeyValueAccess &VKTGroupingValue::objectKeyValueAccess()
+{
+    static const ObjectKeyValueAccess access;
+    return access;
+}

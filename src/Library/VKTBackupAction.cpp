@@ -37,20 +37,6 @@ QString pathOf(const QUrl &url)
     return path;
 }
 
-bool syncPath(const QString &path, bool folder, Error *error)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return Platform::setError(error, Error::posix(errno, path));
-    const bool synced = ::fsync(fd) == 0;
-    const int syncErrno = errno;
-    ::close(fd);
-    if (!synced)
-        return Platform::setError(error, Error::posix(syncErrno, path));
-    return true;
-}
-
 enum class FileCopy { HardLinks, Copies, Stores };
 
 // Copies the tree at \a source to \a destination (which must not exist), never following a
@@ -121,7 +107,7 @@ bool copyTree(const QString &source, const QString &destination, FileCopy form, 
                       error))
             return false;
     }
-    return form != FileCopy::HardLinks || syncPath(destination, true, error);
+    return form != FileCopy::HardLinks || VKTStoreFileCopy::syncPath(destination, true, error);
 }
 
 // Unlocks every locked item below \a path (links not followed) so that it can be removed.
@@ -277,7 +263,7 @@ VKTActionResultPtr VKTBackupAction::performWithContext(VKTActionContext &context
     if (task.isCancelled())
         return VKTActionResult::cancelled();
 
-    if (!syncPath(building, true, &error))
+    if (!VKTStoreFileCopy::syncPath(building, true, &error))
         return fail(error);
     if (replacing) {
         if (!unlockTree(destination, &error))

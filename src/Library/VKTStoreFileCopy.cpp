@@ -17,20 +17,6 @@ using Platform::Error;
 
 namespace {
 
-bool storeCopySyncPath(const QString &path, bool folder, Error *error)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return Platform::setError(error, Error::posix(errno, path));
-    const bool synced = ::fsync(fd) == 0;
-    const int syncErrno = errno;
-    ::close(fd);
-    if (!synced)
-        return Platform::setError(error, Error::posix(syncErrno, path));
-    return true;
-}
-
 Error storeCopySQLiteError(sqlite3 *db, int code, const QString &path)
 {
     const QString message
@@ -99,7 +85,7 @@ bool copyStoreFile(const QString &source, const QString &destination, Error *err
     }
     sqlite3_close(to);
     sqlite3_close(from);
-    if (rc == SQLITE_OK && !storeCopySyncPath(temporary, false, &copyError))
+    if (rc == SQLITE_OK && !VKTStoreFileCopy::syncPath(temporary, false, &copyError))
         rc = SQLITE_IOERR;
     if (rc == SQLITE_OK && !FileSystem::moveItem(temporary, destination, &copyError))
         rc = SQLITE_IOERR;
@@ -109,7 +95,21 @@ bool copyStoreFile(const QString &source, const QString &destination, Error *err
                 FileSystem::removeItem(temporary + suffix);
         return Platform::setError(error, copyError);
     }
-    return storeCopySyncPath(QFileInfo(destination).absolutePath(), true, error);
+    return VKTStoreFileCopy::syncPath(QFileInfo(destination).absolutePath(), true, error);
 }
 
 } // namespace VKTStoreFileCopy
+
+bool VKTStoreFileCopy::syncPath(const QString &path, bool folder, Error *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return Platform::setError(error, Error::posix(errno, path));
+    const bool synced = ::fsync(fd) == 0;
+    const int syncErrno = errno;
+    ::close(fd);
+    if (!synced)
+        return Platform::setError(error, Error::posix(syncErrno, path));
+    return true;
+}

@@ -29,6 +29,9 @@ bool copyStoreFile(const QString &source, const QString &destination,
 // the whole wait. Its bytes are then no consistent store and must not be read beside SQLite.
 bool isStoreInUseError(const Platform::Error &error);
 
+// Flushes a file, or a folder's entries (\a folder), to the disk; a POSIX error with the path.
+bool syncPath(const QString &path, bool folder, Platform::Error *error = nullptr);
+
 // "-journal", "-wal" and "-shm": the side files of a store, which a consistent copy leaves out.
 const QStringList &storeSideFileSuffixes();
 
