@@ -1,11 +1,13 @@
 // The perform pipeline on a headless project in a temporary library: the pipeline's own cost for
 // an action that changes nothing (two child contexts, permanent IDs, undo grouping, finish, a save
 // with nothing to save; the median of 1,000 runs against a goal of 2 ms), and one action that
-// creates 10,000 quotations in a project of 10,000 documents: the run, its save and one undo.
+// creates 10,000 quotations in a project of 10,000 documents: the run, its save and one undo; and
+// the progress window's turning of the main thread during a 2 s background task.
 
 #include "Actions/VKTAction.h"
 #include "Actions/VKTActionContext.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "ActionsUI/VKTProgressWindowController.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -19,6 +21,8 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/Timer.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
@@ -33,7 +37,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -194,6 +201,56 @@ void BM_TenThousandQuotationsInOneAction(benchmark::State &state)
 }
 BENCHMARK(BM_TenThousandQuotationsInOneAction)
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A 2 s background task under the progress window: a call posted to the main queue every 50 ms
+// runs within 0.1 s (counter: the longest wait, in ms), and a default-mode timer due during the
+// task does not fire while it runs (counter: 1 when it did).
+void BM_ProgressWindowKeepsTheMainQueueTurning(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    VKTProgressWindowController &controller = VKTProgressWindowController::sharedInstance();
+    for (auto _ : state) {
+        const auto longestWait = std::make_shared<std::atomic<qint64>>(0);
+        const auto running = std::make_shared<bool>(true);
+        bool timerFiredDuringTask = false;
+        const auto timer = Platform::Timer::schedule(100ms, false, [&, running](Platform::Timer &) {
+            if (*running)
+                timerFiredDuringTask = true;
+        });
+        QElapsedTimer total;
+        total.start();
+        controller.performBlock(
+            [longestWait] {
+                QElapsedTimer clock;
+                clock.start();
+                while (clock.elapsed() < 2000) {
+                    const qint64 posted = clock.nsecsElapsed();
+                    const auto ran = std::make_shared<std::atomic<bool>>(false);
+                    Platform::OperationQueue::mainQueue().addOperationWithBlock(
+                        [clock, posted, ran, longestWait] {
+                            const qint64 wait = clock.nsecsElapsed() - posted;
+                            qint64 longest = longestWait->load();
+                            while (wait > longest
+                                   && !longestWait->compare_exchange_weak(longest, wait)) { }
+                            ran->store(true);
+                        });
+                    while (!ran->load() && clock.elapsed() < 3000)
+                        std::this_thread::sleep_for(1ms);
+                    std::this_thread::sleep_for(50ms);
+                }
+            },
+            nullptr, nullptr, true);
+        *running = false;
+        timer->invalidate();
+        state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
+        state.counters["longest_main_queue_wait_ms"] = double(longestWait->load()) / 1e6;
+        state.counters["default_timer_fired_during_task"] = timerFiredDuringTask ? 1 : 0;
+    }
+}
+BENCHMARK(BM_ProgressWindowKeepsTheMainQueueTurning)
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
