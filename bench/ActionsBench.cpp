@@ -204,50 +204,62 @@ BENCHMARK(BM_TenThousandQuotationsInOneAction)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A 2 s background task under the progress window: a call posted to the main queue every 50 ms
-// runs within 0.1 s (counter: the longest wait, in ms), and a default-mode timer due during the
-// task does not fire while it runs (counter: 1 when it did).
+// A 2 s background task under the progress window (its panel shows after 0.4 s): a call posted to
+// the main queue every 50 ms runs within 0.1 s (counter: the longest wait over all iterations, in
+// ms; a call that never ran counts with the time it waited), and a default-mode timer due during
+// the task does not fire while it runs (counter: 1 when it did) but does once the task has ended
+// (counter: 1 when it did, the check that the timer was live).
 void BM_ProgressWindowKeepsTheMainQueueTurning(benchmark::State &state)
 {
     using namespace std::chrono_literals;
     VKTProgressWindowController &controller = VKTProgressWindowController::sharedInstance();
+    const auto longestWait = std::make_shared<std::atomic<qint64>>(0);
+    const auto recordWait = [longestWait](qint64 wait) {
+        qint64 longest = longestWait->load();
+        while (wait > longest && !longestWait->compare_exchange_weak(longest, wait)) { }
+    };
+    bool firedDuringTask = false;
+    bool firedAfterTask = true;
     for (auto _ : state) {
-        const auto longestWait = std::make_shared<std::atomic<qint64>>(0);
         const auto running = std::make_shared<bool>(true);
-        bool timerFiredDuringTask = false;
+        bool fired = false;
         const auto timer = Platform::Timer::schedule(100ms, false, [&, running](Platform::Timer &) {
+            fired = true;
             if (*running)
-                timerFiredDuringTask = true;
+                firedDuringTask = true;
         });
         QElapsedTimer total;
         total.start();
-        controller.performBlock(
-            [longestWait] {
-                QElapsedTimer clock;
-                clock.start();
-                while (clock.elapsed() < 2000) {
-                    const qint64 posted = clock.nsecsElapsed();
-                    const auto ran = std::make_shared<std::atomic<bool>>(false);
-                    Platform::OperationQueue::mainQueue().addOperationWithBlock(
-                        [clock, posted, ran, longestWait] {
-                            const qint64 wait = clock.nsecsElapsed() - posted;
-                            qint64 longest = longestWait->load();
-                            while (wait > longest
-                                   && !longestWait->compare_exchange_weak(longest, wait)) { }
-                            ran->store(true);
-                        });
-                    while (!ran->load() && clock.elapsed() < 3000)
-                        std::this_thread::sleep_for(1ms);
-                    std::this_thread::sleep_for(50ms);
-                }
-            },
-            nullptr, nullptr, true);
-        *running = false;
-        timer->invalidate();
+        controller.performBlock([recordWait] {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 2000) {
+                const qint64 posted = clock.nsecsElapsed();
+                const auto ran = std::make_shared<std::atomic<bool>>(false);
+                Platform::OperationQueue::mainQueue().addOperationWithBlock(
+                    [clock, posted, ran, recordWait] {
+                        recordWait(clock.nsecsElapsed() - posted);
+                        ran->store(true);
+                    });
+                while (!ran->load() && clock.nsecsElapsed() - posted < 1'000'000'000)
+                    std::this_thread::sleep_for(1ms);
+                if (!ran->load())
+                    recordWait(clock.nsecsElapsed() - posted);
+                std::this_thread::sleep_for(50ms);
+            }
+        });
         state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
-        state.counters["longest_main_queue_wait_ms"] = double(longestWait->load()) / 1e6;
-        state.counters["default_timer_fired_during_task"] = timerFiredDuringTask ? 1 : 0;
+        *running = false;
+        QElapsedTimer after;
+        after.start();
+        while (!fired && after.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        firedAfterTask = firedAfterTask && fired;
+        timer->invalidate();
     }
+    state.counters["longest_main_queue_wait_ms"] = double(longestWait->load()) / 1e6;
+    state.counters["default_timer_fired_during_task"] = firedDuringTask ? 1 : 0;
+    state.counters["default_timer_fired_after_task"] = firedAfterTask ? 1 : 0;
 }
 BENCHMARK(BM_ProgressWindowKeepsTheMainQueueTurning)
     ->Iterations(2)
