@@ -5,6 +5,7 @@
 // through an action context on those contexts, under a progress monitor that may be cancelled.
 
 #include "../ModelKit/ModelStores.h"
+#include "ActionPerforming.h"
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTContent.h"
@@ -43,20 +44,10 @@ protected:
         stores.project()->processPendingChanges();
     }
 
-    static std::shared_ptr<Platform::ManagedObjectContext> shared(Platform::ManagedObjectContext *c)
-    {
-        return std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), c);
-    }
     VKTActionResultPtr perform(const VKTActionPtr &action, VKTActionContext &context,
                                bool cancelled = false)
     {
-        context.setLibraryContext(shared(stores.library()));
-        context.setProjectContext(shared(stores.project()));
-        VKTActionResultPtr result;
-        VKTProgressMonitor monitor;
-        monitor.setCancelled(cancelled);
-        monitor.performBlock([&] { result = context.performAction(action); });
-        return result;
+        return LibraryTest::performAction(stores, action, context, cancelled);
     }
     VKTActionResultPtr perform(const VKTActionPtr &action, bool cancelled = false)
     {

@@ -11,6 +11,7 @@
 #include "Library/VKTUpdateMemoAction.h"
 
 #include "../ModelKit/ModelStores.h"
+#include "ActionPerforming.h"
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTColor.h"
@@ -64,20 +65,10 @@ protected:
     }
     void TearDown() override { VKTProjectAction::setQHTML2ConverterFactory(nullptr); }
 
-    std::shared_ptr<Platform::ManagedObjectContext> shared(Platform::ManagedObjectContext *c) const
-    {
-        return std::shared_ptr<Platform::ManagedObjectContext>(std::shared_ptr<void>(), c);
-    }
     VKTActionResultPtr perform(const VKTActionPtr &action, VKTActionContext &context,
                                bool cancelled = false)
     {
-        context.setLibraryContext(shared(stores.library()));
-        context.setProjectContext(shared(stores.project()));
-        VKTActionResultPtr result;
-        VKTProgressMonitor monitor;
-        monitor.setCancelled(cancelled);
-        monitor.performBlock([&] { result = context.performAction(action); });
-        return result;
+        return LibraryTest::performAction(stores, action, context, cancelled);
     }
     VKTActionResultPtr perform(const VKTActionPtr &action, bool cancelled = false)
     {
