@@ -479,13 +479,20 @@ TEST_F(EditorHostFixture, Asynchronous_RefusalIsReportedAndTheGuardCleared)
     auto a = addEditor(host, u"A"_s, &log);
     auto b = addEditor(host, u"B"_s, &log, false);
     std::optional<bool> answer;
-    host.commitEditingWithDelegate([&](WZEditor *, bool committed, void *) { answer = committed; },
-                                   nullptr);
+    std::optional<bool> again;
+    host.commitEditingWithDelegate(
+        [&](WZEditor *, bool committed, void *) {
+            answer = committed;
+            // A commit started from the callback runs (it is no re-entry).
+            b->answer = true;
+            again = host.commitEditing();
+        },
+        nullptr);
     EXPECT_EQ(answer, false);
+    EXPECT_EQ(again, true);
+    EXPECT_EQ(log, (QStringList { u"B commit async"_s, u"B commit"_s, u"A commit"_s }));
     EXPECT_FALSE(host.isCommittingOrDiscardingEditors());
-    // The delegate may commit again at once.
-    b->answer = true;
-    EXPECT_TRUE(host.commitEditing());
+    EXPECT_FALSE(host.isEditing());
 }
 
 TEST_F(EditorHostFixture, Asynchronous_HostGoneBeforeTheAnswerReportsNoHost)
