@@ -79,6 +79,9 @@ void BM_ColdHeadlessLaunch(benchmark::State &state)
             state.SkipWithError("the launch did not complete");
             return;
         }
+        if (const auto controller = VKTProjectLibraryController::sharedProjectLibraryController())
+            state.counters["records"]
+                = controller->metricMeasurements().value(QStringLiteral("NumProjects")).toDouble();
         launcher.terminateApplication();
     }
     VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
