@@ -408,8 +408,10 @@ bool VKTApplicationLauncher::lockLibrary()
         // 3. Our record, written atomically and read back.
         for (;;) {
             Error error;
-            const bool cleared
-                = !overwrite || !FS::exists(lockPath) || FS::removeItem(lockPath, &error);
+            // Only a file (or a link) is removed to make room: anything else at the lock's place
+            // stays, and the write then fails.
+            const bool cleared = !overwrite || !FS::exists(lockPath) || FS::isDirectory(lockPath)
+                || FS::removeItem(lockPath, &error);
             if (cleared && writeLockRecord(&error)) {
                 positiveHeadlessResult(successMessage);
                 return true;

@@ -20,6 +20,13 @@
 using namespace Qt::StringLiterals;
 using Platform::Error;
 
+namespace {
+
+// Cocoa's "feature unsupported".
+constexpr qint64 FeatureUnsupportedError = 3328;
+
+} // namespace
+
 VKTApplicationLauncher::ShutdownOutcome VKTApplicationLauncher::shutDownLibrary()
 {
     const std::shared_ptr<VKTProjectLibraryController> controller
@@ -100,7 +107,7 @@ bool VKTApplicationLauncher::importProjectFromURL(const QUrl &url, bool headless
     }
     // The import of project exchange files is not part of this build.
     const Error error = Error::make(
-        VKTErrorDomain, VKTLaunchErrorSeriousProblem,
+        Platform::CocoaErrorDomain, FeatureUnsupportedError,
         VKTLocalization::VKTLocalizedString(
             "VKTApplicationLauncher.importProject.notAvailable",
             u"The project \"%1\" could not be imported: this version of Tavrel cannot import "

@@ -1,9 +1,11 @@
 // The launch chain, headless, over temporary libraries: a first launch (what it writes and what
 // not), the data version cases that end the chain (newer data, data that need a migration this
-// build lacks, data at 282) and that nothing is written then, the lock (ours, and the table of
-// locks that are another user's: foreign, unreadable, wrongly typed, an unparsable "UserID"),
-// the corrupt library with and without repair, the failed backup, repair backup numbering, and
-// the early exit. A graphical launch with a scripted presenter covers the lock alert's answers.
+// build lacks, data at 282, damaged records that must never read as newer) and that nothing is
+// written then, the lock (ours; the table of locks that are another user's: foreign, unreadable,
+// wrongly typed, an unparsable "UserID"; one that cannot be written; one taken between the check
+// and the write, found by the read-back), the corrupt library with and without repair, the failed
+// backup, repair backup numbering, and the early exit. A graphical launch with a scripted
+// presenter covers the running instance, the lock alerts' answers and the update alert.
 
 #include "Shell/Launch/VKTApplicationLauncher.h"
 
@@ -24,6 +26,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <cerrno>
@@ -280,6 +283,60 @@ TEST_F(LaunchChain, ALockThatCannotBeWrittenEndsWith169)
     EXPECT_FALSE(exists(lockPath()));
 }
 
+TEST_F(LaunchChain, ALockTakenBetweenCheckAndWriteIsFoundByTheReadBack)
+{
+    makeLibrary();
+    bool written = false;
+    {
+        // Right after our record is in place, another installation writes its own.
+        const FS::ScopedFaultHook hook([&](FS::FaultStep step, const QString &folder) {
+            if (step == FS::FaultStep::SyncFolder && !written && QDir(folder) == QDir(libraryPath())
+                && exists(lockPath())) {
+                written = true;
+                writeLock();
+            }
+            return 0;
+        });
+        launchHeadless();
+    }
+
+    ASSERT_TRUE(written);
+    EXPECT_EQ(onlyErrorCode(), 169);
+    EXPECT_EQ(lockUserID(), u"11111111-2222-3333-4444-555555555555"_s);
+}
+
+struct BadRecordCase
+{
+    const char *name;
+    QByteArray record;
+};
+
+class BadVersionRecords : public LaunchChain, public ::testing::WithParamInterface<BadRecordCase>
+{
+};
+
+// A damaged record never reads as newer data: it reads as the oldest, which this build cannot
+// migrate, and it stays as it was.
+TEST_P(BadVersionRecords, ReadAsOlderDataNeverAsNewer)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, GetParam().record);
+
+    launchHeadless();
+
+    EXPECT_EQ(onlyErrorCode(), 138);
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadVersionRecords,
+                         ::testing::Values(BadRecordCase { "Negative", "-5" },
+                                           BadRecordCase { "Huge", "99999999999999999999" },
+                                           BadRecordCase { "BeyondSigned", "9223372036854775808" },
+                                           BadRecordCase { "Garbage", "12abc" }),
+                         [](const ::testing::TestParamInfo<BadRecordCase> &info) {
+                             return info.param.name;
+                         });
+
 TEST_F(LaunchChain, TheEarlyExitFlagRunsNothing)
 {
     auto launcher = headlessLauncher();
@@ -407,6 +464,19 @@ TEST_F(GraphicalLaunch, ARunningInstanceIsRefused)
     EXPECT_EQ(appDelegate.terminations, 1);
     EXPECT_FALSE(appDelegate.manager);
     EXPECT_FALSE(exists(dataPath()));
+}
+
+TEST_F(GraphicalLaunch, ContinueNeverRemovesAFolderAtTheLocksPlace)
+{
+    makeLibrary();
+    ASSERT_TRUE(QDir().mkpath(lockPath() + u"/inside"_s));
+    presenter.answers = { 1, 0 }; // Continue, then Quit
+
+    launcher.launchApplication();
+
+    EXPECT_EQ(alertMessages().value(1), u"Unable to write to library."_s);
+    EXPECT_TRUE(QFileInfo(lockPath() + u"/inside"_s).isDir());
+    EXPECT_FALSE(launcher.finishedLaunching());
 }
 
 TEST_F(GraphicalLaunch, NewerDataShowTheUpdateAlertAndTerminate)
