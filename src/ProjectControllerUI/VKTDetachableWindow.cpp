@@ -1,5 +1,8 @@
 #include "ProjectControllerUI/VKTDetachableWindow.h"
 
+// Popover.h uses the view controller without including it.
+#include "Platform/AppKit/ViewController.h"
+
 #include "Platform/AppKit/Popover.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Foundation/Assertions.h"

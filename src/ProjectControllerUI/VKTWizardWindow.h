@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/AppKit/View.h"
+#include "Platform/AppKit/ViewController.h"
+#include "Platform/Foundation/Rect.h"
 #include "ProjectControllerUI/VKTNonMainWindow.h"
 
 #include <QImage>
@@ -12,11 +15,6 @@
 
 class QScreen;
 class VKTWizardWindow;
-
-namespace Platform {
-class View;
-class ViewController;
-} // namespace Platform
 
 /*!
     \brief What a wizard window asks and tells its delegate (the wizard's window controller).

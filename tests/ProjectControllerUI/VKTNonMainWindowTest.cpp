@@ -6,6 +6,9 @@
 
 #include "ProjectControllerUI/VKTNonMainWindow.h"
 
+// Popover.h uses the view controller without including it.
+#include "Platform/AppKit/ViewController.h"
+
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Popover.h"
