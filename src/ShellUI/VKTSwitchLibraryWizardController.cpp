@@ -53,6 +53,20 @@ VKTSwitchLibraryWizardController::VKTSwitchLibraryWizardController(SwitchHandler
 
 VKTSwitchLibraryWizardController::~VKTSwitchLibraryWizardController() = default;
 
+VKTSwitchLibraryWizardController *
+VKTSwitchLibraryWizardController::switchLibrary(QPointer<VKTSwitchLibraryWizardController> &kept,
+                                                SwitchHandler switchHandler, QObject *owner)
+{
+    if (kept && kept->wizardWindow() && kept->wizardWindow()->isVisible())
+        return kept;
+    // The ended wizard goes once its window's last notices have run.
+    if (kept)
+        kept->deleteLater();
+    kept = new VKTSwitchLibraryWizardController(std::move(switchHandler), owner);
+    kept->showWindow(nullptr);
+    return kept;
+}
+
 void VKTSwitchLibraryWizardController::build()
 {
     // Children of the controller, so that they outlive the window, which the base deletes.

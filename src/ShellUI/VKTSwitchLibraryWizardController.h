@@ -47,6 +47,13 @@ public:
                                               QObject *parent = nullptr);
     ~VKTSwitchLibraryWizardController() override;
 
+    // The library's "switchLibrary:" command: while the wizard kept in \a kept shows its window,
+    // nothing; otherwise a fresh wizard (its parent \a owner) replaces it, shows its window and
+    // is kept there. Answers the wizard shown.
+    static VKTSwitchLibraryWizardController *
+    switchLibrary(QPointer<VKTSwitchLibraryWizardController> &kept, SwitchHandler switchHandler,
+                  QObject *owner);
+
     VKTSwitchLibraryStage1Controller *stage1Controller() const { return m_stage1; }
     VKTSwitchLibraryStage2Controller *stage2Controller() const { return m_stage2; }
     VKTSwitchLibraryStage3Controller *stage3Controller() const { return m_stage3; }

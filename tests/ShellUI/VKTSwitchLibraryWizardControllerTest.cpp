@@ -489,6 +489,27 @@ TEST_F(SwitchLibraryWizard, Cancel_SwitchesNothing)
     EXPECT_TRUE(switches.isEmpty());
 }
 
+TEST_F(SwitchLibraryWizard, Command_ReusesAVisibleWizardElseStartsAFreshOne)
+{
+    QObject owner;
+    QPointer<VKTSwitchLibraryWizardController> kept;
+    const auto handler = [this](const QUrl &url, unsigned mode) { switches.append({ url, mode }); };
+    VKTSwitchLibraryWizardController *first
+        = VKTSwitchLibraryWizardController::switchLibrary(kept, handler, &owner);
+    ASSERT_TRUE(first->wizardWindow()->isVisible());
+    first->wizardWindow()->nextButton()->click();
+    EXPECT_EQ(VKTSwitchLibraryWizardController::switchLibrary(kept, handler, &owner), first);
+    EXPECT_EQ(first->wizardWindow()->currentStage(), 1);
+
+    first->wizardWindow()->cancelButton()->click();
+    VKTSwitchLibraryWizardController *second
+        = VKTSwitchLibraryWizardController::switchLibrary(kept, handler, &owner);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->wizardWindow()->currentStage(), 0);
+    EXPECT_EQ(second->option(), 0u);
+    second->wizardWindow()->closeWindow();
+}
+
 TEST_F(SwitchLibraryWizard, UnsupportedOption_Asserts)
 {
     EXPECT_EQ(TavrelTest::reasonOf(
