@@ -3,7 +3,7 @@
 #include "InterfaceUI/VKTAreaHost.h"
 
 VKTArea::VKTArea(const QString &nibName, QObject *parent)
-    : WZViewController(nibName, parent)
+    : VKTViewController(nibName, parent)
 { }
 
 VKTArea::~VKTArea() = default;

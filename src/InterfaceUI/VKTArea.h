@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Externals/WZFoundation/ViewController/WZViewController.h"
+#include "InterfaceUI/VKTViewController.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -22,7 +22,7 @@ class VKTAreaHost;
 
     \note Main thread.
 */
-class VKTArea : public WZViewController
+class VKTArea : public VKTViewController
 {
     Q_OBJECT
 

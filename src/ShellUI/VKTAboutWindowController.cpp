@@ -41,7 +41,7 @@ QTextCharFormat aboutPieceFormat(int pointSize, bool bold, const QColor &color)
 } // namespace
 
 VKTAboutWindowController::VKTAboutWindowController(QObject *parent)
-    : Platform::WindowController(u"VKTAboutWindowController"_s, parent)
+    : VKTWindowController(u"VKTAboutWindowController"_s, parent)
 {
     addActionHandler(u"showAboutWindow:"_s, [this](QObject *s) { showAboutWindow(s); });
     addActionHandler(u"hideAboutWindow:"_s, [this](QObject *s) { hideAboutWindow(s); });
@@ -118,7 +118,7 @@ void VKTAboutWindowController::showAboutWindow(QObject *)
 
 void VKTAboutWindowController::hideAboutWindow(QObject *)
 {
-    Platform::WindowController::close();
+    VKTWindowController::close();
 }
 
 void VKTAboutWindowController::toggleAboutWindow(QObject *sender)

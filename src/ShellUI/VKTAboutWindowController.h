@@ -1,7 +1,7 @@
 #pragma once
 
+#include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -23,7 +23,7 @@ class VKTAcknowledgmentsWindowController;
 
     \note Main thread. The application delegate creates one on first use and keeps it.
 */
-class VKTAboutWindowController : public Platform::WindowController
+class VKTAboutWindowController : public VKTWindowController
 {
     Q_OBJECT
 

@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 
 VKTAcknowledgmentsWindowController::VKTAcknowledgmentsWindowController(QObject *parent)
-    : Platform::WindowController(u"VKTAcknowledgmentsWindowController"_s, parent)
+    : VKTWindowController(u"VKTAcknowledgmentsWindowController"_s, parent)
 {
     addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancelOperation(sender); });
     addActionHandler(u"close:"_s, [this](QObject *sender) { close(sender); });

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 
 #include <QPointer>
 #include <QTextBrowser>
@@ -13,7 +13,7 @@
 
     \note Main thread.
 */
-class VKTAcknowledgmentsWindowController : public Platform::WindowController
+class VKTAcknowledgmentsWindowController : public VKTWindowController
 {
     Q_OBJECT
 

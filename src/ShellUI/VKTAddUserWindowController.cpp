@@ -119,7 +119,7 @@ private:
 } // namespace
 
 VKTAddUserWindowController::VKTAddUserWindowController(QObject *parent)
-    : Platform::WindowController(u"VKTAddUserWindowController"_s, parent)
+    : VKTWindowController(u"VKTAddUserWindowController"_s, parent)
     , m_userCreator(&VKTAddUserWindowController::createUserThroughPipeline)
 {
     addActionHandler(u"done:"_s, [this](QObject *sender) { done(sender); });

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 #include "Platform/Foundation/WeakRef.h"
 
 #include <QLineEdit>
@@ -27,7 +27,7 @@
     \note Main thread. The user manager keeps one and reuses it; it sets the project controller
     (the next responder) before the first showing, so the pipeline finds the project.
 */
-class VKTAddUserWindowController : public Platform::WindowController
+class VKTAddUserWindowController : public VKTWindowController
 {
     Q_OBJECT
 

@@ -28,7 +28,7 @@ QString enterPasswordText(const char *text)
 } // namespace
 
 VKTEnterPasswordWindowController::VKTEnterPasswordWindowController(QObject *parent)
-    : Platform::WindowController(u"VKTEnterPasswordWindowController"_s, parent)
+    : VKTWindowController(u"VKTEnterPasswordWindowController"_s, parent)
 {
     addActionHandler(u"done:"_s, [this](QObject *sender) { done(sender); });
     addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancelOperation(sender); });

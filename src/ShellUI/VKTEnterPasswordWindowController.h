@@ -1,7 +1,7 @@
 #pragma once
 
+#include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <QByteArray>
@@ -31,7 +31,7 @@
 
     \note Main thread. Callers make a new controller for each request.
 */
-class VKTEnterPasswordWindowController : public Platform::WindowController
+class VKTEnterPasswordWindowController : public VKTWindowController
 {
     Q_OBJECT
 

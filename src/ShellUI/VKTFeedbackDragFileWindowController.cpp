@@ -33,7 +33,7 @@ QPixmap feedbackDragImage()
 
 VKTFeedbackDragFileWindowController::VKTFeedbackDragFileWindowController(
     const QStringList &fileList, QObject *parent)
-    : Platform::WindowController(u"VKTFeedbackDragFileWindowController"_s, parent)
+    : VKTWindowController(u"VKTFeedbackDragFileWindowController"_s, parent)
     , m_filelist(fileList)
 {
     addActionHandler(u"okPressedAction:"_s, [this](QObject *s) { okPressedAction(s); });
@@ -89,7 +89,7 @@ bool VKTFeedbackDragFileWindowController::eventFilter(QObject *watched, QEvent *
             return true;
         }
     }
-    return Platform::WindowController::eventFilter(watched, event);
+    return VKTWindowController::eventFilter(watched, event);
 }
 
 void VKTFeedbackDragFileWindowController::mouseDown(const QPoint &point)

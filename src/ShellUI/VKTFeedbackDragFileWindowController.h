@@ -1,7 +1,7 @@
 #pragma once
 
+#include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 
 #include <QLabel>
 #include <QPoint>
@@ -21,7 +21,7 @@
 
     \note Main thread. One shared instance per process; every use replaces its file list.
 */
-class VKTFeedbackDragFileWindowController : public Platform::WindowController
+class VKTFeedbackDragFileWindowController : public VKTWindowController
 {
     Q_OBJECT
 

@@ -29,7 +29,7 @@ VKTPreferencesWindowController::VKTPreferencesWindowController(VKTApplicationSta
 
 VKTPreferencesWindowController::VKTPreferencesWindowController(const QList<VKTArea *> &areas,
                                                                QObject *parent)
-    : Platform::WindowController(static_cast<Platform::Window *>(nullptr), parent)
+    : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
     , m_areas(areas)
 {
     TAVREL_ASSERT(areas.size() > 0, u"areas.count > 0"_s);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "InterfaceUI/VKTAreaHost.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,7 +27,7 @@ class VKTApplicationState;
     \note Main thread. The application delegate creates one on first use and keeps it; the
     controller owns its areas.
 */
-class VKTPreferencesWindowController : public Platform::WindowController, public VKTAreaHostDelegate
+class VKTPreferencesWindowController : public VKTWindowController, public VKTAreaHostDelegate
 {
     Q_OBJECT
 

@@ -37,7 +37,7 @@ QLineEdit *newSetPasswordField(const char *name, QWidget *parent)
 } // namespace
 
 VKTSetPasswordWindowController::VKTSetPasswordWindowController(QObject *parent)
-    : Platform::WindowController(u"VKTSetPasswordWindowController"_s, parent)
+    : VKTWindowController(u"VKTSetPasswordWindowController"_s, parent)
 {
     addActionHandler(u"done:"_s, [this](QObject *sender) { done(sender); });
     addActionHandler(u"cancelOperation:"_s, [this](QObject *sender) { cancelOperation(sender); });

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 
 #include <QByteArray>
 #include <QLabel>
@@ -30,7 +30,7 @@
 
     \note Main thread. Callers make a new controller for each request.
 */
-class VKTSetPasswordWindowController : public Platform::WindowController
+class VKTSetPasswordWindowController : public VKTWindowController
 {
     Q_OBJECT
 

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 VKTUserChoiceWindowController::VKTUserChoiceWindowController(const QString &windowNibName,
                                                              QString title, QString prompt,
                                                              QObject *parent)
-    : Platform::WindowController(windowNibName, parent)
+    : VKTWindowController(windowNibName, parent)
     , m_title(std::move(title))
     , m_prompt(std::move(prompt))
 {

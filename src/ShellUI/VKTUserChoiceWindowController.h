@@ -1,9 +1,9 @@
 #pragma once
 
+#include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/AppKit/Window.h"
-#include "Platform/AppKit/WindowController.h"
 #include "Platform/Foundation/WeakRef.h"
 
 #include <QLabel>
@@ -32,7 +32,7 @@ class SortDescriptor;
 
     \note Main thread.
 */
-class VKTUserChoiceWindowController : public Platform::WindowController
+class VKTUserChoiceWindowController : public VKTWindowController
 {
     Q_OBJECT
 
