@@ -227,6 +227,8 @@ void VKTAddUserWindowController::done(QObject *)
     VKTProject *target = project();
     if (!target)
         return;
+    if (isEditing())
+        commitEditing();
     const QString name = userName();
     if (name.isEmpty()) {
         refuse(addUserText("User name is required."), addUserText("Please specify a user name."));

@@ -5,6 +5,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
+#include "ProjectController/VKTProjectController.h"
 #include "ShellUI/VKTDialogButtonItem.h"
 #include "ShellUI/VKTPasswordText.h"
 #include "ShellUI/VKTPasswordWindowForms.h"
@@ -120,6 +121,24 @@ void VKTEnterPasswordWindowController::showSheetWithPasswordHash(
         });
 }
 
+bool VKTEnterPasswordWindowController::askForProjectPassword(const QByteArray &passwordHash,
+                                                             const QUuid &projectUUID)
+{
+    if (passwordHash.isEmpty() || projectUUID.isNull())
+        return false;
+    VKTEnterPasswordWindowController dialog;
+    bool accepted = false;
+    dialog.showWindowWithPasswordHash(passwordHash, projectUUID,
+                                      [&accepted](bool ok) { accepted = ok; });
+    return accepted;
+}
+
+void VKTEnterPasswordWindowController::installAsProjectPasswordPrompt()
+{
+    VKTProjectController::setPasswordPrompt(
+        &VKTEnterPasswordWindowController::askForProjectPassword);
+}
+
 void VKTEnterPasswordWindowController::finish()
 {
     VKTPasswordText::wipe(m_passwordTextField);
@@ -166,7 +185,8 @@ bool VKTEnterPasswordWindowController::doCommandBySelector(QObject *control,
     Q_UNUSED(control);
     if (selector != u"insertNewline:"_s)
         return false;
-    // The field's text is its value at once: there is no separate editor to commit.
+    if (isEditing())
+        commitEditing();
     if (!m_passwordTextField || m_passwordTextField->text().isEmpty())
         Platform::Application::shared().beep();
     else

@@ -48,6 +48,12 @@ public:
     void showSheetWithPasswordHash(const QByteArray &passwordHash, const QUuid &projectUUID,
                                    Platform::Window *window, CompletionHandler completionHandler);
 
+    // The prompt of project opening: a new dialog in the window form; true when the entry
+    // matched. A project without a verifier has a password that nothing opens: false at once.
+    static bool askForProjectPassword(const QByteArray &passwordHash, const QUuid &projectUUID);
+    // Makes askForProjectPassword() the project controller's password prompt.
+    static void installAsProjectPasswordPrompt();
+
     QByteArray passwordHash() const { return m_passwordHash; }
     QUuid projectUUID() const { return m_projectUUID; }
 

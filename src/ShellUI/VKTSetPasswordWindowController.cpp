@@ -1,6 +1,7 @@
 #include "ShellUI/VKTSetPasswordWindowController.h"
 
 #include "Externals/WZFoundation/Sheet/NSWindowController+WZBlocks.h"
+#include "Library/VKTDuplicateProjectAction.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
@@ -155,6 +156,26 @@ void VKTSetPasswordWindowController::showSheetWithProjectUUID(
         });
 }
 
+std::optional<QString>
+VKTSetPasswordWindowController::askForNewProjectPassword(const QUuid &projectUUID,
+                                                         const QByteArray &passwordHash)
+{
+    VKTSetPasswordWindowController dialog;
+    std::optional<QString> answer;
+    dialog.showWindowWithProjectUUID(projectUUID, passwordHash,
+                                     [&answer](bool accepted, const QString &password) {
+                                         if (accepted)
+                                             answer = password;
+                                     });
+    return answer;
+}
+
+void VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt()
+{
+    VKTDuplicateProjectAction::setPasswordPrompt(
+        &VKTSetPasswordWindowController::askForNewProjectPassword);
+}
+
 void VKTSetPasswordWindowController::finish()
 {
     VKTPasswordText::wipe(m_password);
@@ -224,6 +245,8 @@ bool VKTSetPasswordWindowController::doCommandBySelector(QObject *control, const
 {
     if (selector != u"insertNewline:"_s)
         return false;
+    if (isEditing())
+        commitEditing();
     if (entriesAreAcceptable())
         done(control);
     else

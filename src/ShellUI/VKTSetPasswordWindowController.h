@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 
 /*!
     \brief Sets or changes the password of a project: the old password when the project has one,
@@ -46,6 +47,13 @@ public:
     // The sheet form on \a window.
     void showSheetWithProjectUUID(const QUuid &projectUUID, const QByteArray &previousPasswordHash,
                                   Platform::Window *window, CompletionHandler completionHandler);
+
+    // The prompt of duplicating a protected project: a new dialog in the window form for the
+    // source's UUID and verifier; the accepted new password, or nothing after Cancel.
+    static std::optional<QString> askForNewProjectPassword(const QUuid &projectUUID,
+                                                           const QByteArray &passwordHash);
+    // Makes askForNewProjectPassword() the duplicate action's password prompt.
+    static void installAsDuplicationPasswordPrompt();
 
     QUuid projectUUID() const { return m_projectUUID; }
     QByteArray previousPasswordHash() const { return m_previousPasswordHash; }

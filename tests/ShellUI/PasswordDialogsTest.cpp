@@ -192,6 +192,64 @@ TEST_F(EnterPasswordTest, WindowFormHasRunTheHandlerWhenItReturns)
     expectSecretNeverLogged({ PasswordTestSecret });
 }
 
+// The prompts the project opening and the duplication run: each makes its own dialog in the
+// window form; the script finds it as the modal window and answers with the keyboard.
+class PasswordPromptTest : public PasswordDialogTest
+{
+protected:
+    static QLineEdit *modalField(const char *name)
+    {
+        Platform::Window *modal = Platform::Application::shared().modalWindow();
+        return modal ? modal->findChild<QLineEdit *>(QString::fromLatin1(name)) : nullptr;
+    }
+    static void typeAndReturn(const char *name, const QString &text)
+    {
+        QLineEdit *field = modalField(name);
+        ASSERT_NE(field, nullptr) << name;
+        field->setText(text);
+        pressReturn(field);
+    }
+};
+
+TEST_F(PasswordPromptTest, OpeningPromptAnswersWhetherTheEntryMatched)
+{
+    const QByteArray hash = passwordTestHash(uuid, PasswordTestSecret);
+    bool accepted = false;
+    ShellUIDialogTest::scriptThenShow(
+        [&] { typeAndReturn("passwordTextField", PasswordTestSecret); },
+        [&] { accepted = VKTEnterPasswordWindowController::askForProjectPassword(hash, uuid); });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(Platform::Application::shared().modalWindow(), nullptr);
+}
+
+TEST_F(PasswordPromptTest, OpeningPromptRefusesARecordWithoutVerifierWithoutAsking)
+{
+    EXPECT_FALSE(VKTEnterPasswordWindowController::askForProjectPassword({}, uuid));
+    EXPECT_EQ(beeps.count, 0);
+}
+
+TEST_F(PasswordPromptTest, DuplicationPromptHandsOverTheNewPasswordOrNothing)
+{
+    const QByteArray none = passwordTestHash(uuid, QString());
+    std::optional<QString> answer;
+    ShellUIDialogTest::scriptThenShow(
+        [&] {
+            modalField("passwordTextField")->setText(u"c0py"_s);
+            typeAndReturn("confirmPasswordTextField", u"c0py"_s);
+        },
+        [&] { answer = VKTSetPasswordWindowController::askForNewProjectPassword(uuid, none); });
+    EXPECT_EQ(answer, std::optional<QString>(u"c0py"_s));
+
+    ShellUIDialogTest::scriptThenShow(
+        [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(modalField("passwordTextField"), &press);
+        },
+        [&] { answer = VKTSetPasswordWindowController::askForNewProjectPassword(uuid, none); });
+    EXPECT_EQ(answer, std::nullopt);
+    expectSecretNeverLogged({ u"c0py"_s });
+}
+
 // The set dialog.
 struct SetCase
 {
