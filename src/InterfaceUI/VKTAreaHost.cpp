@@ -39,8 +39,6 @@ void VKTAreaHost::setArea(VKTArea *area)
         view->show();
         area->setAreaHost(this);
     }
-    if (m_delegate)
-        m_delegate->didChangeArea(this, area);
 }
 
 void VKTAreaHost::resizeEvent(QResizeEvent *event)

@@ -7,17 +7,12 @@
 class VKTArea;
 class VKTAreaHost;
 
-// What an area host asks and tells its owner; every member is optional.
+// What an area host asks and tells its owner: every question and report is optional. None is
+// asked yet: the one-pane host below has no active, maximised, hover or dragged areas.
 class VKTAreaHostDelegate
 {
 public:
     virtual ~VKTAreaHostDelegate();
-    // The shown (root) area changed.
-    virtual void didChangeArea(VKTAreaHost *host, VKTArea *area)
-    {
-        Q_UNUSED(host);
-        Q_UNUSED(area);
-    }
 };
 
 /*!
