@@ -1,0 +1,14 @@
+#include "InterfaceUI/VKTArea.h"
+
+#include "InterfaceUI/VKTAreaHost.h"
+
+VKTArea::VKTArea(const QString &nibName, QObject *parent)
+    : VKTViewController(nibName, parent)
+{ }
+
+VKTArea::~VKTArea() = default;
+
+void VKTArea::setAreaHost(VKTAreaHost *host)
+{
+    m_areaHost = host;
+}
