@@ -49,7 +49,7 @@ public:
         library->setStoreManager(std::move(store));
         const auto context = library->managedObjectContext();
         VKTModel::setDataURL(context.get(), dataURL);
-        const QDateTime start(QDate(2024, 1, 1), QTime(8, 0), QTimeZone::UTC);
+        const QDateTime start(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
         for (int i = 0; i < records; ++i) {
             VKTProjectProxy *proxy = VKTProjectProxy::insertInManagedObjectContext(context.get());
             proxy->setUUID(QUuid::createUuid());
@@ -87,7 +87,7 @@ void BM_LibraryListFetch(benchmark::State &state)
     BenchLibrary &bench = benchLibrary();
     const Platform::FetchRequest request(
         VKTProjectProxy::entityName(),
-        Platform::Predicate::parse(u"transient == nil OR transient == NO"_s),
+        Platform::Predicate::parse(u"transient == nil OR transient == NO"_s).value(),
         { Platform::SortDescriptor(u"lastOpened"_s, false) });
     qsizetype listed = 0;
     for (auto _ : state) {

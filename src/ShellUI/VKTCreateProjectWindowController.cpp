@@ -4,6 +4,7 @@
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Library/VKTCreateProjectAction.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 

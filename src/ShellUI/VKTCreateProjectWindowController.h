@@ -2,17 +2,16 @@
 
 #include "InterfaceUI/VKTWindowController.h"
 
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/Foundation/WeakRef.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-class QLineEdit;
-class QPushButton;
-class VKTProjectProxy;
 
 namespace Platform {
 class ManagedObjectContext;

@@ -2,16 +2,15 @@
 
 #include "InterfaceUI/VKTWindowController.h"
 
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/Foundation/WeakRef.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 #include <functional>
-
-class QLineEdit;
-class QPushButton;
-class VKTProjectProxy;
 
 namespace Platform {
 class UndoManager;

@@ -1,6 +1,6 @@
 #include "ShellUI/VKTProjectLibraryButtonTableRowView.h"
 
-#include "Interface/VKTInterfaceColor.h"
+#include "Common/VKTInterfaceColor.h"
 
 #include <QPainter>
 

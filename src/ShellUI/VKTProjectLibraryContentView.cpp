@@ -1,6 +1,6 @@
 #include "ShellUI/VKTProjectLibraryContentView.h"
 
-#include "Interface/VKTInterfaceColor.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Drawing.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "ShellUI/VKTProjectLibraryContentView.h"
 
-#include "Interface/VKTInterfaceColor.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Drawing.h"
 
 #include <QPainter>

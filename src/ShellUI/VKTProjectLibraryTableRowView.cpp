@@ -1,6 +1,6 @@
 #include "ShellUI/VKTProjectLibraryTableRowView.h"
 
-#include "Interface/VKTInterfaceColor.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/Drawing.h"
 
 #include <QPainter>

@@ -17,6 +17,7 @@
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "Library/VKTDeleteProjectsAction.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
@@ -594,7 +595,7 @@ void VKTProjectLibraryWindowController::windowDidLoad()
     // marks so; every other record leaves it unset, which a plain "transient = NO" would hide.
     Platform::FetchRequest request(
         VKTProjectProxy::entityName(),
-        Platform::Predicate::parse(u"transient == nil OR transient == NO"_s),
+        Platform::Predicate::parse(u"transient == nil OR transient == NO"_s).value(),
         { Platform::SortDescriptor(u"lastOpened"_s, false) });
     TAVREL_ASSERT(m_managedObjectContext, u"No library context"_s);
     m_projectsController

@@ -4,19 +4,20 @@
 
 #include "Interface/VKTFetchedResultsController.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "Platform/AppKit/Menu.h"
 
+#include <QLabel>
 #include <QList>
+#include <QListView>
 #include <QModelIndexList>
 #include <QPointer>
+#include <QPushButton>
 #include <QVariantMap>
 
 #include <memory>
 #include <optional>
 
 class QKeyEvent;
-class QLabel;
-class QListView;
-class QPushButton;
 class VKTCreateProjectWindowController;
 class VKTDuplicateProjectWindowController;
 class VKTProjectLibraryButtonTableView;

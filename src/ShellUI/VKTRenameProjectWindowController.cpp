@@ -104,7 +104,7 @@ void VKTRenameProjectWindowController::done(QObject *sender)
     if (!controller)
         return;
     VKTPerformOptions options;
-    options.sender = qobject_cast<Platform::Object *>(sender);
+    options.sender = dynamic_cast<const Platform::Object *>(sender);
     const VKTActionResultPtr result = VKTActions::performAction(
         controller, std::make_shared<VKTChangeProjectNameAction>(m_name), options);
     if (openedHere) {

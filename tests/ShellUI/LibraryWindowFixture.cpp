@@ -2,6 +2,7 @@
 
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 
+#include "Actions/VKTActionContext.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Library/VKTCreateProjectAction.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimeZone>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -97,7 +99,7 @@ VKTProjectProxy *LibraryWindowFixture::createProject(const QString &name, int la
     VKTProjectProxy *proxy = action->projectProxy();
     if (proxy) {
         proxy->setLastOpened(
-            QDateTime(QDate(2024, 3, 5), QTime(9, 0), QTimeZone::UTC).addSecs(lastOpened));
+            QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::UTC).addSecs(lastOpened));
         EXPECT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
     }
     return proxy;

@@ -317,8 +317,10 @@ TEST_F(LibraryWindow, AnOpenProjectIsNeitherDeletedNorDuplicated)
     EXPECT_EQ(alerts.shown.last().buttons, QStringList { u"OK"_s });
     alerts.finish(0);
 
+    window()->selectRows({ 1 });
     window()->setClickedRow(0);
     window()->duplicateFromMenu(nullptr);
+    EXPECT_EQ(beeps.count, 0);
     ASSERT_EQ(alerts.openSheets(), 1);
     EXPECT_EQ(alerts.shown.last().informative,
               u"Project must be closed before it can be duplicated."_s);
