@@ -10,6 +10,7 @@
 #include "ShellUI/VKTProjectLibraryTableCellView.h"
 #include "ShellUI/VKTProjectLibraryTableRowView.h"
 #include "ShellUI/VKTProjectLibraryWindow.h"
+#include "ShellUI/VKTProjectLibraryWindowFrame.h"
 #include "ShellUI/VKTProjectNameDialog_p.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 
@@ -44,7 +45,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -980,24 +980,6 @@ bool VKTProjectLibraryWindowController::validateUserInterfaceItem(Platform::User
 }
 
 // --- Restoration ---
-
-QString VKTStringFromRect(const QRectF &rect)
-{
-    const auto number = [](double value) { return QString::number(value, 'g', 17); };
-    return u"{{%1, %2}, {%3, %4}}"_s.arg(number(rect.x()), number(rect.y()), number(rect.width()),
-                                         number(rect.height()));
-}
-
-QRectF VKTRectFromString(const QString &text)
-{
-    static const QRegularExpression number(u"[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"_s);
-    QList<double> values;
-    for (auto it = number.globalMatch(text); it.hasNext() && values.size() < 4;)
-        values.append(it.next().captured().toDouble());
-    if (values.size() < 4)
-        return QRectF(0, 0, 0, 0);
-    return QRectF(values[0], values[1], values[2], values[3]);
-}
 
 std::optional<QVariantMap> VKTProjectLibraryWindowController::stateDataForRestoration() const
 {

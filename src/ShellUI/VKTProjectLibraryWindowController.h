@@ -221,7 +221,3 @@ private:
     TableModel *m_buttonModel = nullptr;
     TableModel *m_projectModel = nullptr;
 };
-
-// "{{x, y}, {w, h}}" and back; a text that is no such rectangle reads as the zero rectangle.
-QString VKTStringFromRect(const QRectF &rect);
-QRectF VKTRectFromString(const QString &text);

@@ -9,6 +9,7 @@
 #include "ShellUI/VKTDuplicateProjectWindowController.h"
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
+#include "ShellUI/VKTProjectLibraryWindowFrame.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 
 #include "ModelKit/Model/VKTProjectProxy.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace ShellUITest;
@@ -349,6 +352,49 @@ TEST_F(LibraryWindow, TheFrameIsSavedAndARestoredEmptyFrameIsIgnored)
     window()->restoreStateWithData({ { u"Frame"_s, u"{{0, 0}, {0, 300}}"_s } });
     window()->restoreStateWithData({ { u"Frame"_s, u"garbage"_s } });
     EXPECT_EQ(window()->window()->geometry(), QRect(40, 50, 700, 420));
+}
+
+} // namespace
+
+namespace {
+
+struct FrameCase
+{
+    const char *name;
+    const char *text;
+    QRectF expected;
+};
+
+class SavedFrame : public ::testing::TestWithParam<FrameCase>
+{
+};
+
+TEST_P(SavedFrame, ReadsOnlyAPlausibleRectangle)
+{
+    EXPECT_EQ(VKTRectFromString(QString::fromUtf8(GetParam().text)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SavedFrame,
+    ::testing::Values(
+        FrameCase { "Written", "{{40, 50.5}, {700, 420}}", QRectF(40, 50.5, 700, 420) },
+        FrameCase { "Negative origin", "{{-1200, -30}, {700, 420}}", QRectF(-1200, -30, 700, 420) },
+        FrameCase { "Too few numbers", "{{40, 50}, {700}}", QRectF(0, 0, 0, 0) },
+        FrameCase { "Not a number", "garbage", QRectF(0, 0, 0, 0) },
+        FrameCase { "Overflowing", "{{1e400, 0}, {700, 420}}", QRectF(0, 0, 0, 0) },
+        FrameCase { "Beyond any screen", "{{0, 0}, {1e9, 420}}", QRectF(0, 0, 0, 0) },
+        FrameCase { "Negative size", "{{0, 0}, {-700, 420}}", QRectF(0, 0, 0, 0) }),
+    [](const ::testing::TestParamInfo<FrameCase> &info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(SavedFrame, RoundTripsThroughItsText)
+{
+    const QRectF frame(12.25, -40, 760, 480);
+    EXPECT_EQ(VKTRectFromString(VKTStringFromRect(frame)), frame);
+    EXPECT_EQ(VKTRectFromString(QString(300, u'1')), QRectF(0, 0, 0, 0)) << "an overlong text";
 }
 
 } // namespace
