@@ -5,6 +5,7 @@
 #include "Interface/VKTFetchedResultsController.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Platform/AppKit/Menu.h"
+#include "ShellUI/VKTProjectLibraryButtonTableView.h"
 
 #include <QLabel>
 #include <QList>
@@ -20,7 +21,6 @@
 class QKeyEvent;
 class VKTCreateProjectWindowController;
 class VKTDuplicateProjectWindowController;
-class VKTProjectLibraryButtonTableView;
 class VKTProjectLibraryWindowController;
 class VKTProjectProxy;
 class VKTRenameProjectWindowController;

@@ -15,6 +15,7 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -23,6 +24,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace ShellUITest;
@@ -186,6 +188,48 @@ TEST_F(LibraryWindow, RenamingAClosedProjectOpensItHiddenRenamesItAndClosesItAga
     EXPECT_FALSE(isOpen(gamma)) << "opened for the rename only";
 }
 
+TEST_F(LibraryWindow, RenamingToTheSameNameEndsTheSheetWithOne)
+{
+    VKTProjectProxy *gamma = createProject(u"Gamma"_s);
+    ASSERT_TRUE(listBecomes({ u"Gamma"_s }));
+    std::optional<bool> renamed;
+    VKTRenameProjectWindowController *dialog = window()->renameProjectController();
+    runWithSheet(
+        [&] {
+            dialog->showSheetWithProjectProxy(gamma, window()->window(),
+                                              [&](bool didRename) { renamed = didRename; });
+        },
+        [&] { dialog->renameButton()->click(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return renamed.has_value(); }));
+    EXPECT_TRUE(*renamed) << "an unchanged name counts as done";
+    EXPECT_EQ(gamma->name(), u"Gamma"_s);
+}
+
+TEST_F(LibraryWindow, WithoutTheLibraryWindowTheCreateDialogIsAWindowOfItsOwn)
+{
+    window()->close();
+    VKTProjectLibraryWindowController::newProject(nullptr);
+    VKTCreateProjectWindowController *dialog
+        = VKTProjectLibraryWindowController::createProjectController();
+    ASSERT_TRUE(dialog->window()->isVisible());
+    EXPECT_FALSE(dialog->window()->isSheet());
+    typeInto(dialog->nameTextField(), u"Solo"_s);
+    dialog->createButton()->click();
+    EXPECT_FALSE(dialog->window()->isVisible());
+    VKTProjectProxy *solo = nullptr;
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        solo = projectNamed(u"Solo"_s);
+        return solo != nullptr;
+    }));
+    EXPECT_TRUE(isOpen(solo));
+
+    window()->close();
+    VKTProjectLibraryWindowController::newProject(nullptr);
+    dialog->cancelButton()->click();
+    EXPECT_FALSE(dialog->window()->isVisible());
+    EXPECT_EQ(listedNames(), QStringList { u"Solo"_s }) << "Cancel creates nothing";
+}
+
 TEST_F(LibraryWindow, RenameWithAnEmptyNameIsDisabledAndReturnBeeps)
 {
     createProject(u"Gamma"_s);
@@ -345,6 +389,10 @@ TEST_F(LibraryWindow, ButtonRowsAreNeverSelected)
 
 TEST_F(LibraryWindow, TheFrameIsSavedAndARestoredEmptyFrameIsIgnored)
 {
+    int invalidations = 0;
+    Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(VKTRestorableStateInvalidNotification, window(),
+                                          [&](const Platform::Notification &) { ++invalidations; });
     window()->restoreStateWithData({ { u"Frame"_s, u"{{40, 50}, {700, 420}}"_s } });
     const std::optional<QVariantMap> state = window()->stateDataForRestoration();
     ASSERT_TRUE(state);
@@ -352,6 +400,8 @@ TEST_F(LibraryWindow, TheFrameIsSavedAndARestoredEmptyFrameIsIgnored)
     window()->restoreStateWithData({ { u"Frame"_s, u"{{0, 0}, {0, 300}}"_s } });
     window()->restoreStateWithData({ { u"Frame"_s, u"garbage"_s } });
     EXPECT_EQ(window()->window()->geometry(), QRect(40, 50, 700, 420));
+    EXPECT_GE(invalidations, 1) << "moving and resizing the window marks the state invalid";
+    center.removeObserver(token);
 }
 
 } // namespace
