@@ -76,10 +76,12 @@ private:
     QTemporaryDir m_folder;
 };
 
+// Made in main() while the application object lives, and gone before it goes.
+BenchLibrary *sharedBenchLibrary = nullptr;
+
 BenchLibrary &benchLibrary()
 {
-    static BenchLibrary library(ProjectRecords);
-    return library;
+    return *sharedBenchLibrary;
 }
 
 void BM_LibraryListFetch(benchmark::State &state)
@@ -136,7 +138,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        BenchLibrary library(ProjectRecords);
+        sharedBenchLibrary = &library;
+        benchmark::RunSpecifiedBenchmarks();
+        sharedBenchLibrary = nullptr;
+    }
     benchmark::Shutdown();
     return 0;
 }
