@@ -261,7 +261,8 @@ TEST_F(ContentStorage, AGivenHashIsTakenOnlyForACopyThatMatchesIt)
 
     Platform::Error error;
     EXPECT_FALSE(store(u"stale.txt"_s, false, false, otherHash, &error));
-    EXPECT_TRUE(error.hasDomainAndCode(u"VKTErrorDomain"_s, 262)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(error.hasDomainAndCode(u"VKTErrorDomain"_s, 262))
+        << error.debugDescription().toStdString();
     EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
 
     VKTContent *copied = store(u"copied.txt"_s, false, false, hash);
