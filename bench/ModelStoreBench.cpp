@@ -4,6 +4,8 @@
 // per-context maps built from a cold context over such a store; first saves of new documents and
 // quotations with extended validations; and coding 10,000 quotations in a child context.
 
+#include "BenchProjectContents.h"
+
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -43,38 +45,6 @@ openProject(const QString &path, std::shared_ptr<Platform::PersistentStoreCoordi
     return context;
 }
 
-// 5,000 codes; 1,000 documents with a layer of 100 quotations each (61-byte locator records),
-// every quotation coded twice.
-void fillProject(VKTManagedObjectContext *context)
-{
-    QList<VKTTag *> tags;
-    for (int i = 0; i < 5000; ++i) {
-        VKTTag *tag = VKTTag::insertInManagedObjectContext(context);
-        tag->setName(u"Code %1"_s.arg(i));
-        tags.append(tag);
-    }
-    const QByteArray locator(61, '\x01');
-    int quotationNumber = 0;
-    for (int d = 0; d < 1000; ++d) {
-        VKTDocument *document = VKTDocument::insertInManagedObjectContext(context);
-        document->setNumberValue(quint64(d + 1));
-        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context);
-        layer->setDocument(document);
-        for (int q = 0; q < 100; ++q) {
-            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context);
-            quotation->setNumberValue(quint64(++quotationNumber));
-            quotation->setLocator(locator);
-            quotation->setLayer(layer);
-            for (int l = 0; l < 2; ++l) {
-                VKTTagQuotationLink *link
-                    = VKTTagQuotationLink::insertInManagedObjectContext(context);
-                link->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
-                link->setTarget(quotation);
-            }
-        }
-    }
-}
-
 void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -90,7 +60,7 @@ void BM_ProjectStoreFillSaveReopenFetch(benchmark::State &state)
         timer.start();
         bool saved = false;
         context->performAndWait([&] {
-            fillProject(context.get());
+            fillBenchProject(context.get());
             state.counters["fill_s"] = double(timer.nsecsElapsed()) / 1e9;
             timer.restart();
             saved = context->save();
@@ -322,7 +292,7 @@ void BM_CodeQuotationsInAChildContext(benchmark::State &state)
         }
         bool saved = false;
         main->performAndWait([&] {
-            fillProject(main.get());
+            fillBenchProject(main.get());
             saved = main->save();
         });
         if (!saved) {

@@ -186,7 +186,8 @@ VKTContentHandle *insertContentHandle(VKTContent *mainContent,
 VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QString &type,
                                                    bool canMove, bool linked,
                                                    Platform::ManagedObjectContext *libraryContext,
-                                                   Platform::Error *error)
+                                                   Platform::Error *error,
+                                                   const QByteArray &sampledHash)
 {
     TAVREL_PARAMETER_ASSERT(libraryContext);
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
@@ -215,7 +216,11 @@ VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QStrin
         const std::optional<Platform::UniformType> fileType = Platform::UniformType::fromFile(path);
         contentType = fileType ? fileType->identifier() : QString();
     }
-    const std::optional<QByteArray> hash = VKTHash::MD5HashData(url, error);
+    // A given hash saves reading the file again only where the placed copy is checked against it:
+    // a copy of other bytes is removed and fails, a reused content is compared byte for byte.
+    const std::optional<QByteArray> hash = !sampledHash.isEmpty() && !canMove && !linked
+        ? std::optional<QByteArray>(sampledHash)
+        : VKTHash::MD5HashData(url, error);
     if (!hash)
         return nullptr;
     const QString extension = contentPathExtension(path);

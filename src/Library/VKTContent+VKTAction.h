@@ -41,10 +41,15 @@ constexpr qint64 ContentFileNotStorableError = 262;
 // The content of the file at \a url: found, or new. \a type none: the file's type, none when it
 // cannot be determined. \a canMove moves the file into the library instead of copying it;
 // \a linked keeps a bookmark instead of the bytes (a library-resident content of the same bytes
-// is still returned, and its missing file placed from \a url). Null, with \a error, on failure.
+// is still returned, and its missing file placed from \a url). \a sampledHash: the file's
+// sampled hash (VKTHash::MD5HashData) as the caller has just taken it, so that the file is not
+// read for it again; taken only for a copy (neither \a canMove nor \a linked), whose placed bytes
+// are checked against it, and the file hashed here otherwise or when it is empty. Null, with
+// \a error, on failure.
 VKTContent *createContentWithURL(const QUrl &url, const QString &type, bool canMove, bool linked,
                                  Platform::ManagedObjectContext *libraryContext,
-                                 Platform::Error *error = nullptr);
+                                 Platform::Error *error = nullptr,
+                                 const QByteArray &sampledHash = QByteArray());
 // The content of \a data: found (its type and extension as they are), or new with
 // \a contentType and \a contentExtension (none when empty). Null, with \a error, on failure.
 VKTContent *createContentWithData(const QByteArray &data, const QString &contentType,

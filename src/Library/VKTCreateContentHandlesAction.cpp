@@ -314,8 +314,10 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
 
         // A converted copy is the library's own: moved in, never linked to a temporary folder.
         const bool storeLinked = m_linked && !prepared->converted;
+        // The file taken as it is was hashed above: a copy of it is checked against that hash.
         VKTContent *mainContent = VKTContentAction::createContentWithURL(
-            prepared->url, QString(), prepared->converted, storeLinked, libraryContext, &stepError);
+            prepared->url, QString(), prepared->converted, storeLinked, libraryContext, &stepError,
+            !prepared->converted && prepared->url == url ? *hash : QByteArray());
         if (!mainContent) {
             failed(fileError(contentHandleError, "Could not create content. (Error code: %llu)",
                              u"Could not create content. (Error code: %1)"_s, url, stepError));

@@ -244,6 +244,37 @@ TEST_F(ContentStorage, LargeFilesOfTheSampledHashKeepTheirOwnBytes)
     EXPECT_EQ(storeFile(writeOutside(u"b again.txt"_s, b)), second);
 }
 
+// The caller's sampled hash spares a second read of the file, but never names bytes it does not
+// hold: a copy that does not match it is removed again and fails, a move or a link hashes the
+// file itself.
+TEST_F(ContentStorage, AGivenHashIsTakenOnlyForACopyThatMatchesIt)
+{
+    const QByteArray bytes = "Interview transcript.";
+    const QByteArray hash = VKTHash::MD5HashData(bytes);
+    const QByteArray otherHash = VKTHash::MD5HashData(QByteArray("other bytes"));
+    const auto store = [&](const QString &name, bool canMove, bool linked, const QByteArray &given,
+                           Platform::Error *error = nullptr) {
+        return VKTContentAction::createContentWithURL(
+            QUrl::fromLocalFile(writeOutside(name, bytes)), QString(), canMove, linked, library(),
+            error, given);
+    };
+
+    Platform::Error error;
+    EXPECT_FALSE(store(u"stale.txt"_s, false, false, otherHash, &error));
+    EXPECT_TRUE(error.hasDomainAndCode(u"VKTErrorDomain"_s, 262))
+        << error.debugDescription().toStdString();
+    EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
+
+    VKTContent *copied = store(u"copied.txt"_s, false, false, hash);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->currentHash(), hash);
+    EXPECT_EQ(bytesOf(copied), bytes);
+
+    VKTContent *moved = store(u"moved.txt"_s, true, false, otherHash);
+    EXPECT_EQ(moved, copied) << "a move hashes the file itself and finds the same bytes";
+    EXPECT_EQ(contentFiles().size(), 1);
+}
+
 struct StemOwnerCase
 {
     const char *name;
