@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interface/VKTRestorable.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
 
@@ -36,10 +37,8 @@ enum VKTProjectLibraryControllerOption : unsigned {
     VKTProjectLibraryControllerOptionRepair = 4,
 };
 
-// Posted by every object whose part of the window state changed (the sender is the object); the
-// library controller writes "State.plist" 5.0 s after the last one.
-inline const QString VKTRestorableStateInvalidNotification
-    = QStringLiteral("VKTRestorableStateInvalidNotification");
+// VKTRestorableStateInvalidNotification (Interface/VKTRestorable.h): the library controller
+// writes "State.plist" 5.0 s after the last one.
 
 // Codes of VKTErrorDomain the library controller gives.
 enum VKTProjectLibraryControllerErrorCode : qint64 {
