@@ -124,15 +124,31 @@ void VKTEditor::commitEditingWithDelegate(const WZEditor::DidCommit &didCommit, 
         WZSendCommitEditingSelector(didCommit, contextInfo, this, committed, false);
         return;
     }
-    // The sheet answers later: the guard is clear as soon as it has been started.
+    // The sheet answers later: the guard is clear as soon as it has been started. A presentation
+    // that answers while it starts (an alert without a window, a project's presentation) clears
+    // it before the delegate hears, so that a commit the delegate starts runs; that commit's
+    // guard is then not cleared here.
+    clearGuard.dismiss();
+    const auto starting = std::make_shared<bool>(true);
+    const auto answeredWhileStarting = std::make_shared<bool>(false);
+    const auto clearAfterStart = qScopeGuard([this, starting, answeredWhileStarting] {
+        *starting = false;
+        if (!*answeredWhileStarting)
+            m_committingOrDiscarding = false;
+    });
     const std::weak_ptr<VKTEditor> weakSelf = weak_from_this();
     Platform::View *view = m_view.data();
     VKTWindowController::presentErrorFromResponder(
         view, error, view ? view->platformWindow() : nullptr,
-        [weakSelf, didCommit, contextInfo, raw = this](bool didRecover) {
+        [weakSelf, didCommit, contextInfo, raw = this, starting,
+         answeredWhileStarting](bool didRecover) {
+            if (*starting) {
+                *answeredWhileStarting = true;
+                raw->m_committingOrDiscarding = false;
+            }
             const std::shared_ptr<VKTEditor> self = weakSelf.lock();
-            WZSendCommitEditingSelector(didCommit, contextInfo, self ? raw : nullptr, didRecover,
-                                        false);
+            WZSendCommitEditingSelector(didCommit, contextInfo, self || *starting ? raw : nullptr,
+                                        didRecover, false);
         });
 }
 

@@ -324,14 +324,26 @@ void VKTEditorHost::commitEditingWithDelegate(const WZEditor::DidCommit &didComm
 void VKTEditorHost::askEditor(const EditorPtr &editor, const Completion &completion)
 {
     const std::weak_ptr<VKTEditorHost *> weakSelf = m_self;
-    editor->commitEditingWithDelegate(
-        [weakSelf, completion](VKTProjectLibraryEditor *answered, bool committed) {
+    const auto editorAnswered = std::make_shared<bool>(false);
+    try {
+        editor->commitEditingWithDelegate([weakSelf, completion, editorAnswered](
+                                              VKTProjectLibraryEditor *answered, bool committed) {
+            *editorAnswered = true;
             const std::shared_ptr<VKTEditorHost *> self = weakSelf.lock();
             if (self && *self)
                 (*self)->vkt_editor(answered, committed, completion);
             else
                 (*completion)(committed);
         });
+    } catch (...) {
+        // An editor that raised before answering ends the commit: a host left busy would answer
+        // every later commit with YES without asking its editors. One that answered first has
+        // handed the commit on, and the guard is no longer this step's.
+        const std::shared_ptr<VKTEditorHost *> self = weakSelf.lock();
+        if (!*editorAnswered && self && *self)
+            (*self)->m_committingOrDiscardingEditors = false;
+        throw;
+    }
 }
 
 void VKTEditorHost::vkt_editor(VKTProjectLibraryEditor *editor, bool didCommit,

@@ -528,3 +528,24 @@ TEST_F(EditorHostFixture, Asynchronous_KitCompletionWrapsTheHost)
 }
 
 } // namespace
+
+TEST_F(EditorHostFixture, Asynchronous_GuardIsClearedWhenAnEditorRaises)
+{
+    HostController host;
+    auto a = addEditor(host, u"A"_s, &log);
+    auto b = addEditor(host, u"B"_s, &log);
+    // The first editor asked raises; a later one raises after the first has answered.
+    for (ScriptedEditor *raising : { b.get(), a.get() }) {
+        raising->duringCommit = [] { throw std::runtime_error("editor failure"); };
+        bool answered = false;
+        EXPECT_THROW(host.commitEditingWithDelegate(
+                         [&](WZEditor *, bool, void *) { answered = true; }, nullptr),
+                     std::runtime_error);
+        EXPECT_FALSE(answered);
+        EXPECT_FALSE(host.isCommittingOrDiscardingEditors());
+        raising->duringCommit = nullptr;
+    }
+    // The next commit is a real one, not the re-entry answer.
+    EXPECT_TRUE(host.commitEditing());
+    EXPECT_FALSE(host.isEditing());
+}

@@ -16,6 +16,8 @@
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -213,6 +215,40 @@ TEST(VKTEditor, LibraryFormsChooseBetweenPresentingAndHandingBack)
     EXPECT_TRUE(alerts.shown.isEmpty());
     EXPECT_FALSE(asLibraryEditor.commitEditing(nullptr));
     EXPECT_EQ(alerts.shown.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VKTEditorAsynchronous, DelegateToldOfAPresentedFailureMayCommitAgain)
+{
+    KitUITest::ScriptedAlertPresenter alerts;
+    int runs = 0;
+    auto editor = std::make_shared<VKTEditor>(
+        nullptr,
+        [&](VKTEditor &, Platform::Error *error) {
+            ++runs;
+            if (runs > 1)
+                return true;
+            return Platform::setError(error, Platform::Error::make(u"Test"_s, 3, u"Bad name"_s));
+        },
+        nullptr);
+    // Without a window the failure is presented application-modal and answered at once: the
+    // delegate hears while the presentation returns, and a commit it starts runs the block.
+    std::optional<bool> answer;
+    std::optional<bool> again;
+    editor->commitEditingWithDelegate(
+        [&](WZEditor *, bool committed, void *) {
+            answer = committed;
+            again = editor->commitEditing();
+        },
+        nullptr);
+    EXPECT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(again, true);
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(editor->isCommittingOrDiscarding());
 }
 
 } // namespace
