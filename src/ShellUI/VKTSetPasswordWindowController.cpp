@@ -102,8 +102,10 @@ void VKTSetPasswordWindowController::windowDidLoad()
 
 void VKTSetPasswordWindowController::updateOldPasswordRow()
 {
-    // The design swaps two layout constraints; the form layout closes the hidden row's gap.
-    m_hasOldPassword = !VKTProjectProxy::isEmptyPassword(m_previousPasswordHash, m_projectUUID);
+    // The design swaps two layout constraints; the form layout closes the hidden row's gap. A
+    // window loaded before any showing has no project yet: the row waits for prepare().
+    m_hasOldPassword = !m_projectUUID.isNull()
+        && !VKTProjectProxy::isEmptyPassword(m_previousPasswordHash, m_projectUUID);
     m_oldPassWordLabel->setVisible(m_hasOldPassword);
     m_oldPasswordTextField->setVisible(m_hasOldPassword);
 }

@@ -435,6 +435,20 @@ TEST_F(SetPasswordTest, OkAndReturnFollowTheNewPasswordPairOnly)
     EXPECT_EQ(answer, false);
 }
 
+// The window may be loaded before the first showing (to place or inspect it): without a project
+// yet, loading neither checks a verifier nor fails, and the showing then decides the row.
+TEST_F(SetPasswordTest, WindowLoadedBeforeTheFirstShowing)
+{
+    EXPECT_NO_THROW(dialog.window());
+    EXPECT_FALSE(dialog.hasOldPassword());
+    runSheet(true, [&] {
+        EXPECT_TRUE(dialog.hasOldPassword());
+        EXPECT_TRUE(dialog.oldPasswordTextField()->isVisibleTo(dialog.window()));
+        dialog.cancelOperation(nullptr);
+    });
+    EXPECT_EQ(answer, false);
+}
+
 TEST_F(SetPasswordTest, WindowFormHasRunTheHandlerWhenItReturns)
 {
     std::optional<std::pair<bool, QString>> got;
