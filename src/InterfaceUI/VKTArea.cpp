@@ -8,6 +8,11 @@ VKTArea::VKTArea(const QString &nibName, QObject *parent)
 
 VKTArea::~VKTArea() = default;
 
+VKTAreaHost *VKTArea::areaHost() const
+{
+    return m_areaHost;
+}
+
 void VKTArea::setAreaHost(VKTAreaHost *host)
 {
     m_areaHost = host;

@@ -43,7 +43,7 @@ public:
     void setMaxSize(const QSizeF &size) { m_maxSize = size; }
 
     // The host showing the area (held weakly); set by the host.
-    VKTAreaHost *areaHost() const { return m_areaHost; }
+    VKTAreaHost *areaHost() const;
     void setAreaHost(VKTAreaHost *host);
 
 private:

@@ -24,13 +24,17 @@ void VKTAreaHost::setArea(VKTArea *area)
     if (m_area == area)
         return;
     if (VKTArea *old = m_area) {
-        old->setAreaHost(nullptr);
+        if (old->areaHost() == this)
+            old->setAreaHost(nullptr);
         if (old->isViewLoaded() && old->view()->parentWidget() == this) {
             old->view()->hide();
             // The view goes back to its area, which owns a view without a parent.
             old->view()->setParent(nullptr);
         }
     }
+    // An area is shown by one host: the host showing it gives it up first.
+    if (VKTAreaHost *previous = area ? area->areaHost() : nullptr; previous && previous != this)
+        previous->setArea(nullptr);
     m_area = area;
     if (area) {
         Platform::View *view = area->view();

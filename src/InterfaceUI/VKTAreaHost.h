@@ -20,7 +20,8 @@ public:
 
     setArea() replaces the shown area: the old one loses its host and its view leaves the host
     (it stays with its area), the new one's view is loaded and fills the host, and the new area's
-    host is this one. setArea(nullptr) empties the host. The host does not own its areas.
+    host is this one; an area shown by another host leaves that host first. setArea(nullptr)
+    empties the host. The host does not own its areas.
 
     This is the part of the host the windows built so far use (a window with one pane at a time);
     active areas, maximised and hover areas, saved state and drops come with the windows that

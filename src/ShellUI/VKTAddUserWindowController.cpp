@@ -197,6 +197,7 @@ void VKTAddUserWindowController::showSheetWithProject(VKTProject *project, Platf
     TAVREL_PARAMETER_ASSERT(window);
     m_project = project;
     m_user = nullptr;
+    m_ending = false;
     this->window();
     m_nameTextField->clear();
     VKTPasswordText::wipe(m_passwordTextField);
@@ -211,6 +212,7 @@ void VKTAddUserWindowController::showSheetWithProject(VKTProject *project, Platf
                 return;
             self->m_project = nullptr;
             self->m_user = nullptr;
+            self->m_ending = false;
             VKTPasswordText::wipe(self->m_passwordTextField);
         });
 }
@@ -246,13 +248,25 @@ void VKTAddUserWindowController::done(QObject *)
     if (!created)
         return;
     m_user = created;
-    WZBlocks::wz_endSheetWithReturnCode(*this, Platform::ModalResponseOK);
+    endSheetWithReturnCode(Platform::ModalResponseOK);
 }
 
 void VKTAddUserWindowController::cancelOperation(QObject *)
 {
     m_user = nullptr;
-    WZBlocks::wz_endSheetWithReturnCode(*this, Platform::ModalResponseCancel);
+    endSheetWithReturnCode(Platform::ModalResponseCancel);
+}
+
+void VKTAddUserWindowController::endSheetWithReturnCode(Platform::ModalResponse code)
+{
+    m_ending = true;
+    WZBlocks::wz_endSheetWithReturnCode(*this, code);
+}
+
+void VKTAddUserWindowController::windowWillClose(Platform::Window *)
+{
+    if (project() && !m_ending && window()->isSheet())
+        cancelOperation(nullptr);
 }
 
 VKTUser *VKTAddUserWindowController::createUserThroughPipeline(VKTAddUserWindowController &dialog,

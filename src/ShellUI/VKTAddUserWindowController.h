@@ -62,6 +62,9 @@ public:
                                               VKTProject *project, const QString &userName,
                                               const QString &password);
 
+    // The sheet closed from the desktop while it is up counts as Cancel.
+    void windowWillClose(Platform::Window *window) override;
+
     QLineEdit *nameTextField() const { return m_nameTextField; }
     QLineEdit *passwordTextField() const { return m_passwordTextField; }
 
@@ -70,10 +73,12 @@ protected:
 
 private:
     void refuse(const QString &message, const QString &informativeText);
+    void endSheetWithReturnCode(Platform::ModalResponse code);
 
     Platform::WeakRef<VKTProject> m_project;
     Platform::WeakRef<VKTUser> m_user;
     UserCreator m_userCreator;
+    bool m_ending = false;
     QPointer<QLineEdit> m_nameTextField;
     QPointer<QLineEdit> m_passwordTextField;
     QPointer<QPushButton> m_okButton;

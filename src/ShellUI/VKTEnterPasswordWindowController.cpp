@@ -87,6 +87,7 @@ void VKTEnterPasswordWindowController::prepare(const QByteArray &passwordHash,
     m_passwordHash = passwordHash;
     m_projectUUID = projectUUID;
     window();
+    m_showing = true;
     VKTPasswordText::wipe(m_passwordTextField);
     m_errorTextField->hide();
     validateButtons();
@@ -209,5 +210,15 @@ void VKTEnterPasswordWindowController::validateButtons()
 
 void VKTEnterPasswordWindowController::endWithCode(Platform::ModalResponse code)
 {
+    m_showing = false;
     VKTPasswordWindowForms::end(*this, code);
+}
+
+void VKTEnterPasswordWindowController::windowWillClose(Platform::Window *)
+{
+    if (!m_showing)
+        return;
+    m_showing = false;
+    m_errorTextField->hide();
+    VKTPasswordWindowForms::endClosedWindow(*this);
 }

@@ -70,6 +70,9 @@ public:
     QPushButton *okButton() const { return m_okButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
 
+    // A close of the window by the desktop while the dialog is up counts as Cancel.
+    void windowWillClose(Platform::Window *window) override;
+
 protected:
     void loadWindow() override;
 
@@ -82,6 +85,7 @@ private:
 
     QByteArray m_passwordHash;
     QUuid m_projectUUID;
+    bool m_showing = false;
     QPointer<QLineEdit> m_passwordTextField;
     QPointer<QLabel> m_errorTextField;
     QPointer<QPushButton> m_okButton;

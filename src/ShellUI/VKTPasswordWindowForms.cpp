@@ -38,4 +38,14 @@ void end(Platform::WindowController &controller, Platform::ModalResponse code)
     controller.close();
 }
 
+void endClosedWindow(Platform::WindowController &controller)
+{
+    Platform::Window *window = controller.window();
+    if (window->isSheet()) {
+        WZBlocks::wz_endSheetWithReturnCode(controller, Platform::ModalResponseCancel);
+        return;
+    }
+    Platform::Application::shared().stopModalWithCode(Platform::ModalResponseCancel);
+}
+
 } // namespace VKTPasswordWindowForms

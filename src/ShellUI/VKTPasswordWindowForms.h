@@ -22,5 +22,8 @@ namespace VKTPasswordWindowForms {
 void runWindow(Platform::WindowController &controller,
                const std::function<void(Platform::ModalResponse)> &handler);
 void end(Platform::WindowController &controller, Platform::ModalResponse code);
+// The window closed by the desktop (its close button, a close shortcut) while the dialog runs:
+// ends the form the dialog runs in with Cancel, as the window itself is already closing.
+void endClosedWindow(Platform::WindowController &controller);
 
 } // namespace VKTPasswordWindowForms

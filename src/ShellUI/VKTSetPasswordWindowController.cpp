@@ -102,8 +102,10 @@ void VKTSetPasswordWindowController::windowDidLoad()
 
 void VKTSetPasswordWindowController::updateOldPasswordRow()
 {
-    // The design swaps two layout constraints; the form layout closes the hidden row's gap.
-    m_hasOldPassword = !VKTProjectProxy::isEmptyPassword(m_previousPasswordHash, m_projectUUID);
+    // The design swaps two layout constraints; the form layout closes the hidden row's gap. A
+    // window loaded before any showing has no project yet: the row waits for prepare().
+    m_hasOldPassword = !m_projectUUID.isNull()
+        && !VKTProjectProxy::isEmptyPassword(m_previousPasswordHash, m_projectUUID);
     m_oldPassWordLabel->setVisible(m_hasOldPassword);
     m_oldPasswordTextField->setVisible(m_hasOldPassword);
 }
@@ -117,6 +119,7 @@ void VKTSetPasswordWindowController::prepare(const QUuid &projectUUID,
     m_previousPasswordHash = previousPasswordHash;
     VKTPasswordText::wipe(m_password);
     window();
+    m_showing = true;
     updateOldPasswordRow();
     for (QLineEdit *field : { m_oldPasswordTextField.data(), m_passwordTextField.data(),
                               m_confirmPasswordTextField.data() })
@@ -222,7 +225,7 @@ void VKTSetPasswordWindowController::done(QObject *)
     m_password = newPassword;
     VKTPasswordText::wipe(newPassword);
     m_errorTextField->hide();
-    VKTPasswordWindowForms::end(*this, Platform::ModalResponseOK);
+    endWithCode(Platform::ModalResponseOK);
 }
 
 void VKTSetPasswordWindowController::cancelOperation(QObject *)
@@ -231,7 +234,23 @@ void VKTSetPasswordWindowController::cancelOperation(QObject *)
         return;
     VKTPasswordText::wipe(m_password);
     m_errorTextField->hide();
-    VKTPasswordWindowForms::end(*this, Platform::ModalResponseCancel);
+    endWithCode(Platform::ModalResponseCancel);
+}
+
+void VKTSetPasswordWindowController::endWithCode(Platform::ModalResponse code)
+{
+    m_showing = false;
+    VKTPasswordWindowForms::end(*this, code);
+}
+
+void VKTSetPasswordWindowController::windowWillClose(Platform::Window *)
+{
+    if (!m_showing)
+        return;
+    m_showing = false;
+    VKTPasswordText::wipe(m_password);
+    m_errorTextField->hide();
+    VKTPasswordWindowForms::endClosedWindow(*this);
 }
 
 bool VKTSetPasswordWindowController::entriesAreAcceptable() const

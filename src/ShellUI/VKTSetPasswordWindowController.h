@@ -75,6 +75,9 @@ public:
     QLabel *errorTextField() const { return m_errorTextField; }
     QPushButton *okButton() const { return m_okButton; }
 
+    // A close of the window by the desktop while the dialog is up counts as Cancel.
+    void windowWillClose(Platform::Window *window) override;
+
 protected:
     void loadWindow() override;
     void windowDidLoad() override;
@@ -86,11 +89,13 @@ private:
     void showError(const QString &message);
     void validateButtons();
     void finish();
+    void endWithCode(Platform::ModalResponse code);
 
     QUuid m_projectUUID;
     QByteArray m_previousPasswordHash;
     QString m_password;
     bool m_hasOldPassword = false;
+    bool m_showing = false;
     QPointer<QLabel> m_oldPassWordLabel;
     QPointer<QLineEdit> m_oldPasswordTextField;
     QPointer<QLineEdit> m_passwordTextField;

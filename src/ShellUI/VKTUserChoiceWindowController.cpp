@@ -124,6 +124,7 @@ void VKTUserChoiceWindowController::showSheetWithProject(VKTProject *project,
     TAVREL_PARAMETER_ASSERT(project);
     TAVREL_PARAMETER_ASSERT(window);
     m_project = project;
+    m_ending = false;
     m_context = project->managedObjectContext();
     this->window();
     reloadUsers();
@@ -143,6 +144,7 @@ void VKTUserChoiceWindowController::showSheetWithProject(VKTProject *project,
             self->m_users.clear();
             self->m_userList->clear();
             self->m_updatingSelection = false;
+            self->m_ending = false;
             self->clearFields();
         });
 }
@@ -158,7 +160,14 @@ void VKTUserChoiceWindowController::endSheetWithReturnCode(Platform::ModalRespon
     // The choice is final: the list may still move its current row before the sheet has gone
     // (a list that takes the focus picks its first row), which must not change the answer.
     m_updatingSelection = true;
+    m_ending = true;
     WZBlocks::wz_endSheetWithReturnCode(*this, code);
+}
+
+void VKTUserChoiceWindowController::windowWillClose(Platform::Window *)
+{
+    if (project() && !m_ending && window()->isSheet())
+        cancelOperation(nullptr);
 }
 
 bool VKTUserChoiceWindowController::validateUserInterfaceItem(Platform::UserInterfaceItem &item)

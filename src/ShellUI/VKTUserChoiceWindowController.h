@@ -57,6 +57,8 @@ public:
     virtual void done(QObject *sender) = 0;
     virtual void cancelOperation(QObject *sender);
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+    // The sheet closed from the desktop while it is up counts as Cancel.
+    void windowWillClose(Platform::Window *window) override;
 
     QListWidget *userList() const { return m_userList; }
     QPushButton *okButton() const { return m_okButton; }
@@ -88,4 +90,5 @@ private:
     QPointer<QPushButton> m_okButton;
     QPointer<QPushButton> m_cancelButton;
     bool m_updatingSelection = false;
+    bool m_ending = false;
 };

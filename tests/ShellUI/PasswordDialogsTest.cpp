@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <optional>
 
@@ -190,6 +191,63 @@ TEST_F(EnterPasswordTest, WindowFormHasRunTheHandlerWhenItReturns)
         EXPECT_FALSE(windowDialog.window()->isVisible());
     }
     expectSecretNeverLogged({ PasswordTestSecret });
+}
+
+// Closing either dialog's window from the desktop (its close button, a close shortcut) while it
+// runs is a Cancel in both forms: the caller gets its "no" and a window-form run returns. The
+// watchdog only keeps a dialog that ignores the close from holding the run forever.
+TEST_F(PasswordDialogTest, ClosingTheWindowFromTheDesktopCancels)
+{
+    const QByteArray hash = passwordTestHash(uuid, PasswordTestSecret);
+    for (const bool sheet : { false, true }) {
+        SCOPED_TRACE(sheet ? "sheet" : "window");
+        bool watchdogFired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            Platform::Application::shared().stopModalWithCode(Platform::ModalResponseOK);
+        });
+
+        VKTEnterPasswordWindowController enter;
+        std::optional<bool> entered;
+        const auto enterScript = [&] {
+            enter.passwordTextField()->setText(PasswordTestSecret);
+            enter.window()->close();
+        };
+        watchdog.start(2000);
+        ShellUIDialogTest::scriptThenShow(enterScript, [&] {
+            if (sheet)
+                enter.showSheetWithPasswordHash(hash, uuid, &parent,
+                                                [&](bool ok) { entered = ok; });
+            else
+                enter.showWindowWithPasswordHash(hash, uuid, [&](bool ok) { entered = ok; });
+        });
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return entered.has_value(); }));
+        EXPECT_EQ(entered, false);
+        EXPECT_TRUE(enter.passwordTextField()->text().isEmpty());
+
+        VKTSetPasswordWindowController set;
+        std::optional<std::pair<bool, QString>> chosen;
+        const auto setScript = [&] {
+            set.passwordTextField()->setText(u"n3w-Secret"_s);
+            set.confirmPasswordTextField()->setText(u"n3w-Secret"_s);
+            set.window()->close();
+        };
+        ShellUIDialogTest::scriptThenShow(setScript, [&] {
+            const auto handler
+                = [&](bool ok, const QString &password) { chosen = std::pair(ok, password); };
+            if (sheet)
+                set.showSheetWithProjectUUID(uuid, hash, &parent, handler);
+            else
+                set.showWindowWithProjectUUID(uuid, hash, handler);
+        });
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return chosen.has_value(); }));
+        EXPECT_EQ(chosen, std::pair(false, QString()));
+        watchdog.stop();
+        EXPECT_FALSE(watchdogFired) << "the run went on after its window had closed";
+        EXPECT_FALSE(parent.attachedSheet());
+    }
 }
 
 // The prompts the project opening and the duplication run: each makes its own dialog in the
@@ -372,6 +430,20 @@ TEST_F(SetPasswordTest, OkAndReturnFollowTheNewPasswordPairOnly)
         EXPECT_TRUE(dialog.okButton()->isEnabled()) << "the old password is not part of it";
         pressReturn(dialog.confirmPasswordTextField());
         EXPECT_EQ(dialog.errorTextField()->text(), u"Please enter old password"_s);
+        dialog.cancelOperation(nullptr);
+    });
+    EXPECT_EQ(answer, false);
+}
+
+// The window may be loaded before the first showing (to place or inspect it): without a project
+// yet, loading neither checks a verifier nor fails, and the showing then decides the row.
+TEST_F(SetPasswordTest, WindowLoadedBeforeTheFirstShowing)
+{
+    EXPECT_NO_THROW(dialog.window());
+    EXPECT_FALSE(dialog.hasOldPassword());
+    runSheet(true, [&] {
+        EXPECT_TRUE(dialog.hasOldPassword());
+        EXPECT_TRUE(dialog.oldPasswordTextField()->isVisibleTo(dialog.window()));
         dialog.cancelOperation(nullptr);
     });
     EXPECT_EQ(answer, false);

@@ -316,4 +316,41 @@ TEST_F(UserDialogTest, MergeHandsOverTheChosenUser)
     }
 }
 
+// A sheet closed from the desktop (its close button, a close shortcut) is a Cancel: the handler
+// gets null once, nothing changes, and the parent window has no sheet left.
+TEST_F(UserDialogTest, ClosingTheSheetFromTheDesktopCancels)
+{
+    const auto expectCancelled = [&](const char *name) {
+        SCOPED_TRACE(name);
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+        EXPECT_EQ(handlerCalls, 1);
+        EXPECT_EQ(handed, nullptr);
+        EXPECT_EQ(project->currentUser(), ann);
+        EXPECT_FALSE(parent.attachedSheet());
+        handlerCalls = 0;
+        handed = nullptr;
+    };
+    {
+        VKTChangeUserWindowController dialog;
+        run(dialog, [&] {
+            dialog.userList()->setCurrentRow(int(dialog.users().indexOf(bob)));
+            dialog.window()->close();
+        });
+        expectCancelled("change");
+    }
+    {
+        MergeAvailableWindowController dialog;
+        run(dialog, [&] { dialog.window()->close(); });
+        expectCancelled("merge");
+    }
+    {
+        VKTAddUserWindowController dialog;
+        run(dialog, [&] {
+            dialog.nameTextField()->setText(u"Carl"_s);
+            dialog.window()->close();
+        });
+        expectCancelled("add");
+    }
+}
+
 } // namespace
