@@ -380,6 +380,7 @@ bool VKTApplicationLauncher::lockLibrary()
             if (record.userID && *record.userID == localUser) {
                 TAVREL_LOG(lcShellLaunch, Info).noquote()
                     << u"Lock file was created by local user."_s;
+                overwrite = true; // a new record: both of its dates are the time of writing
                 break;
             }
             if (m_headless)

@@ -211,6 +211,8 @@ TEST_F(LaunchChain, OurOwnLockIsTakenAndRenewed)
     EXPECT_EQ(lock.value(u"UserID"_s).toString(), ownUserID());
     EXPECT_GT(lock.value(u"ModificationDate"_s).toDateTime(),
               QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    EXPECT_GT(lock.value(u"CreationDate"_s).toDateTime(),
+              QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
 }
 
 struct ForeignLockCase
