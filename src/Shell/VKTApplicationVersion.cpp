@@ -6,6 +6,7 @@
 #include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -69,6 +70,10 @@ VKTApplicationVersion::migrationNumberFromVersionRecord(const QByteArray &text)
 
 std::optional<quint64> VKTApplicationVersion::migrationNumberFromVersionRecordAtURL(const QUrl &url)
 {
+    // Only a regular file is opened: opening a pipe at the record's place would wait for a
+    // writer, and the launch with it.
+    if (!QFileInfo(url.toLocalFile()).isFile())
+        return std::nullopt;
     QFile file(url.toLocalFile());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

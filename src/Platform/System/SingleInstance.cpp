@@ -66,6 +66,11 @@ bool SingleInstance::isLocked() const
     return m_lock->isLocked();
 }
 
+bool SingleInstance::heldByAnotherProcess() const
+{
+    return !m_lock->isLocked() && m_lock->error() == QLockFile::LockFailedError;
+}
+
 qint64 SingleInstance::otherProcessID() const
 {
     qint64 pid = 0;

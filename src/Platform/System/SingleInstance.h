@@ -33,6 +33,9 @@ public:
     bool tryLock();
     void unlock();
     bool isLocked() const;
+    // After a failed tryLock(): whether another live process holds the lock, rather than the
+    // lock file not being possible to make (a folder that cannot be written, for example).
+    bool heldByAnotherProcess() const;
     // The process id recorded by the holder after a failed tryLock(); 0 when unknown.
     qint64 otherProcessID() const;
     QString lockFilePath() const { return m_path; }

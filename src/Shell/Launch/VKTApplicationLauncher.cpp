@@ -321,6 +321,14 @@ bool VKTApplicationLauncher::checkForRunningApplication()
             VKTResourceManager::bundleInfo().identifier);
     if (m_singleInstance->tryLock())
         return true;
+    if (!m_singleInstance->heldByAnotherProcess()) {
+        // No other instance is known: the launch goes on (the library's own lock still guards
+        // its data).
+        TAVREL_LOG(lcShellLaunch, Warning).noquote()
+            << u"Unable to make the single-instance lock %1, continuing"_s.arg(
+                   m_singleInstance->lockFilePath());
+        return true;
+    }
     TAVREL_LOG(lcShellLaunch, Info).noquote()
         << u"Another instance (process %1) holds %2"_s.arg(m_singleInstance->otherProcessID())
                .arg(m_singleInstance->lockFilePath());
@@ -380,6 +388,7 @@ bool VKTApplicationLauncher::lockLibrary()
             if (record.userID && *record.userID == localUser) {
                 TAVREL_LOG(lcShellLaunch, Info).noquote()
                     << u"Lock file was created by local user."_s;
+                overwrite = true; // a new record: both of its dates are the time of writing
                 break;
             }
             if (m_headless)

@@ -1,7 +1,8 @@
 // The single-instance lock: a second holder in the same folder is refused while the first lives
 // and takes the lock once it is released; a lock left by a process that is gone is stale and
 // taken over, one held by a live process is not; identifiers cannot name another folder; the
-// runtime folder is preferred to the temporary one.
+// runtime folder is preferred to the temporary one; a lock that cannot be made is not another
+// instance's.
 
 #include "Platform/System/SingleInstance.h"
 
@@ -110,13 +111,29 @@ TEST_F(SingleInstanceTest, ALockOfALiveProcessIsRefused)
     Platform::SingleInstance instance(u"org.example.App"_s, folder());
     const bool locked = instance.tryLock();
     const qint64 holder = instance.otherProcessID();
+    const bool held = instance.heldByAnotherProcess();
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
 
     EXPECT_FALSE(locked);
+    EXPECT_TRUE(held);
     EXPECT_EQ(holder, qint64(child));
     EXPECT_TRUE(instance.tryLock());
+}
+
+// A lock that cannot be made is told apart from one another process holds: only the latter
+// means another instance runs.
+TEST_F(SingleInstanceTest, ALockThatCannotBeMadeIsNotAnotherInstance)
+{
+    Platform::SingleInstance instance(u"org.example.App"_s, folder() + u"/missing/folder"_s);
+    EXPECT_FALSE(instance.tryLock());
+    EXPECT_FALSE(instance.heldByAnotherProcess());
+    EXPECT_EQ(instance.otherProcessID(), 0);
+
+    Platform::SingleInstance first(u"org.example.App"_s, folder());
+    ASSERT_TRUE(first.tryLock());
+    EXPECT_FALSE(first.heldByAnotherProcess());
 }
 
 TEST_F(SingleInstanceTest, IdentifiersNameNoOtherFolder)

@@ -31,6 +31,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace ShellLaunchTest;
 namespace FS = Platform::FileSystem;
@@ -209,6 +211,8 @@ TEST_F(LaunchChain, OurOwnLockIsTakenAndRenewed)
     EXPECT_EQ(lock.value(u"UserID"_s).toString(), ownUserID());
     EXPECT_GT(lock.value(u"ModificationDate"_s).toDateTime(),
               QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    EXPECT_GT(lock.value(u"CreationDate"_s).toDateTime(),
+              QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
 }
 
 struct ForeignLockCase
@@ -336,6 +340,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadVersionRecords,
                          [](const ::testing::TestParamInfo<BadRecordCase> &info) {
                              return info.param.name;
                          });
+
+// A pipe at the record's place is never opened (that would wait for a writer): the legacy record
+// stands in, and the record is written again as a file.
+TEST_F(LaunchChain, APipeAtTheVersionRecordDoesNotHoldTheLaunch)
+{
+    makeLibrary();
+    const QString record = dataPath() + u"/Version.txt"_s;
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0) << errno;
+
+    launchHeadless();
+
+    EXPECT_TRUE(recorder.completed());
+    EXPECT_TRUE(QFileInfo(record).isFile());
+    EXPECT_EQ(readFile(record), "1005");
+}
 
 TEST_F(LaunchChain, TheEarlyExitFlagRunsNothing)
 {
