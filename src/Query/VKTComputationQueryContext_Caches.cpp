@@ -47,13 +47,15 @@ using namespace Qt::StringLiterals;
     older state is stored all the same; the pass that computed it uses it, and the terms that
     the change concerns have been invalidated by change handling for the pass that follows.
 
-    The smart codes and the two code-quotation maps are kept current from the changes while
-    their flags are set: change handling applies each changed code and coding to them in place,
-    under the mutex, and only a change they cannot take (a code that becomes or stops being
-    smart, which moves its codings into or out of the maps) clears the flags for a fetch. A
-    change that meets a clear flag advances the generation, as before. So that a coding can be
-    taken out again, the ends of every coding with both ends are kept by the coding's ID, and
-    the pairs that more than one coding makes are counted.
+    The caches are kept current from the changes while their flags are set: change handling
+    applies each changed code, coding, code-code link, group, quotation and layer to them in
+    place, under the mutex, and only a change they cannot take (a code that becomes or stops
+    being smart, which moves its codings and code links into or out of the maps) clears flags for
+    a fetch. A change that meets a clear flag advances the generation, as before. So that a link
+    can be taken out again, the ends of every link with both ends are kept by the link's ID, and
+    the pairs that more than one link makes are counted; the quotations of documents keep every
+    quotation's layer and every layer's document and quotations, and take the changes met while
+    they are fetched into the fetched content instead of counting generations.
 */
 struct VKTQueryCacheState
 {
@@ -87,6 +89,18 @@ struct VKTQueryCacheState
     QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
     std::shared_ptr<VKTObjectIDSetMap> quotationIDsInDocumentIDs
         = std::make_shared<VKTObjectIDSetMap>();
+    // A quotation's layer or a layer's document as a change left it (null when the object is gone
+    // or has none). While the quotations of documents are being fetched, the changes that meet
+    // them are kept here and taken into the fetched content before it is stored: each tells an
+    // object's state now, so taking one that the fetch saw already changes nothing.
+    struct ToOneChange
+    {
+        Platform::ObjectID id;
+        Platform::ObjectID end;
+    };
+    int documentQuotationFetches = 0;
+    QList<ToOneChange> quotationChangesDuringFetch;
+    QList<ToOneChange> layerChangesDuringFetch;
 
     bool smartTagIDsValid = false;
     bool quotationIDsLinkedToTagIDsValid = false;
@@ -102,7 +116,6 @@ struct VKTQueryCacheState
     quint64 tagTagGeneration = 0;
     quint64 smartGroupGeneration = 0;
     quint64 groupMembershipGeneration = 0;
-    quint64 documentQuotationGeneration = 0;
 };
 
 namespace {
@@ -239,12 +252,7 @@ struct CacheGroupChange
     VKTResultIDs members; // an ordinary group's that are not deleted
 };
 
-// A quotation's layer or a layer's document: null when it is gone or has none.
-struct CacheToOneChange
-{
-    Platform::ObjectID id;
-    Platform::ObjectID end;
-};
+using CacheToOneChange = VKTQueryCacheState::ToOneChange;
 
 struct CacheChanges
 {
@@ -480,9 +488,11 @@ void cacheApplyGroupChanges(VKTQueryCacheState &caches, const CacheChanges &chan
 
 // Under the mutex: the quotations of a document follow their layers and the layers' documents.
 // Layers first, so that a quotation that comes with its layer finds the layer's document.
-void cacheApplyDocumentQuotationChanges(VKTQueryCacheState &caches, const CacheChanges &changes)
+void cacheApplyDocumentQuotationChanges(VKTQueryCacheState &caches,
+                                        const QList<CacheToOneChange> &layers,
+                                        const QList<CacheToOneChange> &quotations)
 {
-    for (const CacheToOneChange &layer : changes.layers) {
+    for (const CacheToOneChange &layer : layers) {
         const Platform::ObjectID before = caches.layerDocuments.value(layer.id);
         if (before == layer.end)
             continue;
@@ -507,7 +517,7 @@ void cacheApplyDocumentQuotationChanges(VKTQueryCacheState &caches, const CacheC
         if (!layer.end.isNull())
             documents.insert(layer.end, documents.value(layer.end).united(quotations));
     }
-    for (const CacheToOneChange &quotation : changes.quotations) {
+    for (const CacheToOneChange &quotation : quotations) {
         const Platform::ObjectID before = caches.quotationLayers.value(quotation.id);
         if (before == quotation.end)
             continue;
@@ -774,21 +784,33 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
-    quint64 generation = 0;
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->quotationIDsInDocumentIDsValid)
             return;
-        generation = m_caches->documentQuotationGeneration;
+        if (m_caches->documentQuotationFetches++ == 0) {
+            m_caches->quotationChangesDuringFetch.clear();
+            m_caches->layerChangesDuringFetch.clear();
+        }
     }
+    // The changes met meanwhile are kept until the content is stored (or the fetch fails).
+    const auto fetchEnded = [this] {
+        if (--m_caches->documentQuotationFetches == 0) {
+            m_caches->quotationChangesDuringFetch.clear();
+            m_caches->layerChangesDuringFetch.clear();
+        }
+    };
     // Every quotation's layer and every layer's document, as ID rows.
     const auto quotationRows = cacheFetchRows(context, VKTQuotation::entityName(),
                                               { VKTQuotationRelationships::layer() });
     const auto layerRows = quotationRows
         ? cacheFetchRows(context, VKTLayer::entityName(), { VKTLayerRelationships::document() })
         : std::nullopt;
-    if (!layerRows)
+    if (!layerRows) {
+        std::lock_guard lock(m_caches->mutex);
+        fetchEnded();
         return;
+    }
     QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
     layerDocuments.reserve(layerRows->size());
     for (const Platform::StoreRow &row : *layerRows) {
@@ -813,12 +835,17 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     auto layerQuotations = cacheMapFromVectors(std::move(quotationsByLayer));
     auto documentQuotations = cacheMapFromVectors(std::move(quotationsByDocument));
     std::lock_guard lock(m_caches->mutex);
-    m_caches->quotationLayers = std::move(quotationLayers);
-    m_caches->layerQuotations = std::move(*layerQuotations);
-    m_caches->layerDocuments = std::move(layerDocuments);
-    m_caches->quotationIDsInDocumentIDs = std::move(documentQuotations);
-    if (m_caches->documentQuotationGeneration == generation)
+    // Another fetch stored its content first: the changes since then are in that content only.
+    if (!m_caches->quotationIDsInDocumentIDsValid) {
+        m_caches->quotationLayers = std::move(quotationLayers);
+        m_caches->layerQuotations = std::move(*layerQuotations);
+        m_caches->layerDocuments = std::move(layerDocuments);
+        m_caches->quotationIDsInDocumentIDs = std::move(documentQuotations);
+        cacheApplyDocumentQuotationChanges(*m_caches, m_caches->layerChangesDuringFetch,
+                                           m_caches->quotationChangesDuringFetch);
         m_caches->quotationIDsInDocumentIDsValid = true;
+    }
+    fetchEnded();
 }
 
 void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::ObjectSet &inserted,
@@ -917,11 +944,11 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
         else if (!changes.groups.isEmpty() || !changes.goneIDs.empty())
             ++caches.groupMembershipGeneration;
 
-        if (!changes.quotations.isEmpty() || !changes.layers.isEmpty()) {
-            if (caches.quotationIDsInDocumentIDsValid)
-                cacheApplyDocumentQuotationChanges(caches, changes);
-            else
-                ++caches.documentQuotationGeneration;
+        if (caches.quotationIDsInDocumentIDsValid) {
+            cacheApplyDocumentQuotationChanges(caches, changes.layers, changes.quotations);
+        } else if (caches.documentQuotationFetches > 0) {
+            caches.layerChangesDuringFetch.append(changes.layers);
+            caches.quotationChangesDuringFetch.append(changes.quotations);
         }
     }
 
