@@ -140,6 +140,12 @@ Platform::Predicate cacheNilPredicate(const QString &keyPath, bool equal)
                                            Platform::Expression());
 }
 
+void cacheLogFetchFailure(const QString &entityName, const Platform::Error &error)
+{
+    TAVREL_LOG(lcQuery, Warning).noquote()
+        << "Unable to fetch" << entityName << "for the derived caches:" << error.debugDescription();
+}
+
 std::optional<QList<Platform::ObjectID>> cacheFetchIDs(Platform::ManagedObjectContext *context,
                                                        const QString &entityName,
                                                        const Platform::Predicate &predicate)
@@ -148,9 +154,7 @@ std::optional<QList<Platform::ObjectID>> cacheFetchIDs(Platform::ManagedObjectCo
     Platform::Error error;
     auto found = context->fetchObjectIDs(request, &error);
     if (!found)
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << entityName
-            << "for the derived caches:" << error.debugDescription();
+        cacheLogFetchFailure(entityName, error);
     return found;
 }
 
@@ -163,10 +167,29 @@ cacheFetchObjects(Platform::ManagedObjectContext *context, const QString &entity
     Platform::Error error;
     auto found = context->fetch(request, &error);
     if (!found)
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << entityName
-            << "for the derived caches:" << error.debugDescription();
+        cacheLogFetchFailure(entityName, error);
     return found;
+}
+
+// The to-one keys \a keys of every \a entityName row as \a context sees it (stored rows with the
+// pending changes laid over them, deleted objects left out), so that no object is made. None when
+// the fetch failed (logged).
+std::optional<QList<Platform::StoreRow>> cacheFetchRows(Platform::ManagedObjectContext *context,
+                                                        const QString &entityName,
+                                                        const QStringList &keys)
+{
+    Platform::FetchRequest request(entityName);
+    request.propertiesToFetch = keys;
+    Platform::Error error;
+    auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows)
+        cacheLogFetchFailure(entityName, error);
+    return rows;
+}
+
+Platform::ObjectID cacheRowEnd(const Platform::StoreRow &row, const QString &key)
+{
+    return row.values.value(key).value<Platform::ObjectID>();
 }
 
 bool cacheSetHoldsEntityType(const Platform::ObjectSet &objects, VKTEntityType entityType)
@@ -280,6 +303,20 @@ std::optional<VKTQueryCacheState::LinkEnds> cacheLinkEnds(const Platform::Manage
     return VKTQueryCacheState::LinkEnds { source, target };
 }
 
+// The IDs of the group's members of the four kinds that are not deleted.
+void cacheAppendGroupMembers(const VKTEntityGroup &group, VKTResultIDs::Vector &members)
+{
+    const auto append = [&members](const auto &included) {
+        for (const auto *member : included)
+            if (member && !member->isDeleted())
+                members.push_back(member->objectID());
+    };
+    append(group.includedDocuments());
+    append(group.includedTags());
+    append(group.includedMemos());
+    append(group.includedNetworks());
+}
+
 CacheChanges cacheCollectChanges(const Platform::ObjectSet &inserted,
                                  const Platform::ObjectSet &updated,
                                  const Platform::ObjectSet &deleted)
@@ -318,15 +355,7 @@ CacheChanges cacheCollectChanges(const Platform::ObjectSet &inserted,
                 };
                 if (!change.gone && !change.smart) {
                     VKTResultIDs::Vector members;
-                    const auto addMembers = [&members](const auto &included) {
-                        for (const auto *member : included)
-                            if (member && !member->isDeleted())
-                                members.push_back(member->objectID());
-                    };
-                    addMembers(group->includedDocuments());
-                    addMembers(group->includedTags());
-                    addMembers(group->includedMemos());
-                    addMembers(group->includedNetworks());
+                    cacheAppendGroupMembers(*group, members);
                     change.members = VKTResultIDs::fromVector(std::move(members));
                 }
                 changes.groups.append(std::move(change));
@@ -583,27 +612,21 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     // The links' ends as ID rows (stored rows with the pending changes laid over them), so no
     // link object is made; the links of smart codes (the smart-code cache, computed before this
     // one in the same context) are left out, as "source.queryTerm == nil" would.
-    Platform::FetchRequest request(VKTTagQuotationLink::entityName());
-    request.propertiesToFetch = { VKTTagQuotationLinkRelationships::source(),
-                                  VKTTagQuotationLinkRelationships::target() };
-    Platform::Error error;
-    const auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
-    if (!rows) {
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << VKTTagQuotationLink::entityName()
-            << "for the derived caches:" << error.debugDescription();
+    const auto rows = cacheFetchRows(
+        context, VKTTagQuotationLink::entityName(),
+        { VKTTagQuotationLinkRelationships::source(), VKTTagQuotationLinkRelationships::target() });
+    if (!rows)
         return;
-    }
     const VKTResultIDs smartCodes = smartTagIDs();
     CacheIDVectors quotationsByCode;
     CacheIDVectors codesByQuotation;
     QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
     linkEnds.reserve(rows->size());
     for (const Platform::StoreRow &row : *rows) {
-        const auto code = row.values.value(VKTTagQuotationLinkRelationships::source())
-                              .value<Platform::ObjectID>();
-        const auto quotation = row.values.value(VKTTagQuotationLinkRelationships::target())
-                                   .value<Platform::ObjectID>();
+        const Platform::ObjectID code
+            = cacheRowEnd(row, VKTTagQuotationLinkRelationships::source());
+        const Platform::ObjectID quotation
+            = cacheRowEnd(row, VKTTagQuotationLinkRelationships::target());
         if (code.isNull() || quotation.isNull())
             continue;
         linkEnds.insert(row.objectID, { code, quotation });
@@ -634,33 +657,6 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
         m_caches->tagIDsLinkedToQuotationIDsValid = true;
     }
 }
-
-namespace {
-
-// The to-one keys \a keys of every \a entityName row as \a context sees it (stored rows with the
-// pending changes laid over them, deleted objects left out), so that no object is made. None when
-// the fetch failed (logged).
-std::optional<QList<Platform::StoreRow>> cacheFetchRows(Platform::ManagedObjectContext *context,
-                                                        const QString &entityName,
-                                                        const QStringList &keys)
-{
-    Platform::FetchRequest request(entityName);
-    request.propertiesToFetch = keys;
-    Platform::Error error;
-    auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
-    if (!rows)
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << entityName
-            << "for the derived caches:" << error.debugDescription();
-    return rows;
-}
-
-Platform::ObjectID cacheRowEnd(const Platform::StoreRow &row, const QString &key)
-{
-    return row.values.value(key).value<Platform::ObjectID>();
-}
-
-} // namespace
 
 void VKTComputationQueryContext::calculateTagTagLinksInContext(
     Platform::ManagedObjectContext *context)
@@ -757,15 +753,7 @@ void VKTComputationQueryContext::calculateGroupMembershipsInContext(
             continue;
         const Platform::ObjectID groupID = group->objectID();
         std::vector<Platform::ObjectID> &members = membersByGroup[groupID];
-        auto addMembers = [&](const auto &included) {
-            for (const auto *member : included)
-                if (member && !member->isDeleted())
-                    members.push_back(member->objectID());
-        };
-        addMembers(group->includedDocuments());
-        addMembers(group->includedTags());
-        addMembers(group->includedMemos());
-        addMembers(group->includedNetworks());
+        cacheAppendGroupMembers(*group, members);
         for (const Platform::ObjectID &member : members)
             groupsByMember[member].push_back(groupID);
     }
