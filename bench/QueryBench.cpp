@@ -1,9 +1,10 @@
 // The query engine over a project of realistic size: 2,000 documents with a layer of 50
 // quotations each (100,000 quotations with text locators), 5,000 codes, about 300,000
-// code-quotation links (three codings per quotation), 100 document groups and 200 code groups.
-// Measured: the first full computation of the derived relationships of every code, quotation,
-// document and group; and one coding made, or one coded quotation deleted, in a child context and
-// saved, until every term is valid again, with the number of terms the passes recomputed and,
+// code-quotation links (three codings per quotation), 5,000 code-code links, 100 document groups
+// and 200 code groups. Measured: the first full computation of the derived relationships of every
+// code, quotation, document and group; and one change made in a child context and saved (a
+// coding, one coded quotation deleted, a code-code link, a code added to a group), until every
+// term is valid again, with the number of terms the passes recomputed and,
 // each on its own, the change handling, the pass's calculation and its apply step on the main
 // thread (the rest of the wall time is the save, the merge into the project context and the
 // 1/60 s coalescing delay).
@@ -15,6 +16,7 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
@@ -43,6 +45,7 @@ constexpr int Documents = 2000;
 constexpr int QuotationsPerDocument = 50;
 constexpr int Codes = 5000;
 constexpr int CodingsPerQuotation = 3;
+constexpr int CodeLinks = 5000;
 constexpr int DocumentGroups = 100;
 constexpr int CodeGroups = 200;
 
@@ -90,6 +93,11 @@ struct QueryBenchProject : BenchProjectStores
                     link->setTarget(quotation);
                 }
             }
+        }
+        for (int l = 0; l < CodeLinks; ++l) {
+            VKTTagTagLink *link = VKTTagTagLink::insertInManagedObjectContext(context);
+            link->setSource(tags.at(l % tags.size()));
+            link->setTarget(tags.at((l * 31 + 7) % tags.size()));
         }
         for (int g = 0; g < DocumentGroups; ++g) {
             VKTEntityGroup *group = VKTEntityGroup::insertInManagedObjectContext(context);
@@ -252,12 +260,19 @@ void runOneChangeUntilValid(benchmark::State &state,
     }
 }
 
-Platform::ManagedObject *fetchFirst(VKTManagedObjectContext &context, const QString &entityName)
+Platform::ManagedObject *fetchAt(VKTManagedObjectContext &context, const QString &entityName,
+                                 qsizetype offset)
 {
     Platform::FetchRequest request(entityName);
+    request.fetchOffset = offset;
     request.fetchLimit = 1;
     const auto found = context.fetch(request);
     return found && !found->isEmpty() ? found->first() : nullptr;
+}
+
+Platform::ManagedObject *fetchFirst(VKTManagedObjectContext &context, const QString &entityName)
+{
+    return fetchAt(context, entityName, 0);
 }
 
 // One coding of the first code and the first quotation.
@@ -293,6 +308,51 @@ void BM_QueryOneDeletionUntilValid(benchmark::State &state)
 }
 
 BENCHMARK(BM_QueryOneDeletionUntilValid)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One code-code link made between two codes.
+void BM_QueryOneCodeLinkUntilValid(benchmark::State &state)
+{
+    runOneChangeUntilValid(state, [](VKTManagedObjectContext &child) {
+        auto *source = static_cast<VKTTag *>(fetchAt(child, u"Tag"_s, 1));
+        auto *target = static_cast<VKTTag *>(fetchAt(child, u"Tag"_s, 2));
+        if (!source || !target)
+            return false;
+        VKTTagTagLink *link = VKTTagTagLink::insertInManagedObjectContext(&child);
+        link->setSource(source);
+        link->setTarget(target);
+        return true;
+    });
+}
+
+BENCHMARK(BM_QueryOneCodeLinkUntilValid)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One code added to a code group.
+void BM_QueryOneMembershipUntilValid(benchmark::State &state)
+{
+    runOneChangeUntilValid(state, [](VKTManagedObjectContext &child) {
+        auto *code = static_cast<VKTTag *>(fetchAt(child, u"Tag"_s, 3));
+        Platform::FetchRequest request(u"EntityGroup"_s);
+        request.predicate
+            = Platform::Predicate::parse(u"itemEntityType == 8"_s).value_or(Platform::Predicate());
+        request.fetchLimit = 1;
+        const auto groups = child.fetch(request);
+        if (!code || !groups || groups->isEmpty())
+            return false;
+        auto *group = static_cast<VKTEntityGroup *>(groups->first());
+        if (group->includedTagsSet().contains(code))
+            return false;
+        group->includedTagsSet().add(code);
+        return true;
+    });
+}
+
+BENCHMARK(BM_QueryOneMembershipUntilValid)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

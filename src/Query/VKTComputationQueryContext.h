@@ -142,7 +142,11 @@ public:
     void calculateTagTagLinksInContext(Platform::ManagedObjectContext *context);
     void calculateSmartGroupsInContext(Platform::ManagedObjectContext *context);
     void calculateGroupMembershipsInContext(Platform::ManagedObjectContext *context);
-    // Clears the flags of the caches that a change of these objects concerns (change handling).
+    // The quotations of every document through its layers: a pass computes it when several
+    // terms of the quotations of documents are due; from then on it follows the changes.
+    void calculateQuotationsOfDocumentsInContext(Platform::ManagedObjectContext *context);
+    // Takes the changes of these objects into the caches that can follow them and clears the
+    // flags of the others (change handling).
     void invalidateCachesForChanges(const Platform::ObjectSet &inserted,
                                     const Platform::ObjectSet &updated,
                                     const Platform::ObjectSet &deleted);
@@ -159,6 +163,9 @@ public:
     std::shared_ptr<const VKTObjectIDSetMap> memberIDsInGroupIDs() const;
     // Member ID → IDs of the ordinary groups that include it.
     std::shared_ptr<const VKTObjectIDSetMap> groupIDsWithMemberIDs() const;
+    // Document ID → IDs of the quotations of its layers (a document without quotations has no
+    // entry); null while it is not valid.
+    std::shared_ptr<const VKTObjectIDSetMap> quotationIDsInDocumentIDs() const;
 
     bool smartTagIDsValid() const;
     bool quotationIDsLinkedToTagIDsValid() const;
@@ -167,6 +174,7 @@ public:
     bool smartGroupIDsValid() const;
     bool memberIDsInGroupIDsValid() const;
     bool groupIDsWithMemberIDsValid() const;
+    bool quotationIDsInDocumentIDsValid() const;
 
 private:
     VKTComputationQueryContext();

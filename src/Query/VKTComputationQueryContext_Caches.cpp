@@ -3,8 +3,10 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
@@ -22,6 +24,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -44,13 +47,15 @@ using namespace Qt::StringLiterals;
     older state is stored all the same; the pass that computed it uses it, and the terms that
     the change concerns have been invalidated by change handling for the pass that follows.
 
-    The smart codes and the two code-quotation maps are kept current from the changes while
-    their flags are set: change handling applies each changed code and coding to them in place,
-    under the mutex, and only a change they cannot take (a code that becomes or stops being
-    smart, which moves its codings into or out of the maps) clears the flags for a fetch. A
-    change that meets a clear flag advances the generation, as before. So that a coding can be
-    taken out again, the ends of every coding with both ends are kept by the coding's ID, and
-    the pairs that more than one coding makes are counted.
+    The caches are kept current from the changes while their flags are set: change handling
+    applies each changed code, coding, code-code link, group, quotation and layer to them in
+    place, under the mutex, and only a change they cannot take (a code that becomes or stops
+    being smart, which moves its codings and code links into or out of the maps) clears flags for
+    a fetch. A change that meets a clear flag advances the generation, as before. So that a link
+    can be taken out again, the ends of every link with both ends are kept by the link's ID, and
+    the pairs that more than one link makes are counted; the quotations of documents keep every
+    quotation's layer and every layer's document and quotations, and take the changes met while
+    they are fetched into the fetched content instead of counting generations.
 */
 struct VKTQueryCacheState
 {
@@ -69,12 +74,33 @@ struct VKTQueryCacheState
     // The pairs of an ordinary code and a quotation that more than one coding makes, with the
     // number of codings beyond the first.
     QHash<LinkEnds, qsizetype> tagQuotationExtraLinks;
-    std::shared_ptr<const VKTObjectIDSetMap> tagIDsLinkedToTagIDs
-        = std::make_shared<const VKTObjectIDSetMap>();
-    std::shared_ptr<const VKTObjectIDSetMap> memberIDsInGroupIDs
-        = std::make_shared<const VKTObjectIDSetMap>();
-    std::shared_ptr<const VKTObjectIDSetMap> groupIDsWithMemberIDs
-        = std::make_shared<const VKTObjectIDSetMap>();
+    std::shared_ptr<VKTObjectIDSetMap> tagIDsLinkedToTagIDs = std::make_shared<VKTObjectIDSetMap>();
+    // Every code-code link with both ends (smart sources' too) by its ID: source, target; and per
+    // pair of codes (the lesser key first) the number of links of an ordinary source between them.
+    QHash<Platform::ObjectID, LinkEnds> tagTagLinkEnds;
+    QHash<LinkEnds, qsizetype> tagTagPairLinks;
+    std::shared_ptr<VKTObjectIDSetMap> memberIDsInGroupIDs = std::make_shared<VKTObjectIDSetMap>();
+    std::shared_ptr<VKTObjectIDSetMap> groupIDsWithMemberIDs
+        = std::make_shared<VKTObjectIDSetMap>();
+    // The quotations of each document, through the layers: every quotation's layer, every
+    // layer's quotations and document, and per document its quotations.
+    QHash<Platform::ObjectID, Platform::ObjectID> quotationLayers;
+    VKTObjectIDSetMap layerQuotations;
+    QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
+    std::shared_ptr<VKTObjectIDSetMap> quotationIDsInDocumentIDs
+        = std::make_shared<VKTObjectIDSetMap>();
+    // A quotation's layer or a layer's document as a change left it (null when the object is gone
+    // or has none). While the quotations of documents are being fetched, the changes that meet
+    // them are kept here and taken into the fetched content before it is stored: each tells an
+    // object's state now, so taking one that the fetch saw already changes nothing.
+    struct ToOneChange
+    {
+        Platform::ObjectID id;
+        Platform::ObjectID end;
+    };
+    int documentQuotationFetches = 0;
+    QList<ToOneChange> quotationChangesDuringFetch;
+    QList<ToOneChange> layerChangesDuringFetch;
 
     bool smartTagIDsValid = false;
     bool quotationIDsLinkedToTagIDsValid = false;
@@ -83,6 +109,7 @@ struct VKTQueryCacheState
     bool smartGroupIDsValid = false;
     bool memberIDsInGroupIDsValid = false;
     bool groupIDsWithMemberIDsValid = false;
+    bool quotationIDsInDocumentIDsValid = false;
 
     quint64 smartTagGeneration = 0;
     quint64 tagQuotationGeneration = 0;
@@ -113,6 +140,12 @@ Platform::Predicate cacheNilPredicate(const QString &keyPath, bool equal)
                                            Platform::Expression());
 }
 
+void cacheLogFetchFailure(const QString &entityName, const Platform::Error &error)
+{
+    TAVREL_LOG(lcQuery, Warning).noquote()
+        << "Unable to fetch" << entityName << "for the derived caches:" << error.debugDescription();
+}
+
 std::optional<QList<Platform::ObjectID>> cacheFetchIDs(Platform::ManagedObjectContext *context,
                                                        const QString &entityName,
                                                        const Platform::Predicate &predicate)
@@ -121,9 +154,7 @@ std::optional<QList<Platform::ObjectID>> cacheFetchIDs(Platform::ManagedObjectCo
     Platform::Error error;
     auto found = context->fetchObjectIDs(request, &error);
     if (!found)
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << entityName
-            << "for the derived caches:" << error.debugDescription();
+        cacheLogFetchFailure(entityName, error);
     return found;
 }
 
@@ -136,21 +167,29 @@ cacheFetchObjects(Platform::ManagedObjectContext *context, const QString &entity
     Platform::Error error;
     auto found = context->fetch(request, &error);
     if (!found)
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << entityName
-            << "for the derived caches:" << error.debugDescription();
+        cacheLogFetchFailure(entityName, error);
     return found;
 }
 
-// Whether \a objects hold an object of class T. (Classes, not result types: a change handled
-// with no term registered may hold entities whose result type cannot be told, such as a relation
-// without its type, and nothing here needs their result type.)
-template<class T> bool cacheSetHoldsClass(const Platform::ObjectSet &objects)
+// The to-one keys \a keys of every \a entityName row as \a context sees it (stored rows with the
+// pending changes laid over them, deleted objects left out), so that no object is made. None when
+// the fetch failed (logged).
+std::optional<QList<Platform::StoreRow>> cacheFetchRows(Platform::ManagedObjectContext *context,
+                                                        const QString &entityName,
+                                                        const QStringList &keys)
 {
-    for (Platform::Object *object : objects)
-        if (dynamic_cast<T *>(object))
-            return true;
-    return false;
+    Platform::FetchRequest request(entityName);
+    request.propertiesToFetch = keys;
+    Platform::Error error;
+    auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    if (!rows)
+        cacheLogFetchFailure(entityName, error);
+    return rows;
+}
+
+Platform::ObjectID cacheRowEnd(const Platform::StoreRow &row, const QString &key)
+{
+    return row.values.value(key).value<Platform::ObjectID>();
 }
 
 bool cacheSetHoldsEntityType(const Platform::ObjectSet &objects, VKTEntityType entityType)
@@ -199,8 +238,20 @@ void cacheRemoveFromSet(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
         *found = std::move(rest);
 }
 
-// What a change says of one code (whether it is smart now) or one coding (its ends now; none
-// when it is gone or lacks an end), read on the object context's queue.
+// Removes \a id from the set of \a key and keeps the key, also with an empty set (a group
+// without members has an entry).
+void cacheRemoveFromSetKeepingKey(VKTObjectIDSetMap &map, const Platform::ObjectID &key,
+                                  const Platform::ObjectID &id)
+{
+    const auto found = map.find(key);
+    if (found != map.end())
+        *found = found->subtracted(VKTResultIDs::single(id));
+}
+
+// What a change says of one code (whether it is smart now), one link (its ends now; none when it
+// is gone or lacks an end), one group (whether it is smart now and, for an ordinary one, its
+// members now), one quotation (its layer now) and one layer (its document now), read on the
+// object context's queue.
 struct CacheCodeChange
 {
     Platform::ObjectID id;
@@ -210,44 +261,118 @@ struct CacheCodeChange
     bool inserted = false;
 };
 
-struct CacheCodingChange
+struct CacheLinkChange
 {
     Platform::ObjectID id;
     std::optional<VKTQueryCacheState::LinkEnds> ends;
 };
 
-void cacheCollectCodeChanges(const Platform::ObjectSet &inserted,
-                             const Platform::ObjectSet &updated, const Platform::ObjectSet &deleted,
-                             QList<CacheCodeChange> &codes, QList<CacheCodingChange> &codings)
+struct CacheGroupChange
 {
+    Platform::ObjectID id;
+    bool gone = false;
+    bool smart = false;
+    VKTResultIDs members; // an ordinary group's that are not deleted
+};
+
+using CacheToOneChange = VKTQueryCacheState::ToOneChange;
+
+struct CacheChanges
+{
+    QList<CacheCodeChange> codes;
+    QList<CacheLinkChange> codings;
+    QList<CacheLinkChange> codeLinks;
+    QList<CacheGroupChange> groups;
+    QList<CacheToOneChange> quotations;
+    QList<CacheToOneChange> layers;
+    // Every object that is gone: its ID leaves the groups it was a member of.
+    VKTResultIDs::Vector goneIDs;
+};
+
+// The link's ends now, or none when it is gone or lacks an end.
+template<class Keys>
+std::optional<VKTQueryCacheState::LinkEnds> cacheLinkEnds(const Platform::ManagedObject &link,
+                                                          bool gone)
+{
+    if (gone)
+        return std::nullopt;
+    const Platform::ObjectID source = link.toOneObjectID(Keys::source());
+    const Platform::ObjectID target = link.toOneObjectID(Keys::target());
+    if (source.isNull() || target.isNull())
+        return std::nullopt;
+    return VKTQueryCacheState::LinkEnds { source, target };
+}
+
+// The IDs of the group's members of the four kinds that are not deleted.
+void cacheAppendGroupMembers(const VKTEntityGroup &group, VKTResultIDs::Vector &members)
+{
+    const auto append = [&members](const auto &included) {
+        for (const auto *member : included)
+            if (member && !member->isDeleted())
+                members.push_back(member->objectID());
+    };
+    append(group.includedDocuments());
+    append(group.includedTags());
+    append(group.includedMemos());
+    append(group.includedNetworks());
+}
+
+CacheChanges cacheCollectChanges(const Platform::ObjectSet &inserted,
+                                 const Platform::ObjectSet &updated,
+                                 const Platform::ObjectSet &deleted)
+{
+    CacheChanges changes;
     // Every object of the deleted set is gone, also one that no longer reports itself deleted
     // or that another set lists too.
-    const auto gone = [&deleted](Platform::ManagedObject *object) {
+    const auto isGone = [&deleted](Platform::ManagedObject *object) {
         return object->isDeleted() || deleted.contains(object);
     };
     for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted }) {
         for (Platform::Object *object : *objects) {
+            auto *managed = dynamic_cast<Platform::ManagedObject *>(object);
+            if (!managed)
+                continue;
+            const bool gone = isGone(managed);
+            if (gone)
+                changes.goneIDs.push_back(managed->objectID());
             if (auto *code = dynamic_cast<VKTTag *>(object)) {
-                const bool isGone = gone(code);
-                codes.append(
-                    { code->objectID(), !isGone && code->queryTerm() != nullptr, isGone,
+                changes.codes.append(
+                    { code->objectID(), !gone && code->queryTerm() != nullptr, gone,
                       objects == &updated
                           && code->changedValues().contains(VKTTagRelationships::queryTerm()),
                       objects == &inserted });
-            } else if (auto *link = dynamic_cast<VKTTagQuotationLink *>(object)) {
-                CacheCodingChange change { link->objectID(), std::nullopt };
-                if (!gone(link)) {
-                    const Platform::ObjectID code
-                        = link->toOneObjectID(VKTTagQuotationLinkRelationships::source());
-                    const Platform::ObjectID quotation
-                        = link->toOneObjectID(VKTTagQuotationLinkRelationships::target());
-                    if (!code.isNull() && !quotation.isNull())
-                        change.ends = VKTQueryCacheState::LinkEnds { code, quotation };
+            } else if (auto *coding = dynamic_cast<VKTTagQuotationLink *>(object)) {
+                changes.codings.append(
+                    { coding->objectID(),
+                      cacheLinkEnds<VKTTagQuotationLinkRelationships>(*coding, gone) });
+            } else if (auto *codeLink = dynamic_cast<VKTTagTagLink *>(object)) {
+                changes.codeLinks.append(
+                    { codeLink->objectID(),
+                      cacheLinkEnds<VKTTagTagLinkRelationships>(*codeLink, gone) });
+            } else if (auto *group = dynamic_cast<VKTEntityGroup *>(object)) {
+                CacheGroupChange change {
+                    group->objectID(), gone, !gone && group->queryTerm() != nullptr, {}
+                };
+                if (!change.gone && !change.smart) {
+                    VKTResultIDs::Vector members;
+                    cacheAppendGroupMembers(*group, members);
+                    change.members = VKTResultIDs::fromVector(std::move(members));
                 }
-                codings.append(std::move(change));
+                changes.groups.append(std::move(change));
+            } else if (auto *quotation = dynamic_cast<VKTQuotation *>(object)) {
+                changes.quotations.append(
+                    { quotation->objectID(),
+                      gone ? Platform::ObjectID()
+                           : quotation->toOneObjectID(VKTQuotationRelationships::layer()) });
+            } else if (auto *layer = dynamic_cast<VKTLayer *>(object)) {
+                changes.layers.append(
+                    { layer->objectID(),
+                      gone ? Platform::ObjectID()
+                           : layer->toOneObjectID(VKTLayerRelationships::document()) });
             }
         }
     }
+    return changes;
 }
 
 // Under the mutex: the coding's pair leaves the maps (unless another coding still makes it) or
@@ -283,27 +408,163 @@ void cacheAddCodingPair(VKTQueryCacheState &caches, const VKTQueryCacheState::Li
     cacheAddToSet(cacheDetachedMap(caches.tagIDsLinkedToQuotationIDs), pair.second, pair.first);
 }
 
-// Under the mutex: the codings' states now, taken into the maps and the kept ends. A coding
-// whose ends are as kept changes nothing, so a change met twice (once through a fetch that saw it
-// pending, once through its notification) counts once.
-void cacheApplyCodingChanges(VKTQueryCacheState &caches, const QList<CacheCodingChange> &codings,
-                             const VKTResultIDs &smartBefore, const VKTResultIDs &smartAfter)
+// Under the mutex: the links' states now, taken into the kept ends; each end pair that leaves
+// or enters is handed to \a remove or \a add. A link whose ends are as kept changes nothing, so
+// a change met twice (once through a fetch that saw it pending, once through its notification)
+// counts once.
+template<class Remove, class Add>
+void cacheApplyLinkChanges(QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> &keptEnds,
+                           const QList<CacheLinkChange> &links, Remove remove, Add add)
 {
-    for (const CacheCodingChange &coding : codings) {
-        const auto kept = caches.tagQuotationLinkEnds.constFind(coding.id);
-        const bool wasKept = kept != caches.tagQuotationLinkEnds.cend();
-        if (wasKept && coding.ends && *kept == *coding.ends)
+    for (const CacheLinkChange &link : links) {
+        const auto kept = keptEnds.constFind(link.id);
+        const bool wasKept = kept != keptEnds.cend();
+        if (wasKept && link.ends && *kept == *link.ends)
             continue;
-        if (!wasKept && !coding.ends)
+        if (!wasKept && !link.ends)
             continue;
         if (wasKept) {
             const VKTQueryCacheState::LinkEnds before = *kept;
-            caches.tagQuotationLinkEnds.erase(kept);
-            cacheRemoveCodingPair(caches, before, smartBefore);
+            keptEnds.erase(kept);
+            remove(before);
         }
-        if (coding.ends) {
-            caches.tagQuotationLinkEnds.insert(coding.id, *coding.ends);
-            cacheAddCodingPair(caches, *coding.ends, smartAfter);
+        if (link.ends) {
+            keptEnds.insert(link.id, *link.ends);
+            add(*link.ends);
+        }
+    }
+}
+
+// The pair of codes of a code-code link, the lesser key first: links in both directions between
+// two codes make the same entries of the symmetric map.
+VKTQueryCacheState::LinkEnds cacheUnorderedPair(const VKTQueryCacheState::LinkEnds &ends)
+{
+    return VKTResultIDs::lessThan(ends.second, ends.first)
+        ? VKTQueryCacheState::LinkEnds { ends.second, ends.first }
+        : ends;
+}
+
+// Under the mutex: a code-code link of an ordinary source leaves or enters the symmetric map;
+// each end stays in the other's set while another link joins the two codes.
+void cacheRemoveCodeLinkPair(VKTQueryCacheState &caches, const VKTQueryCacheState::LinkEnds &ends,
+                             const VKTResultIDs &smartCodes)
+{
+    if (smartCodes.contains(ends.first))
+        return;
+    const auto count = caches.tagTagPairLinks.find(cacheUnorderedPair(ends));
+    if (count == caches.tagTagPairLinks.end())
+        return;
+    if (--count.value() > 0)
+        return;
+    caches.tagTagPairLinks.erase(count);
+    VKTObjectIDSetMap &map = cacheDetachedMap(caches.tagIDsLinkedToTagIDs);
+    cacheRemoveFromSet(map, ends.first, ends.second);
+    cacheRemoveFromSet(map, ends.second, ends.first);
+}
+
+void cacheAddCodeLinkPair(VKTQueryCacheState &caches, const VKTQueryCacheState::LinkEnds &ends,
+                          const VKTResultIDs &smartCodes)
+{
+    if (smartCodes.contains(ends.first))
+        return;
+    if (caches.tagTagPairLinks[cacheUnorderedPair(ends)]++ > 0)
+        return;
+    VKTObjectIDSetMap &map = cacheDetachedMap(caches.tagIDsLinkedToTagIDs);
+    cacheAddToSet(map, ends.first, ends.second);
+    cacheAddToSet(map, ends.second, ends.first);
+}
+
+// Under the mutex: each changed group's entry becomes its members now (none for a group that is
+// gone or smart), the groups of the members that left or came with it; then every gone object
+// leaves the entries of the groups it was a member of (a fetch leaves deleted members out).
+void cacheApplyGroupChanges(VKTQueryCacheState &caches, const CacheChanges &changes)
+{
+    const auto detachedMembers = [&caches]() -> VKTObjectIDSetMap & {
+        return cacheDetachedMap(caches.memberIDsInGroupIDs);
+    };
+    const auto detachedGroups = [&caches]() -> VKTObjectIDSetMap & {
+        return cacheDetachedMap(caches.groupIDsWithMemberIDs);
+    };
+    for (const CacheGroupChange &group : changes.groups) {
+        const auto kept = caches.memberIDsInGroupIDs->constFind(group.id);
+        const bool wasKept = kept != caches.memberIDsInGroupIDs->cend();
+        const bool keep = !group.gone && !group.smart;
+        const VKTResultIDs before = wasKept ? *kept : VKTResultIDs::empty();
+        if (wasKept && keep && before == group.members)
+            continue;
+        if (!wasKept && !keep)
+            continue;
+        const VKTResultIDs after = keep ? group.members : VKTResultIDs::empty();
+        if (keep)
+            detachedMembers().insert(group.id, after);
+        else
+            detachedMembers().remove(group.id);
+        for (const Platform::ObjectID &left : before.subtracted(after))
+            cacheRemoveFromSet(detachedGroups(), left, group.id);
+        for (const Platform::ObjectID &came : after.subtracted(before))
+            cacheAddToSet(detachedGroups(), came, group.id);
+    }
+    for (const Platform::ObjectID &gone : changes.goneIDs) {
+        const auto groups = caches.groupIDsWithMemberIDs->constFind(gone);
+        if (groups == caches.groupIDsWithMemberIDs->cend())
+            continue;
+        const VKTResultIDs groupIDs = *groups;
+        detachedGroups().remove(gone);
+        for (const Platform::ObjectID &group : groupIDs)
+            cacheRemoveFromSetKeepingKey(detachedMembers(), group, gone);
+    }
+}
+
+// Under the mutex: the quotations of a document follow their layers and the layers' documents.
+// Layers first, so that a quotation that comes with its layer finds the layer's document.
+void cacheApplyDocumentQuotationChanges(VKTQueryCacheState &caches,
+                                        const QList<CacheToOneChange> &layers,
+                                        const QList<CacheToOneChange> &quotations)
+{
+    for (const CacheToOneChange &layer : layers) {
+        const Platform::ObjectID before = caches.layerDocuments.value(layer.id);
+        if (before == layer.end)
+            continue;
+        if (layer.end.isNull())
+            caches.layerDocuments.remove(layer.id);
+        else
+            caches.layerDocuments.insert(layer.id, layer.end);
+        const VKTResultIDs quotations = caches.layerQuotations.value(layer.id);
+        if (quotations.isEmpty())
+            continue;
+        VKTObjectIDSetMap &documents = cacheDetachedMap(caches.quotationIDsInDocumentIDs);
+        if (!before.isNull()) {
+            const auto found = documents.find(before);
+            if (found != documents.end()) {
+                VKTResultIDs rest = found->subtracted(quotations);
+                if (rest.isEmpty())
+                    documents.erase(found);
+                else
+                    *found = std::move(rest);
+            }
+        }
+        if (!layer.end.isNull())
+            documents.insert(layer.end, documents.value(layer.end).united(quotations));
+    }
+    for (const CacheToOneChange &quotation : quotations) {
+        const Platform::ObjectID before = caches.quotationLayers.value(quotation.id);
+        if (before == quotation.end)
+            continue;
+        if (!before.isNull()) {
+            caches.quotationLayers.remove(quotation.id);
+            cacheRemoveFromSet(caches.layerQuotations, before, quotation.id);
+            const Platform::ObjectID document = caches.layerDocuments.value(before);
+            if (!document.isNull())
+                cacheRemoveFromSet(cacheDetachedMap(caches.quotationIDsInDocumentIDs), document,
+                                   quotation.id);
+        }
+        if (!quotation.end.isNull()) {
+            caches.quotationLayers.insert(quotation.id, quotation.end);
+            cacheAddToSet(caches.layerQuotations, quotation.end, quotation.id);
+            const Platform::ObjectID document = caches.layerDocuments.value(quotation.end);
+            if (!document.isNull())
+                cacheAddToSet(cacheDetachedMap(caches.quotationIDsInDocumentIDs), document,
+                              quotation.id);
         }
     }
 }
@@ -351,27 +612,21 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     // The links' ends as ID rows (stored rows with the pending changes laid over them), so no
     // link object is made; the links of smart codes (the smart-code cache, computed before this
     // one in the same context) are left out, as "source.queryTerm == nil" would.
-    Platform::FetchRequest request(VKTTagQuotationLink::entityName());
-    request.propertiesToFetch = { VKTTagQuotationLinkRelationships::source(),
-                                  VKTTagQuotationLinkRelationships::target() };
-    Platform::Error error;
-    const auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
-    if (!rows) {
-        TAVREL_LOG(lcQuery, Warning).noquote()
-            << "Unable to fetch" << VKTTagQuotationLink::entityName()
-            << "for the derived caches:" << error.debugDescription();
+    const auto rows = cacheFetchRows(
+        context, VKTTagQuotationLink::entityName(),
+        { VKTTagQuotationLinkRelationships::source(), VKTTagQuotationLinkRelationships::target() });
+    if (!rows)
         return;
-    }
     const VKTResultIDs smartCodes = smartTagIDs();
     CacheIDVectors quotationsByCode;
     CacheIDVectors codesByQuotation;
     QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
     linkEnds.reserve(rows->size());
     for (const Platform::StoreRow &row : *rows) {
-        const auto code = row.values.value(VKTTagQuotationLinkRelationships::source())
-                              .value<Platform::ObjectID>();
-        const auto quotation = row.values.value(VKTTagQuotationLinkRelationships::target())
-                                   .value<Platform::ObjectID>();
+        const Platform::ObjectID code
+            = cacheRowEnd(row, VKTTagQuotationLinkRelationships::source());
+        const Platform::ObjectID quotation
+            = cacheRowEnd(row, VKTTagQuotationLinkRelationships::target());
         if (code.isNull() || quotation.isNull())
             continue;
         linkEnds.insert(row.objectID, { code, quotation });
@@ -414,19 +669,30 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
             return;
         generation = m_caches->tagTagGeneration;
     }
-    // Links whose source is smart are left out, those whose target is smart are kept, as the
-    // design has it (the calculation reads a smart code's quotations from its own term).
-    const auto links = cacheFetchObjects(
+    // The links' ends as ID rows. Links whose source is smart (the smart-code cache, computed
+    // before this one in the same context) are left out, as "source.queryTerm == nil" would,
+    // and those whose target is smart are kept, as the design has it (the calculation reads a
+    // smart code's quotations from its own term). Every link's ends are kept, so that a link
+    // can be taken out again.
+    const auto rows = cacheFetchRows(
         context, VKTTagTagLink::entityName(),
-        cacheNilPredicate(
-            VKTTagTagLinkRelationships::source() + u'.' + VKTTagRelationships::queryTerm(), true));
-    if (!links)
+        { VKTTagTagLinkRelationships::source(), VKTTagTagLinkRelationships::target() });
+    if (!rows)
         return;
+    const VKTResultIDs smartCodes = smartTagIDs();
     CacheIDVectors linked;
-    for (Platform::ManagedObject *link : *links) {
-        const Platform::ObjectID source = link->toOneObjectID(VKTTagTagLinkRelationships::source());
-        const Platform::ObjectID target = link->toOneObjectID(VKTTagTagLinkRelationships::target());
+    QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
+    QHash<VKTQueryCacheState::LinkEnds, qsizetype> pairLinks;
+    linkEnds.reserve(rows->size());
+    for (const Platform::StoreRow &row : *rows) {
+        const Platform::ObjectID source = cacheRowEnd(row, VKTTagTagLinkRelationships::source());
+        const Platform::ObjectID target = cacheRowEnd(row, VKTTagTagLinkRelationships::target());
         if (source.isNull() || target.isNull())
+            continue;
+        linkEnds.insert(row.objectID, { source, target });
+        if (smartCodes.contains(source))
+            continue;
+        if (pairLinks[cacheUnorderedPair({ source, target })]++ > 0)
             continue;
         linked[source].push_back(target);
         linked[target].push_back(source);
@@ -434,6 +700,8 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
     auto map = cacheMapFromVectors(std::move(linked));
     std::lock_guard lock(m_caches->mutex);
     m_caches->tagIDsLinkedToTagIDs = std::move(map);
+    m_caches->tagTagLinkEnds = std::move(linkEnds);
+    m_caches->tagTagPairLinks = std::move(pairLinks);
     if (m_caches->tagTagGeneration == generation)
         m_caches->tagIDsLinkedToTagIDsValid = true;
 }
@@ -485,15 +753,7 @@ void VKTComputationQueryContext::calculateGroupMembershipsInContext(
             continue;
         const Platform::ObjectID groupID = group->objectID();
         std::vector<Platform::ObjectID> &members = membersByGroup[groupID];
-        auto addMembers = [&](const auto &included) {
-            for (const auto *member : included)
-                if (member && !member->isDeleted())
-                    members.push_back(member->objectID());
-        };
-        addMembers(group->includedDocuments());
-        addMembers(group->includedTags());
-        addMembers(group->includedMemos());
-        addMembers(group->includedNetworks());
+        cacheAppendGroupMembers(*group, members);
         for (const Platform::ObjectID &member : members)
             groupsByMember[member].push_back(groupID);
     }
@@ -508,6 +768,74 @@ void VKTComputationQueryContext::calculateGroupMembershipsInContext(
     }
 }
 
+void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
+    Platform::ManagedObjectContext *context)
+{
+    TAVREL_PARAMETER_ASSERT(context);
+    {
+        std::lock_guard lock(m_caches->mutex);
+        if (m_caches->quotationIDsInDocumentIDsValid)
+            return;
+        if (m_caches->documentQuotationFetches++ == 0) {
+            m_caches->quotationChangesDuringFetch.clear();
+            m_caches->layerChangesDuringFetch.clear();
+        }
+    }
+    // The changes met meanwhile are kept until the content is stored (or the fetch fails).
+    const auto fetchEnded = [this] {
+        if (--m_caches->documentQuotationFetches == 0) {
+            m_caches->quotationChangesDuringFetch.clear();
+            m_caches->layerChangesDuringFetch.clear();
+        }
+    };
+    // Every quotation's layer and every layer's document, as ID rows.
+    const auto quotationRows = cacheFetchRows(context, VKTQuotation::entityName(),
+                                              { VKTQuotationRelationships::layer() });
+    const auto layerRows = quotationRows
+        ? cacheFetchRows(context, VKTLayer::entityName(), { VKTLayerRelationships::document() })
+        : std::nullopt;
+    if (!layerRows) {
+        std::lock_guard lock(m_caches->mutex);
+        fetchEnded();
+        return;
+    }
+    QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
+    layerDocuments.reserve(layerRows->size());
+    for (const Platform::StoreRow &row : *layerRows) {
+        const Platform::ObjectID document = cacheRowEnd(row, VKTLayerRelationships::document());
+        if (!document.isNull())
+            layerDocuments.insert(row.objectID, document);
+    }
+    QHash<Platform::ObjectID, Platform::ObjectID> quotationLayers;
+    quotationLayers.reserve(quotationRows->size());
+    CacheIDVectors quotationsByLayer;
+    CacheIDVectors quotationsByDocument;
+    for (const Platform::StoreRow &row : *quotationRows) {
+        const Platform::ObjectID layer = cacheRowEnd(row, VKTQuotationRelationships::layer());
+        if (layer.isNull())
+            continue;
+        quotationLayers.insert(row.objectID, layer);
+        quotationsByLayer[layer].push_back(row.objectID);
+        const auto document = layerDocuments.constFind(layer);
+        if (document != layerDocuments.cend())
+            quotationsByDocument[document.value()].push_back(row.objectID);
+    }
+    auto layerQuotations = cacheMapFromVectors(std::move(quotationsByLayer));
+    auto documentQuotations = cacheMapFromVectors(std::move(quotationsByDocument));
+    std::lock_guard lock(m_caches->mutex);
+    // Another fetch stored its content first: the changes since then are in that content only.
+    if (!m_caches->quotationIDsInDocumentIDsValid) {
+        m_caches->quotationLayers = std::move(quotationLayers);
+        m_caches->layerQuotations = std::move(*layerQuotations);
+        m_caches->layerDocuments = std::move(layerDocuments);
+        m_caches->quotationIDsInDocumentIDs = std::move(documentQuotations);
+        cacheApplyDocumentQuotationChanges(*m_caches, m_caches->layerChangesDuringFetch,
+                                           m_caches->quotationChangesDuringFetch);
+        m_caches->quotationIDsInDocumentIDsValid = true;
+    }
+    fetchEnded();
+}
+
 void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::ObjectSet &inserted,
                                                             const Platform::ObjectSet &updated,
                                                             const Platform::ObjectSet &deleted)
@@ -518,13 +846,9 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
             || cacheSetHoldsEntityType(updated, entityType);
     };
 
-    // The changed codes and codings as they are now, read here, outside the mutex.
-    QList<CacheCodeChange> codes;
-    QList<CacheCodingChange> codings;
-    cacheCollectCodeChanges(inserted, updated, deleted, codes, codings);
-    const bool tagTagLinksChanged = cacheSetHoldsClass<VKTTagTagLink>(inserted)
-        || cacheSetHoldsClass<VKTTagTagLink>(updated) || cacheSetHoldsClass<VKTTagTagLink>(deleted);
-    const bool groups = holdsEntityType(VKTEntityTypeGroup);
+    // The changed codes, links, groups, quotations and layers as they are now, read here,
+    // outside the mutex.
+    const CacheChanges changes = cacheCollectChanges(inserted, updated, deleted);
 
     {
         std::lock_guard lock(m_caches->mutex);
@@ -532,14 +856,14 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
         const VKTResultIDs smartBefore = caches.smartTagIDs;
         // A code that becomes or stops being smart moves its codings and code links into or out
         // of the maps: those are fetched again. A code inserted or deleted moves none (its
-        // codings come and go with it, in the same change, and are taken with the smart codes
-        // as they were before the change when they go and as they are after it when they come).
+        // links come and go with it, in the same change, and are taken with the smart codes as
+        // they were before the change when they go and as they are after it when they come).
         bool smartnessChanged = false;
-        if (!codes.isEmpty()) {
+        if (!changes.codes.isEmpty()) {
             if (caches.smartTagIDsValid) {
                 VKTResultIDs::Vector becameSmart;
                 VKTResultIDs::Vector stoppedBeingSmart;
-                for (const CacheCodeChange &code : std::as_const(codes)) {
+                for (const CacheCodeChange &code : changes.codes) {
                     if (code.smart == caches.smartTagIDs.contains(code.id))
                         continue;
                     (code.smart ? becameSmart : stoppedBeingSmart).push_back(code.id);
@@ -554,7 +878,7 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
             } else {
                 // The smart codes are being fetched again: what they will be is not known here.
                 ++caches.smartTagGeneration;
-                for (const CacheCodeChange &code : std::as_const(codes))
+                for (const CacheCodeChange &code : changes.codes)
                     if (code.queryTermChanged
                         || (!code.gone && code.smart != caches.smartTagIDs.contains(code.id)))
                         smartnessChanged = true;
@@ -564,23 +888,55 @@ void VKTComputationQueryContext::invalidateCachesForChanges(const Platform::Obje
 
         const bool codingMapsValid = caches.smartTagIDsValid
             && caches.quotationIDsLinkedToTagIDsValid && caches.tagIDsLinkedToQuotationIDsValid;
-        if (smartnessChanged || (!codings.isEmpty() && !codingMapsValid)) {
+        if (smartnessChanged || (!changes.codings.isEmpty() && !codingMapsValid)) {
             caches.quotationIDsLinkedToTagIDsValid = false;
             caches.tagIDsLinkedToQuotationIDsValid = false;
             ++caches.tagQuotationGeneration;
-        } else if (!codings.isEmpty()) {
-            cacheApplyCodingChanges(caches, codings, smartBefore, smartAfter);
+        } else if (!changes.codings.isEmpty()) {
+            cacheApplyLinkChanges(
+                caches.tagQuotationLinkEnds, changes.codings,
+                [&](const auto &ends) { cacheRemoveCodingPair(caches, ends, smartBefore); },
+                [&](const auto &ends) { cacheAddCodingPair(caches, ends, smartAfter); });
         }
-        if (smartnessChanged || tagTagLinksChanged) {
+
+        const bool codeLinkMapValid = caches.smartTagIDsValid && caches.tagIDsLinkedToTagIDsValid;
+        if (smartnessChanged || (!changes.codeLinks.isEmpty() && !codeLinkMapValid)) {
             caches.tagIDsLinkedToTagIDsValid = false;
             ++caches.tagTagGeneration;
+        } else if (!changes.codeLinks.isEmpty()) {
+            cacheApplyLinkChanges(
+                caches.tagTagLinkEnds, changes.codeLinks,
+                [&](const auto &ends) { cacheRemoveCodeLinkPair(caches, ends, smartBefore); },
+                [&](const auto &ends) { cacheAddCodeLinkPair(caches, ends, smartAfter); });
         }
-        if (groups) {
-            caches.smartGroupIDsValid = false;
-            caches.memberIDsInGroupIDsValid = false;
-            caches.groupIDsWithMemberIDsValid = false;
-            ++caches.smartGroupGeneration;
+
+        // A group's entry and smartness are read from the group itself, so every group change
+        // is taken in place; a deleted member leaves the groups it was in.
+        if (!changes.groups.isEmpty()) {
+            if (caches.smartGroupIDsValid) {
+                VKTResultIDs::Vector smart;
+                VKTResultIDs::Vector notSmart;
+                for (const CacheGroupChange &group : changes.groups)
+                    (group.smart ? smart : notSmart).push_back(group.id);
+                caches.smartGroupIDs
+                    = caches.smartGroupIDs.subtracted(VKTResultIDs::fromVector(std::move(notSmart)))
+                          .united(VKTResultIDs::fromVector(std::move(smart)));
+            } else {
+                ++caches.smartGroupGeneration;
+            }
+        }
+        const bool membershipMapsValid
+            = caches.memberIDsInGroupIDsValid && caches.groupIDsWithMemberIDsValid;
+        if (membershipMapsValid)
+            cacheApplyGroupChanges(caches, changes);
+        else if (!changes.groups.isEmpty() || !changes.goneIDs.empty())
             ++caches.groupMembershipGeneration;
+
+        if (caches.quotationIDsInDocumentIDsValid) {
+            cacheApplyDocumentQuotationChanges(caches, changes.layers, changes.quotations);
+        } else if (caches.documentQuotationFetches > 0) {
+            caches.layerChangesDuringFetch.append(changes.layers);
+            caches.quotationChangesDuringFetch.append(changes.quotations);
         }
     }
 
@@ -636,6 +992,21 @@ std::shared_ptr<const VKTObjectIDSetMap> VKTComputationQueryContext::groupIDsWit
 {
     std::lock_guard lock(m_caches->mutex);
     return m_caches->groupIDsWithMemberIDs;
+}
+
+std::shared_ptr<const VKTObjectIDSetMap>
+VKTComputationQueryContext::quotationIDsInDocumentIDs() const
+{
+    std::lock_guard lock(m_caches->mutex);
+    if (!m_caches->quotationIDsInDocumentIDsValid)
+        return nullptr;
+    return m_caches->quotationIDsInDocumentIDs;
+}
+
+bool VKTComputationQueryContext::quotationIDsInDocumentIDsValid() const
+{
+    std::lock_guard lock(m_caches->mutex);
+    return m_caches->quotationIDsInDocumentIDsValid;
 }
 
 bool VKTComputationQueryContext::smartTagIDsValid() const

@@ -1,9 +1,7 @@
 #include "Query/VKTComputationQueryContext.h"
 
 #include "ModelKit/Model/VKTEntity.h"
-#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
-#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
@@ -473,10 +471,11 @@ VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate
 
 // --- Batched calculations -----------------------------------------------------------------
 //
-// The terms over one entity each (identities, the quotations of a document, the memos linked to
-// a code) would each fetch on their own, so a first pass over every entity of a project made one
-// fetch per term. These steps answer all due terms of one kind and operation with one fetch (or a
-// few), and the sweeps then only see the rest. Each answers exactly what the term's own
+// The terms over one entity each (identities, the memos linked to a code) would each fetch on
+// their own, so a first pass over every entity of a project made one fetch per term. These steps
+// answer all due terms of one kind and operation with one fetch (or a few), and the sweeps then
+// only see the rest. (The quotations of documents come from the query context's map of them,
+// computed with the caches.) Each answers exactly what the term's own
 // calculation answers; where a fetch fails, its terms are left to their own calculation, which
 // fails and reports in its turn.
 
@@ -571,64 +570,6 @@ VKTComputationQueryTerms queryPassBatchableTerms(const VKTQueryPassState &pass, 
     return terms;
 }
 
-// The to-one \a key of every \a entityName row as the context sees it (pending changes laid
-// over the stored rows, deleted objects left out): object ID to the end's ID. None when the
-// fetch failed.
-std::optional<QueryPassIDMap> queryPassToOneOfAll(Platform::ManagedObjectContext *context,
-                                                  const QString &entityName, const QString &key)
-{
-    Platform::FetchRequest request(entityName);
-    request.propertiesToFetch = { key };
-    Platform::Error error;
-    const auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
-    if (!rows)
-        return std::nullopt;
-    QueryPassIDMap ends;
-    ends.reserve(rows->size());
-    for (const Platform::StoreRow &row : *rows) {
-        const auto end = row.values.value(key).value<Platform::ObjectID>();
-        if (!end.isNull())
-            ends.insert(row.objectID, end);
-    }
-    return ends;
-}
-
-// The quotations of documents (operation 11): every quotation's layer and every layer's
-// document, read once, instead of one fetch of "layer.document IN <documents>" per term.
-void queryPassBatchQuotationsOfDocuments(VKTQueryPassState &pass,
-                                         Platform::ManagedObjectContext *context)
-{
-    const VKTComputationQueryTerms terms
-        = queryPassBatchableTerms(pass, VKTComputationQueryOperationMemberOfDocument,
-                                  VKTResultTypeWithEntityType(VKTEntityTypeQuotation));
-    if (terms.size() < 2)
-        return;
-    const auto layers = queryPassToOneOfAll(context, VKTQuotation::entityName(),
-                                            VKTQuotationRelationships::layer());
-    const auto documents = layers
-        ? queryPassToOneOfAll(context, VKTLayer::entityName(), VKTLayerRelationships::document())
-        : std::nullopt;
-    if (!documents)
-        return;
-    QHash<Platform::ObjectID, VKTResultIDs::Vector> quotationsByDocument;
-    for (auto it = layers->cbegin(); it != layers->cend(); ++it) {
-        const auto document = documents->constFind(it.value());
-        if (document != documents->cend())
-            quotationsByDocument[document.value()].push_back(it.key());
-    }
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        VKTResultIDs::Vector out;
-        for (const Platform::ObjectID &document :
-             *pass.preliminary.value(*term->subTerms().constFirst())) {
-            const auto found = quotationsByDocument.constFind(document);
-            if (found != quotationsByDocument.cend())
-                out.insert(out.end(), found->begin(), found->end());
-        }
-        pass.preliminary.insert(term, VKTResultIDs::fromVector(std::move(out)));
-        pass.computed.append(term);
-    }
-}
-
 // The memos linked to codes (operation 13 with memos): the ends of every memo-code link, read
 // once, instead of each code's links per term. A link counts for an existing code only, as the
 // term's own calculation reads the links of the codes it finds.
@@ -701,7 +642,6 @@ bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext 
         addValid(term);
 
     queryPassBatchIdentities(pass, context);
-    queryPassBatchQuotationsOfDocuments(pass, context);
     queryPassBatchMemosOfCodes(pass, context);
     if (cancelled && cancelled())
         return false;
@@ -952,8 +892,12 @@ void queryPassApplyModifiedQueryTerms(VKTComputationQueryContext &queryContext,
     queryContext.invalidate();
 }
 
-// The derived caches a pass reads, each after those it is built from.
+// The derived caches a pass reads, each after those it is built from. The quotations of
+// documents are read (every quotation's layer and every layer's document) when several terms of
+// them are due, instead of one fetch of "layer.document IN <documents>" per term; once read, they
+// follow the changes, so later passes read nothing. A single due term keeps its own fetch.
 void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
+                              const VKTQueryPassState &pass,
                               Platform::ManagedObjectContext *context)
 {
     queryContext.calculateSmartTagsInContext(context);
@@ -961,6 +905,15 @@ void queryPassCalculateCaches(VKTComputationQueryContext &queryContext,
     queryContext.calculateTagTagLinksInContext(context);
     queryContext.calculateSmartGroupsInContext(context);
     queryContext.calculateGroupMembershipsInContext(context);
+    if (queryContext.quotationIDsInDocumentIDsValid())
+        return;
+    qsizetype quotationsOfDocuments = 0;
+    for (const VKTComputationQueryTermPointer &term : pass.ordered)
+        if (term->operation() == VKTComputationQueryOperationMemberOfDocument
+            && ++quotationsOfDocuments > 1) {
+            queryContext.calculateQuotationsOfDocumentsInContext(context);
+            return;
+        }
 }
 
 void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryContextPrivate &d,
@@ -986,7 +939,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
         pass.libraryChild->performAndWait([&] {
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
-                queryPassCalculateCaches(queryContext, in);
+                queryPassCalculateCaches(queryContext, pass, in);
                 queryPassCheckDependencies(queryContext, d, pass, changedIDs);
                 completed = queryPassCalculate(pass, in, cancelled);
                 if (completed)
@@ -1177,7 +1130,7 @@ void VKTComputationQueryContext::synchronousValidate()
     try {
         pass.ordered = sortQueryTerms(pass.terms);
         Platform::ManagedObjectContext *in = context.get();
-        queryPassCalculateCaches(*this, in);
+        queryPassCalculateCaches(*this, pass, in);
         queryPassCalculate(pass, in, {});
         queryPassApplyResults(pass, VKTResultIDs::empty(), {});
     } catch (...) {

@@ -584,7 +584,20 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocu
         return {};
     if (documents->isEmpty())
         return VKTResultIDs::empty();
-    // The quotations of the documents' layers, in one fetch.
+    // The query context's quotations of documents where they are valid (they follow the
+    // changes), else the quotations of the documents' layers, in one fetch.
+    const auto queryContext = this->context();
+    if (const auto quotationsOfDocuments
+        = queryContext ? queryContext->quotationIDsInDocumentIDs() : nullptr) {
+        if (documents->size() == 1) {
+            const auto found = quotationsOfDocuments->constFind(*documents->begin());
+            return found == quotationsOfDocuments->cend() ? VKTResultIDs::empty() : *found;
+        }
+        CalculationIDVector out;
+        for (const Platform::ObjectID &document : *documents)
+            calculationAppend(out, quotationsOfDocuments->value(document));
+        return VKTResultIDs::fromVector(std::move(out));
+    }
     return calculationFetchIDs(context, VKTQuotation::entityName(),
                                calculationKeyPredicate(VKTQuotationRelationships::layer() + u'.'
                                                            + VKTLayerRelationships::document(),

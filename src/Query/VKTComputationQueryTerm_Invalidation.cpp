@@ -202,7 +202,9 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
         return whole && changes.touchesGroupMembership(m_resultType.itemEntityType, followed);
     }
     case VKTComputationQueryOperationMemberOfDocument:
-        if (!changes.holdsEntity(invalidationEntityType(VKTEntityTypeQuotation)))
+        // A layer moved to another document takes its quotations along without reporting them.
+        if (!changes.holdsEntity(invalidationEntityType(VKTEntityTypeQuotation))
+            && !changes.holdsEntity(invalidationEntityType(VKTEntityTypeLayer)))
             return false;
         if (followed.isNull())
             return true;

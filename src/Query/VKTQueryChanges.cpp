@@ -34,7 +34,6 @@ VKTQueryChanges::VKTQueryChanges(const Platform::ObjectSet &inserted,
     , m_updated(updated)
     , m_deleted(deleted)
 {
-    bool quotationsChanged = false;
     QList<const VKTLayer *> layers;
     const auto summarise = [&](const Platform::ObjectSet &objects, SetMask mask) {
         for (Platform::Object *object : objects) {
@@ -83,7 +82,6 @@ VKTQueryChanges::VKTQueryChanges(const Platform::ObjectSet &inserted,
                 // An updated quotation that stays in its layer (a coding, a new locator) changes
                 // no document's quotations; one that moves reports both layers, which count
                 // below. Inserted and deleted ones concern the document of their (last) layer.
-                quotationsChanged = true;
                 if (mask == Updated)
                     break;
                 if (const auto *quotation = dynamic_cast<const VKTQuotation *>(object))
@@ -103,13 +101,12 @@ VKTQueryChanges::VKTQueryChanges(const Platform::ObjectSet &inserted,
     summarise(updated, Updated);
     summarise(deleted, Deleted);
 
-    if (quotationsChanged) {
-        for (const VKTLayer *layer : std::as_const(layers)) {
-            const Platform::ObjectID document
-                = layer->toOneObjectID(VKTLayerRelationships::document());
-            if (!document.isNull())
-                m_quotationDocuments.insert(document);
-        }
+    // A changed layer concerns its document's quotations also without a changed quotation: one
+    // moved to another document takes its quotations along (both documents report themselves).
+    for (const VKTLayer *layer : std::as_const(layers)) {
+        const Platform::ObjectID document = layer->toOneObjectID(VKTLayerRelationships::document());
+        if (!document.isNull())
+            m_quotationDocuments.insert(document);
     }
 
     m_touchedIDs = m_changedIDs;

@@ -2,11 +2,12 @@
 // (smart codes and groups, codings of ordinary and smart codes, code links in both directions
 // and to itself, links whose smart end is the source or the target, an empty group), the flags
 // a change clears, kind by kind (a table: codings, code links, groups, codes, a code becoming
-// smart, unrelated changes), the smart codes and coding maps that follow the changes without a
-// fetch (and equal a fetch afterwards), and the co-occurrence map that a quotation or layer
-// change drops. The caches are computed in the object context itself, as a synchronous pass
-// does; change handling is stood in for by calling its cache invalidation with the changed
-// objects, or reached through the context's change notification.
+// smart, unrelated changes), the caches that follow the changes without a fetch (and equal a
+// fetch afterwards: codings, code links, groups and their members, the quotations of documents),
+// and the co-occurrence map that a quotation or layer change drops. The caches are computed in the
+// object context itself, as a synchronous pass does; change handling is stood in for by calling its
+// cache invalidation with the changed objects, or reached through the context's change
+// notification.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -77,14 +78,15 @@ public:
     {
         return VKTComputationQueries::queryContext(context());
     }
-    void calculateAll() const
+    void calculateAll() const { calculateAll(*queryContext()); }
+    void calculateAll(VKTComputationQueryContext &caches) const
     {
-        auto caches = queryContext();
-        caches->calculateSmartTagsInContext(context());
-        caches->calculateTagQuotationLinksInContext(context());
-        caches->calculateTagTagLinksInContext(context());
-        caches->calculateSmartGroupsInContext(context());
-        caches->calculateGroupMembershipsInContext(context());
+        caches.calculateSmartTagsInContext(context());
+        caches.calculateTagQuotationLinksInContext(context());
+        caches.calculateTagTagLinksInContext(context());
+        caches.calculateSmartGroupsInContext(context());
+        caches.calculateGroupMembershipsInContext(context());
+        caches.calculateQuotationsOfDocumentsInContext(context());
     }
 
     VKTQuotation *quotation()
@@ -289,6 +291,123 @@ TEST(DerivedCaches, FollowedCodingsEqualAFetch)
     expectEqualToAFetch("a new smart code with a coding");
 }
 
+// Code links, group memberships and the quotations of documents, changed one notification at a
+// time, leave the caches equal to those a fetch makes: code links in both directions between two
+// codes, deleted one by one, re-pointed, moved to the smart code and back; members added,
+// removed, deleted, a group becoming smart and ordinary again, groups made and deleted;
+// quotations made, moved to a layer of another document, a layer moved to another document, a
+// layer and a document deleted with their quotations.
+TEST(DerivedCaches, FollowedLinksMembershipsAndDocumentsEqualAFetch)
+{
+    CacheProject p;
+    auto *otherDoc = VKTDocument::insertInManagedObjectContext(p.context());
+    otherDoc->setNumberValue(2);
+    auto *otherLayer = VKTLayer::insertInManagedObjectContext(p.context());
+    otherLayer->setDocument(otherDoc);
+    ASSERT_TRUE(p.context()->save());
+    auto caches = p.queryContext();
+    p.calculateAll();
+    const auto handle = [&] { p.context()->processPendingChanges(); };
+    const auto expectEqualToAFetch = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(caches->tagIDsLinkedToTagIDsValid());
+        ASSERT_TRUE(caches->smartGroupIDsValid());
+        ASSERT_TRUE(caches->memberIDsInGroupIDsValid());
+        ASSERT_TRUE(caches->groupIDsWithMemberIDsValid());
+        ASSERT_TRUE(caches->quotationIDsInDocumentIDsValid());
+        const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
+        p.calculateAll(*fresh);
+        EXPECT_EQ(*caches->tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs());
+        EXPECT_EQ(caches->smartGroupIDs(), fresh->smartGroupIDs());
+        EXPECT_EQ(*caches->memberIDsInGroupIDs(), *fresh->memberIDsInGroupIDs());
+        EXPECT_EQ(*caches->groupIDsWithMemberIDs(), *fresh->groupIDsWithMemberIDs());
+        EXPECT_EQ(*caches->quotationIDsInDocumentIDs(), *fresh->quotationIDsInDocumentIDs());
+    };
+    using P = CacheProject;
+
+    VKTTagTagLink *k1k3 = p.codeLink(p.k1, p.k3);
+    handle();
+    expectEqualToAFetch("a code link");
+    EXPECT_EQ(caches->tagIDsLinkedToTagIDs()->value(p.k3->objectID()), P::ids({ p.k1, p.k3 }));
+    VKTTagTagLink *k3k1 = p.codeLink(p.k3, p.k1);
+    handle();
+    expectEqualToAFetch("the same codes linked the other way");
+    p.context()->deleteObject(k1k3);
+    handle();
+    expectEqualToAFetch("one of two links of the pair deleted");
+    EXPECT_TRUE(caches->tagIDsLinkedToTagIDs()->value(p.k1->objectID()).contains(p.k3->objectID()));
+    k3k1->setTarget(p.k2);
+    handle();
+    expectEqualToAFetch("a link re-pointed to another code");
+    EXPECT_FALSE(
+        caches->tagIDsLinkedToTagIDs()->value(p.k1->objectID()).contains(p.k3->objectID()));
+    k3k1->setSource(p.smart);
+    handle();
+    expectEqualToAFetch("a link moved to the smart code as its source");
+    k3k1->setSource(p.k3);
+    k3k1->setTarget(p.smart);
+    handle();
+    expectEqualToAFetch("both ends moved, the smart code as its target");
+    for (VKTTagTagLink *link : p.k3->linksToTags())
+        if (link->target() == p.k3)
+            p.context()->deleteObject(link);
+    handle();
+    expectEqualToAFetch("a code's link to itself deleted");
+
+    p.codeGroup->includedTagsSet().add(p.k3);
+    p.codeGroup->includedTagsSet().remove(p.k1);
+    handle();
+    expectEqualToAFetch("a member added and one removed");
+    p.emptyGroup->includedDocumentsSet().add(p.doc);
+    p.memoGroup->includedTagsSet().add(p.k3);
+    handle();
+    expectEqualToAFetch("members of two groups in one change");
+    p.codeGroup->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+    handle();
+    expectEqualToAFetch("a group becoming smart");
+    EXPECT_TRUE(caches->smartGroupIDs().contains(p.codeGroup->objectID()));
+    EXPECT_FALSE(caches->memberIDsInGroupIDs()->contains(p.codeGroup->objectID()));
+    p.codeGroup->setQueryTerm(nullptr);
+    handle();
+    expectEqualToAFetch("the group ordinary again");
+    auto *newGroup = VKTEntityGroup::insertInManagedObjectContext(p.context());
+    newGroup->setItemEntityTypeValue(VKTEntityTypeTag);
+    newGroup->includedTagsSet().add(p.k2);
+    handle();
+    expectEqualToAFetch("a new group");
+    p.context()->deleteObject(p.k3);
+    handle();
+    expectEqualToAFetch("a member deleted");
+    EXPECT_FALSE(caches->groupIDsWithMemberIDs()->contains(p.k3->objectID()));
+    p.context()->deleteObject(p.memoGroup);
+    handle();
+    expectEqualToAFetch("a group deleted");
+
+    VKTQuotation *q4 = p.quotation();
+    handle();
+    expectEqualToAFetch("a new quotation");
+    q4->setLayer(otherLayer);
+    handle();
+    expectEqualToAFetch("a quotation moved to a layer of another document");
+    EXPECT_EQ(caches->quotationIDsInDocumentIDs()->value(otherDoc->objectID()), P::ids({ q4 }));
+    p.layer->setDocument(otherDoc);
+    handle();
+    expectEqualToAFetch("a layer moved to another document");
+    EXPECT_FALSE(caches->quotationIDsInDocumentIDs()->contains(p.doc->objectID()));
+    p.context()->deleteObject(p.layer);
+    handle();
+    expectEqualToAFetch("a layer deleted with its quotations");
+    auto *thirdLayer = VKTLayer::insertInManagedObjectContext(p.context());
+    thirdLayer->setDocument(p.doc);
+    auto *q5 = VKTQuotation::insertInManagedObjectContext(p.context());
+    q5->setLayer(thirdLayer);
+    handle();
+    expectEqualToAFetch("a new layer with a quotation");
+    p.context()->deleteObject(otherDoc);
+    handle();
+    expectEqualToAFetch("a document deleted with its layer and quotation");
+}
+
 // Which flags a change clears, by the kinds of objects in it.
 constexpr unsigned SmartTags = 1;
 constexpr unsigned QuotationsOfTags = 2;
@@ -297,7 +416,8 @@ constexpr unsigned LinkedTags = 8;
 constexpr unsigned SmartGroups = 16;
 constexpr unsigned GroupMembers = 32;
 constexpr unsigned MemberGroups = 64;
-constexpr unsigned AllFlags = 127;
+constexpr unsigned DocumentQuotations = 128;
+constexpr unsigned AllFlags = 255;
 
 struct ChangeSets
 {
@@ -326,7 +446,8 @@ unsigned validFlags(const VKTComputationQueryContext &caches)
         | (caches.tagIDsLinkedToTagIDsValid() ? LinkedTags : 0)
         | (caches.smartGroupIDsValid() ? SmartGroups : 0)
         | (caches.memberIDsInGroupIDsValid() ? GroupMembers : 0)
-        | (caches.groupIDsWithMemberIDsValid() ? MemberGroups : 0);
+        | (caches.groupIDsWithMemberIDsValid() ? MemberGroups : 0)
+        | (caches.quotationIDsInDocumentIDsValid() ? DocumentQuotations : 0);
 }
 
 TEST_P(CacheFlags, AChangeClearsTheFlagsOfItsKinds)
@@ -348,71 +469,92 @@ TEST_P(CacheFlags, AChangeClearsTheFlagsOfItsKinds)
 using Sets = ChangeSets;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CacheFlags,
-    // Codings and plain code changes are taken into the caches as they come.
-    ::testing::Values(FlagCase { "CodingAQuotation",
-                                 [](CacheProject &p) {
-                                     return Sets { { p.coding(p.k3, p.q3) }, { p.k3, p.q3 }, {} };
-                                 },
-                                 0 },
-                      FlagCase { "DeletingACoding",
-                                 [](CacheProject &p) {
-                                     VKTTagQuotationLink *link = p.k1->linksToQuotations().first();
-                                     p.context()->deleteObject(link);
-                                     return Sets { {}, { p.k1 }, { link } };
-                                 },
-                                 0 },
-                      FlagCase { "LinkingTwoCodes",
-                                 [](CacheProject &p) {
-                                     return Sets { { p.codeLink(p.k3, p.k1) }, {}, {} };
-                                 },
-                                 LinkedTags },
-                      FlagCase { "RenamingACode",
-                                 [](CacheProject &p) {
-                                     p.k1->setName(u"renamed"_s);
-                                     return Sets { {}, { p.k1 }, {} };
-                                 },
-                                 0 },
-                      FlagCase { "ACodeBecomingSmart",
-                                 [](CacheProject &p) {
-                                     p.k3->setQueryTerm(
-                                         VKTQueryTerm::insertInManagedObjectContext(p.context()));
-                                     return Sets { {}, { p.k3 }, {} };
-                                 },
-                                 QuotationsOfTags | TagsOfQuotations | LinkedTags },
-                      FlagCase { "ACodeStoppingBeingSmart",
-                                 [](CacheProject &p) {
-                                     p.smart->setQueryTerm(nullptr);
-                                     return Sets { {}, { p.smart }, {} };
-                                 },
-                                 QuotationsOfTags | TagsOfQuotations | LinkedTags },
-                      FlagCase { "ACodeMadeSmartAndBackBeforeASave",
-                                 [](CacheProject &p) {
-                                     // Back to its saved state: its changed values are empty.
-                                     p.k3->setQueryTerm(
-                                         VKTQueryTerm::insertInManagedObjectContext(p.context()));
-                                     p.queryContext()->invalidateCachesForChanges({}, { p.k3 }, {});
-                                     p.calculateAll();
-                                     p.k3->setQueryTerm(nullptr);
-                                     return Sets { {}, { p.k3 }, {} };
-                                 },
-                                 QuotationsOfTags | TagsOfQuotations | LinkedTags },
-                      FlagCase { "AddingToAGroup",
-                                 [](CacheProject &p) {
-                                     p.codeGroup->includedTagsSet().add(p.k3);
-                                     return Sets { {}, { p.codeGroup, p.k3 }, {} };
-                                 },
-                                 SmartGroups | GroupMembers | MemberGroups },
-                      FlagCase { "AnUnrelatedMemo",
-                                 [](CacheProject &p) {
-                                     p.memo->setName(u"renamed"_s);
-                                     return Sets { {}, { p.memo }, {} };
-                                 },
-                                 0 },
-                      FlagCase { "ANewQuotation",
-                                 [](CacheProject &p) {
-                                     return Sets { { p.quotation() }, {}, {} };
-                                 },
-                                 0 }),
+    // Codings, code links, groups, quotations and plain code changes are taken into the caches
+    // as they come; a code that becomes or stops being smart moves its links.
+    ::testing::Values(
+        FlagCase { "CodingAQuotation",
+                   [](CacheProject &p) {
+                       return Sets { { p.coding(p.k3, p.q3) }, { p.k3, p.q3 }, {} };
+                   },
+                   0 },
+        FlagCase { "DeletingACoding",
+                   [](CacheProject &p) {
+                       VKTTagQuotationLink *link = p.k1->linksToQuotations().first();
+                       p.context()->deleteObject(link);
+                       return Sets { {}, { p.k1 }, { link } };
+                   },
+                   0 },
+        FlagCase { "LinkingTwoCodes",
+                   [](CacheProject &p) {
+                       return Sets { { p.codeLink(p.k3, p.k1) }, {}, {} };
+                   },
+                   0 },
+        FlagCase { "MovingACodeLink",
+                   [](CacheProject &p) {
+                       VKTTagTagLink *link = p.k1->linksToTags().first();
+                       link->setTarget(p.k3);
+                       return Sets { {}, { link, p.k2, p.k3 }, {} };
+                   },
+                   0 },
+        FlagCase { "RenamingACode",
+                   [](CacheProject &p) {
+                       p.k1->setName(u"renamed"_s);
+                       return Sets { {}, { p.k1 }, {} };
+                   },
+                   0 },
+        FlagCase { "ACodeBecomingSmart",
+                   [](CacheProject &p) {
+                       p.k3->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+                       return Sets { {}, { p.k3 }, {} };
+                   },
+                   QuotationsOfTags | TagsOfQuotations | LinkedTags },
+        FlagCase { "ACodeStoppingBeingSmart",
+                   [](CacheProject &p) {
+                       p.smart->setQueryTerm(nullptr);
+                       return Sets { {}, { p.smart }, {} };
+                   },
+                   QuotationsOfTags | TagsOfQuotations | LinkedTags },
+        FlagCase { "ACodeMadeSmartAndBackBeforeASave",
+                   [](CacheProject &p) {
+                       // Back to its saved state: its changed values are empty.
+                       p.k3->setQueryTerm(VKTQueryTerm::insertInManagedObjectContext(p.context()));
+                       p.queryContext()->invalidateCachesForChanges({}, { p.k3 }, {});
+                       p.calculateAll();
+                       p.k3->setQueryTerm(nullptr);
+                       return Sets { {}, { p.k3 }, {} };
+                   },
+                   QuotationsOfTags | TagsOfQuotations | LinkedTags },
+        FlagCase { "AddingToAGroup",
+                   [](CacheProject &p) {
+                       p.codeGroup->includedTagsSet().add(p.k3);
+                       return Sets { {}, { p.codeGroup, p.k3 }, {} };
+                   },
+                   0 },
+        FlagCase { "AGroupBecomingSmart",
+                   [](CacheProject &p) {
+                       p.memoGroup->setQueryTerm(
+                           VKTQueryTerm::insertInManagedObjectContext(p.context()));
+                       return Sets { {}, { p.memoGroup }, {} };
+                   },
+                   0 },
+        FlagCase { "MovingALayerToAnotherDocument",
+                   [](CacheProject &p) {
+                       auto *other = VKTDocument::insertInManagedObjectContext(p.context());
+                       p.layer->setDocument(other);
+                       return Sets { { other }, { p.layer, p.doc }, {} };
+                   },
+                   0 },
+        FlagCase { "AnUnrelatedMemo",
+                   [](CacheProject &p) {
+                       p.memo->setName(u"renamed"_s);
+                       return Sets { {}, { p.memo }, {} };
+                   },
+                   0 },
+        FlagCase { "ANewQuotation",
+                   [](CacheProject &p) {
+                       return Sets { { p.quotation() }, {}, {} };
+                   },
+                   0 }),
     [](const ::testing::TestParamInfo<FlagCase> &info) { return info.param.name; });
 
 TEST(DerivedCaches, AQuotationOrLayerChangeDropsTheCooccurrenceMap)

@@ -6,8 +6,10 @@
 // entities replaced, a code becoming smart and ordinary again, several changes in one
 // notification, changes while a pass runs, undo and redo of a step). After each step every
 // registered term must be valid and equal to the same term computed afresh by a new query
-// context over the same objects, and the coding caches, kept current from the changes, equal to
-// those the new query context fetched.
+// context over the same objects, and the caches kept current from the changes (codings, code
+// links, groups and their members, the quotations of documents) equal to those the new query
+// context fetched. Layers move to other documents and a code group becomes smart and ordinary
+// again too.
 
 #include "ResultKeys.h"
 #include "TestSupport/TavrelTest.h"
@@ -369,7 +371,19 @@ protected:
 
     void changeQuotation()
     {
-        switch (random() % 3) {
+        switch (random() % 4) {
+        case 3:
+            // A layer with its quotations, to another document.
+            if (VKTLayer *layer = pick(layers)) {
+                VKTDocument *document = pick(documents);
+                if (!document)
+                    break;
+                log << u"move layer %1 to document %2"_s.arg(
+                    QString::number(layers.indexOf(layer)),
+                    QString::number(document->numberValue()));
+                layer->setDocument(document);
+            }
+            break;
         case 0:
             if (VKTQuotation *quotation = pick(quotations)) {
                 VKTLayer *layer = pick(layers);
@@ -421,7 +435,7 @@ protected:
             changeQuotation();
             break;
         default:
-            switch (random() % 8) {
+            switch (random() % 9) {
             case 0:
                 if (VKTEntityGroup *group = pick(groups.mid(0, 4))) {
                     log << u"delete %1"_s.arg(name(group));
@@ -447,6 +461,9 @@ protected:
                     log << u"delete document %1"_s.arg(document->numberValue());
                     project()->deleteObject(document);
                 }
+                break;
+            case 5:
+                changeGroupSmartness();
                 break;
             case 4:
                 // The smart entities themselves, which terms read through their definitions.
@@ -480,6 +497,22 @@ protected:
         } else if (alive(codes.at(1))) {
             log << u"make %1 smart"_s.arg(name(code));
             code->setQueryTerm(VKTQueryTerm::identityTermForTag(codes.at(1), project()));
+        }
+    }
+
+    // The second code group becomes smart (over the first) or ordinary again; its members stay
+    // with it meanwhile, and count again once it is ordinary.
+    void changeGroupSmartness()
+    {
+        VKTEntityGroup *group = groups.at(1);
+        if (!alive(group))
+            return;
+        if (group->queryTerm()) {
+            log << u"make %1 ordinary"_s.arg(name(group));
+            group->setQueryTerm(nullptr);
+        } else if (alive(groups.at(0))) {
+            log << u"make %1 smart"_s.arg(name(group));
+            group->setQueryTerm(VKTQueryTerm::identityTermForEntityGroup(groups.at(0), project()));
         }
     }
 
@@ -542,6 +575,29 @@ protected:
         }
         if (queryContext->smartTagIDsValid() && fresh->smartTagIDsValid()) {
             EXPECT_EQ(queryContext->smartTagIDs(), fresh->smartTagIDs());
+        }
+        // So do the code links, the groups and the quotations of documents.
+        if (queryContext->tagIDsLinkedToTagIDsValid() && fresh->tagIDsLinkedToTagIDsValid()) {
+            EXPECT_EQ(*queryContext->tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs())
+                << "seed " << GetParam() << ", after:\n"
+                << log.join(u'\n').toStdString();
+        }
+        if (queryContext->smartGroupIDsValid() && fresh->smartGroupIDsValid()) {
+            EXPECT_EQ(queryContext->smartGroupIDs(), fresh->smartGroupIDs());
+        }
+        if (queryContext->memberIDsInGroupIDsValid() && fresh->memberIDsInGroupIDsValid()) {
+            EXPECT_EQ(*queryContext->memberIDsInGroupIDs(), *fresh->memberIDsInGroupIDs())
+                << "seed " << GetParam() << ", after:\n"
+                << log.join(u'\n').toStdString();
+            EXPECT_EQ(*queryContext->groupIDsWithMemberIDs(), *fresh->groupIDsWithMemberIDs());
+        }
+        EXPECT_TRUE(queryContext->quotationIDsInDocumentIDsValid());
+        if (queryContext->quotationIDsInDocumentIDsValid()
+            && fresh->quotationIDsInDocumentIDsValid()) {
+            EXPECT_EQ(*queryContext->quotationIDsInDocumentIDs(),
+                      *fresh->quotationIDsInDocumentIDs())
+                << "seed " << GetParam() << ", after:\n"
+                << log.join(u'\n').toStdString();
         }
         if (HasFailure())
             return;

@@ -153,7 +153,7 @@ TEST_F(TargetedInvalidation, ACodeMovingToAnotherGroupReachesItsGroupsTermOnly)
     EXPECT_EQ(keys(groupsOfK1->resultIDs()), none());
 }
 
-TEST_F(TargetedInvalidation, AQuotationMovingToAnotherDocumentReachesBothDocuments)
+TEST_F(TargetedInvalidation, AQuotationOrLayerMovingToAnotherDocumentReachesBothDocuments)
 {
     auto *doc2 = VKTDocument::insertInManagedObjectContext(project());
     doc2->setNumberValue(2);
@@ -187,6 +187,18 @@ TEST_F(TargetedInvalidation, AQuotationMovingToAnotherDocumentReachesBothDocumen
     EXPECT_EQ(keys(ofDoc1->resultIDs()), ids({ q2 }));
     EXPECT_EQ(keys(ofDoc2->resultIDs()), ids({ q1 }));
     EXPECT_EQ(keys(documentOfQ1->resultIDs()), ids({ doc2 }));
+
+    // A layer moved to another document takes its quotations along, though no quotation is
+    // among the changed objects.
+    layer2->setDocument(doc3);
+    const TermIdentities layerMoved = handle();
+    EXPECT_TRUE(listed(layerMoved, ofDoc2));
+    EXPECT_TRUE(listed(layerMoved, ofDoc3));
+    EXPECT_FALSE(listed(layerMoved, ofDoc1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(ofDoc2->resultIDs()), none());
+    EXPECT_EQ(keys(ofDoc3->resultIDs()), ids({ q1 }));
+    EXPECT_EQ(keys(ofDoc1->resultIDs()), ids({ q2 }));
 }
 
 // A coding updates its quotation, which stays in its layer: the quotations of its document are
