@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Responder.h"
+#include "Platform/Foundation/Error.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+/*!
+    \brief The application's delegate: prepares the launch (launch log line, command-line
+    options, refusal of the superuser, the object-store layer's error handler), asks for a
+    library folder when the chosen one is missing, and carries the application-wide commands.
+
+    The command line (dispatchArguments()): "-h"/"--help", "--version", "--disable-updates" and
+    "--enable-updates", in the order given, each as often as given; any other argument is
+    ignored. After the last argument the process exits with 0 when every option succeeded, 1
+    when one failed; without an option the launch goes on.
+
+    The no-updates marker is VKTConstants::URLForNoUpdates() ("/usr/local/share/.<bundle
+    identifier>.no-updates"); the environment variable VKT_NO_UPDATES_DIRECTORY names another
+    folder for it (the command-line tests, which cannot write the machine's folder).
+
+    \note Main thread.
+*/
+class VKTAppDelegate : public QObject,
+                       public Platform::ApplicationDelegate,
+                       public Platform::Responder
+{
+    Q_OBJECT
+
+public:
+    VKTAppDelegate();
+    ~VKTAppDelegate() override;
+
+    // The application's delegate when it is one of these, else null.
+    static VKTAppDelegate *sharedDelegate();
+
+    QObject *responderObject() override { return this; }
+
+    // --- Launch ---
+
+    // The launch log line, the command-line options and the superuser test, then the update
+    // switch, the files handed over and the object-store layer's error handler.
+    void willFinishLaunching() override;
+    // The first part of willFinishLaunching(): logs the launch line, handles the options and
+    // refuses the superuser (both end the process); true when the launch goes on.
+    bool announceLaunchAndHandleCommandLine();
+    // Whether \a arguments (the first, the program, skipped) hold a command-line option.
+    static bool argumentsHoldOption(const QStringList &arguments);
+
+    // Handles the command-line options of the process (exits the process when one was given);
+    // true otherwise.
+    bool dispatchArguments();
+    // Handles the options among \a arguments (the first, the program, is skipped), writing
+    // their messages with VKTOutputToConsole(): none when no option was given, else the exit
+    // status (0 when every option succeeded).
+    static std::optional<int> handleArguments(const QStringList &arguments,
+                                              const QUrl &noUpdatesURL);
+    // "Usage: Tavrel [options] arguments ..." and the options, as "--help" prints it.
+    static QString helpText();
+    // "Tavrel Version 0.1.0 (1)".
+    static QString versionText();
+    // Writes the empty marker (group "staff", mode 0644) unless it exists.
+    static bool disableUpdates(const QUrl &noUpdatesURL, Platform::Error *error = nullptr);
+    // Removes the marker when it exists.
+    static bool enableUpdates(const QUrl &noUpdatesURL, Platform::Error *error = nullptr);
+    // The marker in use (see above).
+    static QUrl noUpdatesURL();
+
+    // The arguments after the program that name existing files (absolute): what the desktop's
+    // file manager hands over ("Exec=Tavrel %F"). Options and other arguments are left out.
+    static QStringList filesInArguments(const QStringList &arguments);
+    // The files handed over that wait for the launcher (in arrival order).
+    QStringList pendingFiles() const { return m_pendingFiles; }
+
+    // NO when the no-updates marker existed at launch.
+    bool updatesEnabled() const { return m_updatesEnabled; }
+
+    // The launch log line: "Launched release build from <path> with arguments (...)" and the
+    // preferred languages.
+    static QString launchLogLine(const QString &bundlePath, const QStringList &arguments,
+                                 bool zombiesEnabled, const QStringList &languages);
+
+    // Ends the process with \a status (standard output flushed first); tests replace it. An
+    // empty function restores the default.
+    static void setExitFunction(std::function<void(int status)> exitFunction);
+    static void exitProcess(int status);
+
+private:
+    bool m_updatesEnabled = true;
+    QStringList m_pendingFiles;
+};
