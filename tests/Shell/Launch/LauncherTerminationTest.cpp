@@ -1,0 +1,199 @@
+// Termination, import and library switch of the launcher, headless over temporary libraries:
+// termination before the launch finished, after it (the library shut down, our lock removed, a
+// foreign one left), a project that refuses to close (nothing shut down, the lock kept),
+// project files queued while launching and the clear failure of an import afterwards, and the
+// switch before and after a launch (the chain runs again on the new folder only after one).
+
+#include "Shell/Launch/VKTApplicationLauncher.h"
+
+#include "LaunchFixture.h"
+
+#include "Library/VKTProjectControlling.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTSwitchLibraryAction.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/PropertyList.h"
+#include "Shell/VKTConstants.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using namespace ShellLaunchTest;
+
+namespace {
+
+class RefusingProject : public VKTProjectControlling
+{
+public:
+    VKTProjectProxy *projectProxy() const override { return nullptr; }
+    bool isEdited() const override { return false; }
+    bool autosave() override { return true; }
+    bool close(bool) override
+    {
+        ++closes;
+        return !refuses;
+    }
+    bool refuses = true;
+    int closes = 0;
+};
+
+class LauncherTermination : public LaunchFixture
+{
+protected:
+    // A second launch, so that the library is locked.
+    std::unique_ptr<VKTApplicationLauncher> launchLocked()
+    {
+        makeLibrary();
+        auto launcher = launchHeadless();
+        EXPECT_TRUE(recorder.completed());
+        EXPECT_TRUE(exists(lockPath()));
+        return launcher;
+    }
+    static QString applicationFilesPath()
+    {
+        return QDir::cleanPath(
+            VKTResourceManager::sharedResourceManager().applicationFilesURL().toLocalFile());
+    }
+};
+
+TEST_F(LauncherTermination, BeforeTheLaunchFinishedItIsGrantedAndTouchesNothing)
+{
+    makeLibrary();
+    writeLock(VKTConstants::localUserUUID().toString(QUuid::WithoutBraces));
+    VKTApplicationLauncher launcher(true);
+
+    EXPECT_TRUE(launcher.terminateApplication());
+    EXPECT_TRUE(exists(lockPath()));
+}
+
+TEST_F(LauncherTermination, ShutsTheLibraryDownAndRemovesOurLock)
+{
+    const auto launcher = launchLocked();
+
+    EXPECT_TRUE(launcher->terminateApplication());
+
+    EXPECT_FALSE(launcher->finishedLaunching());
+    EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
+    EXPECT_FALSE(exists(lockPath()));
+}
+
+TEST_F(LauncherTermination, AForeignLockIsNeverRemoved)
+{
+    const auto launcher = launchLocked();
+    writeLock(); // another user took the library meanwhile
+    const QByteArray bytes = readFile(lockPath());
+
+    EXPECT_TRUE(launcher->terminateApplication());
+    EXPECT_EQ(readFile(lockPath()), bytes);
+
+    launcher->unlockLibrary();
+    EXPECT_EQ(readFile(lockPath()), bytes);
+}
+
+TEST_F(LauncherTermination, AProjectThatRefusesToCloseKeepsTheLibraryRunning)
+{
+    const auto launcher = launchLocked();
+    const auto controller = VKTProjectLibraryController::sharedProjectLibraryController();
+    ASSERT_TRUE(controller);
+    const auto project = std::make_shared<RefusingProject>();
+    controller->addProjectController(project);
+
+    EXPECT_FALSE(launcher->terminateApplication());
+
+    EXPECT_EQ(project->closes, 1);
+    EXPECT_TRUE(launcher->finishedLaunching());
+    EXPECT_TRUE(controller->isStarted());
+    EXPECT_TRUE(exists(lockPath()));
+
+    project->refuses = false;
+    EXPECT_TRUE(launcher->terminateApplication());
+    EXPECT_FALSE(exists(lockPath()));
+}
+
+TEST_F(LauncherTermination, ProjectFilesAreQueuedWhileLaunching)
+{
+    auto launcher = headlessLauncher();
+    const QUrl first = QUrl::fromLocalFile(root() + u"/One.qdpx"_s);
+    const QUrl second = QUrl::fromLocalFile(root() + u"/Two.qdpx"_s);
+
+    EXPECT_TRUE(launcher->importProjectFromURL(first, false));
+    EXPECT_TRUE(launcher->importProjectFromURL(second, true));
+
+    EXPECT_EQ(launcher->importProjectURLs(), (QList<QUrl> { first, second }));
+}
+
+TEST_F(LauncherTermination, AnImportAfterTheLaunchFailsClearly)
+{
+    const auto launcher = launchHeadless();
+    ASSERT_TRUE(launcher->finishedLaunching());
+
+    EXPECT_FALSE(
+        launcher->importProjectFromURL(QUrl::fromLocalFile(root() + u"/One.qdpx"_s), true));
+    EXPECT_TRUE(launcher->importProjectURLs().isEmpty());
+}
+
+TEST_F(LauncherTermination, GraphicalImportsQueuedWhileLaunchingComeAfterTheChain)
+{
+    ScriptedPresenter presenter;
+    ScriptedApplicationDelegate appDelegate(presenter);
+    appDelegate.updates = false;
+    VKTApplicationLauncher launcher(false);
+    launcher.setPresenter(&presenter);
+    launcher.setAppDelegate(&appDelegate);
+    launcher.importProjectFromURL(QUrl::fromLocalFile(root() + u"/One.qdpx"_s), false);
+
+    launcher.launchApplication();
+
+    ASSERT_TRUE(launcher.finishedLaunching());
+    EXPECT_TRUE(launcher.importProjectURLs().isEmpty());
+    ASSERT_EQ(presenter.presented.size(), 1);
+    EXPECT_TRUE(presenter.presented.first().localizedDescription().contains(u"One.qdpx"_s));
+    EXPECT_TRUE(launcher.terminateApplication());
+}
+
+TEST_F(LauncherTermination, ASwitchAfterTheLaunchRunsTheChainOnTheNewLibrary)
+{
+    const auto launcher = launchLocked();
+    recorder.results.clear();
+    const QString other = root() + u"/Other"_s;
+
+    launcher->switchApplicationFilesURL(QUrl::fromLocalFile(other), VKTSwitchLibraryModeCreate);
+
+    EXPECT_FALSE(exists(lockPath()));
+    EXPECT_EQ(applicationFilesPath(), other);
+    EXPECT_TRUE(recorder.completed());
+    EXPECT_TRUE(launcher->finishedLaunching());
+    EXPECT_EQ(readFile(other + u"/Data/Version.txt"_s), "1005");
+}
+
+TEST_F(LauncherTermination, ASwitchBeforeTheLaunchOnlySwitches)
+{
+    makeLibrary();
+    auto launcher = headlessLauncher();
+    const QString other = root() + u"/Other"_s;
+
+    launcher->switchApplicationFilesURL(QUrl::fromLocalFile(other), VKTSwitchLibraryModeCreate);
+
+    EXPECT_EQ(applicationFilesPath(), other);
+    EXPECT_TRUE(recorder.results.isEmpty());
+    EXPECT_FALSE(launcher->finishedLaunching());
+}
+
+TEST_F(LauncherTermination, ASwitchCancelledByAProjectChangesNothing)
+{
+    const auto launcher = launchLocked();
+    const auto project = std::make_shared<RefusingProject>();
+    VKTProjectLibraryController::sharedProjectLibraryController()->addProjectController(project);
+    const QString before = applicationFilesPath();
+
+    launcher->switchApplicationFilesURL(QUrl::fromLocalFile(root() + u"/Other"_s),
+                                        VKTSwitchLibraryModeCreate);
+
+    EXPECT_EQ(applicationFilesPath(), before);
+    EXPECT_FALSE(exists(root() + u"/Other"_s));
+    project->refuses = false;
+}
+
+} // namespace

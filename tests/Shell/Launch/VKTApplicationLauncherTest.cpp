@@ -1,0 +1,435 @@
+// The launch chain, headless, over temporary libraries: a first launch (what it writes and what
+// not), the data version cases that end the chain (newer data, data that need a migration this
+// build lacks, data at 282) and that nothing is written then, the lock (ours, and the table of
+// locks that are another user's: foreign, unreadable, wrongly typed, an unparsable "UserID"),
+// the corrupt library with and without repair, the failed backup, repair backup numbering, and
+// the early exit. A graphical launch with a scripted presenter covers the lock alert's answers.
+
+#include "Shell/Launch/VKTApplicationLauncher.h"
+
+#include "LaunchFixture.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/PropertyList.h"
+#include "Platform/FileSystem/FaultInjection.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/System/SingleInstance.h"
+#include "Shell/VKTConstants.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+using namespace ShellLaunchTest;
+namespace FS = Platform::FileSystem;
+
+namespace {
+
+class LaunchChain : public LaunchFixture
+{
+protected:
+    QString ownUserID() const
+    {
+        return VKTConstants::localUserUUID().toString(QUuid::WithoutBraces).toUpper();
+    }
+    QString lockUserID() const
+    {
+        return Platform::PropertyList::fromData(readFile(lockPath()))
+            .toMap()
+            .value(u"UserID"_s)
+            .toString();
+    }
+    qint64 onlyErrorCode() const
+    {
+        const QList<Platform::Error> errors = recorder.errors();
+        return errors.size() == 1 ? errors.first().code() : -1;
+    }
+};
+
+TEST_F(LaunchChain, FirstLaunchCompletesAndWritesTheRecordsWithoutALock)
+{
+    const auto launcher = launchHeadless();
+
+    EXPECT_TRUE(recorder.errors().isEmpty());
+    EXPECT_EQ(recorder.successes().value(0),
+              u"Check for running application completed successfully, continuing."_s);
+    EXPECT_EQ(recorder.successes().last(), u"Application launch procedure completed."_s);
+    EXPECT_TRUE(launcher->finishedLaunching());
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1005");
+    EXPECT_EQ(readFile(path(u"Version.txt"_s)), "1005");
+    const Platform::Bundle &bundle = Platform::Bundle::mainBundle();
+    EXPECT_EQ(readFile(dataPath() + u"/Build.txt"_s),
+              u"Version: %1, Build #%2"_s.arg(bundle.shortVersionString(), bundle.bundleVersion())
+                  .toUtf8());
+    // No Data folder when the lock was due: none is written.
+    EXPECT_FALSE(exists(lockPath()));
+    EXPECT_TRUE(VKTProjectLibraryController::sharedProjectLibraryController());
+}
+
+TEST_F(LaunchChain, SecondLaunchLocksAndRewritesAVersionRecordWithALineEnd)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "1005\n");
+
+    launchHeadless();
+
+    EXPECT_TRUE(recorder.completed());
+    EXPECT_EQ(lockUserID(), ownUserID());
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1005");
+}
+
+TEST_F(LaunchChain, NewerDataEndWithOneErrorAndLeaveTheRecordAlone)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "2000");
+    QFile::remove(dataPath() + u"/Build.txt"_s);
+
+    const auto launcher = launchHeadless();
+
+    EXPECT_EQ(onlyErrorCode(), 258);
+    EXPECT_EQ(recorder.errors().value(0).localizedDescription(),
+              u"Project library was written with a newer version than the current version, "
+              "please see logs for details, exiting."_s);
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "2000");
+    EXPECT_FALSE(exists(dataPath() + u"/Build.txt"_s));
+    EXPECT_FALSE(launcher->finishedLaunching());
+    EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
+}
+
+TEST_F(LaunchChain, OlderDataAreBackedUpAndNotMigratedHalfWay)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "1000");
+
+    launchHeadless();
+
+    EXPECT_EQ(onlyErrorCode(), 138);
+    EXPECT_EQ(readFile(path(u"Data Backup/Version.txt"_s)), "1000");
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1000");
+    EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
+}
+
+TEST_F(LaunchChain, DataBeforeTheConversionGoToThePreConversionBackup)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "420");
+
+    launchHeadless();
+
+    EXPECT_EQ(onlyErrorCode(), 138);
+    EXPECT_TRUE(exists(path(u"Data Backup - PreConversion/Version.txt"_s)));
+    EXPECT_FALSE(exists(path(u"Data Backup"_s)));
+}
+
+TEST_F(LaunchChain, DataAt282StopBeforeAnyBackup)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "282");
+
+    launchHeadless();
+
+    EXPECT_EQ(onlyErrorCode(), 164);
+    EXPECT_EQ(recorder.errors().value(0).localizedDescription(),
+              u"Project library could not be migrated, exiting."_s);
+    EXPECT_FALSE(exists(path(u"Data Backup - PreConversion"_s)));
+    EXPECT_FALSE(exists(path(u"Data Backup"_s)));
+}
+
+TEST_F(LaunchChain, AFailedBackupStopsAHeadlessLaunch)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "1000");
+    {
+        const FS::ScopedFaultHook hook([](FS::FaultStep step, const QString &) {
+            return step == FS::FaultStep::CopyItem ? EIO : 0;
+        });
+        launchHeadless();
+    }
+
+    EXPECT_EQ(onlyErrorCode(), 165);
+    EXPECT_EQ(recorder.errors().value(0).localizedDescription(),
+              u"Could not create backup of project library, this is a terminal error in headless "
+              "mode, exiting."_s);
+    // The migration step never ran.
+    EXPECT_FALSE(
+        recorder.successes().contains(u"Project library successfully migrated, continuing."_s));
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "1000");
+}
+
+TEST_F(LaunchChain, ACorruptLibraryWithoutRepairKeepsTheMessage)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Library/Library.sqlite"_s, "this is no store");
+
+    launchHeadless();
+
+    ASSERT_EQ(onlyErrorCode(), 132);
+    EXPECT_EQ(recorder.errors().value(0).localizedDescription(),
+              u"Project library is corrupt, no repair was requested, application could not load "
+              "the the project library, exiting."_s);
+    EXPECT_FALSE(exists(path(u"Data Repair Backup 1"_s)));
+}
+
+TEST_F(LaunchChain, ARepairFirstMakesTheNextFreeRepairBackup)
+{
+    makeLibrary();
+    ASSERT_TRUE(QDir().mkpath(path(u"Data Repair Backup 1"_s)));
+    ASSERT_TRUE(QDir().mkpath(path(u"Data Repair Backup 2"_s)));
+    writeFile(dataPath() + u"/Library/Library.sqlite"_s, "this is no store");
+
+    launchHeadless(true);
+
+    EXPECT_TRUE(exists(path(u"Data Repair Backup 3/Library/Library.sqlite"_s)));
+    EXPECT_TRUE(QDir(path(u"Data Repair Backup 1"_s)).isEmpty());
+    for (const Platform::Error &error : recorder.errors())
+        EXPECT_NE(error.code(), 132) << error.localizedDescription().toStdString();
+}
+
+TEST_F(LaunchChain, OurOwnLockIsTakenAndRenewed)
+{
+    makeLibrary();
+    writeLock(ownUserID().toLower());
+
+    launchHeadless();
+
+    EXPECT_TRUE(recorder.completed());
+    const QVariantMap lock = Platform::PropertyList::fromData(readFile(lockPath())).toMap();
+    EXPECT_EQ(lock.value(u"UserID"_s).toString(), ownUserID());
+    EXPECT_GT(lock.value(u"ModificationDate"_s).toDateTime(),
+              QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+}
+
+struct ForeignLockCase
+{
+    const char *name;
+    QByteArray bytes; // empty: a folder at the lock's place
+};
+
+class ForeignLocks : public LaunchChain, public ::testing::WithParamInterface<ForeignLockCase>
+{
+};
+
+TEST_P(ForeignLocks, EndWith169AndStayAsTheyAre)
+{
+    makeLibrary();
+    const QByteArray bytes = GetParam().bytes;
+    if (bytes.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(lockPath()));
+    } else {
+        writeFile(lockPath(), bytes);
+    }
+
+    const auto launcher = launchHeadless();
+
+    EXPECT_EQ(onlyErrorCode(), 169);
+    EXPECT_EQ(recorder.errors().value(0).localizedDescription(), u"Could not lock library."_s);
+    if (!bytes.isEmpty()) {
+        EXPECT_EQ(readFile(lockPath()), bytes);
+    }
+    EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
+}
+
+QByteArray lockWithUserID(const QByteArray &value)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>UserID</key>"
+        + value + "</dict></plist>\n";
+}
+
+QByteArray ownLockIDInBraces()
+{
+    return "<string>{"
+        + VKTConstants::localUserUUID().toString(QUuid::WithoutBraces).toUpper().toUtf8()
+        + "}</string>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignLocks,
+    ::testing::Values(
+        ForeignLockCase { "AnotherUser",
+                          lockWithUserID("<string>11111111-2222-3333-4444-555555555555</string>") },
+        ForeignLockCase { "NoPropertyList", "not a property list at all" },
+        ForeignLockCase { "UserIDOfTheWrongType", lockWithUserID("<integer>7</integer>") },
+        ForeignLockCase { "UnparsableUserID", lockWithUserID("<string>garbage</string>") },
+        ForeignLockCase { "OurUserIDInBraces", lockWithUserID(ownLockIDInBraces()) },
+        ForeignLockCase { "AFolder", {} }),
+    [](const ::testing::TestParamInfo<ForeignLockCase> &info) { return info.param.name; });
+
+TEST_F(LaunchChain, ALockThatCannotBeWrittenEndsWith169)
+{
+    makeLibrary();
+    {
+        const FS::ScopedFaultHook hook([](FS::FaultStep step, const QString &path) {
+            return step == FS::FaultStep::CreateTemporaryFile && path.contains(u"Lock.plist"_s)
+                ? EROFS
+                : 0;
+        });
+        launchHeadless();
+    }
+
+    EXPECT_EQ(onlyErrorCode(), 169);
+    EXPECT_FALSE(exists(lockPath()));
+}
+
+TEST_F(LaunchChain, TheEarlyExitFlagRunsNothing)
+{
+    auto launcher = headlessLauncher();
+    launcher->setEarlyExitFlag();
+    launcher->launchApplication();
+
+    EXPECT_TRUE(recorder.results.isEmpty());
+    EXPECT_FALSE(exists(dataPath()));
+}
+
+TEST_F(LaunchChain, ALaunchedLauncherRefusesASecondLaunch)
+{
+    const auto launcher = launchHeadless();
+    ASSERT_TRUE(launcher->finishedLaunching());
+    EXPECT_THROW(launcher->launchApplication(), Platform::InternalInconsistency);
+}
+
+// --- Graphical, with a scripted presenter and application delegate ---
+
+class GraphicalLaunch : public LaunchChain
+{
+protected:
+    void SetUp() override
+    {
+        LaunchChain::SetUp();
+        appDelegate.updates = false;
+        launcher.setPresenter(&presenter);
+        launcher.setAppDelegate(&appDelegate);
+        appDelegate.launcher = &launcher;
+    }
+    void TearDown() override
+    {
+        if (launcher.finishedLaunching())
+            launcher.terminateApplication();
+        LaunchChain::TearDown();
+    }
+    QStringList alertMessages() const
+    {
+        QStringList messages;
+        for (const VKTLaunchAlert &alert : presenter.alerts)
+            messages.append(alert.messageText);
+        return messages;
+    }
+
+    ScriptedPresenter presenter;
+    ScriptedApplicationDelegate appDelegate { presenter };
+    VKTApplicationLauncher launcher { false };
+};
+
+TEST_F(GraphicalLaunch, AForeignLockAsksAndQuitLeavesIt)
+{
+    makeLibrary();
+    writeLock();
+    presenter.answers = { 0 }; // Quit
+
+    launcher.launchApplication();
+
+    ASSERT_EQ(alertMessages().size(), 1);
+    EXPECT_TRUE(presenter.alerts.first().messageText.startsWith(
+        u"The library is marked as used on Other by Someone since "_s));
+    EXPECT_EQ(presenter.alerts.first().buttons,
+              (QStringList { u"Quit"_s, u"Continue"_s, u"Try Again"_s }));
+    EXPECT_EQ(appDelegate.terminations, 1);
+    EXPECT_EQ(appDelegate.approvedTerminations, 1);
+    EXPECT_FALSE(launcher.finishedLaunching());
+    EXPECT_EQ(lockUserID(), u"11111111-2222-3333-4444-555555555555"_s);
+}
+
+TEST_F(GraphicalLaunch, ContinueOverwritesAForeignLock)
+{
+    makeLibrary();
+    writeLock();
+    presenter.answers = { 1 }; // Continue
+
+    launcher.launchApplication();
+
+    EXPECT_TRUE(launcher.finishedLaunching());
+    EXPECT_EQ(lockUserID(), ownUserID());
+    EXPECT_EQ(appDelegate.terminations, 0);
+    EXPECT_TRUE(appDelegate.manager);
+}
+
+TEST_F(GraphicalLaunch, TryAgainAfterTheOtherUserLeftGoesOn)
+{
+    makeLibrary();
+    writeLock();
+    presenter.answers = { 2 }; // Try Again
+    presenter.onAlert = [this] { QFile::remove(lockPath()); };
+
+    launcher.launchApplication();
+
+    EXPECT_EQ(presenter.alerts.size(), 1);
+    EXPECT_TRUE(launcher.finishedLaunching());
+    EXPECT_EQ(lockUserID(), ownUserID());
+}
+
+TEST_F(GraphicalLaunch, AnUnwritableLibraryAsksAndContinueGoesOnWithoutALock)
+{
+    makeLibrary();
+    presenter.answers = { 1 }; // Continue
+    {
+        const FS::ScopedFaultHook hook([](FS::FaultStep step, const QString &path) {
+            return step == FS::FaultStep::CreateTemporaryFile && path.contains(u"Lock.plist"_s)
+                ? EROFS
+                : 0;
+        });
+        launcher.launchApplication();
+    }
+
+    ASSERT_EQ(alertMessages(), QStringList { u"Unable to write to library."_s });
+    EXPECT_TRUE(presenter.alerts.first().informativeText.startsWith(
+        u"Tavrel is not able to write to library. Maybe the volume is write-protected\n\n"_s));
+    EXPECT_TRUE(launcher.finishedLaunching());
+}
+
+TEST_F(GraphicalLaunch, ARunningInstanceIsRefused)
+{
+    Platform::SingleInstance running(VKTResourceManager::bundleInfo().identifier);
+    ASSERT_TRUE(running.tryLock());
+
+    launcher.launchApplication();
+
+    ASSERT_EQ(alertMessages(), QStringList { u"Application is already running."_s });
+    EXPECT_EQ(presenter.alerts.first().buttons, QStringList { u"Quit"_s });
+    EXPECT_EQ(appDelegate.terminations, 1);
+    EXPECT_FALSE(appDelegate.manager);
+    EXPECT_FALSE(exists(dataPath()));
+}
+
+TEST_F(GraphicalLaunch, NewerDataShowTheUpdateAlertAndTerminate)
+{
+    makeLibrary();
+    writeFile(dataPath() + u"/Version.txt"_s, "2000");
+
+    launcher.launchApplication();
+
+    ASSERT_EQ(alertMessages(), QStringList { u"Tavrel needs to be updated."_s });
+    EXPECT_EQ(presenter.alerts.first().informativeText,
+              u"Project library was written with a newer version (2000) than the current version "
+              "(1005)."_s);
+    EXPECT_EQ(appDelegate.terminations, 1);
+    EXPECT_EQ(readFile(dataPath() + u"/Version.txt"_s), "2000");
+}
+
+TEST_F(GraphicalLaunch, UpdatesStartOnlyWhenEnabled)
+{
+    appDelegate.updates = true;
+    launcher.launchApplication();
+    EXPECT_EQ(appDelegate.updaterStarts, 1);
+    EXPECT_TRUE(launcher.finishedLaunching());
+}
+
+} // namespace
