@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ShellUI/VKTUserChoiceWindowController.h"
+
+/*!
+    \brief Chooses the user who takes over the work of users that are being deleted: OK ends the
+    sheet with 1 while a user is chosen (else beeps); the dialog opens with the project's current
+    user chosen.
+
+    The merge of users that takes the answer is not part of this build yet: until it is,
+    isMergeOfUsersAvailable() answers false, and the validation keeps OK disabled (done() only
+    beeps) whatever is chosen; Cancel still hands null to the handler.
+
+    \note Main thread. The delete-users action makes a new one each time.
+*/
+class VKTMergeUserWindowController : public VKTUserChoiceWindowController
+{
+    Q_OBJECT
+
+public:
+    explicit VKTMergeUserWindowController(QObject *parent = nullptr);
+    ~VKTMergeUserWindowController() override;
+
+    void done(QObject *sender) override;
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+protected:
+    // Whether the merge of users that takes the chosen user exists in this build.
+    virtual bool isMergeOfUsersAvailable() const { return false; }
+};
