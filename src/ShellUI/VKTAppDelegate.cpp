@@ -8,9 +8,13 @@
 #include "Platform/System/HostInfo.h"
 #include "Platform/System/SystemUser.h"
 #include "Platform/Text/StringFormat.h"
+#include "Shell/Launch/VKTApplicationLauncher.h"
 #include "Shell/VKTConstants.h"
+#include "Shell/VKTTelemetryManager.h"
 #include "ShellUI/ShellUILogging.h"
+#include "ShellUI/VKTAppLaunchPresenter.h"
 #include "ShellUI/VKTOutputToConsole.h"
+#include "ShellUI/VKTTelemetryAlertPresenter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,10 +32,15 @@ std::function<void(int)> &appDelegateExitFunction()
 }
 } // namespace
 
-VKTAppDelegate::VKTAppDelegate() = default;
+VKTAppDelegate::VKTAppDelegate()
+    : m_launchPresenter(std::make_unique<VKTAppLaunchPresenter>())
+    , m_telemetryPresenter(std::make_unique<VKTTelemetryAlertPresenter>())
+{ }
 
 VKTAppDelegate::~VKTAppDelegate()
 {
+    // The launcher asks its application delegate while it goes (the single-instance lock).
+    m_applicationLauncher.reset();
     if (qApp && Platform::Application::shared().delegate() == this)
         Platform::Application::shared().setDelegate(nullptr);
 }

@@ -3,12 +3,20 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Responder.h"
 #include "Platform/Foundation/Error.h"
+#include "Shell/Launch/VKTLauncherApplicationDelegate.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class VKTAboutWindowController;
+class VKTAppLaunchPresenter;
+class VKTApplicationLauncher;
+class VKTTelemetryAlertPresenter;
 
 /*!
     \brief The application's delegate: prepares the launch (launch log line, command-line
@@ -28,7 +36,8 @@
 */
 class VKTAppDelegate : public QObject,
                        public Platform::ApplicationDelegate,
-                       public Platform::Responder
+                       public Platform::Responder,
+                       public VKTLauncherApplicationDelegate
 {
     Q_OBJECT
 
@@ -77,13 +86,58 @@ public:
     // The files handed over that wait for the launcher (in arrival order).
     QStringList pendingFiles() const { return m_pendingFiles; }
 
-    // NO when the no-updates marker existed at launch.
-    bool updatesEnabled() const { return m_updatesEnabled; }
-
     // The launch log line: "Launched release build from <path> with arguments (...)" and the
     // preferred languages.
     static QString launchLogLine(const QString &bundlePath, const QStringList &arguments,
                                  bool zombiesEnabled, const QStringList &languages);
+
+    // --- Launch chain, termination and files (VKTAppDelegate_Launch) ---
+
+    // Creates the graphical launcher, asks for a missing library folder the user chose, hands
+    // the files that arrived before it on, and runs the chain.
+    void didFinishLaunching() override;
+    // The launcher's terminateApplication(): TerminateNow when it answers YES.
+    Platform::TerminateReply shouldTerminate() override;
+    // A termination approved while the chain still runs (a quit or SIGTERM during one of its
+    // alerts) stops the chain after the running step, so it does not go on to lock and start
+    // the library of a process that is ending.
+    void willTerminate() override;
+    // Each file as application:openFile: takes it (files given on the command line or by the
+    // desktop's file manager); held until the launcher exists.
+    void openFiles(const QStringList &paths) override;
+    // application:openFile:. True when the file was taken (imported, queued or switched to).
+    bool openFile(const QString &path);
+    // application:openFileWithoutUI: (nothing is asked; always false).
+    bool openFileWithoutUI(const QString &path);
+    // applicationShouldHandleReopen:hasVisibleWindows:: without visible windows, the library
+    // window.
+    bool shouldHandleReopen(bool hasVisibleWindows);
+
+    VKTApplicationLauncher *applicationLauncher() const { return m_applicationLauncher.get(); }
+    // The presenter of the launch chain's alerts and progress windows (and, until the consent
+    // dialog exists, of the telemetry alerts).
+    VKTAppLaunchPresenter &launchPresenter() { return *m_launchPresenter; }
+
+    // VKTLauncherApplicationDelegate
+    void createFeedbackMail() override;
+    bool updatesEnabled() const override { return m_updatesEnabled; }
+    // There is no update framework on this system: one Info line, no updater.
+    void startUpdater() override;
+    VKTTelemetryPresenter &telemetryPresenter() override;
+    std::shared_ptr<VKTTelemetryManager> telemetryManager() const override
+    {
+        return m_telemetryManager;
+    }
+    void setTelemetryManager(std::shared_ptr<VKTTelemetryManager> manager) override
+    {
+        m_telemetryManager = std::move(manager);
+    }
+    void terminate() override;
+    void resetLaunchState() override;
+
+    // Logs \a exception (none: not a standard one) caught at \a where and presents "Unable to
+    // perform action." with its reason: no exception crosses an event handler.
+    static void reportException(const char *where, const std::exception *exception);
 
     // Ends the process with \a status (standard output flushed first); tests replace it. An
     // empty function restores the default.
@@ -93,4 +147,8 @@ public:
 private:
     bool m_updatesEnabled = true;
     QStringList m_pendingFiles;
+    std::unique_ptr<VKTAppLaunchPresenter> m_launchPresenter;
+    std::unique_ptr<VKTTelemetryAlertPresenter> m_telemetryPresenter;
+    std::unique_ptr<VKTApplicationLauncher> m_applicationLauncher;
+    std::shared_ptr<VKTTelemetryManager> m_telemetryManager;
 };

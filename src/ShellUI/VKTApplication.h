@@ -32,3 +32,9 @@ int VKTApplicationMain(int argc, char **argv);
 // bundle information and the layers' hooks. Idempotent.
 void VKTInstallApplicationHooks();
 
+// What the library controller needs of the widget layer, installed before it starts: the
+// clean-up through the perform pipeline, Alt+Ctrl (Option+Command) held at start-up keeping the
+// last run's windows closed, and, on each controller that starts, the error presenter
+// (Platform::Alert), the window walk and the opening of projects with its alerts, backup,
+// feedback mail and termination.
+void VKTInstallLibraryHooks();

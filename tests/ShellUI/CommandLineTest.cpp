@@ -5,10 +5,14 @@
 // folder that cannot be written (the only failure an option has), and the superuser's refusal
 // without options next to an option the superuser may still use. Every run gets its own home
 // and XDG folders and, when the suite runs as root, drops to an unprivileged user with setpriv
-// (member of "staff", as the machine-wide marker's group asks).
+// (member of "staff", as the machine-wide marker's group asks). The graphical start runs
+// offscreen to the end of its launch chain with an unknown argument, twice (a fresh account,
+// then one whose library holds data and so gets locked), and each time SIGTERM must end it
+// with status 0 and without its lock.
 
 #include "TestSupport/TavrelTest.h"
 
+#include "Platform/Archiving/UserDefaults.h"
 #include "ShellUI/VKTAppDelegate.h"
 
 #include <QDir>
@@ -112,7 +116,7 @@ protected:
         QString errorOutput;
     };
 
-    Run run(const QStringList &arguments, bool asSuperUser)
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment environment;
         environment.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
@@ -124,9 +128,13 @@ protected:
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         environment.insert(u"LANG"_s, u"C.UTF-8"_s);
         environment.insert(u"VKT_NO_UPDATES_DIRECTORY"_s, markerFolder());
+        return environment;
+    }
 
-        QProcess process;
-        process.setProcessEnvironment(environment);
+    // Starts the executable with \a arguments, as the unprivileged user unless \a asSuperUser.
+    void start(QProcess &process, const QStringList &arguments, bool asSuperUser)
+    {
+        process.setProcessEnvironment(environment());
         process.setWorkingDirectory(m_root);
         const QString executable = QStringLiteral(TAVREL_EXECUTABLE_PATH);
         if (runsAsSuperUser() && !asSuperUser) {
@@ -140,6 +148,12 @@ protected:
         } else {
             process.start(executable, arguments);
         }
+    }
+
+    Run run(const QStringList &arguments, bool asSuperUser)
+    {
+        QProcess process;
+        start(process, arguments, asSuperUser);
         Run result;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -213,6 +227,48 @@ TEST_F(CommandLineTest, SuperUserIsRefusedBeforeAnythingIsWritten)
         << result.errorOutput.toStdString();
     EXPECT_FALSE(QFileInfo::exists(libraryFolder() + u"/Lock.plist"_s));
     EXPECT_FALSE(QFileInfo::exists(libraryFolder() + u"/Data"_s));
+}
+
+TEST_F(CommandLineTest, GraphicalStartEndsOnTerminationSignalWithoutItsLock)
+{
+    // The consent question was answered in an earlier run: nothing modal stops the chain.
+    const QString defaultsPath = m_root + u"/home/config/Tavrel.ini"_s;
+    {
+        Platform::UserDefaults defaults(defaultsPath);
+        defaults.setObject(false, u"VKTTelemetryEnabled"_s);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    ownByRunner(defaultsPath);
+    const QString logPath = libraryFolder() + u"/logging.txt"_s;
+    const QString lockPath = libraryFolder() + u"/Lock.plist"_s;
+    auto logHolds = [&](const QString &text) {
+        QFile log(logPath);
+        return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text);
+    };
+    for (const bool libraryHasData : { false, true }) {
+        SCOPED_TRACE(libraryHasData ? "second start" : "first start");
+        EXPECT_EQ(QFileInfo::exists(libraryFolder() + u"/Data"_s), libraryHasData);
+        // The run before left its line: only this run's log counts.
+        QFile::remove(logPath);
+        QProcess process;
+        start(process, { u"--unknown-argument"_s }, false);
+        ASSERT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] {
+                return logHolds(u"VKTApplicationLauncher's launch procedure is complete."_s)
+                    || process.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(60)));
+        ASSERT_EQ(process.state(), QProcess::Running)
+            << process.readAllStandardError().toStdString();
+        EXPECT_EQ(QFileInfo::exists(lockPath), libraryHasData);
+        process.terminate(); // SIGTERM
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(lockPath));
+        EXPECT_TRUE(QFileInfo::exists(libraryFolder() + u"/Data/Version.txt"_s));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
