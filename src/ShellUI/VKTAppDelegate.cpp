@@ -12,6 +12,7 @@
 #include "Shell/VKTConstants.h"
 #include "Shell/VKTTelemetryManager.h"
 #include "ShellUI/ShellUILogging.h"
+#include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTAppLaunchPresenter.h"
 #include "ShellUI/VKTOutputToConsole.h"
 #include "ShellUI/VKTTelemetryAlertPresenter.h"
@@ -35,7 +36,9 @@ std::function<void(int)> &appDelegateExitFunction()
 VKTAppDelegate::VKTAppDelegate()
     : m_launchPresenter(std::make_unique<VKTAppLaunchPresenter>())
     , m_telemetryPresenter(std::make_unique<VKTTelemetryAlertPresenter>())
-{ }
+{
+    installCommands();
+}
 
 VKTAppDelegate::~VKTAppDelegate()
 {

@@ -135,6 +135,29 @@ public:
     void terminate() override;
     void resetLaunchState() override;
 
+    // --- Application-wide commands (VKTAppDelegate_Commands) ---
+    // Each is also the action of the same selector text on the delegate (the last link of the
+    // responder chain): "showAbout:", "showTelemetryOptInDialog:", "checkForUpdates:",
+    // "showTAVRELHelp:", "showFeedbackWindow:", "exportTechSupportInformation:", and the empty
+    // fallbacks "newTextDocument:", "toggleJumpBar:", "toggleNavigator:", "toggleFilter:",
+    // "toggleMargin:", "toggleInspector:", "pinWindow:". Each catches, logs and presents what
+    // escapes it.
+    VKTAboutWindowController *createAboutWindowController();
+    void showAbout(QObject *sender);
+    void showTelemetryOptInDialog(QObject *sender);
+    void checkForUpdates(QObject *sender);
+    void showTAVRELHelp(QObject *sender);
+    void showFeedbackWindow(QObject *sender);
+    void exportTechSupportInformation(QObject *sender);
+    // Writes "Projects.vrqinfo" and "General.vrqinfo" into a folder the user chooses (asking
+    // before overwriting), then reveals them.
+    void exportSupportData(QObject *sender);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+    // The online help: the user default "VKTHelpURL" when it holds an http or https address,
+    // else the help site.
+    static QString helpURLDefaultsKey();
+    static QUrl helpURL();
+
     // Logs \a exception (none: not a standard one) caught at \a where and presents "Unable to
     // perform action." with its reason: no exception crosses an event handler.
     static void reportException(const char *where, const std::exception *exception);
@@ -145,7 +168,12 @@ public:
     static void exitProcess(int status);
 
 private:
+    void installCommands();
+    void addCommandHandler(const QString &selector, void (VKTAppDelegate::*command)(QObject *));
+    void guardedCommand(const QString &name, const std::function<void()> &command);
+
     bool m_updatesEnabled = true;
+    std::unique_ptr<VKTAboutWindowController> m_aboutWindowController;
     QStringList m_pendingFiles;
     std::unique_ptr<VKTAppLaunchPresenter> m_launchPresenter;
     std::unique_ptr<VKTTelemetryAlertPresenter> m_telemetryPresenter;

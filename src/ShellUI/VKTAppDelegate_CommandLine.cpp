@@ -19,15 +19,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // The group of the no-updates marker: the administrators' group of the machine-wide folder.
-constexpr const char *noUpdatesMarkerGroup = "staff";
+constexpr const char *appDelegateNoUpdatesMarkerGroup = "staff";
 
-bool setMarkerGroup(const QString &path, Platform::Error *error)
+bool appDelegateSetMarkerGroup(const QString &path, Platform::Error *error)
 {
     std::vector<char> buffer(16384);
     group entry {};
     group *found = nullptr;
-    const int lookup
-        = ::getgrnam_r(noUpdatesMarkerGroup, &entry, buffer.data(), buffer.size(), &found);
+    const int lookup = ::getgrnam_r(appDelegateNoUpdatesMarkerGroup, &entry, buffer.data(),
+                                    buffer.size(), &found);
     if (lookup != 0 || !found) {
         return Platform::setError(
             error,
@@ -76,7 +76,7 @@ bool VKTAppDelegate::disableUpdates(const QUrl &noUpdatesURL, Platform::Error *e
         return true;
     if (!Platform::FileSystem::writeDataAtomically({}, path, error))
         return false;
-    if (!setMarkerGroup(path, error))
+    if (!appDelegateSetMarkerGroup(path, error))
         return false;
     return Platform::FileSystem::setPermissions(path, 0644, error);
 }

@@ -44,21 +44,21 @@ int appDelegateInformationalAlert(const QString &message, const QString &informa
     return int(alert.runModal() - Platform::ModalResponseFirstButton);
 }
 
-QString cleanFolderPath(const QString &path)
+QString appDelegateCleanFolderPath(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool isLibraryInUse(const QString &path)
+bool appDelegateIsLibraryInUse(const QString &path)
 {
     const QString inUse
         = VKTResourceManager::sharedResourceManager().applicationFilesURL().toLocalFile();
-    return cleanFolderPath(inUse) == cleanFolderPath(path);
+    return appDelegateCleanFolderPath(inUse) == appDelegateCleanFolderPath(path);
 }
 
-QUrl folderURL(const QString &path)
+QUrl appDelegateFolderURL(const QString &path)
 {
-    const QString clean = cleanFolderPath(path);
+    const QString clean = appDelegateCleanFolderPath(path);
     return QUrl::fromLocalFile(clean.endsWith(u'/') ? clean : clean + u'/');
 }
 
@@ -168,7 +168,7 @@ bool VKTAppDelegate::openFile(const QString &path)
         return true;
     }
     if (type->conformsTo(VKTLibraryUTI)) {
-        if (isLibraryInUse(path)) {
+        if (appDelegateIsLibraryInUse(path)) {
             appDelegateInformationalAlert(
                 appDelegateText("Library already in use."),
                 appDelegateText("The application already uses the library \"%@\".")
@@ -182,7 +182,7 @@ bool VKTAppDelegate::openFile(const QString &path)
             { appDelegateText("OK"), appDelegateText("Cancel") });
         if (answer != 0)
             return false;
-        m_applicationLauncher->switchApplicationFilesURL(folderURL(path), 0);
+        m_applicationLauncher->switchApplicationFilesURL(appDelegateFolderURL(path), 0);
         return true;
     }
     return false;
@@ -205,8 +205,8 @@ bool VKTAppDelegate::openFileWithoutUI(const QString &path)
         return false;
     if (type->conformsTo(VKTProjectUTI))
         m_applicationLauncher->importProjectFromURL(QUrl::fromLocalFile(path), true);
-    else if (type->conformsTo(VKTLibraryUTI) && !isLibraryInUse(path))
-        m_applicationLauncher->switchApplicationFilesURL(folderURL(path), 0);
+    else if (type->conformsTo(VKTLibraryUTI) && !appDelegateIsLibraryInUse(path))
+        m_applicationLauncher->switchApplicationFilesURL(appDelegateFolderURL(path), 0);
     return false;
 }
 

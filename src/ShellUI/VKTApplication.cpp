@@ -39,7 +39,7 @@ VKTApplication::VKTApplication(int &argc, char **argv)
 VKTApplication::~VKTApplication() = default;
 
 namespace {
-void installBundleInfo()
+void applicationInstallBundleInfo()
 {
     const Platform::Bundle &bundle = Platform::Bundle::mainBundle();
     VKTResourceManager::setBundleInfo(
@@ -49,7 +49,7 @@ void installBundleInfo()
 
 void VKTInstallApplicationHooks()
 {
-    installBundleInfo();
+    applicationInstallBundleInfo();
     WZPlatformHooks::install();
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
@@ -67,7 +67,7 @@ void VKTInstallApplicationHooks()
 
 namespace {
 // The default library folder, made when it is missing and no other one was chosen.
-void prepareDefaultLibraryFolder()
+void applicationPrepareDefaultLibraryFolder()
 {
     if (Platform::SystemUser::isSuperUser())
         return;
@@ -83,19 +83,19 @@ void prepareDefaultLibraryFolder()
 
 // The command line and the superuser's refusal need no display: they run over a core
 // application, never make the widget one, and end the process.
-int runCommandLineWithoutDisplay(int argc, char **argv)
+int applicationRunCommandLineWithoutDisplay(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(Platform::Bundle::mainBundle().bundleName());
-    installBundleInfo();
-    prepareDefaultLibraryFolder();
+    applicationInstallBundleInfo();
+    applicationPrepareDefaultLibraryFolder();
     VKTLogger::sharedInstance();
     VKTAppDelegate delegate;
     delegate.announceLaunchAndHandleCommandLine();
     return 0;
 }
 
-QStringList argumentsOf(int argc, char **argv)
+QStringList applicationArgumentsOf(int argc, char **argv)
 {
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
@@ -107,7 +107,7 @@ QStringList argumentsOf(int argc, char **argv)
 namespace {
 // The per-controller part: everything the starting controller needs before it restores the
 // last run's windows.
-void installLibraryControllerHooks(VKTProjectLibraryController &library)
+void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &library)
 {
     library.setErrorPresenter([](const Platform::Error &error, QObject *window) {
         bool recovered = false;
@@ -172,7 +172,7 @@ void VKTInstallLibraryHooks()
     };
     hooks.installRecentProjectsMenu = [] {
         if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
-            installLibraryControllerHooks(*library);
+            applicationInstallLibraryControllerHooks(*library);
     };
     hooks.restorationSuppressedByKeys = [] {
         const Platform::ModifierFlags flags = Platform::ModifierSource::currentFlags();
@@ -185,8 +185,8 @@ void VKTInstallLibraryHooks()
 int VKTApplicationMain(int argc, char **argv)
 {
     if (Platform::SystemUser::isSuperUser()
-        || VKTAppDelegate::argumentsHoldOption(argumentsOf(argc, argv)))
-        return runCommandLineWithoutDisplay(argc, argv);
+        || VKTAppDelegate::argumentsHoldOption(applicationArgumentsOf(argc, argv)))
+        return applicationRunCommandLineWithoutDisplay(argc, argv);
 
     VKTApplication application(argc, argv);
     VKTApplication::setApplicationName(Platform::Bundle::mainBundle().bundleName());
@@ -196,7 +196,7 @@ int VKTApplicationMain(int argc, char **argv)
     Platform::MailComposer::setURLOpener(
         [](const QUrl &url) { return Platform::Workspace::sharedWorkspace().openURL(url); });
 
-    prepareDefaultLibraryFolder();
+    applicationPrepareDefaultLibraryFolder();
     VKTLogger &logger = VKTLogger::sharedInstance();
     VKTMetricsEvent::installAsUsageEventHandler(logger);
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 namespace {
-std::function<void(const QString &)> &consoleWriter()
+std::function<void(const QString &)> &outputToConsoleWriter()
 {
     static std::function<void(const QString &)> writer;
     return writer;
@@ -17,7 +17,7 @@ std::function<void(const QString &)> &consoleWriter()
 void VKTOutputToConsole(const QString &format, const QVariantList &arguments)
 {
     const QString text = Platform::stringWithFormat(format, arguments) + u'\n';
-    if (const auto &writer = consoleWriter()) {
+    if (const auto &writer = outputToConsoleWriter()) {
         writer(text);
         return;
     }
@@ -28,5 +28,5 @@ void VKTOutputToConsole(const QString &format, const QVariantList &arguments)
 
 void setVKTConsoleWriter(std::function<void(const QString &text)> writer)
 {
-    consoleWriter() = std::move(writer);
+    outputToConsoleWriter() = std::move(writer);
 }
