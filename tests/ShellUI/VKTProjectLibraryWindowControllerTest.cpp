@@ -1,0 +1,354 @@
+// The project library window over a started graphical library in a temporary folder, with
+// scripted alerts and sheets: the placeholder of an empty library, the create sheet with its
+// validation and cleaned names, the order of the list, open, rename, duplicate and delete with
+// the refusal for an open project, and the saved frame.
+
+#include "LibraryWindowFixture.h"
+
+#include "ShellUI/VKTCreateProjectWindowController.h"
+#include "ShellUI/VKTDuplicateProjectWindowController.h"
+#include "ShellUI/VKTProjectLibraryButtonTableView.h"
+#include "ShellUI/VKTProjectLibraryWindowController.h"
+#include "ShellUI/VKTRenameProjectWindowController.h"
+
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using namespace ShellUITest;
+
+namespace {
+
+class Item : public Platform::UserInterfaceItem
+{
+public:
+    explicit Item(QString action)
+        : m_action(std::move(action))
+    { }
+    QString action() const override { return m_action; }
+
+private:
+    QString m_action;
+};
+
+class LibraryWindow : public ::testing::Test, public LibraryWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library) << error.debugDescription().toStdString();
+        ASSERT_TRUE(window()) << "the library shows its window at start";
+    }
+    bool validates(const QString &action)
+    {
+        Item item(action);
+        return window()->validateUserInterfaceItem(item);
+    }
+    // Shows the create sheet from the button row while \a script works it.
+    void createFromButtonRow(const std::function<void(VKTCreateProjectWindowController &)> &script)
+    {
+        runWithSheet(
+            [this] { window()->clickButtonTableRow(0); },
+            [script] { script(*VKTProjectLibraryWindowController::createProjectController()); });
+    }
+    // The list follows the library context on a later pass.
+    bool listBecomes(const QStringList &names)
+    {
+        return TavrelTest::processEventsUntil([&] { return listedNames() == names; });
+    }
+};
+
+TEST_F(LibraryWindow, AnEmptyLibraryShowsThePlaceholderAndOffersNothingToOpen)
+{
+    EXPECT_TRUE(window()->window()->isVisible());
+    EXPECT_TRUE(window()->placeholderView()->isVisible());
+    EXPECT_EQ(window()->tableView()->model()->rowCount(), 0);
+    EXPECT_FALSE(validates(u"openFromMenu:"_s));
+    EXPECT_FALSE(validates(u"deleteFromMenu:"_s));
+    EXPECT_FALSE(validates(u"delete:"_s));
+    window()->insertNewline(nullptr);
+    EXPECT_TRUE(window()->window()->isVisible()) << "Return opens nothing";
+    EXPECT_EQ(beeps.count, 0);
+
+    ASSERT_EQ(window()->buttons().size(), 2);
+    EXPECT_EQ(window()->buttons()[0].value(u"label"_s), u"Create a new Tavrel project"_s);
+    EXPECT_EQ(window()->buttons()[1].value(u"label"_s), u"Import an Tavrel project"_s);
+    EXPECT_TRUE(window()->isButtonRowEnabled(0));
+    EXPECT_FALSE(window()->isButtonRowEnabled(1)) << "exchange-file import does not exist";
+}
+
+TEST_F(LibraryWindow, CreatingAlphaFromTheButtonRowListsItOpensItAndClosesTheWindow)
+{
+    createFromButtonRow([](VKTCreateProjectWindowController &dialog) {
+        typeInto(dialog.nameTextField(), u"Alpha"_s);
+        EXPECT_TRUE(dialog.createButton()->isEnabled());
+        dialog.createButton()->click();
+    });
+    // The sheet's handler runs once the sheet has gone.
+    ASSERT_TRUE(listBecomes({ u"Alpha"_s }));
+    EXPECT_FALSE(window()->placeholderView()->isVisible());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([this] {
+        VKTProjectProxy *alpha = projectNamed(u"Alpha"_s);
+        return alpha && isOpen(alpha);
+    })) << "the new project opens";
+    EXPECT_FALSE(window()->window()->isVisible()) << "and the library window closes";
+}
+
+TEST_F(LibraryWindow, ANameTakenAlreadyLeavesCreateDisabledAndReturnOnlyBeeps)
+{
+    createProject(u"Alpha"_s);
+    ASSERT_TRUE(listBecomes({ u"Alpha"_s }));
+    bool enabled = true;
+    bool stillShown = false;
+    createFromButtonRow([&](VKTCreateProjectWindowController &dialog) {
+        typeInto(dialog.nameTextField(), u"Alpha"_s);
+        enabled = dialog.createButton()->isEnabled();
+        pressReturn(dialog.nameTextField());
+        stillShown = dialog.window()->isVisible();
+        dialog.cancelButton()->click();
+    });
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_TRUE(stillShown) << "a wrong entry never closes the dialog";
+    EXPECT_EQ(listedNames(), QStringList { u"Alpha"_s });
+}
+
+TEST_F(LibraryWindow, ANameIsStoredAsTheNameRuleCleansIt)
+{
+    createFromButtonRow([](VKTCreateProjectWindowController &dialog) {
+        // The field's binding hands the text over as typed, tab included.
+        dialog.setName(u" Beta\t"_s);
+        EXPECT_TRUE(dialog.createButton()->isEnabled());
+        pressReturn(dialog.nameTextField());
+    });
+    EXPECT_TRUE(listBecomes({ u"Beta"_s }));
+}
+
+TEST_F(LibraryWindow, ANameLeftUntouchedCreatesTheNextDefaultName)
+{
+    createFromButtonRow([](VKTCreateProjectWindowController &dialog) {
+        EXPECT_TRUE(dialog.name().isNull());
+        EXPECT_TRUE(dialog.createButton()->isEnabled());
+        dialog.createButton()->click();
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return listedNames().size() == 1; }));
+    EXPECT_FALSE(listedNames().first().isEmpty());
+}
+
+TEST_F(LibraryWindow, TheListIsMostRecentlyOpenedFirstAndAnOpenedProjectMovesToTheTop)
+{
+    createProject(u"Old"_s, 10);
+    createProject(u"Newest"_s, 30);
+    createProject(u"Middle"_s, 20);
+    ASSERT_TRUE(listBecomes({ u"Newest"_s, u"Middle"_s, u"Old"_s }));
+
+    window()->doubleClickTableRow(2);
+    EXPECT_TRUE(isOpen(projectNamed(u"Old"_s)));
+    EXPECT_FALSE(window()->window()->isVisible());
+    EXPECT_TRUE(listBecomes({ u"Old"_s, u"Newest"_s, u"Middle"_s }));
+}
+
+TEST_F(LibraryWindow, ATransientRecordIsNeverListed)
+{
+    createProject(u"Kept"_s, 2);
+    VKTProjectProxy *passing = createProject(u"Passing"_s, 1);
+    ASSERT_TRUE(listBecomes({ u"Kept"_s, u"Passing"_s }));
+    passing->setTransientValue(true);
+    ASSERT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(listBecomes({ u"Kept"_s }));
+}
+
+TEST_F(LibraryWindow, RenamingAClosedProjectOpensItHiddenRenamesItAndClosesItAgain)
+{
+    VKTProjectProxy *gamma = createProject(u"Gamma"_s);
+    ASSERT_TRUE(listBecomes({ u"Gamma"_s }));
+    window()->selectRows({ 0 });
+    runWithSheet([this] { window()->rename(nullptr); },
+                 [this] {
+                     VKTRenameProjectWindowController *dialog = window()->renameProjectController();
+                     EXPECT_EQ(dialog->nameTextField()->text(), u"Gamma"_s);
+                     dialog->nameTextField()->clear();
+                     typeInto(dialog->nameTextField(), u"Delta"_s);
+                     dialog->renameButton()->click();
+                 });
+    EXPECT_TRUE(listBecomes({ u"Delta"_s }));
+    EXPECT_EQ(gamma->name(), u"Delta"_s);
+    EXPECT_FALSE(isOpen(gamma)) << "opened for the rename only";
+}
+
+TEST_F(LibraryWindow, RenameWithAnEmptyNameIsDisabledAndReturnBeeps)
+{
+    createProject(u"Gamma"_s);
+    ASSERT_TRUE(listBecomes({ u"Gamma"_s }));
+    window()->selectRows({ 0 });
+    bool enabled = true;
+    runWithSheet([this] { window()->rename(nullptr); },
+                 [&] {
+                     VKTRenameProjectWindowController *dialog = window()->renameProjectController();
+                     dialog->setName(QString());
+                     enabled = dialog->renameButton()->isEnabled();
+                     pressReturn(dialog->nameTextField());
+                     dialog->cancelButton()->click();
+                 });
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_EQ(listedNames(), QStringList { u"Gamma"_s });
+}
+
+TEST_F(LibraryWindow, CommandsOnTheWrongNumberOfProjectsBeep)
+{
+    createProject(u"One"_s, 2);
+    createProject(u"Two"_s, 1);
+    ASSERT_TRUE(listBecomes({ u"One"_s, u"Two"_s }));
+    window()->selectRows({ 0, 1 });
+    window()->insertNewline(nullptr);
+    EXPECT_TRUE(window()->window()->isVisible()) << "Return with two rows opens nothing";
+    window()->rename(nullptr);
+    EXPECT_EQ(beeps.count, 1);
+    window()->setClickedRow(-1);
+    EXPECT_FALSE(validates(u"openFromMenu:"_s));
+    EXPECT_FALSE(validates(u"deleteFromMenu:"_s));
+    window()->renameFromMenu(nullptr);
+    window()->duplicateFromMenu(nullptr);
+    window()->openFromMenu(nullptr);
+    window()->deleteFromMenu(nullptr);
+    EXPECT_EQ(beeps.count, 5);
+    EXPECT_EQ(alerts.shown.size(), 0);
+}
+
+TEST_F(LibraryWindow, AContextClickActsOnTheSelectionOnlyWhenItHitsASelectedRow)
+{
+    createProject(u"One"_s, 3);
+    createProject(u"Two"_s, 2);
+    createProject(u"Three"_s, 1);
+    ASSERT_TRUE(listBecomes({ u"One"_s, u"Two"_s, u"Three"_s }));
+    window()->selectRows({ 0, 1 });
+    window()->setClickedRow(2);
+    ASSERT_EQ(window()->selectedProjectProxiesForContextMenu().size(), 1);
+    EXPECT_EQ(window()->selectedProjectProxiesForContextMenu().first()->name(), u"Three"_s);
+    window()->setClickedRow(1);
+    EXPECT_EQ(window()->selectedProjectProxiesForContextMenu().size(), 2);
+}
+
+TEST_F(LibraryWindow, DuplicatingSelectsTheCopyAndAnUnchangedNameBeeps)
+{
+    createProject(u"Source"_s);
+    ASSERT_TRUE(listBecomes({ u"Source"_s }));
+    window()->setClickedRow(0);
+    runWithSheet([this] { window()->duplicateFromMenu(nullptr); },
+                 [this] {
+                     VKTDuplicateProjectWindowController *dialog
+                         = window()->duplicateProjectController();
+                     EXPECT_EQ(dialog->nameTextField()->text(), u"Source"_s);
+                     pressReturn(dialog->nameTextField());
+                     EXPECT_EQ(beeps.count, 1) << "the source's own name is refused";
+                     EXPECT_TRUE(dialog->window()->isVisible());
+                     dialog->nameTextField()->clear();
+                     typeInto(dialog->nameTextField(), u"Copy"_s);
+                     EXPECT_TRUE(dialog->duplicateButton()->isEnabled());
+                     dialog->duplicateButton()->click();
+                 });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return listedNames().size() == 2; }));
+    EXPECT_TRUE(listedNames().contains(u"Copy"_s));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([this] {
+        return window()->selectedProjectProxies().size() == 1;
+    })) << "the copy's row is selected once the copy is made";
+    EXPECT_EQ(window()->selectedProjectProxies().first()->name(), u"Copy"_s);
+}
+
+TEST_F(LibraryWindow, CancellingTheDuplicateSheetMakesNoCopy)
+{
+    createProject(u"Source"_s);
+    ASSERT_TRUE(listBecomes({ u"Source"_s }));
+    window()->setClickedRow(0);
+    runWithSheet([this] { window()->duplicateFromMenu(nullptr); },
+                 [this] { window()->duplicateProjectController()->cancelButton()->click(); });
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(listedNames(), QStringList { u"Source"_s });
+}
+
+TEST_F(LibraryWindow, DeletingAsksFirstAndCancelKeepsTheProjects)
+{
+    createProject(u"Keep"_s, 2);
+    createProject(u"Gone"_s, 1);
+    ASSERT_TRUE(listBecomes({ u"Keep"_s, u"Gone"_s }));
+    window()->setClickedRow(1);
+    window()->deleteFromMenu(nullptr);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    EXPECT_EQ(alerts.shown.last().message, u"Delete project(s)?"_s);
+    EXPECT_EQ(alerts.shown.last().informative, u"Deleted projects cannot be restored."_s);
+    EXPECT_EQ(alerts.shown.last().buttons, (QStringList { u"Delete"_s, u"Cancel"_s }));
+    alerts.finish(1);
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(listedNames(), (QStringList { u"Keep"_s, u"Gone"_s }));
+
+    window()->selectRows({ 1 });
+    window()->deleteSelection(nullptr);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    EXPECT_EQ(alerts.shown.last().message, u"Delete project?"_s);
+    alerts.finish(0);
+    EXPECT_TRUE(listBecomes({ u"Keep"_s }));
+}
+
+TEST_F(LibraryWindow, AnOpenProjectIsNeitherDeletedNorDuplicated)
+{
+    createProject(u"Closed"_s, 2);
+    createProject(u"Opened"_s, 1);
+    ASSERT_TRUE(listBecomes({ u"Closed"_s, u"Opened"_s }));
+    window()->doubleClickTableRow(1);
+    ASSERT_TRUE(isOpen(projectNamed(u"Opened"_s)));
+    VKTProjectLibraryWindowController::showLibraryWindow();
+    ASSERT_TRUE(listBecomes({ u"Opened"_s, u"Closed"_s }));
+
+    window()->selectRows({ 0, 1 });
+    EXPECT_FALSE(validates(u"delete:"_s)) << "the delete action refuses an open project";
+    window()->deleteSelection(nullptr);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    EXPECT_EQ(alerts.shown.last().message, u"Warning"_s);
+    EXPECT_EQ(alerts.shown.last().informative,
+              u"Project must be closed before it can be deleted."_s);
+    EXPECT_EQ(alerts.shown.last().buttons, QStringList { u"OK"_s });
+    alerts.finish(0);
+
+    window()->selectRows({ 1 });
+    window()->setClickedRow(0);
+    window()->duplicateFromMenu(nullptr);
+    EXPECT_EQ(beeps.count, 0);
+    ASSERT_EQ(alerts.openSheets(), 1);
+    EXPECT_EQ(alerts.shown.last().informative,
+              u"Project must be closed before it can be duplicated."_s);
+    alerts.finish(0);
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(listedNames(), (QStringList { u"Opened"_s, u"Closed"_s }));
+}
+
+TEST_F(LibraryWindow, ButtonRowsAreNeverSelected)
+{
+    window()->buttonTableView()->selectionModel()->select(
+        window()->buttonTableView()->model()->index(0, 0), QItemSelectionModel::Select);
+    EXPECT_TRUE(window()->buttonTableView()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_FALSE(window()->shouldSelectRow(window()->buttonTableView(), 0));
+    window()->clickButtonTableRow(5);
+    window()->clickButtonTableRow(1);
+    EXPECT_EQ(listedNames(), QStringList()) << "the disabled import row does nothing";
+}
+
+TEST_F(LibraryWindow, TheFrameIsSavedAndARestoredEmptyFrameIsIgnored)
+{
+    window()->restoreStateWithData({ { u"Frame"_s, u"{{40, 50}, {700, 420}}"_s } });
+    const std::optional<QVariantMap> state = window()->stateDataForRestoration();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(VKTRectFromString(state->value(u"Frame"_s).toString()), QRectF(40, 50, 700, 420));
+    window()->restoreStateWithData({ { u"Frame"_s, u"{{0, 0}, {0, 300}}"_s } });
+    window()->restoreStateWithData({ { u"Frame"_s, u"garbage"_s } });
+    EXPECT_EQ(window()->window()->geometry(), QRect(40, 50, 700, 420));
+}
+
+} // namespace
