@@ -26,6 +26,10 @@
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTMetricsEvent.h"
 #include "ShellUI/VKTAppDelegate.h"
+// The window controller's header holds its views by QPointer: their classes must be known.
+#include "ShellUI/VKTProjectLibraryButtonTableView.h"
+#include "ShellUI/VKTProjectLibraryWindowController.h"
+#include "ShellUI/VKTRenameProjectWindowController.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -179,7 +183,8 @@ void VKTInstallLibraryHooks()
         return flags.testFlag(Platform::ModifierFlag::Option)
             && flags.testFlag(Platform::ModifierFlag::Command);
     };
-    VKTProjectLibraryController::setLifecycleHooks(std::move(hooks));
+    // The library window adds its own (show and release the window, its state hooks).
+    VKTProjectLibraryWindowController::installLibraryHooks(std::move(hooks));
 }
 
 int VKTApplicationMain(int argc, char **argv)

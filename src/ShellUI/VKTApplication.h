@@ -36,5 +36,5 @@ void VKTInstallApplicationHooks();
 // clean-up through the perform pipeline, Alt+Ctrl (Option+Command) held at start-up keeping the
 // last run's windows closed, and, on each controller that starts, the error presenter
 // (Platform::Alert), the window walk and the opening of projects with its alerts, backup,
-// feedback mail and termination.
+// feedback mail and termination; and the library window's own hooks.
 void VKTInstallLibraryHooks();
