@@ -6,7 +6,8 @@ layer, folders, dependencies, logging category and sources, every test suite's s
 refuses, each with the file and line at fault:
 
   - a source listed in a module that another module's folder owns (the path tells the module),
-    or a C++ file under src/ that no module lists;
+    or a C++ file under src/ that no module lists (src/App, the executable's entry, belongs to
+    no module);
   - an include (quoted or <>) of a header owned by a module outside the including module's
     dependency closure (test files may also include the test support and the files of their own suite);
   - in a core module, an include of a widget header: a path into QtWidgets, QtWebEngine*,
@@ -130,9 +131,13 @@ class Checker:
                     faults.append(f"{self.shown(path)} is in the suite of {name} but lies in "
                                   f"{owner or 'no module'}'s test folders")
         src = os.path.join(self.graph.source_dir, "src")
+        # The executable's entry lies outside the modules: it links them, no module includes it.
+        app = os.path.join(src, "App") + os.sep
         for folder, _, files in os.walk(src):
             for file in files:
                 path = os.path.join(folder, file)
+                if path.startswith(app):
+                    continue
                 if file.endswith(".cpp") and path not in listed:
                     faults.append(f"{self.shown(path)} is in no module's sources")
         self.check("ownership", faults)

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Responder.h"
+#include "Platform/Foundation/Error.h"
+#include "Shell/Launch/VKTLauncherApplicationDelegate.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class VKTAboutWindowController;
+class VKTAppLaunchPresenter;
+class VKTApplicationLauncher;
+class VKTTelemetryAlertPresenter;
+
+/*!
+    \brief The application's delegate: prepares the launch (launch log line, command-line
+    options, refusal of the superuser, the object-store layer's error handler), asks for a
+    library folder when the chosen one is missing, and carries the application-wide commands.
+
+    The command line (dispatchArguments()): "-h"/"--help", "--version", "--disable-updates" and
+    "--enable-updates", in the order given, each as often as given; any other argument is
+    ignored. After the last argument the process exits with 0 when every option succeeded, 1
+    when one failed; without an option the launch goes on.
+
+    The no-updates marker is VKTConstants::URLForNoUpdates() ("/usr/local/share/.<bundle
+    identifier>.no-updates"); the environment variable VKT_NO_UPDATES_DIRECTORY names another
+    folder for it (the command-line tests, which cannot write the machine's folder).
+
+    \note Main thread.
+*/
+class VKTAppDelegate : public QObject,
+                       public Platform::ApplicationDelegate,
+                       public Platform::Responder,
+                       public VKTLauncherApplicationDelegate
+{
+    Q_OBJECT
+
+public:
+    VKTAppDelegate();
+    ~VKTAppDelegate() override;
+
+    // The application's delegate when it is one of these, else null.
+    static VKTAppDelegate *sharedDelegate();
+
+    QObject *responderObject() override { return this; }
+
+    // --- Launch ---
+
+    // The launch log line, the command-line options and the superuser test, then the update
+    // switch, the files handed over and the object-store layer's error handler.
+    void willFinishLaunching() override;
+    // The first part of willFinishLaunching(): logs the launch line, handles the options and
+    // refuses the superuser (both end the process); true when the launch goes on.
+    bool announceLaunchAndHandleCommandLine();
+    // Whether \a arguments (the first, the program, skipped) hold a command-line option.
+    static bool argumentsHoldOption(const QStringList &arguments);
+
+    // Handles the command-line options of the process (exits the process when one was given);
+    // true otherwise.
+    bool dispatchArguments();
+    // Handles the options among \a arguments (the first, the program, is skipped), writing
+    // their messages with VKTOutputToConsole(): none when no option was given, else the exit
+    // status (0 when every option succeeded).
+    static std::optional<int> handleArguments(const QStringList &arguments,
+                                              const QUrl &noUpdatesURL);
+    // "Usage: Tavrel [options] arguments ..." and the options, as "--help" prints it.
+    static QString helpText();
+    // "Tavrel Version 0.1.0 (1)".
+    static QString versionText();
+    // Writes the empty marker (group "staff", mode 0644) unless it exists.
+    static bool disableUpdates(const QUrl &noUpdatesURL, Platform::Error *error = nullptr);
+    // Removes the marker when it exists.
+    static bool enableUpdates(const QUrl &noUpdatesURL, Platform::Error *error = nullptr);
+    // The marker in use (see above).
+    static QUrl noUpdatesURL();
+
+    // The arguments after the program that name existing files (absolute): what the desktop's
+    // file manager hands over ("Exec=Tavrel %F"). Options and other arguments are left out.
+    static QStringList filesInArguments(const QStringList &arguments);
+    // The files handed over that wait for the launcher (in arrival order).
+    QStringList pendingFiles() const { return m_pendingFiles; }
+
+    // The launch log line: "Launched release build from <path> with arguments (...)" and the
+    // preferred languages.
+    static QString launchLogLine(const QString &bundlePath, const QStringList &arguments,
+                                 bool zombiesEnabled, const QStringList &languages);
+
+    // --- Launch chain, termination and files (VKTAppDelegate_Launch) ---
+
+    // Creates the graphical launcher, asks for a missing library folder the user chose, hands
+    // the files that arrived before it on, and runs the chain.
+    void didFinishLaunching() override;
+    // The launcher's terminateApplication(): TerminateNow when it answers YES.
+    Platform::TerminateReply shouldTerminate() override;
+    // A termination approved while the chain still runs (a quit or SIGTERM during one of its
+    // alerts) stops the chain after the running step, so it does not go on to lock and start
+    // the library of a process that is ending.
+    void willTerminate() override;
+    // Each file as application:openFile: takes it (files given on the command line or by the
+    // desktop's file manager); held until the launcher exists.
+    void openFiles(const QStringList &paths) override;
+    // application:openFile:. True when the file was taken (imported, queued or switched to).
+    bool openFile(const QString &path);
+    // application:openFileWithoutUI: (nothing is asked; always false).
+    bool openFileWithoutUI(const QString &path);
+    // applicationShouldHandleReopen:hasVisibleWindows:: without visible windows, the library
+    // window.
+    bool shouldHandleReopen(bool hasVisibleWindows);
+
+    VKTApplicationLauncher *applicationLauncher() const { return m_applicationLauncher.get(); }
+    // The presenter of the launch chain's alerts and progress windows (and, until the consent
+    // dialog exists, of the telemetry alerts).
+    VKTAppLaunchPresenter &launchPresenter() { return *m_launchPresenter; }
+
+    // VKTLauncherApplicationDelegate
+    void createFeedbackMail() override;
+    bool updatesEnabled() const override { return m_updatesEnabled; }
+    // There is no update framework on this system: one Info line, no updater.
+    void startUpdater() override;
+    VKTTelemetryPresenter &telemetryPresenter() override;
+    std::shared_ptr<VKTTelemetryManager> telemetryManager() const override
+    {
+        return m_telemetryManager;
+    }
+    void setTelemetryManager(std::shared_ptr<VKTTelemetryManager> manager) override
+    {
+        m_telemetryManager = std::move(manager);
+    }
+    void terminate() override;
+    void resetLaunchState() override;
+
+    // --- Application-wide commands (VKTAppDelegate_Commands) ---
+    // Each is also the action of the same selector text on the delegate (the last link of the
+    // responder chain): "showAbout:", "showTelemetryOptInDialog:", "checkForUpdates:",
+    // "showTAVRELHelp:", "showFeedbackWindow:", "exportTechSupportInformation:", and the empty
+    // fallbacks "newTextDocument:", "toggleJumpBar:", "toggleNavigator:", "toggleFilter:",
+    // "toggleMargin:", "toggleInspector:", "pinWindow:". Each catches, logs and presents what
+    // escapes it.
+    VKTAboutWindowController *createAboutWindowController();
+    void showAbout(QObject *sender);
+    void showTelemetryOptInDialog(QObject *sender);
+    void checkForUpdates(QObject *sender);
+    void showTAVRELHelp(QObject *sender);
+    void showFeedbackWindow(QObject *sender);
+    void exportTechSupportInformation(QObject *sender);
+    // Writes "Projects.vrqinfo" and "General.vrqinfo" into a folder the user chooses (asking
+    // before overwriting), then reveals them.
+    void exportSupportData(QObject *sender);
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+    // The online help: the user default "VKTHelpURL" when it holds an http or https address,
+    // else the help site.
+    static QString helpURLDefaultsKey();
+    static QUrl helpURL();
+
+    // Logs \a exception (none: not a standard one) caught at \a where and presents "Unable to
+    // perform action." with its reason: no exception crosses an event handler.
+    static void reportException(const char *where, const std::exception *exception);
+
+    // Ends the process with \a status (standard output flushed first); tests replace it. An
+    // empty function restores the default.
+    static void setExitFunction(std::function<void(int status)> exitFunction);
+    static void exitProcess(int status);
+
+private:
+    void installCommands();
+    void addCommandHandler(const QString &selector, void (VKTAppDelegate::*command)(QObject *));
+    void guardedCommand(const QString &name, const std::function<void()> &command);
+
+    bool m_updatesEnabled = true;
+    std::unique_ptr<VKTAboutWindowController> m_aboutWindowController;
+    QStringList m_pendingFiles;
+    std::unique_ptr<VKTAppLaunchPresenter> m_launchPresenter;
+    std::unique_ptr<VKTTelemetryAlertPresenter> m_telemetryPresenter;
+    std::unique_ptr<VKTApplicationLauncher> m_applicationLauncher;
+    std::shared_ptr<VKTTelemetryManager> m_telemetryManager;
+};

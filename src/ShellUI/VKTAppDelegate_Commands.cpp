@@ -1,0 +1,231 @@
+#include "ShellUI/VKTAppDelegate.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Library/VKTSupportDataAction.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Log.h"
+#include "Shell/VKTConstants.h"
+#include "Shell/VKTTelemetryManager.h"
+#include "ShellUI/ShellUILogging.h"
+#include "ShellUI/VKTAboutWindowController.h"
+#include "ShellUI/VKTAppLaunchPresenter.h"
+
+#include <QDir>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString appDelegateCommandText(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+// The selectors the delegate answers that only end the responder chain when no window handles
+// them.
+const QStringList &appDelegateFallbackSelectors()
+{
+    static const QStringList selectors
+        = { u"newTextDocument:"_s, u"toggleJumpBar:"_s,   u"toggleNavigator:"_s, u"toggleFilter:"_s,
+            u"toggleMargin:"_s,    u"toggleInspector:"_s, u"pinWindow:"_s };
+    return selectors;
+}
+
+} // namespace
+
+QString VKTAppDelegate::helpURLDefaultsKey()
+{
+    return u"VKTHelpURL"_s;
+}
+
+QUrl VKTAppDelegate::helpURL()
+{
+    const QString stored
+        = Platform::UserDefaults::standardUserDefaults().stringForKey(helpURLDefaultsKey());
+    const QUrl url(stored);
+    // Only a web address is opened: a stored "file:" or other scheme would run whatever the
+    // desktop opens for it.
+    if (!stored.isEmpty() && (url.scheme() == u"https"_s || url.scheme() == u"http"_s))
+        return url;
+    return QUrl(u"https://www.tavrel.org/help/"_s);
+}
+
+void VKTAppDelegate::addCommandHandler(const QString &selector,
+                                       void (VKTAppDelegate::*command)(QObject *))
+{
+    addActionHandler(selector, [this, selector, command](QObject *sender) {
+        guardedCommand(selector, [&] { (this->*command)(sender); });
+    });
+}
+
+void VKTAppDelegate::guardedCommand(const QString &name, const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &exception) {
+        reportException(name.toUtf8().constData(), &exception);
+    } catch (...) {
+        reportException(name.toUtf8().constData(), nullptr);
+    }
+}
+
+VKTAboutWindowController *VKTAppDelegate::createAboutWindowController()
+{
+    if (!m_aboutWindowController)
+        m_aboutWindowController = std::make_unique<VKTAboutWindowController>();
+    return m_aboutWindowController.get();
+}
+
+void VKTAppDelegate::showAbout(QObject *sender)
+{
+    createAboutWindowController()->showAboutWindow(sender);
+}
+
+void VKTAppDelegate::installCommands()
+{
+    addCommandHandler(u"showAbout:"_s, &VKTAppDelegate::showAbout);
+    addCommandHandler(u"showTelemetryOptInDialog:"_s, &VKTAppDelegate::showTelemetryOptInDialog);
+    addCommandHandler(u"checkForUpdates:"_s, &VKTAppDelegate::checkForUpdates);
+    addCommandHandler(u"showTAVRELHelp:"_s, &VKTAppDelegate::showTAVRELHelp);
+    addCommandHandler(u"showFeedbackWindow:"_s, &VKTAppDelegate::showFeedbackWindow);
+    addCommandHandler(u"exportTechSupportInformation:"_s,
+                      &VKTAppDelegate::exportTechSupportInformation);
+    for (const QString &selector : appDelegateFallbackSelectors())
+        addActionHandler(selector, [](QObject *) {});
+}
+
+void VKTAppDelegate::showTelemetryOptInDialog(QObject *)
+{
+    if (m_telemetryManager)
+        m_telemetryManager->showTelemetryOptInDialog();
+}
+
+void VKTAppDelegate::checkForUpdates(QObject *)
+{
+    if (m_updatesEnabled) {
+        // No update framework on this system: the command is hidden (no updater), and a call
+        // that comes anyway has nothing to start.
+        TAVREL_LOG(lcShellUI, Info).noquote()
+            << u"Automatic updates are not available on this system."_s;
+        return;
+    }
+    Platform::Alert alert;
+    alert.setAlertStyle(Platform::AlertStyle::Warning);
+    alert.setMessageText(appDelegateCommandText("Checking for updates is disabled."));
+    alert.setInformativeText(appDelegateCommandText(
+        "Checking for Tavrel updates has been disabled on this computer. Please "
+        "contact an administrator to lift this restriction, or to install a newer "
+        "version."));
+    alert.addButton(appDelegateCommandText("OK"));
+    alert.runModal();
+}
+
+void VKTAppDelegate::showTAVRELHelp(QObject *)
+{
+    Platform::Workspace::sharedWorkspace().openURL(helpURL());
+}
+
+void VKTAppDelegate::showFeedbackWindow(QObject *)
+{
+    createFeedbackMail();
+}
+
+void VKTAppDelegate::exportTechSupportInformation(QObject *sender)
+{
+    exportSupportData(sender);
+}
+
+void VKTAppDelegate::exportSupportData(QObject *sender)
+{
+    Platform::OpenPanel panel;
+    panel.setTitle(appDelegateCommandText("Choose a directory to store the support data"));
+    panel.setCanChooseFiles(false);
+    panel.setCanChooseDirectories(true);
+    panel.setAllowsMultipleSelection(false);
+    if (panel.runModal() != Platform::ModalResponseOK || panel.path().isEmpty())
+        return;
+    const QString folder = QDir::cleanPath(panel.path());
+    const QString projectsName = u"Projects.vrqinfo"_s;
+    const QString infoName = u"General.vrqinfo"_s;
+    const QString projectsPath = folder + u'/' + projectsName;
+    const QString infoPath = folder + u'/' + infoName;
+    if (Platform::FileSystem::exists(projectsPath) || Platform::FileSystem::exists(infoPath)) {
+        Platform::Alert alert;
+        alert.setAlertStyle(Platform::AlertStyle::Warning);
+        alert.setMessageText(
+            appDelegateCommandText("Support tech data files already exist in that directory."));
+        alert.setInformativeText(
+            appDelegateCommandText("Press OK to overwrite or Cancel to abort."));
+        alert.addButton(appDelegateCommandText("OK"));
+        alert.addButton(appDelegateCommandText("Cancel"));
+        if (alert.runModal() != Platform::ModalResponseFirstButton)
+            return;
+    }
+    VKTPerformOptions options;
+    options.showHUD = false;
+    options.presentError = false;
+    options.windowForSheet = nullptr;
+    options.sender = dynamic_cast<const Platform::Object *>(sender);
+    const VKTActionResultPtr result
+        = VKTActions::performAction(&Platform::Application::shared(),
+                                    std::make_shared<VKTSupportDataAction>(
+                                        QUrl::fromLocalFile(folder + u'/'), projectsName, infoName),
+                                    options);
+    if (result && result->isFailure()) {
+        const QString informative = VKTLocalization::VKTLocalizedString(
+            "VKTAppDelegate.exportSupportData.alert.unableToExport.informativeText",
+            u"Tavrel was unable to export tech support data. Please contact our support directly "
+            "via <%1>."_s.arg(VKTConstants::supportEmailAddress()));
+        Platform::Alert alert;
+        alert.setAlertStyle(Platform::AlertStyle::Critical);
+        alert.setMessageText(appDelegateCommandText("Unable to export tech data for support."));
+        alert.setInformativeText(VKTLocalization::vkt_stringByAppendingLocalizedDescriptionForError(
+            informative, result->error(), true));
+        alert.addButton(appDelegateCommandText("OK"));
+        alert.runModal();
+        return;
+    }
+    // Revealing hands the files over as file URLs; a failure is of no consequence.
+    Platform::Workspace::sharedWorkspace().activateFileViewerSelectingURLs(
+        { QUrl::fromLocalFile(projectsPath), QUrl::fromLocalFile(infoPath) });
+}
+
+bool VKTAppDelegate::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
+{
+    if (Platform::Application::shared().isModalWindowShowing())
+        return false;
+    const QString action = item.action();
+    if (action == u"showAbout:"_s)
+        return true;
+    if (action == u"checkForUpdates:"_s) {
+        // There is never an updater here.
+        item.setHidden(true);
+        return false;
+    }
+    if (action == u"newTextDocument:"_s) {
+        item.setHidden(!VKTConstants::isTextEditingEnabled());
+        return false;
+    }
+    if (appDelegateFallbackSelectors().contains(action)) {
+        item.setHidden(true);
+        return false;
+    }
+    if (action == u"showTAVRELHelp:"_s || action == u"showFeedbackWindow:"_s
+        || action == u"exportTechSupportInformation:"_s)
+        return true;
+    if (action == u"showTelemetryOptInDialog:"_s) {
+        item.setState(m_telemetryManager && m_telemetryManager->isTelemetryEnabled()
+                          ? Platform::ControlState::On
+                          : Platform::ControlState::Off);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,221 @@
+#include "ShellUI/VKTApplication.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "ActionsUI/VKTProgressWindowController.h"
+#include "Externals/WZFoundation/Views/WZPlatformHooks.h"
+#include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
+#include "Library/VKTBackupAction.h"
+#include "Library/VKTGarbageCollectionAction.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Event.h"
+#include "Platform/AppKit/ModifierSource.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Object.h"
+#include "Platform/Process/MailComposer.h"
+#include "Platform/System/SystemUser.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectOpening.h"
+#include "Query/VKTQueryModelHooks.h"
+#include "Shell/VKTLogger.h"
+#include "Shell/VKTMetricsEvent.h"
+#include "ShellUI/VKTAppDelegate.h"
+// The window controller's header holds its views by QPointer: their classes must be known.
+#include "ShellUI/VKTProjectLibraryButtonTableView.h"
+#include "ShellUI/VKTProjectLibraryWindowController.h"
+#include "ShellUI/VKTRenameProjectWindowController.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <memory>
+
+VKTApplication::VKTApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{ }
+
+VKTApplication::~VKTApplication() = default;
+
+namespace {
+void applicationInstallBundleInfo()
+{
+    const Platform::Bundle &bundle = Platform::Bundle::mainBundle();
+    VKTResourceManager::setBundleInfo(
+        { bundle.bundleName(), bundle.bundleIdentifier(), bundle.shortVersionString() });
+}
+} // namespace
+
+void VKTInstallApplicationHooks()
+{
+    applicationInstallBundleInfo();
+    WZPlatformHooks::install();
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    VKTMetricsEvent::setSenderNameFunction(
+        [](const Platform::Object &sender) -> std::optional<QString> {
+            if (const auto *naming = dynamic_cast<const VKTMetricsNaming *>(&sender)) {
+                const QString name = naming->vkt_nameForMetrics();
+                return name.isEmpty() ? QString() : name;
+            }
+            if (dynamic_cast<const Platform::Responder *>(&sender))
+                return QString();
+            return std::nullopt;
+        });
+}
+
+namespace {
+// The default library folder, made when it is missing and no other one was chosen.
+void applicationPrepareDefaultLibraryFolder()
+{
+    if (Platform::SystemUser::isSuperUser())
+        return;
+    if (!Platform::UserDefaults::standardUserDefaults()
+             .stringForKey(VKTResourceManager::applicationFilesPathDefaultsKey())
+             .isEmpty())
+        return;
+    const QString folder
+        = VKTResourceManager::sharedResourceManager().defaultApplicationFilesURL().toLocalFile();
+    // A failure shows later: the log says it cannot open its file, the lock step fails.
+    Platform::FileSystem::ensureDirectory(folder);
+}
+
+// The command line and the superuser's refusal need no display: they run over a core
+// application, never make the widget one, and end the process.
+int applicationRunCommandLineWithoutDisplay(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(Platform::Bundle::mainBundle().bundleName());
+    applicationInstallBundleInfo();
+    applicationPrepareDefaultLibraryFolder();
+    VKTLogger::sharedInstance();
+    VKTAppDelegate delegate;
+    delegate.announceLaunchAndHandleCommandLine();
+    return 0;
+}
+
+QStringList applicationArgumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    return arguments;
+}
+} // namespace
+
+namespace {
+// The per-controller part: everything the starting controller needs before it restores the
+// last run's windows.
+void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &library)
+{
+    library.setErrorPresenter([](const Platform::Error &error, QObject *window) {
+        bool recovered = false;
+        auto *platformWindow = qobject_cast<Platform::Window *>(window);
+        WZErrorPresentationAdditions::presentError(
+            &Platform::Application::shared(), error, platformWindow,
+            [&](bool didRecover) { recovered = didRecover; });
+        return recovered;
+    });
+    VKTProjectLibraryController::WindowHooks windowHooks;
+    windowHooks.mainWindow
+        = []() -> QObject * { return Platform::Application::shared().mainWindow(); };
+    windowHooks.parentWindow = [](QObject *window) -> QObject * {
+        if (auto *widget = qobject_cast<QWidget *>(window))
+            return widget->parentWidget() ? widget->parentWidget()->window() : nullptr;
+        return nullptr;
+    };
+    library.setWindowHooks(std::move(windowHooks));
+    VKTProjectOpening::install(library);
+}
+} // namespace
+
+void VKTInstallLibraryHooks()
+{
+    VKTProjectOpening::Hooks opening;
+    opening.alert
+        = [](const QString &message, const QString &informativeText, const QStringList &buttons) {
+              Platform::Alert alert;
+              alert.setAlertStyle(Platform::AlertStyle::Critical);
+              alert.setMessageText(message);
+              alert.setInformativeText(informativeText);
+              for (const QString &button : buttons)
+                  alert.addButton(button);
+              return int(alert.runModal() - Platform::ModalResponseFirstButton);
+          };
+    opening.performBackup = [](const QUrl &destination, Platform::Error *error) {
+        VKTPerformOptions options;
+        options.showHUD = false;
+        options.presentError = false;
+        options.windowForSheet = nullptr;
+        const VKTActionResultPtr result
+            = VKTActions::performAction(&Platform::Application::shared(),
+                                        std::make_shared<VKTBackupAction>(destination), options);
+        if (result && result->hasCompleted())
+            return true;
+        if (result)
+            Platform::setError(error, result->error());
+        return false;
+    };
+    opening.createFeedbackMail = [] {
+        if (VKTAppDelegate *delegate = VKTAppDelegate::sharedDelegate())
+            delegate->createFeedbackMail();
+    };
+    opening.terminate = [] { Platform::Application::shared().terminate(nullptr); };
+    opening.modalWindowShown
+        = [] { return Platform::Application::shared().isModalWindowShowing(); };
+    VKTProjectOpening::setHooks(std::move(opening));
+
+    VKTProjectLibraryController::LifecycleHooks hooks;
+    hooks.performCleanUp = [](VKTProjectLibraryController &library) {
+        VKTActions::performAction(library, std::make_shared<VKTGarbageCollectionAction>());
+    };
+    hooks.installRecentProjectsMenu = [] {
+        if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
+            applicationInstallLibraryControllerHooks(*library);
+    };
+    hooks.restorationSuppressedByKeys = [] {
+        const Platform::ModifierFlags flags = Platform::ModifierSource::currentFlags();
+        return flags.testFlag(Platform::ModifierFlag::Option)
+            && flags.testFlag(Platform::ModifierFlag::Command);
+    };
+    // The library window adds its own (show and release the window, its state hooks).
+    VKTProjectLibraryWindowController::installLibraryHooks(std::move(hooks));
+}
+
+int VKTApplicationMain(int argc, char **argv)
+{
+    if (Platform::SystemUser::isSuperUser()
+        || VKTAppDelegate::argumentsHoldOption(applicationArgumentsOf(argc, argv)))
+        return applicationRunCommandLineWithoutDisplay(argc, argv);
+
+    VKTApplication application(argc, argv);
+    VKTApplication::setApplicationName(Platform::Bundle::mainBundle().bundleName());
+    VKTInstallApplicationHooks();
+    VKTInstallLibraryHooks();
+    VKTProgressWindowController::installAsUserInteractionHandler();
+    Platform::MailComposer::setURLOpener(
+        [](const QUrl &url) { return Platform::Workspace::sharedWorkspace().openURL(url); });
+
+    applicationPrepareDefaultLibraryFolder();
+    VKTLogger &logger = VKTLogger::sharedInstance();
+    VKTMetricsEvent::installAsUsageEventHandler(logger);
+
+    auto delegate = std::make_unique<VKTAppDelegate>();
+    Platform::Application &app = Platform::Application::shared();
+    app.setDelegate(delegate.get());
+    app.installTerminationSignalHandler();
+    const int status = app.run();
+    app.setDelegate(nullptr);
+    delegate.reset();
+    // The library is shut down and every log line written by now. The process ends here, before
+    // static objects of the layers (the kit's event observations among them) would be torn down
+    // after the application object they need.
+    Platform::UserDefaults::standardUserDefaults().synchronize();
+    VKTAppDelegate::exitProcess(status);
+    return status;
+}

@@ -1,0 +1,244 @@
+// The application delegate over a real launch chain, offscreen, with scripted alerts: a first
+// launch over an empty temporary library completes; quitting afterwards removes the lock only
+// when its "UserID" is this user's (a lock of another user, or one whose "UserID" does not
+// read, stays); SIGTERM takes the same road as the Quit command; a chosen library folder that
+// is missing is asked about and "Cancel" ends the process with status 0; a file handed over
+// before the launcher exists is asked about once the launch begins, not lost; a quit while the
+// chain waits for the consent question stops the chain there (nothing locked or made).
+
+#include "TestSupport/TavrelTest.h"
+
+#include "Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/Archiving/PropertyList.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Shell/Launch/VKTApplicationLauncher.h"
+#include "Shell/VKTConstants.h"
+#include "ShellUI/VKTAppDelegate.h"
+#include "ShellUI/VKTApplication.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AppDelegateLaunchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_library = QDir(m_folder.path()).canonicalPath() + u"/Library"_s;
+        ASSERT_TRUE(QDir().mkpath(m_library));
+        useLibrary(m_library);
+        VKTInstallApplicationHooks();
+        VKTInstallLibraryHooks();
+        Platform::Application::shared().resetLaunchState();
+        m_delegate = std::make_unique<VKTAppDelegate>();
+        Platform::Application::shared().setDelegate(m_delegate.get());
+        VKTAppDelegate::setExitFunction([this](int status) { m_exitStatuses.append(status); });
+    }
+
+    void TearDown() override
+    {
+        if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController()) {
+            library->setProjectControllers({});
+            if (library->isStarted())
+                library->shutdown();
+        }
+        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
+        Platform::Application::shared().setDelegate(nullptr);
+        m_delegate.reset();
+        VKTAppDelegate::setExitFunction({});
+        Platform::Application::shared().resetLaunchState();
+        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
+    }
+
+    static void useLibrary(const QString &path)
+    {
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            path, VKTResourceManager::applicationFilesPathDefaultsKey());
+    }
+
+    QString lockPath() const { return m_library + u"/Lock.plist"_s; }
+
+    void writeLock(const QString &userID) const
+    {
+        const QDateTime date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        const QVariantMap lock = { { u"CreationDate"_s, date },
+                                   { u"ModificationDate"_s, date },
+                                   { u"Computer"_s, u"elsewhere"_s },
+                                   { u"User"_s, u"Someone"_s },
+                                   { u"UserID"_s, userID } };
+        ASSERT_TRUE(Platform::PropertyList::writeToFile(lock, lockPath(),
+                                                        Platform::PropertyList::Format::XML));
+    }
+
+    // Runs the delegate's launch as the application does and waits for the chain's end.
+    bool launch()
+    {
+        m_delegate->didFinishLaunching();
+        return TavrelTest::processEventsUntil(
+            [this] {
+                return m_delegate->applicationLauncher()
+                    && m_delegate->applicationLauncher()->finishedLaunching();
+            },
+            std::chrono::seconds(30));
+    }
+
+    bool logged(const QString &message) const
+    {
+        for (const auto &line : m_log.lines()) {
+            if (line.message.contains(message))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_library;
+    Platform::CapturingDiagnosticsSink m_log { Platform::LogLevel::Info };
+    KitUITest::ScriptedAlertPresenter m_alerts;
+    std::unique_ptr<VKTAppDelegate> m_delegate;
+    QList<int> m_exitStatuses;
+};
+
+TEST_F(AppDelegateLaunchTest, FirstLaunchOverAnEmptyLibraryCompletes)
+{
+    ASSERT_TRUE(launch());
+    EXPECT_TRUE(logged(u"VKTApplicationLauncher's launch procedure is complete."_s));
+    EXPECT_TRUE(QFileInfo::exists(m_library + u"/Data/Version.txt"_s));
+    EXPECT_TRUE(QFileInfo::exists(m_library + u"/Data/Build.txt"_s));
+    EXPECT_TRUE(m_exitStatuses.isEmpty());
+    EXPECT_EQ(m_delegate->shouldTerminate(), Platform::TerminateReply::TerminateNow);
+    EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
+}
+
+struct QuitLockCase
+{
+    const char *name;
+    // The lock's "UserID": empty for this user's own.
+    QString userID;
+    bool removed;
+};
+
+class AppDelegateQuitTest : public AppDelegateLaunchTest,
+                            public ::testing::WithParamInterface<QuitLockCase>
+{
+};
+
+TEST_P(AppDelegateQuitTest, QuitRemovesOnlyOurLock)
+{
+    ASSERT_TRUE(launch());
+    const QuitLockCase &c = GetParam();
+    writeLock(c.userID.isEmpty()
+                  ? VKTConstants::localUserUUID().toString(QUuid::WithoutBraces).toUpper()
+                  : c.userID);
+    EXPECT_EQ(m_delegate->shouldTerminate(), Platform::TerminateReply::TerminateNow);
+    EXPECT_EQ(QFileInfo::exists(lockPath()), !c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppDelegateQuitTest,
+    ::testing::Values(QuitLockCase { "Ours", {}, true },
+                      QuitLockCase { "Foreign", u"0A1B2C3D-0000-4000-8000-000000000001"_s, false },
+                      QuitLockCase { "Unparsable", u"not a uuid"_s, false }),
+    [](const ::testing::TestParamInfo<QuitLockCase> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(AppDelegateLaunchTest, TerminationSignalQuitsThroughTheLauncher)
+{
+    ASSERT_TRUE(launch());
+    writeLock(VKTConstants::localUserUUID().toString(QUuid::WithoutBraces).toUpper());
+    Platform::Application &app = Platform::Application::shared();
+    app.installTerminationSignalHandler();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return app.isTerminationApproved(); }));
+    EXPECT_FALSE(QFileInfo::exists(lockPath()));
+    EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
+}
+
+TEST_F(AppDelegateLaunchTest, MissingChosenLibraryCancelledEndsWithStatusZero)
+{
+    useLibrary(m_library + u"/Gone"_s);
+    m_alerts.modalResponse = Platform::Alert::responseForButton(2); // "Cancel"
+    m_delegate->didFinishLaunching();
+    ASSERT_FALSE(m_alerts.shown.isEmpty());
+    EXPECT_EQ(m_alerts.shown.first().message, u"Missing library"_s);
+    EXPECT_EQ(m_alerts.shown.first().informative, u"Could not load library \"Gone\""_s);
+    EXPECT_EQ(m_alerts.shown.first().buttons,
+              (QStringList { u"Use Default Library Location"_s, u"Choose Library\u2026"_s,
+                             u"Cancel"_s }));
+    EXPECT_EQ(m_exitStatuses, QList<int> { 0 });
+    EXPECT_FALSE(QFileInfo::exists(m_library + u"/Gone"_s));
+}
+
+TEST_F(AppDelegateLaunchTest, ProjectFileBeforeTheLaunchIsAskedAboutOnceItBegins)
+{
+    const QString file = m_folder.path() + u"/Study.hprx"_s;
+    QFile project(file);
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write("exchange");
+    project.close();
+    m_alerts.modalResponse = Platform::Alert::responseForButton(1); // "Cancel" of the question
+    m_delegate->openFiles({ file });
+    EXPECT_TRUE(m_alerts.shown.isEmpty());
+    ASSERT_TRUE(launch());
+    bool asked = false;
+    for (const auto &alert : m_alerts.shown)
+        asked = asked || alert.message == u"Import project?"_s;
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(m_delegate->applicationLauncher()->importProjectURLs().isEmpty());
+}
+
+// Answers every alert with its first button; the consent question also asks the application
+// to quit, as SIGTERM or the window system would while it is up.
+class QuitDuringConsentPresenter : public Platform::AlertPresenter
+{
+public:
+    QuitDuringConsentPresenter() { Platform::Alert::setPresenter(this); }
+    ~QuitDuringConsentPresenter() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        messages.append(alert.messageText());
+        if (alert.messageText() == u"Send Anonymous Usage Data to Tavrel?"_s)
+            approved = Platform::Application::shared().terminate(nullptr);
+        return Platform::ModalResponseFirstButton;
+    }
+    void beginSheet(Platform::Alert &, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(Platform::ModalResponseFirstButton);
+    }
+    QStringList messages;
+    bool approved = false;
+};
+
+TEST_F(AppDelegateLaunchTest, QuitDuringTheConsentQuestionStopsTheChain)
+{
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(u"VKTTelemetryEnabled"_s);
+    QuitDuringConsentPresenter presenter;
+    m_delegate->didFinishLaunching();
+    TavrelTest::processEventsUntil([&] { return presenter.approved; });
+    ASSERT_TRUE(presenter.approved) << presenter.messages.join(u", "_s).toStdString();
+    // Whatever the telemetry manager does with the answer, no later step runs.
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
+    EXPECT_FALSE(QFileInfo::exists(m_library + u"/Data"_s));
+    EXPECT_FALSE(VKTProjectLibraryController::sharedProjectLibraryController());
+}
+
+} // namespace
