@@ -15,6 +15,7 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -412,6 +413,22 @@ TEST_F(LibraryWindow, OnlyTheReturnAndDeleteKeysOpenOrDeleteNotCtrlLetters)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QString(QChar(13)));
     QCoreApplication::sendEvent(window()->tableView(), &enter);
     EXPECT_TRUE(isOpen(projectNamed(u"One"_s))) << "Enter opens the selected project";
+}
+
+TEST_F(LibraryWindow, RenameLogsTheValidatedSelectorByName)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    VKTRenameProjectWindowController *dialog = window()->renameProjectController();
+    dialog->setName(QString());
+    Item item(u"done:"_s);
+    EXPECT_FALSE(dialog->validateUserInterfaceItem(item));
+    QStringList messages;
+    for (const auto &line : sink.lines())
+        if (line.level == Platform::LogLevel::Info)
+            messages.append(line.message);
+    EXPECT_TRUE(messages.contains(u"Validate action: done:"_s))
+        << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages.contains(u"NO"_s)) << messages.join(u'|').toStdString();
 }
 
 TEST_F(LibraryWindow, ButtonRowsAreNeverSelected)
