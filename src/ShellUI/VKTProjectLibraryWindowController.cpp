@@ -770,23 +770,21 @@ void VKTProjectLibraryWindowController::controllerDidChangeContent(VKTFetchedRes
 
 void VKTProjectLibraryWindowController::keyDown(QKeyEvent *event)
 {
-    const QString characters = event->text();
-    const bool forwardDelete = event->key() == Qt::Key_Delete;
-    const bool interpreted = forwardDelete
-        || (characters.size() == 1
-            && QList<QChar> { QChar(3), QChar(8), QChar(13), QChar(127) }.contains(characters[0]))
-        || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || event->key() == Qt::Key_Backspace;
-    if (!interpreted) {
+    // Decided by the key, not by its text: Ctrl is the command key here, and Ctrl+C, Ctrl+H and
+    // Ctrl+M carry the control characters of Enter, Backspace and Return as their text.
+    const int key = event->key();
+    const bool open = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool backward = key == Qt::Key_Backspace;
+    const bool forward = key == Qt::Key_Delete;
+    if (!open && !backward && !forward) {
         event->ignore();
         return;
     }
     event->accept();
     guarded("Key", [&] {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-            || characters == QString(QChar(13)) || characters == QString(QChar(3)))
+        if (open)
             insertNewline(nullptr);
-        else if (forwardDelete)
+        else if (forward)
             deleteForward(nullptr);
         else
             deleteBackward(nullptr);

@@ -134,7 +134,7 @@ bool VKTRenameProjectWindowController::controlTextViewDoCommandBySelector(const 
 
 bool VKTRenameProjectWindowController::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
 {
-    TAVREL_LOG(lcShellUI, Info) << "Validate action:" << item.action();
+    TAVREL_LOG(lcShellUI, Info).noquote() << u"Validate action: %1"_s.arg(item.action());
     if (item.action() != u"done:"_s)
         return true;
     if (m_name.isEmpty()) {

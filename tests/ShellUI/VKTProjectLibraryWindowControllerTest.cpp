@@ -15,10 +15,13 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -374,6 +377,58 @@ TEST_F(LibraryWindow, AnOpenProjectIsNeitherDeletedNorDuplicated)
     alerts.finish(0);
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(listedNames(), (QStringList { u"Opened"_s, u"Closed"_s }));
+}
+
+TEST_F(LibraryWindow, OnlyTheReturnAndDeleteKeysOpenOrDeleteNotCtrlLetters)
+{
+    createProject(u"One"_s);
+    ASSERT_TRUE(listBecomes({ u"One"_s }));
+    window()->selectRows({ 0 });
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool deletes;
+    };
+    // Ctrl is the command key: Ctrl+C, Ctrl+H and Ctrl+M carry the control characters of
+    // Enter, Backspace and Return as their text.
+    const QList<Key> keys {
+        { Qt::Key_C, Qt::ControlModifier, QString(QChar(3)), false },
+        { Qt::Key_H, Qt::ControlModifier, QString(QChar(8)), false },
+        { Qt::Key_M, Qt::ControlModifier, QString(QChar(13)), false },
+        { Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)), true },
+        { Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)), true },
+    };
+    for (const Key &key : keys) {
+        QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers, key.text);
+        QCoreApplication::sendEvent(window()->tableView(), &event);
+        EXPECT_EQ(alerts.openSheets(), key.deletes ? 1 : 0) << "key " << key.key;
+        if (alerts.openSheets() == 1) {
+            EXPECT_EQ(alerts.shown.last().message, u"Delete project?"_s);
+            alerts.finish(1);
+        }
+        EXPECT_FALSE(isOpen(projectNamed(u"One"_s))) << "key " << key.key;
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QString(QChar(13)));
+    QCoreApplication::sendEvent(window()->tableView(), &enter);
+    EXPECT_TRUE(isOpen(projectNamed(u"One"_s))) << "Enter opens the selected project";
+}
+
+TEST_F(LibraryWindow, RenameLogsTheValidatedSelectorByName)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    VKTRenameProjectWindowController *dialog = window()->renameProjectController();
+    dialog->setName(QString());
+    Item item(u"done:"_s);
+    EXPECT_FALSE(dialog->validateUserInterfaceItem(item));
+    QStringList messages;
+    for (const auto &line : sink.lines())
+        if (line.level == Platform::LogLevel::Info)
+            messages.append(line.message);
+    EXPECT_TRUE(messages.contains(u"Validate action: done:"_s))
+        << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages.contains(u"NO"_s)) << messages.join(u'|').toStdString();
 }
 
 TEST_F(LibraryWindow, ButtonRowsAreNeverSelected)
