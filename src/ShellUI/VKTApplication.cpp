@@ -26,10 +26,12 @@
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTMetricsEvent.h"
 #include "ShellUI/VKTAppDelegate.h"
+#include "ShellUI/VKTEnterPasswordWindowController.h"
 // The window controller's header holds its views by QPointer: their classes must be known.
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
+#include "ShellUI/VKTSetPasswordWindowController.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -197,6 +199,9 @@ int VKTApplicationMain(int argc, char **argv)
     VKTApplication::setApplicationName(Platform::Bundle::mainBundle().bundleName());
     VKTInstallApplicationHooks();
     VKTInstallLibraryHooks();
+    // Protected projects ask for their password when opened and when duplicated.
+    VKTEnterPasswordWindowController::installAsProjectPasswordPrompt();
+    VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     VKTProgressWindowController::installAsUserInteractionHandler();
     Platform::MailComposer::setURLOpener(
         [](const QUrl &url) { return Platform::Workspace::sharedWorkspace().openURL(url); });
