@@ -174,8 +174,16 @@ TEST_F(AppDelegateLaunchTest, TerminationSignalQuitsThroughTheLauncher)
 TEST_F(AppDelegateLaunchTest, MissingChosenLibraryCancelledEndsWithStatusZero)
 {
     useLibrary(m_library + u"/Gone"_s);
+    // The location was stored by an earlier run.
+    Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
+    ASSERT_TRUE(defaults.synchronize());
     m_alerts.modalResponse = Platform::Alert::responseForButton(2); // "Cancel"
     m_delegate->didFinishLaunching();
+    // The process ends at once: the reset location must already be on disk.
+    QFile stored(defaults.filePath());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(
+        stored.readAll().contains(VKTResourceManager::applicationFilesPathDefaultsKey().toUtf8()));
     ASSERT_FALSE(m_alerts.shown.isEmpty());
     EXPECT_EQ(m_alerts.shown.first().message, u"Missing library"_s);
     EXPECT_EQ(m_alerts.shown.first().informative, u"Could not load library \"Gone\""_s);
