@@ -143,9 +143,11 @@ void VKTAppDelegate::openFiles(const QStringList &paths)
     }
 }
 
-bool VKTAppDelegate::openFile(const QString &path)
+bool VKTAppDelegate::openFile(const QString &handedPath)
 {
-    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(path);
+    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(handedPath);
+    // A folder handed over with a trailing slash (as a shell completes it) is the same bundle.
+    const QString path = QDir::cleanPath(handedPath);
     Platform::Application &app = Platform::Application::shared();
     if (app.isModalWindowShowing()) {
         if (Platform::Window *modal = app.modalWindow())
@@ -192,9 +194,10 @@ bool VKTAppDelegate::openFile(const QString &path)
     return false;
 }
 
-bool VKTAppDelegate::openFileWithoutUI(const QString &path)
+bool VKTAppDelegate::openFileWithoutUI(const QString &handedPath)
 {
-    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(path);
+    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(handedPath);
+    const QString path = QDir::cleanPath(handedPath);
     Platform::Application &app = Platform::Application::shared();
     if (app.isModalWindowShowing()) {
         if (Platform::Window *modal = app.modalWindow())

@@ -212,6 +212,40 @@ TEST_F(AppDelegateLaunchTest, ProjectFileBeforeTheLaunchIsAskedAboutOnceItBegins
     EXPECT_TRUE(m_delegate->applicationLauncher()->importProjectURLs().isEmpty());
 }
 
+// A library bundle handed over once the launch has completed: the one in use is refused with
+// its alert, another one is asked about (and "Cancel" keeps the library). A path with a trailing
+// slash (as a shell completes a folder) is the same bundle.
+TEST_F(AppDelegateLaunchTest, LibraryBundlesHandedOverAreRefusedWhenInUseElseAskedAbout)
+{
+    const QString inUse = m_folder.path() + u"/Work.tavrellibrary"_s;
+    const QString other = m_folder.path() + u"/Other.tavrellibrary"_s;
+    ASSERT_TRUE(QDir().mkpath(inUse));
+    ASSERT_TRUE(QDir().mkpath(other));
+    useLibrary(inUse);
+    m_alerts.modalResponse = Platform::Alert::responseForButton(0);
+    ASSERT_TRUE(launch());
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        { inUse, u"Library already in use."_s },
+        { inUse + u'/', u"Library already in use."_s },
+        { other, u"Switch to library?"_s },
+        { other + u'/', u"Switch to library?"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        m_alerts.shown.clear();
+        m_alerts.modalResponse = Platform::Alert::responseForButton(1); // "Cancel" of the question
+        EXPECT_FALSE(m_delegate->openFile(c.path));
+        ASSERT_EQ(m_alerts.shown.size(), 1);
+        EXPECT_EQ(m_alerts.shown.first().message, c.message);
+    }
+    EXPECT_EQ(VKTResourceManager::sharedResourceManager().applicationFilesURL().toLocalFile(),
+              inUse + u'/');
+}
+
 // Answers every alert with its first button; the consent question also asks the application
 // to quit, as SIGTERM or the window system would while it is up.
 class QuitDuringConsentPresenter : public Platform::AlertPresenter
