@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <csignal>
 #include <memory>
@@ -192,6 +193,40 @@ TEST_F(AppDelegateLaunchTest, MissingChosenLibraryCancelledEndsWithStatusZero)
                              u"Cancel"_s }));
     EXPECT_EQ(m_exitStatuses, QList<int> { 0 });
     EXPECT_FALSE(QFileInfo::exists(m_library + u"/Gone"_s));
+}
+
+// The missing library's name is shown as it is, in English and under a translation, even when it
+// holds a placeholder of its own.
+TEST_F(AppDelegateLaunchTest, MissingLibraryNameIsShownVerbatim)
+{
+    class Translation : public QTranslator
+    {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char *, const char *source, const char *, int) const override
+        {
+            if (QByteArrayView(source) == "Could not load library \"%@\"")
+                return u"Bibliothek \u201e%@\u201c fehlt"_s;
+            return {};
+        }
+    };
+    for (const bool translated : { false, true }) {
+        SCOPED_TRACE(translated ? "translated" : "English");
+        Translation translation;
+        if (translated)
+            QCoreApplication::installTranslator(&translation);
+        useLibrary(m_library + u"/Gone %1 %@"_s);
+        m_alerts.shown.clear();
+        m_alerts.modalResponse = Platform::Alert::responseForButton(2); // "Cancel"
+        m_delegate = std::make_unique<VKTAppDelegate>();
+        Platform::Application::shared().setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunching();
+        QCoreApplication::removeTranslator(&translation);
+        ASSERT_FALSE(m_alerts.shown.isEmpty());
+        EXPECT_EQ(m_alerts.shown.first().informative,
+                  translated ? u"Bibliothek \u201eGone %1 %@\u201c fehlt"_s
+                             : u"Could not load library \"Gone %1 %@\""_s);
+    }
 }
 
 TEST_F(AppDelegateLaunchTest, ProjectFileBeforeTheLaunchIsAskedAboutOnceItBegins)
