@@ -11,7 +11,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,7 +23,10 @@ namespace {
 // The group of the no-updates marker: the administrators' group of the machine-wide folder.
 constexpr const char *appDelegateNoUpdatesMarkerGroup = "staff";
 
-bool appDelegateSetMarkerGroup(const QString &path, Platform::Error *error)
+// The marker's group and mode, set through a descriptor of the file just written: the
+// machine-wide folder is writable by its group, and a name swapped for a link between the write
+// and these calls must not hand another file's ownership and mode over.
+bool appDelegateSetMarkerAttributes(const QString &path, Platform::Error *error)
 {
     std::vector<char> buffer(16384);
     group entry {};
@@ -34,10 +39,28 @@ bool appDelegateSetMarkerGroup(const QString &path, Platform::Error *error)
             Platform::Error::make(u"NSCocoaErrorDomain"_s, 513,
                                   u"The group \u201cstaff\u201d does not exist."_s));
     }
-    if (::chown(QFile::encodeName(path).constData(), uid_t(-1), found->gr_gid) != 0) {
+    const int descriptor
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
         return Platform::setError(
             error,
             Platform::FileSystem::fileError(errno, path, Platform::FileSystem::Access::Write));
+    }
+    struct stat status
+    {
+    };
+    int failure = 0;
+    if (::fstat(descriptor, &status) != 0)
+        failure = errno;
+    else if (!S_ISREG(status.st_mode))
+        failure = EINVAL;
+    else if (::fchown(descriptor, uid_t(-1), found->gr_gid) != 0 || ::fchmod(descriptor, 0644) != 0)
+        failure = errno;
+    ::close(descriptor);
+    if (failure != 0) {
+        return Platform::setError(
+            error,
+            Platform::FileSystem::fileError(failure, path, Platform::FileSystem::Access::Write));
     }
     return true;
 }
@@ -76,9 +99,7 @@ bool VKTAppDelegate::disableUpdates(const QUrl &noUpdatesURL, Platform::Error *e
         return true;
     if (!Platform::FileSystem::writeDataAtomically({}, path, error))
         return false;
-    if (!appDelegateSetMarkerGroup(path, error))
-        return false;
-    return Platform::FileSystem::setPermissions(path, 0644, error);
+    return appDelegateSetMarkerAttributes(path, error);
 }
 
 bool VKTAppDelegate::enableUpdates(const QUrl &noUpdatesURL, Platform::Error *error)

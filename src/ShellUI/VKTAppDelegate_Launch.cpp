@@ -6,6 +6,7 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Text/StringFormat.h"
@@ -87,7 +88,10 @@ void VKTAppDelegate::didFinishLaunching()
         launcher->setPresenter(m_launchPresenter.get());
         m_applicationLauncher = std::move(launcher);
         if (!m_applicationLauncher->prepareApplicationFilesFolder()) {
-            // "Cancel", or a cancelled open panel: the process ends without a library.
+            // "Cancel", or a cancelled open panel: the process ends without a library. The
+            // stored location was reset to the default before asking; it is written now, as the
+            // process ends without the application's own synchronisation.
+            Platform::UserDefaults::standardUserDefaults().synchronize();
             exitProcess(0);
             return;
         }
@@ -139,9 +143,11 @@ void VKTAppDelegate::openFiles(const QStringList &paths)
     }
 }
 
-bool VKTAppDelegate::openFile(const QString &path)
+bool VKTAppDelegate::openFile(const QString &handedPath)
 {
-    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(path);
+    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(handedPath);
+    // A folder handed over with a trailing slash (as a shell completes it) is the same bundle.
+    const QString path = QDir::cleanPath(handedPath);
     Platform::Application &app = Platform::Application::shared();
     if (app.isModalWindowShowing()) {
         if (Platform::Window *modal = app.modalWindow())
@@ -188,9 +194,10 @@ bool VKTAppDelegate::openFile(const QString &path)
     return false;
 }
 
-bool VKTAppDelegate::openFileWithoutUI(const QString &path)
+bool VKTAppDelegate::openFileWithoutUI(const QString &handedPath)
 {
-    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(path);
+    TAVREL_LOG(lcShellUI, Info).noquote() << u"Open file: %1"_s.arg(handedPath);
+    const QString path = QDir::cleanPath(handedPath);
     Platform::Application &app = Platform::Application::shared();
     if (app.isModalWindowShowing()) {
         if (Platform::Window *modal = app.modalWindow())

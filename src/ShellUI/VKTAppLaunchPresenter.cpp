@@ -51,10 +51,10 @@ VKTAppLaunchPresenter::missingLibraryChoice(const QString &libraryName)
     alert.setAlertStyle(Platform::AlertStyle::Informational);
     alert.setMessageText(
         VKTLocalization::VKTLocalizedString("Missing library", u"Missing library"_s));
-    alert.setInformativeText(VKTLocalization::VKTLocalizedString("Could not load library \"%@\"",
-                                                                 u"Could not load library \"%1\""_s)
-                                 .replace(u"%@"_s, libraryName)
-                                 .replace(u"%1"_s, libraryName));
+    // One substitution: a name holding "%1" or "%@" is shown as it is.
+    QString informative = VKTLocalization::VKTLocalizedString("Could not load library \"%@\"",
+                                                              u"Could not load library \"%@\""_s);
+    alert.setInformativeText(informative.replace(u"%@"_s, libraryName));
     alert.addButton(VKTLocalization::VKTLocalizedString("Use Default Library Location",
                                                         u"Use Default Library Location"_s));
     alert.addButton(

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <csignal>
 #include <memory>
@@ -174,8 +175,16 @@ TEST_F(AppDelegateLaunchTest, TerminationSignalQuitsThroughTheLauncher)
 TEST_F(AppDelegateLaunchTest, MissingChosenLibraryCancelledEndsWithStatusZero)
 {
     useLibrary(m_library + u"/Gone"_s);
+    // The location was stored by an earlier run.
+    Platform::UserDefaults &defaults = Platform::UserDefaults::standardUserDefaults();
+    ASSERT_TRUE(defaults.synchronize());
     m_alerts.modalResponse = Platform::Alert::responseForButton(2); // "Cancel"
     m_delegate->didFinishLaunching();
+    // The process ends at once: the reset location must already be on disk.
+    QFile stored(defaults.filePath());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(
+        stored.readAll().contains(VKTResourceManager::applicationFilesPathDefaultsKey().toUtf8()));
     ASSERT_FALSE(m_alerts.shown.isEmpty());
     EXPECT_EQ(m_alerts.shown.first().message, u"Missing library"_s);
     EXPECT_EQ(m_alerts.shown.first().informative, u"Could not load library \"Gone\""_s);
@@ -184,6 +193,40 @@ TEST_F(AppDelegateLaunchTest, MissingChosenLibraryCancelledEndsWithStatusZero)
                              u"Cancel"_s }));
     EXPECT_EQ(m_exitStatuses, QList<int> { 0 });
     EXPECT_FALSE(QFileInfo::exists(m_library + u"/Gone"_s));
+}
+
+// The missing library's name is shown as it is, in English and under a translation, even when it
+// holds a placeholder of its own.
+TEST_F(AppDelegateLaunchTest, MissingLibraryNameIsShownVerbatim)
+{
+    class Translation : public QTranslator
+    {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char *, const char *source, const char *, int) const override
+        {
+            if (QByteArrayView(source) == "Could not load library \"%@\"")
+                return u"Bibliothek \u201e%@\u201c fehlt"_s;
+            return {};
+        }
+    };
+    for (const bool translated : { false, true }) {
+        SCOPED_TRACE(translated ? "translated" : "English");
+        Translation translation;
+        if (translated)
+            QCoreApplication::installTranslator(&translation);
+        useLibrary(m_library + u"/Gone %1 %@"_s);
+        m_alerts.shown.clear();
+        m_alerts.modalResponse = Platform::Alert::responseForButton(2); // "Cancel"
+        m_delegate = std::make_unique<VKTAppDelegate>();
+        Platform::Application::shared().setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunching();
+        QCoreApplication::removeTranslator(&translation);
+        ASSERT_FALSE(m_alerts.shown.isEmpty());
+        EXPECT_EQ(m_alerts.shown.first().informative,
+                  translated ? u"Bibliothek \u201eGone %1 %@\u201c fehlt"_s
+                             : u"Could not load library \"Gone %1 %@\""_s);
+    }
 }
 
 TEST_F(AppDelegateLaunchTest, ProjectFileBeforeTheLaunchIsAskedAboutOnceItBegins)
@@ -202,6 +245,40 @@ TEST_F(AppDelegateLaunchTest, ProjectFileBeforeTheLaunchIsAskedAboutOnceItBegins
         asked = asked || alert.message == u"Import project?"_s;
     EXPECT_TRUE(asked);
     EXPECT_TRUE(m_delegate->applicationLauncher()->importProjectURLs().isEmpty());
+}
+
+// A library bundle handed over once the launch has completed: the one in use is refused with
+// its alert, another one is asked about (and "Cancel" keeps the library). A path with a trailing
+// slash (as a shell completes a folder) is the same bundle.
+TEST_F(AppDelegateLaunchTest, LibraryBundlesHandedOverAreRefusedWhenInUseElseAskedAbout)
+{
+    const QString inUse = m_folder.path() + u"/Work.tavrellibrary"_s;
+    const QString other = m_folder.path() + u"/Other.tavrellibrary"_s;
+    ASSERT_TRUE(QDir().mkpath(inUse));
+    ASSERT_TRUE(QDir().mkpath(other));
+    useLibrary(inUse);
+    m_alerts.modalResponse = Platform::Alert::responseForButton(0);
+    ASSERT_TRUE(launch());
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        { inUse, u"Library already in use."_s },
+        { inUse + u'/', u"Library already in use."_s },
+        { other, u"Switch to library?"_s },
+        { other + u'/', u"Switch to library?"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        m_alerts.shown.clear();
+        m_alerts.modalResponse = Platform::Alert::responseForButton(1); // "Cancel" of the question
+        EXPECT_FALSE(m_delegate->openFile(c.path));
+        ASSERT_EQ(m_alerts.shown.size(), 1);
+        EXPECT_EQ(m_alerts.shown.first().message, c.message);
+    }
+    EXPECT_EQ(VKTResourceManager::sharedResourceManager().applicationFilesURL().toLocalFile(),
+              inUse + u'/');
 }
 
 // Answers every alert with its first button; the consent question also asks the application
