@@ -19,6 +19,11 @@ VKTAreaHost::~VKTAreaHost()
     setArea(nullptr);
 }
 
+VKTArea *VKTAreaHost::area() const
+{
+    return m_area;
+}
+
 void VKTAreaHost::setArea(VKTArea *area)
 {
     if (m_area == area)

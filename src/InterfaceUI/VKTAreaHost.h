@@ -37,7 +37,7 @@ public:
     explicit VKTAreaHost(const QRect &frame = {}, QWidget *parent = nullptr);
     ~VKTAreaHost() override;
 
-    VKTArea *area() const { return m_area; }
+    VKTArea *area() const;
     void setArea(VKTArea *area);
 
     // Not owned: the owner clears it before going.

@@ -15,6 +15,7 @@
 #include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTAppLaunchPresenter.h"
 #include "ShellUI/VKTOutputToConsole.h"
+#include "ShellUI/VKTPreferencesWindowController.h"
 #include "ShellUI/VKTTelemetryAlertPresenter.h"
 
 #include <QCoreApplication>

@@ -14,6 +14,7 @@
 #include <optional>
 
 class VKTAboutWindowController;
+class VKTPreferencesWindowController;
 class VKTAppLaunchPresenter;
 class VKTApplicationLauncher;
 class VKTTelemetryAlertPresenter;
@@ -137,13 +138,15 @@ public:
 
     // --- Application-wide commands (VKTAppDelegate_Commands) ---
     // Each is also the action of the same selector text on the delegate (the last link of the
-    // responder chain): "showAbout:", "showTelemetryOptInDialog:", "checkForUpdates:",
-    // "showTAVRELHelp:", "showFeedbackWindow:", "exportTechSupportInformation:", and the empty
-    // fallbacks "newTextDocument:", "toggleJumpBar:", "toggleNavigator:", "toggleFilter:",
-    // "toggleMargin:", "toggleInspector:", "pinWindow:". Each catches, logs and presents what
-    // escapes it.
+    // responder chain): "showAbout:", "showPreferences:", "showTelemetryOptInDialog:",
+    // "checkForUpdates:", "showTAVRELHelp:", "showFeedbackWindow:",
+    // "exportTechSupportInformation:", and the empty fallbacks "newTextDocument:",
+    // "toggleJumpBar:", "toggleNavigator:", "toggleFilter:", "toggleMargin:", "toggleInspector:",
+    // "pinWindow:". Each catches, logs and presents what escapes it.
     VKTAboutWindowController *createAboutWindowController();
     void showAbout(QObject *sender);
+    VKTPreferencesWindowController *createPreferencesWindowController();
+    void showPreferences(QObject *sender);
     void showTelemetryOptInDialog(QObject *sender);
     void checkForUpdates(QObject *sender);
     void showTAVRELHelp(QObject *sender);
@@ -174,6 +177,7 @@ private:
 
     bool m_updatesEnabled = true;
     std::unique_ptr<VKTAboutWindowController> m_aboutWindowController;
+    std::unique_ptr<VKTPreferencesWindowController> m_preferencesWindowController;
     QStringList m_pendingFiles;
     std::unique_ptr<VKTAppLaunchPresenter> m_launchPresenter;
     std::unique_ptr<VKTTelemetryAlertPresenter> m_telemetryPresenter;

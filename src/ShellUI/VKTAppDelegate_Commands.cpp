@@ -15,6 +15,7 @@
 #include "ShellUI/ShellUILogging.h"
 #include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTAppLaunchPresenter.h"
+#include "ShellUI/VKTPreferencesWindowController.h"
 
 #include <QDir>
 
@@ -89,9 +90,22 @@ void VKTAppDelegate::showAbout(QObject *sender)
     createAboutWindowController()->showAboutWindow(sender);
 }
 
+VKTPreferencesWindowController *VKTAppDelegate::createPreferencesWindowController()
+{
+    if (!m_preferencesWindowController)
+        m_preferencesWindowController = std::make_unique<VKTPreferencesWindowController>();
+    return m_preferencesWindowController.get();
+}
+
+void VKTAppDelegate::showPreferences(QObject *sender)
+{
+    createPreferencesWindowController()->showWindow(sender);
+}
+
 void VKTAppDelegate::installCommands()
 {
     addCommandHandler(u"showAbout:"_s, &VKTAppDelegate::showAbout);
+    addCommandHandler(u"showPreferences:"_s, &VKTAppDelegate::showPreferences);
     addCommandHandler(u"showTelemetryOptInDialog:"_s, &VKTAppDelegate::showTelemetryOptInDialog);
     addCommandHandler(u"checkForUpdates:"_s, &VKTAppDelegate::checkForUpdates);
     addCommandHandler(u"showTAVRELHelp:"_s, &VKTAppDelegate::showTAVRELHelp);
@@ -203,7 +217,7 @@ bool VKTAppDelegate::validateUserInterfaceItem(Platform::UserInterfaceItem &item
     if (Platform::Application::shared().isModalWindowShowing())
         return false;
     const QString action = item.action();
-    if (action == u"showAbout:"_s)
+    if (action == u"showAbout:"_s || action == u"showPreferences:"_s)
         return true;
     if (action == u"checkForUpdates:"_s) {
         // There is never an updater here.

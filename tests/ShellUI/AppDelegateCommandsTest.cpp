@@ -10,9 +10,11 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "ShellUI/VKTAppDelegate.h"
+#include "ShellUI/VKTPreferencesWindowController.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AppDelegateValidationTest,
     ::testing::Values(
         AppDelegateValidationCase { "About", "showAbout:", true, false },
+        AppDelegateValidationCase { "Preferences", "showPreferences:", true, false },
         AppDelegateValidationCase { "NoUpdaterHidesTheUpdateCheck", "checkForUpdates:", false,
                                     true },
         AppDelegateValidationCase { "TextEditingOff", "newTextDocument:", false, true },
@@ -88,6 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AppDelegateValidationCase> &info) {
         return std::string(info.param.name);
     });
+
+TEST(AppDelegateWindows, PreferencesAreMadeOnceAndShown)
+{
+    VKTAppDelegate delegate;
+    VKTPreferencesWindowController *preferences = delegate.createPreferencesWindowController();
+    ASSERT_NE(preferences, nullptr);
+    delegate.showPreferences(nullptr);
+    EXPECT_EQ(delegate.createPreferencesWindowController(), preferences);
+    EXPECT_TRUE(preferences->window()->isVisible());
+    preferences->close();
+}
 
 struct AppDelegateHelpCase
 {
