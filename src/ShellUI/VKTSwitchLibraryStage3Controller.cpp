@@ -87,6 +87,8 @@ void VKTSwitchLibraryStage3Controller::loadView()
 
     auto *placeRow = new QHBoxLayout;
     m_destinationURLControl = new QLabel(tr("No location chosen"), view);
+    // A folder's name is shown as written, never read as markup.
+    m_destinationURLControl->setTextFormat(Qt::PlainText);
     m_destinationURLControl->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_destinationURLControl->setWordWrap(true);
     placeRow->addWidget(m_destinationURLControl, 1);

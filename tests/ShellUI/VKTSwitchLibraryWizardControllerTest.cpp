@@ -365,6 +365,28 @@ TEST_F(SwitchLibraryWizard, PathRules_CompareComponents)
               Stage3::Refusal::None);
 }
 
+TEST_F(SwitchLibraryWizard, FolderNamesThatLookLikeMarkup_ShownAsWritten)
+{
+    const QString odd = root.path() + u"/<b>Bold <i>lib"_s;
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QUrl url = QUrl::fromLocalFile(odd + u'/');
+    const auto shown = [](QLabel *label) {
+        label->setSelection(0, int(label->text().size()));
+        return label->selectedText();
+    };
+    wizard->setCurrentURL(url);
+    EXPECT_TRUE(shown(wizard->stage1Controller()->currentLocationLabel()).contains(odd));
+    wizard->stage3Controller()->setDestinationURL(url);
+    EXPECT_TRUE(shown(wizard->stage3Controller()->destinationURLControl()).contains(odd));
+
+    VKTSwitchLibraryStage4Controller *stage4 = wizard->stage4Controller();
+    stage4->setOption(3);
+    stage4->setDestinationURL(url);
+    stage4->viewDidInstall();
+    EXPECT_TRUE(stage4->confirmCreateView()->text().contains(odd));
+    EXPECT_EQ(stage4->confirmCreateView()->textFormat(), Qt::PlainText);
+}
+
 TEST_F(SwitchLibraryWizard, Continue_NeedsAnOptionAndAPlace)
 {
     EXPECT_EQ(window()->windowTitle(), u"Switch Library"_s);
