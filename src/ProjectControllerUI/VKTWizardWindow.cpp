@@ -6,6 +6,8 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Log.h"
+#include "ProjectControllerUI/ProjectControllerUILogging.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +18,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +50,18 @@ protected:
                          VKTInterfaceColor::calibratedWhite_1_0_alpha_0_6());
     }
 };
+
+// Runs a move or an end started by a button or a key. A failed hard assertion in a stage or in
+// the delegate is logged and stops here: it never reaches the event loop.
+template<typename Entry> void runWizardEntryPoint(const char *what, Entry &&entry)
+{
+    try {
+        entry();
+    } catch (const std::exception &exception) {
+        TAVREL_LOG(lcProjectControllerUI, Error).noquote() << u"Wizard %1 failed: %2"_s.arg(
+            QString::fromUtf8(what), QString::fromUtf8(exception.what()));
+    }
+}
 
 QLabel *makeWizardTitleLabel(QWidget *parent)
 {
@@ -148,14 +164,17 @@ void VKTWizardWindow::initializeContentViewForRect(const QRect &rect)
 
     m_cancelButton = new QPushButton(tr("Cancel"), root);
     m_cancelButton->setAutoDefault(false);
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(m_cancelButton); });
+    connect(m_cancelButton, &QPushButton::clicked, this,
+            [this] { runWizardEntryPoint("cancel", [this] { cancel(m_cancelButton); }); });
     m_backButton = new QPushButton(tr("Back"), root);
     m_backButton->setAutoDefault(false);
-    connect(m_backButton, &QPushButton::clicked, this, [this] { back(m_backButton); });
+    connect(m_backButton, &QPushButton::clicked, this,
+            [this] { runWizardEntryPoint("back", [this] { back(m_backButton); }); });
     m_nextButton = new QPushButton(tr("Continue"), root);
     m_nextButton->setAutoDefault(false);
     m_nextButton->setDefault(true);
-    connect(m_nextButton, &QPushButton::clicked, this, [this] { next(m_nextButton); });
+    connect(m_nextButton, &QPushButton::clicked, this,
+            [this] { runWizardEntryPoint("next", [this] { next(m_nextButton); }); });
 
     setContentView(root);
     m_imageView->lower();
@@ -523,12 +542,12 @@ void VKTWizardWindow::keyPressEvent(QKeyEvent *event)
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         if (m_nextButton->isEnabled())
-            next(m_nextButton);
+            runWizardEntryPoint("next", [this] { next(m_nextButton); });
         event->accept();
         return;
     }
     if (plain && event->key() == Qt::Key_Escape) {
-        cancelOperation(nullptr);
+        runWizardEntryPoint("cancel", [this] { cancelOperation(nullptr); });
         event->accept();
         return;
     }

@@ -24,6 +24,8 @@ void VKTSwitchLibraryStage1Controller::loadView()
     introduction->setWordWrap(true);
     layout->addWidget(introduction);
     m_currentLocationLabel = new QLabel(view);
+    // A folder's name is shown as written, never read as markup.
+    m_currentLocationLabel->setTextFormat(Qt::PlainText);
     m_currentLocationLabel->setWordWrap(true);
     m_currentLocationLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_currentLocationLabel);

@@ -26,9 +26,15 @@ namespace {
 
 const QString switchLibraryExtension = u"tavrellibrary"_s;
 
+// The components of an absolute path, "/" first; empty for an empty or relative path, which
+// names no place and so neither holds nor equals one.
 QStringList switchLibraryPathComponents(const QString &path)
 {
-    return QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return {};
+    QStringList components { u"/"_s };
+    components.append(QDir::cleanPath(path).split(u'/', Qt::SkipEmptyParts));
+    return components;
 }
 
 // A place as the folder URL the library code uses (a trailing "/").
@@ -81,6 +87,8 @@ void VKTSwitchLibraryStage3Controller::loadView()
 
     auto *placeRow = new QHBoxLayout;
     m_destinationURLControl = new QLabel(tr("No location chosen"), view);
+    // A folder's name is shown as written, never read as markup.
+    m_destinationURLControl->setTextFormat(Qt::PlainText);
     m_destinationURLControl->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_destinationURLControl->setWordWrap(true);
     placeRow->addWidget(m_destinationURLControl, 1);
@@ -252,7 +260,7 @@ bool VKTSwitchLibraryStage3Controller::pathIsInsideFolder(const QString &path,
 {
     const QStringList pathComponents = switchLibraryPathComponents(path);
     const QStringList folderComponents = switchLibraryPathComponents(folder);
-    if (folderComponents.size() > pathComponents.size())
+    if (folderComponents.isEmpty() || folderComponents.size() > pathComponents.size())
         return false;
     return pathComponents.mid(0, folderComponents.size()) == folderComponents;
 }
@@ -261,8 +269,9 @@ bool VKTSwitchLibraryStage3Controller::isSameLocation(const QUrl &first, const Q
 {
     if (!first.isValid() || !second.isValid())
         return false;
-    return switchLibraryPathComponents(first.toLocalFile())
-        == switchLibraryPathComponents(second.toLocalFile());
+    const QStringList firstComponents = switchLibraryPathComponents(first.toLocalFile());
+    return !firstComponents.isEmpty()
+        && firstComponents == switchLibraryPathComponents(second.toLocalFile());
 }
 
 VKTSwitchLibraryStage3Controller::Refusal VKTSwitchLibraryStage3Controller::refusalForChosenURL(

@@ -79,9 +79,11 @@ public:
     // The rules applied to a place chosen in the save panel (\a newFolder) or the open panel.
     static Refusal refusalForChosenURL(const QUrl &chosen, bool newFolder, const QUrl &currentURL,
                                        const QUrl &applicationSupportURL);
-    // Whether \a path is \a folder or lies inside it, by path components.
+    // Whether \a path is \a folder or lies inside it, by path components. Absolute paths only:
+    // an empty or relative path neither lies in a folder nor holds one.
     static bool pathIsInsideFolder(const QString &path, const QString &folder);
-    // Whether the two URLs name the same place, by path components.
+    // Whether the two URLs name the same place, by path components (never for an empty or
+    // relative path).
     static bool isSameLocation(const QUrl &first, const QUrl &second);
 
     // Each time the stage is shown.

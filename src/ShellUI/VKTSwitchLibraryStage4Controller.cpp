@@ -57,6 +57,8 @@ void VKTSwitchLibraryStage4Controller::loadView()
     view->setFlipped(true);
     const auto makeLabel = [view] {
         auto *label = new QLabel(view);
+        // The confirmations name folders: shown as written, never read as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->hide();
         return label;

@@ -11,6 +11,7 @@
 #include "Platform/AppKit/ModifierSource.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/ViewController.h"
+#include "Platform/Foundation/Assertions.h"
 
 #include "TestSupport/InputState.h"
 #include "TestSupport/TavrelTest.h"
@@ -63,6 +64,7 @@ public:
     void windowWillProgressToNextStage(VKTWizardWindow *w) override
     {
         calls.append(u"willProgress %1"_s.arg(w->currentStage()));
+        TAVREL_ASSERT(!failsWhenProgressing, u"The stage is inconsistent"_s);
     }
     void windowDidProgressToNextStage(VKTWizardWindow *w) override
     {
@@ -87,6 +89,7 @@ public:
     bool canCancel = true;
     bool shouldProgress = true;
     bool shouldRevert = true;
+    bool failsWhenProgressing = false;
     int lastStage = 2;
     QStringList calls;
 };
@@ -304,6 +307,21 @@ TEST_F(WizardWindow, Return_PressesNextOnlyWhileEnabled)
     window->updateButtons();
     QCoreApplication::sendEvent(window.get(), &enter);
     EXPECT_EQ(window->currentStage(), 1);
+}
+
+TEST_F(WizardWindow, FailedAssertionDuringAMove_StopsAtTheButtonOrKey)
+{
+    window->setDelegate(&delegate);
+    delegate.failsWhenProgressing = true;
+    EXPECT_NO_THROW(window->nextButton()->click());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(window.get(), &enter));
+    EXPECT_EQ(window->currentStage(), 0);
+    // The wizard goes on working.
+    delegate.failsWhenProgressing = false;
+    window->nextButton()->click();
+    EXPECT_EQ(window->currentStage(), 1);
+    EXPECT_TRUE(ends.isEmpty());
 }
 
 TEST_F(WizardWindow, CloseButton_EndsWithoutTheHandler)

@@ -326,12 +326,65 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SwitchLibraryWizard, PathRules_CompareComponents)
 {
     using Stage3 = VKTSwitchLibraryStage3Controller;
-    EXPECT_TRUE(Stage3::pathIsInsideFolder(u"/x/lib/a"_s, u"/x/lib/"_s));
-    EXPECT_TRUE(Stage3::pathIsInsideFolder(u"/x/lib"_s, u"/x/lib"_s));
-    EXPECT_FALSE(Stage3::pathIsInsideFolder(u"/x/library"_s, u"/x/lib"_s));
-    EXPECT_FALSE(Stage3::pathIsInsideFolder(u"/x/lib"_s, u"/x/library"_s));
+    struct Row
+    {
+        const char *path;
+        const char *folder;
+        bool inside;
+    };
+    // An empty or relative path names no place: it neither holds every path nor equals an
+    // absolute one with the same names.
+    const Row rows[] = {
+        { "/x/lib/a", "/x/lib/", true },
+        { "/x/lib", "/x/lib", true },
+        { "/x/library", "/x/lib", false },
+        { "/x/lib", "/x/library", false },
+        { "/x/lib/../library", "/x/lib", false },
+        { "/x/lib", "/", true },
+        { "/x/lib", "", false },
+        { "", "", false },
+        { "", "/x", false },
+        { "x/lib", "/x/lib", false },
+        { "/x/lib", "x", false },
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(
+            Stage3::pathIsInsideFolder(QString::fromUtf8(row.path), QString::fromUtf8(row.folder)),
+            row.inside)
+            << row.path << " in " << row.folder;
+    }
     EXPECT_TRUE(Stage3::isSameLocation(QUrl::fromLocalFile(u"/x/lib/"_s),
                                        QUrl::fromLocalFile(u"/x/lib"_s)));
+    EXPECT_FALSE(
+        Stage3::isSameLocation(QUrl::fromLocalFile(u"lib"_s), QUrl::fromLocalFile(u"/lib"_s)));
+    EXPECT_FALSE(
+        Stage3::isSameLocation(QUrl(u"https://example.org/a"_s), QUrl(u"https://example.org/b"_s)));
+    // Without an application-support folder a new folder elsewhere is still accepted.
+    EXPECT_EQ(Stage3::refusalForChosenURL(QUrl::fromLocalFile(u"/y/New.tavrellibrary/"_s), true,
+                                          QUrl::fromLocalFile(u"/x/lib/"_s), QUrl()),
+              Stage3::Refusal::None);
+}
+
+TEST_F(SwitchLibraryWizard, FolderNamesThatLookLikeMarkup_ShownAsWritten)
+{
+    const QString odd = root.path() + u"/<b>Bold <i>lib"_s;
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QUrl url = QUrl::fromLocalFile(odd + u'/');
+    const auto shown = [](QLabel *label) {
+        label->setSelection(0, int(label->text().size()));
+        return label->selectedText();
+    };
+    wizard->setCurrentURL(url);
+    EXPECT_TRUE(shown(wizard->stage1Controller()->currentLocationLabel()).contains(odd));
+    wizard->stage3Controller()->setDestinationURL(url);
+    EXPECT_TRUE(shown(wizard->stage3Controller()->destinationURLControl()).contains(odd));
+
+    VKTSwitchLibraryStage4Controller *stage4 = wizard->stage4Controller();
+    stage4->setOption(3);
+    stage4->setDestinationURL(url);
+    stage4->viewDidInstall();
+    EXPECT_TRUE(stage4->confirmCreateView()->text().contains(odd));
+    EXPECT_EQ(stage4->confirmCreateView()->textFormat(), Qt::PlainText);
 }
 
 TEST_F(SwitchLibraryWizard, Continue_NeedsAnOptionAndAPlace)
