@@ -30,6 +30,8 @@ namespace {
 // was cancelled or the application terminates.
 constexpr Platform::Clock::Duration modalRunStep = 100ms;
 constexpr int iconSize = 64;
+// How far the drag image's origin lies up and left of the press.
+constexpr int dragImageOffset = 16;
 
 QString localized(const char *english)
 {
@@ -48,45 +50,56 @@ QPixmap multipleDocumentsImage()
     return icon.pixmap(iconSize, iconSize);
 }
 
-// The window: a press anywhere but on the icon and the button beeps.
+// The window and its icon: a press with the left button goes to the controller, in the window's
+// coordinates; any other button beeps.
 class DragFileWindow : public Platform::Window
 {
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        Platform::Application::shared().beep();
-        event->accept();
-    }
-};
-
-// The icon: a press starts the drag.
-class DragFileIconView : public QLabel
-{
 public:
-    DragFileIconView(std::function<void()> pressed, QWidget *parent)
-        : QLabel(parent)
-        , m_pressed(std::move(pressed))
+    explicit DragFileWindow(std::function<void(const QPoint &)> pressed)
+        : m_pressed(std::move(pressed))
     { }
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override
+    void press(QWidget *widget, QMouseEvent *event)
     {
         event->accept();
         if (event->button() == Qt::LeftButton)
-            m_pressed();
+            m_pressed(widget->mapTo(this, event->position().toPoint()));
         else
             Platform::Application::shared().beep();
     }
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override { press(this, event); }
+
 private:
-    std::function<void()> m_pressed;
+    std::function<void(const QPoint &)> m_pressed;
+};
+
+class DragFileIconView : public QLabel
+{
+public:
+    explicit DragFileIconView(DragFileWindow *window)
+        : QLabel(window)
+        , m_window(window)
+    { }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { m_window->press(this, event); }
+
+private:
+    DragFileWindow *m_window;
 };
 
 } // namespace
 
-VKTFeedbackDragFileWindowController::VKTFeedbackDragFileWindowController(QObject *parent)
-    : Platform::WindowController(nullptr, parent)
-{ }
+VKTFeedbackDragFileWindowController::VKTFeedbackDragFileWindowController(
+    const QStringList &fileList, QObject *parent)
+    : VKTWindowController(QStringLiteral("VKTFeedbackDragFileWindowController"), parent)
+    , m_filelist(fileList)
+{
+    addActionHandler(QStringLiteral("okPressedAction:"),
+                     [this](QObject *sender) { okPressedAction(sender); });
+}
 
 VKTFeedbackDragFileWindowController::~VKTFeedbackDragFileWindowController() = default;
 
@@ -122,15 +135,13 @@ void VKTFeedbackDragFileWindowController::setFilelist(const QStringList &paths)
 
 void VKTFeedbackDragFileWindowController::loadWindow()
 {
-    auto *window = new DragFileWindow;
+    auto *window = new DragFileWindow([this](const QPoint &point) { mouseDown(point); });
     window->setWindowTitle(localized("Attachments"));
     window->setWindowFlag(Qt::WindowStaysOnTopHint);
 
-    m_dragImage = multipleDocumentsImage();
-    m_iconView = new DragFileIconView([this] { dragFiles(); }, window);
+    m_iconView = new DragFileIconView(window);
     m_iconView->setObjectName(QStringLiteral("icon"));
     m_iconView->setFixedSize(iconSize, iconSize);
-    m_iconView->setPixmap(m_dragImage);
     m_iconView->setToolTip(localized("Drag these files into your mail"));
 
     auto *message = new QLabel(localized("Drag these files into your mail:"), window);
@@ -143,8 +154,8 @@ void VKTFeedbackDragFileWindowController::loadWindow()
 
     m_okButton = new QPushButton(localized("OK"), window);
     m_okButton->setObjectName(QStringLiteral("ok"));
-    QObject::connect(m_okButton, &QPushButton::clicked, window,
-                     [window] { window->performClose(); });
+    QObject::connect(m_okButton, &QPushButton::clicked, this,
+                     [this] { okPressedAction(m_okButton); });
 
     auto *layout = new QGridLayout(window);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -158,6 +169,12 @@ void VKTFeedbackDragFileWindowController::loadWindow()
 
     setWindow(window);
     updateFileListField();
+}
+
+void VKTFeedbackDragFileWindowController::windowDidLoad()
+{
+    m_dragImage = multipleDocumentsImage();
+    m_iconView->setPixmap(m_dragImage);
 }
 
 QLabel *VKTFeedbackDragFileWindowController::iconView()
@@ -187,11 +204,32 @@ void VKTFeedbackDragFileWindowController::updateFileListField()
     m_fileListField->setToolTip(m_filelist.join(u'\n'));
 }
 
-void VKTFeedbackDragFileWindowController::dragFiles()
+void VKTFeedbackDragFileWindowController::mouseDown(const QPoint &point)
 {
     TAVREL_ASSERT_MAIN_THREAD();
-    if (m_filelist.isEmpty()) {
+    QLabel *icon = iconView();
+    if (m_filelist.isEmpty() || !icon->geometry().contains(point)) {
         Platform::Application::shared().beep();
+        return;
+    }
+    // The image's centre sits near the pointer.
+    startDrag(point - QPoint(dragImageOffset, dragImageOffset));
+}
+
+void VKTFeedbackDragFileWindowController::dragFiles()
+{
+    mouseDown(iconView()->geometry().center());
+}
+
+void VKTFeedbackDragFileWindowController::okPressedAction(QObject *sender)
+{
+    window()->performClose(sender);
+}
+
+void VKTFeedbackDragFileWindowController::startDrag(const QPoint &imageOrigin)
+{
+    if (m_dragStarter) {
+        m_dragStarter(m_filelist, imageOrigin);
         return;
     }
     Platform::Pasteboard *pasteboard
@@ -207,23 +245,25 @@ void VKTFeedbackDragFileWindowController::dragFiles()
         QMutexLocker locker(&g_dragRunnerMutex);
         runner = g_dragRunner;
     }
-    QWidget *source = iconView();
+    QLabel *source = iconView();
     Platform::DraggingSession session(this, pasteboard, source);
+    // The real drag places the image by its hot spot, its centre under the pointer.
     if (runner)
         runner(session, source, m_dragImage);
     else
-        session.run(source, m_dragImage, QPoint(iconSize / 2, iconSize / 2));
+        session.run(source, m_dragImage, QPoint(m_dragImage.width() / 2, m_dragImage.height() / 2));
 }
 
 void VKTFeedbackDragFileWindowController::windowWillClose(Platform::Window *closing)
 {
+    VKTWindowController::windowWillClose(closing);
     if (closing != window())
         return;
     if (m_runningModal)
         m_closedDuringRun = true;
-    // Closing ends a modal run of this window, also one begun with runModalForWindow().
+    // Closing ends a modal run of this window, also one begun with runModalForWindow(), with 1.
     if (Platform::RunLoop::main().modalWindow() == closing)
-        Platform::RunLoop::main().stopModal();
+        Platform::RunLoop::main().stopModalWithCode(Platform::ModalResponseOK);
 }
 
 VKTFeedbackDragFileWindowController::ModalEnd

@@ -7,6 +7,7 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
+#include "InterfaceUI/VKTWindowController.h"
 #include "Library/VKTCreateMailWithAttachmentsAction.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingSession.h"
@@ -223,11 +224,67 @@ TEST_F(DragWindow, ACancelledOrTerminatingRunShowsNoWindow)
     EXPECT_FALSE(controller.isWindowLoaded() && controller.window()->isVisible());
 }
 
-TEST_F(DragWindow, AStoppedModalLoopOfTheWindowEndsWhenItCloses)
+TEST_F(DragWindow, AModalLoopOfTheWindowEndsWithOneWhenItCloses)
 {
-    QTimer::singleShot(0, [&] { controller.window()->close(); });
-    EXPECT_EQ(Platform::Application::shared().runModalForWindow(controller.window()),
-              Platform::ModalResponseStop);
+    struct Case
+    {
+        const char *name;
+        std::function<void(VKTFeedbackDragFileWindowController &)> close;
+    };
+    const Case cases[] = {
+        { "title bar", [](auto &c) { c.window()->close(); } },
+        { "OK button", [](auto &c) { QTest::mouseClick(c.okButton(), Qt::LeftButton); } },
+        { "OK action", [](auto &c) { c.okPressedAction(nullptr); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(0, [&] { c.close(controller); });
+        EXPECT_EQ(Platform::Application::shared().runModalForWindow(controller.window()),
+                  Platform::ModalResponseOK);
+        EXPECT_FALSE(controller.window()->isVisible());
+    }
+}
+
+TEST_F(DragWindow, IsAWindowControllerNamedAfterItsClassWithTheGivenFiles)
+{
+    VKTFeedbackDragFileWindowController made({ u"/tmp/a.txt"_s });
+    EXPECT_EQ(made.filelist(), QStringList { u"/tmp/a.txt"_s });
+    EXPECT_EQ(made.windowNibName(), u"VKTFeedbackDragFileWindowController"_s);
+    VKTWindowController &base = made;
+    EXPECT_EQ(base.window()->findChild<QLabel *>(u"icon"_s), made.dragIcon());
+    EXPECT_FALSE(made.dragIcon()->pixmap().isNull());
+}
+
+// Presses in the window's coordinates: the drag starts with the image's origin 16 up and left of
+// the press, only on the icon and with files listed.
+TEST_F(DragWindow, APressStartsTheDragNearThePointerOnlyOnTheIcon)
+{
+    CountingBeeps beeps;
+    QList<QPair<QStringList, QPoint>> started;
+    controller.setDragStarter([&](const QStringList &paths, const QPoint &point) {
+        started.append({ paths, point });
+    });
+    const QStringList paths { u"/tmp/a.txt"_s, u"/tmp/b.zip"_s };
+    controller.setFilelist(paths);
+    controller.showWindow(nullptr);
+    const QRect icon = controller.dragIcon()->geometry();
+
+    controller.mouseDown(icon.center());
+    controller.mouseDown(icon.topLeft());
+    controller.mouseDown(icon.bottomRight() + QPoint(1, 1));
+    controller.mouseDown(QPoint(-1, -1));
+    press(controller.dragIcon(), QPoint(3, 4));
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started[0], qMakePair(paths, icon.center() - QPoint(16, 16)));
+    EXPECT_EQ(started[1].second, icon.topLeft() - QPoint(16, 16));
+    EXPECT_EQ(started[2].second, icon.topLeft() + QPoint(3, 4) - QPoint(16, 16));
+    EXPECT_EQ(beeps.count, 2);
+    EXPECT_TRUE(drags.isEmpty()) << "the starter replaces the whole drag";
+
+    controller.setFilelist({});
+    controller.mouseDown(icon.center());
+    EXPECT_EQ(started.size(), 3);
+    EXPECT_EQ(beeps.count, 3);
 }
 
 // The mail action without a mail program that takes files: the link opens, the shared window
