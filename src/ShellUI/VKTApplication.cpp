@@ -7,6 +7,7 @@
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "LibraryUI/VKTFeedbackDragFileWindowController.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
@@ -202,6 +203,8 @@ int VKTApplicationMain(int argc, char **argv)
     // Protected projects ask for their password when opened and when duplicated.
     VKTEnterPasswordWindowController::installAsProjectPasswordPrompt();
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
+    // A mail whose files the mail program cannot take shows them in the attachment window.
+    VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
     VKTProgressWindowController::installAsUserInteractionHandler();
     Platform::MailComposer::setURLOpener(
         [](const QUrl &url) { return Platform::Workspace::sharedWorkspace().openURL(url); });

@@ -2,10 +2,10 @@
 // window's presses and modal end.
 
 #include "DialogTestSupport.h"
+#include "LibraryUI/VKTFeedbackDragFileWindowController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTAcknowledgmentsWindowController.h"
-#include "ShellUI/VKTFeedbackDragFileWindowController.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QLabel>
