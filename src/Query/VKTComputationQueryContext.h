@@ -150,6 +150,9 @@ public:
     void invalidateCachesForChanges(const Platform::ObjectSet &inserted,
                                     const Platform::ObjectSet &updated,
                                     const Platform::ObjectSet &deleted);
+    // Clears every cache flag: the object context forgot all its objects (a reset), which no
+    // change in place can express, so every cache is fetched again.
+    void invalidateAllCaches();
 
     VKTResultIDs smartTagIDs() const;
     VKTResultIDs smartGroupIDs() const;

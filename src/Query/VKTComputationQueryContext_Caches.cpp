@@ -116,6 +116,9 @@ struct VKTQueryCacheState
     quint64 tagTagGeneration = 0;
     quint64 smartGroupGeneration = 0;
     quint64 groupMembershipGeneration = 0;
+    // Advanced when every object was forgotten: a fetch of the quotations of documents that
+    // started before stores nothing.
+    quint64 documentQuotationGeneration = 0;
 };
 
 namespace {
@@ -772,10 +775,12 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     Platform::ManagedObjectContext *context)
 {
     TAVREL_PARAMETER_ASSERT(context);
+    quint64 generation = 0;
     {
         std::lock_guard lock(m_caches->mutex);
         if (m_caches->quotationIDsInDocumentIDsValid)
             return;
+        generation = m_caches->documentQuotationGeneration;
         if (m_caches->documentQuotationFetches++ == 0) {
             m_caches->quotationChangesDuringFetch.clear();
             m_caches->layerChangesDuringFetch.clear();
@@ -824,7 +829,8 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     auto documentQuotations = cacheMapFromVectors(std::move(quotationsByDocument));
     std::lock_guard lock(m_caches->mutex);
     // Another fetch stored its content first: the changes since then are in that content only.
-    if (!m_caches->quotationIDsInDocumentIDsValid) {
+    if (!m_caches->quotationIDsInDocumentIDsValid
+        && m_caches->documentQuotationGeneration == generation) {
         m_caches->quotationLayers = std::move(quotationLayers);
         m_caches->layerQuotations = std::move(*layerQuotations);
         m_caches->layerDocuments = std::move(layerDocuments);
@@ -992,6 +998,26 @@ std::shared_ptr<const VKTObjectIDSetMap> VKTComputationQueryContext::groupIDsWit
 {
     std::lock_guard lock(m_caches->mutex);
     return m_caches->groupIDsWithMemberIDs;
+}
+
+void VKTComputationQueryContext::invalidateAllCaches()
+{
+    std::lock_guard lock(m_caches->mutex);
+    VKTQueryCacheState &caches = *m_caches;
+    caches.smartTagIDsValid = false;
+    caches.quotationIDsLinkedToTagIDsValid = false;
+    caches.tagIDsLinkedToQuotationIDsValid = false;
+    caches.tagIDsLinkedToTagIDsValid = false;
+    caches.smartGroupIDsValid = false;
+    caches.memberIDsInGroupIDsValid = false;
+    caches.groupIDsWithMemberIDsValid = false;
+    caches.quotationIDsInDocumentIDsValid = false;
+    ++caches.smartTagGeneration;
+    ++caches.tagQuotationGeneration;
+    ++caches.tagTagGeneration;
+    ++caches.smartGroupGeneration;
+    ++caches.groupMembershipGeneration;
+    ++caches.documentQuotationGeneration;
 }
 
 std::shared_ptr<const VKTObjectIDSetMap>

@@ -157,8 +157,11 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
 
     // The caches follow every change, also one that no term is registered for: they stay valid
     // for the terms made later.
-    if (context())
+    if (context()) {
+        if (notification.userInfo.value(Platform::NSInvalidatedAllObjectsKey).toBool())
+            invalidateAllCaches();
         invalidateCachesForChanges(inserted, updated, deleted);
+    }
 
     const QList<std::shared_ptr<VKTComputationCustomQueryTerm>> customTerms
         = registeredCustomQueryTerms();

@@ -216,7 +216,10 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
     case VKTComputationQueryOperationQuotationOverlapAtEnd:
     case VKTComputationQueryOperationQuotationFollows:
     case VKTComputationQueryOperationQuotationPrecedes:
-        return changes.holdsEntity(invalidationEntityType(VKTEntityTypeQuotation));
+        // Quotations compare within one document only, and a layer moved to another document
+        // changes which quotations share one without reporting them.
+        return changes.holdsEntity(invalidationEntityType(VKTEntityTypeQuotation))
+            || changes.holdsEntity(invalidationEntityType(VKTEntityTypeLayer));
     case VKTComputationQueryOperationHasLinkToTag:
         switch (m_resultType.entityType) {
         case VKTEntityTypeQuotation:

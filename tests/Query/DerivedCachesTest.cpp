@@ -577,3 +577,36 @@ TEST(DerivedCaches, AQuotationOrLayerChangeDropsTheCooccurrenceMap)
 }
 
 } // namespace
+
+// A reset forgets the unsaved changes that the caches followed and reports no object: every
+// cache is due, and the next calculation equals a fetch of the saved state.
+TEST(DerivedCaches, AResetMakesEveryCacheDue)
+{
+    CacheProject p;
+    ASSERT_TRUE(p.context()->save());
+    auto caches = p.queryContext();
+    p.calculateAll();
+    p.quotation();
+    p.coding(p.k3, p.q3);
+    p.codeLink(p.k2, p.k3);
+    p.codeGroup->includedTagsSet().add(p.k3);
+    p.context()->processPendingChanges();
+    ASSERT_TRUE(caches->quotationIDsInDocumentIDsValid());
+
+    p.context()->reset();
+    EXPECT_FALSE(caches->smartTagIDsValid());
+    EXPECT_FALSE(caches->quotationIDsLinkedToTagIDsValid());
+    EXPECT_FALSE(caches->tagIDsLinkedToTagIDsValid());
+    EXPECT_FALSE(caches->smartGroupIDsValid());
+    EXPECT_FALSE(caches->memberIDsInGroupIDsValid());
+    EXPECT_FALSE(caches->quotationIDsInDocumentIDsValid());
+    p.calculateAll();
+    const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
+    p.calculateAll(*fresh);
+    EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
+    EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+    EXPECT_EQ(*caches->tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs());
+    EXPECT_EQ(*caches->memberIDsInGroupIDs(), *fresh->memberIDsInGroupIDs());
+    EXPECT_EQ(*caches->groupIDsWithMemberIDs(), *fresh->groupIDsWithMemberIDs());
+    EXPECT_EQ(*caches->quotationIDsInDocumentIDs(), *fresh->quotationIDsInDocumentIDs());
+}
