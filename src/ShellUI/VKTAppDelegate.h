@@ -14,6 +14,11 @@
 #include <optional>
 
 class VKTAboutWindowController;
+class VKTLogger;
+namespace Platform {
+class Menu;
+class MenuItem;
+} // namespace Platform
 class VKTPreferencesWindowController;
 class VKTAppLaunchPresenter;
 class VKTApplicationLauncher;
@@ -170,7 +175,43 @@ public:
     static void setExitFunction(std::function<void(int status)> exitFunction);
     static void exitProcess(int status);
 
+    // --- Debug menu (VKTAppDelegate_Debug) ---
+    // The menu "🐞" at the end of mainMenu() when the user default "VKTShowDebugMenu" is YES.
+    // Its commands are actions of the delegate: "logNotificationCenterObservers:",
+    // "testCrash:", "checkUndoManager:", "traceResponderChain:", "changeLogLevel:",
+    // "changeLogFormat:", "changeSourceFileFilter:"; "showMigrations:",
+    // "testLongRunningAction:", "newTestQuotations:", "modifyTestQuotations:" and
+    // "showReleaseNotes:" stay hidden: there is no migration table, no test command and no
+    // update feed on this system. Every command reports only through the log.
+    static QString showDebugMenuDefaultsKey();
+    static QString recreateMissingTextLookupTablesDefaultsKey();
+    // The application's menu of top-level menus; made on first use, owned by the delegate.
+    Platform::Menu *mainMenu();
+    // Adds the debug menu once (when the default asks for it); its menu bar item, or null.
+    Platform::MenuItem *injectDebugMenu();
+    // The logger whose settings the menu changes; none is the shared logger. Not owned.
+    void setDebugLogger(VKTLogger *logger) { m_debugLogger = logger; }
+    VKTLogger &debugLogger() const;
+    void logNotificationCenterObservers(QObject *sender);
+    void testCrash(QObject *sender);
+    void checkUndoManager(QObject *sender);
+    // Logs the chain from \a responder on, numbering the links from *\a chainIndex.
+    static void traceChain(Platform::Responder *responder, long *chainIndex);
+    void traceResponderChain(QObject *sender);
+    Platform::Menu *createLogLevelMenu();
+    // The level's symbol, a blank and its title ("🐞 Debug"); back from the last word.
+    static QString titleForLogLevel(unsigned level);
+    static unsigned logLevelForTitle(const QString &title);
+    void changeLogLevel(QObject *sender);
+    void changeLogFormat(QObject *sender);
+    // The sender is the filter field (a QLineEdit): its text is the new filter, empty clears.
+    void changeSourceFileFilter(QObject *sender);
+    // Ticks the level item of the logger's minimum level in \a menu, unticks the others.
+    void updateLogLevelMenuItemsForMenu(Platform::Menu *menu);
+
 private:
+    bool validateDebugMenuItem(Platform::UserInterfaceItem &item, bool *handled);
+    void installDebugCommands();
     void installCommands();
     void addCommandHandler(const QString &selector, void (VKTAppDelegate::*command)(QObject *));
     void guardedCommand(const QString &name, const std::function<void()> &command);
@@ -183,4 +224,7 @@ private:
     std::unique_ptr<VKTTelemetryAlertPresenter> m_telemetryPresenter;
     std::unique_ptr<VKTApplicationLauncher> m_applicationLauncher;
     std::shared_ptr<VKTTelemetryManager> m_telemetryManager;
+    std::unique_ptr<Platform::Menu> m_mainMenu;
+    Platform::MenuItem *m_debugMenuItem = nullptr;
+    VKTLogger *m_debugLogger = nullptr;
 };

@@ -114,6 +114,7 @@ void VKTAppDelegate::installCommands()
                       &VKTAppDelegate::exportTechSupportInformation);
     for (const QString &selector : appDelegateFallbackSelectors())
         addActionHandler(selector, [](QObject *) {});
+    installDebugCommands();
 }
 
 void VKTAppDelegate::showTelemetryOptInDialog(QObject *)
@@ -241,5 +242,9 @@ bool VKTAppDelegate::validateUserInterfaceItem(Platform::UserInterfaceItem &item
                           : Platform::ControlState::Off);
         return true;
     }
+    bool handled = false;
+    const bool enabled = validateDebugMenuItem(item, &handled);
+    if (handled)
+        return enabled;
     return false;
 }

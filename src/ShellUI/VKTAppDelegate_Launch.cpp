@@ -101,6 +101,7 @@ void VKTAppDelegate::didFinishLaunching()
         for (const QString &path : pending)
             openFile(path);
         m_applicationLauncher->launchApplication();
+        injectDebugMenu();
     } catch (const std::exception &exception) {
         reportException("the launch", &exception);
         terminate();
