@@ -99,6 +99,20 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
                                             Error::make(VKTErrorDomain, VKTErrorCodeProjectInvalid,
                                                         u"The project record has no UUID."_s)));
     }
+    // Headless and the skip-password option open without the password prompt. The prompt comes
+    // before the store is touched: the record carries the project's UUID and verifier, so a
+    // refused password leaves no working copy behind, and the next opening is not taken for one
+    // restored after a crash.
+    if (!m_headless && (options & VKTProjectControllerOptionSkipPassword) == 0
+        && proxy->hasPassword()) {
+        PasswordPrompt prompt;
+        {
+            const QMutexLocker locker(&hooksMutex);
+            prompt = passwordPrompt();
+        }
+        if (!prompt || !prompt(proxy->passwordHash(), proxy->projectUUID()))
+            return setError(error, WZUserCancelled::userCancelledError());
+    }
     // Discarding changes deletes the working copy at start-up: without a persistent copy to
     // start from it is the project's only copy, and is opened instead.
     bool discardChanges = (options & VKTProjectControllerOptionDiscardChanges) != 0;
@@ -180,18 +194,6 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
         = std::make_unique<Platform::OperationQueue>(u"VKTProjectController background queue"_s);
     m_backgroundQueue->setMaxConcurrentOperationCount(1);
 
-    // Headless and the skip-password option open without the password prompt. The store has
-    // started: a refused password leaves its working copy for the next opening.
-    if (!m_headless && (options & VKTProjectControllerOptionSkipPassword) == 0
-        && proxy->hasPassword()) {
-        PasswordPrompt prompt;
-        {
-            const QMutexLocker locker(&hooksMutex);
-            prompt = passwordPrompt();
-        }
-        if (!prompt || !prompt(proxy->passwordHash(), project->UUID()))
-            return setError(error, WZUserCancelled::userCancelledError());
-    }
     m_closed = false;
     return true;
 }

@@ -165,8 +165,13 @@ std::shared_ptr<VKTProjectController> repairOffer(VKTProjectLibraryController &l
     if (const auto open = openProjectControllerForProjectProxy(library, proxy))
         return open;
     Error repairError;
-    const auto controller = VKTProjectController::make(
-        proxy, VKTProjectControllerOptionRepair | (library.isHeadless() ? 1 : 0), &repairError);
+    // The opening that found the damage asked for the password first (or skipped it): the
+    // repair does not ask again.
+    const auto controller = VKTProjectController::make(proxy,
+                                                       VKTProjectControllerOptionRepair
+                                                           | VKTProjectControllerOptionSkipPassword
+                                                           | (library.isHeadless() ? 1 : 0),
+                                                       &repairError);
     if (!controller) {
         TAVREL_LOG(lcProjectController, Warning).noquote()
             << u"Unable to repair project: %1"_s.arg(repairError.debugDescription());

@@ -236,9 +236,12 @@ TEST_P(ProjectPasswordTest, OnlyADisplayedProjectWithAPasswordAsksForIt)
         projectUUID, c.hasPassword ? u"secret"_s : QString(), 1000));
     bool asked = false;
     if (c.promptInstalled) {
-        VKTProjectController::setPasswordPrompt([&](const QByteArray &hash, const QUuid &) {
+        VKTProjectController::setPasswordPrompt([&](const QByteArray &hash, const QUuid &uuid) {
             asked = true;
             EXPECT_EQ(hash, proxy()->passwordHash());
+            EXPECT_EQ(uuid, projectUUID);
+            // Asked before the store is touched.
+            EXPECT_FALSE(QFileInfo::exists(workingCopyStorePath()));
             return c.accepts;
         });
     }
@@ -252,8 +255,14 @@ TEST_P(ProjectPasswordTest, OnlyADisplayedProjectWithAPasswordAsksForIt)
         controller->closeImmediately();
     } else {
         EXPECT_EQ(error.code(), 3072); // user cancelled
-        // The store had started: its working copy stays for the next opening.
-        EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
+        // A refused or unasked password leaves no working copy: the next opening is an
+        // ordinary one, not a restoration from the working copy.
+        EXPECT_FALSE(QFileInfo::exists(workingCopyStorePath()));
+        const auto next
+            = VKTProjectController::make(proxy(), VKTProjectControllerOptionSkipPassword, &error);
+        ASSERT_TRUE(next);
+        EXPECT_FALSE(next->isEdited());
+        next->closeImmediately();
     }
 }
 
