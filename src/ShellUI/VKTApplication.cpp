@@ -216,6 +216,11 @@ int VKTApplicationMain(int argc, char **argv)
     auto delegate = std::make_unique<VKTAppDelegate>();
     Platform::Application &app = Platform::Application::shared();
     app.setDelegate(delegate.get());
+    // An exception out of a menu item, key equivalent or button is logged and shown, never
+    // thrown through the event loop.
+    app.setExceptionHandler([](const QString &what, const std::exception *exception) {
+        VKTAppDelegate::reportException(what.toUtf8().constData(), exception);
+    });
     app.installTerminationSignalHandler();
     const int status = app.run();
     app.setDelegate(nullptr);

@@ -310,6 +310,39 @@ bool Application::sendAction(const QString &selector, Responder *target, QObject
     return receiver && receiver->performAction(selector, sender);
 }
 
+bool Application::sendActionFromEvent(const QString &selector, Responder *target, QObject *sender)
+{
+    try {
+        return sendAction(selector, target, sender);
+    } catch (const std::exception &exception) {
+        reportException(selector, &exception);
+    } catch (...) {
+        reportException(selector, nullptr);
+    }
+    return false;
+}
+
+void Application::setExceptionHandler(ExceptionHandler handler)
+{
+    m_exceptionHandler = std::move(handler);
+}
+
+void Application::reportException(const QString &what, const std::exception *exception)
+{
+    if (m_exceptionHandler) {
+        try {
+            m_exceptionHandler(what, exception);
+            return;
+        } catch (...) {
+            // The handler failed as well: the line below is all that is left.
+        }
+    }
+    TAVREL_LOG(lcPlatformUI, Error).noquote()
+        << QStringLiteral("Exception in %1: %2")
+               .arg(what,
+                    exception ? QString::fromUtf8(exception->what()) : QStringLiteral("unknown"));
+}
+
 void Application::beep()
 {
     if (m_beepSink)

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -135,6 +137,16 @@ public:
                                QObject *sender = nullptr);
     // Sends \a selector to targetForAction(); false when nobody performed it.
     bool sendAction(const QString &selector, Responder *target, QObject *sender);
+    // sendAction() from an event handler (a menu item, a key equivalent, a button): an exception
+    // the receiver throws goes to the exception handler instead of crossing the event loop, and
+    // the result is false.
+    bool sendActionFromEvent(const QString &selector, Responder *target, QObject *sender);
+    // Reports an exception caught at an event handler; \a what names the command or event.
+    // Without a handler the exception is logged as an Error line.
+    using ExceptionHandler
+        = std::function<void(const QString &what, const std::exception *exception)>;
+    void setExceptionHandler(ExceptionHandler handler);
+    void reportException(const QString &what, const std::exception *exception);
 
     // Sounds the beep through the current sink.
     void beep();
@@ -163,6 +175,7 @@ private:
 
     ApplicationDelegate *m_delegate = nullptr;
     BeepSink *m_beepSink = nullptr;
+    ExceptionHandler m_exceptionHandler;
     QList<QPointer<Window>> m_windows; // front to back
     QPointer<Window> m_keyWindow;
     QPointer<Window> m_mainWindow;

@@ -30,7 +30,7 @@ QAction *ActionItem::configure(QAction *action, const QString &selector, qint64 
         action->setProperty(ConnectedProperty, true);
         QObject::connect(action, &QAction::triggered, action, [action] {
             ActionItem item(action);
-            Application::shared().sendAction(item.action(), item.target(), action);
+            Application::shared().sendActionFromEvent(item.action(), item.target(), action);
         });
     }
     return action;

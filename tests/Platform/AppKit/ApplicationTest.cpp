@@ -8,8 +8,10 @@
 #include "Platform/AppKit/Application.h"
 
 #include "AppKitFixtures.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Timer.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <stdexcept>
 
 using namespace Platform;
 using namespace Qt::StringLiterals;
@@ -194,6 +197,34 @@ TEST_F(ApplicationTest, BeepGoesToTheSink)
 {
     Application::shared().beep();
     EXPECT_EQ(scope.beeps.count, 1);
+}
+
+TEST_F(ApplicationTest, AnExceptionFromAnItemGoesToTheHandlerNotThroughTheEventLoop)
+{
+    Application &app = Application::shared();
+    MenuItem item(u"Throwing"_s, QString(),
+                  [](MenuItem &) { throw std::runtime_error("no such row"); });
+    QStringList reports;
+    app.setExceptionHandler([&](const QString &what, const std::exception *exception) {
+        reports.append(what + u": "_s + QString::fromUtf8(exception ? exception->what() : "?"));
+    });
+    EXPECT_NO_THROW(item.trigger());
+    EXPECT_EQ(reports, QStringList { u"performBlock:: no such row"_s });
+
+    // Without a handler, and when the handler itself fails, an Error line is all that is left.
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Error);
+    app.setExceptionHandler({});
+    EXPECT_NO_THROW(item.trigger());
+    app.setExceptionHandler([](const QString &, const std::exception *) { throw 1; });
+    EXPECT_NO_THROW(item.trigger());
+    app.setExceptionHandler({});
+    EXPECT_EQ(sink.lines().size(), 2);
+    for (const auto &line : sink.lines())
+        EXPECT_TRUE(line.message.contains(u"Exception in performBlock:: no such row"_s))
+            << line.message.toStdString();
+    // A direct send still throws to its caller.
+    EXPECT_THROW(app.sendAction(MenuItem::performBlockSelector(), &item, &item),
+                 std::runtime_error);
 }
 
 // Key and main windows. Each step names the windows that must be key and main afterwards.

@@ -113,7 +113,7 @@ void WZActionBarButton::sendAction()
     if (m_action.isEmpty())
         return;
     // The action may rebuild the bar and so retire this button: the bar deletes it later.
-    Platform::Application::shared().sendAction(m_action, target(), this);
+    Platform::Application::shared().sendActionFromEvent(m_action, target(), this);
 }
 
 Rect WZActionBarButton::imageRectForBounds(const Rect &bounds) const

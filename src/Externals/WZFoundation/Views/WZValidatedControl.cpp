@@ -84,7 +84,7 @@ void WZValidatedControlState::validate()
 void WZValidatedControlState::sendAction()
 {
     if (!m_action.isEmpty())
-        Platform::Application::shared().sendAction(m_action, weakTarget(), m_control);
+        Platform::Application::shared().sendActionFromEvent(m_action, weakTarget(), m_control);
 }
 
 void WZValidatedControlState::viewDidInstall()
