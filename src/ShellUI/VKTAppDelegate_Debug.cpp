@@ -7,6 +7,7 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -324,12 +325,21 @@ void VKTAppDelegate::traceChain(Platform::Responder *responder, long *chainIndex
         seen.append(responder);
         logDebugInfo(u"Responder %1: %2"_s.arg(*chainIndex).arg(responderText(responder)));
         ++*chainIndex;
+        // A window or the application with a delegate: the delegate comes next in the trace.
+        const void *delegate = nullptr;
+        Platform::Responder *delegateResponder = nullptr;
         if (auto *application = dynamic_cast<Platform::Application *>(responder)) {
-            if (Platform::ApplicationDelegate *delegate = application->delegate()) {
-                logDebugInfo(u"Responder %1 (delegate): %2"_s.arg(*chainIndex)
-                                 .arg(debugObjectText(delegate)));
-                ++*chainIndex;
-            }
+            delegate = application->delegate();
+            delegateResponder = dynamic_cast<Platform::Responder *>(application->delegate());
+        } else if (auto *window = dynamic_cast<Platform::Window *>(responder)) {
+            delegate = window->delegate();
+            delegateResponder = dynamic_cast<Platform::Responder *>(window->delegate());
+        }
+        if (delegate) {
+            logDebugInfo(u"Responder %1 (delegate): %2"_s.arg(*chainIndex)
+                             .arg(delegateResponder ? responderText(delegateResponder)
+                                                    : debugObjectText(delegate)));
+            ++*chainIndex;
         }
     }
 }

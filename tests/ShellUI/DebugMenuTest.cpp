@@ -6,11 +6,15 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/UserInterfaceValidation.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Shell/VKTLogger.h"
 #include "ShellUI/VKTAppDelegate.h"
 
@@ -232,6 +236,40 @@ TEST_F(DebugMenuTest, FilterFieldSetsAndClearsTheFilter)
     field->clear();
     m_delegate.changeSourceFileFilter(field);
     EXPECT_TRUE(m_logger->sourceFileFilter().isEmpty());
+}
+
+class TracedWindowDelegate : public Platform::WindowDelegate, public Platform::Responder
+{
+public:
+    QObject *responderObject() override { return &object; }
+    QObject object;
+};
+
+TEST_F(DebugMenuTest, TheTraceNamesTheKeyWindowsDelegateAfterTheWindow)
+{
+    Platform::Window window;
+    TracedWindowDelegate windowDelegate;
+    windowDelegate.object.setObjectName(u"tracedDelegate"_s);
+    window.setDelegate(&windowDelegate);
+    window.makeKeyAndOrderFront();
+    ASSERT_EQ(Platform::Application::shared().keyWindow(), &window);
+
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    m_delegate.traceResponderChain(nullptr);
+    QString text;
+    for (const auto &line : sink.lines())
+        text += line.message + u'\n';
+    const qsizetype begin = text.indexOf(u"******** Begin Trace ********"_s);
+    const qsizetype keyWindow = text.indexOf(u"Key window:"_s);
+    const qsizetype delegateLine = text.indexOf(u"(delegate): <QObject: "_s);
+    const qsizetype application = text.indexOf(u"NSApp:"_s);
+    ASSERT_GE(begin, 0) << text.toStdString();
+    EXPECT_LT(begin, keyWindow);
+    EXPECT_LT(keyWindow, delegateLine) << text.toStdString();
+    EXPECT_LT(delegateLine, application) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"tracedDelegate"_s)) << text.toStdString();
+    window.setDelegate(nullptr);
+    window.orderOut();
 }
 
 TEST_F(DebugMenuTest, LookupTableItemTogglesItsDefault)
