@@ -1000,5 +1000,5 @@ void VKTProjectLibraryWindowController::restoreStateWithData(const QVariantMap &
 
 void VKTProjectLibraryWindowController::markRestorableStateInvalid()
 {
-    Platform::NotificationCenter::defaultCenter().post(VKTRestorableStateInvalidNotification, this);
+    VKTRestorable::markRestorableStateInvalid(this);
 }

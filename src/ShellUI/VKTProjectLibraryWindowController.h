@@ -3,6 +3,7 @@
 #include "InterfaceUI/VKTWindowController.h"
 
 #include "Interface/VKTFetchedResultsController.h"
+#include "Interface/VKTRestorable.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Platform/AppKit/Menu.h"
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
@@ -63,7 +64,8 @@ public:
     \note Main thread only.
 */
 class VKTProjectLibraryWindowController : public VKTWindowController,
-                                          public VKTFetchedResultsControllerDelegate
+                                          public VKTFetchedResultsControllerDelegate,
+                                          public VKTRestorable
 {
     Q_OBJECT
 
@@ -168,9 +170,9 @@ public:
     // "Frame": the window frame as "{{x, y}, {w, h}}" (the zero rectangle without a window).
     // The restorable-state members (the library controller reaches them through its
     // library-window state hooks).
-    std::optional<QVariantMap> stateDataForRestoration() const;
+    std::optional<QVariantMap> stateDataForRestoration() const override;
     // Applies "Frame" when its width and height are greater than 0.
-    void restoreStateWithData(const QVariantMap &data);
+    void restoreStateWithData(const QVariantMap &data) override;
     // Posts VKTRestorableStateInvalidNotification with the controller as object.
     void markRestorableStateInvalid();
 
