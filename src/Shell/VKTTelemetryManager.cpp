@@ -143,7 +143,12 @@ bool VKTTelemetryManager::checkForTelemetryOptInForceDialog(bool force)
 {
     if (!force && m_defaults.objectForKey(telemetryEnabledKey).isValid())
         return isTelemetryEnabled();
-    const bool answer = showTelemetryOptInAlert();
+    const int response = m_presenter.runModal(consentAlert());
+    const bool answer = response == telemetryFirstButton;
+    // Consent is recorded only when the user gave an answer: an alert that ended because the
+    // application quit keeps the question open for the next start, and sends nothing now.
+    if (response != telemetryFirstButton && response != telemetryFirstButton + 1)
+        return false;
     m_defaults.setBool(answer, telemetryEnabledKey);
     m_defaults.synchronize();
     return answer;

@@ -28,7 +28,8 @@ struct VKTTelemetryAlert
 };
 
 // Shows the telemetry manager's alerts modally and answers the button chosen, 1000 + its index
-// (Platform::Alert's numbering).
+// (Platform::Alert's numbering), or 0 when the alert ended without an answer (the application
+// quit while it was up).
 class VKTTelemetryPresenter
 {
 public:

@@ -1,6 +1,7 @@
 #include "ShellUI/VKTTelemetryAlertPresenter.h"
 
 #include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Application.h"
 #include "ShellUI/VKTBundleHTML.h"
 
 #include <QScrollArea>
@@ -40,5 +41,9 @@ int VKTTelemetryAlertPresenter::runModal(const VKTTelemetryAlert &description)
         accessory.reset(newAccessoryView(description.accessoryResource));
         alert.setAccessoryView(accessory.get());
     }
-    return int(alert.runModal());
+    const int response = int(alert.runModal());
+    // A modal run ended by the quitting application answers a button nobody chose.
+    if (Platform::Application::shared().isTerminationApproved())
+        return 0;
+    return response;
 }

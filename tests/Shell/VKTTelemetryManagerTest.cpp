@@ -109,6 +109,33 @@ TEST_F(VKTTelemetryManagerTest, LaterStartsUseTheStoredAnswer)
     EXPECT_FALSE(manager.client()->isAnalyticsRunning());
 }
 
+TEST_F(VKTTelemetryManagerTest, AnAlertEndedWithoutAnAnswerRecordsNothing)
+{
+    // The application quit while the question was up: no consent, nothing stored, and the next
+    // start asks again.
+    m_presenter.answers = { 0 };
+    {
+        VKTTelemetryManager manager(*m_defaults, m_presenter);
+        manager.startWithCompletion([] {});
+        EXPECT_FALSE(manager.isTelemetryEnabled());
+        EXPECT_FALSE(manager.client()->isAnalyticsRunning());
+    }
+    EXPECT_FALSE(Platform::UserDefaults(m_folder.filePath(u"defaults.ini"_s))
+                     .objectForKey(u"VKTTelemetryEnabled"_s)
+                     .isValid());
+    m_presenter.answers = { 1001 };
+    VKTTelemetryManager next(*m_defaults, m_presenter);
+    next.startWithCompletion([] {});
+    EXPECT_EQ(m_presenter.alerts.size(), 2);
+    EXPECT_FALSE(next.isTelemetryEnabled());
+
+    // The menu command unanswered keeps the stored answer.
+    m_defaults->setBool(true, u"VKTTelemetryEnabled"_s);
+    m_presenter.answers = { 0 };
+    next.showTelemetryOptInDialog();
+    EXPECT_TRUE(next.isTelemetryEnabled());
+}
+
 TEST_F(VKTTelemetryManagerTest, StartPreconditions)
 {
     m_defaults->setBool(true, u"VKTTelemetryEnabled"_s);
