@@ -35,6 +35,7 @@
 #include "ShellUI/VKTSetPasswordWindowController.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QStringList>
 
 #include <memory>
@@ -198,6 +199,11 @@ int VKTApplicationMain(int argc, char **argv)
 
     VKTApplication application(argc, argv);
     VKTApplication::setApplicationName(Platform::Bundle::mainBundle().bundleName());
+    // The icon windows and the library window show, and the desktop entry the window system
+    // groups the windows under.
+    VKTApplication::setWindowIcon(
+        QIcon(Platform::Bundle::mainBundle().pathForResource(u"ApplicationIcon"_s, u"svg"_s)));
+    VKTApplication::setDesktopFileName(u"org.tavrel.Tavrel"_s);
     VKTInstallApplicationHooks();
     VKTInstallLibraryHooks();
     // Protected projects ask for their password when opened and when duplicated.
