@@ -132,8 +132,11 @@ bool Application::terminate(QObject *)
             m_delegate->willTerminate();
     }
     if (m_running && !m_exitingLoop) {
-        // exit() rather than quit(): quit() would come back here as a quit event.
+        // exit() rather than quit(): quit() would come back here as a quit event. Modal loops
+        // (an alert, a sheet run modally) end first: each returns as its caller unwinds, and
+        // none waits again on a loop that can no longer run.
         m_exitingLoop = true;
+        RunLoop::main().abortAllModal();
         QCoreApplication::exit(0);
     }
     return true;

@@ -269,6 +269,12 @@ void Window::beginSheet(Window *sheet, SheetHandler handler)
     sheet->m_sheetRunsApplicationModal = false;
     sheet->setParent(parent, Qt::Sheet);
     sheet->setWindowModality(Qt::WindowModal);
+    // A sheet hangs from the top of its parent, centred: the window system would otherwise
+    // place it as it places any window (without a window manager, at the screen's corner).
+    if (!sheet->testAttribute(Qt::WA_Resized))
+        sheet->adjustSize();
+    const QRect area = parent->geometry();
+    sheet->move(area.x() + (area.width() - sheet->width()) / 2, area.y());
     sheet->makeKeyAndOrderFront();
 }
 

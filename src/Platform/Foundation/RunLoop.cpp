@@ -194,6 +194,16 @@ struct RunLoop::Private
             session.loop->exit(0);
     }
 
+    void stopAll(ModalResponse code)
+    {
+        TAVREL_ASSERT_MAIN_THREAD();
+        for (auto session = sessions.rbegin(); session != sessions.rend(); ++session) {
+            session->stopCode = code;
+            if (session->loop)
+                session->loop->exit(0);
+        }
+    }
+
     // One non-blocking pass in \a mode.
     void runPass(RunLoopMode mode, std::optional<Clock::TimePoint> until);
 };
@@ -372,7 +382,13 @@ ModalResponse RunLoop::runModal(QObject *window)
         Private::Session *current = d->findSession(session);
         if (!current || current->stopCode)
             break;
-        loop.exec();
+        // -1: the application's event loop was told to exit, and every nested loop returns at
+        // once from now on; waiting again would spin.
+        if (loop.exec() == -1) {
+            if (current = d->findSession(session); current && !current->stopCode)
+                current->stopCode = ModalResponseAbort;
+            break;
+        }
     }
     d->popMode();
     Private::Session *current = d->findSession(session);
@@ -392,6 +408,11 @@ void RunLoop::stopModal()
 void RunLoop::stopModalWithCode(ModalResponse code)
 {
     d->stopInnermost(code);
+}
+
+void RunLoop::abortAllModal()
+{
+    d->stopAll(ModalResponseAbort);
 }
 
 void RunLoop::abortModal()

@@ -118,6 +118,9 @@ public:
     void stopModal();
     void stopModalWithCode(ModalResponse code);
     void abortModal();
+    // Ends every modal loop and session with ModalResponseAbort, the innermost first (the
+    // application is quitting: each runModal() returns as its caller unwinds).
+    void abortAllModal();
 
     // Whether a modal loop or session runs, and its window (null when it has none or the window
     // is gone).

@@ -132,6 +132,33 @@ INSTANTIATE_TEST_SUITE_P(
                    7 }),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(QuitInModalLoopTest, EndsEveryModalLoopAndThenTheApplication)
+{
+    // A termination signal while two modal loops run (a sheet run modally, an alert on it):
+    // both return Abort as their callers unwind, and the application's loop ends with 0.
+    AppKitTest::ApplicationScope scope;
+    LifecycleDelegate delegate;
+    Window outerWindow;
+    Window innerWindow;
+    QStringList ended;
+    delegate.onDidFinish = [&] {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [] { takeQuitPath(QuitPath::TerminationSignal); });
+            const ModalResponse inner = RunLoop::main().runModal(&innerWindow);
+            ended.append(u"inner %1"_s.arg(qint64(inner)));
+        });
+        const ModalResponse outer = RunLoop::main().runModal(&outerWindow);
+        ended.append(u"outer %1"_s.arg(qint64(outer)));
+    };
+    Application::shared().setDelegate(&delegate);
+
+    EXPECT_EQ(runWithWatchdog(), 0);
+    const QString abort = QString::number(qint64(ModalResponseAbort));
+    EXPECT_EQ(ended, (QStringList { u"inner "_s + abort, u"outer "_s + abort }));
+    EXPECT_EQ(delegate.log.count(u"should"_s), 1);
+    EXPECT_FALSE(RunLoop::main().isModalWindowShowing());
+}
+
 class ApplicationTest : public ::testing::Test
 {
 protected:

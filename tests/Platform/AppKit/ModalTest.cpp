@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cstdlib>
+
 using namespace Platform;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -227,6 +229,21 @@ TEST_F(SheetTest, SecondSheetStacksOnTheFirst)
     document.endSheet(&first, ModalResponseOK);
     EXPECT_EQ(document.attachedSheet(), nullptr);
     EXPECT_FALSE(first.isSheet());
+}
+
+TEST_F(SheetTest, HangsCentredFromTheTopOfItsParent)
+{
+    document.setGeometry(100, 80, 400, 300);
+    Window sheet;
+    sheet.resize(200, 120);
+    document.beginSheet(&sheet);
+    // The frame's top at the top of the parent's content, the centres over each other (within
+    // the frame the platform draws).
+    const QRect area = document.geometry();
+    EXPECT_EQ(sheet.frameGeometry().top(), area.top());
+    EXPECT_LE(std::abs(sheet.frameGeometry().center().x() - area.center().x()), 3);
+    EXPECT_EQ(sheet.size(), QSize(200, 120));
+    document.endSheet(&sheet, ModalResponseOK);
 }
 
 TEST_F(SheetTest, HandlerRunsAfterTheSheetHasGone)
