@@ -14,6 +14,7 @@
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTTelemetryManager.h"
 #include "ShellUI/ShellUILogging.h"
+#include "ShellUI/VKTMainMenu.h"
 
 #include <QLineEdit>
 #include <QMap>
@@ -81,8 +82,10 @@ QString VKTAppDelegate::recreateMissingTextLookupTablesDefaultsKey()
 
 Platform::Menu *VKTAppDelegate::mainMenu()
 {
-    if (!m_mainMenu)
+    if (!m_mainMenu) {
         m_mainMenu = std::make_unique<Platform::Menu>();
+        VKTMainMenu::build(*m_mainMenu);
+    }
     return m_mainMenu.get();
 }
 
