@@ -24,6 +24,7 @@
 #include "ShellUI/VKTSwitchLibraryWizardController.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -254,6 +255,22 @@ TEST_F(MainMenuLibrary, LibraryWindowShowsTheMainMenu)
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->menu()->actions(), mainMenu.actions());
+}
+
+// The library window has no menu bar: its menu button carries the main menu's key equivalents.
+TEST_F(MainMenuLibrary, KeyEquivalentOfTheMainMenuWorksInTheLibraryWindow)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    VKTProjectLibraryWindowController::showLibraryWindow();
+    Platform::Window *shown = window()->window();
+    shown->makeKeyAndOrderFront();
+    shown->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return shown->isVisible() && QApplication::activeWindow() == shown; }));
+
+    QTest::keyClick(shown->windowHandle(), Qt::Key_W, Qt::ControlModifier); // Close
+
+    EXPECT_FALSE(shown->isVisible());
 }
 
 } // namespace
