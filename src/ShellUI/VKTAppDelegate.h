@@ -185,7 +185,8 @@ public:
     // update feed on this system. Every command reports only through the log.
     static QString showDebugMenuDefaultsKey();
     static QString recreateMissingTextLookupTablesDefaultsKey();
-    // The application's menu of top-level menus; made on first use, owned by the delegate.
+    // The application's main menu (VKTMainMenu's menus, the debug menu at the end); made on
+    // first use, owned by the delegate, and the application's main menu from the launch on.
     Platform::Menu *mainMenu();
     // Adds the debug menu once (when the default asks for it); its menu bar item, or null.
     Platform::MenuItem *injectDebugMenu();

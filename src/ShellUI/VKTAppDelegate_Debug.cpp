@@ -15,6 +15,7 @@
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTTelemetryManager.h"
 #include "ShellUI/ShellUILogging.h"
+#include "ShellUI/VKTMainMenu.h"
 
 #include <QLineEdit>
 #include <QMap>
@@ -82,8 +83,10 @@ QString VKTAppDelegate::recreateMissingTextLookupTablesDefaultsKey()
 
 Platform::Menu *VKTAppDelegate::mainMenu()
 {
-    if (!m_mainMenu)
+    if (!m_mainMenu) {
         m_mainMenu = std::make_unique<Platform::Menu>();
+        VKTMainMenu::build(*m_mainMenu);
+    }
     return m_mainMenu.get();
 }
 

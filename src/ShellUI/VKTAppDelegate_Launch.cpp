@@ -5,6 +5,7 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/UniformType.h"
@@ -87,6 +88,8 @@ void VKTAppDelegate::didFinishLaunching()
         launcher->setAppDelegate(this);
         launcher->setPresenter(m_launchPresenter.get());
         m_applicationLauncher = std::move(launcher);
+        // The main menu is in place before the chain shows the library window, which shows it.
+        Platform::MainMenu::setMenu(mainMenu());
         if (!m_applicationLauncher->prepareApplicationFilesFolder()) {
             // "Cancel", or a cancelled open panel: the process ends without a library. The
             // stored location was reset to the default before asking; it is written now, as the

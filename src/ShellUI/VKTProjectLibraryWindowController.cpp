@@ -5,6 +5,7 @@
 #include "ShellUI/VKTDuplicateProjectWindowController.h"
 #include "ShellUI/VKTProjectLibraryButtonTableRowView.h"
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
+#include "ShellUI/VKTProjectLibraryCommands.h"
 #include "ShellUI/VKTProjectLibraryContentView.h"
 #include "ShellUI/VKTProjectLibraryGradientView.h"
 #include "ShellUI/VKTProjectLibraryTableCellView.h"
@@ -20,6 +21,7 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MainMenu.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
@@ -48,6 +50,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -432,19 +435,23 @@ void VKTProjectLibraryWindowController::installLibraryHooks(
     VKTProjectLibraryController::LifecycleHooks hooks)
 {
     hooks.showLibraryWindow = [] { guarded("Show library window", [] { showLibraryWindow(); }); };
-    hooks.releaseLibraryWindow = [] { releaseLibraryWindow(); };
+    hooks.releaseLibraryWindow = [] {
+        VKTProjectLibraryCommands::shared().uninstall();
+        releaseLibraryWindow();
+    };
     // The menu step runs once the starting controller is shared and before it restores its
-    // windows: the moment to hand it the window's state hooks and closer.
+    // windows: the moment to hand it the window's state hooks and closer, to put the library's
+    // commands into the application's chain and to wire the Open Recent menu.
     hooks.installRecentProjectsMenu = [menu = std::move(hooks.installRecentProjectsMenu)] {
         if (const auto library = VKTProjectLibraryController::sharedProjectLibraryController())
             installLibraryWindowHooks(*library);
+        VKTProjectLibraryCommands::shared().install();
+        if (Platform::Menu *mainMenu = Platform::MainMenu::menu())
+            VKTProjectLibraryCommands::installOpenRecentMenus(*mainMenu);
         if (menu)
             menu();
     };
     VKTProjectLibraryController::setLifecycleHooks(std::move(hooks));
-    Platform::Application::shared().addActionHandler(u"newProject:"_s, [](QObject *sender) {
-        guarded("New project", [&] { newProject(sender); });
-    });
 }
 
 // --- Loading ---
@@ -488,6 +495,11 @@ void VKTProjectLibraryWindowController::loadWindow()
     closeRow->setContentsMargins(8, 0, 0, 0);
     closeRow->addWidget(m_closeButton);
     closeRow->addStretch(1);
+    // No title bar, so no menu bar: the main menu's menus pop up from this button.
+    QToolButton *menuButton = Platform::MainMenu::makeMenuButton(side);
+    menuButton->setToolTip(text("Menu"));
+    closeRow->addWidget(menuButton);
+    closeRow->addSpacing(8);
     sideLayout->addLayout(closeRow);
     sideLayout->addSpacing(24);
     sideLayout->addWidget(m_applicationImageView);

@@ -95,9 +95,10 @@ public:
 
     // Installs on the library controller what it needs of the window: the lifecycle hooks
     // showLibraryWindow and releaseLibraryWindow (added to \a hooks, whose other members are
-    // kept), and, on each controller that starts, the library-window state hooks and the closer;
-    // and the "newProject:" command on the application. Call once at start, before the library
-    // controller starts.
+    // kept), and, on each controller that starts, the library-window state hooks and the closer,
+    // the library's commands in the application's chain (VKTProjectLibraryCommands, removed again
+    // when the window is released) and the Open Recent menu of the main menu. Call once at
+    // start, before the library controller starts.
     static void installLibraryHooks(VKTProjectLibraryController::LifecycleHooks hooks = {});
     // The per-controller part of installLibraryHooks() for \a library: the state hooks and the
     // window closer.

@@ -4,7 +4,8 @@
 // read, stays); SIGTERM takes the same road as the Quit command; a chosen library folder that
 // is missing is asked about and "Cancel" ends the process with status 0; a file handed over
 // before the launcher exists is asked about once the launch begins, not lost; a quit while the
-// chain waits for the consent question stops the chain there (nothing locked or made).
+// chain waits for the consent question stops the chain there (nothing locked or made); the
+// main menu's Quit item quits through the launcher like the others.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -12,6 +13,9 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MainMenu.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
@@ -20,6 +24,8 @@
 #include "Shell/VKTConstants.h"
 #include "ShellUI/VKTAppDelegate.h"
 #include "ShellUI/VKTApplication.h"
+#include "ShellUI/VKTProjectLibraryButtonTableView.h"
+#include "ShellUI/VKTProjectLibraryWindowController.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -159,6 +165,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QuitLockCase> &info) {
         return std::string(info.param.name);
     });
+
+// The main menu is the application's once the launch began; its Quit item takes the road
+// of every quit: the launcher's termination, which removes our lock.
+TEST_F(AppDelegateLaunchTest, QuitFromTheMainMenuQuitsThroughTheLauncher)
+{
+    ASSERT_TRUE(launch());
+    Platform::Menu *mainMenu = m_delegate->mainMenu();
+    ASSERT_EQ(Platform::MainMenu::menu(), mainMenu);
+    auto *library = VKTProjectLibraryWindowController::sharedController();
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(Platform::MainMenu::windowShowsMainMenu(library->window()));
+    Platform::MenuItem *quit = mainMenu->items().constFirst()->submenu()->items().constLast();
+    ASSERT_EQ(quit->title(), u"Quit Tavrel"_s);
+    writeLock(VKTConstants::localUserUUID().toString(QUuid::WithoutBraces).toUpper());
+
+    quit->trigger();
+
+    EXPECT_TRUE(Platform::Application::shared().isTerminationApproved());
+    EXPECT_FALSE(QFileInfo::exists(lockPath()));
+    EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
+}
 
 TEST_F(AppDelegateLaunchTest, TerminationSignalQuitsThroughTheLauncher)
 {

@@ -158,11 +158,13 @@ TEST_F(DebugMenuTest, IsAddedOnlyWhenTheDefaultAsks)
     EXPECT_EQ(m_delegate.injectDebugMenu(), nullptr);
     defaults().setBool(false, VKTAppDelegate::showDebugMenuDefaultsKey());
     EXPECT_EQ(m_delegate.injectDebugMenu(), nullptr);
-    EXPECT_TRUE(m_delegate.mainMenu()->items().isEmpty());
+    const qsizetype menus = m_delegate.mainMenu()->items().size();
+    EXPECT_NE(m_delegate.mainMenu()->items().constLast()->title(), u"🐞"_s);
 
     Platform::Menu *menu = injectedMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(m_delegate.mainMenu()->items().size(), 1);
+    // At the end of the main menu.
+    ASSERT_EQ(m_delegate.mainMenu()->items().size(), menus + 1);
     EXPECT_EQ(m_delegate.mainMenu()->items().constLast()->title(), u"🐞"_s);
     EXPECT_EQ(titlesOf(menu),
               (QStringList { u"Logging"_s, u"Log Notification Center Observers"_s, u"-"_s,
@@ -172,7 +174,7 @@ TEST_F(DebugMenuTest, IsAddedOnlyWhenTheDefaultAsks)
                              u"Modify Test Quotations"_s, u"-"_s, u"Release Notes"_s }));
     // Added once.
     m_delegate.injectDebugMenu();
-    EXPECT_EQ(m_delegate.mainMenu()->items().size(), 1);
+    EXPECT_EQ(m_delegate.mainMenu()->items().size(), menus + 1);
 }
 
 TEST_F(DebugMenuTest, LevelItemsMoveTheCheckMark)

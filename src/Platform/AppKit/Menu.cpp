@@ -12,6 +12,9 @@ namespace Platform {
 
 namespace {
 
+// Set on a primary item while an alternate shows in its place.
+const char *const HiddenForAlternateProperty = "tavrelHiddenForAlternate";
+
 ModifierFlags flagOfModifierKey(int key)
 {
     switch (key) {
@@ -166,7 +169,12 @@ void Menu::updateAlternates(ModifierFlags held)
         if (!item->isAlternate()) {
             primary = item;
             primaryReplaced = false;
-            item->setVisible(true);
+            // Only a primary this swapping hid comes back: one that validation hid stays
+            // hidden.
+            if (item->property(HiddenForAlternateProperty).toBool()) {
+                item->setProperty(HiddenForAlternateProperty, false);
+                item->setVisible(true);
+            }
             continue;
         }
         if (!primary) {
@@ -178,7 +186,10 @@ void Menu::updateAlternates(ModifierFlags held)
         const bool matches = needed && !primaryReplaced && (held & ~primaryMask) == needed;
         item->setVisible(matches);
         if (matches) {
-            primary->setVisible(false);
+            if (primary->isVisible()) {
+                primary->setVisible(false);
+                primary->setProperty(HiddenForAlternateProperty, true);
+            }
             primaryReplaced = true;
         }
     }

@@ -73,6 +73,20 @@ TEST_F(MenuTest, OpeningValidatesEveryItemThroughTheChain)
     EXPECT_EQ(chain.validations, 1);
 }
 
+// The swapping of alternates that follows validation must not show an item again that
+// validation hid (an item hidden for good, like a command this system does not offer).
+TEST_F(MenuTest, ItemHiddenByValidationStaysHiddenWhenTheMenuOpens)
+{
+    chain.answer(Probe);
+    chain.hideItem = true;
+    Menu menu;
+    MenuItem *hidden = menu.addItemWithTitle(u"Hidden"_s, Probe);
+
+    openAndClose(menu);
+
+    EXPECT_FALSE(hidden->isVisible());
+}
+
 TEST_F(MenuTest, SubmenuValidatesItsItemsWhenItOpens)
 {
     chain.answer(Probe);

@@ -1,0 +1,166 @@
+#include "Platform/AppKit/MainMenu.h"
+
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/Window.h"
+
+#include <QActionEvent>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QList>
+#include <QVBoxLayout>
+
+namespace Platform {
+
+namespace {
+
+const char *const MirrorProperty = "tavrelMainMenuMirror";
+
+// Keeps every bar and button popup in step with the main menu's top-level items.
+class MainMenuMirrors : public QObject
+{
+public:
+    static MainMenuMirrors &shared()
+    {
+        static QPointer<MainMenuMirrors> instance;
+        if (!instance) {
+            instance = new MainMenuMirrors;
+            instance->setParent(QCoreApplication::instance());
+        }
+        return *instance;
+    }
+
+    Menu *menu() const { return m_menu; }
+
+    void setMenu(Menu *menu)
+    {
+        if (m_menu == menu)
+            return;
+        if (m_menu)
+            m_menu->removeEventFilter(this);
+        m_menu = menu;
+        if (m_menu)
+            m_menu->installEventFilter(this);
+        syncAll();
+    }
+
+    void addMirror(QWidget *mirror)
+    {
+        mirror->setProperty(MirrorProperty, true);
+        m_mirrors.append(mirror);
+        sync(mirror);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_menu
+            && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
+            syncAll();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void syncAll()
+    {
+        m_mirrors.removeAll(nullptr);
+        const QList<QPointer<QWidget>> mirrors = m_mirrors;
+        for (const QPointer<QWidget> &mirror : mirrors) {
+            if (mirror)
+                sync(mirror);
+        }
+    }
+
+    // The mirror holds exactly the main menu's items, in order. The items stay the main
+    // menu's (removing them from a mirror never deletes them).
+    void sync(QWidget *mirror) const
+    {
+        const QList<QAction *> wanted = m_menu ? m_menu->actions() : QList<QAction *>();
+        if (mirror->actions() == wanted)
+            return;
+        const QList<QAction *> shown = mirror->actions();
+        for (QAction *action : shown)
+            mirror->removeAction(action);
+        mirror->addActions(wanted);
+    }
+
+    QPointer<Menu> m_menu;
+    QList<QPointer<QWidget>> m_mirrors;
+};
+
+class MainMenuBar : public QMenuBar
+{
+public:
+    using QMenuBar::QMenuBar;
+};
+
+} // namespace
+
+Menu *MainMenu::menu()
+{
+    return MainMenuMirrors::shared().menu();
+}
+
+void MainMenu::setMenu(Menu *menu)
+{
+    MainMenuMirrors::shared().setMenu(menu);
+}
+
+QMenuBar *MainMenu::showInWindow(Window *window)
+{
+    if (QMenuBar *existing = menuBarOfWindow(window))
+        return existing;
+    if (!window->layout()) {
+        auto *box = new QVBoxLayout(window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+    }
+    auto *bar = new MainMenuBar(window);
+    bar->setObjectName(QStringLiteral("mainMenuBar"));
+    window->layout()->setMenuBar(bar);
+    MainMenuMirrors::shared().addMirror(bar);
+    return bar;
+}
+
+QMenuBar *MainMenu::menuBarOfWindow(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    const QList<QMenuBar *> bars
+        = window->findChildren<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QMenuBar *bar : bars) {
+        if (dynamic_cast<MainMenuBar *>(bar))
+            return bar;
+    }
+    return nullptr;
+}
+
+QToolButton *MainMenu::makeMenuButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("mainMenuButton"));
+    button->setAutoRaise(true);
+    button->setText(QStringLiteral("\u2630"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The popup's own menu action sits on the button, so the items' key equivalents match
+    // while the button's window is active.
+    auto *popup = new QMenu(button);
+    popup->setObjectName(QStringLiteral("mainMenuPopup"));
+    button->setMenu(popup);
+    MainMenuMirrors::shared().addMirror(popup);
+    return button;
+}
+
+bool MainMenu::windowShowsMainMenu(const QWidget *window)
+{
+    if (menuBarOfWindow(window))
+        return true;
+    const QList<QToolButton *> buttons = window->findChildren<QToolButton *>();
+    for (QToolButton *button : buttons) {
+        if (button->menu() && button->menu()->property(MirrorProperty).toBool())
+            return true;
+    }
+    return false;
+}
+
+} // namespace Platform

@@ -1,0 +1,159 @@
+// The main menu as windows show it: bars and menu buttons share the main menu's items, follow
+// items added later, and let a key equivalent fire once from the active window, only while its
+// validation enables it.
+
+#include "Platform/AppKit/MainMenu.h"
+
+#include "AppKitFixtures.h"
+#include "InputFixtures.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Window.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Probe = u"probe:"_s;
+
+// A main menu "File" with one item "Probe" (Ctrl+J); the application's next responder plays
+// the chain.
+class MainMenuTest : public ::testing::Test
+{
+protected:
+    MainMenuTest()
+        : chain(u"chain"_s, &log)
+    {
+        Application::shared().setNextResponder(&chain);
+        chain.answer(Probe);
+        auto *file = new Menu(u"File"_s);
+        probe = file->addItemWithTitle(u"Probe"_s, Probe, u"j"_s);
+        fileItem = mainMenu.addSubmenu(file);
+        MainMenu::setMenu(&mainMenu);
+    }
+
+    ~MainMenuTest() override
+    {
+        MainMenu::setMenu(nullptr);
+        Application::shared().setNextResponder(nullptr);
+    }
+
+    AppKitTest::ApplicationScope scope;
+    QStringList log;
+    AppKitTest::TestResponder chain;
+    Menu mainMenu;
+    MenuItem *probe = nullptr;
+    MenuItem *fileItem = nullptr;
+};
+
+TEST_F(MainMenuTest, ItemAddedLaterShowsInEveryBarAndButton)
+{
+    Window first;
+    Window second;
+    QMenuBar *firstBar = MainMenu::showInWindow(&first);
+    QMenuBar *secondBar = MainMenu::showInWindow(&second);
+    QToolButton *button = MainMenu::makeMenuButton(&second);
+    EXPECT_EQ(MainMenu::showInWindow(&first), firstBar); // one bar per window
+
+    MenuItem *debug = mainMenu.addSubmenu(new Menu(u"Debug"_s));
+
+    const QList<QAction *> expected { fileItem, debug };
+    EXPECT_EQ(firstBar->actions(), expected);
+    EXPECT_EQ(secondBar->actions(), expected);
+    EXPECT_EQ(button->menu()->actions(), expected);
+
+    delete debug;
+    EXPECT_EQ(firstBar->actions(), QList<QAction *> { fileItem });
+    EXPECT_TRUE(MainMenu::windowShowsMainMenu(&first));
+    EXPECT_TRUE(MainMenu::windowShowsMainMenu(&second));
+    Window plain;
+    EXPECT_FALSE(MainMenu::windowShowsMainMenu(&plain));
+}
+
+TEST_F(MainMenuTest, TwoWindowsShareOneMenu)
+{
+    Window first;
+    Window second;
+    QMenuBar *firstBar = MainMenu::showInWindow(&first);
+    QMenuBar *secondBar = MainMenu::showInWindow(&second);
+
+    ASSERT_EQ(firstBar->actions().size(), 1);
+    ASSERT_EQ(secondBar->actions().size(), 1);
+    EXPECT_EQ(firstBar->actions().constFirst(), secondBar->actions().constFirst());
+    EXPECT_EQ(firstBar->actions().constFirst()->menu(), fileItem->submenu());
+    // Changes reach every bar: they are the same item.
+    probe->setTitle(u"Renamed"_s);
+    EXPECT_EQ(
+        qobject_cast<MenuItem *>(secondBar->actions().constFirst()->menu()->actions().constFirst())
+            ->title(),
+        u"Renamed"_s);
+}
+
+// How the key reaches the active window's menu: a bar, or a menu button.
+struct KeyEquivalentCase
+{
+    const char *name;
+    bool menuButton;
+    bool valid;
+    int fired;
+};
+
+class MainMenuKeyEquivalentTest : public MainMenuTest,
+                                  public ::testing::WithParamInterface<KeyEquivalentCase>
+{
+};
+
+TEST_P(MainMenuKeyEquivalentTest, FiresOnceFromTheActiveWindowWhenValid)
+{
+    const KeyEquivalentCase &c = GetParam();
+    Window other; // a second window showing the same menu, not active
+    MainMenu::showInWindow(&other);
+    other.resize(200, 200);
+    other.show();
+    InputTest::ActiveWindow active;
+    if (c.menuButton)
+        MainMenu::makeMenuButton(active.window.get())->show();
+    else
+        MainMenu::showInWindow(active.window.get())->show();
+    active.window->makeKeyAndOrderFront();
+    active.window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return active.isActive(); }));
+    chain.validationAnswer = c.valid;
+
+    QTest::keyClick(active.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+
+    EXPECT_EQ(log.size(), c.fired);
+    other.closeWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainMenuKeyEquivalentTest,
+                         ::testing::Values(KeyEquivalentCase { "Bar", false, true, 1 },
+                                           KeyEquivalentCase { "BarInvalid", false, false, 0 },
+                                           KeyEquivalentCase { "MenuButton", true, true, 1 },
+                                           KeyEquivalentCase { "MenuButtonInvalid", true, false,
+                                                               0 }),
+                         [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MainMenuTest, KeyEquivalentDoesNotFireFromAWindowWithoutTheMainMenu)
+{
+    InputTest::ActiveWindow active;
+    ASSERT_TRUE(active.isActive());
+
+    QTest::keyClick(active.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+
+    EXPECT_TRUE(log.isEmpty());
+}
+
+} // namespace

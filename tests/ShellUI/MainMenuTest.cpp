@@ -1,0 +1,276 @@
+// The application's main menu: the anchors other parts of the application look for (the Open
+// Recent item in the second menu with its clearing item last, the editor items' menu with its
+// two markers), the key equivalents of its main commands; and, over a started library with its
+// window's hooks, the library's commands as the application's next responder: Open Recent
+// lists the recent projects most recent first above a separator and "Clear Menu" (disabled
+// with no recent project), an entry opens its project and closes the library window, the
+// switch-library wizard opens once however often it is asked for, and the library window
+// shows the main menu.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "LibraryWindowFixture.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/MainMenu.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/Window.h"
+#include "ProjectController/VKTProjectOpening.h"
+#include "ShellUI/VKTMainMenu.h"
+#include "ShellUI/VKTProjectLibraryButtonTableView.h"
+#include "ShellUI/VKTProjectLibraryCommands.h"
+#include "ShellUI/VKTProjectLibraryWindowController.h"
+#include "ShellUI/VKTSwitchLibraryWizardController.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList titlesOf(const Platform::Menu *menu)
+{
+    QStringList titles;
+    for (const Platform::MenuItem *item : menu->items())
+        titles.append(item->isSeparator() ? u"-"_s : item->title());
+    return titles;
+}
+
+// Opens \a menu for real (its validation and rebuild run) and closes it again.
+void openAndClose(QMenu *menu)
+{
+    menu->popup(QPoint(10, 10));
+    TavrelTest::processEventsUntil([&] { return menu->isVisible(); });
+    menu->close();
+}
+
+Platform::MenuItem *itemWithSelector(const Platform::Menu *menu, const QString &selector)
+{
+    for (Platform::MenuItem *item : menu->items()) {
+        if (item->selector() == selector)
+            return item;
+        if (Platform::Menu *submenu = item->submenu()) {
+            if (Platform::MenuItem *found = itemWithSelector(submenu, selector))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST(MainMenu, HoldsTheAnchorsOtherPartsLookFor)
+{
+    Platform::Menu menu;
+    VKTMainMenu::build(menu);
+
+    EXPECT_EQ(titlesOf(&menu),
+              (QStringList { u"Tavrel"_s, u"File"_s, u"Edit"_s, u"Window"_s, u"Help"_s }));
+    Platform::Menu *file = menu.items().at(1)->submenu();
+    ASSERT_NE(file, nullptr);
+    Platform::MenuItem *recent = file->itemWithTag(VKTMainMenu::OpenRecentMenuItemTag);
+    ASSERT_NE(recent, nullptr);
+    ASSERT_NE(recent->submenu(), nullptr);
+    ASSERT_FALSE(recent->submenu()->items().isEmpty());
+    EXPECT_EQ(recent->submenu()->items().constLast()->title(), u"Clear Menu"_s);
+    EXPECT_EQ(recent->submenu()->items().constLast()->selector(), u"clearRecentProjects:"_s);
+
+    Platform::MenuItem *editor = menu.itemWithTag(VKTMainMenu::EditorMenuItemTag);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->submenu(), nullptr);
+    const int start = editor->submenu()->indexOfItemWithTag(VKTMainMenu::EditorItemsStartMarkerTag);
+    const int end = editor->submenu()->indexOfItemWithTag(VKTMainMenu::EditorItemsEndMarkerTag);
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(end, start + 1) << "nothing between the markers until an editor fills them";
+    EXPECT_FALSE(
+        editor->submenu()->itemWithTag(VKTMainMenu::EditorItemsStartMarkerTag)->isVisible());
+}
+
+struct KeyEquivalentCase
+{
+    const char *name;
+    const char *selector;
+    QKeySequence keys;
+};
+
+class MainMenuKeyEquivalent : public ::testing::TestWithParam<KeyEquivalentCase>
+{
+};
+
+TEST_P(MainMenuKeyEquivalent, IsTheUsualKey)
+{
+    Platform::Menu menu;
+    VKTMainMenu::build(menu);
+    Platform::MenuItem *item = itemWithSelector(&menu, QString::fromLatin1(GetParam().selector));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainMenuKeyEquivalent,
+    ::testing::Values(KeyEquivalentCase { "Quit", "terminate:", QKeySequence(u"Ctrl+Q"_s) },
+                      KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
+                      KeyEquivalentCase { "Preferences",
+                                          "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
+                      KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) }),
+    [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// The main menu in place before the library starts, as the application's launch does.
+class MainMenuOverMenu
+{
+protected:
+    MainMenuOverMenu()
+    {
+        VKTMainMenu::build(mainMenu);
+        Platform::MainMenu::setMenu(&mainMenu);
+    }
+    ~MainMenuOverMenu() { Platform::MainMenu::setMenu(nullptr); }
+
+    Platform::Menu mainMenu;
+};
+
+class MainMenuLibrary : public ::testing::Test,
+                        protected MainMenuOverMenu,
+                        protected ShellUITest::LibraryWindowFixture
+{
+protected:
+    Platform::Menu *openRecentMenu() const
+    {
+        Platform::Menu *file = mainMenu.items().at(1)->submenu();
+        return file->itemWithTag(VKTMainMenu::OpenRecentMenuItemTag)->submenu();
+    }
+
+    void openWithDisplay(VKTProjectProxy *proxy)
+    {
+        ASSERT_NE(proxy, nullptr);
+        ASSERT_NE(VKTProjectOpening::openProjectController(*library, proxy, {}, true), nullptr);
+    }
+};
+
+TEST_F(MainMenuLibrary, LibraryCommandsAreTheApplicationsNextResponderWhileTheLibraryRuns)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    Platform::Application &app = Platform::Application::shared();
+    EXPECT_EQ(app.nextResponder(), &VKTProjectLibraryCommands::shared());
+    EXPECT_EQ(app.targetForAction(u"newProject:"_s), &VKTProjectLibraryCommands::shared());
+    // The Open Recent item is wired to the controller's validation.
+    Platform::Menu *file = mainMenu.items().at(1)->submenu();
+    EXPECT_EQ(file->itemWithTag(VKTMainMenu::OpenRecentMenuItemTag)->selector(),
+              u"_recentProjects:"_s);
+
+    library->closeAll();
+    ASSERT_TRUE(library->shutdown(&error));
+    EXPECT_EQ(app.nextResponder(), nullptr);
+}
+
+TEST_F(MainMenuLibrary, OpenRecentListsTheProjectsMostRecentFirstThenClearMenu)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    VKTProjectProxy *alpha = createProject(u"Alpha"_s);
+    VKTProjectProxy *beta = createProject(u"Beta"_s);
+    openWithDisplay(alpha);
+    openWithDisplay(beta);
+
+    Platform::Menu *recent = openRecentMenu();
+    openAndClose(recent);
+
+    EXPECT_EQ(titlesOf(recent), (QStringList { u"Beta"_s, u"Alpha"_s, u"-"_s, u"Clear Menu"_s }));
+    const QList<Platform::MenuItem *> items = recent->items();
+    EXPECT_EQ(items.at(0)->tag(), 0);
+    EXPECT_EQ(items.at(1)->tag(), 1);
+    EXPECT_EQ(items.at(1)->selector(), u"openRecentProject:"_s);
+    EXPECT_TRUE(items.constLast()->isEnabled());
+
+    // Opening again rebuilds without doubling the entries.
+    openAndClose(recent);
+    EXPECT_EQ(titlesOf(recent), (QStringList { u"Beta"_s, u"Alpha"_s, u"-"_s, u"Clear Menu"_s }));
+
+    recent->items().constLast()->trigger();
+    EXPECT_TRUE(library->recentProjects().isEmpty());
+    openAndClose(recent);
+    EXPECT_EQ(titlesOf(recent), QStringList { u"Clear Menu"_s });
+    EXPECT_FALSE(recent->items().constLast()->isEnabled());
+}
+
+TEST_F(MainMenuLibrary, ClearMenuIsDisabledWithoutRecentProjects)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    Platform::Menu *recent = openRecentMenu();
+    openAndClose(recent);
+
+    EXPECT_EQ(titlesOf(recent), QStringList { u"Clear Menu"_s });
+    EXPECT_FALSE(recent->items().constLast()->isEnabled());
+}
+
+TEST_F(MainMenuLibrary, RecentEntryOpensItsProjectAndClosesTheLibraryWindow)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    VKTProjectOpening::install(*library); // the recent entries' opener
+    VKTProjectProxy *alpha = createProject(u"Alpha"_s);
+    VKTProjectProxy *beta = createProject(u"Beta"_s);
+    openWithDisplay(alpha);
+    openWithDisplay(beta);
+    ASSERT_TRUE(library->closeAll());
+    VKTProjectLibraryWindowController::showLibraryWindow();
+    ASSERT_TRUE(window()->window()->isVisible());
+    Platform::Menu *recent = openRecentMenu();
+    openAndClose(recent);
+
+    recent->items().at(1)->trigger(); // "Alpha", the older one
+
+    EXPECT_TRUE(isOpen(alpha));
+    EXPECT_FALSE(isOpen(beta));
+    EXPECT_FALSE(window()->window()->isVisible());
+}
+
+TEST_F(MainMenuLibrary, SwitchLibraryOpensTheWizardOnce)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    Platform::Application &app = Platform::Application::shared();
+    VKTProjectLibraryCommands &commands = VKTProjectLibraryCommands::shared();
+
+    ASSERT_TRUE(app.sendAction(u"switchLibrary:"_s, nullptr, nullptr));
+    QPointer<VKTSwitchLibraryWizardController> first = commands.switchLibraryController();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->wizardWindow()->isVisible());
+    ASSERT_TRUE(app.sendAction(u"switchLibrary:"_s, nullptr, nullptr));
+
+    EXPECT_EQ(commands.switchLibraryController(), first);
+    EXPECT_EQ(commands.findChildren<VKTSwitchLibraryWizardController *>().size(), 1);
+    first->wizardWindow()->closeWindow();
+}
+
+TEST_F(MainMenuLibrary, LibraryWindowShowsTheMainMenu)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    VKTProjectLibraryWindowController::showLibraryWindow();
+    Platform::Window *shown = window()->window();
+    ASSERT_TRUE(shown->isVisible());
+
+    EXPECT_TRUE(Platform::MainMenu::windowShowsMainMenu(shown));
+    auto *button = shown->findChild<QToolButton *>(u"mainMenuButton"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->menu()->actions(), mainMenu.actions());
+}
+
+// The library window has no menu bar: its menu button carries the main menu's key equivalents.
+TEST_F(MainMenuLibrary, KeyEquivalentOfTheMainMenuWorksInTheLibraryWindow)
+{
+    ASSERT_TRUE(library) << error.debugDescription().toStdString();
+    VKTProjectLibraryWindowController::showLibraryWindow();
+    Platform::Window *shown = window()->window();
+    shown->makeKeyAndOrderFront();
+    shown->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return shown->isVisible() && QApplication::activeWindow() == shown; }));
+
+    QTest::keyClick(shown->windowHandle(), Qt::Key_W, Qt::ControlModifier); // Close
+
+    EXPECT_FALSE(shown->isVisible());
+}
+
+} // namespace
