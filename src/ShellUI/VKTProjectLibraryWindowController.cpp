@@ -384,8 +384,24 @@ void VKTProjectLibraryWindowController::releaseLibraryWindow()
 void VKTProjectLibraryWindowController::closeLibraryWindow()
 {
     VKTProjectLibraryWindowController *controller = sharedSlot();
-    if (controller && controller->isWindowLoaded() && controller->window()->isVisible())
-        controller->close();
+    if (!controller || !controller->isWindowLoaded() || !controller->window()->isVisible())
+        return;
+    // The window makes way for the opened project's window. While no such window shows (the
+    // project windows are not available yet) it stays: closing it would leave the application
+    // running with nothing on screen.
+    Platform::Window *libraryWindow = controller->window();
+    bool otherWindowShown = false;
+    for (Platform::Window *window : Platform::Application::shared().orderedWindows()) {
+        if (window && window != libraryWindow && window->isVisible()
+            && window->canBecomeMainWindow() && !window->isSheet())
+            otherWindowShown = true;
+    }
+    if (!otherWindowShown) {
+        TAVREL_LOG(lcShellUI, Info).noquote()
+            << u"The library window stays open: no project window is available yet"_s;
+        return;
+    }
+    controller->close();
 }
 
 VKTCreateProjectWindowController *VKTProjectLibraryWindowController::createProjectController()

@@ -84,7 +84,8 @@ public:
     static void showLibraryWindow();
     // Closes the window and releases the controller (library shutdown).
     static void releaseLibraryWindow();
-    // Closes the window when it is shown (after a project opened from it or elsewhere).
+    // Closes the window when it is shown (after a project opened from it or elsewhere) and
+    // another window that can be main shows; without one the window stays, with an Info line.
     static void closeLibraryWindow();
     // The library's new project command: the create-project dialog as a sheet on the library
     // window when it is shown, else as a window; a created project is opened and, when it

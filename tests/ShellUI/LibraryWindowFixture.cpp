@@ -159,4 +159,11 @@ void LibraryWindowFixture::runWithSheet(const std::function<void()> &command,
     EXPECT_TRUE(*ran) << "the command showed no modal sheet";
 }
 
+void LibraryWindowFixture::showProjectWindowStandIn()
+{
+    m_projectWindowStandIn = std::make_unique<Platform::Window>();
+    m_projectWindowStandIn->resize(200, 100);
+    m_projectWindowStandIn->orderFront();
+}
+
 } // namespace ShellUITest

@@ -7,6 +7,7 @@
 #include "Library/VKTProjectLibraryController.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Error.h"
 
 #include <QList>
@@ -75,6 +76,9 @@ public:
     // from the sheet's modal loop.
     static void runWithSheet(const std::function<void()> &command,
                              const std::function<void()> &script);
+    // Shows a window that stands in for a project window: the library window closes after a
+    // project opened only while another window that can be main shows.
+    void showProjectWindowStandIn();
 
     std::shared_ptr<VKTProjectLibraryController> library;
     Platform::Error error;
@@ -83,6 +87,7 @@ public:
 
 private:
     QTemporaryDir m_folder;
+    std::unique_ptr<Platform::Window> m_projectWindowStandIn;
 };
 
 } // namespace ShellUITest

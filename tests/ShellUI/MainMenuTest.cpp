@@ -219,6 +219,7 @@ TEST_F(MainMenuLibrary, RecentEntryOpensItsProjectAndClosesTheLibraryWindow)
     Platform::Menu *recent = openRecentMenu();
     openAndClose(recent);
 
+    showProjectWindowStandIn();
     recent->items().at(1)->trigger(); // "Alpha", the older one
 
     EXPECT_TRUE(isOpen(alpha));

@@ -94,6 +94,7 @@ TEST_F(LibraryWindow, AnEmptyLibraryShowsThePlaceholderAndOffersNothingToOpen)
 
 TEST_F(LibraryWindow, CreatingAlphaFromTheButtonRowListsItOpensItAndClosesTheWindow)
 {
+    showProjectWindowStandIn();
     createFromButtonRow([](VKTCreateProjectWindowController &dialog) {
         typeInto(dialog.nameTextField(), u"Alpha"_s);
         EXPECT_TRUE(dialog.createButton()->isEnabled());
@@ -107,6 +108,24 @@ TEST_F(LibraryWindow, CreatingAlphaFromTheButtonRowListsItOpensItAndClosesTheWin
         return alpha && isOpen(alpha);
     })) << "the new project opens";
     EXPECT_FALSE(window()->window()->isVisible()) << "and the library window closes";
+}
+
+TEST_F(LibraryWindow, WithoutAProjectWindowTheLibraryWindowStaysAfterAProjectOpened)
+{
+    // No window of the opened project shows: closing the library window would leave nothing
+    // on screen.
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    createProject(u"Alpha"_s, 10);
+    ASSERT_TRUE(listBecomes({ u"Alpha"_s }));
+    window()->doubleClickTableRow(0);
+    EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
+    EXPECT_TRUE(window()->window()->isVisible());
+    bool said = false;
+    for (const auto &line : sink.lines())
+        said = said
+            || line.message
+                == u"The library window stays open: no project window is available yet"_s;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(LibraryWindow, ANameTakenAlreadyLeavesCreateDisabledAndReturnOnlyBeeps)
@@ -157,6 +176,7 @@ TEST_F(LibraryWindow, TheListIsMostRecentlyOpenedFirstAndAnOpenedProjectMovesToT
     createProject(u"Middle"_s, 20);
     ASSERT_TRUE(listBecomes({ u"Newest"_s, u"Middle"_s, u"Old"_s }));
 
+    showProjectWindowStandIn();
     window()->doubleClickTableRow(2);
     EXPECT_TRUE(isOpen(projectNamed(u"Old"_s)));
     EXPECT_FALSE(window()->window()->isVisible());
