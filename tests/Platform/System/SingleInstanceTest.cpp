@@ -2,12 +2,12 @@
 // and takes the lock once it is released; a lock left by a process that is gone is stale and
 // taken over, one held by a live process is not; identifiers cannot name another folder; the
 // runtime folder is preferred to the temporary one; a lock that cannot be made is not another
-// instance's. The holder's socket: files forwarded by a second instance reach the holder's handler
-// (only absolute paths of existing items, cleaned) once acknowledged; malformed messages, peers
-// that close early and peers of another user have no effect and leave the listener serving;
-// without a listener, or with one that never answers, delivery fails within its bound; the socket
-// goes with the lock, and a socket file left behind is removed only when a stale lock is taken
-// over.
+// instance's. The holder's socket: files forwarded by a second instance reach the holder's
+// handler (only absolute paths of existing items, cleaned) once acknowledged; malformed
+// messages, peers that close early and peers of another user have no effect and leave the
+// listener serving; a listener of another user gets no file name; without a listener, or with
+// one that never answers, delivery fails within its bound; the socket goes with the lock, and a
+// socket file left behind is removed only when a stale lock is taken over.
 
 #include "Platform/System/SingleInstance.h"
 
@@ -369,6 +369,70 @@ TEST_F(SingleInstanceChannelTest, APeerOfAnotherUserIsDropped)
     ASSERT_NE(WEXITSTATUS(status), 2) << "the peer could not reach the socket";
     EXPECT_EQ(WEXITSTATUS(status), 1);
     expectOnlyTheNextForwardArrives();
+}
+
+// The sender checks the listener too: a socket at the holder's place that a process of another
+// user listens on gets no file name.
+TEST_F(SingleInstanceTest, AListenerOfAnotherUserGetsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to run a listener under another user id";
+    for (QString path = QFileInfo(folder()).absolutePath(); path != u"/"_s && !path.isEmpty();
+         path = QFileInfo(path).absolutePath()) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        if ((info.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "a folder above the test folder is closed to other users";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+    Platform::SingleInstance second(u"org.example.App"_s, folder());
+    const QByteArray socketPath = QFile::encodeName(second.socketPath());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls here. Exit 2: could not listen as the other user; 1: bytes
+        // arrived; 0: nothing did.
+        ::close(ready[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || ::chmod(address.sun_path, 0666) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(2);
+        const char go = 'g';
+        if (::write(ready[1], &go, 1) != 1)
+            ::_exit(2);
+        pollfd wait = { fd, POLLIN, 0 };
+        if (::poll(&wait, 1, 5000) != 1)
+            ::_exit(0);
+        const int connection = ::accept(fd, nullptr, nullptr);
+        if (connection < 0)
+            ::_exit(0);
+        pollfd data = { connection, POLLIN, 0 };
+        char byte = 0;
+        if (::poll(&data, 1, 5000) == 1 && ::read(connection, &byte, 1) == 1)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    const bool listening = ::read(ready[0], &go, 1) == 1;
+    ::close(ready[0]);
+    const bool delivered
+        = listening && second.forwardFiles({ folder() }, std::chrono::milliseconds(500));
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(listening) << "the listener of the other user could not start";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SingleInstanceTest, WithoutAListenerDeliveryFails)
