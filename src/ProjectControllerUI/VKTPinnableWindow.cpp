@@ -5,7 +5,6 @@
 #include "Platform/AppKit/UserInterfaceItem.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,12 +47,8 @@ VKTPinnableWindow::VKTPinnableWindow(QWidget *parent)
     : VKTWindow(parent)
 {
     addActionHandler(pinWindowSelector, [this](QObject *sender) { pinWindow(sender); });
-    // Hiding while the application is inactive; the full-screen changes arrive as state changes
-    // of the window itself (changeEvent).
-    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(application, &QGuiApplication::applicationStateChanged, this,
-                &VKTPinnableWindow::applicationStateChanged);
-    }
+    // The full-screen changes arrive as state changes of the window itself (changeEvent); hiding
+    // while the application is inactive is the platform window's.
 }
 
 VKTPinnableWindow::~VKTPinnableWindow() = default;
@@ -99,7 +94,7 @@ void VKTPinnableWindow::awakeFromNib()
     button->show();
     button->raise();
 
-    m_hidesOnDeactivate = true;
+    setHidesOnDeactivate(true);
     applyPinState(false);
 }
 
@@ -134,10 +129,10 @@ void VKTPinnableWindow::applyPinState(bool bringToFront)
         if (bringToFront)
             makeKeyAndOrderFront();
         setLevel(VKTWindowLevel::Floating);
-        m_hidesOnDeactivate = true;
+        setHidesOnDeactivate(true);
     } else {
         setLevel(VKTWindowLevel::Normal);
-        m_hidesOnDeactivate = false;
+        setHidesOnDeactivate(false);
     }
 }
 
@@ -177,7 +172,7 @@ void VKTPinnableWindow::changeEvent(QEvent *event)
         if (m_pinButton)
             m_pinButton->hide();
         setLevel(VKTWindowLevel::Normal);
-        m_hidesOnDeactivate = false;
+        setHidesOnDeactivate(false);
     } else if (wasFullScreen && !fullScreen) {
         if (m_pinButton)
             m_pinButton->show();
@@ -189,17 +184,4 @@ void VKTPinnableWindow::resizeEvent(QResizeEvent *event)
 {
     VKTWindow::resizeEvent(event);
     placePinButton();
-}
-
-void VKTPinnableWindow::applicationStateChanged(Qt::ApplicationState state)
-{
-    if (state == Qt::ApplicationActive) {
-        if (m_hiddenByDeactivation) {
-            m_hiddenByDeactivation = false;
-            orderFront();
-        }
-    } else if (m_hidesOnDeactivate && isVisible()) {
-        m_hiddenByDeactivation = true;
-        orderOut();
-    }
 }

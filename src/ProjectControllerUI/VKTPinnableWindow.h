@@ -31,9 +31,9 @@ public:
     \brief A window that can be pinned above all normal windows.
 
     Pinning brings the window to the front, makes it key, gives it the floating level and makes
-    it hide while the application is inactive; unpinning gives it the normal level and keeps it
-    visible. In full screen the level stays normal and the pin button is hidden; leaving full
-    screen applies the pinned state again.
+    it hide while the application is inactive (Platform::Window::setHidesOnDeactivate()); unpinning
+   gives it the normal level and keeps it visible. In full screen the level stays normal and the pin
+   button is hidden; leaving full screen applies the pinned state again.
 
     awakeFromNib() builds the pin button at the top right corner: windows built by an interface
     builder call it once they are built. A window without it has no button, but pinning still
@@ -67,8 +67,6 @@ public:
 
     VKTWindowLevel level() const { return m_level; }
     void setLevel(VKTWindowLevel level);
-    bool hidesOnDeactivate() const { return m_hidesOnDeactivate; }
-    void setHidesOnDeactivate(bool hides) { m_hidesOnDeactivate = hides; }
 
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
@@ -85,11 +83,8 @@ private:
     void applyPinState(bool bringToFront);
     void pinnedDidChange();
     void placePinButton();
-    void applicationStateChanged(Qt::ApplicationState state);
 
     bool m_pinned = false;
     VKTWindowLevel m_level = VKTWindowLevel::Normal;
-    bool m_hidesOnDeactivate = false;
-    bool m_hiddenByDeactivation = false;
     QPointer<WZTitleBarButton> m_pinButton;
 };

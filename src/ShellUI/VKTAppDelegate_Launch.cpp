@@ -10,6 +10,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/System/SingleInstance.h"
 #include "Platform/Text/StringFormat.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "Shell/VKTConstants.h"
@@ -87,6 +88,8 @@ void VKTAppDelegate::didFinishLaunching()
         auto launcher = std::make_unique<VKTApplicationLauncher>(false);
         launcher->setAppDelegate(this);
         launcher->setPresenter(m_launchPresenter.get());
+        launcher->setOpenFilesHandler(
+            [](const QStringList &paths) { Platform::Application::shared().openFiles(paths); });
         m_applicationLauncher = std::move(launcher);
         // The main menu is in place before the chain shows the library window, which shows it.
         Platform::MainMenu::setMenu(mainMenu());
@@ -98,11 +101,14 @@ void VKTAppDelegate::didFinishLaunching()
             exitProcess(0);
             return;
         }
-        // Files handed over before the launcher existed: asked about now, imported once the
-        // chain has completed.
-        const QStringList pending = std::exchange(m_pendingFiles, {});
-        for (const QString &path : pending)
-            openFile(path);
+        // Files handed over before the launcher existed: the chain's first step forwards them
+        // to an instance that runs already, or, holding the single-instance lock, hands them
+        // back through openFiles(), which asks about each at once (imports wait until the chain
+        // has completed).
+        QStringList pending;
+        for (const QString &path : std::exchange(m_pendingFiles, {}))
+            pending.append(QDir::cleanPath(path));
+        m_applicationLauncher->setFilesToOpen(pending);
         m_applicationLauncher->launchApplication();
         injectDebugMenu();
     } catch (const std::exception &exception) {
@@ -132,6 +138,9 @@ void VKTAppDelegate::willTerminate()
 {
     if (m_applicationLauncher && !m_applicationLauncher->finishedLaunching())
         m_applicationLauncher->setEarlyExitFlag();
+    // A process that ends takes no more files from other instances.
+    if (m_applicationLauncher && m_applicationLauncher->singleInstance())
+        m_applicationLauncher->singleInstance()->stopListening();
 }
 
 void VKTAppDelegate::openFiles(const QStringList &paths)

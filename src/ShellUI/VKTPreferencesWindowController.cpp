@@ -57,6 +57,7 @@ void VKTPreferencesWindowController::setUpWindow()
     auto *window = new Platform::Window;
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                            | Qt::WindowMinimizeButtonHint);
+    window->setHidesOnDeactivate(true);
     window->setContextMenuPolicy(Qt::NoContextMenu);
     window->setWindowTitle(
         QCoreApplication::translate("VKTPreferencesWindowController", "Preferences"));

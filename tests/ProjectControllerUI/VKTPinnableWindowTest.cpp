@@ -74,6 +74,22 @@ TEST_F(PinnableWindow, Pinning_FloatsBringsToFrontAndHidesOnDeactivate)
     EXPECT_EQ(recorder.changes, (QList<bool> { true, false }));
 }
 
+// Only a pinned window leaves while the application is inactive, and it comes back with it.
+TEST_F(PinnableWindow, Deactivation_HidesOnlyWhilePinned)
+{
+    window.show();
+    Platform::Window::applicationStateDidChange(Qt::ApplicationInactive);
+    EXPECT_TRUE(window.isVisible());
+    Platform::Window::applicationStateDidChange(Qt::ApplicationActive);
+
+    window.setPinned(true);
+    Platform::Window::applicationStateDidChange(Qt::ApplicationInactive);
+    EXPECT_FALSE(window.isVisible());
+    Platform::Window::applicationStateDidChange(Qt::ApplicationActive);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.level(), VKTWindowLevel::Floating);
+}
+
 TEST_F(PinnableWindow, SameValue_ChangesNothing)
 {
     window.setPinned(false);

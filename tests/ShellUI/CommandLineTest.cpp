@@ -8,7 +8,8 @@
 // (member of "staff", as the machine-wide marker's group asks). The graphical start runs
 // offscreen to the end of its launch chain with an unknown argument, twice (a fresh account,
 // then one whose library holds data and so gets locked), and each time SIGTERM must end it
-// with status 0 and without its lock.
+// with status 0 and without its lock. A file given to a second start while one runs goes to the
+// running one.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -269,6 +270,60 @@ TEST_F(CommandLineTest, GraphicalStartEndsOnTerminationSignalWithoutItsLock)
         EXPECT_FALSE(QFileInfo::exists(lockPath));
         EXPECT_TRUE(QFileInfo::exists(libraryFolder() + u"/Data/Version.txt"_s));
     }
+}
+
+// A file opened while Tavrel runs (the file manager starts "Tavrel %F"): the second process
+// hands the file, made absolute and cleaned, to the running one and ends with status 0 at once,
+// without the "already running" alert (which, offscreen and unanswered, would keep it running);
+// the running one takes it through its open-file path.
+TEST_F(CommandLineTest, AFileOpenedWhileRunningGoesToTheRunningInstance)
+{
+    const QString defaultsPath = m_root + u"/home/config/Tavrel.ini"_s;
+    {
+        Platform::UserDefaults defaults(defaultsPath);
+        defaults.setObject(false, u"VKTTelemetryEnabled"_s);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    ownByRunner(defaultsPath);
+    ASSERT_TRUE(QDir().mkpath(m_root + u"/sub"_s));
+    const QString notes = m_root + u"/notes.txt"_s;
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+    }
+    // The second start moves the first one's log aside: both files count.
+    auto logsHold = [&](const QString &text) {
+        for (const QString &name : { u"/logging.txt"_s, u"/previous_logging.txt"_s }) {
+            QFile log(libraryFolder() + name);
+            if (log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text))
+                return true;
+        }
+        return false;
+    };
+
+    QProcess running;
+    start(running, { u"--unknown-argument"_s }, false);
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return logsHold(u"VKTApplicationLauncher's launch procedure is complete."_s)
+                || running.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(running.state(), QProcess::Running) << running.readAllStandardError().toStdString();
+
+    const Run second = run({ u"sub/../notes.txt"_s }, false);
+    EXPECT_EQ(second.exitStatus, 0) << second.errorOutput.toStdString();
+    EXPECT_TRUE(logsHold(u"Handed 1 file(s) over to the running instance"_s));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return logsHold(u"Open file: "_s + notes); },
+                                               std::chrono::seconds(30)));
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(60000));
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_root + u"/runtime/org.tavrel.Tavrel.instance.socket"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,8 @@
 // The preferences window: a pane change titles the window, selects the pane's toolbar item and
 // gives the pane exactly its minimum size with the window's top-left corner kept; choosing the
 // shown pane changes nothing; the toolbar offers one selectable item per pane; the panes'
-// check boxes write the application settings.
+// check boxes write the application settings; the window hides while the application is
+// inactive.
 
 #include "InterfaceUI/VKTArea.h"
 #include "Platform/AppKit/Toolbar.h"
@@ -40,6 +41,17 @@ TEST_F(PreferencesWindowTest, OpensOnTheFirstPane)
     EXPECT_EQ(preferences.selectedItemIdentifier(), u"Item0"_s);
     EXPECT_EQ(paneSize(), QSize(300, 300));
     EXPECT_EQ(preferences.areaHost()->area(), preferences.areas().at(0));
+}
+
+TEST_F(PreferencesWindowTest, HidesWhileTheApplicationIsInactive)
+{
+    ASSERT_TRUE(preferences.window()->isVisible());
+    EXPECT_TRUE(preferences.window()->hidesOnDeactivate());
+    Platform::Window::applicationStateDidChange(Qt::ApplicationInactive);
+    EXPECT_FALSE(preferences.window()->isVisible());
+    Platform::Window::applicationStateDidChange(Qt::ApplicationActive);
+    EXPECT_TRUE(preferences.window()->isVisible());
+    EXPECT_EQ(preferences.window()->windowTitle(), u"General"_s);
 }
 
 TEST_F(PreferencesWindowTest, PaneChangesResizeAndKeepTheTopLeftCorner)

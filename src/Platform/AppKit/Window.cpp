@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -73,6 +74,44 @@ void Window::orderOut()
 {
     // The hide event does the bookkeeping, also for hide() called directly.
     hide();
+}
+
+void Window::setHidesOnDeactivate(bool hides)
+{
+    m_hidesOnDeactivate = hides;
+    // The connection stays when the flag goes off: a window ordered out while it was on still
+    // comes back with the application.
+    if (hides && !m_applicationStateConnection) {
+        if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            m_applicationStateConnection
+                = connect(application, &QGuiApplication::applicationStateChanged, this,
+                          &Window::applicationStateChanged);
+    }
+}
+
+void Window::applicationStateDidChange(Qt::ApplicationState state)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<Window *>(widget))
+            window->applicationStateChanged(state);
+    }
+}
+
+void Window::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive) {
+        if (!m_hiddenByDeactivation)
+            return;
+        m_hiddenByDeactivation = false;
+        // Back in its place, without taking key status from the window the user works in.
+        const bool withoutActivating = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        orderFront();
+        setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
+    } else if (m_hidesOnDeactivate && isVisible()) {
+        m_hiddenByDeactivation = true;
+        orderOut();
+    }
 }
 
 WindowDelegate *Window::delegate() const
@@ -199,6 +238,8 @@ void Window::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    // A window closed while the application was inactive stays closed.
+    m_hiddenByDeactivation = false;
     if (windowDelegate)
         windowDelegate->windowWillClose(this);
     QPointer<Window> guard(this);

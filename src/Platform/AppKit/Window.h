@@ -64,6 +64,16 @@ public:
     void orderFrontRegardless() { orderFront(); }
     void orderOut();
 
+    // Whether the window is ordered out when the application becomes inactive; it is ordered
+    // front again, without being made key, when the application becomes active, if it was
+    // ordered out for this. Off by default.
+    bool hidesOnDeactivate() const { return m_hidesOnDeactivate; }
+    void setHidesOnDeactivate(bool hides);
+    // Tells every window of the application that its state is now \a state, as
+    // QGuiApplication::applicationStateChanged does; tests feed states here instead of moving
+    // the focus.
+    static void applicationStateDidChange(Qt::ApplicationState state);
+
     // Not owned. The delegate is told about closing and key/main changes.
     WindowDelegate *delegate() const;
     void setDelegate(WindowDelegate *delegate);
@@ -113,6 +123,7 @@ private:
     void noteBecameMain();
     void noteResignedMain();
     Window *innermostSheet();
+    void applicationStateChanged(Qt::ApplicationState state);
 
     bool m_panel = false;
     bool m_canBecomeKey = true;
@@ -129,6 +140,9 @@ private:
     QPointer<Window> m_sheetParent;
     SheetHandler m_sheetHandler;
     bool m_sheetRunsApplicationModal = false;
+    bool m_hidesOnDeactivate = false;
+    bool m_hiddenByDeactivation = false;
+    QMetaObject::Connection m_applicationStateConnection;
 };
 
 } // namespace Platform

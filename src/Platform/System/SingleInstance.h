@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
+class QLocalServer;
 class QLockFile;
 
 namespace Platform {
@@ -17,7 +21,15 @@ namespace Platform {
     it records is no longer running) is stale and taken over. The lock never goes stale by age.
     It is released by unlock() or when the object goes.
 
-    \note Main thread.
+    The holder may listen on a local socket beside the lock (startListening()), through which a
+    second instance hands over the files it was asked to open (forwardFiles()). The socket is
+    readable and writable by its user only, and each side checks that the process at the other end
+    runs under the same user id (SO_PEERCRED): any other peer is dropped. The messages are those
+    of SingleInstanceMessage. The socket goes before the lock: unlock() and the destructor stop
+    listening first.
+
+    \note One thread (the main thread in the application); forwardFiles() blocks and needs no
+    event loop, the listener needs its thread's event loop.
 */
 class SingleInstance
 {
@@ -39,6 +51,29 @@ public:
     // The process id recorded by the holder after a failed tryLock(); 0 when unknown.
     qint64 otherProcessID() const;
     QString lockFilePath() const { return m_path; }
+    // The holder's local socket: the lock file's name with ".socket" for ".lock", same folder.
+    QString socketPath() const { return m_socketPath; }
+    // Whether the last successful tryLock() took over a lock whose process was gone.
+    bool tookOverStaleLock() const { return m_tookOverStaleLock; }
+
+    using FilesHandler = std::function<void(const QStringList &paths)>;
+    // Holder only: listens on socketPath() for the files a second instance forwards. Of each
+    // well-formed message the absolute paths of existing items, cleaned, go to \a handler on a
+    // later pass of this thread's event loop, once the sender has its acknowledgement; malformed
+    // messages, peers of another user and connections that say nothing within five seconds are
+    // dropped with no effect. A socket file left at the path is removed first only when
+    // tryLock() took over a stale lock. False when the lock is not held or the socket cannot be
+    // made (logged); true when already listening.
+    bool startListening(FilesHandler handler);
+    void stopListening();
+    bool isListening() const;
+
+    // Not the holder: hands \a paths to the holder's listener and waits at most \a timeout for
+    // its acknowledgement. Only absolute paths travel (cleaned); true when the holder took at
+    // least one of them. False at once without a listener, and at the end of \a timeout when
+    // the holder does not answer.
+    bool forwardFiles(const QStringList &paths,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // The folder of the lock files: $XDG_RUNTIME_DIR when it names a folder, else the temporary
     // folder.
@@ -46,7 +81,10 @@ public:
 
 private:
     QString m_path;
+    QString m_socketPath;
+    bool m_tookOverStaleLock = false;
     std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
 };
 
 } // namespace Platform

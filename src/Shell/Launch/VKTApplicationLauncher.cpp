@@ -319,15 +319,30 @@ bool VKTApplicationLauncher::checkForRunningApplication()
     if (!m_singleInstance)
         m_singleInstance = std::make_unique<Platform::SingleInstance>(
             VKTResourceManager::bundleInfo().identifier);
-    if (m_singleInstance->tryLock())
+    if (m_singleInstance->tryLock()) {
+        // The holder takes the files of later starts (a failure to listen is logged; they then
+        // see the alert below).
+        if (m_openFilesHandler)
+            m_singleInstance->startListening(m_openFilesHandler);
+        handOverFilesToOpen();
         return true;
+    }
     if (!m_singleInstance->heldByAnotherProcess()) {
         // No other instance is known: the launch goes on (the library's own lock still guards
         // its data).
         TAVREL_LOG(lcShellLaunch, Warning).noquote()
             << u"Unable to make the single-instance lock %1, continuing"_s.arg(
                    m_singleInstance->lockFilePath());
+        handOverFilesToOpen();
         return true;
+    }
+    const QStringList files = std::exchange(m_filesToOpen, {});
+    if (!files.isEmpty() && m_singleInstance->forwardFiles(files)) {
+        TAVREL_LOG(lcShellLaunch, Info).noquote()
+            << u"Handed %1 file(s) over to the running instance (process %2); this one ends"_s
+                   .arg(files.size())
+                   .arg(m_singleInstance->otherProcessID());
+        return terminateAndReturn();
     }
     TAVREL_LOG(lcShellLaunch, Info).noquote()
         << u"Another instance (process %1) holds %2"_s.arg(m_singleInstance->otherProcessID())
@@ -338,6 +353,13 @@ bool VKTApplicationLauncher::checkForRunningApplication()
                    "the other instance first."),
         launchText("Quit"));
     return terminateAndReturn();
+}
+
+void VKTApplicationLauncher::handOverFilesToOpen()
+{
+    if (m_filesToOpen.isEmpty() || !m_openFilesHandler)
+        return;
+    m_openFilesHandler(std::exchange(m_filesToOpen, {}));
 }
 
 bool VKTApplicationLauncher::writeLockRecord(Error *error)

@@ -5,9 +5,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -103,6 +105,20 @@ public:
     // The project files handed over while launching, in arrival order (empty: none).
     QList<QUrl> importProjectURLs() const { return m_importProjectURLs; }
 
+    // The files this process was asked to open (the command line, the file manager), in arrival
+    // order. Graphical step 1 forwards them to the instance that holds the single-instance lock
+    // and, when they were delivered, ends this process without its alert; when this process takes
+    // the lock, they go to the open-files handler.
+    void setFilesToOpen(const QStringList &paths) { m_filesToOpen = paths; }
+    QStringList filesToOpen() const { return m_filesToOpen; }
+    // Receives the files to open in this process (graphical, main thread): those of
+    // setFilesToOpen() once step 1 holds the lock, and those a second instance forwards while it
+    // is held. Without a handler nothing listens for other instances.
+    void setOpenFilesHandler(std::function<void(const QStringList &paths)> handler)
+    {
+        m_openFilesHandler = std::move(handler);
+    }
+
     // Before the chain (graphical): when nothing exists at the application files folder that the
     // user chose, asks "Missing library" and records the folder taken; the default folder, when
     // it is missing, is made silently. False when the user cancelled (the process should end
@@ -167,6 +183,7 @@ private:
     qint64 runAlert(const QString &message, const QString &informative, const QStringList &buttons);
     void createFeedbackMail();
     void report(const QVariantMap &result);
+    void handOverFilesToOpen();
     enum class ShutdownOutcome { Terminated, Cancelled, ForceQuit };
     ShutdownOutcome shutDownLibrary();
 
@@ -180,6 +197,8 @@ private:
     VKTLauncherApplicationDelegate *m_appDelegate = nullptr;
     VKTLaunchPresenter *m_presenter = nullptr;
     QList<QUrl> m_importProjectURLs;
+    QStringList m_filesToOpen;
+    std::function<void(const QStringList &)> m_openFilesHandler;
     std::unique_ptr<Platform::SingleInstance> m_singleInstance;
     // Lets a continuation of the telemetry manager go when the launcher has gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -2,18 +2,34 @@
 // and takes the lock once it is released; a lock left by a process that is gone is stale and
 // taken over, one held by a live process is not; identifiers cannot name another folder; the
 // runtime folder is preferred to the temporary one; a lock that cannot be made is not another
-// instance's.
+// instance's. The holder's socket: files forwarded by a second instance reach the holder's
+// handler (only absolute paths of existing items, cleaned) once acknowledged; malformed
+// messages, peers that close early and peers of another user have no effect and leave the
+// listener serving; a listener of another user gets no file name; without a listener, or with
+// one that never answers, delivery fails within its bound; the socket goes with the lock, and a
+// socket file left behind is removed only when a stale lock is taken over.
 
 #include "Platform/System/SingleInstance.h"
+
+#include "Platform/System/SingleInstanceMessage.h"
 
 #include "TestSupport/TavrelTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <csignal>
+#include <cstring>
+#include <future>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +174,357 @@ TEST_F(SingleInstanceTest, TheRuntimeFolderComesFirst)
 
     EXPECT_EQ(withRuntime, QDir::cleanPath(folder()));
     EXPECT_EQ(withoutRuntime, QDir::tempPath());
+}
+
+// --- The holder's socket ---
+
+class SingleInstanceChannelTest : public SingleInstanceTest
+{
+protected:
+    void SetUp() override
+    {
+        SingleInstanceTest::SetUp();
+        holder = std::make_unique<Platform::SingleInstance>(u"org.example.App"_s, folder());
+        ASSERT_TRUE(holder->tryLock());
+        ASSERT_TRUE(
+            holder->startListening([this](const QStringList &paths) { received.append(paths); }));
+        ASSERT_FALSE(second.tryLock());
+    }
+
+    // Forwards \a paths from another thread (the call blocks) while this one serves.
+    bool forward(const QStringList &paths,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        std::future<bool> delivery = std::async(std::launch::async, [this, paths, timeout] {
+            return second.forwardFiles(paths, timeout);
+        });
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            timeout + std::chrono::seconds(5)));
+        return delivery.get();
+    }
+
+    // A file forwarded after whatever a test did: had that reached the handler, it would have
+    // come first.
+    void expectOnlyTheNextForwardArrives()
+    {
+        const QString study = makeFile(u"Study.hprx"_s);
+        EXPECT_TRUE(forward({ study }));
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, (QList<QStringList> { { study } }));
+    }
+
+    QString makeFile(const QString &name) const
+    {
+        const QString path = folder() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    }
+
+    std::unique_ptr<Platform::SingleInstance> holder;
+    Platform::SingleInstance second { u"org.example.App"_s, folder() };
+    QList<QStringList> received;
+};
+
+TEST_F(SingleInstanceChannelTest, ForwardedFilesReachTheHolderOnceAcknowledged)
+{
+    const QString study = makeFile(u"Study.hprx"_s);
+    ASSERT_TRUE(QDir(folder()).mkdir(u"Work.tavrellibrary"_s));
+    const QString library = folder() + u"/Work.tavrellibrary"_s;
+    const QString unclean = folder() + u"/sub/../Study.hprx"_s;
+
+    EXPECT_TRUE(forward({ study, library + u'/', u"relative/Study.hprx"_s,
+                          folder() + u"/missing.hprx"_s, unclean }));
+    // Handed over on a later pass, after the acknowledgement.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, (QList<QStringList> { { study, library, study } }));
+}
+
+TEST_F(SingleInstanceChannelTest, FilesThatAreAllGoneAreNotDelivered)
+{
+    EXPECT_FALSE(forward({ folder() + u"/missing.hprx"_s }));
+    EXPECT_FALSE(forward({ u"relative.hprx"_s }));
+    expectOnlyTheNextForwardArrives();
+}
+
+struct BadPeerCase
+{
+    const char *name;
+    QByteArray bytes;
+    // Whether the listener ends the connection itself; otherwise the peer closes early.
+    bool droppedByTheListener;
+};
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray framed(const QByteArray &body)
+{
+    return bigEndian(quint32(body.size())) + body;
+}
+
+class SingleInstanceBadPeer : public SingleInstanceChannelTest,
+                              public ::testing::WithParamInterface<BadPeerCase>
+{
+};
+
+// A peer that sends garbage or closes early has no effect, and the listener serves the next
+// sender as before.
+TEST_P(SingleInstanceBadPeer, HasNoEffectAndTheListenerGoesOn)
+{
+    const BadPeerCase &c = GetParam();
+    {
+        QLocalSocket peer;
+        peer.connectToServer(holder->socketPath());
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return peer.state() == QLocalSocket::ConnectedState; }));
+        peer.write(c.bytes);
+        if (c.droppedByTheListener) {
+            EXPECT_TRUE(TavrelTest::processEventsUntil(
+                [&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+            EXPECT_FALSE(Platform::SingleInstanceMessage::decode(peer.readAll()));
+        } else {
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return peer.bytesToWrite() == 0; }));
+            peer.disconnectFromServer();
+        }
+    }
+    expectOnlyTheNextForwardArrives();
+}
+
+const QByteArray validOpenFiles = Platform::SingleInstanceMessage::encodeOpenFiles({ u"/tmp"_s });
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleInstanceBadPeer,
+    testing::Values(BadPeerCase { "Garbage", QByteArray("\x7f\x45\x4c\x46garbage", 11), true },
+                    BadPeerCase { "OversizedLength", bigEndian(0x7FFFFFFF), true },
+                    BadPeerCase {
+                        "OtherVersion",
+                        framed(QByteArray("\x09\x01", 2) + bigEndian(1) + bigEndian(2) + "/a"),
+                        true },
+                    BadPeerCase { "NotUTF8",
+                                  framed(QByteArray("\x01\x01", 2) + bigEndian(1) + bigEndian(2)
+                                         + QByteArray("/\xff", 2)),
+                                  true },
+                    BadPeerCase { "AnAcknowledgement",
+                                  Platform::SingleInstanceMessage::encodeAcknowledgement(1), true },
+                    BadPeerCase { "ClosesBeforeTheEnd", validOpenFiles.chopped(3), false },
+                    BadPeerCase { "ClosesAfterThePrefix", validOpenFiles.first(4), false },
+                    BadPeerCase { "ClosesWithoutAWord", QByteArray(), false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The listener checks who is at the other end: a process of another user that reaches the socket
+// (here the test opens the folder and the socket to everyone) is dropped without an answer.
+TEST_F(SingleInstanceChannelTest, APeerOfAnotherUserIsDropped)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to run a peer under another user id";
+    const QByteArray socketPath = QFile::encodeName(holder->socketPath());
+    for (QString path = folder(); path != u"/"_s && !path.isEmpty();
+         path = QFileInfo(path).absolutePath()) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        if ((info.st_mode & S_IXOTH) == 0 && path != folder())
+            GTEST_SKIP() << "a folder above the test folder is closed to other users";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(socketPath.constData(), 0666), 0);
+    const QByteArray message = Platform::SingleInstanceMessage::encodeOpenFiles({ u"/tmp"_s });
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls here. Exit 2: could not become the other user or connect;
+        // 0: an answer came; 1: dropped without one.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+            ::_exit(2);
+        if (::write(fd, message.constData(), size_t(message.size())) != message.size())
+            ::_exit(1);
+        pollfd wait = { fd, POLLIN, 0 };
+        char byte = 0;
+        if (::poll(&wait, 1, 5000) == 1 && ::read(fd, &byte, 1) == 1)
+            ::_exit(0);
+        ::_exit(1);
+    }
+    int status = -1;
+    const bool ended = TavrelTest::processEventsUntil(
+        [&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(10));
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the peer could not reach the socket";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expectOnlyTheNextForwardArrives();
+}
+
+// The sender checks the listener too: a socket at the holder's place that a process of another
+// user listens on gets no file name.
+TEST_F(SingleInstanceTest, AListenerOfAnotherUserGetsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to run a listener under another user id";
+    for (QString path = QFileInfo(folder()).absolutePath(); path != u"/"_s && !path.isEmpty();
+         path = QFileInfo(path).absolutePath()) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        if ((info.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "a folder above the test folder is closed to other users";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+    Platform::SingleInstance second(u"org.example.App"_s, folder());
+    const QByteArray socketPath = QFile::encodeName(second.socketPath());
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls here. Exit 2: could not listen as the other user; 1: bytes
+        // arrived; 0: nothing did.
+        ::close(ready[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || ::chmod(address.sun_path, 0666) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(2);
+        const char go = 'g';
+        if (::write(ready[1], &go, 1) != 1)
+            ::_exit(2);
+        pollfd wait = { fd, POLLIN, 0 };
+        if (::poll(&wait, 1, 5000) != 1)
+            ::_exit(0);
+        const int connection = ::accept(fd, nullptr, nullptr);
+        if (connection < 0)
+            ::_exit(0);
+        pollfd data = { connection, POLLIN, 0 };
+        char byte = 0;
+        if (::poll(&data, 1, 5000) == 1 && ::read(connection, &byte, 1) == 1)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    const bool listening = ::read(ready[0], &go, 1) == 1;
+    ::close(ready[0]);
+    const bool delivered
+        = listening && second.forwardFiles({ folder() }, std::chrono::milliseconds(500));
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(listening) << "the listener of the other user could not start";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(SingleInstanceTest, WithoutAListenerDeliveryFails)
+{
+    Platform::SingleInstance holder(u"org.example.App"_s, folder());
+    ASSERT_TRUE(holder.tryLock());
+    Platform::SingleInstance second(u"org.example.App"_s, folder());
+    ASSERT_FALSE(second.tryLock());
+    EXPECT_FALSE(second.forwardFiles({ folder() }, std::chrono::seconds(5)));
+    EXPECT_FALSE(QFileInfo::exists(holder.socketPath()));
+}
+
+// A listener that takes the connection and never answers: the sender gives up at its bound.
+TEST_F(SingleInstanceTest, AListenerThatNeverAnswersFailsWithinTheBound)
+{
+    Platform::SingleInstance second(u"org.example.App"_s, folder());
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(second.socketPath()));
+    std::future<bool> delivery = std::async(std::launch::async, [&] {
+        return second.forwardFiles({ folder() }, std::chrono::milliseconds(300));
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(10)));
+    EXPECT_FALSE(delivery.get());
+}
+
+TEST_F(SingleInstanceTest, TheSocketGoesWithTheLock)
+{
+    Platform::SingleInstance holder(u"org.example.App"_s, folder());
+    EXPECT_FALSE(holder.startListening([](const QStringList &) {}));
+    ASSERT_TRUE(holder.tryLock());
+    ASSERT_TRUE(holder.startListening([](const QStringList &) {}));
+    EXPECT_TRUE(holder.isListening());
+    EXPECT_EQ(QFileInfo(holder.socketPath()).absolutePath(), QDir(folder()).absolutePath());
+    EXPECT_TRUE(holder.socketPath().endsWith(u".instance.socket"_s));
+    ASSERT_TRUE(QFileInfo::exists(holder.socketPath()));
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(holder.socketPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    holder.unlock();
+    EXPECT_FALSE(holder.isListening());
+    EXPECT_FALSE(QFileInfo::exists(holder.socketPath()));
+
+    auto other = std::make_unique<Platform::SingleInstance>(u"org.example.App"_s, folder());
+    ASSERT_TRUE(other->tryLock());
+    ASSERT_TRUE(other->startListening([](const QStringList &) {}));
+    const QString socket = other->socketPath();
+    other.reset();
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// A socket file whose listener is gone (bound, then closed without removing it).
+void leaveSocketFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(name.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(SingleInstanceTest, ALeftSocketIsRemovedOnlyWithAStaleLock)
+{
+    // A holder that is gone left its lock and its socket: both are taken over.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    leaveLockOf(u"org.example.App"_s, child);
+    Platform::SingleInstance stale(u"org.example.App"_s, folder());
+    leaveSocketFile(stale.socketPath());
+    ASSERT_TRUE(stale.tryLock());
+    EXPECT_TRUE(stale.tookOverStaleLock());
+    EXPECT_TRUE(stale.startListening([](const QStringList &) {}));
+    stale.unlock();
+
+    // A socket file without a stale lock is not this holder's to remove: it does not listen.
+    Platform::SingleInstance fresh(u"org.example.App"_s, folder());
+    leaveSocketFile(fresh.socketPath());
+    ASSERT_TRUE(fresh.tryLock());
+    EXPECT_FALSE(fresh.tookOverStaleLock());
+    EXPECT_FALSE(fresh.startListening([](const QStringList &) {}));
+    EXPECT_TRUE(QFileInfo::exists(fresh.socketPath()));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/System/SingleInstance.h"
 #include "Shell/VKTConstants.h"
 
@@ -27,9 +28,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cerrno>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -484,6 +489,167 @@ TEST_F(GraphicalLaunch, ARunningInstanceIsRefused)
     EXPECT_EQ(appDelegate.terminations, 1);
     EXPECT_FALSE(appDelegate.manager);
     EXPECT_FALSE(exists(dataPath()));
+}
+
+// A running instance in a thread of its own: it holds the single-instance lock of the bundle
+// and takes the files forwarded to it (the launcher's forwarding blocks this thread).
+class RunningInstance : public QThread
+{
+public:
+    ~RunningInstance() override
+    {
+        quit();
+        wait();
+    }
+    // Holds the lock, listening unless \a listening is false; true when that worked.
+    bool begin(bool listening)
+    {
+        m_listening = listening;
+        start();
+        m_ready.acquire();
+        return m_ok;
+    }
+    QList<QStringList> received() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_received;
+    }
+
+protected:
+    void run() override
+    {
+        Platform::SingleInstance holder(VKTResourceManager::bundleInfo().identifier);
+        m_ok = holder.tryLock()
+            && (!m_listening || holder.startListening([this](const QStringList &paths) {
+                   const QMutexLocker locker(&m_mutex);
+                   m_received.append(paths);
+               }));
+        m_ready.release();
+        exec();
+    }
+
+private:
+    bool m_listening = true;
+    bool m_ok = false;
+    QSemaphore m_ready;
+    mutable QMutex m_mutex;
+    QList<QStringList> m_received;
+};
+
+TEST_F(GraphicalLaunch, FilesGoToTheRunningInstanceAndThisOneEndsWithoutTheAlert)
+{
+    RunningInstance running;
+    ASSERT_TRUE(running.begin(true));
+    const QString file = root() + u"/Study.hprx"_s;
+    writeFile(file, "exchange");
+    QStringList opened;
+    launcher.setOpenFilesHandler([&](const QStringList &paths) { opened += paths; });
+    launcher.setFilesToOpen({ file });
+    Platform::CapturingDiagnosticsSink log(Platform::LogLevel::Info);
+
+    launcher.launchApplication();
+
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+    EXPECT_EQ(appDelegate.terminations, 1);
+    EXPECT_EQ(appDelegate.approvedTerminations, 1);
+    EXPECT_FALSE(appDelegate.manager);
+    EXPECT_FALSE(exists(dataPath()));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(launcher.singleInstance()->isListening());
+    // Step 1's one line; the termination that follows says its own.
+    QStringList stepLines;
+    for (const auto &line : log.lines()) {
+        if (line.category == u"tavrel.shell.launch"_s
+            && !line.message.startsWith(u"Performing application launch logic"_s)
+            && line.message != u"Application was not launched"_s)
+            stepLines.append(line.message);
+    }
+    ASSERT_EQ(stepLines.size(), 1) << stepLines.join(u'\n').toStdString();
+    EXPECT_TRUE(stepLines.first().startsWith(u"Handed 1 file(s) over to the running instance"_s));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !running.received().isEmpty(); }));
+    EXPECT_EQ(running.received(), (QList<QStringList> { { file } }));
+}
+
+// Files that do not reach the running instance (it does not listen, or no file exists any
+// more), and a start without files: the alert as before.
+TEST_F(GraphicalLaunch, UndeliveredFilesGetTheAlert)
+{
+    const QString file = root() + u"/Study.hprx"_s;
+    writeFile(file, "exchange");
+    const struct
+    {
+        const char *name;
+        bool listening;
+        QStringList files;
+    } cases[] = {
+        { "NotListening", false, { file } },
+        { "FileGone", true, { root() + u"/Gone.hprx"_s } },
+        { "NoFiles", true, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningInstance running;
+        ASSERT_TRUE(running.begin(c.listening));
+        VKTApplicationLauncher second(false);
+        ScriptedPresenter alerts;
+        ScriptedApplicationDelegate application(alerts);
+        application.updates = false;
+        second.setPresenter(&alerts);
+        second.setAppDelegate(&application);
+        second.setOpenFilesHandler([](const QStringList &) {});
+        second.setFilesToOpen(c.files);
+
+        second.launchApplication();
+
+        ASSERT_EQ(alerts.alerts.size(), 1);
+        EXPECT_EQ(alerts.alerts.first().messageText, u"Application is already running."_s);
+        EXPECT_EQ(application.terminations, 1);
+        EXPECT_TRUE(running.received().isEmpty());
+    }
+}
+
+// The holder: the files of its own start go to its handler while the chain runs, and the files a
+// later start forwards arrive there too; a launch without a handler, and a headless one, do not
+// listen.
+TEST_F(GraphicalLaunch, TheHolderOpensItsOwnFilesAndListensForLaterOnes)
+{
+    const QString own = root() + u"/Own.hprx"_s;
+    const QString later = root() + u"/Later.hprx"_s;
+    writeFile(own, "exchange");
+    writeFile(later, "exchange");
+    QList<QStringList> opened;
+    bool chainRanWhenOpened = true;
+    launcher.setOpenFilesHandler([&](const QStringList &paths) {
+        opened.append(paths);
+        chainRanWhenOpened = launcher.finishedLaunching();
+    });
+    launcher.setFilesToOpen({ own });
+
+    launcher.launchApplication();
+
+    ASSERT_TRUE(launcher.finishedLaunching());
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+    EXPECT_EQ(opened, (QList<QStringList> { { own } }));
+    EXPECT_FALSE(chainRanWhenOpened);
+    EXPECT_TRUE(launcher.filesToOpen().isEmpty());
+    ASSERT_TRUE(launcher.singleInstance()->isListening());
+
+    Platform::SingleInstance second(VKTResourceManager::bundleInfo().identifier);
+    ASSERT_FALSE(second.tryLock());
+    std::future<bool> delivery
+        = std::async(std::launch::async, [&] { return second.forwardFiles({ later }); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return opened.size() == 2; }));
+    EXPECT_TRUE(delivery.get());
+    EXPECT_EQ(opened.last(), QStringList { later });
+
+    ASSERT_TRUE(launcher.terminateApplication());
+    launcher.singleInstance()->unlock();
+    VKTApplicationLauncher withoutHandler(false);
+    withoutHandler.setPresenter(&presenter);
+    withoutHandler.setAppDelegate(&appDelegate);
+    EXPECT_TRUE(withoutHandler.checkForRunningApplication());
+    EXPECT_FALSE(withoutHandler.singleInstance()->isListening());
+    EXPECT_EQ(launchHeadless()->singleInstance(), nullptr);
 }
 
 TEST_F(GraphicalLaunch, ContinueNeverRemovesAFolderAtTheLocksPlace)
