@@ -5,6 +5,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/System/SingleInstance.h"
 #include "Platform/Text/RegularExpression.h"
 
 #include <QDir>
@@ -134,7 +135,11 @@ VKTLogger &VKTLogger::sharedInstance()
         Options options;
         options.outputTarget = defaultOutput();
         options.logFilePath = resources.logFileURL().toLocalFile();
-        options.previousLogFilePath = resources.previousLogFileURL().toLocalFile();
+        // A second start (it ends at the running-application check, or hands its files over)
+        // leaves the running instance's log where it is and appends to it.
+        if (!Platform::SingleInstance(VKTResourceManager::bundleInfo().identifier)
+                 .isHeldByRunningProcess())
+            options.previousLogFilePath = resources.previousLogFileURL().toLocalFile();
         options.redirectStandardError = true;
         options.userDefaults = &Platform::UserDefaults::standardUserDefaults();
         auto *shared = new VKTLogger(std::move(options));

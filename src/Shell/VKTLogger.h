@@ -78,6 +78,8 @@ public:
     {
         unsigned outputTarget = VKTLogOutputTargetConsole;
         QString logFilePath;
+        // Where the last run's log goes at start; empty (another instance still writes the log)
+        // keeps it in place, and this run appends to it.
         QString previousLogFilePath;
         // Point the process's standard error at the log file (the shared logger does).
         bool redirectStandardError = false;

@@ -292,14 +292,10 @@ TEST_F(CommandLineTest, AFileOpenedWhileRunningGoesToTheRunningInstance)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("notes");
     }
-    // The second start moves the first one's log aside: both files count.
+    // The second start leaves the running one's log in place and appends to it.
     auto logsHold = [&](const QString &text) {
-        for (const QString &name : { u"/logging.txt"_s, u"/previous_logging.txt"_s }) {
-            QFile log(libraryFolder() + name);
-            if (log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text))
-                return true;
-        }
-        return false;
+        QFile log(libraryFolder() + u"/logging.txt"_s);
+        return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text);
     };
 
     QProcess running;
@@ -319,6 +315,8 @@ TEST_F(CommandLineTest, AFileOpenedWhileRunningGoesToTheRunningInstance)
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return logsHold(u"Open file: "_s + notes); },
                                                std::chrono::seconds(30)));
     EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(libraryFolder() + u"/previous_logging.txt"_s));
+    EXPECT_TRUE(logsHold(u"VKTApplicationLauncher's launch procedure is complete."_s));
 
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(60000));

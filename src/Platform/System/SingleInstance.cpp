@@ -12,7 +12,11 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QSysInfo>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -289,6 +293,21 @@ bool SingleInstance::isLocked() const
 bool SingleInstance::heldByAnotherProcess() const
 {
     return !m_lock->isLocked() && m_lock->error() == QLockFile::LockFailedError;
+}
+
+bool SingleInstance::isHeldByRunningProcess() const
+{
+    if (m_lock->isLocked())
+        return false;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!QFileInfo(m_path).isFile() || !m_lock->getLockInfo(&pid, &host, &application))
+        return false;
+    if (pid <= 0 || pid == qint64(::getpid()) || host != QSysInfo::machineHostName())
+        return false;
+    // EPERM: the process exists but belongs to somebody else.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 qint64 SingleInstance::otherProcessID() const

@@ -50,6 +50,9 @@ public:
     bool heldByAnotherProcess() const;
     // The process id recorded by the holder after a failed tryLock(); 0 when unknown.
     qint64 otherProcessID() const;
+    // Without taking the lock: whether another process of this host that is still running
+    // holds it now (a second start asks before it touches what the running one uses).
+    bool isHeldByRunningProcess() const;
     QString lockFilePath() const { return m_path; }
     // The holder's local socket: the lock file's name with ".socket" for ".lock", same folder.
     QString socketPath() const { return m_socketPath; }

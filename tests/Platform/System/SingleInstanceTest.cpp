@@ -111,7 +111,10 @@ TEST_F(SingleInstanceTest, ALockOfAProcessThatIsGoneIsTakenOver)
     leaveLockOf(u"org.example.App"_s, child);
 
     Platform::SingleInstance instance(u"org.example.App"_s, folder());
+    EXPECT_FALSE(instance.isHeldByRunningProcess());
     EXPECT_TRUE(instance.tryLock());
+    // Our own lock is no other instance's either.
+    EXPECT_FALSE(Platform::SingleInstance(u"org.example.App"_s, folder()).isHeldByRunningProcess());
 }
 
 TEST_F(SingleInstanceTest, ALockOfALiveProcessIsRefused)
@@ -125,6 +128,7 @@ TEST_F(SingleInstanceTest, ALockOfALiveProcessIsRefused)
     leaveLockOf(u"org.example.App"_s, child);
 
     Platform::SingleInstance instance(u"org.example.App"_s, folder());
+    const bool runningBefore = instance.isHeldByRunningProcess();
     const bool locked = instance.tryLock();
     const qint64 holder = instance.otherProcessID();
     const bool held = instance.heldByAnotherProcess();
@@ -132,6 +136,7 @@ TEST_F(SingleInstanceTest, ALockOfALiveProcessIsRefused)
     int status = 0;
     ::waitpid(child, &status, 0);
 
+    EXPECT_TRUE(runningBefore);
     EXPECT_FALSE(locked);
     EXPECT_TRUE(held);
     EXPECT_EQ(holder, qint64(child));
