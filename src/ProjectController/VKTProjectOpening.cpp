@@ -292,6 +292,8 @@ std::shared_ptr<VKTProjectController> openProjectController(VKTProjectLibraryCon
         return nullptr;
     if (display) {
         controller->showWindows();
+        if (hooks().windowsShown)
+            hooks().windowsShown();
         library.noteRecentProject(controller->projectProxy());
     }
     postOpenProject(event, *controller);
@@ -313,6 +315,8 @@ std::shared_ptr<VKTProjectController> openProjectController(VKTProjectLibraryCon
                                              options | (library.isHeadless() ? 1 : 0), error);
     if (controller && display) {
         controller->showWindows();
+        if (hooks().windowsShown)
+            hooks().windowsShown();
         library.noteRecentProject(controller->projectProxy());
     }
     return controller;

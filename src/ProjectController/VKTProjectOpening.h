@@ -63,6 +63,8 @@ struct Hooks
     std::function<void()> terminate;
     // Whether the application shows a modal window now (commands are disabled then).
     std::function<bool()> modalWindowShown;
+    // After a project opened with display was asked to show its windows.
+    std::function<void()> windowsShown;
 };
 void setHooks(Hooks hooks);
 

@@ -172,6 +172,9 @@ void VKTInstallLibraryHooks()
     opening.terminate = [] { Platform::Application::shared().terminate(nullptr); };
     opening.modalWindowShown
         = [] { return Platform::Application::shared().isModalWindowShowing(); };
+    // Until project windows exist, a project opened with display leaves the library window up.
+    opening.windowsShown
+        = [] { VKTProjectLibraryWindowController::showLibraryWindowWhenNoWindowShows(); };
     VKTProjectOpening::setHooks(std::move(opening));
 
     VKTProjectLibraryController::LifecycleHooks hooks;

@@ -120,6 +120,17 @@ public:
     }
 };
 
+// Whether a visible window other than \a except that can be main shows (sheets left out).
+bool otherMainWindowShown(const Platform::Window *except)
+{
+    for (Platform::Window *window : Platform::Application::shared().orderedWindows()) {
+        if (window && window != except && window->isVisible() && window->canBecomeMainWindow()
+            && !window->isSheet())
+            return true;
+    }
+    return false;
+}
+
 LibraryDelegate &libraryDelegate()
 {
     static LibraryDelegate delegate;
@@ -389,19 +400,24 @@ void VKTProjectLibraryWindowController::closeLibraryWindow()
     // The window makes way for the opened project's window. While no such window shows (the
     // project windows are not available yet) it stays: closing it would leave the application
     // running with nothing on screen.
-    Platform::Window *libraryWindow = controller->window();
-    bool otherWindowShown = false;
-    for (Platform::Window *window : Platform::Application::shared().orderedWindows()) {
-        if (window && window != libraryWindow && window->isVisible()
-            && window->canBecomeMainWindow() && !window->isSheet())
-            otherWindowShown = true;
-    }
-    if (!otherWindowShown) {
+    if (!otherMainWindowShown(controller->window())) {
         TAVREL_LOG(lcShellUI, Info).noquote()
             << u"The library window stays open: no project window is available yet"_s;
         return;
     }
     controller->close();
+}
+
+void VKTProjectLibraryWindowController::showLibraryWindowWhenNoWindowShows()
+{
+    VKTProjectLibraryWindowController *controller = sharedSlot();
+    const bool shown
+        = controller && controller->isWindowLoaded() && controller->window()->isVisible();
+    if (shown || otherMainWindowShown(nullptr))
+        return;
+    TAVREL_LOG(lcShellUI, Info).noquote()
+        << u"No project window is available yet: showing the library window"_s;
+    showLibraryWindow();
 }
 
 VKTCreateProjectWindowController *VKTProjectLibraryWindowController::createProjectController()

@@ -87,6 +87,9 @@ public:
     // Closes the window when it is shown (after a project opened from it or elsewhere) and
     // another window that can be main shows; without one the window stays, with an Info line.
     static void closeLibraryWindow();
+    // Shows the library window when no other window that can be main shows (a project opened
+    // with display, whose windows do not exist yet, would otherwise leave nothing on screen).
+    static void showLibraryWindowWhenNoWindowShows();
     // The library's new project command: the create-project dialog as a sheet on the library
     // window when it is shown, else as a window; a created project is opened and, when it
     // opened, the library window closes.

@@ -9,7 +9,9 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "ActionsUI/NSResponder+VKTActions.h"
 #include "Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
+#include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Application.h"
@@ -20,6 +22,7 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "ProjectController/VKTProjectOpening.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "Shell/VKTConstants.h"
 #include "ShellUI/VKTAppDelegate.h"
@@ -185,6 +188,29 @@ TEST_F(AppDelegateLaunchTest, QuitFromTheMainMenuQuitsThroughTheLauncher)
     EXPECT_TRUE(Platform::Application::shared().isTerminationApproved());
     EXPECT_FALSE(QFileInfo::exists(lockPath()));
     EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
+}
+
+// Project windows do not exist yet: a project opened with display while no window shows (the
+// library window closed, or a launch that restored the last run's projects) brings the library
+// window up, so the application never runs with nothing on screen.
+TEST_F(AppDelegateLaunchTest, AProjectOpenedWhileNoWindowShowsBringsTheLibraryWindowUp)
+{
+    ASSERT_TRUE(launch());
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    ASSERT_TRUE(library);
+    const auto create = std::make_shared<VKTCreateProjectAction>(u"Alpha"_s);
+    const VKTActionResultPtr result = VKTActions::performAction(*library, create);
+    ASSERT_TRUE(result && result->isSuccess());
+    auto *window = VKTProjectLibraryWindowController::sharedController();
+    ASSERT_NE(window, nullptr);
+    window->close();
+    ASSERT_FALSE(window->window()->isVisible());
+
+    EXPECT_TRUE(
+        VKTProjectOpening::openProjectController(*library, create->projectProxy(), 0, true));
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_TRUE(logged(u"No project window is available yet: showing the library window"_s));
+    EXPECT_TRUE(library->closeAll());
 }
 
 TEST_F(AppDelegateLaunchTest, TerminationSignalQuitsThroughTheLauncher)
