@@ -37,6 +37,12 @@ VKTProjectController::RepairBackupPerformer &repairBackupPerformer()
     return performer;
 }
 
+VKTProjectController::CloseQuestion &defaultCloseQuestion()
+{
+    static VKTProjectController::CloseQuestion question;
+    return question;
+}
+
 VKTProjectController::PasswordPrompt &passwordPrompt()
 {
     static VKTProjectController::PasswordPrompt prompt;
@@ -263,6 +269,20 @@ void VKTProjectController::setRepairBackupPerformer(RepairBackupPerformer perfor
 {
     const QMutexLocker locker(&hooksMutex);
     repairBackupPerformer() = std::move(performer);
+}
+
+void VKTProjectController::setDefaultCloseQuestion(CloseQuestion question)
+{
+    const QMutexLocker locker(&hooksMutex);
+    defaultCloseQuestion() = std::move(question);
+}
+
+VKTProjectController::CloseQuestion VKTProjectController::closeQuestion() const
+{
+    if (m_closeQuestion)
+        return m_closeQuestion;
+    const QMutexLocker locker(&hooksMutex);
+    return defaultCloseQuestion();
 }
 
 void VKTProjectController::setPasswordPrompt(PasswordPrompt prompt)

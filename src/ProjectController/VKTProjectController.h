@@ -185,6 +185,9 @@ public:
     // Recomputes the library record from the persistent copy after changes were discarded.
     bool synchronizeLibraryAfterCloseWithError(Platform::Error *error);
     void setCloseQuestion(CloseQuestion question) { m_closeQuestion = std::move(question); }
+    // The question every controller without its own asks (the widget layer's alert "Do you want
+    // to save the changes to "%@"?"). Without either an edited project refuses to close.
+    static void setDefaultCloseQuestion(CloseQuestion question);
     // The UUIDs of the media an exchange export wrote since the project was opened; the close's
     // media compaction makes those versions permanent.
     const QSet<QUuid> &exportedMediumUUIDs() const { return m_exportedMediumUUIDs; }
@@ -216,6 +219,7 @@ private:
     std::unique_ptr<VKTRestorableStoreManager> m_storeManager;
     std::unique_ptr<Platform::OperationQueue> m_backgroundQueue;
     QList<Platform::NotificationCenter::ObserverToken> m_observations;
+    CloseQuestion closeQuestion() const;
     CloseQuestion m_closeQuestion;
     QSet<QUuid> m_exportedMediumUUIDs;
     bool m_headless = false;

@@ -60,8 +60,8 @@ bool VKTProjectController::canClose()
     if (!isEdited())
         return true;
     CloseAnswer answer = CloseAnswerCancel;
-    if (m_closeQuestion) {
-        answer = m_closeQuestion(displayName());
+    if (const CloseQuestion question = closeQuestion()) {
+        answer = question(displayName());
     } else {
         TAVREL_LOG(lcProjectController, Info).noquote()
             << u"Not closing %1: unsaved changes and nobody to ask"_s.arg(description());

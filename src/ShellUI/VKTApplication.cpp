@@ -2,6 +2,7 @@
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
+#include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Library/VKTBackupAction.h"
@@ -22,6 +23,7 @@
 #include "Platform/Process/MailComposer.h"
 #include "Platform/System/SystemUser.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTLogger.h"
@@ -138,6 +140,34 @@ void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &libra
 }
 } // namespace
 
+VKTProjectController::CloseAnswer VKTAskToSaveProjectChanges(const QString &displayName)
+{
+    const auto text = [](const char *english) {
+        return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+    };
+    Platform::Alert alert;
+    alert.setAlertStyle(Platform::AlertStyle::Warning);
+    alert.setMessageText(
+        text("Do you want to save the changes to \"%@\"?").replace(u"%@"_s, displayName));
+    alert.setInformativeText(text("If you don't save the changes, they will be lost."));
+    alert.addButton(text("Yes"));
+    alert.addButton(text("No"));
+    alert.addButton(text("Cancel"));
+    const Platform::ModalResponse response = alert.runModal();
+    // A run ended by the quitting application answers no button: nothing is decided for the
+    // user, and the project stays open.
+    if (Platform::Application::shared().isTerminationApproved())
+        return VKTProjectController::CloseAnswerCancel;
+    switch (response) {
+    case Platform::ModalResponseFirstButton:
+        return VKTProjectController::CloseAnswerSave;
+    case Platform::ModalResponseFirstButton + 1:
+        return VKTProjectController::CloseAnswerDiscard;
+    default:
+        return VKTProjectController::CloseAnswerCancel;
+    }
+}
+
 void VKTInstallLibraryHooks()
 {
     VKTProjectOpening::Hooks opening;
@@ -211,6 +241,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTInstallLibraryHooks();
     // Protected projects ask for their password when opened and when duplicated.
     VKTEnterPasswordWindowController::installAsProjectPasswordPrompt();
+    // An edited project asks before it closes (closing the window, quitting).
+    VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();

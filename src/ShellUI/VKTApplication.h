@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProjectController/VKTProjectController.h"
+
 #include <QApplication>
 
 /*!
@@ -38,3 +40,8 @@ void VKTInstallApplicationHooks();
 // (Platform::Alert), the window walk and the opening of projects with its alerts, backup,
 // feedback mail and termination; and the library window's own hooks.
 void VKTInstallLibraryHooks();
+
+// The unsaved-changes question of an edited project that closes: a warning alert "Do you want
+// to save the changes to "<name>"?" with "Yes" (save), "No" (discard) and "Cancel". A run that
+// the quitting application ended answers Cancel.
+VKTProjectController::CloseAnswer VKTAskToSaveProjectChanges(const QString &displayName);

@@ -112,6 +112,7 @@ struct AnswerCase
 {
     const char *name;
     bool asked; // a question is installed
+    bool byDefault; // the default question every controller without its own asks
     VKTProjectController::CloseAnswer answer;
     bool closes;
     qint64 savedTags; // codes in the persistent copy afterwards
@@ -128,14 +129,17 @@ TEST_P(ProjectCloseAnswers, TheAnswerDecidesWhatIsKept)
     const AnswerCase &c = GetParam();
     makeEdited();
     QString askedFor;
-    if (c.asked) {
-        controller->setCloseQuestion([&](const QString &name) {
-            askedFor = name;
-            return c.answer;
-        });
-    }
+    const VKTProjectController::CloseQuestion question = [&](const QString &name) {
+        askedFor = name;
+        return c.answer;
+    };
+    if (c.asked && c.byDefault)
+        VKTProjectController::setDefaultCloseQuestion(question);
+    else if (c.asked)
+        controller->setCloseQuestion(question);
 
     EXPECT_EQ(controller->close(false), c.closes);
+    VKTProjectController::setDefaultCloseQuestion({});
 
     EXPECT_EQ(askedFor, c.asked ? u"Interviews"_s : QString());
     EXPECT_EQ(controller->isClosed(), c.closes);
@@ -149,10 +153,13 @@ TEST_P(ProjectCloseAnswers, TheAnswerDecidesWhatIsKept)
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProjectCloseAnswers,
     ::testing::Values(
-        AnswerCase { "Save", true, VKTProjectController::CloseAnswerSave, true, 2, 2 },
-        AnswerCase { "Discard", true, VKTProjectController::CloseAnswerDiscard, true, 1, 1 },
-        AnswerCase { "Cancel", true, VKTProjectController::CloseAnswerCancel, false, 1, 2 },
-        AnswerCase { "NobodyToAsk", false, VKTProjectController::CloseAnswerSave, false, 1, 2 }),
+        AnswerCase { "Save", true, false, VKTProjectController::CloseAnswerSave, true, 2, 2 },
+        AnswerCase { "Discard", true, false, VKTProjectController::CloseAnswerDiscard, true, 1, 1 },
+        AnswerCase { "Cancel", true, false, VKTProjectController::CloseAnswerCancel, false, 1, 2 },
+        AnswerCase { "DefaultQuestionSaves", true, true, VKTProjectController::CloseAnswerSave,
+                     true, 2, 2 },
+        AnswerCase { "NobodyToAsk", false, false, VKTProjectController::CloseAnswerSave, false, 1,
+                     2 }),
     [](const ::testing::TestParamInfo<AnswerCase> &info) { return info.param.name; });
 
 TEST_F(ProjectClosingTest, AForcedCloseDiscardsWithoutAsking)

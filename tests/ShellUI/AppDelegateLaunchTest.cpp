@@ -213,6 +213,42 @@ TEST_F(AppDelegateLaunchTest, AProjectOpenedWhileNoWindowShowsBringsTheLibraryWi
     EXPECT_TRUE(library->closeAll());
 }
 
+struct CloseQuestionCase
+{
+    const char *name;
+    Platform::ModalResponse response;
+    VKTProjectController::CloseAnswer answer;
+};
+
+class ProjectCloseQuestionTest : public ::testing::TestWithParam<CloseQuestionCase>
+{
+};
+
+TEST_P(ProjectCloseQuestionTest, AsksWithTheProjectsNameAndAnswersByButton)
+{
+    KitUITest::ScriptedAlertPresenter alerts;
+    alerts.modalResponse = GetParam().response;
+    EXPECT_EQ(VKTAskToSaveProjectChanges(u"Interviews"_s), GetParam().answer);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().message,
+              u"Do you want to save the changes to \"Interviews\"?"_s);
+    EXPECT_EQ(alerts.shown.first().informative,
+              u"If you don't save the changes, they will be lost."_s);
+    EXPECT_EQ(alerts.shown.first().buttons, (QStringList { u"Yes"_s, u"No"_s, u"Cancel"_s }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProjectCloseQuestionTest,
+    ::testing::Values(CloseQuestionCase { "Yes", Platform::ModalResponseFirstButton,
+                                          VKTProjectController::CloseAnswerSave },
+                      CloseQuestionCase { "No", Platform::ModalResponseFirstButton + 1,
+                                          VKTProjectController::CloseAnswerDiscard },
+                      CloseQuestionCase { "Cancel", Platform::ModalResponseFirstButton + 2,
+                                          VKTProjectController::CloseAnswerCancel },
+                      CloseQuestionCase { "Aborted", Platform::ModalResponseAbort,
+                                          VKTProjectController::CloseAnswerCancel }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(AppDelegateLaunchTest, TerminationSignalQuitsThroughTheLauncher)
 {
     ASSERT_TRUE(launch());
