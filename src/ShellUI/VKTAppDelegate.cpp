@@ -1,6 +1,7 @@
 #include "ShellUI/VKTAppDelegate.h"
 
 #include "ModelKit/VKTResourceManager.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -45,6 +46,12 @@ VKTAppDelegate::~VKTAppDelegate()
 {
     // The launcher asks its application delegate while it goes (the single-instance lock).
     m_applicationLauncher.reset();
+    // The about and preferences windows may still show when the process ends (they are
+    // reached from the main menu at any time): they go out of sight before their controllers.
+    if (m_aboutWindowController && m_aboutWindowController->isWindowLoaded())
+        m_aboutWindowController->window()->orderOut();
+    if (m_preferencesWindowController && m_preferencesWindowController->isWindowLoaded())
+        m_preferencesWindowController->window()->orderOut();
     if (qApp && Platform::Application::shared().delegate() == this)
         Platform::Application::shared().setDelegate(nullptr);
 }

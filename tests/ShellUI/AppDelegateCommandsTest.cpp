@@ -13,6 +13,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTAppDelegate.h"
 #include "ShellUI/VKTPreferencesWindowController.h"
 
@@ -224,6 +225,22 @@ TEST_F(AppDelegateSupportDataTest, AThrowingCommandIsCaughtLoggedAndPresented)
     for (const auto &line : log.lines())
         logged = logged || line.message.contains(u"the panel broke"_s);
     EXPECT_TRUE(logged);
+}
+
+// The about and preferences windows are opened from the main menu and may still show when the
+// process ends: the delegate's end puts them away before their controllers go.
+TEST(AppDelegateWindows, ShownWindowsGoOutOfSightWithTheDelegate)
+{
+    Platform::CapturingDiagnosticsSink log(Platform::LogLevel::Verbose);
+    {
+        VKTAppDelegate delegate;
+        ASSERT_TRUE(delegate.performAction(u"showAbout:"_s, nullptr));
+        ASSERT_TRUE(delegate.performAction(u"showPreferences:"_s, nullptr));
+        ASSERT_TRUE(delegate.createAboutWindowController()->window()->isVisible());
+        ASSERT_TRUE(delegate.createPreferencesWindowController()->window()->isVisible());
+    }
+    for (const auto &line : log.lines())
+        EXPECT_FALSE(line.message.contains(u"still visible"_s)) << line.message.toStdString();
 }
 
 } // namespace

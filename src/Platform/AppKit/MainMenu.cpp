@@ -4,6 +4,7 @@
 #include "Platform/AppKit/Window.h"
 
 #include <QActionEvent>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QList>
@@ -40,7 +41,12 @@ public:
         m_menu = menu;
         if (m_menu)
             m_menu->installEventFilter(this);
+        if (m_menu && !m_watchingKeys) {
+            qApp->installEventFilter(this);
+            m_watchingKeys = true;
+        }
         syncAll();
+        reachKeyWindow(nullptr);
     }
 
     void addMirror(QWidget *mirror)
@@ -56,6 +62,10 @@ protected:
         if (watched == m_menu
             && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved))
             syncAll();
+        // Sent before the shortcuts are matched: the active window answers the main menu's
+        // key equivalents even when it does not show the main menu itself.
+        if (event->type() == QEvent::ShortcutOverride)
+            reachKeyWindow(keyWindowWithoutMainMenu());
         return QObject::eventFilter(watched, event);
     }
 
@@ -83,8 +93,57 @@ private:
         mirror->addActions(wanted);
     }
 
+    // The active window when it is an ordinary window that does not show the main menu: not
+    // a sheet, not modal, and no modal window up.
+    QWidget *keyWindowWithoutMainMenu() const
+    {
+        if (!m_menu)
+            return nullptr;
+        auto *window = dynamic_cast<Window *>(QApplication::activeWindow());
+        if (!window || window->isSheet() || window->windowModality() != Qt::NonModal
+            || QApplication::activeModalWidget() || QApplication::activePopupWidget()
+            || MainMenu::windowShowsMainMenu(window))
+            return nullptr;
+        return window;
+    }
+
+    // The main menu's top-level items sit on \a window (null for none), hidden (a plain window
+    // shows no actions), so that their key equivalents match there as the screen-wide menu
+    // bar's do; they leave the window that had them before. One window at most, so a key
+    // press fires an item once.
+    void reachKeyWindow(QWidget *window)
+    {
+        const QList<QAction *> wanted = window && m_menu ? m_menu->actions() : QList<QAction *>();
+        if (m_keyWindow && m_keyWindow != window) {
+            for (const QPointer<QAction> &action : std::as_const(m_keyWindowActions)) {
+                if (action)
+                    m_keyWindow->removeAction(action);
+            }
+            m_keyWindowActions.clear();
+        }
+        m_keyWindow = window;
+        if (!window)
+            return;
+        QList<QAction *> shown;
+        for (const QPointer<QAction> &action : std::as_const(m_keyWindowActions)) {
+            if (action)
+                shown.append(action);
+        }
+        if (shown == wanted)
+            return;
+        for (QAction *action : std::as_const(shown))
+            window->removeAction(action);
+        window->addActions(wanted);
+        m_keyWindowActions.clear();
+        for (QAction *action : wanted)
+            m_keyWindowActions.append(action);
+    }
+
     QPointer<Menu> m_menu;
     QList<QPointer<QWidget>> m_mirrors;
+    QPointer<QWidget> m_keyWindow;
+    QList<QPointer<QAction>> m_keyWindowActions;
+    bool m_watchingKeys = false;
 };
 
 class MainMenuBar : public QMenuBar

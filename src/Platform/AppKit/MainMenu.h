@@ -24,7 +24,10 @@ class Window;
     Key equivalents of the main menu's items fire from every active window that shows the main
     menu, once per key press (one shortcut per item, whatever number of windows show it), and
     only when the item's validation, which runs just before, enables it
-    (UserInterfaceValidation).
+    (UserInterfaceValidation). An ordinary active window that shows no bar or button (an about
+    or preferences window; no sheet, nothing modal) answers them too, as under a screen-wide
+    menu bar: the main menu's top-level items are put on it, unseen, just before the key is
+    matched.
 
         Platform::MainMenu::setMenu(mainMenu);
         Platform::MainMenu::showInWindow(window);

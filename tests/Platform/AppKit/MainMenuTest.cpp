@@ -146,14 +146,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainMenuKeyEquivalentTest,
                              return std::string(info.param.name);
                          });
 
-TEST_F(MainMenuTest, KeyEquivalentDoesNotFireFromAWindowWithoutTheMainMenu)
+// A window that does not show the main menu (an about or preferences window) answers its key
+// equivalents as the screen-wide menu bar does, once, while validation enables them; the
+// window that had them before drops them.
+struct PlainWindowCase
 {
+    const char *name;
+    bool valid;
+    int fired;
+};
+
+class MainMenuPlainWindowTest : public MainMenuTest,
+                                public ::testing::WithParamInterface<PlainWindowCase>
+{
+};
+
+TEST_P(MainMenuPlainWindowTest, KeyEquivalentFiresOnceFromAWindowWithoutTheMainMenu)
+{
+    const PlainWindowCase &c = GetParam();
+    Window shown; // showing the main menu, not active
+    MainMenu::showInWindow(&shown);
+    shown.resize(200, 200);
+    shown.show();
     InputTest::ActiveWindow active;
-    ASSERT_TRUE(active.isActive());
+    active.window->makeKeyAndOrderFront();
+    active.window->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return active.isActive(); }));
+    chain.validationAnswer = c.valid;
 
     QTest::keyClick(active.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
 
-    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(log.size(), c.fired);
+    EXPECT_FALSE(MainMenu::windowShowsMainMenu(active.window.get()));
+    EXPECT_TRUE(active.window->findChildren<QMenuBar *>().isEmpty());
+    shown.closeWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainMenuPlainWindowTest,
+                         ::testing::Values(PlainWindowCase { "Valid", true, 1 },
+                                           PlainWindowCase { "Invalid", false, 0 }),
+                         [](const ::testing::TestParamInfo<PlainWindowCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MainMenuTest, KeyEquivalentLeavesAWindowThatShowsTheMainMenuAgain)
+{
+    InputTest::ActiveWindow active;
+    ASSERT_TRUE(active.isActive());
+    QTest::keyClick(active.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+    ASSERT_EQ(log.size(), 1);
+
+    // Now the window shows the main menu itself: one press, one command.
+    MainMenu::showInWindow(active.window.get())->show();
+    QTest::keyClick(active.window->windowHandle(), Qt::Key_J, Qt::ControlModifier);
+
+    EXPECT_EQ(log.size(), 2);
+    EXPECT_FALSE(active.window->actions().contains(fileItem));
 }
 
 } // namespace
