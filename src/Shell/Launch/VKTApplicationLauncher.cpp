@@ -322,8 +322,10 @@ bool VKTApplicationLauncher::checkForRunningApplication()
     if (m_singleInstance->tryLock()) {
         // The holder takes the files of later starts (a failure to listen is logged; they then
         // see the alert below).
-        if (m_openFilesHandler)
-            m_singleInstance->startListening(m_openFilesHandler);
+        if (m_openFilesHandler) {
+            m_singleInstance->startListening(
+                [this](const QStringList &paths) { receiveForwardedFiles(paths); });
+        }
         handOverFilesToOpen();
         return true;
     }
@@ -353,6 +355,21 @@ bool VKTApplicationLauncher::checkForRunningApplication()
                    "the other instance first."),
         launchText("Quit"));
     return terminateAndReturn();
+}
+
+void VKTApplicationLauncher::receiveForwardedFiles(const QStringList &paths)
+{
+    // Files of later starts wait while the chain runs (its actions turn the event loop): a
+    // library switch asked for now would change the folder under the running steps.
+    if (!m_finishedLaunching) {
+        TAVREL_LOG(lcShellLaunch, Info).noquote()
+            << u"%1 file(s) handed over while launching wait for the launch to complete"_s.arg(
+                   paths.size());
+        m_forwardedFiles.append(paths);
+        return;
+    }
+    if (m_openFilesHandler)
+        m_openFilesHandler(paths);
 }
 
 void VKTApplicationLauncher::handOverFilesToOpen()
@@ -913,4 +930,7 @@ void VKTApplicationLauncher::completeLaunch()
             << u"importing projects from URL %1"_s.arg(url.toString());
         importProjectFromURL(url, false);
     }
+    const QStringList forwarded = std::exchange(m_forwardedFiles, {});
+    if (!forwarded.isEmpty() && m_openFilesHandler)
+        m_openFilesHandler(forwarded);
 }

@@ -113,7 +113,8 @@ public:
     QStringList filesToOpen() const { return m_filesToOpen; }
     // Receives the files to open in this process (graphical, main thread): those of
     // setFilesToOpen() once step 1 holds the lock, and those a second instance forwards while it
-    // is held. Without a handler nothing listens for other instances.
+    // is held (those forwarded while the chain runs once it has completed). Without a handler
+    // nothing listens for other instances.
     void setOpenFilesHandler(std::function<void(const QStringList &paths)> handler)
     {
         m_openFilesHandler = std::move(handler);
@@ -184,6 +185,7 @@ private:
     void createFeedbackMail();
     void report(const QVariantMap &result);
     void handOverFilesToOpen();
+    void receiveForwardedFiles(const QStringList &paths);
     enum class ShutdownOutcome { Terminated, Cancelled, ForceQuit };
     ShutdownOutcome shutDownLibrary();
 
@@ -198,6 +200,8 @@ private:
     VKTLaunchPresenter *m_presenter = nullptr;
     QList<QUrl> m_importProjectURLs;
     QStringList m_filesToOpen;
+    // Files later starts handed over while the chain ran; opened when it has completed.
+    QStringList m_forwardedFiles;
     std::function<void(const QStringList &)> m_openFilesHandler;
     std::unique_ptr<Platform::SingleInstance> m_singleInstance;
     // Lets a continuation of the telemetry manager go when the launcher has gone.

@@ -24,6 +24,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -650,6 +651,39 @@ TEST_F(GraphicalLaunch, TheHolderOpensItsOwnFilesAndListensForLaterOnes)
     EXPECT_TRUE(withoutHandler.checkForRunningApplication());
     EXPECT_FALSE(withoutHandler.singleInstance()->isListening());
     EXPECT_EQ(launchHeadless()->singleInstance(), nullptr);
+}
+
+// A start that forwards its files while this one's chain still runs (its actions turn the event
+// loop) is answered, but the files wait for the end of the chain: a library switch asked for then
+// would change the folder under the running steps.
+TEST_F(GraphicalLaunch, FilesForwardedWhileTheChainRunsWaitForItsEnd)
+{
+    const QString later = root() + u"/Later.hprx"_s;
+    writeFile(later, "exchange");
+    QList<QStringList> opened;
+    bool chainRanWhenOpened = false;
+    launcher.setOpenFilesHandler([&](const QStringList &paths) {
+        opened.append(paths);
+        chainRanWhenOpened = launcher.finishedLaunching();
+    });
+    ASSERT_TRUE(launcher.checkForRunningApplication()); // step 1: the lock, and listening
+    ASSERT_TRUE(launcher.singleInstance()->isListening());
+
+    Platform::SingleInstance second(VKTResourceManager::bundleInfo().identifier);
+    std::future<bool> delivery
+        = std::async(std::launch::async, [&] { return second.forwardFiles({ later }); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(delivery.get());
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty());
+
+    launcher.launchApplication();
+    ASSERT_TRUE(launcher.finishedLaunching());
+    EXPECT_EQ(opened, (QList<QStringList> { { later } }));
+    EXPECT_TRUE(chainRanWhenOpened);
+    ASSERT_TRUE(launcher.terminateApplication());
 }
 
 TEST_F(GraphicalLaunch, ContinueNeverRemovesAFolderAtTheLocksPlace)
