@@ -49,6 +49,18 @@ VKTProjectController::PasswordPrompt &passwordPrompt()
     return prompt;
 }
 
+// The installed prompt's answer for \a hash and \a projectUUID; false without a prompt (the
+// project does not open unasked).
+bool askForPassword(const QByteArray &hash, const QUuid &projectUUID)
+{
+    VKTProjectController::PasswordPrompt prompt;
+    {
+        const QMutexLocker locker(&hooksMutex);
+        prompt = passwordPrompt();
+    }
+    return prompt && prompt(hash, projectUUID);
+}
+
 QString proxyName(VKTProjectProxy *proxy)
 {
     return proxy ? proxy->name() : QString();
@@ -108,17 +120,13 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
     // Headless and the skip-password option open without the password prompt. The prompt comes
     // before the store is touched: the record carries the project's UUID and verifier, so a
     // refused password leaves no working copy behind, and the next opening is not taken for one
-    // restored after a crash.
-    if (!m_headless && (options & VKTProjectControllerOptionSkipPassword) == 0
-        && proxy->hasPassword()) {
-        PasswordPrompt prompt;
-        {
-            const QMutexLocker locker(&hooksMutex);
-            prompt = passwordPrompt();
-        }
-        if (!prompt || !prompt(proxy->passwordHash(), proxy->projectUUID()))
-            return setError(error, WZUserCancelled::userCancelledError());
-    }
+    // restored after a crash. A record without the project's UUID cannot check the entry: it is
+    // asked once the store has started, with the UUID of the store's project.
+    const bool asksForPassword = !m_headless
+        && (options & VKTProjectControllerOptionSkipPassword) == 0 && proxy->hasPassword();
+    const bool asksBeforeStartup = asksForPassword && !proxy->projectUUID().isNull();
+    if (asksBeforeStartup && !askForPassword(proxy->passwordHash(), proxy->projectUUID()))
+        return setError(error, WZUserCancelled::userCancelledError());
     // Discarding changes deletes the working copy at start-up: without a persistent copy to
     // start from it is the project's only copy, and is opened instead.
     bool discardChanges = (options & VKTProjectControllerOptionDiscardChanges) != 0;
@@ -200,6 +208,14 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
         = std::make_unique<Platform::OperationQueue>(u"VKTProjectController background queue"_s);
     m_backgroundQueue->setMaxConcurrentOperationCount(1);
 
+    // The store has started: a refused password leaves its working copy for the next opening.
+    // The empty password's hash for the store's project is no password.
+    const QUuid storedProjectUUID = project->UUID();
+    if (asksForPassword && !asksBeforeStartup
+        && (storedProjectUUID.isNull()
+            || !VKTProjectProxy::isEmptyPassword(proxy->passwordHash(), storedProjectUUID))
+        && !askForPassword(proxy->passwordHash(), storedProjectUUID))
+        return setError(error, WZUserCancelled::userCancelledError());
     m_closed = false;
     return true;
 }

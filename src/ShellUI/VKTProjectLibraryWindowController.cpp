@@ -120,13 +120,19 @@ public:
     }
 };
 
-// Whether a visible window other than \a except that can be main shows (sheets left out).
+// Whether a visible window other than \a except that can be main shows (sheets left out). The
+// application's own windows (about, preferences: a window controller without a project) are no
+// project's window and leave the library window the only way back to the projects.
 bool otherMainWindowShown(const Platform::Window *except)
 {
     for (Platform::Window *window : Platform::Application::shared().orderedWindows()) {
-        if (window && window != except && window->isVisible() && window->canBecomeMainWindow()
-            && !window->isSheet())
-            return true;
+        if (!window || window == except || !window->isVisible() || !window->canBecomeMainWindow()
+            || window->isSheet())
+            continue;
+        const auto *controller = dynamic_cast<VKTWindowController *>(window->windowController());
+        if (controller && !controller->projectController())
+            continue;
+        return true;
     }
     return false;
 }

@@ -279,4 +279,40 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase { "NoPromptCancels", 0, true, false, false, false, false }),
     [](const ::testing::TestParamInfo<PasswordCase> &info) { return info.param.name; });
 
+TEST_F(ProjectPasswordTest, ARecordWithoutProjectUUIDIsAskedWithTheStoresProject)
+{
+    // The record cannot check an entry without the UUID its verifier was made with: the prompt
+    // gets the UUID of the store's project once the store has started.
+    makeSavedProject(1);
+    proxy()->setPasswordHash(
+        VKTProjectProxy::projectPasswordHashForProjectUUID(QUuid::createUuid(), u"secret"_s, 1000));
+    ASSERT_TRUE(proxy()->projectUUID().isNull());
+    int asked = 0;
+    QUuid askedUUID;
+    VKTProjectController::setPasswordPrompt([&](const QByteArray &, const QUuid &uuid) {
+        ++asked;
+        askedUUID = uuid;
+        return true;
+    });
+
+    Error error;
+    const auto controller = VKTProjectController::make(proxy(), 0, &error);
+
+    ASSERT_TRUE(controller) << error.debugDescription().toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(askedUUID.isNull());
+    EXPECT_EQ(askedUUID, controller->project()->UUID());
+    const QUuid storedProjectUUID = controller->project()->UUID();
+    controller->closeImmediately();
+
+    // The empty password's hash for the store's project opens without asking.
+    proxy()->setPasswordHash(
+        VKTProjectProxy::projectPasswordHashForProjectUUID(storedProjectUUID, QString(), 1000));
+    asked = 0;
+    const auto unprotected = VKTProjectController::make(proxy(), 0, &error);
+    ASSERT_TRUE(unprotected) << error.debugDescription().toStdString();
+    EXPECT_EQ(asked, 0);
+    unprotected->closeImmediately();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "LibraryWindowFixture.h"
 
+#include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTCreateProjectWindowController.h"
 #include "ShellUI/VKTDuplicateProjectWindowController.h"
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
@@ -126,6 +127,21 @@ TEST_F(LibraryWindow, WithoutAProjectWindowTheLibraryWindowStaysAfterAProjectOpe
             || line.message
                 == u"The library window stays open: no project window is available yet"_s;
     EXPECT_TRUE(said);
+}
+
+TEST_F(LibraryWindow, TheAboutWindowIsNoProjectWindow)
+{
+    // The application's own window shows, no project's: the library window stays the way back
+    // to the projects.
+    VKTAboutWindowController about;
+    about.showAboutWindow(nullptr);
+    ASSERT_TRUE(about.window()->isVisible());
+    createProject(u"Alpha"_s, 10);
+    ASSERT_TRUE(listBecomes({ u"Alpha"_s }));
+    window()->doubleClickTableRow(0);
+    EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
+    EXPECT_TRUE(window()->window()->isVisible());
+    about.hideAboutWindow(nullptr);
 }
 
 TEST_F(LibraryWindow, ANameTakenAlreadyLeavesCreateDisabledAndReturnOnlyBeeps)

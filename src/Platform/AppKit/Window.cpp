@@ -258,8 +258,16 @@ void Window::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    firstResponder()->doCommandBySelector(selector);
     event->accept();
+    // The command runs from the event handler: an exception goes to the application's handler
+    // instead of through the event loop.
+    try {
+        firstResponder()->doCommandBySelector(selector);
+    } catch (const std::exception &exception) {
+        Application::shared().reportException(selector, &exception);
+    } catch (...) {
+        Application::shared().reportException(selector, nullptr);
+    }
 }
 
 void Window::noteBecameKey()

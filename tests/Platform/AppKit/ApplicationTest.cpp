@@ -16,6 +16,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <csignal>
@@ -252,6 +253,23 @@ TEST_F(ApplicationTest, AnExceptionFromAnItemGoesToTheHandlerNotThroughTheEventL
     // A direct send still throws to its caller.
     EXPECT_THROW(app.sendAction(MenuItem::performBlockSelector(), &item, &item),
                  std::runtime_error);
+}
+
+TEST_F(ApplicationTest, AnExceptionFromAKeyCommandGoesToTheHandler)
+{
+    // Escape in a window sends cancelOperation: from the key event.
+    Application &app = Application::shared();
+    Window window;
+    window.addActionHandler(u"cancelOperation:"_s,
+                            [](QObject *) { throw std::runtime_error("the sheet is gone"); });
+    QStringList reports;
+    app.setExceptionHandler([&](const QString &what, const std::exception *exception) {
+        reports.append(what + u": "_s + QString::fromUtf8(exception ? exception->what() : "?"));
+    });
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&window, &escape));
+    app.setExceptionHandler({});
+    EXPECT_EQ(reports, QStringList { u"cancelOperation:: the sheet is gone"_s });
 }
 
 // Key and main windows. Each step names the windows that must be key and main afterwards.
