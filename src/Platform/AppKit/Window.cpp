@@ -341,7 +341,10 @@ void Window::endSheet(Window *sheet, ModalResponse response)
     sheet->m_sheetHandler = {};
     if (sheet->m_sheetRunsApplicationModal) {
         sheet->m_sheetRunsApplicationModal = false;
-        RunLoop::main().stopModalWithCode(response);
+        // The sheet's own session: a sheet stacked on it may still be unwinding its loop, so
+        // the innermost session is not necessarily this one.
+        if (!RunLoop::main().stopModalForWindow(sheet, response))
+            RunLoop::main().stopModalWithCode(response);
     }
     sheet->orderOut();
     sheet->setWindowModality(Qt::NonModal);

@@ -410,6 +410,22 @@ void RunLoop::stopModalWithCode(ModalResponse code)
     d->stopInnermost(code);
 }
 
+bool RunLoop::stopModalForWindow(QObject *window, ModalResponse code)
+{
+    TAVREL_ASSERT_MAIN_THREAD();
+    if (!window)
+        return false;
+    for (auto session = d->sessions.rbegin(); session != d->sessions.rend(); ++session) {
+        if (session->window != window)
+            continue;
+        session->stopCode = code;
+        if (session->loop)
+            session->loop->exit(0);
+        return true;
+    }
+    return false;
+}
+
 void RunLoop::abortAllModal()
 {
     d->stopAll(ModalResponseAbort);

@@ -118,6 +118,10 @@ public:
     void stopModal();
     void stopModalWithCode(ModalResponse code);
     void abortModal();
+    // Ends the modal loop or session of \a window with \a code, wherever it stands in the stack
+    // (a sheet under another ends first when its parent's sheet ends); false when none runs for
+    // it.
+    bool stopModalForWindow(QObject *window, ModalResponse code);
     // Ends every modal loop and session with ModalResponseAbort, the innermost first (the
     // application is quitting: each runModal() returns as its caller unwinds).
     void abortAllModal();

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -326,6 +327,41 @@ TEST_F(SheetTest, ApplicationModalFormReturnsAfterTheSheetAndHoldsDefaultTimers)
     EXPECT_TRUE(log.contains(u"handler:5"_s));
     EXPECT_TRUE(log.contains(u"default"_s));
     defaultTimer->invalidate();
+}
+
+TEST_F(SheetTest, EndingTheOuterOfTwoApplicationModalSheetsEndsBothLoops)
+{
+    // From inside the second sheet's loop the first one ends: the second goes with it, and each
+    // loop returns with its own code instead of the first waiting on.
+    Window first;
+    Window second;
+    QStringList log;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        log.append(u"watchdog"_s);
+        RunLoop::main().abortAllModal();
+    });
+    watchdog.start(5000);
+    RunLoop::main().perform(
+        [&] {
+            RunLoop::main().perform([&] { document.endSheet(&first, 5); }, RunLoopMode::ModalPanel);
+            first.beginSheetApplicationModal(
+                &second, [&](ModalResponse r) { log.append(u"second:"_s + QString::number(r)); });
+            log.append(u"second returned"_s);
+        },
+        RunLoopMode::ModalPanel);
+    document.beginSheetApplicationModal(
+        &first, [&](ModalResponse r) { log.append(u"first:"_s + QString::number(r)); });
+    log.append(u"first returned"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return log.size() >= 4; }));
+    watchdog.stop();
+    EXPECT_FALSE(log.contains(u"watchdog"_s)) << log.join(u", "_s).toStdString();
+    EXPECT_TRUE(log.contains(u"first:5"_s)) << log.join(u", "_s).toStdString();
+    EXPECT_TRUE(log.contains(u"second:"_s + QString::number(ModalResponseAbort)))
+        << log.join(u", "_s).toStdString();
+    EXPECT_LT(log.indexOf(u"second returned"_s), log.indexOf(u"first returned"_s));
+    EXPECT_FALSE(RunLoop::main().isModalWindowShowing());
 }
 
 TEST_F(SheetTest, EndingAWindowThatIsNoSheetIsRefused)
