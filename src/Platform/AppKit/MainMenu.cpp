@@ -30,11 +30,11 @@ public:
         return *instance;
     }
 
-    Menu *menu() const { return m_menu; }
+    Menu *menu() const { return static_cast<Menu *>(m_menu.data()); }
 
     void setMenu(Menu *menu)
     {
-        if (m_menu == menu)
+        if (m_menu.data() == menu)
             return;
         if (m_menu)
             m_menu->removeEventFilter(this);
@@ -139,7 +139,9 @@ private:
             m_keyWindowActions.append(action);
     }
 
-    QPointer<Menu> m_menu;
+    // Held as a widget: the application-wide filter compares every event's object with it, also
+    // while the menu is being destroyed, when it is no Menu any more.
+    QPointer<QWidget> m_menu;
     QList<QPointer<QWidget>> m_mirrors;
     QPointer<QWidget> m_keyWindow;
     QList<QPointer<QAction>> m_keyWindowActions;
