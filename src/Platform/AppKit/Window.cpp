@@ -4,6 +4,7 @@
 #include "Platform/AppKit/KeyCommands.h"
 #include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/SheetCompletion.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/WindowController.h"
 #include "Platform/AppKit/WindowDelegate.h"
@@ -21,7 +22,11 @@ WindowDelegate::~WindowDelegate() = default;
 
 Window::Window(QWidget *parent)
     : QWidget(parent, Qt::Window)
-{ }
+{
+    // The Close command of the File menu, as the title bar's close button.
+    addActionHandler(QStringLiteral("performClose:"),
+                     [this](QObject *sender) { performClose(sender); });
+}
 
 Window::~Window()
 {
@@ -201,6 +206,23 @@ bool Window::makeFirstResponder(Responder *responder)
 void Window::performClose(QObject *)
 {
     close();
+}
+
+bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
+{
+    if (item.action() == QLatin1String("performClose:"))
+        return hasCloseButton();
+    return Responder::validateUserInterfaceItem(item);
+}
+
+bool Window::hasCloseButton() const
+{
+    // A sheet has none, nor has a window without a frame; a window that chose its buttons has
+    // one only when it asked for it.
+    const Qt::WindowFlags flags = windowFlags();
+    if (isSheet() || flags.testFlag(Qt::FramelessWindowHint))
+        return false;
+    return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
 }
 
 void Window::closeWindow()

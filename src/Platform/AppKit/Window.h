@@ -91,8 +91,13 @@ public:
     // window itself first responder. False when either refused.
     bool makeFirstResponder(Responder *responder);
 
+    // Also the window's answer to the "performClose:" action, enabled while the window has a
+    // close button (not for sheets and windows without a frame).
     void performClose(QObject *sender = nullptr);
     void closeWindow();
+    bool hasCloseButton() const;
+
+    bool validateUserInterfaceItem(UserInterfaceItem &item) override;
 
     Window *attachedSheet() const { return m_attachedSheet; }
     Window *sheetParent() const { return m_sheetParent; }

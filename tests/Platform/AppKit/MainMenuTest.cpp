@@ -9,6 +9,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -188,6 +189,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainMenuPlainWindowTest,
                          [](const ::testing::TestParamInfo<PlainWindowCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// The File menu's Close (Ctrl+W) closes the active window when it has a close button, as the
+// title bar's button would; a window without one (no frame, or buttons chosen without it)
+// stays.
+struct CloseCase
+{
+    const char *name;
+    Qt::WindowFlags flags;
+    bool closes;
+};
+
+class MainMenuCloseTest : public MainMenuTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(MainMenuCloseTest, CloseClosesAWindowWithACloseButton)
+{
+    const CloseCase &c = GetParam();
+    auto *file = fileItem->submenu();
+    MenuItem *close = file->addItemWithTitle(u"Close"_s, u"performClose:"_s, u"w"_s);
+    Window window;
+    window.setWindowFlags(c.flags);
+    window.resize(200, 200);
+    window.makeKeyAndOrderFront();
+    window.activateWindow();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    TavrelTest::releaseHeldInput(window.windowHandle());
+
+    EXPECT_EQ(UserInterfaceValidation::validateAction(close), c.closes);
+    QTest::keyClick(window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+
+    EXPECT_EQ(window.isVisible(), !c.closes);
+    EXPECT_TRUE(log.isEmpty()); // the window answered, or nobody did
+    window.closeWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainMenuCloseTest,
+    ::testing::Values(CloseCase { "Plain", Qt::Window, true },
+                      CloseCase { "ChosenCloseButton",
+                                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                      | Qt::WindowCloseButtonHint,
+                                  true },
+                      CloseCase { "ChosenWithoutCloseButton",
+                                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
+                                  false },
+                      CloseCase { "Frameless", Qt::Window | Qt::FramelessWindowHint, false }),
+    [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
 TEST_F(MainMenuTest, KeyEquivalentLeavesAWindowThatShowsTheMainMenuAgain)
 {
