@@ -108,6 +108,9 @@ void VKTAboutWindowController::windowDidLoad()
     cursor.insertText(
         humanReadableCopyright(),
         aboutPieceFormat(9, false, VKTInterfaceColor::aboutWindowCreditsCopyrightText()));
+    // The view's own cursor moved along with the text inserted at its place; the window opens
+    // on the name.
+    m_textView->moveCursor(QTextCursor::Start);
 }
 
 void VKTAboutWindowController::showAboutWindow(QObject *)

@@ -9,6 +9,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextBrowser>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,9 @@ TEST(AboutWindowTest, TextHoldsNameVersionBuildCreditsAndCopyrightInOrder)
     EXPECT_GT(credits, versionAt);
     EXPECT_GT(copyright, credits);
     EXPECT_FALSE(about.imageView()->pixmap().isNull());
+    // The window opens on the name, not scrolled to the copyright at the end.
+    EXPECT_EQ(about.textView()->textCursor().position(), 0);
+    EXPECT_EQ(about.textView()->verticalScrollBar()->value(), 0);
 
     about.showAboutWindow(nullptr);
     EXPECT_EQ(about.textView()->toPlainText(), text) << "the text is built once";
