@@ -49,12 +49,12 @@ void VKTGeneralPreferencesArea::loadView()
     VKTApplicationState *state = m_state;
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(generalPreferencesCheckBox(view, "showUndoRedo", "Show undo and redo notices",
+                                                 state->showUndoRedo(),
+                                                 [state](bool on) { state->setShowUndoRedo(on); }));
     layout->addWidget(generalPreferencesCheckBox(
-        view, "showUndoRedo", "Show a notice for each change, undo and redo", state->showUndoRedo(),
-        [state](bool on) { state->setShowUndoRedo(on); }));
-    layout->addWidget(generalPreferencesCheckBox(
-        view, "findWrapAround", "Wrap around at the end of a document when finding",
-        state->findWrapAround(), [state](bool on) { state->setFindWrapAround(on); }));
+        view, "findWrapAround", "Wrap around when finding", state->findWrapAround(),
+        [state](bool on) { state->setFindWrapAround(on); }));
     layout->addWidget(generalPreferencesCheckBox(
         view, "openExternally", "Open exported files after saving", state->openExternally(),
         [state](bool on) { state->setOpenExternally(on); }));

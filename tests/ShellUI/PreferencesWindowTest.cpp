@@ -107,4 +107,15 @@ TEST_F(PreferencesWindowTest, CheckBoxesWriteTheSettings)
     EXPECT_EQ(state.findWrapAround(), before);
 }
 
+// Each pane's content fits the size the pane is shown at: no check box's text is cut off.
+TEST_F(PreferencesWindowTest, EveryPaneFitsItsSize)
+{
+    for (VKTArea *area : preferences.areas()) {
+        const QSize shown(int(area->minSize().width()), int(area->minSize().height()));
+        const QSize needed = area->view()->minimumSizeHint();
+        EXPECT_LE(needed.width(), shown.width()) << area->title().toStdString();
+        EXPECT_LE(needed.height(), shown.height()) << area->title().toStdString();
+    }
+}
+
 } // namespace
