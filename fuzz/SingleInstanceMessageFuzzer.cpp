@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray again;
     if (message->kind == Message::Kind::Acknowledgement) {
         again = Message::encodeAcknowledgement(message->accepted);
+    } else if (message->kind == Message::Kind::Reopen) {
+        if (!message->paths.isEmpty())
+            std::abort();
+        again = Message::encodeReopen();
     } else {
         if (message->paths.isEmpty() || message->paths.size() > Message::maximumPathCount)
             std::abort();

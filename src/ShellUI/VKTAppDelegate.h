@@ -117,7 +117,7 @@ public:
     bool openFileWithoutUI(const QString &path);
     // applicationShouldHandleReopen:hasVisibleWindows:: without visible windows, the library
     // window.
-    bool shouldHandleReopen(bool hasVisibleWindows);
+    bool shouldHandleReopen(bool hasVisibleWindows) override;
 
     VKTApplicationLauncher *applicationLauncher() const { return m_applicationLauncher.get(); }
     // The presenter of the launch chain's alerts and progress windows (and, until the consent

@@ -90,6 +90,7 @@ void VKTAppDelegate::didFinishLaunching()
         launcher->setPresenter(m_launchPresenter.get());
         launcher->setOpenFilesHandler(
             [](const QStringList &paths) { Platform::Application::shared().openFiles(paths); });
+        launcher->setReopenHandler([] { Platform::Application::shared().reopen(); });
         m_applicationLauncher = std::move(launcher);
         // The main menu is in place before the chain shows the library window, which shows it.
         Platform::MainMenu::setMenu(mainMenu());

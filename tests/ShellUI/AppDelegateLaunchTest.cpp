@@ -213,6 +213,23 @@ TEST_F(AppDelegateLaunchTest, AProjectOpenedWhileNoWindowShowsBringsTheLibraryWi
     EXPECT_TRUE(library->closeAll());
 }
 
+// A start while Tavrel runs (the desktop's launcher) with the library window closed brings it
+// back; with it showing nothing more happens.
+TEST_F(AppDelegateLaunchTest, AReopenWithoutWindowsShowsTheLibraryWindow)
+{
+    ASSERT_TRUE(launch());
+    auto *window = VKTProjectLibraryWindowController::sharedController();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->window()->isVisible());
+    window->close();
+    ASSERT_FALSE(window->window()->isVisible());
+
+    Platform::Application::shared().reopen();
+    EXPECT_TRUE(window->window()->isVisible());
+    Platform::Application::shared().reopen();
+    EXPECT_TRUE(window->window()->isVisible());
+}
+
 struct CloseQuestionCase
 {
     const char *name;

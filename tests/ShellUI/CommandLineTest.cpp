@@ -275,7 +275,8 @@ TEST_F(CommandLineTest, GraphicalStartEndsOnTerminationSignalWithoutItsLock)
 // A file opened while Tavrel runs (the file manager starts "Tavrel %F"): the second process
 // hands the file, made absolute and cleaned, to the running one and ends with status 0 at once,
 // without the "already running" alert (which, offscreen and unanswered, would keep it running);
-// the running one takes it through its open-file path.
+// the running one takes it through its open-file path. A start without files (the desktop's
+// launcher) asks the running one to come back and ends likewise.
 TEST_F(CommandLineTest, AFileOpenedWhileRunningGoesToTheRunningInstance)
 {
     const QString defaultsPath = m_root + u"/home/config/Tavrel.ini"_s;
@@ -317,6 +318,12 @@ TEST_F(CommandLineTest, AFileOpenedWhileRunningGoesToTheRunningInstance)
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_FALSE(QFileInfo::exists(libraryFolder() + u"/previous_logging.txt"_s));
     EXPECT_TRUE(logsHold(u"VKTApplicationLauncher's launch procedure is complete."_s));
+
+    // A start without files brings the running one back, also without the alert.
+    const Run again = run({}, false);
+    EXPECT_EQ(again.exitStatus, 0) << again.errorOutput.toStdString();
+    EXPECT_TRUE(logsHold(u"Asked the running instance"_s));
+    EXPECT_EQ(running.state(), QProcess::Running);
 
     running.terminate();
     ASSERT_TRUE(running.waitForFinished(60000));

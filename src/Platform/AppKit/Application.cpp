@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -185,6 +186,28 @@ void Application::openFiles(const QStringList &paths)
 {
     if (m_delegate && !paths.isEmpty())
         m_delegate->openFiles(paths);
+}
+
+void Application::reopen()
+{
+    const auto shows = [](const Window *window) { return window && window->isVisible(); };
+    const QList<Window *> windows = orderedWindows();
+    Window *front = modalWindow();
+    if (!shows(front))
+        front = shows(keyWindow()) ? keyWindow() : mainWindow();
+    if (!shows(front)) {
+        const auto first = std::find_if(windows.begin(), windows.end(), shows);
+        front = first != windows.end() ? *first : nullptr;
+    }
+    if (shows(front)) {
+        front->raise();
+        front->activateWindow();
+        if (front->canBecomeKeyWindow())
+            makeKeyWindow(front);
+    }
+    if (isModalWindowShowing() || !m_delegate)
+        return;
+    m_delegate->shouldHandleReopen(std::any_of(windows.begin(), windows.end(), shows));
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

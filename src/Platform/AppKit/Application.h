@@ -40,6 +40,10 @@ public:
     virtual void willTerminate() { }
     // Files given on the command line or forwarded by a second instance (absolute paths).
     virtual void openFiles(const QStringList &paths) { }
+    // The application was started again while it runs (see Application::reopen()), after it was
+    // activated; \a hasVisibleWindows tells whether any of its windows shows. The answer is
+    // whether the delegate handled it.
+    virtual bool shouldHandleReopen(bool hasVisibleWindows) { return true; }
 };
 
 // Where the system beep goes: QApplication::beep() by default; tests install a counter.
@@ -111,6 +115,11 @@ public:
 
     // The open-file entry: hands \a paths to the delegate.
     void openFiles(const QStringList &paths);
+    // The reopen entry, for a start of the application while it runs: the application is
+    // activated (the modal window, else the key window, else the main window, else the
+    // frontmost visible window is ordered front and made key), then, unless a modal window is
+    // up, the delegate is asked shouldHandleReopen() with whether any window shows.
+    void reopen();
 
     // Windows, front to back, as far as the application has seen them ordered.
     QList<Window *> orderedWindows() const;

@@ -81,9 +81,11 @@ void dropConnection(QLocalSocket *socket, const char *reason)
     socket->abort();
 }
 
-// Reads one open-files message from \a socket, acknowledges it and hands its paths on.
+// Reads one message from \a socket, acknowledges it and hands its paths, or the reopen request,
+// on.
 void serveConnection(QLocalServer *server, QLocalSocket *socket,
-                     const SingleInstance::FilesHandler &handler)
+                     const SingleInstance::FilesHandler &handler,
+                     const SingleInstance::ReopenHandler &reopen)
 {
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (!peerIsThisUser(socket->socketDescriptor())) {
@@ -103,7 +105,8 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
     auto answered = std::make_shared<bool>(false);
     QObject::connect(
         socket, &QLocalSocket::readyRead, socket,
-        [server = QPointer<QLocalServer>(server), socket, handler, timer, buffer, answered] {
+        [server = QPointer<QLocalServer>(server), socket, handler, reopen, timer, buffer,
+         answered] {
             if (*answered) {
                 socket->readAll();
                 return;
@@ -122,12 +125,20 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
             const std::optional<SingleInstanceMessage::Message> message
                 = frameBytes == buffer->size() ? SingleInstanceMessage::decode(*buffer)
                                                : std::nullopt;
-            if (!message || message->kind != SingleInstanceMessage::Kind::OpenFiles) {
+            if (!message || message->kind == SingleInstanceMessage::Kind::Acknowledgement) {
                 dropConnection(socket, "a malformed message");
                 return;
             }
             *answered = true;
             timer->stop();
+            if (message->kind == SingleInstanceMessage::Kind::Reopen) {
+                socket->write(SingleInstanceMessage::encodeAcknowledgement(reopen ? 1 : 0));
+                socket->disconnectFromServer();
+                if (reopen && server)
+                    QMetaObject::invokeMethod(
+                        server, [reopen] { reopen(); }, Qt::QueuedConnection);
+                return;
+            }
             const QStringList paths = existingAbsolutePaths(message->paths);
             socket->write(SingleInstanceMessage::encodeAcknowledgement(quint32(paths.size())));
             socket->disconnectFromServer();
@@ -186,7 +197,7 @@ void SingleInstance::unlock()
     m_tookOverStaleLock = false;
 }
 
-bool SingleInstance::startListening(FilesHandler handler)
+bool SingleInstance::startListening(FilesHandler handler, ReopenHandler reopen)
 {
     if (m_server)
         return true;
@@ -213,9 +224,9 @@ bool SingleInstance::startListening(FilesHandler handler)
             << QStringLiteral("Unable to restrict the access to %1").arg(m_socketPath);
     }
     QLocalServer *listener = server.get();
-    QObject::connect(listener, &QLocalServer::newConnection, listener, [listener, handler] {
+    QObject::connect(listener, &QLocalServer::newConnection, listener, [listener, handler, reopen] {
         while (QLocalSocket *socket = listener->nextPendingConnection())
-            serveConnection(listener, socket, handler);
+            serveConnection(listener, socket, handler, reopen);
     });
     m_server = std::move(server);
     return true;
@@ -245,24 +256,33 @@ bool SingleInstance::forwardFiles(const QStringList &paths, std::chrono::millise
     const QByteArray message = SingleInstanceMessage::encodeOpenFiles(absolute);
     if (message.isEmpty())
         return false;
+    return send(message, timeout) > 0;
+}
 
+bool SingleInstance::forwardReopen(std::chrono::milliseconds timeout) const
+{
+    return send(SingleInstanceMessage::encodeReopen(), timeout) > 0;
+}
+
+quint32 SingleInstance::send(const QByteArray &message, std::chrono::milliseconds timeout) const
+{
     const QDeadlineTimer deadline(timeout);
     const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 0)); };
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(remaining()))
-        return false;
+        return 0;
     if (!peerIsThisUser(socket.socketDescriptor())) {
         TAVREL_LOG(lcPlatformSystem, Warning).noquote()
             << QStringLiteral("The listener at %1 runs under another user id: nothing forwarded")
                    .arg(m_socketPath);
         socket.abort();
-        return false;
+        return 0;
     }
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (deadline.hasExpired() || !socket.waitForBytesWritten(remaining()))
-            return false;
+            return 0;
     }
     QByteArray reply;
     for (;;) {
@@ -270,18 +290,19 @@ bool SingleInstance::forwardFiles(const QStringList &paths, std::chrono::millise
         qsizetype frameBytes = 0;
         switch (SingleInstanceMessage::frameState(reply, &frameBytes)) {
         case SingleInstanceMessage::FrameState::Invalid:
-            return false;
+            return 0;
         case SingleInstanceMessage::FrameState::Complete: {
             const std::optional<SingleInstanceMessage::Message> answer
                 = SingleInstanceMessage::decode(QByteArrayView(reply).first(frameBytes));
             return answer && answer->kind == SingleInstanceMessage::Kind::Acknowledgement
-                && answer->accepted > 0;
+                ? answer->accepted
+                : 0;
         }
         case SingleInstanceMessage::FrameState::Incomplete:
             break;
         }
         if (deadline.hasExpired() || !socket.waitForReadyRead(remaining()))
-            return false;
+            return 0;
     }
 }
 

@@ -22,7 +22,8 @@ namespace Platform {
     It is released by unlock() or when the object goes.
 
     The holder may listen on a local socket beside the lock (startListening()), through which a
-    second instance hands over the files it was asked to open (forwardFiles()). The socket is
+    second instance hands over the files it was asked to open (forwardFiles()), or, started
+    without files, asks the holder to come back (forwardReopen()). The socket is
     readable and writable by its user only, and each side checks that the process at the other end
     runs under the same user id (SO_PEERCRED): any other peer is dropped. The messages are those
     of SingleInstanceMessage. The socket goes before the lock: unlock() and the destructor stop
@@ -60,14 +61,16 @@ public:
     bool tookOverStaleLock() const { return m_tookOverStaleLock; }
 
     using FilesHandler = std::function<void(const QStringList &paths)>;
+    using ReopenHandler = std::function<void()>;
     // Holder only: listens on socketPath() for the files a second instance forwards. Of each
     // well-formed message the absolute paths of existing items, cleaned, go to \a handler on a
     // later pass of this thread's event loop, once the sender has its acknowledgement; malformed
     // messages, peers of another user and connections that say nothing within five seconds are
-    // dropped with no effect. A socket file left at the path is removed first only when
+    // dropped with no effect. A reopen request goes to \a reopen likewise; without one it is
+    // answered as not taken. A socket file left at the path is removed first only when
     // tryLock() took over a stale lock. False when the lock is not held or the socket cannot be
     // made (logged); true when already listening.
-    bool startListening(FilesHandler handler);
+    bool startListening(FilesHandler handler, ReopenHandler reopen = {});
     void stopListening();
     bool isListening() const;
 
@@ -77,12 +80,19 @@ public:
     // the holder does not answer.
     bool forwardFiles(const QStringList &paths,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Not the holder: asks the holder to come back, as a start of the running application does;
+    // true when its listener took the request within \a timeout.
+    bool forwardReopen(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // The folder of the lock files: $XDG_RUNTIME_DIR when it names a folder, else the temporary
     // folder.
     static QString defaultFolder();
 
 private:
+    // Sends one framed \a message to the holder; the count its acknowledgement carries, 0 when
+    // none came in time.
+    quint32 send(const QByteArray &message, std::chrono::milliseconds timeout) const;
+
     QString m_path;
     QString m_socketPath;
     bool m_tookOverStaleLock = false;

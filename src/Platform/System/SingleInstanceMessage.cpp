@@ -110,6 +110,14 @@ QByteArray encodeAcknowledgement(quint32 accepted)
     return framed(body);
 }
 
+QByteArray encodeReopen()
+{
+    QByteArray body;
+    appendByte(body, currentVersion);
+    appendByte(body, quint8(Kind::Reopen));
+    return framed(body);
+}
+
 FrameState frameState(QByteArrayView bytes, qsizetype *frameBytes)
 {
     if (bytes.size() < lengthPrefixBytes)
@@ -144,6 +152,12 @@ std::optional<Message> decode(QByteArrayView frame)
             return std::nullopt;
         message.kind = Kind::Acknowledgement;
         message.accepted = *accepted;
+        return message;
+    }
+    if (*kind == quint8(Kind::Reopen)) {
+        if (reader.remaining() != 0)
+            return std::nullopt;
+        message.kind = Kind::Reopen;
         return message;
     }
     if (*kind != quint8(Kind::OpenFiles))

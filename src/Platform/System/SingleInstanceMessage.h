@@ -10,13 +10,16 @@ namespace Platform {
 
 /*!
     \brief The messages two instances of one application exchange over the holder's local socket:
-    a second instance hands its file paths over, the holder acknowledges them.
+    a second instance hands its file paths over, or asks the holder to come back (the start of
+    an application that runs already), and the holder acknowledges.
 
     A frame is a 32-bit big-endian length followed by that many bytes of body. The body starts
     with the format version (one byte, 1) and the kind (one byte):
     - open files (1): a 32-bit count (1 to maximumPathCount), then each path as a 32-bit length
       (1 to maximumPathBytes) and that many bytes of UTF-8;
-    - acknowledgement (2): the 32-bit count of paths the holder took.
+    - acknowledgement (2): the 32-bit count of paths the holder took (of a reopen: 1 when the
+      holder took it, else 0);
+    - reopen (3): nothing more.
     All numbers are big-endian; a body is at most maximumBodyBytes long.
 
     decode() is pure: a frame that is cut short, longer than its length says, beyond a bound, of
@@ -32,7 +35,7 @@ inline constexpr qsizetype maximumBodyBytes = 1024 * 1024;
 // The length prefix in front of every body.
 inline constexpr qsizetype lengthPrefixBytes = 4;
 
-enum class Kind : quint8 { OpenFiles = 1, Acknowledgement = 2 };
+enum class Kind : quint8 { OpenFiles = 1, Acknowledgement = 2, Reopen = 3 };
 
 struct Message
 {
@@ -50,6 +53,8 @@ struct Message
 QByteArray encodeOpenFiles(const QStringList &paths);
 // The frame of an acknowledgement of \a accepted paths.
 QByteArray encodeAcknowledgement(quint32 accepted);
+// The frame of a reopen request.
+QByteArray encodeReopen();
 
 // How a stream of bytes that should begin with one frame stands.
 enum class FrameState {

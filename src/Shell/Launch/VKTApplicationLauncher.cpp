@@ -320,11 +320,15 @@ bool VKTApplicationLauncher::checkForRunningApplication()
         m_singleInstance = std::make_unique<Platform::SingleInstance>(
             VKTResourceManager::bundleInfo().identifier);
     if (m_singleInstance->tryLock()) {
-        // The holder takes the files of later starts (a failure to listen is logged; they then
-        // see the alert below).
-        if (m_openFilesHandler) {
+        // The holder takes the files and reopen requests of later starts (a failure to listen
+        // is logged; they then see the alert below).
+        if (m_openFilesHandler || m_reopenHandler) {
+            Platform::SingleInstance::ReopenHandler reopen;
+            if (m_reopenHandler)
+                reopen = [this] { receiveReopen(); };
             m_singleInstance->startListening(
-                [this](const QStringList &paths) { receiveForwardedFiles(paths); });
+                [this](const QStringList &paths) { receiveForwardedFiles(paths); },
+                std::move(reopen));
         }
         handOverFilesToOpen();
         return true;
@@ -344,6 +348,14 @@ bool VKTApplicationLauncher::checkForRunningApplication()
             << u"Handed %1 file(s) over to the running instance (process %2); this one ends"_s
                    .arg(files.size())
                    .arg(m_singleInstance->otherProcessID());
+        return terminateAndReturn();
+    }
+    // A start without files brings the running instance back, as starting a running
+    // application does.
+    if (files.isEmpty() && m_singleInstance->forwardReopen()) {
+        TAVREL_LOG(lcShellLaunch, Info).noquote()
+            << u"Asked the running instance (process %1) to come back; this one ends"_s.arg(
+                   m_singleInstance->otherProcessID());
         return terminateAndReturn();
     }
     TAVREL_LOG(lcShellLaunch, Info).noquote()
@@ -370,6 +382,17 @@ void VKTApplicationLauncher::receiveForwardedFiles(const QStringList &paths)
     }
     if (m_openFilesHandler)
         m_openFilesHandler(paths);
+}
+
+void VKTApplicationLauncher::receiveReopen()
+{
+    // While the chain runs its own windows come up; the request is answered at its end.
+    if (!m_finishedLaunching) {
+        m_reopenPending = true;
+        return;
+    }
+    if (m_reopenHandler)
+        m_reopenHandler();
 }
 
 void VKTApplicationLauncher::handOverFilesToOpen()
@@ -933,4 +956,6 @@ void VKTApplicationLauncher::completeLaunch()
     const QStringList forwarded = std::exchange(m_forwardedFiles, {});
     if (!forwarded.isEmpty() && m_openFilesHandler)
         m_openFilesHandler(forwarded);
+    if (std::exchange(m_reopenPending, false) && m_reopenHandler)
+        m_reopenHandler();
 }

@@ -119,6 +119,10 @@ public:
     {
         m_openFilesHandler = std::move(handler);
     }
+    // Brings this process back when a later start without files asks for it (graphical, main
+    // thread; one asked for while the chain runs once it has completed), as a start of a running
+    // application does. Without a handler such a start gets the "already running" alert.
+    void setReopenHandler(std::function<void()> handler) { m_reopenHandler = std::move(handler); }
 
     // Before the chain (graphical): when nothing exists at the application files folder that the
     // user chose, asks "Missing library" and records the folder taken; the default folder, when
@@ -186,6 +190,7 @@ private:
     void report(const QVariantMap &result);
     void handOverFilesToOpen();
     void receiveForwardedFiles(const QStringList &paths);
+    void receiveReopen();
     enum class ShutdownOutcome { Terminated, Cancelled, ForceQuit };
     ShutdownOutcome shutDownLibrary();
 
@@ -203,6 +208,9 @@ private:
     // Files later starts handed over while the chain ran; opened when it has completed.
     QStringList m_forwardedFiles;
     std::function<void(const QStringList &)> m_openFilesHandler;
+    // A later start asked to bring this process back while the chain ran.
+    bool m_reopenPending = false;
+    std::function<void()> m_reopenHandler;
     std::unique_ptr<Platform::SingleInstance> m_singleInstance;
     // Lets a continuation of the telemetry manager go when the launcher has gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

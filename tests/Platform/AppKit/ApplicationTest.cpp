@@ -54,9 +54,15 @@ public:
     }
     void willTerminate() override { log.append(u"willTerminate"_s); }
     void openFiles(const QStringList &paths) override { opened.append(paths); }
+    bool shouldHandleReopen(bool hasVisibleWindows) override
+    {
+        reopens.append(hasVisibleWindows);
+        return true;
+    }
 
     QStringList log;
     QStringList opened;
+    QList<bool> reopens;
     TerminateReply reply = TerminateReply::TerminateNow;
     bool terminateInWill = false;
     std::function<void()> onDidFinish;
@@ -219,6 +225,35 @@ TEST_F(ApplicationTest, OpenFilesReachesTheDelegate)
     EXPECT_TRUE(delegate.opened.isEmpty());
     Application::shared().openFiles({ u"/tmp/a.vkt"_s, u"/tmp/b.pdf"_s });
     EXPECT_EQ(delegate.opened, (QStringList { u"/tmp/a.vkt"_s, u"/tmp/b.pdf"_s }));
+}
+
+// A start while the application runs: the delegate hears whether any window shows, after the
+// application came forward; under a modal window only that window comes forward and the delegate
+// is not asked.
+TEST_F(ApplicationTest, ReopenTellsTheDelegateWhetherAWindowShows)
+{
+    Application::shared().setDelegate(&delegate);
+    Application::shared().reopen();
+    EXPECT_EQ(delegate.reopens, QList<bool> { false });
+
+    Window document;
+    document.resize(200, 100);
+    document.makeKeyAndOrderFront();
+    Application::shared().reopen();
+    EXPECT_EQ(delegate.reopens, (QList<bool> { false, true }));
+    EXPECT_EQ(Application::shared().keyWindow(), &document);
+
+    Window modal;
+    modal.resize(100, 50);
+    QTimer::singleShot(0, [&] {
+        Application::shared().reopen();
+        EXPECT_EQ(Application::shared().keyWindow(), &modal);
+        Application::shared().stopModal();
+    });
+    Application::shared().runModalForWindow(&modal);
+    modal.orderOut();
+    EXPECT_EQ(delegate.reopens, (QList<bool> { false, true }));
+    document.orderOut();
 }
 
 TEST_F(ApplicationTest, BeepGoesToTheSink)

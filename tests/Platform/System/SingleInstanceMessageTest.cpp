@@ -50,6 +50,7 @@ TEST(SingleInstanceMessage, TheEncoderWritesTheFixtureBytes)
                   { u"/home/ada/Study.hprx"_s, u"/home/ada/B\u00fccher/Work.tavrellibrary"_s }),
               fixture("open-files.bin"));
     EXPECT_EQ(Message::encodeAcknowledgement(2), fixture("acknowledgement.bin"));
+    EXPECT_EQ(Message::encodeReopen(), fixture("reopen.bin"));
 }
 
 TEST(SingleInstanceMessage, PathsAndAcknowledgementsSurviveTheRoundTrip)
@@ -70,6 +71,11 @@ TEST(SingleInstanceMessage, PathsAndAcknowledgementsSurviveTheRoundTrip)
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->kind, Message::Kind::Acknowledgement);
     EXPECT_EQ(ack->accepted, 0xFFFFFFFFu);
+
+    const std::optional<Message::Message> reopen = Message::decode(Message::encodeReopen());
+    ASSERT_TRUE(reopen);
+    EXPECT_EQ(reopen->kind, Message::Kind::Reopen);
+    EXPECT_TRUE(reopen->paths.isEmpty());
 
     QStringList most;
     for (qsizetype i = 0; i < Message::maximumPathCount; ++i)
@@ -162,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase { "NulByte", frame(openFilesBody(1, { QByteArray("/a\0b", 4) })) },
         MalformedCase { "AcknowledgementCut", frame(QByteArray("\x01\x02\x00", 3)) },
         MalformedCase { "AcknowledgementTooLong",
-                        frame(QByteArray("\x01\x02", 2) + number(1) + '\0') }),
+                        frame(QByteArray("\x01\x02", 2) + number(1) + '\0') },
+        MalformedCase { "ReopenTooLong", frame(QByteArray("\x01\x03", 2) + number(1)) },
+        MalformedCase { "ReopenOfAnotherVersion", frame(QByteArray("\x02\x03", 2)) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The stream reader's view: a frame whose prefix is beyond the bound is refused before its body

@@ -191,9 +191,20 @@ protected:
         SingleInstanceTest::SetUp();
         holder = std::make_unique<Platform::SingleInstance>(u"org.example.App"_s, folder());
         ASSERT_TRUE(holder->tryLock());
-        ASSERT_TRUE(
-            holder->startListening([this](const QStringList &paths) { received.append(paths); }));
+        ASSERT_TRUE(holder->startListening(
+            [this](const QStringList &paths) { received.append(paths); }, [this] { ++reopened; }));
         ASSERT_FALSE(second.tryLock());
+    }
+
+    // Asks for a reopen from another thread while this one serves.
+    bool forwardReopen()
+    {
+        std::future<bool> delivery
+            = std::async(std::launch::async, [this] { return second.forwardReopen(); });
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            std::chrono::seconds(10)));
+        return delivery.get();
     }
 
     // Forwards \a paths from another thread (the call blocks) while this one serves.
@@ -230,6 +241,7 @@ protected:
     std::unique_ptr<Platform::SingleInstance> holder;
     Platform::SingleInstance second { u"org.example.App"_s, folder() };
     QList<QStringList> received;
+    int reopened = 0;
 };
 
 TEST_F(SingleInstanceChannelTest, ForwardedFilesReachTheHolderOnceAcknowledged)
@@ -251,6 +263,30 @@ TEST_F(SingleInstanceChannelTest, FilesThatAreAllGoneAreNotDelivered)
     EXPECT_FALSE(forward({ folder() + u"/missing.hprx"_s }));
     EXPECT_FALSE(forward({ u"relative.hprx"_s }));
     expectOnlyTheNextForwardArrives();
+}
+
+// A start without files asks the holder to come back: the request reaches it once, on a later
+// pass, and carries no files. A holder that takes no reopen requests answers that it did not,
+// so the sender shows its alert, and files still reach it.
+TEST_F(SingleInstanceChannelTest, AReopenReachesTheHolderOnceAcknowledged)
+{
+    EXPECT_TRUE(forwardReopen());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return reopened > 0; }));
+    EXPECT_TRUE(received.isEmpty());
+    expectOnlyTheNextForwardArrives();
+    EXPECT_EQ(reopened, 1);
+}
+
+TEST_F(SingleInstanceChannelTest, AHolderWithoutAReopenHandlerRefusesTheRequest)
+{
+    holder.reset();
+    holder = std::make_unique<Platform::SingleInstance>(u"org.example.App"_s, folder());
+    ASSERT_TRUE(holder->tryLock());
+    ASSERT_TRUE(
+        holder->startListening([this](const QStringList &paths) { received.append(paths); }));
+    EXPECT_FALSE(forwardReopen());
+    expectOnlyTheNextForwardArrives();
+    EXPECT_EQ(reopened, 0);
 }
 
 struct BadPeerCase

@@ -502,10 +502,12 @@ public:
         quit();
         wait();
     }
-    // Holds the lock, listening unless \a listening is false; true when that worked.
-    bool begin(bool listening)
+    // Holds the lock, listening unless \a listening is false (taking reopen requests when
+    // \a reopens); true when that worked.
+    bool begin(bool listening, bool reopens = false)
     {
         m_listening = listening;
+        m_takesReopen = reopens;
         start();
         m_ready.acquire();
         return m_ok;
@@ -515,26 +517,43 @@ public:
         const QMutexLocker locker(&m_mutex);
         return m_received;
     }
+    int reopens() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_reopens;
+    }
 
 protected:
     void run() override
     {
         Platform::SingleInstance holder(VKTResourceManager::bundleInfo().identifier);
+        Platform::SingleInstance::ReopenHandler reopen;
+        if (m_takesReopen) {
+            reopen = [this] {
+                const QMutexLocker locker(&m_mutex);
+                ++m_reopens;
+            };
+        }
         m_ok = holder.tryLock()
-            && (!m_listening || holder.startListening([this](const QStringList &paths) {
-                   const QMutexLocker locker(&m_mutex);
-                   m_received.append(paths);
-               }));
+            && (!m_listening
+                || holder.startListening(
+                    [this](const QStringList &paths) {
+                        const QMutexLocker locker(&m_mutex);
+                        m_received.append(paths);
+                    },
+                    reopen));
         m_ready.release();
         exec();
     }
 
 private:
     bool m_listening = true;
+    bool m_takesReopen = false;
     bool m_ok = false;
     QSemaphore m_ready;
     mutable QMutex m_mutex;
     QList<QStringList> m_received;
+    int m_reopens = 0;
 };
 
 TEST_F(GraphicalLaunch, FilesGoToTheRunningInstanceAndThisOneEndsWithoutTheAlert)
@@ -571,8 +590,24 @@ TEST_F(GraphicalLaunch, FilesGoToTheRunningInstanceAndThisOneEndsWithoutTheAlert
     EXPECT_EQ(running.received(), (QList<QStringList> { { file } }));
 }
 
+// A start without files asks the running instance to come back and ends without the alert.
+TEST_F(GraphicalLaunch, AStartWithoutFilesBringsTheRunningInstanceBack)
+{
+    RunningInstance running;
+    ASSERT_TRUE(running.begin(true, true));
+
+    launcher.launchApplication();
+
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+    EXPECT_EQ(appDelegate.approvedTerminations, 1);
+    EXPECT_FALSE(exists(dataPath()));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return running.reopens() == 1; }));
+    EXPECT_TRUE(running.received().isEmpty());
+}
+
 // Files that do not reach the running instance (it does not listen, or no file exists any
-// more), and a start without files: the alert as before.
+// more), and a start without files that the running instance does not take: the alert as
+// before.
 TEST_F(GraphicalLaunch, UndeliveredFilesGetTheAlert)
 {
     const QString file = root() + u"/Study.hprx"_s;
@@ -683,6 +718,43 @@ TEST_F(GraphicalLaunch, FilesForwardedWhileTheChainRunsWaitForItsEnd)
     ASSERT_TRUE(launcher.finishedLaunching());
     EXPECT_EQ(opened, (QList<QStringList> { { later } }));
     EXPECT_TRUE(chainRanWhenOpened);
+    ASSERT_TRUE(launcher.terminateApplication());
+}
+
+// Likewise a start without files that asks this one to come back while its chain runs: answered
+// at once, brought back when the chain has completed; once the chain ran, at once.
+TEST_F(GraphicalLaunch, AReopenAskedForWhileTheChainRunsWaitsForItsEnd)
+{
+    int reopened = 0;
+    bool chainRanWhenReopened = false;
+    launcher.setReopenHandler([&] {
+        ++reopened;
+        chainRanWhenReopened = launcher.finishedLaunching();
+    });
+    ASSERT_TRUE(launcher.checkForRunningApplication());
+    ASSERT_TRUE(launcher.singleInstance()->isListening());
+
+    Platform::SingleInstance second(VKTResourceManager::bundleInfo().identifier);
+    const auto reopen = [&] {
+        std::future<bool> delivery
+            = std::async(std::launch::async, [&] { return second.forwardReopen(); });
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] {
+            return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+        return delivery.get();
+    };
+    EXPECT_TRUE(reopen());
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(reopened, 0);
+
+    launcher.launchApplication();
+    ASSERT_TRUE(launcher.finishedLaunching());
+    EXPECT_EQ(reopened, 1);
+    EXPECT_TRUE(chainRanWhenReopened);
+
+    EXPECT_TRUE(reopen());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return reopened == 2; }));
     ASSERT_TRUE(launcher.terminateApplication());
 }
 
