@@ -217,12 +217,13 @@ bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
 
 bool Window::hasCloseButton() const
 {
-    // A sheet has none, nor has a window without a frame; a window that chose its buttons has
-    // one only when it asked for it.
+    // A sheet has none, nor has a window without a frame. Otherwise the close-button hint
+    // tells: Qt adds it with the default buttons, and leaves it out when the window chose its
+    // buttons (any button or title hint, with or without Qt::CustomizeWindowHint) without it.
     const Qt::WindowFlags flags = windowFlags();
     if (isSheet() || flags.testFlag(Qt::FramelessWindowHint))
         return false;
-    return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
+    return flags.testFlag(Qt::WindowCloseButtonHint);
 }
 
 void Window::closeWindow()
