@@ -210,8 +210,11 @@ void Window::performClose(QObject *)
 
 bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
 {
+    // Not while the loop turns in the modal-panel mode either: a run waiting for work on another
+    // thread (before its panel shows, or without one) still takes input, and the window it works
+    // for must stay.
     if (item.action() == QLatin1String("performClose:"))
-        return hasCloseButton();
+        return hasCloseButton() && RunLoop::main().currentMode() != RunLoopMode::ModalPanel;
     return Responder::validateUserInterfaceItem(item);
 }
 
