@@ -8,6 +8,9 @@
 
 #include "ActionsUI/VKTPanel.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Platform/AppKit/Menu.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceValidation.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Clock.h"
@@ -20,6 +23,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -166,6 +170,39 @@ TEST_F(ProgressWindow, OnlyModalPanelModeTurnsWhileMainQueueFlows)
     EXPECT_EQ(firingsDuringRun, 0);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return defaultFirings == 1; }));
     timer->invalidate();
+}
+
+// Input reaches the windows while the run waits (before its panel shows, or throughout when the
+// panel is suppressed): Close (Ctrl+W) stays off meanwhile, so it cannot close the window the run
+// works for, and is on again after the run.
+TEST_F(ProgressWindow, CloseIsOffWhileTheRunWaits)
+{
+    Platform::Menu file(u"File"_s);
+    Platform::MenuItem *close = file.addItemWithTitle(u"Close"_s, u"performClose:"_s, u"w"_s);
+    Platform::Window window;
+    window.resize(200, 200);
+    window.makeKeyAndOrderFront();
+    window.activateWindow();
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    ASSERT_TRUE(Platform::UserInterfaceValidation::validateAction(close));
+
+    bool enabledDuringRun = true;
+    controller.performBlock(
+        [&] {
+            std::atomic_bool validated { false };
+            Platform::DispatchQueue::main().async([&] {
+                enabledDuringRun = Platform::UserInterfaceValidation::validateAction(close);
+                validated = true;
+            });
+            ASSERT_TRUE(waitFor([&] { return validated.load(); }));
+        },
+        nullptr, nullptr, true);
+
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(Platform::UserInterfaceValidation::validateAction(close)) << "on again after";
+    EXPECT_TRUE(window.isVisible());
+    window.closeWindow();
 }
 
 TEST_F(ProgressWindow, ViewsFollowTheMonitorEveryFifthOfASecond)

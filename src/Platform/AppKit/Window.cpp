@@ -210,19 +210,23 @@ void Window::performClose(QObject *)
 
 bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
 {
+    // Not while the loop turns in the modal-panel mode either: a run waiting for work on another
+    // thread (before its panel shows, or without one) still takes input, and the window it works
+    // for must stay.
     if (item.action() == QLatin1String("performClose:"))
-        return hasCloseButton();
+        return hasCloseButton() && RunLoop::main().currentMode() != RunLoopMode::ModalPanel;
     return Responder::validateUserInterfaceItem(item);
 }
 
 bool Window::hasCloseButton() const
 {
-    // A sheet has none, nor has a window without a frame; a window that chose its buttons has
-    // one only when it asked for it.
+    // A sheet has none, nor has a window without a frame. Otherwise the close-button hint
+    // tells: Qt adds it with the default buttons, and leaves it out when the window chose its
+    // buttons (any button or title hint, with or without Qt::CustomizeWindowHint) without it.
     const Qt::WindowFlags flags = windowFlags();
     if (isSheet() || flags.testFlag(Qt::FramelessWindowHint))
         return false;
-    return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowCloseButtonHint);
+    return flags.testFlag(Qt::WindowCloseButtonHint);
 }
 
 void Window::closeWindow()

@@ -236,6 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase { "ChosenWithoutCloseButton",
                                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
                                   false },
+                      // Buttons chosen without Qt::CustomizeWindowHint: Qt adds no close
+                      // button either.
+                      CloseCase { "ButtonsWithoutCloseButton",
+                                  Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint,
+                                  false },
+                      CloseCase { "Tool", Qt::Tool, true },
                       CloseCase { "Frameless", Qt::Window | Qt::FramelessWindowHint, false }),
     [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
