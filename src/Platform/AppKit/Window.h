@@ -92,9 +92,11 @@ public:
     bool makeFirstResponder(Responder *responder);
 
     // Also the window's answer to the "performClose:" action, enabled while the window has a
-    // close button (not for sheets and windows without a frame).
+    // close button and no action runs in the modal-panel mode.
     void performClose(QObject *sender = nullptr);
     void closeWindow();
+    // Not for sheets and frameless windows; otherwise whether the flags carry
+    // Qt::WindowCloseButtonHint (Qt adds it with the default buttons).
     bool hasCloseButton() const;
 
     bool validateUserInterfaceItem(UserInterfaceItem &item) override;
