@@ -15,6 +15,7 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -287,6 +288,21 @@ TEST_F(SingleInstanceChannelTest, AHolderWithoutAReopenHandlerRefusesTheRequest)
     EXPECT_FALSE(forwardReopen());
     expectOnlyTheNextForwardArrives();
     EXPECT_EQ(reopened, 0);
+}
+
+// A holder that takes reopen requests only: files are answered as not taken, so the sender
+// keeps them and shows its alert instead of reporting them handed over.
+TEST_F(SingleInstanceChannelTest, AHolderWithoutAFilesHandlerRefusesFiles)
+{
+    holder.reset();
+    holder = std::make_unique<Platform::SingleInstance>(u"org.example.App"_s, folder());
+    ASSERT_TRUE(holder->tryLock());
+    ASSERT_TRUE(holder->startListening({}, [this] { ++reopened; }));
+    EXPECT_FALSE(forward({ makeFile(u"Study.hprx"_s) }));
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(forwardReopen());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return reopened == 1; }));
 }
 
 struct BadPeerCase
