@@ -190,11 +190,23 @@ void Application::openFiles(const QStringList &paths)
 
 void Application::reopen()
 {
-    const auto shows = [](const Window *window) { return window && window->isVisible(); };
+    const auto shows = [](const QWidget *window) { return window && window->isVisible(); };
+    if (isModalWindowShowing()) {
+        // Only the window that takes the input comes forward (a modal session's window, else
+        // the active modal widget: an alert, a panel); raising another would cover it.
+        QWidget *modal = qobject_cast<QWidget *>(RunLoop::main().modalWindow());
+        if (!shows(modal))
+            modal = QApplication::activeModalWidget();
+        if (shows(modal)) {
+            modal->raise();
+            modal->activateWindow();
+            if (auto *window = qobject_cast<Window *>(modal))
+                makeKeyWindow(window);
+        }
+        return;
+    }
     const QList<Window *> windows = orderedWindows();
-    Window *front = modalWindow();
-    if (!shows(front))
-        front = shows(keyWindow()) ? keyWindow() : mainWindow();
+    Window *front = shows(keyWindow()) ? keyWindow() : mainWindow();
     if (!shows(front)) {
         const auto first = std::find_if(windows.begin(), windows.end(), shows);
         front = first != windows.end() ? *first : nullptr;
@@ -202,12 +214,10 @@ void Application::reopen()
     if (shows(front)) {
         front->raise();
         front->activateWindow();
-        if (front->canBecomeKeyWindow())
-            makeKeyWindow(front);
+        makeKeyWindow(front);
     }
-    if (isModalWindowShowing() || !m_delegate)
-        return;
-    m_delegate->shouldHandleReopen(std::any_of(windows.begin(), windows.end(), shows));
+    if (m_delegate)
+        m_delegate->shouldHandleReopen(std::any_of(windows.begin(), windows.end(), shows));
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

@@ -139,7 +139,9 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
                         server, [reopen] { reopen(); }, Qt::QueuedConnection);
                 return;
             }
-            const QStringList paths = existingAbsolutePaths(message->paths);
+            // Without a handler no file is taken: the sender keeps them and tells its user.
+            const QStringList paths
+                = handler ? existingAbsolutePaths(message->paths) : QStringList();
             socket->write(SingleInstanceMessage::encodeAcknowledgement(quint32(paths.size())));
             socket->disconnectFromServer();
             if (paths.isEmpty() || !server)

@@ -66,10 +66,10 @@ public:
     // well-formed message the absolute paths of existing items, cleaned, go to \a handler on a
     // later pass of this thread's event loop, once the sender has its acknowledgement; malformed
     // messages, peers of another user and connections that say nothing within five seconds are
-    // dropped with no effect. A reopen request goes to \a reopen likewise; without one it is
-    // answered as not taken. A socket file left at the path is removed first only when
-    // tryLock() took over a stale lock. False when the lock is not held or the socket cannot be
-    // made (logged); true when already listening.
+    // dropped with no effect. A reopen request goes to \a reopen likewise. Without \a handler
+    // no file, without \a reopen no reopen request is taken, and the sender is told so. A socket
+    // file left at the path is removed first only when tryLock() took over a stale lock. False when
+    // the lock is not held or the socket cannot be made (logged); true when already listening.
     bool startListening(FilesHandler handler, ReopenHandler reopen = {});
     void stopListening();
     bool isListening() const;

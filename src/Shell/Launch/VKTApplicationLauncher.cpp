@@ -323,12 +323,13 @@ bool VKTApplicationLauncher::checkForRunningApplication()
         // The holder takes the files and reopen requests of later starts (a failure to listen
         // is logged; they then see the alert below).
         if (m_openFilesHandler || m_reopenHandler) {
+            Platform::SingleInstance::FilesHandler files;
+            if (m_openFilesHandler)
+                files = [this](const QStringList &paths) { receiveForwardedFiles(paths); };
             Platform::SingleInstance::ReopenHandler reopen;
             if (m_reopenHandler)
                 reopen = [this] { receiveReopen(); };
-            m_singleInstance->startListening(
-                [this](const QStringList &paths) { receiveForwardedFiles(paths); },
-                std::move(reopen));
+            m_singleInstance->startListening(std::move(files), std::move(reopen));
         }
         handOverFilesToOpen();
         return true;

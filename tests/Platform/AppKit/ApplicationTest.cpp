@@ -16,6 +16,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -254,6 +255,21 @@ TEST_F(ApplicationTest, ReopenTellsTheDelegateWhetherAWindowShows)
     modal.orderOut();
     EXPECT_EQ(delegate.reopens, (QList<bool> { false, true }));
     document.orderOut();
+
+    // An alert is a modal widget of its own: the window behind it is neither raised nor made
+    // key over it.
+    Window behind;
+    behind.resize(200, 100);
+    behind.orderFrontRegardless();
+    ASSERT_EQ(Application::shared().keyWindow(), nullptr);
+    QDialog alert;
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.show();
+    Application::shared().reopen();
+    EXPECT_EQ(Application::shared().keyWindow(), nullptr);
+    EXPECT_EQ(delegate.reopens, (QList<bool> { false, true }));
+    alert.hide();
+    behind.orderOut();
 }
 
 TEST_F(ApplicationTest, BeepGoesToTheSink)

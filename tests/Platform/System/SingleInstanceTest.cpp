@@ -15,7 +15,9 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -289,6 +291,21 @@ TEST_F(SingleInstanceChannelTest, AHolderWithoutAReopenHandlerRefusesTheRequest)
     EXPECT_EQ(reopened, 0);
 }
 
+// A holder that takes reopen requests only: files are answered as not taken, so the sender
+// keeps them and shows its alert instead of reporting them handed over.
+TEST_F(SingleInstanceChannelTest, AHolderWithoutAFilesHandlerRefusesFiles)
+{
+    holder.reset();
+    holder = std::make_unique<Platform::SingleInstance>(u"org.example.App"_s, folder());
+    ASSERT_TRUE(holder->tryLock());
+    ASSERT_TRUE(holder->startListening({}, [this] { ++reopened; }));
+    EXPECT_FALSE(forward({ makeFile(u"Study.hprx"_s) }));
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(forwardReopen());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return reopened == 1; }));
+}
+
 struct BadPeerCase
 {
     const char *name;
@@ -499,6 +516,32 @@ TEST_F(SingleInstanceTest, AListenerThatNeverAnswersFailsWithinTheBound)
         [&] { return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         std::chrono::seconds(10)));
     EXPECT_FALSE(delivery.get());
+}
+
+// A holder of an earlier build knows no reopen request: it drops the connection as malformed.
+// The sender learns that at once, not at its bound, and its start shows the alert.
+TEST_F(SingleInstanceTest, AHolderThatDropsTheReopenRequestFailsAtOnce)
+{
+    Platform::SingleInstance second(u"org.example.App"_s, folder());
+    QLocalServer earlier;
+    ASSERT_TRUE(earlier.listen(second.socketPath()));
+    QObject::connect(&earlier, &QLocalServer::newConnection, &earlier, [&earlier] {
+        while (QLocalSocket *socket = earlier.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    std::future<bool> delivery
+        = std::async(std::launch::async, [&] { return second.forwardReopen(); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(10)));
+    EXPECT_FALSE(delivery.get());
+    EXPECT_LT(clock.elapsed(), 2000);
 }
 
 TEST_F(SingleInstanceTest, TheSocketGoesWithTheLock)
