@@ -6,6 +6,7 @@
 // created user; the finish with and without success; a project the context cannot find.
 
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "../ModelKit/ModelStores.h"
 
 #include "Actions/VKTActionContext.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -60,18 +61,7 @@ protected:
     std::shared_ptr<VKTManagedObjectContext> open(const Platform::ObjectModel &model,
                                                   const QString &file)
     {
-        auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
-        Platform::Error error;
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, folder.filePath(file), {},
-                                             &error)) {
-            ADD_FAILURE() << error.localizedDescription().toStdString();
-            return {};
-        }
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        coordinators.push_back(coordinator);
-        return context;
+        return ModelKitTest::openStore(model, folder.filePath(file), coordinators);
     }
 
     static void save(const std::shared_ptr<VKTManagedObjectContext> &context)

@@ -5,6 +5,7 @@
 // entity's own name, and the proposals among the library's project records.
 
 #include "EntityActions/VKTEntityNameRule.h"
+#include "../ModelKit/ModelStores.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -103,18 +104,7 @@ protected:
     std::shared_ptr<VKTManagedObjectContext> open(const Platform::ObjectModel &model,
                                                   const QString &file)
     {
-        auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
-        Platform::Error error;
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, folder.filePath(file), {},
-                                             &error)) {
-            ADD_FAILURE() << error.localizedDescription().toStdString();
-            return {};
-        }
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        coordinators.push_back(coordinator);
-        return context;
+        return ModelKitTest::openStore(model, folder.filePath(file), coordinators);
     }
 
     VKTMemo *memoNamed(const QString &name)

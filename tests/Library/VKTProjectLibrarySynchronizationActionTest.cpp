@@ -4,6 +4,7 @@
 // project without its record, a store without a project, a cancelled monitor.
 
 #include "Library/VKTProjectLibrarySynchronizationAction.h"
+#include "../ModelKit/ModelStores.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -46,18 +47,7 @@ protected:
     std::shared_ptr<VKTManagedObjectContext> open(const Platform::ObjectModel &model,
                                                   const QString &file)
     {
-        auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
-        Platform::Error error;
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, folder.filePath(file), {},
-                                             &error)) {
-            ADD_FAILURE() << error.localizedDescription().toStdString();
-            return {};
-        }
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        coordinators.push_back(coordinator);
-        return context;
+        return ModelKitTest::openStore(model, folder.filePath(file), coordinators);
     }
 
     // Saves both contexts, so that only what the step changes is pending afterwards.

@@ -7,18 +7,39 @@
 
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+
+#include <gtest/gtest.h>
 
 #include <QUrl>
 #include <QUuid>
 
 #include <memory>
-
-namespace Platform {
-class PersistentStoreCoordinator;
-}
+#include <vector>
 
 namespace ModelKitTest {
+
+// A main-queue context over the SQLite store at \a path opened with \a model; the coordinator
+// joins \a coordinators, which keeps it for the context's life. Null, with a test failure, when
+// the store cannot be added.
+inline std::shared_ptr<VKTManagedObjectContext>
+openStore(const Platform::ObjectModel &model, const QString &path,
+          std::vector<std::shared_ptr<Platform::PersistentStoreCoordinator>> &coordinators)
+{
+    auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
+    Platform::Error error;
+    if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, path, {}, &error)) {
+        ADD_FAILURE() << error.localizedDescription().toStdString();
+        return {};
+    }
+    auto context
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    context->setPersistentStoreCoordinator(coordinator);
+    coordinators.push_back(coordinator);
+    return context;
+}
 
 class ModelStores
 {

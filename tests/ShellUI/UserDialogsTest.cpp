@@ -5,6 +5,7 @@
 // merge of users does not exist. Every refusal leaves its dialog up; Cancel hands back null.
 
 #include "../Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
+#include "../ModelKit/ModelStores.h"
 #include "DialogTestSupport.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTUser.h"
@@ -59,18 +60,7 @@ protected:
     std::shared_ptr<VKTManagedObjectContext> open(const Platform::ObjectModel &model,
                                                   const QString &file)
     {
-        auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
-        Platform::Error error;
-        if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, folder.filePath(file), {},
-                                             &error)) {
-            ADD_FAILURE() << error.localizedDescription().toStdString();
-            return {};
-        }
-        auto context = VKTManagedObjectContext::make(
-            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-        context->setPersistentStoreCoordinator(coordinator);
-        coordinators.push_back(coordinator);
-        return context;
+        return ModelKitTest::openStore(model, folder.filePath(file), coordinators);
     }
     VKTUser *addUser(const QString &name)
     {
