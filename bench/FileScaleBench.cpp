@@ -163,8 +163,8 @@ void runImport(benchmark::State &state, bool sparse)
             } else {
                 QByteArray block(1 << 20, '\0');
                 for (qint64 written = 0; made && written < size; written += block.size()) {
-                    QRandomGenerator::global()->fillRange(
-                        reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+                    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()),
+                                                          block.size() / 4);
                     made = file.write(block) == block.size();
                 }
             }

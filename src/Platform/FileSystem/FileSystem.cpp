@@ -823,8 +823,8 @@ bool copyFileRange(int from, int to, off_t offset, off_t length)
     while (length != 0) {
         loff_t in = offset;
         loff_t out = offset;
-        const size_t want = length < 0 || length > (off_t(1) << 30) ? size_t(1) << 30
-                                                                    : size_t(length);
+        const size_t want
+            = length < 0 || length > (off_t(1) << 30) ? size_t(1) << 30 : size_t(length);
         const ssize_t copied = ::copy_file_range(from, &in, to, &out, want, 0);
         if (copied == 0)
             return true; // the end of the file came first
@@ -909,8 +909,8 @@ struct CopyPlan
     mode_t folderMode = 0755;
 };
 
-bool copyTreeItem(const QString &source, const QString &destination, const CopyPlan &plan,
-                  bool top, Error *error)
+bool copyTreeItem(const QString &source, const QString &destination, const CopyPlan &plan, bool top,
+                  Error *error)
 {
     if (const int fault = injectedFault(FaultStep::CopyItem, source))
         return fail(fault, destination, Access::Write, error);
@@ -973,8 +973,7 @@ bool copyTreeItem(const QString &source, const QString &destination, const CopyP
         if (!names)
             return false;
         for (const QString &name : *names) {
-            if (!copyTreeItem(source + u'/' + name, destination + u'/' + name, plan, false,
-                              error))
+            if (!copyTreeItem(source + u'/' + name, destination + u'/' + name, plan, false, error))
                 return false;
         }
         if (::chmod(to.constData(), keep ? st.st_mode & 07777 : plan.folderMode) != 0)

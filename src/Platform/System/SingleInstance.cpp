@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -140,7 +140,8 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
     if (load->connections >= SingleInstance::maximumConnections) {
         if (!load->refusingConnections)
             TAVREL_LOG(lcPlatformSystem, Warning).noquote()
-                << QStringLiteral("Single-instance listener refuses connections beyond %1 open ones")
+                << QStringLiteral(
+                       "Single-instance listener refuses connections beyond %1 open ones")
                        .arg(SingleInstance::maximumConnections);
         load->refusingConnections = true;
         socket->abort();
@@ -176,8 +177,8 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
     auto answered = std::make_shared<bool>(false);
     QObject::connect(
         socket, &QLocalSocket::readyRead, socket,
-        [server = QPointer<QLocalServer>(server), socket, handler, reopen, timer, buffer,
-         answered, load, release] {
+        [server = QPointer<QLocalServer>(server), socket, handler, reopen, timer, buffer, answered,
+         load, release] {
             if (*answered) {
                 socket->readAll();
                 return;
@@ -260,7 +261,8 @@ QString SingleInstance::defaultFolder()
             return QDir::cleanPath(runtime);
         if (!reason.isEmpty() && QFileInfo::exists(runtime))
             TAVREL_LOG(lcPlatformSystem, Warning).noquote()
-                << QStringLiteral("Not keeping the single-instance lock in the runtime folder %1: %2")
+                << QStringLiteral(
+                       "Not keeping the single-instance lock in the runtime folder %1: %2")
                        .arg(runtime, reason);
     }
     return privateTemporaryFolder();
@@ -268,8 +270,8 @@ QString SingleInstance::defaultFolder()
 
 bool SingleInstance::isFolderUsable(bool create) const
 {
-    if (create && m_makesFolder
-        && ::mkdir(QFile::encodeName(m_folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+    if (create && m_makesFolder && ::mkdir(QFile::encodeName(m_folder).constData(), S_IRWXU) != 0
+        && errno != EEXIST) {
         TAVREL_LOG(lcPlatformSystem, Warning).noquote()
             << QStringLiteral("Unable to make the folder %1 for the single-instance lock: %2")
                    .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));

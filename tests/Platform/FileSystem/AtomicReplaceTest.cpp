@@ -24,8 +24,10 @@ namespace {
 const Tree OldTree { { "store.sqlite", "old database" },
                      { "Data", "<dir>" },
                      { "Data/a.txt", "old a" } };
-const Tree NewTree { { "store.sqlite", "new database" }, { "Data", "<dir>" },
-                     { "Data/a.txt", "new a" },           { "Data/b.txt", "new b" },
+const Tree NewTree { { "store.sqlite", "new database" },
+                     { "Data", "<dir>" },
+                     { "Data/a.txt", "new a" },
+                     { "Data/b.txt", "new b" },
                      { ".hidden", "h" } };
 
 enum class Destination { Existing, Absent, ExistingWithoutExchange };

@@ -272,7 +272,8 @@ TEST_P(CopyOperation, LeavesLinksOutAndGivesItemsTheUsersMode)
 TEST_P(CopyOperation, RefusesALinkAsTheItem)
 {
     writeFile(path(QStringLiteral("outside.sqlite")), "outside store");
-    for (const QString &target : { QStringLiteral("/etc/passwd"), path(QStringLiteral("outside.sqlite")) }) {
+    for (const QString &target :
+         { QStringLiteral("/etc/passwd"), path(QStringLiteral("outside.sqlite")) }) {
         SCOPED_TRACE(target.toStdString());
         const QString link = path(QStringLiteral("Library.sqlite"));
         removeItem(link);
@@ -289,8 +290,10 @@ TEST_P(CopyOperation, RefusesALinkAsTheItem)
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, CopyOperation,
-    ::testing::Values(CopyCase { "CopyItem", [](const QString &from, const QString &to,
-                                                Error *error) { return copyItem(from, to, error); } },
+    ::testing::Values(CopyCase { "CopyItem",
+                                 [](const QString &from, const QString &to, Error *error) {
+                                     return copyItem(from, to, error);
+                                 } },
                       CopyCase { "AtomicCopyItem",
                                  [](const QString &from, const QString &to, Error *error) {
                                      return atomicCopyItem(from, to, error);
@@ -309,8 +312,7 @@ TEST_P(CopyOperation, KeepsHolesAsHoles)
         const QByteArray head(8192, 'h');
         const QByteArray middle(4096, 'm');
         ASSERT_EQ(::pwrite(fd, head.constData(), size_t(head.size()), 0), head.size());
-        ASSERT_EQ(::pwrite(fd, middle.constData(), size_t(middle.size()), size / 2),
-                  middle.size());
+        ASSERT_EQ(::pwrite(fd, middle.constData(), size_t(middle.size()), size / 2), middle.size());
         ASSERT_EQ(::ftruncate(fd, size), 0);
         ::close(fd);
     }

@@ -176,7 +176,9 @@ class ScopedEnvironment
 {
 public:
     ScopedEnvironment(const char *name, const QString &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name))
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_saved(qgetenv(name))
     {
         if (value.isEmpty())
             qunsetenv(name);
@@ -216,9 +218,9 @@ TEST_F(SingleInstanceTest, TheRuntimeFolderComesFirstWhenItIsTheUsersOwn)
     ASSERT_TRUE(QDir(folder()).mkdir(u"others"_s));
     const bool root = ::geteuid() == 0;
     if (root)
-        ASSERT_EQ(::chown(QFile::encodeName(folder() + u"/others"_s).constData(), otherUser,
-                          otherUser),
-                  0);
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(folder() + u"/others"_s).constData(), otherUser, otherUser),
+            0);
     struct Case
     {
         QString runtime;
@@ -338,8 +340,8 @@ TEST_P(SingleInstanceForeignItems, AreNoInstanceOfThisUser)
     const QString given = c.place(temporary, u"org.example.App.instance.lock"_s, live);
     const auto snapshot = [&] {
         QStringList items;
-        QDirIterator it(temporary, QDir::AllEntries | QDir::Hidden | QDir::System
-                            | QDir::NoDotAndDotDot,
+        QDirIterator it(temporary,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
@@ -374,8 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The name the lock had in the shared temporary folder, taken by another user.
         ForeignItemCase { "ALockAtTheSharedName", true,
-                          [](const QString &temporary, const QString &,
-                             const QByteArray &live) {
+                          [](const QString &temporary, const QString &, const QByteArray &live) {
                               const QString path = temporary
                                   + u"/org.example.App-%1.instance.lock"_s.arg(::geteuid());
                               writeBytes(path, live);
@@ -383,61 +384,57 @@ INSTANTIATE_TEST_SUITE_P(
                               return QString();
                           },
                           true },
-        ForeignItemCase { "AFolderOfAnotherUserAtThePrivateName", true,
-                          [](const QString &temporary, const QString &lockName,
-                             const QByteArray &live) {
-                              const QString planted
-                                  = otherUsersFolderWithALiveLock(temporary, lockName, live);
-                              EXPECT_TRUE(QFile::rename(planted, privateTemporaryFolder()));
-                              return QString();
-                          },
-                          false },
-        ForeignItemCase { "ALinkAtThePrivateName", true,
-                          [](const QString &temporary, const QString &lockName,
-                             const QByteArray &live) {
-                              const QString planted
-                                  = otherUsersFolderWithALiveLock(temporary, lockName, live);
-                              EXPECT_TRUE(QFile::link(planted, privateTemporaryFolder()));
-                              giveToOtherUser(privateTemporaryFolder());
-                              return QString();
-                          },
-                          false },
-        ForeignItemCase { "APrivateFolderOthersMayWriteTo", false,
-                          [](const QString &, const QString &lockName, const QByteArray &live) {
-                              EXPECT_TRUE(QDir().mkpath(privateTemporaryFolder()));
-                              EXPECT_EQ(::chmod(QFile::encodeName(privateTemporaryFolder())
-                                                    .constData(),
-                                                0777),
-                                        0);
-                              writeBytes(privateTemporaryFolder() + u'/' + lockName, live);
-                              return QString();
-                          },
-                          false },
+        ForeignItemCase {
+            "AFolderOfAnotherUserAtThePrivateName", true,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString planted = otherUsersFolderWithALiveLock(temporary, lockName, live);
+                EXPECT_TRUE(QFile::rename(planted, privateTemporaryFolder()));
+                return QString();
+            },
+            false },
+        ForeignItemCase {
+            "ALinkAtThePrivateName", true,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString planted = otherUsersFolderWithALiveLock(temporary, lockName, live);
+                EXPECT_TRUE(QFile::link(planted, privateTemporaryFolder()));
+                giveToOtherUser(privateTemporaryFolder());
+                return QString();
+            },
+            false },
+        ForeignItemCase {
+            "APrivateFolderOthersMayWriteTo", false,
+            [](const QString &, const QString &lockName, const QByteArray &live) {
+                EXPECT_TRUE(QDir().mkpath(privateTemporaryFolder()));
+                EXPECT_EQ(::chmod(QFile::encodeName(privateTemporaryFolder()).constData(), 0777),
+                          0);
+                writeBytes(privateTemporaryFolder() + u'/' + lockName, live);
+                return QString();
+            },
+            false },
         // In a folder of the user's own: a lock file that is a link to a live lock elsewhere,
         // and one of another user.
-        ForeignItemCase { "ALinkAsTheLockFile", false,
-                          [](const QString &temporary, const QString &lockName,
-                             const QByteArray &live) {
-                              const QString own = temporary + u"/own"_s;
-                              EXPECT_TRUE(QDir().mkpath(own));
-                              ::chmod(QFile::encodeName(own).constData(), 0700);
-                              writeBytes(temporary + u"/live.lock"_s, live);
-                              EXPECT_TRUE(
-                                  QFile::link(temporary + u"/live.lock"_s, own + u'/' + lockName));
-                              return own;
-                          },
-                          false },
-        ForeignItemCase { "ALockFileOfAnotherUser", true,
-                          [](const QString &temporary, const QString &lockName,
-                             const QByteArray &live) {
-                              const QString own = temporary + u"/own"_s;
-                              EXPECT_TRUE(QDir().mkpath(own));
-                              ::chmod(QFile::encodeName(own).constData(), 0700);
-                              writeBytes(own + u'/' + lockName, live);
-                              giveToOtherUser(own + u'/' + lockName);
-                              return own;
-                          },
-                          false }),
+        ForeignItemCase {
+            "ALinkAsTheLockFile", false,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString own = temporary + u"/own"_s;
+                EXPECT_TRUE(QDir().mkpath(own));
+                ::chmod(QFile::encodeName(own).constData(), 0700);
+                writeBytes(temporary + u"/live.lock"_s, live);
+                EXPECT_TRUE(QFile::link(temporary + u"/live.lock"_s, own + u'/' + lockName));
+                return own;
+            },
+            false },
+        ForeignItemCase {
+            "ALockFileOfAnotherUser", true,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString own = temporary + u"/own"_s;
+                EXPECT_TRUE(QDir().mkpath(own));
+                ::chmod(QFile::encodeName(own).constData(), 0700);
+                writeBytes(own + u'/' + lockName, live);
+                giveToOtherUser(own + u'/' + lockName);
+                return own;
+            },
+            false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- The holder's socket ---
@@ -658,8 +655,9 @@ TEST_P(SingleInstanceFlood, IsBoundedAndTheListenerGoesOn)
 {
     const FloodCase &c = GetParam();
     const qsizetype perPeer = Platform::SingleInstanceMessage::lengthPrefixBytes + c.bodyBytes;
-    const int bound = int(qMin<qsizetype>(Platform::SingleInstance::maximumConnections,
-                                          Platform::SingleInstance::maximumBufferedBytes / perPeer));
+    const int bound
+        = int(qMin<qsizetype>(Platform::SingleInstance::maximumConnections,
+                              Platform::SingleInstance::maximumBufferedBytes / perPeer));
     const QByteArray bytes = bigEndian(quint32(Platform::SingleInstanceMessage::maximumBodyBytes))
         + QByteArray(c.bodyBytes, 'x');
     std::vector<std::unique_ptr<QLocalSocket>> peers;
