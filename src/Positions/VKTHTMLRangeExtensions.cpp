@@ -8,6 +8,7 @@
 #include "Positions/DOMDocument+VKTIdentifier.h"
 #include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/PositionsLogging.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTEncodedDOMRange+DOM.h"
 
 #include <limits>
@@ -26,27 +27,41 @@ struct HTMLRangeBoundaryPoint
     qint64 offset = 0;
 };
 
+// Whether all of \a element's text nodes make up its text. An element with text other than
+// whitespace leaves out, as the page data do, whitespace that only lays out its markup (outside
+// the inline elements and PRE); in any other element every text node counts, so that offsets
+// keep the order of the DOM.
+bool countsEveryTextNode(const Node *element)
+{
+    for (const Node *child = element->firstChild(); child; child = child->nextSibling())
+        if (child->isText()
+            && !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                *child))
+            return false;
+    return true;
+}
+
+// Whether \a child is one of the text nodes whose data make up its element's text.
+bool countsAsText(const Node *child, bool everyTextNode)
+{
+    return child->isText()
+        && (everyTextNode
+            || !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                *child));
+}
+
 // The code units of the text nodes among \a element's children before child \a childIndex:
-// an element's text is the data of all its text nodes one after the other (the parser cuts long
+// an element's text is the data of its text nodes one after the other (the parser cuts long
 // text into several nodes, and a comment cuts it too), which is how the lookup tables count it.
 qint64 textLengthBeforeChild(const Node *element, qsizetype childIndex)
 {
+    const bool everyTextNode = countsEveryTextNode(element);
     qint64 length = 0;
     qsizetype index = 0;
     for (const Node *child = element->firstChild(); child && index < childIndex;
          child = child->nextSibling(), ++index)
-        if (const Platform::DOM::Text *text = child->asText())
-            length += text->dataLength();
-    return length;
-}
-
-qint64 textLengthBeforeNode(const Node *node)
-{
-    qint64 length = 0;
-    for (const Node *sibling = node->previousSibling(); sibling;
-         sibling = sibling->previousSibling())
-        if (const Platform::DOM::Text *text = sibling->asText())
-            length += text->dataLength();
+        if (countsAsText(child, everyTextNode))
+            length += child->asText()->dataLength();
     return length;
 }
 
@@ -74,15 +89,16 @@ HTMLRangeBoundaryPoint htmlRangeBoundaryPointForLocation(Platform::DOM::Element 
         return {};
     if (!VKTHTMLLocationIsText(location))
         return { element, 0 };
+    const bool everyTextNode = countsEveryTextNode(element);
     qint64 offset = location._offsetValue;
     Node *last = nullptr;
     for (Node *child = element->firstChild(); child; child = child->nextSibling()) {
-        const Platform::DOM::Text *text = child->asText();
-        if (!text)
+        if (!countsAsText(child, everyTextNode))
             continue;
-        if (offset <= text->dataLength())
+        const qint64 length = child->asText()->dataLength();
+        if (offset <= length)
             return { child, offset };
-        offset -= text->dataLength();
+        offset -= length;
         last = child;
     }
     if (!last)
@@ -219,7 +235,9 @@ VKTHTMLLocation VKTHTMLLocationFromDOMRangeBoundary(const Node *node, qint32 off
         const Platform::DOM::Element *parent = node->parentElement();
         if (!parent)
             return VKTHTMLLocationMakeNone();
-        return htmlTextLocation(parent, textLengthBeforeNode(node) + offset);
+        // A point in whitespace that is no text of the page lies where the text before it ends.
+        const qint64 inNode = countsAsText(node, countsEveryTextNode(parent)) ? offset : 0;
+        return htmlTextLocation(parent, textLengthBeforeChild(parent, node->index()) + inNode);
     }
     TAVREL_LOG(lcPositions, Info).noquote() << QStringLiteral("%1  Unknown node type %2.")
                                                    .arg(QLatin1String(Q_FUNC_INFO))

@@ -3,7 +3,8 @@
 // atomic element, separator), the snapping of text offsets in elements without text, element
 // locations read from stored data, DOM boundaries at and past the child count, ranges whose
 // end lies before their start, and elements whose text lies in several text nodes (a long text
-// the parser cuts, a comment), both ways through the lookup table.
+// the parser cuts, a comment, whitespace that only lays out the markup), both ways through the
+// lookup table.
 
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -334,6 +335,9 @@ enum class SplitTextPage {
     Comment,
     // P 1 holds SPAN 2 as above and B 3 holding I 4 with "ef", a comment and "gh".
     Nested,
+    // P 1 holds a line break that only lays out the markup, a comment, "ab", a comment and "cd":
+    // the line break is no text of the page, in front of a paragraph's text or between its parts.
+    LayoutWhitespace,
 };
 
 QString splitTextPageBody(SplitTextPage page)
@@ -345,6 +349,8 @@ QString splitTextPageBody(SplitTextPage page)
         return u"<p id=1><span id=2>ab<!--x-->cd</span></p>"_s;
     case SplitTextPage::Nested:
         return u"<p id=1><span id=2>ab<!--x-->cd</span><b id=3><i id=4>ef<!--y-->gh</i></b></p>"_s;
+    case SplitTextPage::LayoutWhitespace:
+        return u"<p id=1>\n<!--x-->ab<!--y-->\n<!--z-->cd</p>"_s;
     }
     return {};
 }
@@ -422,6 +428,11 @@ const SplitTextPointCase splitTextPointCases[] = {
     { "BeforeAnInnerElement", SplitTextPage::Nested, 3, -1, 0, 4 },
     { "BetweenElementsOfTheParagraph", SplitTextPage::Nested, 1, -1, 1, 4 },
     { "AtTheEndOfTheParagraph", SplitTextPage::Nested, 1, -1, 2, 8 },
+    { "AfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, 2, 1, 1 },
+    { "AfterLayoutWhitespaceBetweenTheParts", SplitTextPage::LayoutWhitespace, 1, 6, 1, 3 },
+    { "InLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, 0, 1, 0 },
+    { "BeforeTheTextAfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, -1, 2, 0 },
+    { "BeforeTheSecondPartAfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, -1, 6, 2 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitTextPoints, ::testing::ValuesIn(splitTextPointCases),
@@ -476,6 +487,8 @@ const SplitTextRangeCase splitTextRangeCases[] = {
     { "AfterAComment", SplitTextPage::Comment, { 3, 1 }, "2.2:1", "2.2:2" },
     { "AcrossACommentInAnInnerElement", SplitTextPage::Nested, { 5, 2 }, "4.0:1", "4.2:1" },
     { "FromOneElementIntoAnInnerOne", SplitTextPage::Nested, { 3, 4 }, "2.2:1", "4.2:1" },
+    { "AfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, { 0, 1 }, "1.2:0", "1.2:1" },
+    { "AcrossLayoutWhitespace", SplitTextPage::LayoutWhitespace, { 1, 2 }, "1.2:1", "1.6:1" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitTextRanges, ::testing::ValuesIn(splitTextRangeCases),
