@@ -1,7 +1,9 @@
 #include "Query/VKTComputationQueryContext.h"
 
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
@@ -362,6 +364,66 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
     Platform::NotificationCenter::defaultCenter().post(
         VKTComputationQueryContextDidInvalidate, this,
         { { VKTComputationQueryContextInvalidatedQueryTerms, queryPassTermsVariant(modified) } });
+}
+
+// --- After a save -----------------------------------------------------------------------------
+
+void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
+    const Platform::Notification &didSave)
+{
+    const Platform::ObjectSet inserted = queryPassObjectsOf(didSave, Platform::NSInsertedObjectsKey);
+    const Platform::ObjectSet updated = queryPassObjectsOf(didSave, Platform::NSUpdatedObjectsKey);
+    const Platform::ObjectSet deleted = queryPassObjectsOf(didSave, Platform::NSDeletedObjectsKey);
+    bool positions = false;
+    for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted }) {
+        for (Platform::Object *object : *objects) {
+            if (dynamic_cast<const VKTQuotation *>(object) || dynamic_cast<const VKTLayer *>(object)) {
+                positions = true;
+                break;
+            }
+        }
+        if (positions)
+            break;
+    }
+    if (!positions || !context())
+        return;
+
+    // The co-occurrence terms and every term over them.
+    VKTComputationQueryTerms held;
+    VKTComputationQueryTerms reached;
+    {
+        std::lock_guard lock(d->registryMutex);
+        QSet<const VKTComputationQueryTerm *> seen;
+        for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
+            if (rule.key().operation != VKTComputationQueryOperationQuotationCooccurrence)
+                continue;
+            for (const VKTComputationQueryTerm *term : *rule) {
+                if (!seen.contains(term))
+                    if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held)) {
+                        seen.insert(term);
+                        reached.append(std::move(strong));
+                    }
+            }
+        }
+        for (qsizetype i = 0; i < reached.size(); ++i) {
+            const auto found = d->queryTermParents.constFind(reached.at(i).get());
+            if (found == d->queryTermParents.cend())
+                continue;
+            for (const VKTComputationQueryTerm *parent : *found) {
+                if (seen.contains(parent))
+                    continue;
+                if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(parent, held)) {
+                    seen.insert(parent);
+                    reached.append(std::move(strong));
+                }
+            }
+        }
+    }
+    for (const VKTComputationQueryTermPointer &term : std::as_const(reached))
+        invalidateQueryTerm(term.get());
+    for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term : registeredCustomQueryTerms())
+        if (term->shouldInvalidateForInsertedObjects(inserted, updated, deleted))
+            invalidateCustomQueryTerm(term.get());
 }
 
 // --- Dependency order -------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // itself deleted, the normal case); two smart groups that need each other's results end in the
 // cycle log without holding up the other terms; and a smart entity's new result reaches the
 // terms of operations 10 and 14 that read it through the defining results (a coding alone does
-// not invalidate those); the calculations a first pass does for many entities together answer
+// not invalidate those); a save brings the co-occurrences, which are read from the stored
+// positions, up to date; the calculations a first pass does for many entities together answer
 // what each term's own calculation answers.
 
 #include "QueryContextFixture.h"
@@ -18,6 +19,7 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
 
 using namespace Qt::StringLiterals;
 
@@ -298,6 +300,76 @@ TEST_F(QueryPassTest, SmartGroupsThatNeedEachOtherEndInTheCycleLog)
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(incomplete, 2);
 }
+
+// The co-occurrences are read from the stored positions, so a pass in the object context before
+// the save computes them from the old ones; the save makes the co-occurrence terms due again.
+struct CooccurrenceSaveCase
+{
+    using Place = std::function<VKTQuotation *(qsizetype start, qsizetype length)>;
+    const char *name;
+    // Changes the quotations (Q0 {0,3}, Q1 {5,3}, Q2 {10,3}; \a place makes a new one); answers
+    // the quotations expected to co-occur with Q0 after the save.
+    std::function<QList<const VKTEntity *>(const QList<VKTQuotation *> &, const Place &place)>
+        change;
+};
+
+class CooccurrenceAfterSave : public QueryPassTest,
+                              public ::testing::WithParamInterface<CooccurrenceSaveCase>
+{
+protected:
+    VKTQuotation *placedQuotation(qsizetype start, qsizetype length)
+    {
+        VKTQuotation *placed = quotation();
+        const VKTCodeUnitTextLocator locator(Platform::Range { start, length });
+        placed->setLocatorObject(&locator);
+        return placed;
+    }
+};
+
+TEST_P(CooccurrenceAfterSave, MakesTheCooccurrenceTermsDue)
+{
+    const QList<VKTQuotation *> placed
+        = { placedQuotation(0, 3), placedQuotation(5, 3), placedQuotation(10, 3) };
+    save();
+    const VKTComputationQueryTermPointer cooccurring
+        = term(quotations(), VKTComputationQueryOperationQuotationCooccurrence,
+               { term(quotations(), VKTComputationQueryOperationAll),
+                 identity(placed.at(0), quotations()) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(cooccurring->resultIDs()), ids({ placed.at(0) }));
+
+    const QList<const VKTEntity *> expected
+        = GetParam().change(placed, [this](qsizetype start, qsizetype length) {
+              return placedQuotation(start, length);
+          });
+    // A synchronous pass (a valid… read) computes in the object context itself, whose
+    // co-occurrences are those of the positions stored before the change.
+    project()->processPendingChanges();
+    queryContext->synchronousValidate();
+    ASSERT_EQ(keys(cooccurring->resultIDs()), ids({ placed.at(0) }));
+    save();
+    ASSERT_TRUE(settle());
+    QList<Platform::ObjectID> expectedIDs;
+    for (const VKTEntity *entity : expected)
+        expectedIDs.append(entity->objectID());
+    EXPECT_EQ(keys(cooccurring->resultIDs()), keys(VKTResultIDs::fromList(expectedIDs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CooccurrenceAfterSave,
+    ::testing::Values(
+        CooccurrenceSaveCase { "MovedOntoIt",
+                               [](const QList<VKTQuotation *> &q, const auto &) {
+                                   const VKTCodeUnitTextLocator locator(Platform::Range { 1, 3 });
+                                   q.at(1)->setLocatorObject(&locator);
+                                   return QList<const VKTEntity *> { q.at(0), q.at(1) };
+                               } },
+        CooccurrenceSaveCase { "InsertedOverIt",
+                               [](const QList<VKTQuotation *> &q, const auto &place) {
+                                   VKTQuotation *inserted = place(2, 2);
+                                   return QList<const VKTEntity *> { q.at(0), inserted };
+                               } }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Operation 10 reads the smart groups' defining results: a code-code link that adds a code to
 // a smart group's result concerns no group term of that code by itself.
