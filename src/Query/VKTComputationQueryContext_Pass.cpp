@@ -817,13 +817,12 @@ queryPassRegisteredTermsWithOperations(VKTComputationQueryContextPrivate &d,
     return terms;
 }
 
-// The dependency check: a valid term over an invalid sub-term is due, and so is a reader of a
-// smart entity's defining result whose sub-term names a changed smart entity (operations 9 and
-// 13). Since the pass is running, these only record the terms for the next pass. The invalid
-// terms are the pass's own, so their parents are the valid terms over an invalid sub-term.
+// The dependency check: a valid term over an invalid sub-term is due. Since the pass is
+// running, this only records the terms for the next pass. The invalid terms are the pass's own,
+// so their parents are the valid terms over an invalid sub-term. (The readers of defining
+// results are checked after the sweeps, once it is known which defining results changed.)
 void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
-                                VKTComputationQueryContextPrivate &d, VKTQueryPassState &pass,
-                                const QSet<Platform::ObjectID> &changedIDs)
+                                VKTComputationQueryContextPrivate &d, VKTQueryPassState &pass)
 {
     VKTComputationQueryTerms parents;
     {
@@ -842,38 +841,21 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
         if (parent->isValid())
             queryContext.invalidateQueryTerm(parent.get());
     }
-    if (changedIDs.isEmpty())
-        return;
-
-    for (const VKTComputationQueryTermPointer &term :
-         queryPassRegisteredTermsWithOperations(d, pass,
-                                                { VKTComputationQueryOperationMemberOfGroup,
-                                                  VKTComputationQueryOperationHasLinkToTag })) {
-        if (!term->isValid())
-            continue;
-        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
-            if (!subTerm->isValid())
-                break; // recorded above
-            const VKTResultIDs resultIDs = subTerm->resultIDs();
-            bool names = false;
-            for (const Platform::ObjectID &id : changedIDs) {
-                if (resultIDs.contains(id)) {
-                    names = true;
-                    break;
-                }
-            }
-            if (names) {
-                queryContext.invalidateQueryTerm(term.get());
-                break;
-            }
-        }
-    }
 }
 
-// Operations 10 and 14 also read defining results (the smart groups that contain an entity, the
-// smart codes linked to a quotation): once the sweeps know a changed smart entity's new result,
-// every valid term of these operations whose sub-term meets what that result gained or lost is
-// recorded for the next pass.
+// The terms that read defining results of smart entities are recorded for the next pass once
+// the sweeps know which of those results changed. A defining result counts as changed when the
+// pass computed it and it differs from the stored one, or when the entity's term is new or
+// another one than the last pass recorded. One that the pass did not compute (it is left
+// pending by a cycle) or that came out the same changes nothing its readers read, so they are
+// not made due again: otherwise a smart entity whose term is due in every pass (a cycle of
+// defining results), or readers whose own recomputation makes a defining term due again (a
+// smart code over a smart group over the code's descendants), would make every pass schedule
+// another one, and the query context would never become valid.
+// - Operations 9 and 13: every valid term whose sub-term's result names a changed smart entity.
+// - Operations 10 and 14 read defining results without naming the entity in a sub-term: every
+//   valid term of operation 10 (groups of the smart group's item type) or 14 (codes, for smart
+//   codes) whose sub-term's result meets the IDs that the defining result gained or lost.
 void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &queryContext,
                                                  VKTComputationQueryContextPrivate &d,
                                                  VKTQueryPassState &pass,
@@ -885,6 +867,7 @@ void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &que
         VKTResultIDs difference;
     };
     QList<Change> changes;
+    QSet<Platform::ObjectID> named; // the changed entities, for operations 9 and 13
     for (const Platform::ObjectID &id : changedIDs) {
         const VKTComputationQueryTermPointer term = pass.entityTerms.value(id);
         if (!term)
@@ -892,18 +875,51 @@ void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &que
         const VKTResultIDs *now = pass.preliminary.value(*term);
         if (!now)
             continue;
+        const VKTComputationQueryTermPointer previous = pass.previousEntityTerms.value(id).lock();
         const VKTResultIDs before = term->resultIDs();
-        if (now->isSameAs(before) || *now == before)
+        const bool same = now->isSameAs(before) || *now == before;
+        if (!same || previous != term)
+            named.insert(id);
+        if (same)
             continue;
         changes.append({ term->resultType().entityType,
                          now->united(before).subtracted(now->intersected(before)) });
     }
-    if (changes.isEmpty())
+    if (named.isEmpty() && changes.isEmpty())
         return;
 
     QSet<const VKTComputationQueryTerm *> computed;
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed))
         computed.insert(term.get());
+
+    if (!named.isEmpty()) {
+        for (const VKTComputationQueryTermPointer &term :
+             queryPassRegisteredTermsWithOperations(d, pass,
+                                                    { VKTComputationQueryOperationMemberOfGroup,
+                                                      VKTComputationQueryOperationHasLinkToTag })) {
+            if (!term->isValid() || computed.contains(term.get()))
+                continue;
+            for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
+                if (!subTerm->isValid())
+                    break; // recorded by the dependency check
+                const VKTResultIDs resultIDs = subTerm->resultIDs();
+                bool names = false;
+                for (const Platform::ObjectID &id : std::as_const(named)) {
+                    if (resultIDs.contains(id)) {
+                        names = true;
+                        break;
+                    }
+                }
+                if (names) {
+                    queryContext.invalidateQueryTerm(term.get());
+                    break;
+                }
+            }
+        }
+    }
+    if (changes.isEmpty())
+        return;
+
     for (const VKTComputationQueryTermPointer &term : queryPassRegisteredTermsWithOperations(
              d, pass,
              { VKTComputationQueryOperationGroupContains,
@@ -1005,7 +1021,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
                 queryPassCalculateCaches(queryContext, pass, in);
-                queryPassCheckDependencies(queryContext, d, pass, changedIDs);
+                queryPassCheckDependencies(queryContext, d, pass);
                 completed = queryPassCalculate(pass, in, cancelled);
                 if (completed)
                     queryPassInvalidateReadersOfChangedEntities(queryContext, d, pass, changedIDs);

@@ -3,16 +3,19 @@
 // one pass, while an unrelated change invalidates nothing and leaves the caches alone; a deleted
 // quotation leaves every stored result at once (also when the notification's object reports
 // itself deleted, the normal case); two smart groups that need each other's results end in the
-// cycle log without holding up the other terms; and a smart entity's new result reaches the
+// cycle log without holding up the other terms; a smart entity's new result reaches the
 // terms of operations 10 and 14 that read it through the defining results (a coding alone does
-// not invalidate those); a save brings the co-occurrences, which are read from the stored
-// positions, up to date; the calculations a first pass does for many entities together answer
+// not invalidate those); definitions that read each other through the code tree settle, and a
+// real cycle of defining results is logged while the query context becomes valid; a save
+// brings the co-occurrences, which are read from the stored positions, up to date; the
+// calculations a first pass does for many entities together answer
 // what each term's own calculation answers.
 
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
@@ -370,6 +373,81 @@ INSTANTIATE_TEST_SUITE_P(
                                    return QList<const VKTEntity *> { q.at(0), inserted };
                                } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// K1 = the quotations of the codes of smart group G, G = the codes linked to K1's descendants,
+// and a link K0 -> K1: G holds K0, K1 the quotations of K0. The data hold no cycle, but each
+// recomputation made the other definition due again, pass after pass.
+TEST_F(QueryPassTest, SmartCodeOverASmartGroupOfItsDescendantsLinksSettles)
+{
+    VKTTag *k0 = code(u"K0"_s);
+    VKTTag *k1 = code(u"K1"_s);
+    VKTEntityGroup *g = codeGroup(u"G"_s);
+    const VKTComputationQueryTermPointer groupDefinition
+        = term(codes(), VKTComputationQueryOperationHasLinkToTag,
+               { term(codes(), VKTComputationQueryOperationAllDescendantsOfTag,
+                      { identity(k1, codes()) }) });
+    const VKTComputationQueryTermPointer codeDefinition
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+               { term(codes(), VKTComputationQueryOperationMemberOfGroup,
+                      { identity(g, codeGroups()) }) });
+    makeSmart(k1, codeDefinition);
+    makeSmart(g, groupDefinition);
+    link(*project(), VKTLinkTypeTagTag, k0, k1);
+    save();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(groupDefinition->resultIDs()), ids({ k0 }));
+    ASSERT_EQ(keys(codeDefinition->resultIDs()), none());
+
+    VKTQuotation *quoted = quotation();
+    link(*project(), VKTLinkTypeTagQuotation, k0, quoted);
+    save();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(codeDefinition->resultIDs()), ids({ quoted }));
+    EXPECT_EQ(keys(groupDefinition->resultIDs()), ids({ k0 }));
+}
+
+// K1 = the quotations of K0's descendants, with a transitive link K1 -> K0: K1's quotations
+// are its own, a real cycle. It is logged, its term keeps its old result, and the other terms
+// over K1 are computed: the query context becomes valid.
+TEST_F(QueryPassTest, CycleOfDefiningResultsIsLoggedAndTheContextBecomesValid)
+{
+    VKTTag *k0 = code(u"K0"_s);
+    VKTTag *k1 = code(u"K1"_s);
+    auto *isa = VKTRelation::insertInManagedObjectContext(project());
+    isa->setRelationTypeValue(VKTRelationTypeTagTag);
+    isa->setTransitiveValue(true);
+    auto *codeLink = VKTTagTagLink::insertInManagedObjectContext(project());
+    codeLink->setSource(k1);
+    codeLink->setTarget(k0);
+    codeLink->setRelation(isa);
+    const VKTComputationQueryTermPointer definition
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+               { term(codes(), VKTComputationQueryOperationAllDescendantsOfTag,
+                      { identity(k0, codes()) }) });
+    makeSmart(k1, definition);
+    const VKTComputationQueryTermPointer memos = term(
+        VKTResultTypeWithEntityType(VKTEntityTypeMemo), VKTComputationQueryOperationHasLinkToTag,
+        { identity(k1, codes()) });
+    const VKTComputationQueryTermPointer linkedCodes
+        = term(codes(), VKTComputationQueryOperationHasLinkToTag, { identity(k1, codes()) });
+    save();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(memos->resultIDs()), none());
+
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    auto *memo = VKTMemo::insertInManagedObjectContext(project());
+    link(*project(), VKTLinkTypeMemoTag, memo, k1);
+    save();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(memos->resultIDs()), ids({ memo }));
+    EXPECT_TRUE(memos->isValid());
+    EXPECT_TRUE(linkedCodes->isValid());
+    EXPECT_FALSE(definition->isValid());
+    bool logged = false;
+    for (const auto &line : sink.lines())
+        logged = logged || line.message.startsWith(u"Incomplete Query Term: "_s);
+    EXPECT_TRUE(logged);
+}
 
 // Operation 10 reads the smart groups' defining results: a code-code link that adds a code to
 // a smart group's result concerns no group term of that code by itself.
