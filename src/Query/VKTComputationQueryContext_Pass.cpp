@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -431,54 +432,67 @@ void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
 VKTComputationQueryTerms
 VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
 {
-    // Layers of roots: a term joins the result once no remaining term has it as a sub-term.
-    QHash<const VKTComputationQueryTerm *, VKTComputationQueryTermPointer> members;
+    // Layers of roots: a term joins the result once no remaining term has it as a sub-term. The
+    // distinct terms get indexes (one hash probe per term and per sub-term); the rest works on
+    // arrays of them.
+    QHash<const VKTComputationQueryTerm *, qsizetype> index;
+    index.reserve(terms.size());
+    VKTComputationQueryTerms members;
     members.reserve(terms.size());
-    for (const VKTComputationQueryTermPointer &term : terms)
-        members.insert(term.get(), term);
-    QHash<const VKTComputationQueryTerm *, qsizetype> parents;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(members)) {
-        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
-            if (members.contains(subTerm.get()))
-                ++parents[subTerm.get()];
+    for (const VKTComputationQueryTermPointer &term : terms) {
+        if (index.contains(term.get()))
+            continue;
+        index.insert(term.get(), members.size());
+        members.append(term);
+    }
+    const std::size_t count = std::size_t(members.size());
+    std::vector<qsizetype> parents(count, 0);
+    std::vector<std::size_t> subOffsets(count + 1, 0);
+    std::vector<qsizetype> subs; // the sub-terms of each member that are members, in order
+    subs.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const VKTComputationQueryTermPointer &subTerm : members.at(qsizetype(i))->subTerms()) {
+            const auto found = index.constFind(subTerm.get());
+            if (found == index.cend())
+                continue;
+            subs.push_back(found.value());
+            ++parents[std::size_t(found.value())];
         }
+        subOffsets[i + 1] = subs.size();
     }
 
     VKTComputationQueryTerms result;
     result.reserve(members.size());
-    QSet<const VKTComputationQueryTerm *> placed;
-    VKTComputationQueryTerms roots;
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        if (!parents.value(term.get()) && !placed.contains(term.get())) {
-            roots.append(term);
-            placed.insert(term.get());
+    std::vector<bool> placed(count, false);
+    std::vector<qsizetype> roots;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!parents[i]) {
+            roots.push_back(qsizetype(i));
+            placed[i] = true;
         }
     }
-    while (!roots.isEmpty()) {
-        result.append(roots);
-        VKTComputationQueryTerms next;
-        for (const VKTComputationQueryTermPointer &root : std::as_const(roots)) {
-            for (const VKTComputationQueryTermPointer &subTerm : root->subTerms()) {
-                auto found = parents.find(subTerm.get());
-                if (found == parents.end() || --found.value() != 0)
+    std::vector<qsizetype> next;
+    while (!roots.empty()) {
+        next.clear();
+        for (const qsizetype root : roots) {
+            result.append(members.at(root));
+            for (std::size_t s = subOffsets[std::size_t(root)];
+                 s < subOffsets[std::size_t(root) + 1]; ++s) {
+                const std::size_t sub = std::size_t(subs[s]);
+                if (--parents[sub] != 0 || placed[sub])
                     continue;
-                if (!placed.contains(subTerm.get())) {
-                    next.append(members.value(subTerm.get()));
-                    placed.insert(subTerm.get());
-                }
+                next.push_back(qsizetype(sub));
+                placed[sub] = true;
             }
         }
-        roots = std::move(next);
+        std::swap(roots, next);
     }
 
     if (result.size() < members.size()) {
         VKTComputationQueryTerms remaining;
-        for (const VKTComputationQueryTermPointer &term : terms) {
-            if (!placed.contains(term.get())) {
-                remaining.append(term);
-                placed.insert(term.get());
-            }
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (!placed[i])
+                remaining.append(members.at(qsizetype(i)));
         TAVREL_LOG(lcQuery, Info).noquote()
             << u"Found cycle in query terms: %1"_s.arg(queryPassTermsDescription(remaining));
         result.append(remaining);
@@ -831,7 +845,12 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
             const auto found = d.queryTermParents.constFind(term.get());
             if (found == d.queryTermParents.cend())
                 continue;
+            // A registered term stays alive while the registry's mutex is held (its destructor
+            // deregisters first), so its flag can be read before it is made strong: in a first
+            // pass nearly every parent is one of the pass's own invalid terms.
             for (const VKTComputationQueryTerm *parent : *found) {
+                if (!parent->isValid())
+                    continue;
                 if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(parent, pass.held))
                     parents.append(std::move(strong));
             }
