@@ -865,9 +865,9 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
 // The terms that read defining results of smart entities are recorded for the next pass once
 // the sweeps know which of those results changed. A defining result counts as changed when the
 // pass computed it and it differs from the stored one, or when the entity's term is new or
-// another one than the last pass recorded. One that the pass did not compute (it is left
-// pending by a cycle) or that came out the same changes nothing its readers read, so they are
-// not made due again: otherwise a smart entity whose term is due in every pass (a cycle of
+// another one than the last pass recorded. One of the same term that the pass did not compute
+// (it is left pending by a cycle) or that came out the same changes nothing its readers read, so
+// they are not made due again: otherwise a smart entity whose term is due in every pass (a cycle of
 // defining results), or readers whose own recomputation makes a defining term due again (a
 // smart code over a smart group over the code's descendants), would make every pass schedule
 // another one, and the query context would never become valid.
@@ -891,13 +891,18 @@ void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &que
         const VKTComputationQueryTermPointer term = pass.entityTerms.value(id);
         if (!term)
             continue;
+        const bool replaced = pass.previousEntityTerms.value(id).lock() != term;
         const VKTResultIDs *now = pass.preliminary.value(*term);
-        if (!now)
+        if (!now) {
+            // Left pending: a new term still makes its readers due, once (the next pass finds
+            // it recorded); one that was due already changes nothing they read.
+            if (replaced)
+                named.insert(id);
             continue;
-        const VKTComputationQueryTermPointer previous = pass.previousEntityTerms.value(id).lock();
+        }
         const VKTResultIDs before = term->resultIDs();
         const bool same = now->isSameAs(before) || *now == before;
-        if (!same || previous != term)
+        if (!same || replaced)
             named.insert(id);
         if (same)
             continue;
