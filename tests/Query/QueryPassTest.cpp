@@ -8,8 +8,8 @@
 // not invalidate those); definitions that read each other through the code tree settle, and a
 // real cycle of defining results is logged while the query context becomes valid; a save
 // brings the co-occurrences, which are read from the stored positions, up to date; the
-// calculations a first pass does for many entities together answer
-// what each term's own calculation answers.
+// calculations a first pass does for many entities together (objects not yet saved included)
+// answer what each term's own calculation answers.
 
 #include "QueryContextFixture.h"
 
@@ -196,6 +196,25 @@ TEST_F(QueryPassTest, DeletedQuotationLeavesEveryResultAtOnce)
 
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(both->resultIDs()), ids({ second }));
+}
+
+// The identities of codes not yet saved are answered together too, from the pending objects of
+// the object context: each finds its code.
+TEST_F(QueryPassTest, BatchedIdentitiesFindObjectsNotYetSaved)
+{
+    const QList<VKTTag *> saved { code(u"S1"_s), code(u"S2"_s) };
+    save();
+    const QList<VKTTag *> pending { code(u"P1"_s), code(u"P2"_s), code(u"P3"_s) };
+    project()->processPendingChanges();
+    VKTComputationQueryTerms terms;
+    for (const QList<VKTTag *> *tags : { &saved, &pending })
+        for (VKTTag *tag : *tags)
+            terms << identity(tag, codes());
+    ASSERT_TRUE(settle());
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const VKTTag *tag = i < saved.size() ? saved.at(i) : pending.at(i - saved.size());
+        EXPECT_EQ(keys(terms.at(i)->resultIDs()), ids({ tag })) << tag->name().toStdString();
+    }
 }
 
 // A first pass answers the identities, the quotations of documents and the memos of codes of
