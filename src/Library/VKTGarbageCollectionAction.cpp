@@ -7,6 +7,7 @@
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTDeleteProjectsAction.h"
+#include "Library/VKTGarbageCollectionAction_p.h"
 #include "Library/VKTRestorableStoreManager_p.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -26,6 +27,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -62,12 +64,40 @@ QString garbageCollectionFileName(const VKTContent *content)
     return extension.isEmpty() ? stem : stem + u'.' + extension;
 }
 
-// The files (and links) directly in \a folder; nothing when it cannot be listed.
+// The names the library gives its own files: a content file is "<stem>[.<extension>]", a cache
+// file "<stem>-<suffix>[.<extension>]" (the stem perhaps "<HASH>-<n>" itself). The sweeps remove
+// nothing else, whoever put it there.
+bool garbageCollectionIsContentFileName(const QString &name)
+{
+    static const QRegularExpression pattern(u"^[0-9A-F]{32}(-[0-9]+)?(\\.[^/]+)?$"_s);
+    return pattern.match(name).hasMatch();
+}
+
+bool garbageCollectionIsCacheFileName(const QString &name)
+{
+    static const QRegularExpression pattern(u"^[0-9A-F]{32}-[^/]+$"_s);
+    return pattern.match(name).hasMatch();
+}
+
+// Whether the library's folder \a folder may be listed and swept: a folder of its own below
+// \a root, never a link or a folder reached through one. Logs one Warning when not.
+bool garbageCollectionMaySweep(const QString &folder, const QString &root)
+{
+    if (VKTDebug::vkt_isOwnFolder(folder, root))
+        return true;
+    TAVREL_LOG(lcLibrary, Warning).noquote()
+        << u"Skipping %1: it is a link or lies outside the library"_s.arg(folder);
+    return false;
+}
+
+// The files (and links) directly in \a folder; nothing when it cannot be listed. A folder that is
+// a link is never listed through.
 std::optional<QList<FS::DirectoryEntry>> garbageCollectionFilesIn(const QString &folder)
 {
     Platform::Error error;
     auto entries = FS::DirectoryEnumerator::entries(
-        folder, FS::EnumerationOption::SkipSubdirectories, {}, &error);
+        folder, FS::EnumerationOption::SkipSubdirectories | FS::EnumerationOption::RefuseLinkedRoot,
+        {}, &error);
     if (!entries) {
         TAVREL_LOG(lcLibrary, Warning).noquote()
             << u"Unable to get content of directory %1: %2"_s.arg(QFileInfo(folder).fileName(),
@@ -130,6 +160,15 @@ bool garbageCollectionCacheIsClaimed(const QString &name, const GarbageCollectio
         return true;
     }
     return false;
+}
+
+// The folder below which every folder the sweeps touch must lie without a link on the way: the
+// application files folder when the data folder is inside it, otherwise the data folder.
+QString garbageCollectionRootOf(const QString &applicationFiles, const QUrl &dataURL)
+{
+    const QString files = QDir::cleanPath(applicationFiles);
+    const QString data = QDir::cleanPath(dataURL.toLocalFile());
+    return data.startsWith(files + u'/') ? files : data;
 }
 
 } // namespace
@@ -220,6 +259,29 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     const auto all = proxies();
     if (!all)
         return VKTActionResult::failureWithError(fetchError);
+    {
+        // What interrupted work left, before records without folders are taken for dead.
+        QSet<QUuid> recorded;
+        VKTLibraryLeftovers::Folders folders;
+        folders.applicationFiles = QDir::cleanPath(files);
+        folders.data = QDir::cleanPath(dataURL.toLocalFile());
+        folders.projects
+            = QDir::cleanPath(resources.projectsURLWithDataURL(dataURL).toLocalFile());
+        folders.root = garbageCollectionRootOf(files, dataURL);
+        folders.projectStoreFileName
+            = resources.projectPersistentStoreURLForUUID(QUuid::createUuid(), dataURL).fileName();
+        folders.storeFolders
+            = { QDir::cleanPath(resources.libraryPersistentURLWithDataURL(dataURL).toLocalFile()),
+                QDir::cleanPath(resources.libraryWorkingCopyURLWithDataURL(dataURL).toLocalFile()) };
+        for (VKTProjectProxy *proxy : *all) {
+            recorded.insert(proxy->UUID());
+            folders.storeFolders.append(QDir::cleanPath(
+                resources.projectPersistentURLForUUID(proxy->UUID(), dataURL).toLocalFile()));
+            folders.storeFolders.append(QDir::cleanPath(
+                resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL).toLocalFile()));
+        }
+        VKTLibraryLeftovers::clearLeftovers(folders, recorded);
+    }
     QList<VKTProjectProxy *> transient;
     for (VKTProjectProxy *proxy : *all)
         if (proxy->transientValue())
@@ -269,6 +331,36 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     if (!remainingRecords)
         return VKTActionResult::failureWithError(fetchError);
     const QList<VKTProjectProxy *> remaining = *remainingRecords;
+    // The library's handles by UUID: a copy whose every reference names one of them is read
+    // with one query per table on a plain read-only connection instead of being opened.
+    QMultiHash<QUuid, Platform::ObjectID> handlesByUUID;
+    {
+        Platform::Error handlesError;
+        const QList<Platform::ManagedObject *> handles
+            = Store::findAll(*library, VKTContentHandle::entityName(), {}, {}, &handlesError);
+        if (!handlesError.isNull())
+            return VKTActionResult::failureWithError(handlesError);
+        for (Platform::ManagedObject *object : handles) {
+            if (!object->isDeleted())
+                handlesByUUID.insert(static_cast<VKTContentHandle *>(object)->UUID(),
+                                     object->objectID());
+        }
+    }
+    const auto readReferences = [&](const QString &storePath) {
+        bool complete = false;
+        const std::optional<QSet<QUuid>> uuids
+            = VKTLibraryLeftovers::referencedHandleUUIDs(storePath, &complete);
+        if (!uuids || !complete)
+            return false;
+        for (const QUuid &uuid : *uuids)
+            if (!handlesByUUID.contains(uuid))
+                return false;
+        for (const QUuid &uuid : *uuids)
+            for (auto it = handlesByUUID.constFind(uuid);
+                 it != handlesByUUID.constEnd() && it.key() == uuid; ++it)
+                references.handlesInUse.insert(it.value());
+        return true;
+    };
     {
         VKTActionProgressTask synchronizing(
             monitor, quint64(remaining.size()),
@@ -283,14 +375,18 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
                     TAVREL_LOG(lcLibrary, Debug) << "File does not exist at projectURL.";
                     continue;
                 }
+                const QString storePath = folder.toLocalFile() + u'/'
+                    + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL)
+                          .fileName();
+                if (readReferences(storePath))
+                    continue;
+                // A missing reference (or a store the plain read cannot take): the full check,
+                // which may repair and save, on a store opened as the application opens it.
                 auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
                 Platform::Error error;
-                if (!coordinator->addPersistentStore(
-                        Platform::SQLiteStoreType,
-                        folder.toLocalFile() + u'/'
-                            + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL)
-                                  .fileName(),
-                        VKTStoreFiles::readOnlyStoreOptions(), &error))
+                if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, storePath,
+                                                     VKTStoreFiles::defaultStoreOptions(false),
+                                                     &error))
                     return VKTActionResult::failureWithError(error);
                 const auto store = VKTManagedObjectContext::make(
                     Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
@@ -333,6 +429,9 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     m_contentsPath
         = QDir::cleanPath(resources.libraryContentsURLWithDataURL(dataURL).toLocalFile());
     m_cachesPath = QDir::cleanPath(resources.libraryCachesURLWithDataURL(dataURL).toLocalFile());
+    m_rootPath = garbageCollectionRootOf(files, dataURL);
+    const bool sweepContents = garbageCollectionMaySweep(m_contentsPath, m_rootPath);
+    const bool sweepCaches = garbageCollectionMaySweep(m_cachesPath, m_rootPath);
     {
         QList<VKTContent *> unused;
         for (Platform::ManagedObject *object : Store::findAll(*library, VKTContent::entityName())) {
@@ -346,7 +445,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
             const QString name
                 = content->isLinked() ? QString() : garbageCollectionFileName(content);
             const QString path = m_contentsPath + u'/' + name;
-            if (!name.isEmpty() && FS::exists(path)) {
+            if (sweepContents && !name.isEmpty() && FS::exists(path)) {
                 TAVREL_LOG(lcLibrary, Warning).noquote()
                     << u"Will collect garbage content: %1"_s.arg(path);
                 m_filesToRemove.append(path);
@@ -381,13 +480,14 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     if (unrecordedStores || !claims.complete) {
         TAVREL_LOG(lcLibrary, Warning)
             << "Stray content files are kept: not every store or content could be accounted for";
-    } else if (FS::exists(m_contentsPath)) {
+    } else if (sweepContents && FS::exists(m_contentsPath)) {
         if (const auto listed = garbageCollectionFilesIn(m_contentsPath)) {
             VKTActionProgressTask step(monitor, quint64(listed->size()));
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
                     continue;
-                if (!claims.fileNames.contains(QFileInfo(entry.path).fileName())
+                const QString name = QFileInfo(entry.path).fileName();
+                if (garbageCollectionIsContentFileName(name) && !claims.fileNames.contains(name)
                     && !m_filesToRemove.contains(entry.path)) {
                     TAVREL_LOG(lcLibrary, Warning).noquote()
                         << u"Will collect garbage content: %1"_s.arg(entry.path);
@@ -399,13 +499,15 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     }
     cleaning.advance();
 
-    if (FS::exists(m_cachesPath)) {
+    if (sweepCaches && FS::exists(m_cachesPath)) {
         if (const auto listed = garbageCollectionFilesIn(m_cachesPath)) {
             VKTActionProgressTask step(monitor, quint64(listed->size()));
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
                     continue;
-                if (!garbageCollectionCacheIsClaimed(QFileInfo(entry.path).fileName(), claims)) {
+                const QString name = QFileInfo(entry.path).fileName();
+                if (garbageCollectionIsCacheFileName(name)
+                    && !garbageCollectionCacheIsClaimed(name, claims)) {
                     TAVREL_LOG(lcLibrary, Warning).noquote()
                         << u"Will collect garbage content: %1"_s.arg(entry.path);
                     m_filesToRemove.append(entry.path);
@@ -425,16 +527,26 @@ VKTActionResultPtr VKTGarbageCollectionAction::finishSuccessfully(bool successfu
     const QStringList files = std::exchange(m_filesToRemove, {});
     if (!successfully || files.isEmpty() || !context.libraryContext())
         return VKTActionResult::success();
-    // The deletions are saved. What a remaining content claims is never removed.
+    // The deletions are saved. What a remaining content claims is never removed, nor anything
+    // in a folder that became a link since it was listed.
     const GarbageCollectionClaims claims = garbageCollectionClaimsOf(*context.libraryContext());
+    QHash<QString, bool> ownFolders;
+    const auto isOwn = [&](const QString &folder) {
+        const auto found = ownFolders.constFind(folder);
+        if (found != ownFolders.constEnd())
+            return *found;
+        return *ownFolders.insert(folder, garbageCollectionMaySweep(folder, m_rootPath));
+    };
     for (const QString &path : files) {
         const QFileInfo info(path);
         const QString folder = QDir::cleanPath(info.absolutePath());
         const QString name = info.fileName();
-        const bool keep = folder == m_contentsPath ? claims.fileNames.contains(name)
-            : folder == m_cachesPath               ? garbageCollectionCacheIsClaimed(name, claims)
-                                                   : true;
-        if (keep)
+        const bool keep = folder == m_contentsPath
+            ? !garbageCollectionIsContentFileName(name) || claims.fileNames.contains(name)
+            : folder == m_cachesPath
+            ? !garbageCollectionIsCacheFileName(name) || garbageCollectionCacheIsClaimed(name, claims)
+            : true;
+        if (keep || !isOwn(folder))
             continue;
         Platform::Error error;
         if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(path), &error)) {

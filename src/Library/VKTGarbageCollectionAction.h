@@ -83,4 +83,5 @@ private:
     QStringList m_filesToRemove;
     QString m_contentsPath;
     QString m_cachesPath;
+    QString m_rootPath;
 };

@@ -29,6 +29,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -200,6 +202,66 @@ TEST_F(GarbageCollection, DeletableItemsGoAndLinksAreRemovedAsLinks)
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(u"target/DELETABLE-inner"_s)))
         << "nothing behind the link is touched";
 }
+
+// "Contents", "Caches" or both are links to a folder of the user's: the files there (named as
+// the user names them, or as the library names its own) all stay, also the file of a content
+// that nothing uses. In the library's own folders only the library's names are swept.
+struct HostileFolderCase
+{
+    const char *name;
+    bool contentsLinked;
+    bool cachesLinked;
+};
+
+class GarbageCollectionHostileFolders : public GarbageCollection,
+                                        public ::testing::WithParamInterface<HostileFolderCase>
+{
+};
+
+TEST_P(GarbageCollectionHostileFolders, OnlyTheLibrarysOwnFilesInItsOwnFoldersGo)
+{
+    const QString stem = u"0123456789ABCDEF0123456789ABCDEF"_s;
+    const QStringList userFiles { u"holiday-photo.jpg"_s, u"thesis.txt"_s };
+    const QStringList libraryNamed { stem + u"-wave"_s, stem + u".txt"_s };
+    QTemporaryDir outside;
+    for (const QString &name : userFiles + libraryNamed)
+        write(outside.filePath(name));
+    // A content that nothing uses, whose file lies in "Contents".
+    VKTContent *unused = VKTContent::insertInManagedObjectContext(stores.library());
+    unused->setCurrentHash(stem.toLatin1());
+    unused->setExtension(u"txt"_s);
+    for (const auto &[folder, linked] :
+         { std::pair { QDir::cleanPath(contentsPath()), GetParam().contentsLinked },
+           std::pair { QDir::cleanPath(cachesPath()), GetParam().cachesLinked } }) {
+        FS::removeItem(folder);
+        if (linked) {
+            ASSERT_TRUE(QFile::link(outside.path(), folder));
+        } else {
+            for (const QString &name : userFiles + libraryNamed)
+                write(folder + u'/' + name);
+        }
+    }
+
+    EXPECT_TRUE(collect()->hasCompleted());
+    QStringList expected = userFiles + libraryNamed;
+    expected.sort();
+    EXPECT_EQ(filesIn(outside.path()), expected) << "nothing behind a link is touched";
+    if (!GetParam().contentsLinked)
+        EXPECT_EQ(filesIn(contentsPath()),
+                  (QStringList { stem + u"-wave"_s, u"holiday-photo.jpg"_s, u"thesis.txt"_s }));
+    if (!GetParam().cachesLinked)
+        EXPECT_EQ(filesIn(cachesPath()),
+                  (QStringList { stem + u".txt"_s, u"holiday-photo.jpg"_s, u"thesis.txt"_s }));
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTContent::entityName()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GarbageCollectionHostileFolders,
+    ::testing::Values(HostileFolderCase { "ContentsLinked", true, false },
+                      HostileFolderCase { "CachesLinked", false, true },
+                      HostileFolderCase { "BothLinked", true, true },
+                      HostileFolderCase { "NeitherLinked", false, false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GarbageCollection, AMemoWithoutContentStopsAHeadlessRunBeforeAnythingIsDeleted)
 {
