@@ -115,15 +115,11 @@ struct GarbageCollectionClaims
     bool complete = true;
 };
 
-GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext &library)
+GarbageCollectionClaims garbageCollectionClaimsOf(const QList<Platform::ManagedObject *> &contents,
+                                                  bool complete)
 {
     GarbageCollectionClaims claims;
-    Platform::Error error;
-    const QList<Platform::ManagedObject *> contents
-        = Store::findAll(library, VKTContent::entityName(), {}, {}, &error);
-    // Contents that cannot be fetched claim everything: nothing is taken for stray.
-    if (!error.isNull())
-        claims.complete = false;
+    claims.complete = complete;
     for (Platform::ManagedObject *object : contents) {
         auto *content = static_cast<VKTContent *>(object);
         if (content->isDeleted())
@@ -142,6 +138,15 @@ GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext
     std::sort(claims.stems.begin(), claims.stems.end(),
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     return claims;
+}
+
+GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext &library)
+{
+    Platform::Error error;
+    const QList<Platform::ManagedObject *> contents
+        = Store::findAll(library, VKTContent::entityName(), {}, {}, &error);
+    // Contents that cannot be fetched claim everything: nothing is taken for stray.
+    return garbageCollectionClaimsOf(contents, error.isNull());
 }
 
 // True when a cache file named \a name belongs to a content of \a claims, or has no "-".
@@ -206,7 +211,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
                    files, listError.localizedDescription());
     } else {
         for (const FS::DirectoryEntry &entry : *entries) {
-            const QString name = QFileInfo(entry.path).fileName();
+            const QString name = entry.relativePath.section(u'/', -1);
             if (!name.startsWith(u"DELETABLE"_s))
                 continue;
             if (!FS::exists(entry.path) && !entry.isSymbolicLink)
@@ -334,13 +339,13 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     // The library's handles by UUID: a copy whose every reference names one of them is read
     // with one query per table on a plain read-only connection instead of being opened.
     QMultiHash<QUuid, Platform::ObjectID> handlesByUUID;
+    Platform::Error handlesError;
+    const QList<Platform::ManagedObject *> allHandles
+        = Store::findAll(*library, VKTContentHandle::entityName(), {}, {}, &handlesError);
+    if (!handlesError.isNull())
+        return VKTActionResult::failureWithError(handlesError);
     {
-        Platform::Error handlesError;
-        const QList<Platform::ManagedObject *> handles
-            = Store::findAll(*library, VKTContentHandle::entityName(), {}, {}, &handlesError);
-        if (!handlesError.isNull())
-            return VKTActionResult::failureWithError(handlesError);
-        for (Platform::ManagedObject *object : handles) {
+        for (Platform::ManagedObject *object : allHandles) {
             if (!object->isDeleted())
                 handlesByUUID.insert(static_cast<VKTContentHandle *>(object)->UUID(),
                                      object->objectID());
@@ -413,7 +418,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     // Phase 4: what no store uses. Records are deleted here; files after the save (finish).
     VKTActionProgressTask cleaning(monitor, 4, garbageCollectionLocalized("Updating library…"));
     {
-        const auto handles = Store::findAll(*library, VKTContentHandle::entityName());
+        const QList<Platform::ManagedObject *> &handles = allHandles;
         VKTActionProgressTask step(monitor, quint64(handles.size()));
         for (Platform::ManagedObject *handle : handles) {
             if (!handle->isDeleted() && !references.handlesInUse.contains(handle->objectID())) {
@@ -426,6 +431,8 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     library->processPendingChanges();
     cleaning.advance();
 
+    QList<Platform::ManagedObject *> allContents;
+    bool contentsFetched = false;
     m_contentsPath
         = QDir::cleanPath(resources.libraryContentsURLWithDataURL(dataURL).toLocalFile());
     m_cachesPath = QDir::cleanPath(resources.libraryCachesURLWithDataURL(dataURL).toLocalFile());
@@ -433,10 +440,23 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     const bool sweepContents = garbageCollectionMaySweep(m_contentsPath, m_rootPath);
     const bool sweepCaches = garbageCollectionMaySweep(m_cachesPath, m_rootPath);
     {
+        // A content that a remaining handle names as its main content is in use: only the others
+        // have their relationships faulted in.
+        QSet<Platform::ManagedObject *> named;
+        for (Platform::ManagedObject *object : allHandles) {
+            if (object->isDeleted())
+                continue;
+            if (VKTContent *content = static_cast<VKTContentHandle *>(object)->mainContent())
+                named.insert(content);
+        }
         QList<VKTContent *> unused;
-        for (Platform::ManagedObject *object : Store::findAll(*library, VKTContent::entityName())) {
+        Platform::Error contentsError;
+        allContents = Store::findAll(*library, VKTContent::entityName(), {}, {}, &contentsError);
+        contentsFetched = contentsError.isNull();
+        for (Platform::ManagedObject *object : allContents) {
             auto *content = static_cast<VKTContent *>(object);
-            if (!content->isDeleted() && content->mainContentHandles().isEmpty()
+            if (!content->isDeleted() && !named.contains(content)
+                && content->mainContentHandles().isEmpty()
                 && content->subContentHandles().isEmpty())
                 unused.append(content);
         }
@@ -458,7 +478,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     library->processPendingChanges();
     cleaning.advance();
 
-    const GarbageCollectionClaims claims = garbageCollectionClaimsOf(*library);
+    const GarbageCollectionClaims claims = garbageCollectionClaimsOf(allContents, contentsFetched);
     // Store folders without a record may use contents that no check saw.
     bool unrecordedStores = false;
     QSet<QUuid> recorded;
@@ -467,7 +487,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     if (const auto folders
         = garbageCollectionFilesIn(resources.projectsURLWithDataURL(dataURL).toLocalFile())) {
         for (const FS::DirectoryEntry &entry : *folders) {
-            QString name = QFileInfo(entry.path).fileName();
+            QString name = entry.relativePath;
             if (name.endsWith(u" Working Copy"_s))
                 name.chop(13);
             const QUuid uuid(name);
@@ -486,8 +506,8 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
                     continue;
-                const QString name = QFileInfo(entry.path).fileName();
-                if (garbageCollectionIsContentFileName(name) && !claims.fileNames.contains(name)
+                const QString name = entry.relativePath;
+                if (!claims.fileNames.contains(name) && garbageCollectionIsContentFileName(name)
                     && !m_filesToRemove.contains(entry.path)) {
                     TAVREL_LOG(lcLibrary, Warning).noquote()
                         << u"Will collect garbage content: %1"_s.arg(entry.path);
@@ -505,7 +525,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
                     continue;
-                const QString name = QFileInfo(entry.path).fileName();
+                const QString name = entry.relativePath;
                 if (garbageCollectionIsCacheFileName(name)
                     && !garbageCollectionCacheIsClaimed(name, claims)) {
                     TAVREL_LOG(lcLibrary, Warning).noquote()

@@ -12,6 +12,7 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Library/VKTContent+VKTAction.h"
+#include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -20,7 +21,10 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -28,6 +32,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <thread>
 
 #include <utility>
 
@@ -262,6 +269,130 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileFolderCase { "BothLinked", true, true },
                       HostileFolderCase { "NeitherLinked", false, false }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What a process killed during a creation, a copy, a deletion, a store copy or a repair leaves
+// in "Projects", each item dated before this process: the clean-up finishes what a saved record
+// asks for and removes the rest, except copies the user may want that are not yet old.
+TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
+{
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    const QString projects
+        = QDir::cleanPath(resources.projectsURLWithDataURL(stores.dataURL()).toLocalFile());
+    const QDateTime past(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    // An empty project store, as a creation or a copy makes it.
+    const auto makeStore = [](const QString &folder) {
+        ASSERT_TRUE(FS::ensureDirectory(folder));
+        Platform::PersistentStoreCoordinator coordinator(
+            VKTProjectModel::currentManagedObjectModel());
+        Platform::SQLiteStoreOptions options;
+        options.createIfMissing = true;
+        Platform::Error error;
+        ASSERT_TRUE(coordinator.addPersistentStore(
+            Platform::SQLiteStoreType, folder + u"/Project.sqlite"_s, options, &error))
+            << error.debugDescription().toStdString();
+    };
+    const auto recordOf = [&](const QString &name) {
+        VKTProjectProxy *record = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+        record->setName(name);
+        return record->UUID().toString(QUuid::WithoutBraces).toUpper();
+    };
+    const QString unrecorded = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString created = recordOf(u"Created"_s);
+    const QString undeleted = recordOf(u"Undeleted"_s);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss"_s);
+
+    makeStore(projects + u"/."_s + created + u".creating"_s);
+    makeStore(projects + u"/."_s + unrecorded + u".creating"_s);
+    makeStore(projects + u'/' + undeleted + u" - Deleted"_s);
+    write(projects + u'/' + unrecorded + u" Working Copy - Deleted-2/Project.sqlite"_s);
+    write(projects + u"/.Copy.replace-Ab12Cd/Project.sqlite"_s);
+    write(projects + u'/' + unrecorded + u" - Unopenable 20010101-000000/Project.sqlite"_s);
+    write(projects + u'/' + unrecorded + u" - Unopenable "_s + stamp + u"/Project.sqlite"_s);
+    write(projects + u'/' + unrecorded + u"/Project.sqlite"_s, "half written");
+    const QString fixture = QFileInfo(stores.projectStorePath()).absolutePath();
+    const QString temporary
+        = fixture + u"/.Project.sqlite.vrqbak.copy-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    write(temporary);
+    write(fixture + u"/.Project.sqlite.vrqbak.keep"_s);
+    for (const QString &name : QDir(projects).entryList(QDir::AllEntries | QDir::Hidden
+                                                        | QDir::NoDotAndDotDot))
+        ASSERT_TRUE(FS::setModificationDate(projects + u'/' + name, past));
+    ASSERT_TRUE(FS::setModificationDate(temporary, past));
+
+    EXPECT_TRUE(collect()->hasCompleted());
+    QStringList expected { QFileInfo(fixture).fileName(), created, undeleted,
+                           unrecorded + u" - Unopenable "_s + stamp };
+    expected.sort();
+    QStringList found = QDir(projects).entryList(QDir::AllEntries | QDir::Hidden
+                                                 | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(FS::exists(projects + u'/' + created + u"/Project.sqlite"_s));
+    EXPECT_TRUE(FS::exists(projects + u'/' + undeleted + u"/Project.sqlite"_s));
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 3)
+        << "the records whose folders came back stay";
+    EXPECT_FALSE(FS::exists(temporary));
+    EXPECT_TRUE(FS::exists(fixture + u"/.Project.sqlite.vrqbak.keep"_s));
+}
+
+// The converter of repaired texts: the text as it is.
+class CleanUpIdentityConverter : public VKTQHTML2Converting
+{
+public:
+    QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
+                                         bool *contentsAreEqual, quint64,
+                                         Platform::Error *) override
+    {
+        *isValid = true;
+        *contentsAreEqual = true;
+        return string;
+    }
+};
+
+// A memo without content in a library that can ask: "Yes" repairs it, and the repair is saved
+// into the store the clean-up checked.
+TEST_F(GarbageCollection, AnAgreedRepairIsSavedIntoTheStore)
+{
+    VKTMemo *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Lost"_s);
+    memo->setPlainText(u"first\nsecond"_s);
+    memo->setContentHandleUUIDData(QUuid::createUuid().toRfc4122());
+    ASSERT_TRUE(stores.project()->save());
+    ASSERT_TRUE(stores.library()->save());
+    VKTProjectAction::setQHTML2ConverterFactory([] { return std::make_unique<CleanUpIdentityConverter>(); });
+    int asked = 0;
+    VKTGarbageCollectionAction::setRepairQuestion([&](VKTGarbageCollectionAction::RepairKind) {
+        ++asked;
+        return VKTGarbageCollectionAction::RepairDecision::Repair;
+    });
+    VKTActionContext::setUserInteractionHandler([](const std::function<void()> &block) { block(); });
+    const auto controller = VKTProjectLibraryController::make(0);
+    VKTActionContext context;
+    context.setLibraryContext(library());
+    context.setProjectLibraryController(controller);
+    VKTActionResultPtr result;
+    VKTProgressMonitor monitor;
+    std::thread background([&] {
+        monitor.performBlock([&] {
+            result = context.performAction(std::make_shared<VKTGarbageCollectionAction>());
+        });
+    });
+    background.join();
+    VKTGarbageCollectionAction::setRepairQuestion({});
+    VKTActionContext::setUserInteractionHandler({});
+    VKTProjectAction::setQHTML2ConverterFactory(nullptr);
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    EXPECT_TRUE(stores.library()->save());
+    context.finishSuccessfully(true);
+    EXPECT_EQ(asked, 1);
+
+    // The store itself holds the memo's new content handle.
+    stores.reopen();
+    auto *stored = dynamic_cast<VKTMemo *>(Store::findFirst(*stores.project(), VKTMemo::entityName()));
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored->contentHandle());
+    EXPECT_EQ(stored->plainText(), u"first\nsecond"_s);
+}
 
 TEST_F(GarbageCollection, AMemoWithoutContentStopsAHeadlessRunBeforeAnythingIsDeleted)
 {
