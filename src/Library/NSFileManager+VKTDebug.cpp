@@ -228,6 +228,8 @@ bool vkt_isOwnFolder(const QString &folder, const QString &root)
 {
     const QString base = QDir::cleanPath(root);
     const QString path = QDir::cleanPath(folder);
+    if (!base.isEmpty() && path == base)
+        return FS::isDirectory(base); // the root itself may be reached through links
     if (base.isEmpty() || !path.startsWith(base + u'/'))
         return false;
     // Each step below the root is looked at itself, never through a link.

@@ -132,7 +132,7 @@ TEST_F(LibraryKill, EveryStartAfterAKillSucceedsLosesNothingSavedAndLeavesNoLeft
             }
         }
         saves += seen;
-        QThread::usleep(random.bounded(0, 80000));
+        QThread::usleep(random.bounded(0, 250000));
         helper.kill();
         ASSERT_TRUE(helper.waitForFinished(20000)) << label.toStdString();
         for (const QByteArray &line : helper.readAllStandardOutput().split('\n'))

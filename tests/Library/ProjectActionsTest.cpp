@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -284,6 +285,24 @@ TEST_F(ProjectActions, ACopyKeepsTheProjectUUIDCountsAndOwnerUnderANewRecord)
     const auto original = openStore(source);
     EXPECT_EQ(projectOf(*original)->name(), u"Source"_s) << "the source is left alone";
     EXPECT_EQ(projectOf(*original)->projectProxyUUID(), source->UUID());
+}
+
+// Temporaries a killed process left beside the source's store are not copied: one such name
+// would otherwise spread to every later copy.
+TEST_F(ProjectActions, ACopyTakesNoTemporariesOfTheSource)
+{
+    VKTProjectProxy *source = create(u"Source"_s);
+    const QString temporary = persistentFolder(source) + u"/.Project.sqlite.vrqbak.copy-"_s
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const QString &path : QStringList { temporary, temporary + u"-journal"_s })
+        ASSERT_TRUE(FS::writeDataAtomically("left by a kill", path));
+    const auto action = std::make_shared<VKTDuplicateProjectAction>(source, u"Copy"_s);
+    ASSERT_TRUE(run(action)->hasCompleted());
+    ASSERT_TRUE(action->projectProxy());
+    EXPECT_EQ(QDir(persistentFolder(action->projectProxy()))
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList { u"Project.sqlite"_s });
+    EXPECT_TRUE(FS::exists(temporary)) << "the source is left alone";
 }
 
 TEST_F(ProjectActions, ASourceThatIsOpenOrHasNoStoreIsRefused)
