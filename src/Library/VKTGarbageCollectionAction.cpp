@@ -433,6 +433,27 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
 
     QList<Platform::ManagedObject *> allContents;
     bool contentsFetched = false;
+    // The direct entries of a folder of the library: taken from the first phase's listing when
+    // it lies in the application files folder (that listing follows no link either), listed
+    // otherwise.
+    const auto listedIn = [&](const QString &folder) -> std::optional<QList<FS::DirectoryEntry>> {
+        const QString base = QDir::cleanPath(files);
+        if (!entries || !folder.startsWith(base + u'/'))
+            return garbageCollectionFilesIn(folder);
+        const QString prefix = folder.mid(base.size() + 1) + u'/';
+        QList<FS::DirectoryEntry> direct;
+        for (const FS::DirectoryEntry &entry : *entries) {
+            if (!entry.relativePath.startsWith(prefix)
+                || entry.relativePath.indexOf(u'/', prefix.size()) >= 0)
+                continue;
+            FS::DirectoryEntry item = entry;
+            item.relativePath = entry.relativePath.mid(prefix.size());
+            item.path = folder + u'/' + item.relativePath;
+            item.depth = 1;
+            direct.append(item);
+        }
+        return direct;
+    };
     m_contentsPath
         = QDir::cleanPath(resources.libraryContentsURLWithDataURL(dataURL).toLocalFile());
     m_cachesPath = QDir::cleanPath(resources.libraryCachesURLWithDataURL(dataURL).toLocalFile());
@@ -501,7 +522,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
         TAVREL_LOG(lcLibrary, Warning)
             << "Stray content files are kept: not every store or content could be accounted for";
     } else if (sweepContents && FS::exists(m_contentsPath)) {
-        if (const auto listed = garbageCollectionFilesIn(m_contentsPath)) {
+        if (const auto listed = listedIn(m_contentsPath)) {
             VKTActionProgressTask step(monitor, quint64(listed->size()));
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
@@ -520,7 +541,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     cleaning.advance();
 
     if (sweepCaches && FS::exists(m_cachesPath)) {
-        if (const auto listed = garbageCollectionFilesIn(m_cachesPath)) {
+        if (const auto listed = listedIn(m_cachesPath)) {
             VKTActionProgressTask step(monitor, quint64(listed->size()));
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
