@@ -178,10 +178,10 @@ bool readUUIDs(sqlite3 *database, const Platform::EntityDescription *entity, con
     QStringList names;
     for (const Platform::EntityDescription *kind : entity->entityAndSubentities())
         names << u'\'' + kind->name() + u'\'';
-    const QByteArray sql = u"SELECT \"%1\" FROM \"%2\" WHERE \"ent\" IN (%3)"_s
-                               .arg(column, Platform::StoreSchema::tableName(entity),
-                                    names.join(u','))
-                               .toUtf8();
+    const QByteArray sql
+        = u"SELECT \"%1\" FROM \"%2\" WHERE \"ent\" IN (%3)"_s
+              .arg(column, Platform::StoreSchema::tableName(entity), names.join(u','))
+              .toUtf8();
     sqlite3_stmt *statement = nullptr;
     bool read = sqlite3_prepare_v2(database, sql.constData(), -1, &statement, nullptr) == SQLITE_OK;
     int rc = SQLITE_DONE;
@@ -218,8 +218,8 @@ bool readReferencesPlainly(const ScaleLibrary &library)
         for (const QString &entity : { VKTMedium::entityName(), VKTMediumMetadatum::entityName(),
                                        VKTMemo::entityName(), VKTComment::entityName() }) {
             read = read
-                && readUUIDs(store, projectModel.entityNamed(entity),
-                             u"a_contentHandleUUIDData"_s, used);
+                && readUUIDs(store, projectModel.entityNamed(entity), u"a_contentHandleUUIDData"_s,
+                             used);
         }
         sqlite3_close(store);
         if (!read)

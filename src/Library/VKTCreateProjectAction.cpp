@@ -288,8 +288,8 @@ VKTActionResultPtr VKTCreateProjectAction::finishSuccessfully(bool successfully,
     if (successfully && proxy) {
         Platform::Error error;
         Platform::ManagedObjectContext *library = context.libraryContext().get();
-        auto *own
-            = dynamic_cast<VKTProjectProxy *>(library->existingObjectWithID(proxy->objectID(), &error));
+        auto *own = dynamic_cast<VKTProjectProxy *>(
+            library->existingObjectWithID(proxy->objectID(), &error));
         if (!own) {
             if (error.isNull())
                 error = Platform::Error(Platform::CocoaErrorDomain, 133000);

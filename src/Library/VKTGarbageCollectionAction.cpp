@@ -270,14 +270,14 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
         VKTLibraryLeftovers::Folders folders;
         folders.applicationFiles = QDir::cleanPath(files);
         folders.data = QDir::cleanPath(dataURL.toLocalFile());
-        folders.projects
-            = QDir::cleanPath(resources.projectsURLWithDataURL(dataURL).toLocalFile());
+        folders.projects = QDir::cleanPath(resources.projectsURLWithDataURL(dataURL).toLocalFile());
         folders.root = garbageCollectionRootOf(files, dataURL);
         folders.projectStoreFileName
             = resources.projectPersistentStoreURLForUUID(QUuid::createUuid(), dataURL).fileName();
-        folders.storeFolders
-            = { QDir::cleanPath(resources.libraryPersistentURLWithDataURL(dataURL).toLocalFile()),
-                QDir::cleanPath(resources.libraryWorkingCopyURLWithDataURL(dataURL).toLocalFile()) };
+        folders.storeFolders = {
+            QDir::cleanPath(resources.libraryPersistentURLWithDataURL(dataURL).toLocalFile()),
+            QDir::cleanPath(resources.libraryWorkingCopyURLWithDataURL(dataURL).toLocalFile())
+        };
         for (VKTProjectProxy *proxy : *all) {
             recorded.insert(proxy->UUID());
             folders.storeFolders.append(QDir::cleanPath(
@@ -381,8 +381,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
                     continue;
                 }
                 const QString storePath = folder.toLocalFile() + u'/'
-                    + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL)
-                          .fileName();
+                    + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL).fileName();
                 if (readReferences(storePath))
                     continue;
                 // A missing reference (or a store the plain read cannot take): the full check,
@@ -582,11 +581,12 @@ VKTActionResultPtr VKTGarbageCollectionAction::finishSuccessfully(bool successfu
         const QFileInfo info(path);
         const QString folder = QDir::cleanPath(info.absolutePath());
         const QString name = info.fileName();
-        const bool keep = folder == m_contentsPath
-            ? !garbageCollectionIsContentFileName(name) || claims.fileNames.contains(name)
-            : folder == m_cachesPath
-            ? !garbageCollectionIsCacheFileName(name) || garbageCollectionCacheIsClaimed(name, claims)
-            : true;
+        bool keep = true;
+        if (folder == m_contentsPath)
+            keep = !garbageCollectionIsContentFileName(name) || claims.fileNames.contains(name);
+        else if (folder == m_cachesPath)
+            keep = !garbageCollectionIsCacheFileName(name)
+                || garbageCollectionCacheIsClaimed(name, claims);
         if (keep || !isOwn(folder))
             continue;
         Platform::Error error;

@@ -14,19 +14,19 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/StoreSchema.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -214,9 +214,8 @@ std::optional<QSet<QUuid>> referencedHandleUUIDs(const QString &storePath, bool 
     ReadOnlyStore store(storePath);
     QSet<QUuid> uuids;
     bool all = true;
-    for (const QString &entity :
-         { VKTMedium::entityName(), VKTMediumMetadatum::entityName(), VKTMemo::entityName(),
-           VKTComment::entityName() }) {
+    for (const QString &entity : { VKTMedium::entityName(), VKTMediumMetadatum::entityName(),
+                                   VKTMemo::entityName(), VKTComment::entityName() }) {
         if (!store.forEachValue(model.entityNamed(entity),
                                 Platform::StoreSchema::attributeColumn(u"contentHandleUUIDData"_s),
                                 [&](const QByteArray &data) {
@@ -363,8 +362,9 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
             }
             const std::optional<FS::FileAttributes> attributes = FS::attributes(store);
             if (attributes && expired(attributes->modificationDate())) {
-                removeLeftover(path, u"no record has named it for longer than the library keeps "
-                                     "such copies"_s);
+                removeLeftover(path,
+                               u"no record has named it for longer than the library keeps "
+                               "such copies"_s);
             } else {
                 kept.append(path);
                 unrecordedKept = true;
@@ -384,9 +384,9 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
     if (!kept.isEmpty()) {
         TAVREL_LOG(lcLibrary, Warning).noquote()
             << u"Keeping copies for at most %1 days, for the user to look at: %2"_s.arg(
-                   QString::number(std::chrono::duration_cast<std::chrono::hours>(keptCopiesPeriod)
-                                       .count()
-                                   / 24),
+                   QString::number(
+                       std::chrono::duration_cast<std::chrono::hours>(keptCopiesPeriod).count()
+                       / 24),
                    kept.join(u", "_s));
     }
     return unrecordedKept;

@@ -21,8 +21,9 @@ constexpr std::chrono::hours keptCopiesPeriod { 24 * 30 };
 // A hidden temporary of a store copy, build or probe beside a store: ".<name>.copy-<uuid>",
 // ".<name>.new-<uuid>", ".<name>.probe-<uuid>", each perhaps with "-journal", "-wal" or "-shm".
 bool isStoreTemporaryName(const QString &name);
-// The replacement folder or backup of an atomic copy of \a original's item: ".<name>.replace-XXXXXX"
-// or ".<name>.replace-backup"; \a original (may be null) receives "<name>".
+// The replacement folder or backup of an atomic copy of \a original's item:
+// ".<name>.replace-XXXXXX" or ".<name>.replace-backup"; \a original (may be null) receives
+// "<name>".
 bool isReplacementName(const QString &name, QString *original = nullptr);
 // An atomic write's temporary of the file \a file: ".<file>.XXXXXX".
 bool isAtomicWriteTemporaryOf(const QString &name, const QString &file);

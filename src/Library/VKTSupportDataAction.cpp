@@ -317,8 +317,9 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
     // Only the library's own folders are packed: one that is a link, or is reached through one,
     // would pack files from elsewhere.
     const QString filesPath = QDir::cleanPath(supportPathOf(resources.applicationFilesURL()));
-    const QString rootPath
-        = QDir::cleanPath(dataPath).startsWith(filesPath + u'/') ? filesPath : QDir::cleanPath(dataPath);
+    const QString rootPath = QDir::cleanPath(dataPath).startsWith(filesPath + u'/')
+        ? filesPath
+        : QDir::cleanPath(dataPath);
     const auto ownFolder = [&rootPath](const QString &folder) {
         if (VKTDebug::vkt_isOwnFolder(folder, rootPath))
             return true;
@@ -329,11 +330,11 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
     int copyNumber = 0;
     for (const QString &storeFolder : storeFolders) {
         const QString prefix = QFileInfo(storeFolder).fileName();
-        const auto entries = ownFolder(storeFolder)
-            ? FileSystem::DirectoryEnumerator::entries(
-                  storeFolder, FileSystem::EnumerationOption::RefuseLinkedRoot,
-                  [](const QString &, const Error &) { return true; })
-            : std::nullopt;
+        std::optional<QList<FileSystem::DirectoryEntry>> entries;
+        if (ownFolder(storeFolder))
+            entries = FileSystem::DirectoryEnumerator::entries(
+                storeFolder, FileSystem::EnumerationOption::RefuseLinkedRoot,
+                [](const QString &, const Error &) { return true; });
         QSet<QString> leftOut;
         for (const FileSystem::DirectoryEntry &entry :
              entries.value_or(QList<FileSystem::DirectoryEntry>())) {
@@ -371,13 +372,13 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
 
     const QString contentsPath = supportPathOf(resources.libraryContentsURLWithDataURL(dataURL));
     QString listing = u"Tavrel Contents directory at %1\n\n"_s.arg(contentsPath);
-    const auto contents = ownFolder(contentsPath)
-        ? FileSystem::DirectoryEnumerator::entries(
-              contentsPath,
-              FileSystem::EnumerationOption::IncludeDirectories
-                  | FileSystem::EnumerationOption::RefuseLinkedRoot,
-              [](const QString &, const Error &) { return true; })
-        : std::nullopt;
+    std::optional<QList<FileSystem::DirectoryEntry>> contents;
+    if (ownFolder(contentsPath))
+        contents = FileSystem::DirectoryEnumerator::entries(
+            contentsPath,
+            FileSystem::EnumerationOption::IncludeDirectories
+                | FileSystem::EnumerationOption::RefuseLinkedRoot,
+            [](const QString &, const Error &) { return true; });
     for (const FileSystem::DirectoryEntry &entry :
          contents.value_or(QList<FileSystem::DirectoryEntry>())) {
         const bool folder = entry.isDirectory();

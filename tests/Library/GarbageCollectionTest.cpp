@@ -18,10 +18,10 @@
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
-#include "ModelKit/VKTObjectModels.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/SQLiteStore.h"
@@ -253,22 +253,23 @@ TEST_P(GarbageCollectionHostileFolders, OnlyTheLibrarysOwnFilesInItsOwnFoldersGo
     QStringList expected = userFiles + libraryNamed;
     expected.sort();
     EXPECT_EQ(filesIn(outside.path()), expected) << "nothing behind a link is touched";
-    if (!GetParam().contentsLinked)
+    if (!GetParam().contentsLinked) {
         EXPECT_EQ(filesIn(contentsPath()),
                   (QStringList { stem + u"-wave"_s, u"holiday-photo.jpg"_s, u"thesis.txt"_s }));
-    if (!GetParam().cachesLinked)
+    }
+    if (!GetParam().cachesLinked) {
         EXPECT_EQ(filesIn(cachesPath()),
                   (QStringList { stem + u".txt"_s, u"holiday-photo.jpg"_s, u"thesis.txt"_s }));
+    }
     EXPECT_EQ(Store::countOf(*stores.library(), VKTContent::entityName()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GarbageCollectionHostileFolders,
-    ::testing::Values(HostileFolderCase { "ContentsLinked", true, false },
-                      HostileFolderCase { "CachesLinked", false, true },
-                      HostileFolderCase { "BothLinked", true, true },
-                      HostileFolderCase { "NeitherLinked", false, false }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GarbageCollectionHostileFolders,
+                         ::testing::Values(HostileFolderCase { "ContentsLinked", true, false },
+                                           HostileFolderCase { "CachesLinked", false, true },
+                                           HostileFolderCase { "BothLinked", true, true },
+                                           HostileFolderCase { "NeitherLinked", false, false }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // What a process killed during a creation, a copy, a deletion, a store copy or a repair leaves
 // in "Projects", each item dated before this process: the clean-up finishes what a saved record
@@ -287,8 +288,8 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
         Platform::SQLiteStoreOptions options;
         options.createIfMissing = true;
         Platform::Error error;
-        ASSERT_TRUE(coordinator.addPersistentStore(
-            Platform::SQLiteStoreType, folder + u"/Project.sqlite"_s, options, &error))
+        ASSERT_TRUE(coordinator.addPersistentStore(Platform::SQLiteStoreType,
+                                                   folder + u"/Project.sqlite"_s, options, &error))
             << error.debugDescription().toStdString();
     };
     const auto recordOf = [&](const QString &name) {
@@ -310,12 +311,12 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     write(projects + u'/' + unrecorded + u" - Unopenable "_s + stamp + u"/Project.sqlite"_s);
     write(projects + u'/' + unrecorded + u"/Project.sqlite"_s, "half written");
     const QString fixture = QFileInfo(stores.projectStorePath()).absolutePath();
-    const QString temporary
-        = fixture + u"/.Project.sqlite.vrqbak.copy-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString temporary = fixture + u"/.Project.sqlite.vrqbak.copy-"_s
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
     write(temporary);
     write(fixture + u"/.Project.sqlite.vrqbak.keep"_s);
-    for (const QString &name : QDir(projects).entryList(QDir::AllEntries | QDir::Hidden
-                                                        | QDir::NoDotAndDotDot))
+    for (const QString &name :
+         QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         ASSERT_TRUE(FS::setModificationDate(projects + u'/' + name, past));
     ASSERT_TRUE(FS::setModificationDate(temporary, past));
 
@@ -323,8 +324,8 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     QStringList expected { QFileInfo(fixture).fileName(), created, undeleted,
                            unrecorded + u" - Unopenable "_s + stamp };
     expected.sort();
-    QStringList found = QDir(projects).entryList(QDir::AllEntries | QDir::Hidden
-                                                 | QDir::NoDotAndDotDot);
+    QStringList found
+        = QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     found.sort();
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(FS::exists(projects + u'/' + created + u"/Project.sqlite"_s));
@@ -359,13 +360,15 @@ TEST_F(GarbageCollection, AnAgreedRepairIsSavedIntoTheStore)
     memo->setContentHandleUUIDData(QUuid::createUuid().toRfc4122());
     ASSERT_TRUE(stores.project()->save());
     ASSERT_TRUE(stores.library()->save());
-    VKTProjectAction::setQHTML2ConverterFactory([] { return std::make_unique<CleanUpIdentityConverter>(); });
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<CleanUpIdentityConverter>(); });
     int asked = 0;
     VKTGarbageCollectionAction::setRepairQuestion([&](VKTGarbageCollectionAction::RepairKind) {
         ++asked;
         return VKTGarbageCollectionAction::RepairDecision::Repair;
     });
-    VKTActionContext::setUserInteractionHandler([](const std::function<void()> &block) { block(); });
+    VKTActionContext::setUserInteractionHandler(
+        [](const std::function<void()> &block) { block(); });
     const auto controller = VKTProjectLibraryController::make(0);
     VKTActionContext context;
     context.setLibraryContext(library());
@@ -388,7 +391,8 @@ TEST_F(GarbageCollection, AnAgreedRepairIsSavedIntoTheStore)
 
     // The store itself holds the memo's new content handle.
     stores.reopen();
-    auto *stored = dynamic_cast<VKTMemo *>(Store::findFirst(*stores.project(), VKTMemo::entityName()));
+    auto *stored
+        = dynamic_cast<VKTMemo *>(Store::findFirst(*stores.project(), VKTMemo::entityName()));
     ASSERT_TRUE(stored);
     ASSERT_TRUE(stored->contentHandle());
     EXPECT_EQ(stored->plainText(), u"first\nsecond"_s);

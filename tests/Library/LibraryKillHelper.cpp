@@ -78,8 +78,7 @@ std::shared_ptr<VKTProjectLibraryController> start()
     VKTProjectLibraryController::setLifecycleHooks(std::move(hooks));
     Platform::Error error;
     auto library = VKTProjectLibraryController::makeStarted(
-        VKTProjectLibraryControllerOptionHeadless | VKTProjectLibraryControllerOptionCheck,
-        &error);
+        VKTProjectLibraryControllerOptionHeadless | VKTProjectLibraryControllerOptionCheck, &error);
     if (!library)
         std::fprintf(stderr, "start failed: %s\n", qPrintable(error.debugDescription()));
     return library;
@@ -94,9 +93,8 @@ int verify()
     const QUrl dataURL = resources.applicationDataURL();
     QSet<QString> expected;
     for (VKTProjectProxy *proxy : records(*library)) {
-        const QString folder
-            = QDir::cleanPath(resources.projectPersistentURLForUUID(proxy->UUID(), dataURL)
-                                  .toLocalFile());
+        const QString folder = QDir::cleanPath(
+            resources.projectPersistentURLForUUID(proxy->UUID(), dataURL).toLocalFile());
         expected.insert(QDir(folder).dirName());
         const bool sound = VKTLibraryLeftovers::storeHoldsProject(
             folder + u'/'
@@ -105,9 +103,8 @@ int verify()
     }
     const QString projects
         = QDir::cleanPath(resources.projectsURLWithDataURL(dataURL).toLocalFile());
-    for (const QString &name :
-         QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                  | QDir::NoDotAndDotDot)) {
+    for (const QString &name : QDir(projects).entryList(QDir::AllEntries | QDir::Hidden
+                                                        | QDir::System | QDir::NoDotAndDotDot)) {
         if (!expected.contains(name))
             say(u"leftover "_s + projects + u'/' + name);
     }
@@ -115,9 +112,8 @@ int verify()
          { QDir::cleanPath(resources.applicationFilesURL().toLocalFile()),
            QDir::cleanPath(dataURL.toLocalFile()),
            QDir::cleanPath(resources.libraryPersistentURLWithDataURL(dataURL).toLocalFile()) }) {
-        for (const QString &name :
-             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                    | QDir::NoDotAndDotDot)) {
+        for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
+                                                          | QDir::System | QDir::NoDotAndDotDot)) {
             if (name.startsWith(u'.') || name.contains(u" - Unopenable "_s)
                 || name.contains(u" - Deleted"_s))
                 say(u"leftover "_s + folder + u'/' + name);
@@ -171,8 +167,9 @@ int work(quint32 seed)
         }
         case 2:
             say(u"op delete "_s + some->name());
-            done = run(*library, std::make_shared<VKTDeleteProjectsAction>(
-                                     QList<VKTProjectProxy *> { some }));
+            done
+                = run(*library,
+                      std::make_shared<VKTDeleteProjectsAction>(QList<VKTProjectProxy *> { some }));
             break;
         default:
             say(u"op cleanup -"_s);

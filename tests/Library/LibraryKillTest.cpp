@@ -77,7 +77,8 @@ protected:
             if (words.value(0) == "record") {
                 found.insert(QString::fromUtf8(words.value(1)));
                 if (words.value(2) != "ok")
-                    problems << u"project %1 holds no project"_s.arg(QString::fromUtf8(words.value(1)));
+                    problems << u"project %1 holds no project"_s.arg(
+                        QString::fromUtf8(words.value(1)));
             } else if (words.value(0) == "leftover") {
                 problems << u"left over: "_s + QString::fromUtf8(line.trimmed().mid(9));
             }
@@ -122,8 +123,8 @@ TEST_F(LibraryKill, EveryStartAfterAKillSucceedsLosesNothingSavedAndLeavesNoLeft
         int seen = 0;
         while (seen < wanted) {
             if (!helper.canReadLine() && !helper.waitForReadyRead(30000))
-                FAIL() << label.toStdString() << ": the helper stopped: "
-                       << helper.readAllStandardError().toStdString();
+                FAIL() << label.toStdString()
+                       << ": the helper stopped: " << helper.readAllStandardError().toStdString();
             while (helper.canReadLine()) {
                 const QByteArray line = helper.readLine();
                 take(line);

@@ -238,8 +238,8 @@ TEST(OwnFolder, OnlyFoldersReachedWithoutALinkBelowTheRootQualify)
         ASSERT_TRUE(FS::ensureDirectory(base + folder));
     ASSERT_TRUE(FS::createSymbolicLink(base + u"/via"_s, base + u"/library"_s));
     ASSERT_TRUE(FS::createSymbolicLink(base + u"/library/Data/Caches"_s, base + u"/outside"_s));
-    ASSERT_TRUE(
-        FS::createSymbolicLink(base + u"/library/Data/Inner"_s, base + u"/library/Data/Contents"_s));
+    ASSERT_TRUE(FS::createSymbolicLink(base + u"/library/Data/Inner"_s,
+                                       base + u"/library/Data/Contents"_s));
     ASSERT_TRUE(FS::writeDataAtomically("x", base + u"/library/Data/File"_s));
     const QString root = base + u"/via"_s;
     const struct

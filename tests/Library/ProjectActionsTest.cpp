@@ -196,13 +196,13 @@ TEST_F(ProjectActions, ANewProjectAndItsRecordNameEachOther)
     ASSERT_TRUE(proxy);
     // Until the record is saved the store lies in a hidden folder beside its place, which no
     // check takes for a project.
-    const QString building
-        = VKTCreateProjectAction::buildingPathForFolder(persistentFolder(proxy));
+    const QString building = VKTCreateProjectAction::buildingPathForFolder(persistentFolder(proxy));
     EXPECT_EQ(action->buildingURL().toLocalFile(), building);
     EXPECT_TRUE(FS::exists(building + u"/Project.sqlite"_s));
     EXPECT_FALSE(FS::exists(persistentFolder(proxy)));
-    EXPECT_EQ(VKTCreateProjectAction::projectUUIDOfBuildingFolderName(QFileInfo(building).fileName()),
-              proxy->UUID());
+    EXPECT_EQ(
+        VKTCreateProjectAction::projectUUIDOfBuildingFolderName(QFileInfo(building).fileName()),
+        proxy->UUID());
     // The finish saves the record, then moves the store into place.
     EXPECT_TRUE(context.finishSuccessfully(true)->hasCompleted());
     EXPECT_FALSE(stores.library()->hasChanges());

@@ -214,8 +214,8 @@ TEST_F(SupportData, AnEmptyLibraryGivesOnlyTheListing)
 // that holds a store and a file: nothing reached through the link is packed or listed.
 TEST_F(SupportData, NothingReachedThroughALinkedFolderIsPacked)
 {
-    for (const QString &linked : { u"Library"_s, u"Library Working Copy"_s, u"Projects"_s,
-                                   u"Contents"_s }) {
+    for (const QString &linked :
+         { u"Library"_s, u"Library Working Copy"_s, u"Projects"_s, u"Contents"_s }) {
         SCOPED_TRACE(linked.toStdString());
         const QString outside = root + u"/outside-"_s + linked;
         makeFile(outside + u"/Library.sqlite"_s, "outside store");

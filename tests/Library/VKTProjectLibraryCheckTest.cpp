@@ -9,10 +9,10 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTObjectModels.h"
-#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
-#include "Platform/ObjectStore/SQLiteStore.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +123,8 @@ struct UnrecordedCase
 {
     const char *name;
     bool recorded;
-    QByteArray storeBytes; // "<schema>": a store without objects; "<project>": a sound saved project
+    QByteArray
+        storeBytes; // "<schema>": a store without objects; "<project>": a sound saved project
     bool passes;
 };
 
@@ -165,8 +166,8 @@ TEST_P(UnrecordedFolders, OnlyFoldersOfTheLibrarysProjectsAreChecked)
         Platform::SQLiteStoreOptions options;
         options.createIfMissing = true;
         Error error;
-        ASSERT_TRUE(coordinator.addPersistentStore(Platform::SQLiteStoreType,
-                                                   persistentStorePath(), options, &error))
+        ASSERT_TRUE(coordinator.addPersistentStore(Platform::SQLiteStoreType, persistentStorePath(),
+                                                   options, &error))
             << error.debugDescription().toStdString();
     } else {
         QDir().mkpath(persistentPath());

@@ -184,8 +184,8 @@ TEST_F(Enumeration, LinkedRootIsRefusedOnlyOnRequest)
         Error error;
         EXPECT_FALSE(DirectoryEnumerator::entries(root, O::RefuseLinkedRoot, {}, &error)) << link;
         EXPECT_EQ(posixCode(error), ELOOP) << link;
-        EXPECT_FALSE(DirectoryEnumerator::entries(
-            root, O::RefuseLinkedRoot | O::FollowSymlinks, {}, nullptr))
+        EXPECT_FALSE(DirectoryEnumerator::entries(root, O::RefuseLinkedRoot | O::FollowSymlinks, {},
+                                                  nullptr))
             << link;
     }
     const auto through
