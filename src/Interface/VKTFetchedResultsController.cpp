@@ -16,37 +16,57 @@
 #include "Platform/Foundation/Object.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/RelationshipDescription.h"
+#include "Platform/ObjectStore/ValueComparison.h"
+#include "Platform/Foundation/ObjectValue.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 // Shared with the blocks that carry notifications to the main thread: cleared when the
-// controller goes away, so a late block finds no controller.
+// controller goes away, so a late block finds no controller. Notifications posted on other
+// threads wait here until the main thread takes them all at once.
 struct VKTFetchedResultsController::Guard
 {
     VKTFetchedResultsController *controller = nullptr;
+    std::mutex mutex;
+    QList<Platform::Notification> queued;
+    bool scheduled = false;
 };
 
 namespace {
 
-// The largest list the difference routine compares; longer ones are replaced wholesale.
-constexpr qsizetype fetchedResultsDifferenceLimit = 999;
+using Platform::ManagedObject;
 
-// The last path component of the object identifier's URI ("p42").
-QString fetchedResultsIdentifierKey(const Platform::ManagedObject *object)
+// What the list holds of one object: its sort keys (as the comparisons see them), the last path
+// component of its object identifier's URI, and its grouping values, each read once.
+struct FetchedEntry
 {
-    const QString path = object->objectID().uriRepresentation().path();
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    QVariantList keys;
+    QString identifierKey;
+    QVariantList groupValues;
+};
+
+// The last path component of the object identifier's URI ("p42": the URI form is
+// ".../<Entity>/p<key>").
+QString fetchedResultsIdentifierKey(const ManagedObject *object)
+{
+    return u'p' + QString::number(object->objectID().key());
 }
 
-QVariantList objectVariants(const QList<Platform::ManagedObject *> &objects)
+QVariantList objectVariants(const QList<ManagedObject *> &objects)
 {
     QVariantList variants;
     variants.reserve(objects.size());
-    for (Platform::ManagedObject *object : objects)
+    for (ManagedObject *object : objects)
         variants.append(Platform::objectVariant(object));
     return variants;
 }
@@ -60,7 +80,7 @@ QVariantList groupVariants(const QList<VKTFetchedResultsGroup> &groups)
     return variants;
 }
 
-QVariantList elementVariants(const QList<Platform::ManagedObject *> &objects)
+QVariantList elementVariants(const QList<ManagedObject *> &objects)
 {
     return objectVariants(objects);
 }
@@ -76,45 +96,330 @@ template<class T>
 using FetchedResultsUpdateBlock = std::function<QList<VKTFetchedResultsObjectChange>(
     const QList<T> &, qint64, qint64, qint64, qint64)>;
 
+// Whether the element at a position of the old or the new list may have moved, come or gone.
+using ChangedAt = std::function<bool(qsizetype)>;
+
+// The longest run of changed rows the difference routine compares; longer ones are replaced
+// wholesale.
+constexpr qsizetype fetchedResultsDifferenceLimit = 999;
+
+// An edit script from \a prior to \a objects in the difference routine's report form. Lists of
+// up to 999 elements are compared whole. Longer ones rely on the elements not marked changed
+// appearing in both lists in the same order: the lists are
+// walked together, equal elements are common, and each gap between unchanged elements (the
+// changed elements of both lists there) is compared by the difference routine, or replaced
+// wholesale when either side holds 1000 or more. The work is linear in the lists plus the
+// routine's on the gaps.
+template<class T>
+void anchoredDifference(const QList<T> &prior, const QList<T> &objects,
+                        const VKTComparator<T> &comparator, const ChangedAt &priorChanged,
+                        const ChangedAt &changed, const VKTDifferenceHandler &handler)
+{
+    const qsizetype n = prior.size();
+    const qsizetype m = objects.size();
+    if (n <= fetchedResultsDifferenceLimit && m <= fetchedResultsDifferenceLimit) {
+        // Short lists are compared whole: the least script, as the routine finds it.
+        VKTFindDifference<T>(prior, objects, comparator, handler);
+        return;
+    }
+    const auto same = [&](qsizetype i, qsizetype j) {
+        return comparator ? comparator(prior.at(i), objects.at(j)) : prior.at(i) == objects.at(j);
+    };
+    const auto gap = [&](qsizetype i, qsizetype iEnd, qsizetype j, qsizetype jEnd) {
+        const qsizetype aLength = iEnd - i;
+        const qsizetype bLength = jEnd - j;
+        if (aLength == 0 && bLength == 0)
+            return;
+        if (aLength > fetchedResultsDifferenceLimit || bLength > fetchedResultsDifferenceLimit) {
+            if (aLength > 0)
+                handler(-1, i, aLength, j, 0);
+            if (bLength > 0)
+                handler(1, iEnd, 0, j, bLength);
+            return;
+        }
+        VKTFindDifference<T>(prior.mid(i, aLength), objects.mid(j, bLength), comparator,
+                             [&](qint64 operation, qint64 aLocation, qint64 aLen, qint64 bLocation,
+                                 qint64 bLen) {
+                                 handler(operation, i + aLocation, aLen, j + bLocation, bLen);
+                             });
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && same(i, j)) {
+            const qsizetype start = i;
+            const qsizetype bStart = j;
+            while (i < n && j < m && same(i, j)) {
+                ++i;
+                ++j;
+            }
+            handler(0, start, i - start, bStart, j - bStart);
+            continue;
+        }
+        qsizetype iEnd = i;
+        qsizetype jEnd = j;
+        if (i >= n || j >= m) {
+            iEnd = n;
+            jEnd = m;
+        } else {
+            while (iEnd < n && priorChanged(iEnd))
+                ++iEnd;
+            while (jEnd < m && changed(jEnd))
+                ++jEnd;
+            if (iEnd == i && jEnd == j) {
+                // Two unchanged elements that differ: the order of the unchanged ones did not
+                // hold, so the rest is compared as one gap.
+                iEnd = n;
+                jEnd = m;
+            }
+        }
+        gap(i, iEnd, j, jEnd);
+        i = iEnd;
+        j = jEnd;
+    }
+}
+
 // One comparison of an old list \a prior with a new list \a objects; every change carries the
-// group index NotFound.
+// group index NotFound. A change's location is its position in the new list (for a deletion,
+// the position before which the removed run stood).
 template<class T>
 QList<VKTFetchedResultsObjectChange>
 calculateChangesForObjects(const QList<T> &objects, const QList<T> &prior,
                            const VKTComparator<T> &comparator,
-                           const FetchedResultsUpdateBlock<T> &updateBlock)
+                           const FetchedResultsUpdateBlock<T> &updateBlock,
+                           const ChangedAt &priorChanged, const ChangedAt &changed)
 {
     QList<VKTFetchedResultsObjectChange> changes;
-    if (prior.size() > fetchedResultsDifferenceLimit
-        || objects.size() > fetchedResultsDifferenceLimit) {
-        if (!prior.isEmpty())
-            changes.append(VKTFetchedResultsObjectChange::deletionChangeWithObjects(
-                elementVariants(prior), Platform::NotFound, Platform::Range(0, prior.size())));
-        if (!objects.isEmpty())
-            changes.append(VKTFetchedResultsObjectChange::insertionChangeWithObjects(
-                elementVariants(objects), Platform::NotFound, Platform::Range(0, objects.size())));
-        return changes;
-    }
-    qint64 offset = 0;
-    VKTFindDifference<T>(
-        prior, objects, comparator,
+    anchoredDifference<T>(
+        prior, objects, comparator, priorChanged, changed,
         [&](qint64 operation, qint64 aLocation, qint64 aLength, qint64 bLocation, qint64 bLength) {
             if (operation < 0) {
                 changes.append(VKTFetchedResultsObjectChange::deletionChangeWithObjects(
                     elementVariants(prior.mid(aLocation, aLength)), Platform::NotFound,
-                    Platform::Range(aLocation + offset, aLength)));
-                offset -= aLength;
+                    Platform::Range(bLocation, aLength)));
             } else if (operation > 0) {
                 changes.append(VKTFetchedResultsObjectChange::insertionChangeWithObjects(
                     elementVariants(objects.mid(bLocation, bLength)), Platform::NotFound,
-                    Platform::Range(aLocation + offset, bLength)));
-                offset += bLength;
+                    Platform::Range(bLocation, bLength)));
             } else if (updateBlock) {
-                changes.append(updateBlock(objects.mid(bLocation, bLength), bLocation, bLength,
-                                           aLocation, aLength));
+                changes.append(updateBlock(objects, bLocation, bLength, aLocation, aLength));
             }
         });
-    return changes;
+    // Adjacent updates of two common runs (a gap's run next to the walk's) are one run.
+    QList<VKTFetchedResultsObjectChange> merged;
+    merged.reserve(changes.size());
+    for (const VKTFetchedResultsObjectChange &change : std::as_const(changes)) {
+        if (!merged.isEmpty() && change.changeType() == VKTFetchedResultsChangeUpdate
+            && merged.constLast().changeType() == VKTFetchedResultsChangeUpdate
+            && merged.constLast().range().location + merged.constLast().range().length
+                == change.range().location) {
+            const VKTFetchedResultsObjectChange &last = merged.constLast();
+            merged.last() = VKTFetchedResultsObjectChange::updateChangeWithObjects(
+                last.objects() + change.objects(), last.groupIndex(),
+                Platform::Range(last.range().location,
+                                last.range().length + change.range().length));
+            continue;
+        }
+        merged.append(change);
+    }
+    return merged;
+}
+
+bool entityMatches(const Platform::EntityDescription &own, const Platform::EntityDescription *entity,
+                   bool includesSubentities)
+{
+    return entity && (includesSubentities ? own.isKindOfEntity(entity) : &own == entity);
+}
+
+void collectExpressionPaths(const Platform::Expression &expression, QList<QStringList> *paths)
+{
+    switch (expression.kind()) {
+    case Platform::Expression::Kind::KeyPath:
+        paths->append(expression.keyPathComponents());
+        break;
+    case Platform::Expression::Kind::Aggregate:
+        for (const Platform::Expression &sub : expression.subexpressions())
+            collectExpressionPaths(sub, paths);
+        break;
+    default:
+        break;
+    }
+}
+
+void collectPredicatePaths(const Platform::Predicate &predicate, QList<QStringList> *paths)
+{
+    if (predicate.isNull())
+        return;
+    switch (predicate.kind()) {
+    case Platform::Predicate::Kind::Comparison:
+        collectExpressionPaths(predicate.leftExpression(), paths);
+        collectExpressionPaths(predicate.rightExpression(), paths);
+        break;
+    case Platform::Predicate::Kind::And:
+    case Platform::Predicate::Kind::Or:
+    case Platform::Predicate::Kind::Not:
+        for (const Platform::Predicate &sub : predicate.subpredicates())
+            collectPredicatePaths(sub, paths);
+        break;
+    default:
+        break;
+    }
+}
+
+// The entities whose objects a key path reads beyond the object itself. A derived key counts
+// with the key paths it declares (keyPathsForValuesAffectingValueForKey) and reads nothing else;
+// one that cannot be resolved (no object to ask, a path continuing past it) reads anything.
+struct PathReads
+{
+    QList<const Platform::EntityDescription *> entities;
+    bool anything = false;
+    bool provisional = false; // a derived key met without an object to ask
+
+    void walk(const Platform::EntityDescription *entity, QStringList components, int depth,
+              const ManagedObject *sample, int nesting)
+    {
+        while (!components.isEmpty()) {
+            const QString key = components.takeFirst();
+            if (key == QLatin1String("self"))
+                continue;
+            if (key.isEmpty() || key.startsWith(u'@'))
+                return;
+            if (!entity) {
+                anything = true;
+                return;
+            }
+            if (depth > 0 && !entities.contains(entity))
+                entities.append(entity);
+            if (entity->hasAttribute(key))
+                return;
+            if (const Platform::RelationshipDescription *relationship
+                = entity->relationshipNamed(key)) {
+                entity = relationship->destinationEntity();
+                ++depth;
+                sample = nullptr;
+                continue;
+            }
+            if (!sample || nesting > 8) {
+                anything = true;
+                provisional = provisional || !sample;
+                return;
+            }
+            for (const QString &dependency : sample->keyPathsForValuesAffectingValueForKey(key))
+                walk(entity, dependency.split(u'.'), depth, sample, nesting + 1);
+            if (!components.isEmpty())
+                anything = true;
+            return;
+        }
+    }
+
+    bool reads(const Platform::EntityDescription &own) const
+    {
+        for (const Platform::EntityDescription *entity : entities) {
+            if (own.isKindOfEntity(entity))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The controller's own record of the list: what it read of each listed object, and the work of
+// the change being applied.
+struct VKTFetchedResultsController::State
+{
+    QHash<ManagedObject *, FetchedEntry> entries;
+    QSet<ManagedObject *> pristine;
+    // Group sort keys by grouping value, and each current group's index by its value.
+    QHash<VKTGroupingValue::Key, QVariantList> groupKeys;
+    QHash<VKTGroupingValue::Key, qsizetype> groupIndexOfValue;
+    // The order the entries' keys were read for.
+    QList<Platform::SortDescriptor> readDescriptors;
+    QString readGroupsKeyPath;
+    // Set by a new fetch request or groups key path: the next notification refetches.
+    bool configurationChanged = true;
+
+    // Key paths that read other objects than the listed ones.
+    bool dependenciesKnown = false;
+    PathReads fetchReads;
+    PathReads listReads;
+
+    // The change being computed: the objects that may have moved, come or gone, and the groups
+    // (by value) whose sort keys changed.
+    QSet<ManagedObject *> changed;
+    bool everythingChanged = false;
+    QSet<VKTGroupingValue::Key> rekeyedGroups;
+
+    QList<Platform::Notification> pending;
+    bool draining = false;
+
+    mutable bool mapsValid = false;
+    mutable QHash<Platform::ObjectID, QList<VKTIndexPath>> indexPathsForObject;
+    mutable QHash<VKTIndexPath, qint64> objectIndexesForIndexPath;
+    mutable QHash<qint64, VKTIndexPath> indexPathsForObjectIndex;
+};
+
+// The merged sets of the notifications taken together.
+struct VKTFetchedResultsController::Batch
+{
+    VKTManagedObjectSet inserted;
+    VKTManagedObjectSet updated;
+    VKTManagedObjectSet deleted;
+    VKTManagedObjectSet refreshed;
+    bool invalidatedAll = false;
+
+    void add(const Platform::Notification &notification)
+    {
+        if (notification.userInfo.contains(Platform::NSInvalidatedAllObjectsKey))
+            invalidatedAll = true;
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey)) {
+            deleted.insert(object);
+            inserted.remove(object);
+            updated.remove(object);
+            refreshed.remove(object);
+        }
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSInsertedObjectsKey)) {
+            deleted.remove(object);
+            inserted.insert(object);
+        }
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSUpdatedObjectsKey))
+            updated.insert(object);
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSRefreshedObjectsKey))
+            refreshed.insert(object);
+    }
+};
+
+namespace {
+
+int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
+                   const QList<Platform::SortDescriptor> &descriptors)
+{
+    const qsizetype count = std::min(a.keys.size(), b.keys.size());
+    for (qsizetype i = 0; i < count && i < descriptors.size(); ++i) {
+        int order = Platform::ValueComparison::sortCompare(a.keys.at(i), b.keys.at(i),
+                                                           descriptors.at(i).comparison());
+        if (!descriptors.at(i).ascending())
+            order = -order;
+        if (order != 0)
+            return order;
+    }
+    const int order = a.identifierKey.compare(b.identifierKey, Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+bool sameGroupValues(const QVariantList &a, const QVariantList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!VKTGroupingValue::isSame(a.at(i), b.at(i)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -124,6 +429,7 @@ VKTFetchedResultsController::VKTFetchedResultsController(
     std::shared_ptr<Platform::ManagedObjectContext> context)
     : m_fetchRequest(fetchRequest)
     , m_context(std::move(context))
+    , m_state(std::make_unique<State>())
     , m_guard(std::make_shared<Guard>())
 {
     TAVREL_ASSERT(!fetchRequest.entityName.isEmpty(),
@@ -134,11 +440,33 @@ VKTFetchedResultsController::VKTFetchedResultsController(
     m_observerToken = Platform::NotificationCenter::defaultCenter().addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, m_context.get(),
         [weakGuard](const Platform::Notification &notification) {
+            const std::shared_ptr<Guard> queue = weakGuard.lock();
+            if (!queue)
+                return;
+            bool schedule = false;
+            {
+                const std::lock_guard lock(queue->mutex);
+                queue->queued.append(notification);
+                schedule = !std::exchange(queue->scheduled, true);
+            }
+            if (!schedule)
+                return;
             WZBlocks::performBlockOnMainThread(
-                [weakGuard, notification] {
+                [weakGuard] {
                     const std::shared_ptr<Guard> guard = weakGuard.lock();
-                    if (guard && guard->controller)
-                        guard->controller->contextDidChange(notification);
+                    if (!guard)
+                        return;
+                    QList<Platform::Notification> taken;
+                    {
+                        const std::lock_guard lock(guard->mutex);
+                        taken = std::exchange(guard->queued, {});
+                        guard->scheduled = false;
+                    }
+                    if (!guard->controller)
+                        return;
+                    VKTFetchedResultsController *controller = guard->controller;
+                    controller->m_state->pending.append(taken);
+                    controller->drainPendingChanges();
                 },
                 0);
         });
@@ -155,6 +483,22 @@ void VKTFetchedResultsController::setFetchRequest(const Platform::FetchRequest &
     TAVREL_ASSERT(!fetchRequest.entityName.isEmpty(),
                   Platform::invalidParameterMessage("fetchRequest"));
     m_fetchRequest = fetchRequest;
+    m_state->configurationChanged = true;
+    m_state->dependenciesKnown = false;
+}
+
+void VKTFetchedResultsController::setGroupsKeyPath(const QString &keyPath)
+{
+    m_groupsKeyPath = keyPath;
+    m_state->configurationChanged = true;
+    m_state->dependenciesKnown = false;
+}
+
+void VKTFetchedResultsController::setGroupSortDescriptors(
+    const QList<Platform::SortDescriptor> &descriptors)
+{
+    m_groupSortDescriptors = descriptors;
+    m_state->configurationChanged = true;
 }
 
 void VKTFetchedResultsController::setFilterPredicate(const Platform::Predicate &predicate)
@@ -162,6 +506,7 @@ void VKTFetchedResultsController::setFilterPredicate(const Platform::Predicate &
     if (predicate == m_filterPredicate)
         return;
     m_filterPredicate = predicate;
+    m_state->dependenciesKnown = false;
     updateFetchedObjects(m_pristine, {});
 }
 
@@ -171,6 +516,7 @@ void VKTFetchedResultsController::setSortDescriptors(
     if (descriptors == m_sortDescriptors)
         return;
     m_sortDescriptors = descriptors;
+    m_state->dependenciesKnown = false;
     updateFetchedObjects(m_pristine, {});
 }
 
@@ -193,6 +539,8 @@ bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
         return false;
     }
     m_pristine = *objects;
+    m_state->configurationChanged = false;
+    m_state->dependenciesKnown = false;
     updateFetchedObjects(*objects, updatedObjects);
     return true;
 }
@@ -206,53 +554,16 @@ VKTFetchedResultsController::fetchObjects(Platform::Error *error)
 void VKTFetchedResultsController::updateFetchedObjects(
     const QList<Platform::ManagedObject *> &objects, const VKTManagedObjectSet &updatedObjects)
 {
-    const QList<Platform::ManagedObject *> sorted
-        = sortFetchedObjects(filterFetchedObjects(objects));
-    QList<VKTFetchedResultsGroup> groups;
-    QList<Platform::ManagedObject *> grouped;
-    calculateGroups(&groups, &grouped, sorted);
-
-    VKTFetchedResultsControllerDelegate *delegate = m_delegate;
-    if (!delegate || !delegate->wantsChangeReports()) {
-        m_groups = groups;
-        m_fetchedObjects = sorted;
-        m_grouped = grouped;
-        calculateIndexes();
-        return;
+    // Everything is read again: the given objects are the whole universe of the list.
+    State &state = *m_state;
+    state.pristine = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
+    VKTManagedObjectSet candidates = state.pristine;
+    VKTManagedObjectSet removed;
+    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+        if (!state.pristine.contains(it.key()))
+            removed.insert(it.key());
     }
-    const QList<VKTFetchedResultsObjectChange> changes
-        = calculateChangesWithGroupedFetchedObjects(grouped, groups, updatedObjects);
-    delegate->controllerWillChangeContent(this);
-    if (changes.isEmpty()) {
-        // The groups and their objects are as they were, but the sorted list may not be (an
-        // order that only moved objects between groups' positions in it): it stays current.
-        if (m_fetchedObjects != sorted)
-            m_fetchedObjects = sorted;
-    } else {
-        m_groups = groups;
-        m_fetchedObjects = sorted;
-        m_grouped = grouped;
-        calculateIndexes();
-        for (const VKTFetchedResultsObjectChange &change : changes) {
-            // The delegate may be cleared by a report.
-            if (m_delegate != delegate)
-                return;
-            if (change.groupIndex() == Platform::NotFound) {
-                QList<VKTFetchedResultsGroup> changedGroups;
-                for (const QVariant &group : change.objects())
-                    changedGroups.append(group.value<VKTFetchedResultsGroup>());
-                delegate->didChangeGroups(this, changedGroups, change.range(), change.changeType());
-            } else {
-                QList<Platform::ManagedObject *> changedObjects;
-                for (const QVariant &object : change.objects())
-                    changedObjects.append(Platform::objectCast<Platform::ManagedObject>(object));
-                delegate->didChangeObjects(this, changedObjects, change.groupIndex(),
-                                           change.range(), change.changeType());
-            }
-        }
-    }
-    if (m_delegate == delegate)
-        delegate->controllerDidChangeContent(this);
+    applyToList(candidates, removed, updatedObjects, true);
 }
 
 QList<Platform::ManagedObject *> VKTFetchedResultsController::filterFetchedObjects(
@@ -274,29 +585,29 @@ QList<Platform::ManagedObject *> VKTFetchedResultsController::sortFetchedObjects
 {
     const QList<Platform::SortDescriptor> descriptors
         = m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors);
-    struct Entry
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+    struct Sorted
     {
         Platform::ManagedObject *object;
-        QVariant variant;
-        QString identifierKey;
+        FetchedEntry entry;
     };
-    QList<Entry> entries;
-    entries.reserve(objects.size());
-    for (Platform::ManagedObject *object : objects)
-        entries.append(
-            { object, Platform::objectVariant(object), fetchedResultsIdentifierKey(object) });
-    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        for (const Platform::SortDescriptor &descriptor : descriptors) {
-            const int order = descriptor.compareObjects(a.variant, b.variant, access);
-            if (order != 0)
-                return order < 0;
-        }
-        return a.identifierKey.compare(b.identifierKey, Qt::CaseSensitive) < 0;
+    std::vector<Sorted> entries;
+    entries.reserve(size_t(objects.size()));
+    for (Platform::ManagedObject *object : objects) {
+        FetchedEntry entry;
+        const QVariant variant = Platform::objectVariant(object);
+        for (const Platform::SortDescriptor &descriptor : descriptors)
+            entry.keys.append(access.comparableValue(
+                access.valueForKeyPath(variant, descriptor.keyPathComponents())));
+        entry.identifierKey = fetchedResultsIdentifierKey(object);
+        entries.push_back({ object, std::move(entry) });
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const Sorted &a, const Sorted &b) {
+        return compareEntries(a.entry, b.entry, descriptors) < 0;
     });
     QList<Platform::ManagedObject *> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry &entry : std::as_const(entries))
+    sorted.reserve(qsizetype(entries.size()));
+    for (const Sorted &entry : entries)
         sorted.append(entry.object);
     return sorted;
 }
@@ -313,15 +624,348 @@ void VKTFetchedResultsController::calculateGroups(
         *groupedFetchedObjects = fetchedObjects;
         return;
     }
-    const QList<Platform::Object *> members(fetchedObjects.begin(), fetchedObjects.end());
-    const QList<VKTObjectGroup> objectGroups
-        = VKTGrouping::groupsByKeyPath(members, m_groupsKeyPath, m_groupSortDescriptors);
-    for (const VKTObjectGroup &objectGroup : objectGroups) {
+    State &state = *m_state;
+    // The groups in the order their values first occur, from the grouping values each entry
+    // holds (read when the object was), as the grouping utility makes them.
+    struct Building
+    {
+        QVariant value;
+        QList<Platform::ManagedObject *> members;
+    };
+    QList<Building> building;
+    QHash<VKTGroupingValue::Key, qsizetype> indexOfValue;
+    qsizetype nullGroup = -1;
+    for (Platform::ManagedObject *object : fetchedObjects) {
+        const auto found = state.entries.constFind(object);
+        QVariantList values;
+        if (found != state.entries.constEnd()) {
+            values = found->groupValues;
+        } else {
+            values = { QVariant() };
+        }
+        for (const QVariant &value : std::as_const(values)) {
+            qsizetype index = -1;
+            if (Platform::isNil(value)) {
+                if (nullGroup < 0) {
+                    nullGroup = building.size();
+                    building.append({ QVariant(), {} });
+                }
+                index = nullGroup;
+            } else {
+                const VKTGroupingValue::Key key { value };
+                auto at = indexOfValue.constFind(key);
+                if (at == indexOfValue.constEnd()) {
+                    at = indexOfValue.insert(key, building.size());
+                    building.append({ value, {} });
+                }
+                index = *at;
+            }
+            building[index].members.append(object);
+        }
+    }
+    QList<qsizetype> order;
+    order.reserve(building.size());
+    for (qsizetype i = 0; i < building.size(); ++i) {
+        if (i != nullGroup || m_groupSortDescriptors.isEmpty())
+            order.append(i);
+    }
+    if (!m_groupSortDescriptors.isEmpty()) {
+        const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+        QHash<VKTGroupingValue::Key, QVariantList> keys;
+        for (qsizetype i : std::as_const(order)) {
+            const QVariant &value = building.at(i).value;
+            const VKTGroupingValue::Key key { value };
+            QVariantList read;
+            for (const Platform::SortDescriptor &descriptor : m_groupSortDescriptors)
+                read.append(access.comparableValue(
+                    access.valueForKeyPath(value, descriptor.keyPathComponents())));
+            const auto before = state.groupKeys.constFind(key);
+            if (before != state.groupKeys.constEnd() && *before != read)
+                state.rekeyedGroups.insert(key);
+            keys.insert(key, read);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const QVariantList &x = keys[VKTGroupingValue::Key { building.at(a).value }];
+            const QVariantList &y = keys[VKTGroupingValue::Key { building.at(b).value }];
+            for (qsizetype k = 0; k < m_groupSortDescriptors.size(); ++k) {
+                int c = Platform::ValueComparison::sortCompare(
+                    x.at(k), y.at(k), m_groupSortDescriptors.at(k).comparison());
+                if (!m_groupSortDescriptors.at(k).ascending())
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        if (nullGroup >= 0)
+            order.append(nullGroup);
+        state.groupKeys = std::move(keys);
+    }
+    for (qsizetype i : std::as_const(order)) {
+        const Building &group = building.at(i);
         groups->append(VKTFetchedResultsGroup(
-            objectGroup.object,
-            Platform::Range(groupedFetchedObjects->size(), objectGroup.objects.size())));
-        for (Platform::Object *object : objectGroup.objects)
-            groupedFetchedObjects->append(static_cast<Platform::ManagedObject *>(object));
+            group.value, Platform::Range(groupedFetchedObjects->size(), group.members.size())));
+        groupedFetchedObjects->append(group.members);
+    }
+}
+
+void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candidates,
+                                              const VKTManagedObjectSet &removed,
+                                              const VKTManagedObjectSet &updatedObjects,
+                                              bool readAll)
+{
+    State &state = *m_state;
+    const QList<Platform::SortDescriptor> descriptors
+        = m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors);
+    // Entries read for another order or other groups compare with nothing: all move.
+    const bool reordered
+        = descriptors != state.readDescriptors || m_groupsKeyPath != state.readGroupsKeyPath;
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+    QList<QStringList> components;
+    for (const Platform::SortDescriptor &descriptor : descriptors)
+        components.append(descriptor.keyPathComponents());
+
+    const auto readEntry = [&](ManagedObject *object) {
+        FetchedEntry entry;
+        const QVariant variant = Platform::objectVariant(object);
+        entry.keys.reserve(components.size());
+        for (const QStringList &path : std::as_const(components))
+            entry.keys.append(access.comparableValue(access.valueForKeyPath(variant, path)));
+        entry.identifierKey = fetchedResultsIdentifierKey(object);
+        if (!m_groupsKeyPath.isEmpty()) {
+            const QVariant value = object->valueForKeyPath(m_groupsKeyPath);
+            QVariantList values;
+            const auto add = [&](const QVariant &element) {
+                for (const QVariant &known : std::as_const(values)) {
+                    if (VKTGroupingValue::isEqual(known, element)
+                        || (Platform::isNil(known) && Platform::isNil(element)))
+                        return;
+                }
+                values.append(Platform::isNil(element) ? QVariant() : element);
+            };
+            if (Platform::ToMany::isToMany(value)) {
+                const QVariantList elements = Platform::ToMany::elements(value);
+                if (elements.isEmpty())
+                    add(QVariant());
+                for (const QVariant &element : elements)
+                    add(element);
+            } else {
+                add(value);
+            }
+            entry.groupValues = values;
+        }
+        return entry;
+    };
+    const auto isMember = [&](ManagedObject *object) {
+        if (object->isDeleted() || !state.pristine.contains(object))
+            return false;
+        return m_filterPredicate.isNull()
+            || m_filterPredicate.evaluate(Platform::objectVariant(object), access);
+    };
+
+    // What leaves, what comes, what moves; the rest keeps its place.
+    QList<ManagedObject *> leaving;
+    QList<std::pair<ManagedObject *, FetchedEntry>> coming;
+    for (ManagedObject *object : removed) {
+        if (state.entries.contains(object))
+            leaving.append(object);
+    }
+    QHash<ManagedObject *, FetchedEntry> refreshedEntries;
+    for (ManagedObject *object : candidates) {
+        if (removed.contains(object))
+            continue;
+        const auto listed = state.entries.constFind(object);
+        const bool wasListed = listed != state.entries.constEnd();
+        if (!isMember(object)) {
+            if (wasListed)
+                leaving.append(object);
+            continue;
+        }
+        FetchedEntry entry = readEntry(object);
+        if (!wasListed) {
+            coming.append({ object, std::move(entry) });
+        } else if (reordered || compareEntries(*listed, entry, descriptors) != 0
+                   || !sameGroupValues(listed->groupValues, entry.groupValues)) {
+            leaving.append(object);
+            coming.append({ object, std::move(entry) });
+        } else {
+            refreshedEntries.insert(object, std::move(entry));
+        }
+    }
+    if (reordered && readAll) {
+        // Objects not named again still sit under the old order: they move too.
+        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+            if (!candidates.contains(it.key()) && !removed.contains(it.key())) {
+                leaving.append(it.key());
+                coming.append({ it.key(), readEntry(it.key()) });
+            }
+        }
+    }
+
+    // The new sorted list: the old one without what leaves, with what comes at its sorted
+    // positions, found by binary search over the entries as they were read.
+    const QList<ManagedObject *> &old = m_fetchedObjects;
+    const qsizetype n = old.size();
+    const auto entryAt = [&](qsizetype position) -> const FetchedEntry & {
+        return *state.entries.constFind(old.at(position));
+    };
+    const auto lowerBound = [&](const FetchedEntry &entry) {
+        qsizetype low = 0;
+        qsizetype high = n;
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (compareEntries(entryAt(middle), entry, state.readDescriptors) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    QList<ManagedObject *> sorted;
+    if (reordered) {
+        // Another order: the entries cannot be searched with it, so everything is sorted again.
+        std::vector<std::pair<ManagedObject *, const FetchedEntry *>> all;
+        QHash<ManagedObject *, FetchedEntry> fresh;
+        for (auto &[object, entry] : coming)
+            fresh.insert(object, entry);
+        for (auto it = refreshedEntries.cbegin(); it != refreshedEntries.cend(); ++it)
+            fresh.insert(it.key(), it.value());
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            all.emplace_back(it.key(), &it.value());
+        std::stable_sort(all.begin(), all.end(), [&](const auto &a, const auto &b) {
+            return compareEntries(*a.second, *b.second, descriptors) < 0;
+        });
+        sorted.reserve(qsizetype(all.size()));
+        for (const auto &[object, entry] : all)
+            sorted.append(object);
+        state.entries = std::move(fresh);
+        state.everythingChanged = true;
+        state.changed.clear();
+    } else {
+        QList<qsizetype> leavingAt;
+        leavingAt.reserve(leaving.size());
+        for (ManagedObject *object : std::as_const(leaving)) {
+            const FetchedEntry &entry = *state.entries.constFind(object);
+            qsizetype position = lowerBound(entry);
+            while (position < n && old.at(position) != object
+                   && compareEntries(entryAt(position), entry, state.readDescriptors) == 0)
+                ++position;
+            if (position >= n || old.at(position) != object)
+                position = old.indexOf(object);
+            if (position >= 0)
+                leavingAt.append(position);
+        }
+        std::sort(leavingAt.begin(), leavingAt.end());
+        leavingAt.erase(std::unique(leavingAt.begin(), leavingAt.end()), leavingAt.end());
+        std::stable_sort(coming.begin(), coming.end(), [&](const auto &a, const auto &b) {
+            return compareEntries(a.second, b.second, descriptors) < 0;
+        });
+        QList<qsizetype> comingAt;
+        comingAt.reserve(coming.size());
+        for (const auto &[object, entry] : std::as_const(coming))
+            comingAt.append(lowerBound(entry));
+        sorted.reserve(n - leavingAt.size() + coming.size());
+        qsizetype i = 0;
+        qsizetype a = 0;
+        qsizetype b = 0;
+        while (true) {
+            const qsizetype nextComing = a < comingAt.size() ? comingAt.at(a) : n;
+            const qsizetype nextLeaving = b < leavingAt.size() ? leavingAt.at(b) : n;
+            const qsizetype stop = std::min(nextComing, nextLeaving);
+            if (stop > i) {
+                sorted.append(old.mid(i, stop - i));
+                i = stop;
+            }
+            if (a < comingAt.size() && comingAt.at(a) == i) {
+                sorted.append(coming.at(a).first);
+                ++a;
+                continue;
+            }
+            if (b < leavingAt.size() && leavingAt.at(b) == i) {
+                ++i;
+                ++b;
+                continue;
+            }
+            if (i >= n)
+                break;
+        }
+        state.changed.clear();
+        state.everythingChanged = false;
+        for (ManagedObject *object : std::as_const(leaving)) {
+            state.changed.insert(object);
+            state.entries.remove(object);
+        }
+        for (auto &[object, entry] : coming) {
+            state.changed.insert(object);
+            state.entries.insert(object, std::move(entry));
+        }
+        for (auto it = refreshedEntries.begin(); it != refreshedEntries.end(); ++it)
+            state.entries.insert(it.key(), std::move(it.value()));
+    }
+    state.readDescriptors = descriptors;
+    state.readGroupsKeyPath = m_groupsKeyPath;
+
+    state.rekeyedGroups.clear();
+    QList<VKTFetchedResultsGroup> groups;
+    QList<ManagedObject *> grouped;
+    if (state.changed.isEmpty() && !state.everythingChanged && m_groupsKeyPath.isEmpty()
+        && !m_groups.isEmpty()) {
+        groups = { VKTFetchedResultsGroup(QVariant(), Platform::Range(0, sorted.size())) };
+        grouped = sorted;
+    } else {
+        calculateGroups(&groups, &grouped, sorted);
+    }
+
+    VKTFetchedResultsControllerDelegate *delegate = m_delegate;
+    if (!delegate || !delegate->wantsChangeReports()) {
+        commitState(std::move(sorted), std::move(groups), std::move(grouped));
+        return;
+    }
+    const QList<VKTFetchedResultsObjectChange> changes
+        = calculateChangesWithGroupedFetchedObjects(grouped, groups, updatedObjects);
+    commitState(std::move(sorted), std::move(groups), std::move(grouped));
+    delegate->controllerWillChangeContent(this);
+    if (m_delegate == delegate)
+        reportChanges(changes);
+    if (m_delegate == delegate)
+        delegate->controllerDidChangeContent(this);
+}
+
+void VKTFetchedResultsController::commitState(QList<Platform::ManagedObject *> sorted,
+                                              QList<VKTFetchedResultsGroup> groups,
+                                              QList<Platform::ManagedObject *> grouped)
+{
+    m_fetchedObjects = std::move(sorted);
+    m_groups = std::move(groups);
+    if (m_groupsKeyPath.isEmpty())
+        m_grouped = m_fetchedObjects;
+    else
+        m_grouped = std::move(grouped);
+    m_state->groupIndexOfValue.clear();
+    for (qsizetype g = 0; g < m_groups.size(); ++g)
+        m_state->groupIndexOfValue.insert(VKTGroupingValue::Key { m_groups.at(g).object() }, g);
+    calculateIndexes();
+}
+
+void VKTFetchedResultsController::reportChanges(const QList<VKTFetchedResultsObjectChange> &changes)
+{
+    VKTFetchedResultsControllerDelegate *delegate = m_delegate;
+    for (const VKTFetchedResultsObjectChange &change : changes) {
+        // The delegate may be cleared by a report.
+        if (m_delegate != delegate)
+            return;
+        if (change.groupIndex() == Platform::NotFound) {
+            QList<VKTFetchedResultsGroup> changedGroups;
+            for (const QVariant &group : change.objects())
+                changedGroups.append(group.value<VKTFetchedResultsGroup>());
+            delegate->didChangeGroups(this, changedGroups, change.range(), change.changeType());
+        } else {
+            QList<Platform::ManagedObject *> changedObjects;
+            for (const QVariant &object : change.objects())
+                changedObjects.append(Platform::objectCast<Platform::ManagedObject>(object));
+            delegate->didChangeObjects(this, changedObjects, change.groupIndex(), change.range(),
+                                       change.changeType());
+        }
     }
 }
 
@@ -332,30 +976,68 @@ VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
 {
     const QList<VKTFetchedResultsGroup> &priorGroups = m_groups;
     const QList<Platform::ManagedObject *> &priorGrouped = m_grouped;
+    const State &state = *m_state;
+    const bool everything = state.everythingChanged;
+    const auto objectChanged = [&](ManagedObject *object) {
+        return everything || state.changed.contains(object);
+    };
 
     const FetchedResultsUpdateBlock<Platform::ManagedObject *> objectUpdates =
-        [&](const QList<Platform::ManagedObject *> &run, qint64 bLocation, qint64, qint64, qint64) {
+        [&](const QList<Platform::ManagedObject *> &objects, qint64 bLocation, qint64 bLength,
+            qint64, qint64) {
             QList<VKTFetchedResultsObjectChange> updates;
+            if (updatedObjects.isEmpty())
+                return updates;
             qint64 start = -1;
             const auto flush = [&](qint64 end) {
                 if (start < 0)
                     return;
                 updates.append(VKTFetchedResultsObjectChange::updateChangeWithObjects(
-                    objectVariants(run.mid(start, end - start)), Platform::NotFound,
-                    Platform::Range(bLocation + start, end - start)));
+                    objectVariants(objects.mid(start, end - start)), Platform::NotFound,
+                    Platform::Range(start, end - start)));
                 start = -1;
             };
-            for (qint64 i = 0; i < run.size(); ++i) {
-                if (updatedObjects.contains(run.at(i))) {
+            for (qint64 i = bLocation; i < bLocation + bLength; ++i) {
+                if (updatedObjects.contains(objects.at(i))) {
                     if (start < 0)
                         start = i;
                 } else {
                     flush(i);
                 }
             }
-            flush(run.size());
+            flush(bLocation + bLength);
             return updates;
         };
+
+    QHash<VKTGroupingValue::Key, qsizetype> newIndex;
+    QHash<VKTGroupingValue::Key, qsizetype> oldIndex;
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        newIndex.insert(VKTGroupingValue::Key { groups.at(g).object() }, g);
+    for (qsizetype g = 0; g < priorGroups.size(); ++g)
+        oldIndex.insert(VKTGroupingValue::Key { priorGroups.at(g).object() }, g);
+    // A group may have moved when it is new or gone, when its first member is another or
+    // moved, or when its sort keys changed; the others keep their order.
+    const auto groupChanged = [&](const QList<VKTFetchedResultsGroup> &list,
+                                  const QList<ManagedObject *> &members,
+                                  const QList<VKTFetchedResultsGroup> &other,
+                                  const QList<ManagedObject *> &otherMembers,
+                                  const QHash<VKTGroupingValue::Key, qsizetype> &otherIndexes,
+                                  qsizetype index) {
+        if (everything)
+            return true;
+        const VKTFetchedResultsGroup &group = list.at(index);
+        const VKTGroupingValue::Key key { group.object() };
+        if (state.rekeyedGroups.contains(key))
+            return true;
+        const qsizetype otherIndex = otherIndexes.value(key, -1);
+        if (otherIndex < 0)
+            return true;
+        const VKTFetchedResultsGroup &counterpart = other.at(otherIndex);
+        if (group.range().length == 0 || counterpart.range().length == 0)
+            return group.range().length != counterpart.range().length;
+        ManagedObject *first = members.at(group.range().location);
+        return first != otherMembers.at(counterpart.range().location) || objectChanged(first);
+    };
 
     const FetchedResultsUpdateBlock<VKTFetchedResultsGroup> groupRuns
         = [&](const QList<VKTFetchedResultsGroup> &, qint64 bLocation, qint64 bLength,
@@ -365,11 +1047,15 @@ VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
                   const VKTFetchedResultsGroup &prior = priorGroups.at(aLocation + i);
                   const VKTFetchedResultsGroup &group = groups.at(bLocation + i);
                   const qint64 groupIndex = bLocation + i;
+                  const QList<ManagedObject *> newMembers
+                      = grouped.mid(group.range().location, group.range().length);
+                  const QList<ManagedObject *> oldMembers
+                      = priorGrouped.mid(prior.range().location, prior.range().length);
                   QList<VKTFetchedResultsObjectChange> objectChanges
                       = calculateChangesForObjects<Platform::ManagedObject *>(
-                          grouped.mid(group.range().location, group.range().length),
-                          priorGrouped.mid(prior.range().location, prior.range().length), {},
-                          objectUpdates);
+                          newMembers, oldMembers, {}, objectUpdates,
+                          [&](qsizetype k) { return objectChanged(oldMembers.at(k)); },
+                          [&](qsizetype k) { return objectChanged(newMembers.at(k)); });
                   for (VKTFetchedResultsObjectChange &change : objectChanges) {
                       change.setGroupIndex(groupIndex);
                       changes.append(change);
@@ -388,44 +1074,191 @@ VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
         = [](const VKTFetchedResultsGroup &a, const VKTFetchedResultsGroup &b) {
               return VKTGroupingValue::isSame(a.object(), b.object());
           };
-    return calculateChangesForObjects<VKTFetchedResultsGroup>(groups, priorGroups, sameGroup,
-                                                              groupRuns);
+    return calculateChangesForObjects<VKTFetchedResultsGroup>(
+        groups, priorGroups, sameGroup, groupRuns,
+        [&](qsizetype g) {
+            return groupChanged(priorGroups, priorGrouped, groups, grouped, newIndex, g);
+        },
+        [&](qsizetype g) {
+            return groupChanged(groups, grouped, priorGroups, priorGrouped, oldIndex, g);
+        });
 }
 
 void VKTFetchedResultsController::calculateIndexes()
 {
-    m_indexPathsForObject.clear();
-    m_objectIndexesForIndexPath.clear();
-    m_indexPathsForObjectIndex.clear();
+    m_state->mapsValid = false;
+    m_state->indexPathsForObject.clear();
+    m_state->objectIndexesForIndexPath.clear();
+    m_state->indexPathsForObjectIndex.clear();
+}
+
+void VKTFetchedResultsController::buildIndexMaps() const
+{
+    State &state = *m_state;
+    if (state.mapsValid)
+        return;
+    state.indexPathsForObject.clear();
+    state.objectIndexesForIndexPath.clear();
+    state.indexPathsForObjectIndex.clear();
     qint64 position = 0;
     for (qint64 g = 0; g < m_groups.size(); ++g) {
         const qint64 length = m_groups.at(g).range().length;
         for (qint64 j = 0; j < length && position + j < m_grouped.size(); ++j) {
             const qint64 k = position + j;
             const VKTIndexPath path = VKTAdditions::indexPathForItem(j, g);
-            m_indexPathsForObject[m_grouped.at(k)->objectID()].append(path);
-            m_objectIndexesForIndexPath.insert(path, k);
-            m_indexPathsForObjectIndex.insert(k, path);
+            state.indexPathsForObject[m_grouped.at(k)->objectID()].append(path);
+            state.objectIndexesForIndexPath.insert(path, k);
+            state.indexPathsForObjectIndex.insert(k, path);
         }
         position += length;
     }
+    state.mapsValid = true;
+}
+
+const QHash<Platform::ObjectID, QList<VKTIndexPath>> &
+VKTFetchedResultsController::indexPathsForObjectMap() const
+{
+    buildIndexMaps();
+    return m_state->indexPathsForObject;
+}
+
+const QHash<VKTIndexPath, qint64> &VKTFetchedResultsController::objectIndexesForIndexPath() const
+{
+    buildIndexMaps();
+    return m_state->objectIndexesForIndexPath;
+}
+
+const QHash<qint64, VKTIndexPath> &VKTFetchedResultsController::indexPathsForObjectIndex() const
+{
+    buildIndexMaps();
+    return m_state->indexPathsForObjectIndex;
 }
 
 void VKTFetchedResultsController::contextDidChange(const Platform::Notification &notification)
 {
-    const auto setOf = [&](const QString &key) {
-        const QList<Platform::ManagedObject *> objects
-            = Platform::objectsInNotification(notification, key);
-        return VKTManagedObjectSet(objects.begin(), objects.end());
-    };
-    VKTManagedObjectSet updated = setOf(Platform::NSUpdatedObjectsKey);
+    m_state->pending.append(notification);
+    drainPendingChanges();
+}
+
+void VKTFetchedResultsController::drainPendingChanges()
+{
+    State &state = *m_state;
+    if (state.draining)
+        return;
+    state.draining = true;
+    const auto done = qScopeGuard([&] { state.draining = false; });
+    // What arrives during a report (a delegate changing the context) waits for the end of
+    // that bracket and is applied with whatever else came meanwhile.
+    while (!state.pending.isEmpty()) {
+        Batch batch;
+        for (const Platform::Notification &notification : std::exchange(state.pending, {}))
+            batch.add(notification);
+        applyBatch(batch);
+    }
+}
+
+void VKTFetchedResultsController::applyBatch(Batch &batch)
+{
+    State &state = *m_state;
+    VKTManagedObjectSet updated = batch.updated;
     if (m_delegate) {
-        const VKTManagedObjectSet related = m_delegate->relatedObjectsForInsertedObjects(
-            setOf(Platform::NSInsertedObjectsKey), updated, setOf(Platform::NSDeletedObjectsKey));
+        const VKTManagedObjectSet related
+            = m_delegate->relatedObjectsForInsertedObjects(batch.inserted, updated, batch.deleted);
         if (!related.isEmpty())
             updated.unite(related);
     }
-    performFetchWithUpdatedObjects(updated, nullptr);
+    const Platform::EntityDescription *entity
+        = m_context->model().entityNamed(m_fetchRequest.entityName);
+    const bool refetch = batch.invalidatedAll || state.configurationChanged || !entity
+        || m_fetchRequest.fetchLimit > 0 || m_fetchRequest.fetchOffset > 0
+        || !m_fetchRequest.includesPendingChanges;
+    if (refetch) {
+        performFetchWithUpdatedObjects(updated, nullptr);
+        return;
+    }
+    const bool subentities = m_fetchRequest.includesSubentities;
+
+    VKTManagedObjectSet candidates;
+    VKTManagedObjectSet removed;
+    ManagedObject *sample = m_fetchedObjects.isEmpty() ? nullptr : m_fetchedObjects.constFirst();
+    for (const VKTManagedObjectSet *set : { &batch.inserted, &updated, &batch.refreshed }) {
+        for (ManagedObject *object : *set) {
+            if (!batch.deleted.contains(object)
+                && entityMatches(object->entity(), entity, subentities)) {
+                candidates.insert(object);
+                if (!sample && !object->isDeleted())
+                    sample = object;
+            }
+        }
+    }
+    for (ManagedObject *object : std::as_const(batch.deleted)) {
+        if (entityMatches(object->entity(), entity, subentities))
+            removed.insert(object);
+    }
+
+    if (!state.dependenciesKnown || state.listReads.provisional) {
+        state.fetchReads = {};
+        state.listReads = {};
+        QList<QStringList> fetchPaths;
+        collectPredicatePaths(m_fetchRequest.predicate, &fetchPaths);
+        for (const QStringList &path : std::as_const(fetchPaths))
+            state.fetchReads.walk(entity, path, 0, sample, 0);
+        QList<QStringList> listPaths;
+        collectPredicatePaths(m_filterPredicate, &listPaths);
+        for (const Platform::SortDescriptor &descriptor :
+             m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors))
+            listPaths.append(descriptor.keyPathComponents());
+        if (!m_groupsKeyPath.isEmpty())
+            listPaths.append(m_groupsKeyPath.split(u'.'));
+        for (const QStringList &path : std::as_const(listPaths))
+            state.listReads.walk(entity, path, 0, sample, 0);
+        state.dependenciesKnown = true;
+    }
+    // A change to an object that a key path reads from elsewhere reaches listed objects the
+    // notification does not name.
+    bool readAll = false;
+    for (const VKTManagedObjectSet *set :
+         { &batch.inserted, &batch.updated, &batch.deleted, &batch.refreshed }) {
+        for (ManagedObject *object : *set) {
+            const Platform::EntityDescription &own = object->entity();
+            const bool listed = entityMatches(own, entity, subentities);
+            if ((state.fetchReads.anything && !listed) || state.fetchReads.reads(own)) {
+                performFetchWithUpdatedObjects(updated, nullptr);
+                return;
+            }
+            if ((state.listReads.anything && !listed) || state.listReads.reads(own))
+                readAll = true;
+        }
+    }
+    if (state.listReads.anything && !state.listReads.provisional && !candidates.isEmpty())
+        readAll = true;
+
+    // The pristine list follows the fetch request's predicate for the objects named.
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+    bool pristineChanged = false;
+    for (ManagedObject *object : std::as_const(removed)) {
+        if (state.pristine.remove(object))
+            pristineChanged = true;
+    }
+    for (ManagedObject *object : std::as_const(candidates)) {
+        const bool fetched = !object->isDeleted()
+            && (m_fetchRequest.predicate.isNull()
+                || m_fetchRequest.predicate.evaluate(Platform::objectVariant(object), access));
+        if (fetched && !state.pristine.contains(object)) {
+            state.pristine.insert(object);
+            m_pristine.append(object);
+        } else if (!fetched && state.pristine.remove(object)) {
+            pristineChanged = true;
+        }
+    }
+    if (pristineChanged) {
+        m_pristine.removeIf([&](ManagedObject *object) { return !state.pristine.contains(object); });
+    }
+    if (readAll) {
+        for (ManagedObject *object : std::as_const(m_pristine))
+            candidates.insert(object);
+    }
+    applyToList(candidates, removed, updated, readAll);
 }
 
 Platform::ManagedObject *
@@ -439,15 +1272,36 @@ VKTFetchedResultsController::objectAtIndexPath(const VKTIndexPath &indexPath) co
 
 qint64 VKTFetchedResultsController::objectIndexAtIndexPath(const VKTIndexPath &indexPath) const
 {
-    return m_objectIndexesForIndexPath.value(indexPath, Platform::NotFound);
+    if (indexPath.length() != 2)
+        return Platform::NotFound;
+    const qint64 group = indexPath.indexAtPosition(0);
+    const qint64 item = indexPath.indexAtPosition(1);
+    if (group < 0 || group >= m_groups.size() || item < 0
+        || item >= qint64(m_groups.at(group).range().length))
+        return Platform::NotFound;
+    const qint64 index = qint64(m_groups.at(group).range().location) + item;
+    return index < m_grouped.size() ? index : Platform::NotFound;
 }
 
 std::optional<VKTIndexPath> VKTFetchedResultsController::indexPathForObjectIndex(qint64 index) const
 {
-    const auto found = m_indexPathsForObjectIndex.constFind(index);
-    if (found == m_indexPathsForObjectIndex.constEnd())
+    if (index == Platform::NotFound || index < 0 || index >= m_grouped.size())
         return std::nullopt;
-    return *found;
+    // The last group starting at or before the position that covers it.
+    const auto after = std::upper_bound(m_groups.cbegin(), m_groups.cend(), index,
+                                        [](qint64 position, const VKTFetchedResultsGroup &group) {
+                                            return position < qint64(group.range().location);
+                                        });
+    for (auto it = after; it != m_groups.cbegin();) {
+        --it;
+        const qint64 location = qint64(it->range().location);
+        if (index < location)
+            continue;
+        if (index < location + qint64(it->range().length))
+            return VKTAdditions::indexPathForItem(index - location, it - m_groups.cbegin());
+        break;
+    }
+    return std::nullopt;
 }
 
 QList<VKTIndexPath>
@@ -455,10 +1309,10 @@ VKTFetchedResultsController::indexPathsForObjectIndexes(const Platform::IndexSet
 {
     QList<VKTIndexPath> paths;
     indexes.enumerateIndexes([&](qint64 index, bool *) {
-        const auto found = m_indexPathsForObjectIndex.constFind(index);
-        TAVREL_ASSERT(found != m_indexPathsForObjectIndex.constEnd(),
+        const std::optional<VKTIndexPath> path = indexPathForObjectIndex(index);
+        TAVREL_ASSERT(path.has_value(),
                       Platform::invalidParameterMessage("index < groupedFetchedObjects.count"));
-        paths.append(*found);
+        paths.append(*path);
     });
     return paths;
 }
@@ -467,10 +1321,68 @@ std::optional<QList<VKTIndexPath>>
 VKTFetchedResultsController::indexPathsForObject(Platform::ManagedObject *object) const
 {
     TAVREL_PARAMETER_ASSERT(object);
-    const auto found = m_indexPathsForObject.constFind(object->objectID());
-    if (found == m_indexPathsForObject.constEnd())
+    const State &state = *m_state;
+    auto found = state.entries.constFind(object);
+    if (found == state.entries.constEnd()) {
+        // Another object for the same stored object: the one of this context counts.
+        Platform::ManagedObject *own = m_context->objectRegisteredForID(object->objectID());
+        if (!own || own == object)
+            return std::nullopt;
+        object = own;
+        found = state.entries.constFind(object);
+        if (found == state.entries.constEnd())
+            return std::nullopt;
+    }
+    const FetchedEntry &entry = *found;
+    const auto positionIn = [&](const VKTFetchedResultsGroup &group) -> qint64 {
+        qint64 low = qint64(group.range().location);
+        qint64 high = low + qint64(group.range().length);
+        const qint64 start = low;
+        const qint64 end = high;
+        while (low < high) {
+            const qint64 middle = low + (high - low) / 2;
+            const auto at = state.entries.constFind(m_grouped.at(middle));
+            if (at != state.entries.constEnd()
+                && compareEntries(*at, entry, state.readDescriptors) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        for (qint64 k = low; k < end; ++k) {
+            if (m_grouped.at(k) == object)
+                return k - start;
+            const auto at = state.entries.constFind(m_grouped.at(k));
+            if (at == state.entries.constEnd()
+                || compareEntries(*at, entry, state.readDescriptors) != 0)
+                break;
+        }
+        const qint64 linear = m_grouped.indexOf(object, start);
+        return linear >= 0 && linear < end ? linear - start : Platform::NotFound;
+    };
+    QList<VKTIndexPath> paths;
+    if (m_groupsKeyPath.isEmpty() || state.readGroupsKeyPath.isEmpty()) {
+        for (qint64 g = 0; g < m_groups.size(); ++g) {
+            const qint64 item = positionIn(m_groups.at(g));
+            if (item != Platform::NotFound)
+                paths.append(VKTAdditions::indexPathForItem(item, g));
+        }
+    } else {
+        QList<qint64> groupIndexes;
+        for (const QVariant &value : entry.groupValues) {
+            const qsizetype g = state.groupIndexOfValue.value(VKTGroupingValue::Key { value }, -1);
+            if (g >= 0 && !groupIndexes.contains(g))
+                groupIndexes.append(g);
+        }
+        std::sort(groupIndexes.begin(), groupIndexes.end());
+        for (qint64 g : std::as_const(groupIndexes)) {
+            const qint64 item = positionIn(m_groups.at(g));
+            if (item != Platform::NotFound)
+                paths.append(VKTAdditions::indexPathForItem(item, g));
+        }
+    }
+    if (paths.isEmpty())
         return std::nullopt;
-    return *found;
+    return paths;
 }
 
 std::optional<VKTFetchedResultsGroup>

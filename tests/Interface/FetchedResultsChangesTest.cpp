@@ -1,0 +1,320 @@
+// Changes applied in place, each checked against a full refetch: a delegate that keeps its own
+// sections as a table view does (inserting, removing and checking the reported rows in order)
+// must end with the controller's groups, and a new controller fetching the same store must hold
+// the same lists and answer the same lookups. A table of changes (insertions at the start, in
+// the middle and at the end, renames that move a row or keep its place, a deletion, a burst of
+// several changes in one notification, an object outside the predicate, objects entering and
+// leaving it, group changes) runs on a short list, which the difference routine compares whole,
+// and on one of 1,200, where only the changed rows are compared; each case names how many rows
+// it may report at most. A burst posted from another thread is applied in one bracket.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "FetchedResultsStore.h"
+#include "Interface/NSIndexPath+VKTAdditions.h"
+#include "Interface/VKTFetchedResultsController.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include <functional>
+#include <thread>
+
+using namespace InterfaceTest;
+
+namespace {
+
+// Keeps sections like a table view: each report is applied to them at once.
+class TableDelegate : public VKTFetchedResultsControllerDelegate
+{
+public:
+    QList<QList<Platform::ManagedObject *>> sections;
+    qint64 reportedRows = 0;
+    int brackets = 0;
+    QStringList faults;
+
+    void controllerWillChangeContent(VKTFetchedResultsController *) override { ++brackets; }
+    void didChangeGroups(VKTFetchedResultsController *controller,
+                         const QList<VKTFetchedResultsGroup> &groups, Platform::Range range,
+                         VKTFetchedResultsChangeType type) override
+    {
+        const auto location = qsizetype(range.location);
+        if (type == VKTFetchedResultsChangeInsert) {
+            for (qsizetype i = 0; i < groups.size(); ++i) {
+                const Platform::Range rows = groups.at(i).range();
+                sections.insert(location + i,
+                                controller->groupedFetchedObjects().mid(qsizetype(rows.location),
+                                                                        qsizetype(rows.length)));
+                reportedRows += qint64(rows.length);
+            }
+        } else if (type == VKTFetchedResultsChangeDelete) {
+            if (location + groups.size() > sections.size()) {
+                faults.append(QStringLiteral("group deletion past the end"));
+                return;
+            }
+            for (qsizetype i = 0; i < groups.size(); ++i)
+                reportedRows += sections.at(location + i).size();
+            sections.remove(location, groups.size());
+        }
+    }
+    void didChangeObjects(VKTFetchedResultsController *,
+                          const QList<Platform::ManagedObject *> &objects, qint64 group,
+                          Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        reportedRows += objects.size();
+        if (group < 0 || group >= sections.size()) {
+            faults.append(QStringLiteral("no section %1").arg(group));
+            return;
+        }
+        QList<Platform::ManagedObject *> &rows = sections[group];
+        const auto location = qsizetype(range.location);
+        if (type == VKTFetchedResultsChangeInsert) {
+            for (qsizetype i = 0; i < objects.size(); ++i)
+                rows.insert(location + i, objects.at(i));
+            return;
+        }
+        if (location + objects.size() > rows.size() || rows.mid(location, objects.size()) != objects) {
+            faults.append(QStringLiteral("%1 of %2 rows at %3 in section %4 are not the rows shown")
+                              .arg(type == VKTFetchedResultsChangeDelete ? QStringLiteral("deletion") : QStringLiteral("update"))
+                              .arg(objects.size())
+                              .arg(location)
+                              .arg(group));
+            return;
+        }
+        if (type == VKTFetchedResultsChangeDelete)
+            rows.remove(location, objects.size());
+    }
+};
+
+struct Setup
+{
+    const char *name;
+    int size;
+    bool grouped;
+};
+
+class FetchedResultsChanges;
+
+struct ChangeCase
+{
+    const char *name;
+    qint64 maxRows; // rows reported at most (insertions, deletions and updates counted)
+    std::function<void(FetchedResultsChanges &)> change;
+};
+
+struct CaseParam
+{
+    Setup setup;
+    ChangeCase change;
+};
+
+class FetchedResultsChanges : public ::testing::TestWithParam<CaseParam>
+{
+public:
+    FetchedResultsStore store;
+    TableDelegate table;
+    QList<Platform::ManagedObject *> items;
+    Platform::ManagedObject *hidden = nullptr;
+    std::unique_ptr<VKTFetchedResultsController> controller;
+
+    static QString nameAt(int i)
+    {
+        return QStringLiteral("n%1").arg(i * 10, 6, 10, QLatin1Char('0'));
+    }
+
+    Platform::ManagedObject *middle() const { return items.at(items.size() / 2); }
+
+    std::unique_ptr<VKTFetchedResultsController> makeController()
+    {
+        Platform::FetchRequest request(
+            QStringLiteral("Item"),
+            Platform::Predicate::notPredicate(
+                Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("hidden"))),
+            { Platform::SortDescriptor(QStringLiteral("name")) });
+        auto made = std::make_unique<VKTFetchedResultsController>(request, store.context());
+        if (GetParam().setup.grouped) {
+            made->setGroupsKeyPath(QStringLiteral("kind"));
+            made->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+        }
+        return made;
+    }
+
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < GetParam().setup.size; ++i)
+            items.append(store.item(nameAt(i), i,
+                                    i % 3 == 0 ? QStringLiteral("a") : QStringLiteral("b")));
+        hidden = store.item(QStringLiteral("n000005"), 0, QStringLiteral("hidden"));
+        store.save();
+        controller = makeController();
+        controller->setDelegate(&table);
+        Platform::Error error;
+        ASSERT_TRUE(controller->performFetchWithError(&error));
+        table.reportedRows = 0;
+        table.brackets = 0;
+    }
+
+    void TearDown() override
+    {
+        if (controller)
+            controller->setDelegate(nullptr);
+    }
+};
+
+TEST_P(FetchedResultsChanges, ReportsLeadToWhatAFullRefetchHolds)
+{
+    const ChangeCase &change = GetParam().change;
+    change.change(*this);
+    store.context()->processPendingChanges();
+    EXPECT_TRUE(table.faults.isEmpty()) << table.faults.join(u'\n').toStdString();
+    EXPECT_EQ(table.brackets, 1);
+    EXPECT_LE(table.reportedRows, change.maxRows);
+
+    QList<QList<Platform::ManagedObject *>> shown;
+    for (const VKTFetchedResultsGroup &group : controller->groups())
+        shown.append(controller->groupedFetchedObjects().mid(qsizetype(group.range().location),
+                                                             qsizetype(group.range().length)));
+    EXPECT_EQ(table.sections, shown) << "the reports do not lead to the controller's groups";
+
+    auto fresh = makeController();
+    Platform::Error error;
+    ASSERT_TRUE(fresh->performFetchWithError(&error));
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(fresh->fetchedObjects()));
+    EXPECT_EQ(controller->fetchedObjects(), fresh->fetchedObjects());
+    EXPECT_EQ(controller->groupedFetchedObjects(), fresh->groupedFetchedObjects());
+    ASSERT_EQ(controller->groups().size(), fresh->groups().size());
+    for (qsizetype g = 0; g < fresh->groups().size(); ++g) {
+        EXPECT_EQ(controller->groups().at(g), fresh->groups().at(g));
+        EXPECT_EQ(controller->groups().at(g).range(), fresh->groups().at(g).range());
+    }
+    for (Platform::ManagedObject *object : fresh->groupedFetchedObjects())
+        ASSERT_EQ(controller->indexPathsForObject(object), fresh->indexPathsForObject(object))
+            << nameOf(object).toStdString();
+    EXPECT_EQ(controller->indexPathsForObject(hidden), fresh->indexPathsForObject(hidden));
+    EXPECT_EQ(controller->indexPathsForObjectMap(), fresh->indexPathsForObjectMap());
+    EXPECT_EQ(controller->objectIndexesForIndexPath(), fresh->objectIndexesForIndexPath());
+    EXPECT_EQ(controller->indexPathsForObjectIndex(), fresh->indexPathsForObjectIndex());
+    EXPECT_EQ(namesOf(controller->pristineFetchedObjects()).size(),
+              fresh->pristineFetchedObjects().size());
+}
+
+const QList<ChangeCase> &changeCases()
+{
+    using Fixture = FetchedResultsChanges;
+    static const QList<ChangeCase> table {
+        { "InsertAtStart", 1,
+          [](Fixture &t) { t.store.item(QStringLiteral("a"), 0, QStringLiteral("a")); } },
+        { "InsertInTheMiddle", 1,
+          [](Fixture &t) {
+              t.store.item(nameOf(t.middle()) + QStringLiteral("5"), 0, QStringLiteral("b"));
+          } },
+        { "InsertAtEnd", 1,
+          [](Fixture &t) { t.store.item(QStringLiteral("z"), 0, QStringLiteral("a")); } },
+        { "RenameThatMoves", 2,
+          [](Fixture &t) { t.items.at(1)->setValue(QStringLiteral("name"), QStringLiteral("y")); } },
+        { "RenameThatKeepsItsPlace", 1,
+          [](Fixture &t) {
+              t.middle()->setValue(QStringLiteral("name"), QString(nameOf(t.middle()) + QStringLiteral("1")));
+          } },
+        { "ChangeOfAKeyOutsideTheOrder", 1,
+          [](Fixture &t) { t.middle()->setValue(QStringLiteral("rank"), -7); } },
+        { "Deletion", 1, [](Fixture &t) { t.store.context()->deleteObject(t.items.at(2)); } },
+        { "BurstInOneNotification", 6,
+          [](Fixture &t) {
+              t.store.context()->deleteObject(t.items.at(1));
+              t.store.context()->deleteObject(t.items.at(2));
+              t.store.item(QStringLiteral("z1"), 0, QStringLiteral("a"));
+              t.store.item(QStringLiteral("z2"), 0, QStringLiteral("a"));
+              t.items.at(4)->setValue(QStringLiteral("name"), QStringLiteral("0"));
+          } },
+        { "ObjectOutsideThePredicate", 0,
+          [](Fixture &t) { t.hidden->setValue(QStringLiteral("name"), QStringLiteral("n0000051")); } },
+        { "EnteringAndLeavingThePredicate", 2,
+          [](Fixture &t) {
+              t.hidden->setValue(QStringLiteral("kind"), QStringLiteral("a"));
+              t.middle()->setValue(QStringLiteral("kind"), QStringLiteral("hidden"));
+          } },
+        { "MoveToAnotherGroupOrKind", 2,
+          [](Fixture &t) { t.items.at(1)->setValue(QStringLiteral("kind"), QStringLiteral("a")); } },
+        // A new first group and a group that empties: its rows go with it.
+        { "NewGroupAndGroupGone", 2000,
+          [](Fixture &t) {
+              t.store.item(QStringLiteral("new"), 0, QStringLiteral("0"));
+              for (qsizetype i = 0; i < t.items.size(); i += 3)
+                  t.items.at(i)->setValue(QStringLiteral("kind"), QStringLiteral("b"));
+          } },
+    };
+    return table;
+}
+
+std::vector<CaseParam> allCases()
+{
+    const Setup setups[] = { { "Short", 7, false },
+                             { "ShortGrouped", 7, true },
+                             { "Long", 1200, false },
+                             { "LongGrouped", 1200, true } };
+    std::vector<CaseParam> params;
+    for (const Setup &setup : setups) {
+        for (const ChangeCase &change : changeCases())
+            params.push_back({ setup, change });
+    }
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FetchedResultsChanges, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<CaseParam> &info) {
+                             return std::string(info.param.setup.name) + "_"
+                                 + info.param.change.name;
+                         });
+
+// Notifications that another thread posts before the main thread takes them come as one
+// bracket.
+class FetchedResultsBurst : public ::testing::Test
+{ };
+
+TEST_F(FetchedResultsBurst, NotificationsFromAnotherThreadCoalesce)
+{
+    FetchedResultsStore store;
+    QList<Platform::ManagedObject *> items;
+    for (int i = 0; i < 4; ++i)
+        items.append(store.item(QStringLiteral("i%1").arg(i), i));
+    items.at(0)->setValue(QStringLiteral("rank"), 10);
+    items.at(1)->setValue(QStringLiteral("rank"), 11);
+    store.save();
+    VKTFetchedResultsController controller(
+        Platform::FetchRequest(QStringLiteral("Item"), {},
+                               { Platform::SortDescriptor(QStringLiteral("rank")) }),
+        store.context());
+    TableDelegate table;
+    controller.setDelegate(&table);
+    ASSERT_TRUE(controller.performFetchWithError());
+    table.brackets = 0;
+    table.reportedRows = 0;
+
+    const auto post = [&](Platform::ManagedObject *object) {
+        Platform::ObjectSet updated;
+        updated.insert(object);
+        Platform::NotificationCenter::defaultCenter().post(
+            Platform::NSManagedObjectContextObjectsDidChangeNotification, store.context().get(),
+            { { Platform::NSUpdatedObjectsKey, QVariant::fromValue(updated) } });
+    };
+    std::thread poster([&] {
+        post(items.at(0));
+        post(items.at(1));
+    });
+    poster.join();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return table.brackets > 0; }));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(table.brackets, 1);
+    // Both updates, adjacent at the end, in one report.
+    EXPECT_EQ(table.reportedRows, 2);
+    EXPECT_TRUE(table.faults.isEmpty()) << table.faults.join(u'\n').toStdString();
+    EXPECT_EQ(namesOf(controller.fetchedObjects()),
+              (QStringList { QStringLiteral("i2"), QStringLiteral("i3"), QStringLiteral("i0"),
+                             QStringLiteral("i1") }));
+    controller.setDelegate(nullptr);
+}
+
+} // namespace
