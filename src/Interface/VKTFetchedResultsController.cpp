@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
@@ -449,7 +450,9 @@ VKTFetchedResultsController::VKTFetchedResultsController(
                 queue->queued.append(notification);
                 schedule = !std::exchange(queue->scheduled, true);
             }
-            if (!schedule)
+            // On the main thread a notification is handled before the post returns, with
+            // whatever other threads queued before it.
+            if (!schedule && !Platform::isMainThread())
                 return;
             WZBlocks::performBlockOnMainThread(
                 [weakGuard] {
@@ -792,7 +795,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
             refreshedEntries.insert(object, std::move(entry));
         }
     }
-    if (reordered && readAll) {
+    if (reordered) {
         // Objects not named again still sit under the old order: they move too.
         for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
             if (!candidates.contains(it.key()) && !removed.contains(it.key())) {

@@ -10,13 +10,25 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include "../ModelKit/ModelStores.h"
 #include "FetchedResultsStore.h"
 #include "Interface/NSIndexPath+VKTAdditions.h"
 #include "Interface/VKTFetchedResultsController.h"
 
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 #include <thread>
@@ -33,6 +45,18 @@ public:
     qint64 reportedRows = 0;
     int brackets = 0;
     QStringList faults;
+
+    // Starts from what the controller shows now.
+    void showLayoutOf(const VKTFetchedResultsController &controller)
+    {
+        sections.clear();
+        for (const VKTFetchedResultsGroup &group : controller.groups())
+            sections.append(controller.groupedFetchedObjects().mid(
+                qsizetype(group.range().location), qsizetype(group.range().length)));
+        reportedRows = 0;
+        brackets = 0;
+        faults.clear();
+    }
 
     void controllerWillChangeContent(VKTFetchedResultsController *) override { ++brackets; }
     void didChangeGroups(VKTFetchedResultsController *controller,
@@ -86,6 +110,38 @@ public:
             rows.remove(location, objects.size());
     }
 };
+
+// The reports led the table to the controller's groups, and a new controller fetching the same
+// store holds the same lists and answers the same lookups.
+void expectSameAsAFullRefetch(
+    VKTFetchedResultsController &controller, const TableDelegate &table,
+    const std::function<std::unique_ptr<VKTFetchedResultsController>()> &makeController)
+{
+    EXPECT_TRUE(table.faults.isEmpty()) << table.faults.join(u'\n').toStdString();
+    QList<QList<Platform::ManagedObject *>> shown;
+    for (const VKTFetchedResultsGroup &group : controller.groups())
+        shown.append(controller.groupedFetchedObjects().mid(qsizetype(group.range().location),
+                                                            qsizetype(group.range().length)));
+    EXPECT_EQ(table.sections, shown) << "the reports do not lead to the controller's groups";
+
+    auto fresh = makeController();
+    Platform::Error error;
+    ASSERT_TRUE(fresh->performFetchWithError(&error));
+    EXPECT_EQ(namesOf(controller.fetchedObjects()), namesOf(fresh->fetchedObjects()));
+    EXPECT_EQ(controller.fetchedObjects(), fresh->fetchedObjects());
+    EXPECT_EQ(controller.groupedFetchedObjects(), fresh->groupedFetchedObjects());
+    ASSERT_EQ(controller.groups().size(), fresh->groups().size());
+    for (qsizetype g = 0; g < fresh->groups().size(); ++g) {
+        EXPECT_EQ(controller.groups().at(g), fresh->groups().at(g));
+        EXPECT_EQ(controller.groups().at(g).range(), fresh->groups().at(g).range());
+    }
+    for (Platform::ManagedObject *object : fresh->groupedFetchedObjects())
+        ASSERT_EQ(controller.indexPathsForObject(object), fresh->indexPathsForObject(object))
+            << nameOf(object).toStdString();
+    EXPECT_EQ(controller.indexPathsForObjectMap(), fresh->indexPathsForObjectMap());
+    EXPECT_EQ(controller.objectIndexesForIndexPath(), fresh->objectIndexesForIndexPath());
+    EXPECT_EQ(controller.indexPathsForObjectIndex(), fresh->indexPathsForObjectIndex());
+}
 
 struct Setup
 {
@@ -168,36 +224,14 @@ TEST_P(FetchedResultsChanges, ReportsLeadToWhatAFullRefetchHolds)
     const ChangeCase &change = GetParam().change;
     change.change(*this);
     store.context()->processPendingChanges();
-    EXPECT_TRUE(table.faults.isEmpty()) << table.faults.join(u'\n').toStdString();
     EXPECT_EQ(table.brackets, 1);
     EXPECT_LE(table.reportedRows, change.maxRows);
 
-    QList<QList<Platform::ManagedObject *>> shown;
-    for (const VKTFetchedResultsGroup &group : controller->groups())
-        shown.append(controller->groupedFetchedObjects().mid(qsizetype(group.range().location),
-                                                             qsizetype(group.range().length)));
-    EXPECT_EQ(table.sections, shown) << "the reports do not lead to the controller's groups";
-
+    expectSameAsAFullRefetch(*controller, table, [&] { return makeController(); });
     auto fresh = makeController();
-    Platform::Error error;
-    ASSERT_TRUE(fresh->performFetchWithError(&error));
-    EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(fresh->fetchedObjects()));
-    EXPECT_EQ(controller->fetchedObjects(), fresh->fetchedObjects());
-    EXPECT_EQ(controller->groupedFetchedObjects(), fresh->groupedFetchedObjects());
-    ASSERT_EQ(controller->groups().size(), fresh->groups().size());
-    for (qsizetype g = 0; g < fresh->groups().size(); ++g) {
-        EXPECT_EQ(controller->groups().at(g), fresh->groups().at(g));
-        EXPECT_EQ(controller->groups().at(g).range(), fresh->groups().at(g).range());
-    }
-    for (Platform::ManagedObject *object : fresh->groupedFetchedObjects())
-        ASSERT_EQ(controller->indexPathsForObject(object), fresh->indexPathsForObject(object))
-            << nameOf(object).toStdString();
+    ASSERT_TRUE(fresh->performFetchWithError());
     EXPECT_EQ(controller->indexPathsForObject(hidden), fresh->indexPathsForObject(hidden));
-    EXPECT_EQ(controller->indexPathsForObjectMap(), fresh->indexPathsForObjectMap());
-    EXPECT_EQ(controller->objectIndexesForIndexPath(), fresh->objectIndexesForIndexPath());
-    EXPECT_EQ(controller->indexPathsForObjectIndex(), fresh->indexPathsForObjectIndex());
-    EXPECT_EQ(namesOf(controller->pristineFetchedObjects()).size(),
-              fresh->pristineFetchedObjects().size());
+    EXPECT_EQ(controller->pristineFetchedObjects().size(), fresh->pristineFetchedObjects().size());
 }
 
 const QList<ChangeCase> &changeCases()
@@ -268,6 +302,151 @@ INSTANTIATE_TEST_SUITE_P(Table, FetchedResultsChanges, ::testing::ValuesIn(allCa
                              return std::string(info.param.setup.name) + "_"
                                  + info.param.change.name;
                          });
+
+// Key paths through relationships: a change to a label reaches the items that read it, though
+// the notification names only the label.
+class FetchedResultsThroughLabels : public ::testing::Test
+{
+protected:
+    FetchedResultsStore store;
+    TableDelegate table;
+    Platform::ManagedObject *red = nullptr;
+    Platform::ManagedObject *blue = nullptr;
+    Platform::ManagedObject *green = nullptr;
+
+    void SetUp() override
+    {
+        red = store.label(QStringLiteral("red"));
+        blue = store.label(QStringLiteral("blue"));
+        green = store.label(QStringLiteral("green"));
+        for (int i = 0; i < 1200; ++i) {
+            Platform::ManagedObject *item = store.item(QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')), i);
+            item->setToMany(QStringLiteral("labels"), { i % 2 ? red : blue });
+        }
+        store.item(QStringLiteral("bare"), -1)->setToMany(QStringLiteral("labels"), { green });
+        store.save();
+    }
+
+    std::unique_ptr<VKTFetchedResultsController>
+    make(const std::function<void(VKTFetchedResultsController &)> &configure)
+    {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), {},
+                                   { Platform::SortDescriptor(QStringLiteral("rank")) }),
+            store.context());
+        configure(*made);
+        return made;
+    }
+};
+
+TEST_F(FetchedResultsThroughLabels, FilterOnALabelsNameFollowsTheLabel)
+{
+    const auto configure = [](VKTFetchedResultsController &controller) {
+        controller.setFilterPredicate(Platform::Predicate::comparison(
+            Platform::Expression::keyPath(QStringLiteral("labels.name")),
+            Platform::Predicate::Operator::Equal,
+            Platform::Expression::constant(QStringLiteral("red")),
+            Platform::Predicate::Modifier::Any));
+    };
+    auto controller = make(configure);
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    ASSERT_EQ(controller->fetchedObjects().size(), 600);
+    table.showLayoutOf(*controller);
+
+    green->setValue(QStringLiteral("name"), QStringLiteral("red"));
+    store.context()->processPendingChanges();
+    EXPECT_EQ(table.reportedRows, 1);
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(configure); });
+    EXPECT_EQ(controller->fetchedObjects().size(), 601);
+    controller->setDelegate(nullptr);
+}
+
+TEST_F(FetchedResultsThroughLabels, GroupsReorderWhenTheirLabelIsRenamed)
+{
+    const auto configure = [](VKTFetchedResultsController &controller) {
+        controller.setGroupsKeyPath(QStringLiteral("labels"));
+        controller.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+    };
+    auto controller = make(configure);
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+
+    // blue, green, red becomes green, red, zebra.
+    blue->setValue(QStringLiteral("name"), QStringLiteral("zebra"));
+    store.context()->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(configure); });
+    ASSERT_EQ(controller->groups().size(), 3);
+    EXPECT_EQ(controller->groups().at(2).object(), Platform::objectVariant(blue));
+    controller->setDelegate(nullptr);
+}
+
+// The default quotation order reads the document's number through the layer: renumbering a
+// document moves its quotations, though the notification names only the document.
+TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
+{
+    VKTPresentationModelHooks::install();
+    QTemporaryDir folder(TavrelTest::sandboxPath() + QStringLiteral("/frc-order-XXXXXX"));
+    std::vector<std::shared_ptr<Platform::PersistentStoreCoordinator>> coordinators;
+    const std::shared_ptr<VKTManagedObjectContext> project = ModelKitTest::openStore(
+        VKTProjectModel::currentManagedObjectModel(),
+        folder.filePath(QStringLiteral("Project.sqlite")), coordinators);
+    ASSERT_TRUE(project);
+    QList<VKTDocument *> documents;
+    VKTTag *code = VKTTag::insertInManagedObjectContext(project.get());
+    code->setName(QStringLiteral("Code"));
+    quint64 number = 0;
+    for (int d = 0; d < 2; ++d) {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(project.get());
+        document->setNumberValue(quint64(d + 1));
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(project.get());
+        layer->setDocument(document);
+        for (int q = 0; q < 3; ++q) {
+            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(project.get());
+            quotation->setNumberValue(++number);
+            quotation->setName(QStringLiteral("q%1").arg(number));
+            quotation->setLayer(layer);
+        }
+        documents.append(document);
+    }
+    Platform::Error error;
+    ASSERT_TRUE(project->save(&error)) << error.debugDescription().toStdString();
+
+    const auto make = [&] {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Quotation")), project);
+        made->setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(
+            VKTResultType { VKTEntityTypeQuotation, 0, 0, 0 }));
+        return made;
+    };
+    auto controller = make();
+    TableDelegate table;
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q3"),
+                             QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6") }));
+
+    documents.at(0)->setNumberValue(3);
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6"),
+                             QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q3") }));
+    EXPECT_EQ(table.reportedRows, 6);
+
+    // A coding changes the quotation, not the order: one update.
+    table.showLayoutOf(*controller);
+    VKTTagQuotationLink *link = VKTTagQuotationLink::insertInManagedObjectContext(project.get());
+    link->setSource(code);
+    link->setTarget(static_cast<VKTQuotation *>(controller->fetchedObjects().at(1)));
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(table.reportedRows, 1);
+    controller->setDelegate(nullptr);
+}
 
 // Notifications that another thread posts before the main thread takes them come as one
 // bracket.
