@@ -1,9 +1,10 @@
 // The fetched-results controller at research scale: the 100,000 quotations of the benchmark
 // project (bench/BenchProjectContents.h, saved to its store) in the default quotation order,
-// with a delegate that takes every report. Measured, each to the end of the context's
-// notification: one rename of a quotation and one coding of it (a new code-quotation link), with
-// the rows the delegate was told of. The goal is absolute: under 50 ms each, reported as the
-// rows that changed.
+// with a delegate that takes every report, ungrouped (grouped:0) and grouped by document as the
+// lists offer it (grouped:1, 1,000 groups ordered by number). Measured, each to the end of the
+// context's notification: one rename of a quotation and one coding of it (a new code-quotation
+// link), with the rows the delegate was told of. The goal is absolute: under 50 ms each,
+// reported as the rows that changed.
 
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
@@ -50,8 +51,6 @@ public:
 
 struct ScaleProject : BenchProjectStores
 {
-    std::unique_ptr<VKTFetchedResultsController> controller;
-    CountingDelegate delegate;
     VKTTag *code = nullptr;
     bool ready = false;
 
@@ -75,27 +74,44 @@ struct ScaleProject : BenchProjectStores
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error.debugDescription()));
             return false;
         }
-        controller = std::make_unique<VKTFetchedResultsController>(
-            Platform::FetchRequest(u"Quotation"_s), project);
-        constexpr VKTResultType quotations { VKTEntityTypeQuotation, 0, 0, 0 };
-        controller->setSortDescriptors(
-            VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations));
-        controller->setDelegate(&delegate);
-        QElapsedTimer timer;
-        timer.start();
-        if (!controller->performFetchWithError(&error)) {
-            std::fprintf(stderr, "fetch failed: %s\n", qPrintable(error.debugDescription()));
-            return false;
-        }
-        std::fprintf(stderr, "first fetch of %lld quotations: %lld ms\n",
-                     qlonglong(controller->fetchedObjects().size()), qlonglong(timer.elapsed()));
         const auto tags = project->fetch(Platform::FetchRequest(u"Tag"_s), &error);
         if (!tags || tags->isEmpty())
             return false;
         code = static_cast<VKTTag *>(tags->constFirst());
-        return controller->fetchedObjects().size() == 100000;
+        return true;
     }
+};
 
+// One controller over the quotations for the length of one benchmark, fetched before it runs.
+struct ScaleList
+{
+    std::unique_ptr<VKTFetchedResultsController> controller;
+    CountingDelegate delegate;
+
+    ScaleList(ScaleProject &bench, bool grouped)
+    {
+        controller = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(u"Quotation"_s), bench.project);
+        constexpr VKTResultType quotations { VKTEntityTypeQuotation, 0, 0, 0 };
+        controller->setSortDescriptors(
+            VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations));
+        if (grouped) {
+            controller->setGroupsKeyPath(u"layer.document"_s);
+            controller->setGroupSortDescriptors({ Platform::SortDescriptor(u"number"_s) });
+        }
+        controller->setDelegate(&delegate);
+        QElapsedTimer timer;
+        timer.start();
+        Platform::Error error;
+        if (!controller->performFetchWithError(&error))
+            std::fprintf(stderr, "fetch failed: %s\n", qPrintable(error.debugDescription()));
+        std::fprintf(stderr, "first fetch of %lld quotations in %lld groups: %lld ms\n",
+                     qlonglong(controller->fetchedObjects().size()),
+                     qlonglong(controller->groups().size()), qlonglong(timer.elapsed()));
+    }
+    ~ScaleList() { controller->setDelegate(nullptr); }
+
+    bool isComplete() const { return controller->fetchedObjects().size() == 100000; }
     VKTQuotation *quotationAt(qsizetype index) const
     {
         return static_cast<VKTQuotation *>(controller->fetchedObjects().at(index));
@@ -113,7 +129,8 @@ void reportCounters(benchmark::State &state, double totalMs, qint64 rows)
 void BM_Scale_P8_Rename(benchmark::State &state)
 {
     ScaleProject &bench = ScaleProject::shared();
-    if (!bench.ready) {
+    ScaleList list(bench, state.range(0) != 0);
+    if (!bench.ready || !list.isComplete()) {
         state.SkipWithError("the project could not be made");
         return;
     }
@@ -121,23 +138,32 @@ void BM_Scale_P8_Rename(benchmark::State &state)
     qint64 rows = 0;
     qint64 round = 0;
     for (auto _ : state) {
-        VKTQuotation *quotation = bench.quotationAt((round * 7919) % 100000);
-        bench.delegate.rows = 0;
+        VKTQuotation *quotation = list.quotationAt((round * 7919) % 100000);
+        list.delegate.rows = 0;
         QElapsedTimer timer;
         timer.start();
-        quotation->setName(u"Renamed %1"_s.arg(++round));
+        // A name no run gave before, so that every rename changes the quotation.
+        static qint64 renames = 0;
+        quotation->setName(u"Renamed %1"_s.arg(++renames));
+        ++round;
         bench.project->processPendingChanges();
         totalMs += double(timer.nsecsElapsed()) / 1e6;
-        rows += bench.delegate.rows;
+        rows += list.delegate.rows;
     }
     reportCounters(state, totalMs, rows);
 }
-BENCHMARK(BM_Scale_P8_Rename)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Scale_P8_Rename)
+    ->ArgName("grouped")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 void BM_Scale_P8_Coding(benchmark::State &state)
 {
     ScaleProject &bench = ScaleProject::shared();
-    if (!bench.ready) {
+    ScaleList list(bench, state.range(0) != 0);
+    if (!bench.ready || !list.isComplete()) {
         state.SkipWithError("the project could not be made");
         return;
     }
@@ -145,8 +171,8 @@ void BM_Scale_P8_Coding(benchmark::State &state)
     qint64 rows = 0;
     qint64 round = 0;
     for (auto _ : state) {
-        VKTQuotation *quotation = bench.quotationAt((round++ * 4099) % 100000);
-        bench.delegate.rows = 0;
+        VKTQuotation *quotation = list.quotationAt((round++ * 4099) % 100000);
+        list.delegate.rows = 0;
         QElapsedTimer timer;
         timer.start();
         VKTTagQuotationLink *link = VKTTagQuotationLink::insertInManagedObjectContext(bench.project.get());
@@ -154,7 +180,7 @@ void BM_Scale_P8_Coding(benchmark::State &state)
         link->setTarget(quotation);
         bench.project->processPendingChanges();
         totalMs += double(timer.nsecsElapsed()) / 1e6;
-        rows += bench.delegate.rows;
+        rows += list.delegate.rows;
         // The next round codes another quotation of the same list.
         state.PauseTiming();
         bench.project->deleteObject(link);
@@ -163,7 +189,12 @@ void BM_Scale_P8_Coding(benchmark::State &state)
     }
     reportCounters(state, totalMs, rows);
 }
-BENCHMARK(BM_Scale_P8_Coding)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Scale_P8_Coding)
+    ->ArgName("grouped")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 } // namespace
 

@@ -712,6 +712,150 @@ void VKTFetchedResultsController::calculateGroups(
     }
 }
 
+void VKTFetchedResultsController::updateGroups(
+    QList<VKTFetchedResultsGroup> *groups, QList<Platform::ManagedObject *> *groupedFetchedObjects,
+    const QHash<Platform::ManagedObject *, QVariantList> &leavingGroups,
+    const QList<Platform::ManagedObject *> &comingObjects) const
+{
+    State &state = *m_state;
+    // The groups as they were; only those an object left or joined are copied and changed.
+    struct Group
+    {
+        QVariant value;
+        Platform::Range oldRange;
+        bool touched = false;
+        QList<ManagedObject *> members;
+    };
+    QList<Group> work;
+    work.reserve(m_groups.size() + comingObjects.size());
+    QHash<VKTGroupingValue::Key, qsizetype> byValue;
+    for (const VKTFetchedResultsGroup &group : std::as_const(m_groups)) {
+        byValue.insert(VKTGroupingValue::Key { group.object() }, work.size());
+        work.append({ group.object(), group.range(), false, {} });
+    }
+    const auto touch = [&](const QVariant &value) -> Group & {
+        const VKTGroupingValue::Key key { Platform::isNil(value) ? QVariant() : value };
+        auto found = byValue.constFind(key);
+        if (found == byValue.constEnd()) {
+            found = byValue.insert(key, work.size());
+            work.append({ key.value, Platform::Range(0, 0), true, {} });
+        }
+        Group &group = work[*found];
+        if (!group.touched) {
+            group.touched = true;
+            group.members = m_grouped.mid(qsizetype(group.oldRange.location),
+                                          qsizetype(group.oldRange.length));
+        }
+        return group;
+    };
+    for (auto it = leavingGroups.cbegin(); it != leavingGroups.cend(); ++it) {
+        for (const QVariant &value : it.value())
+            touch(value).members.removeOne(it.key());
+    }
+    const QList<Platform::SortDescriptor> &descriptors = state.readDescriptors;
+    for (ManagedObject *object : comingObjects) {
+        const FetchedEntry &entry = *state.entries.constFind(object);
+        for (const QVariant &value : entry.groupValues) {
+            QList<ManagedObject *> &members = touch(value).members;
+            const auto at = std::lower_bound(
+                members.begin(), members.end(), entry, [&](ManagedObject *member, const FetchedEntry &e) {
+                    return compareEntries(*state.entries.constFind(member), e, descriptors) < 0;
+                });
+            members.insert(at, object);
+        }
+    }
+
+    // The order: by the group sort keys (the group without a value last), ties and groups
+    // without sort descriptors by where their values first occur.
+    QList<qsizetype> order;
+    order.reserve(work.size());
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        const Group &group = work.at(i);
+        if (group.touched ? !group.members.isEmpty() : group.oldRange.length > 0)
+            order.append(i);
+    }
+    const auto firstMember = [&](qsizetype i) {
+        const Group &group = work.at(i);
+        return group.touched ? group.members.constFirst()
+                             : m_grouped.at(qsizetype(group.oldRange.location));
+    };
+    const auto firstOccurrence = [&](qsizetype a, qsizetype b) {
+        ManagedObject *x = firstMember(a);
+        ManagedObject *y = firstMember(b);
+        if (x != y)
+            return compareEntries(*state.entries.constFind(x), *state.entries.constFind(y),
+                                  descriptors)
+                < 0;
+        const QVariantList &values = state.entries.constFind(x)->groupValues;
+        const auto indexOf = [&](const QVariant &value) {
+            for (qsizetype k = 0; k < values.size(); ++k) {
+                if (VKTGroupingValue::isSame(values.at(k), value))
+                    return k;
+            }
+            return values.size();
+        };
+        return indexOf(work.at(a).value) < indexOf(work.at(b).value);
+    };
+    if (m_groupSortDescriptors.isEmpty()) {
+        std::sort(order.begin(), order.end(), firstOccurrence);
+    } else {
+        const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+        QHash<VKTGroupingValue::Key, QVariantList> keys;
+        qsizetype nullGroup = -1;
+        QList<qsizetype> valued;
+        valued.reserve(order.size());
+        for (qsizetype i : std::as_const(order)) {
+            const QVariant &value = work.at(i).value;
+            if (Platform::isNil(value)) {
+                nullGroup = i;
+                continue;
+            }
+            valued.append(i);
+            const VKTGroupingValue::Key key { value };
+            QVariantList read;
+            for (const Platform::SortDescriptor &descriptor : m_groupSortDescriptors)
+                read.append(access.comparableValue(
+                    access.valueForKeyPath(value, descriptor.keyPathComponents())));
+            const auto before = state.groupKeys.constFind(key);
+            if (before != state.groupKeys.constEnd() && *before != read)
+                state.rekeyedGroups.insert(key);
+            keys.insert(key, read);
+        }
+        std::sort(valued.begin(), valued.end(), [&](qsizetype a, qsizetype b) {
+            const QVariantList &x = *keys.constFind(VKTGroupingValue::Key { work.at(a).value });
+            const QVariantList &y = *keys.constFind(VKTGroupingValue::Key { work.at(b).value });
+            for (qsizetype k = 0; k < m_groupSortDescriptors.size(); ++k) {
+                int c = Platform::ValueComparison::sortCompare(
+                    x.at(k), y.at(k), m_groupSortDescriptors.at(k).comparison());
+                if (!m_groupSortDescriptors.at(k).ascending())
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return firstOccurrence(a, b);
+        });
+        if (nullGroup >= 0)
+            valued.append(nullGroup);
+        order = std::move(valued);
+        state.groupKeys = std::move(keys);
+    }
+    groups->clear();
+    groupedFetchedObjects->clear();
+    groups->reserve(order.size());
+    groupedFetchedObjects->reserve(m_grouped.size() + comingObjects.size());
+    for (qsizetype i : std::as_const(order)) {
+        const Group &group = work.at(i);
+        const qsizetype location = groupedFetchedObjects->size();
+        if (group.touched)
+            groupedFetchedObjects->append(group.members);
+        else
+            groupedFetchedObjects->append(m_grouped.mid(qsizetype(group.oldRange.location),
+                                                        qsizetype(group.oldRange.length)));
+        groups->append(VKTFetchedResultsGroup(
+            group.value, Platform::Range(location, groupedFetchedObjects->size() - location)));
+    }
+}
+
 void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candidates,
                                               const VKTManagedObjectSet &removed,
                                               const VKTManagedObjectSet &updatedObjects,
@@ -825,6 +969,9 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         return low;
     };
     QList<ManagedObject *> sorted;
+    // The old groups of the objects that leave, and the objects that come (in order).
+    QHash<ManagedObject *, QVariantList> leavingGroups;
+    QList<ManagedObject *> comingObjects;
     if (reordered) {
         // Another order: the entries cannot be searched with it, so everything is sorted again.
         std::vector<std::pair<ManagedObject *, const FetchedEntry *>> all;
@@ -896,10 +1043,15 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
         state.everythingChanged = false;
         for (ManagedObject *object : std::as_const(leaving)) {
             state.changed.insert(object);
-            state.entries.remove(object);
+            const auto gone = state.entries.constFind(object);
+            if (gone != state.entries.constEnd()) {
+                leavingGroups.insert(object, gone->groupValues);
+                state.entries.erase(gone);
+            }
         }
         for (auto &[object, entry] : coming) {
             state.changed.insert(object);
+            comingObjects.append(object);
             state.entries.insert(object, std::move(entry));
         }
         for (auto it = refreshedEntries.begin(); it != refreshedEntries.end(); ++it)
@@ -911,13 +1063,10 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     state.rekeyedGroups.clear();
     QList<VKTFetchedResultsGroup> groups;
     QList<ManagedObject *> grouped;
-    if (state.changed.isEmpty() && !state.everythingChanged && m_groupsKeyPath.isEmpty()
-        && !m_groups.isEmpty()) {
-        groups = { VKTFetchedResultsGroup(QVariant(), Platform::Range(0, sorted.size())) };
-        grouped = sorted;
-    } else {
+    if (!m_groupsKeyPath.isEmpty() && !state.everythingChanged && !m_groups.isEmpty())
+        updateGroups(&groups, &grouped, leavingGroups, comingObjects);
+    else
         calculateGroups(&groups, &grouped, sorted);
-    }
 
     VKTFetchedResultsControllerDelegate *delegate = m_delegate;
     if (!delegate || !delegate->wantsChangeReports()) {

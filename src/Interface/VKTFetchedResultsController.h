@@ -89,9 +89,11 @@ public:
     they left or moved and put in at their sorted positions, and the rest stays where it was. A
     change to an object of another entity that a key path of the order, the groups or the filter
     reads (declared dependencies of derived keys included) reads every pristine object again, one
-    that the fetch request's predicate reads refetches; both still report only what moved. Runs
-    of 1000 or more changed rows between unchanged ones are replaced wholesale (one deletion and
-    one insertion, no updates), which bounds the difference routine's quadratic worst case.
+    that the fetch request's predicate reads refetches; both still report only what moved. Lists
+    of up to 999 elements are compared whole by the difference routine; in longer ones the
+    unchanged rows stay common and only the gaps between them are compared, a gap of 1000 or
+    more changed rows being replaced wholesale (one deletion and one insertion, no updates),
+    which bounds the routine's quadratic worst case.
 
     A setter of the filter predicate or the sort descriptors that changes the value runs the
     update again on pristineFetchedObjects() without fetching; the groups key path, the group
@@ -208,6 +210,12 @@ private:
     void applyBatch(Batch &batch);
     void applyToList(const VKTManagedObjectSet &candidates, const VKTManagedObjectSet &removed,
                      const VKTManagedObjectSet &updatedObjects, bool readAll);
+    // The groups after a change in place: the old ones, with the objects that left taken out
+    // and those that came put in at their sorted places.
+    void updateGroups(QList<VKTFetchedResultsGroup> *groups,
+                      QList<Platform::ManagedObject *> *groupedFetchedObjects,
+                      const QHash<Platform::ManagedObject *, QVariantList> &leavingGroups,
+                      const QList<Platform::ManagedObject *> &comingObjects) const;
     void reportChanges(const QList<VKTFetchedResultsObjectChange> &changes);
     void commitState(QList<Platform::ManagedObject *> sorted,
                      QList<VKTFetchedResultsGroup> groups,
