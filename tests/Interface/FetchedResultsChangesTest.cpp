@@ -382,6 +382,32 @@ TEST_F(FetchedResultsThroughLabels, GroupsReorderWhenTheirLabelIsRenamed)
     controller->setDelegate(nullptr);
 }
 
+TEST_F(FetchedResultsThroughLabels, AnObjectJoinsAndLeavesGroupsOfAToMany)
+{
+    const auto configure = [](VKTFetchedResultsController &controller) {
+        controller.setGroupsKeyPath(QStringLiteral("labels"));
+        controller.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+    };
+    auto controller = make(configure);
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+
+    // One item in three groups, one without any label (the group without a value, last), one
+    // moved from blue to red, all in one notification.
+    const QList<Platform::ManagedObject *> listed = controller->fetchedObjects();
+    listed.at(10)->setToMany(QStringLiteral("labels"), { red, blue, green });
+    listed.at(11)->setToMany(QStringLiteral("labels"), {});
+    listed.at(12)->setToMany(QStringLiteral("labels"), { red });
+    store.context()->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(configure); });
+    EXPECT_LE(table.reportedRows, 6);
+    ASSERT_EQ(controller->groups().size(), 4);
+    EXPECT_TRUE(Platform::isNil(controller->groups().at(3).object()));
+    EXPECT_EQ(controller->indexPathsForObject(listed.at(10))->size(), 3);
+    controller->setDelegate(nullptr);
+}
+
 // The default quotation order reads the document's number through the layer: renumbering a
 // document moves its quotations, though the notification names only the document.
 TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
