@@ -41,8 +41,9 @@ public:
             rows += qint64(group.range().length);
         ++reports;
     }
-    void didChangeObjects(VKTFetchedResultsController *, const QList<Platform::ManagedObject *> &objects,
-                          qint64, Platform::Range, VKTFetchedResultsChangeType) override
+    void didChangeObjects(VKTFetchedResultsController *,
+                          const QList<Platform::ManagedObject *> &objects, qint64, Platform::Range,
+                          VKTFetchedResultsChangeType) override
     {
         rows += objects.size();
         ++reports;
@@ -175,7 +176,8 @@ void BM_Scale_P8_Coding(benchmark::State &state)
         list.delegate.rows = 0;
         QElapsedTimer timer;
         timer.start();
-        VKTTagQuotationLink *link = VKTTagQuotationLink::insertInManagedObjectContext(bench.project.get());
+        VKTTagQuotationLink *link
+            = VKTTagQuotationLink::insertInManagedObjectContext(bench.project.get());
         link->setSource(bench.code);
         link->setTarget(quotation);
         bench.project->processPendingChanges();

@@ -15,14 +15,14 @@
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Object.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObject.h"
-#include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/RelationshipDescription.h"
 #include "Platform/ObjectStore/ValueComparison.h"
-#include "Platform/Foundation/ObjectValue.h"
 
 #include <QScopeGuard>
 
@@ -138,11 +138,11 @@ void anchoredDifference(const QList<T> &prior, const QList<T> &objects,
                 handler(1, iEnd, 0, j, bLength);
             return;
         }
-        VKTFindDifference<T>(prior.mid(i, aLength), objects.mid(j, bLength), comparator,
-                             [&](qint64 operation, qint64 aLocation, qint64 aLen, qint64 bLocation,
-                                 qint64 bLen) {
-                                 handler(operation, i + aLocation, aLen, j + bLocation, bLen);
-                             });
+        VKTFindDifference<T>(
+            prior.mid(i, aLength), objects.mid(j, bLength), comparator,
+            [&](qint64 operation, qint64 aLocation, qint64 aLen, qint64 bLocation, qint64 bLen) {
+                handler(operation, i + aLocation, aLen, j + bLocation, bLen);
+            });
     };
     qsizetype i = 0;
     qsizetype j = 0;
@@ -226,8 +226,8 @@ calculateChangesForObjects(const QList<T> &objects, const QList<T> &prior,
     return merged;
 }
 
-bool entityMatches(const Platform::EntityDescription &own, const Platform::EntityDescription *entity,
-                   bool includesSubentities)
+bool entityMatches(const Platform::EntityDescription &own,
+                   const Platform::EntityDescription *entity, bool includesSubentities)
 {
     return entity && (includesSubentities ? own.isKindOfEntity(entity) : &own == entity);
 }
@@ -758,7 +758,8 @@ void VKTFetchedResultsController::updateGroups(
         for (const QVariant &value : entry.groupValues) {
             QList<ManagedObject *> &members = touch(value).members;
             const auto at = std::lower_bound(
-                members.begin(), members.end(), entry, [&](ManagedObject *member, const FetchedEntry &e) {
+                members.begin(), members.end(), entry,
+                [&](ManagedObject *member, const FetchedEntry &e) {
                     return compareEntries(*state.entries.constFind(member), e, descriptors) < 0;
                 });
             members.insert(at, object);
@@ -1130,36 +1131,35 @@ VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
     const QList<Platform::ManagedObject *> &priorGrouped = m_grouped;
     const State &state = *m_state;
     const bool everything = state.everythingChanged;
-    const auto objectChanged = [&](ManagedObject *object) {
-        return everything || state.changed.contains(object);
-    };
+    const auto objectChanged
+        = [&](ManagedObject *object) { return everything || state.changed.contains(object); };
 
-    const FetchedResultsUpdateBlock<Platform::ManagedObject *> objectUpdates =
-        [&](const QList<Platform::ManagedObject *> &objects, qint64 bLocation, qint64 bLength,
-            qint64, qint64) {
-            QList<VKTFetchedResultsObjectChange> updates;
-            if (updatedObjects.isEmpty())
-                return updates;
-            qint64 start = -1;
-            const auto flush = [&](qint64 end) {
-                if (start < 0)
-                    return;
-                updates.append(VKTFetchedResultsObjectChange::updateChangeWithObjects(
-                    objectVariants(objects.mid(start, end - start)), Platform::NotFound,
-                    Platform::Range(start, end - start)));
-                start = -1;
-            };
-            for (qint64 i = bLocation; i < bLocation + bLength; ++i) {
-                if (updatedObjects.contains(objects.at(i))) {
-                    if (start < 0)
-                        start = i;
-                } else {
-                    flush(i);
-                }
-            }
-            flush(bLocation + bLength);
-            return updates;
-        };
+    const FetchedResultsUpdateBlock<Platform::ManagedObject *> objectUpdates
+        = [&](const QList<Platform::ManagedObject *> &objects, qint64 bLocation, qint64 bLength,
+              qint64, qint64) {
+              QList<VKTFetchedResultsObjectChange> updates;
+              if (updatedObjects.isEmpty())
+                  return updates;
+              qint64 start = -1;
+              const auto flush = [&](qint64 end) {
+                  if (start < 0)
+                      return;
+                  updates.append(VKTFetchedResultsObjectChange::updateChangeWithObjects(
+                      objectVariants(objects.mid(start, end - start)), Platform::NotFound,
+                      Platform::Range(start, end - start)));
+                  start = -1;
+              };
+              for (qint64 i = bLocation; i < bLocation + bLength; ++i) {
+                  if (updatedObjects.contains(objects.at(i))) {
+                      if (start < 0)
+                          start = i;
+                  } else {
+                      flush(i);
+                  }
+              }
+              flush(bLocation + bLength);
+              return updates;
+          };
 
     QHash<VKTGroupingValue::Key, qsizetype> newIndex;
     QHash<VKTGroupingValue::Key, qsizetype> oldIndex;
@@ -1169,27 +1169,25 @@ VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
         oldIndex.insert(VKTGroupingValue::Key { priorGroups.at(g).object() }, g);
     // A group may have moved when it is new or gone, when its first member is another or
     // moved, or when its sort keys changed; the others keep their order.
-    const auto groupChanged = [&](const QList<VKTFetchedResultsGroup> &list,
-                                  const QList<ManagedObject *> &members,
-                                  const QList<VKTFetchedResultsGroup> &other,
-                                  const QList<ManagedObject *> &otherMembers,
-                                  const QHash<VKTGroupingValue::Key, qsizetype> &otherIndexes,
-                                  qsizetype index) {
-        if (everything)
-            return true;
-        const VKTFetchedResultsGroup &group = list.at(index);
-        const VKTGroupingValue::Key key { group.object() };
-        if (state.rekeyedGroups.contains(key))
-            return true;
-        const qsizetype otherIndex = otherIndexes.value(key, -1);
-        if (otherIndex < 0)
-            return true;
-        const VKTFetchedResultsGroup &counterpart = other.at(otherIndex);
-        if (group.range().length == 0 || counterpart.range().length == 0)
-            return group.range().length != counterpart.range().length;
-        ManagedObject *first = members.at(group.range().location);
-        return first != otherMembers.at(counterpart.range().location) || objectChanged(first);
-    };
+    const auto groupChanged =
+        [&](const QList<VKTFetchedResultsGroup> &list, const QList<ManagedObject *> &members,
+            const QList<VKTFetchedResultsGroup> &other, const QList<ManagedObject *> &otherMembers,
+            const QHash<VKTGroupingValue::Key, qsizetype> &otherIndexes, qsizetype index) {
+            if (everything)
+                return true;
+            const VKTFetchedResultsGroup &group = list.at(index);
+            const VKTGroupingValue::Key key { group.object() };
+            if (state.rekeyedGroups.contains(key))
+                return true;
+            const qsizetype otherIndex = otherIndexes.value(key, -1);
+            if (otherIndex < 0)
+                return true;
+            const VKTFetchedResultsGroup &counterpart = other.at(otherIndex);
+            if (group.range().length == 0 || counterpart.range().length == 0)
+                return group.range().length != counterpart.range().length;
+            ManagedObject *first = members.at(group.range().location);
+            return first != otherMembers.at(counterpart.range().location) || objectChanged(first);
+        };
 
     const FetchedResultsUpdateBlock<VKTFetchedResultsGroup> groupRuns
         = [&](const QList<VKTFetchedResultsGroup> &, qint64 bLocation, qint64 bLength,
@@ -1404,7 +1402,8 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
         }
     }
     if (pristineChanged) {
-        m_pristine.removeIf([&](ManagedObject *object) { return !state.pristine.contains(object); });
+        m_pristine.removeIf(
+            [&](ManagedObject *object) { return !state.pristine.contains(object); });
     }
     if (readAll) {
         for (ManagedObject *object : std::as_const(m_pristine))

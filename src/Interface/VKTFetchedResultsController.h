@@ -217,8 +217,7 @@ private:
                       const QHash<Platform::ManagedObject *, QVariantList> &leavingGroups,
                       const QList<Platform::ManagedObject *> &comingObjects) const;
     void reportChanges(const QList<VKTFetchedResultsObjectChange> &changes);
-    void commitState(QList<Platform::ManagedObject *> sorted,
-                     QList<VKTFetchedResultsGroup> groups,
+    void commitState(QList<Platform::ManagedObject *> sorted, QList<VKTFetchedResultsGroup> groups,
                      QList<Platform::ManagedObject *> grouped);
     void buildIndexMaps() const;
 

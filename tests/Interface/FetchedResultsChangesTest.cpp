@@ -98,9 +98,12 @@ public:
                 rows.insert(location + i, objects.at(i));
             return;
         }
-        if (location + objects.size() > rows.size() || rows.mid(location, objects.size()) != objects) {
+        if (location + objects.size() > rows.size()
+            || rows.mid(location, objects.size()) != objects) {
             faults.append(QStringLiteral("%1 of %2 rows at %3 in section %4 are not the rows shown")
-                              .arg(type == VKTFetchedResultsChangeDelete ? QStringLiteral("deletion") : QStringLiteral("update"))
+                              .arg(type == VKTFetchedResultsChangeDelete
+                                       ? QStringLiteral("deletion")
+                                       : QStringLiteral("update"))
                               .arg(objects.size())
                               .arg(location)
                               .arg(group));
@@ -183,11 +186,10 @@ public:
 
     std::unique_ptr<VKTFetchedResultsController> makeController()
     {
-        Platform::FetchRequest request(
-            QStringLiteral("Item"),
-            Platform::Predicate::notPredicate(
-                Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("hidden"))),
-            { Platform::SortDescriptor(QStringLiteral("name")) });
+        Platform::FetchRequest request(QStringLiteral("Item"),
+                                       Platform::Predicate::notPredicate(Platform::Predicate::equal(
+                                           QStringLiteral("kind"), QStringLiteral("hidden"))),
+                                       { Platform::SortDescriptor(QStringLiteral("name")) });
         auto made = std::make_unique<VKTFetchedResultsController>(request, store.context());
         if (GetParam().setup.grouped) {
             made->setGroupsKeyPath(QStringLiteral("kind"));
@@ -200,8 +202,8 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < GetParam().setup.size; ++i)
-            items.append(store.item(nameAt(i), i,
-                                    i % 3 == 0 ? QStringLiteral("a") : QStringLiteral("b")));
+            items.append(
+                store.item(nameAt(i), i, i % 3 == 0 ? QStringLiteral("a") : QStringLiteral("b")));
         hidden = store.item(QStringLiteral("n000005"), 0, QStringLiteral("hidden"));
         store.save();
         controller = makeController();
@@ -247,10 +249,13 @@ const QList<ChangeCase> &changeCases()
         { "InsertAtEnd", 1,
           [](Fixture &t) { t.store.item(QStringLiteral("z"), 0, QStringLiteral("a")); } },
         { "RenameThatMoves", 2,
-          [](Fixture &t) { t.items.at(1)->setValue(QStringLiteral("name"), QStringLiteral("y")); } },
+          [](Fixture &t) {
+              t.items.at(1)->setValue(QStringLiteral("name"), QStringLiteral("y"));
+          } },
         { "RenameThatKeepsItsPlace", 1,
           [](Fixture &t) {
-              t.middle()->setValue(QStringLiteral("name"), QString(nameOf(t.middle()) + QStringLiteral("1")));
+              t.middle()->setValue(QStringLiteral("name"),
+                                   QString(nameOf(t.middle()) + QStringLiteral("1")));
           } },
         { "ChangeOfAKeyOutsideTheOrder", 1,
           [](Fixture &t) { t.middle()->setValue(QStringLiteral("rank"), -7); } },
@@ -264,14 +269,18 @@ const QList<ChangeCase> &changeCases()
               t.items.at(4)->setValue(QStringLiteral("name"), QStringLiteral("0"));
           } },
         { "ObjectOutsideThePredicate", 0,
-          [](Fixture &t) { t.hidden->setValue(QStringLiteral("name"), QStringLiteral("n0000051")); } },
+          [](Fixture &t) {
+              t.hidden->setValue(QStringLiteral("name"), QStringLiteral("n0000051"));
+          } },
         { "EnteringAndLeavingThePredicate", 2,
           [](Fixture &t) {
               t.hidden->setValue(QStringLiteral("kind"), QStringLiteral("a"));
               t.middle()->setValue(QStringLiteral("kind"), QStringLiteral("hidden"));
           } },
         { "MoveToAnotherGroupOrKind", 2,
-          [](Fixture &t) { t.items.at(1)->setValue(QStringLiteral("kind"), QStringLiteral("a")); } },
+          [](Fixture &t) {
+              t.items.at(1)->setValue(QStringLiteral("kind"), QStringLiteral("a"));
+          } },
         // A new first group and a group that empties: its rows go with it.
         { "NewGroupAndGroupGone", 2000,
           [](Fixture &t) {
@@ -320,7 +329,8 @@ protected:
         blue = store.label(QStringLiteral("blue"));
         green = store.label(QStringLiteral("green"));
         for (int i = 0; i < 1200; ++i) {
-            Platform::ManagedObject *item = store.item(QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')), i);
+            Platform::ManagedObject *item
+                = store.item(QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')), i);
             item->setToMany(QStringLiteral("labels"), { i % 2 ? red : blue });
         }
         store.item(QStringLiteral("bare"), -1)->setToMany(QStringLiteral("labels"), { green });
@@ -415,9 +425,9 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
     VKTPresentationModelHooks::install();
     QTemporaryDir folder(TavrelTest::sandboxPath() + QStringLiteral("/frc-order-XXXXXX"));
     std::vector<std::shared_ptr<Platform::PersistentStoreCoordinator>> coordinators;
-    const std::shared_ptr<VKTManagedObjectContext> project = ModelKitTest::openStore(
-        VKTProjectModel::currentManagedObjectModel(),
-        folder.filePath(QStringLiteral("Project.sqlite")), coordinators);
+    const std::shared_ptr<VKTManagedObjectContext> project
+        = ModelKitTest::openStore(VKTProjectModel::currentManagedObjectModel(),
+                                  folder.filePath(QStringLiteral("Project.sqlite")), coordinators);
     ASSERT_TRUE(project);
     QList<VKTDocument *> documents;
     VKTTag *code = VKTTag::insertInManagedObjectContext(project.get());
@@ -477,7 +487,8 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
 // Notifications that another thread posts before the main thread takes them come as one
 // bracket.
 class FetchedResultsBurst : public ::testing::Test
-{ };
+{
+};
 
 TEST_F(FetchedResultsBurst, NotificationsFromAnotherThreadCoalesce)
 {

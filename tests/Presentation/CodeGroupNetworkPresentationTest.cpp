@@ -220,9 +220,9 @@ TEST_F(CodePresentation, TitlesOfAColouredCodeShareOneChipAndLetItGoWithTheLastT
             }
         }
         EXPECT_EQ(VKTEntityView::Internal::attachmentCacheCount(), holding);
-        EXPECT_FALSE(VKTEntityView::imageOfAttachment(
-                         held.attribute(Platform::AttachmentAttributeName, 0))
-                         .isNull());
+        EXPECT_FALSE(
+            VKTEntityView::imageOfAttachment(held.attribute(Platform::AttachmentAttributeName, 0))
+                .isNull());
     }
     EXPECT_EQ(VKTEntityView::Internal::attachmentCacheCount(), before);
 
