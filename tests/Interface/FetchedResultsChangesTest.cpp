@@ -484,6 +484,68 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
     controller->setDelegate(nullptr);
 }
 
+// A delegate that changes the context while a report runs: the change comes in a bracket of its
+// own after the running one, so brackets never nest.
+TEST(FetchedResultsReentry, AChangeMadeDuringAReportComesInTheNextBracket)
+{
+    FetchedResultsStore store;
+    store.item(QStringLiteral("a"), 1);
+    store.item(QStringLiteral("b"), 2);
+    store.save();
+    const auto make = [&] {
+        return std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), {},
+                                   { Platform::SortDescriptor(QStringLiteral("rank")) }),
+            store.context());
+    };
+    struct ChangingDelegate : TableDelegate
+    {
+        FetchedResultsStore *store = nullptr;
+        QStringList order;
+        bool changed = false;
+        void controllerWillChangeContent(VKTFetchedResultsController *controller) override
+        {
+            order.append(QStringLiteral("will"));
+            TableDelegate::controllerWillChangeContent(controller);
+        }
+        void didChangeObjects(VKTFetchedResultsController *controller,
+                              const QList<Platform::ManagedObject *> &objects, qint64 group,
+                              Platform::Range range, VKTFetchedResultsChangeType type) override
+        {
+            order.append(namesOf(objects).join(u','));
+            TableDelegate::didChangeObjects(controller, objects, group, range, type);
+            if (!std::exchange(changed, true)) {
+                store->item(QStringLiteral("c"), 0);
+                store->context()->processPendingChanges();
+            }
+        }
+        void controllerDidChangeContent(VKTFetchedResultsController *) override
+        {
+            order.append(QStringLiteral("did"));
+        }
+    };
+    auto controller = make();
+    ChangingDelegate delegate;
+    delegate.store = &store;
+    controller->setDelegate(&delegate);
+    ASSERT_TRUE(controller->performFetchWithError());
+    delegate.showLayoutOf(*controller);
+    delegate.order.clear();
+
+    store.item(QStringLiteral("z"), 9);
+    store.context()->processPendingChanges();
+    // The context takes the delegate's change on its next pass.
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return delegate.order.size() >= 6; }));
+    EXPECT_EQ(delegate.order,
+              (QStringList { QStringLiteral("will"), QStringLiteral("z"), QStringLiteral("did"),
+                             QStringLiteral("will"), QStringLiteral("c"), QStringLiteral("did") }));
+    expectSameAsAFullRefetch(*controller, delegate, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"),
+                             QStringLiteral("z") }));
+    controller->setDelegate(nullptr);
+}
+
 // Notifications that another thread posts before the main thread takes them come as one
 // bracket.
 class FetchedResultsBurst : public ::testing::Test
