@@ -168,6 +168,11 @@ struct CaseParam
     ChangeCase change;
 };
 
+void PrintTo(const CaseParam &param, std::ostream *os)
+{
+    *os << param.setup.name << "_" << param.change.name;
+}
+
 class FetchedResultsChanges : public ::testing::TestWithParam<CaseParam>
 {
 public:
