@@ -1,10 +1,8 @@
 #include "Interface/VKTFetchedResultsController.h"
+#include "Interface/VKTFetchedResultsController_p.h"
 
 #include "Interface/InterfaceLogging.h"
-#include "Interface/NSArray+VKTGrouping.h"
 #include "Interface/NSIndexPath+VKTAdditions.h"
-#include "Interface/VKTDiffAlgorithm.h"
-#include "Interface/VKTGroupingValue_p.h"
 
 #include "Externals/WZFoundation/Observations/WZBlocks.h"
 #include "Externals/WZFoundation/Observations/WZEqual.h"
@@ -12,118 +10,24 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/Object.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
-#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 #include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
-
-// Shared with the blocks that carry notifications to the main thread: cleared when the
-// controller goes away, so a late block finds no controller.
-struct VKTFetchedResultsController::Guard
-{
-    VKTFetchedResultsController *controller = nullptr;
-};
-
-namespace {
-
-// The largest list the difference routine compares; longer ones are replaced wholesale.
-constexpr qsizetype fetchedResultsDifferenceLimit = 999;
-
-// The last path component of the object identifier's URI ("p42").
-QString fetchedResultsIdentifierKey(const Platform::ManagedObject *object)
-{
-    const QString path = object->objectID().uriRepresentation().path();
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QVariantList objectVariants(const QList<Platform::ManagedObject *> &objects)
-{
-    QVariantList variants;
-    variants.reserve(objects.size());
-    for (Platform::ManagedObject *object : objects)
-        variants.append(Platform::objectVariant(object));
-    return variants;
-}
-
-QVariantList groupVariants(const QList<VKTFetchedResultsGroup> &groups)
-{
-    QVariantList variants;
-    variants.reserve(groups.size());
-    for (const VKTFetchedResultsGroup &group : groups)
-        variants.append(QVariant::fromValue(group));
-    return variants;
-}
-
-QVariantList elementVariants(const QList<Platform::ManagedObject *> &objects)
-{
-    return objectVariants(objects);
-}
-
-QVariantList elementVariants(const QList<VKTFetchedResultsGroup> &groups)
-{
-    return groupVariants(groups);
-}
-
-// Returns the changes of one common run: (elements of the new list, B location, B length,
-// A location, A length).
-template<class T>
-using FetchedResultsUpdateBlock = std::function<QList<VKTFetchedResultsObjectChange>(
-    const QList<T> &, qint64, qint64, qint64, qint64)>;
-
-// One comparison of an old list \a prior with a new list \a objects; every change carries the
-// group index NotFound.
-template<class T>
-QList<VKTFetchedResultsObjectChange>
-calculateChangesForObjects(const QList<T> &objects, const QList<T> &prior,
-                           const VKTComparator<T> &comparator,
-                           const FetchedResultsUpdateBlock<T> &updateBlock)
-{
-    QList<VKTFetchedResultsObjectChange> changes;
-    if (prior.size() > fetchedResultsDifferenceLimit
-        || objects.size() > fetchedResultsDifferenceLimit) {
-        if (!prior.isEmpty())
-            changes.append(VKTFetchedResultsObjectChange::deletionChangeWithObjects(
-                elementVariants(prior), Platform::NotFound, Platform::Range(0, prior.size())));
-        if (!objects.isEmpty())
-            changes.append(VKTFetchedResultsObjectChange::insertionChangeWithObjects(
-                elementVariants(objects), Platform::NotFound, Platform::Range(0, objects.size())));
-        return changes;
-    }
-    qint64 offset = 0;
-    VKTFindDifference<T>(
-        prior, objects, comparator,
-        [&](qint64 operation, qint64 aLocation, qint64 aLength, qint64 bLocation, qint64 bLength) {
-            if (operation < 0) {
-                changes.append(VKTFetchedResultsObjectChange::deletionChangeWithObjects(
-                    elementVariants(prior.mid(aLocation, aLength)), Platform::NotFound,
-                    Platform::Range(aLocation + offset, aLength)));
-                offset -= aLength;
-            } else if (operation > 0) {
-                changes.append(VKTFetchedResultsObjectChange::insertionChangeWithObjects(
-                    elementVariants(objects.mid(bLocation, bLength)), Platform::NotFound,
-                    Platform::Range(aLocation + offset, bLength)));
-                offset += bLength;
-            } else if (updateBlock) {
-                changes.append(updateBlock(objects.mid(bLocation, bLength), bLocation, bLength,
-                                           aLocation, aLength));
-            }
-        });
-    return changes;
-}
-
-} // namespace
+using namespace VKTFetchedResultsInternal;
 
 VKTFetchedResultsController::VKTFetchedResultsController(
     const Platform::FetchRequest &fetchRequest,
     std::shared_ptr<Platform::ManagedObjectContext> context)
     : m_fetchRequest(fetchRequest)
     , m_context(std::move(context))
+    , m_state(std::make_unique<State>())
     , m_guard(std::make_shared<Guard>())
 {
     TAVREL_ASSERT(!fetchRequest.entityName.isEmpty(),
@@ -134,11 +38,35 @@ VKTFetchedResultsController::VKTFetchedResultsController(
     m_observerToken = Platform::NotificationCenter::defaultCenter().addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, m_context.get(),
         [weakGuard](const Platform::Notification &notification) {
+            const std::shared_ptr<Guard> queue = weakGuard.lock();
+            if (!queue)
+                return;
+            bool schedule = false;
+            {
+                const std::lock_guard lock(queue->mutex);
+                queue->queued.append(notification);
+                schedule = !std::exchange(queue->scheduled, true);
+            }
+            // On the main thread a notification is handled before the post returns, with
+            // whatever other threads queued before it.
+            if (!schedule && !Platform::isMainThread())
+                return;
             WZBlocks::performBlockOnMainThread(
-                [weakGuard, notification] {
+                [weakGuard] {
                     const std::shared_ptr<Guard> guard = weakGuard.lock();
-                    if (guard && guard->controller)
-                        guard->controller->contextDidChange(notification);
+                    if (!guard)
+                        return;
+                    QList<Platform::Notification> taken;
+                    {
+                        const std::lock_guard lock(guard->mutex);
+                        taken = std::exchange(guard->queued, {});
+                        guard->scheduled = false;
+                    }
+                    if (!guard->controller)
+                        return;
+                    VKTFetchedResultsController *controller = guard->controller;
+                    controller->m_state->pending.append(taken);
+                    controller->drainPendingChanges();
                 },
                 0);
         });
@@ -155,6 +83,22 @@ void VKTFetchedResultsController::setFetchRequest(const Platform::FetchRequest &
     TAVREL_ASSERT(!fetchRequest.entityName.isEmpty(),
                   Platform::invalidParameterMessage("fetchRequest"));
     m_fetchRequest = fetchRequest;
+    m_state->configurationChanged = true;
+    m_state->dependenciesKnown = false;
+}
+
+void VKTFetchedResultsController::setGroupsKeyPath(const QString &keyPath)
+{
+    m_groupsKeyPath = keyPath;
+    m_state->configurationChanged = true;
+    m_state->dependenciesKnown = false;
+}
+
+void VKTFetchedResultsController::setGroupSortDescriptors(
+    const QList<Platform::SortDescriptor> &descriptors)
+{
+    m_groupSortDescriptors = descriptors;
+    m_state->configurationChanged = true;
 }
 
 void VKTFetchedResultsController::setFilterPredicate(const Platform::Predicate &predicate)
@@ -162,6 +106,7 @@ void VKTFetchedResultsController::setFilterPredicate(const Platform::Predicate &
     if (predicate == m_filterPredicate)
         return;
     m_filterPredicate = predicate;
+    m_state->dependenciesKnown = false;
     updateFetchedObjects(m_pristine, {});
 }
 
@@ -171,6 +116,7 @@ void VKTFetchedResultsController::setSortDescriptors(
     if (descriptors == m_sortDescriptors)
         return;
     m_sortDescriptors = descriptors;
+    m_state->dependenciesKnown = false;
     updateFetchedObjects(m_pristine, {});
 }
 
@@ -193,6 +139,8 @@ bool VKTFetchedResultsController::performFetchWithUpdatedObjects(
         return false;
     }
     m_pristine = *objects;
+    m_state->configurationChanged = false;
+    m_state->dependenciesKnown = false;
     updateFetchedObjects(*objects, updatedObjects);
     return true;
 }
@@ -206,53 +154,16 @@ VKTFetchedResultsController::fetchObjects(Platform::Error *error)
 void VKTFetchedResultsController::updateFetchedObjects(
     const QList<Platform::ManagedObject *> &objects, const VKTManagedObjectSet &updatedObjects)
 {
-    const QList<Platform::ManagedObject *> sorted
-        = sortFetchedObjects(filterFetchedObjects(objects));
-    QList<VKTFetchedResultsGroup> groups;
-    QList<Platform::ManagedObject *> grouped;
-    calculateGroups(&groups, &grouped, sorted);
-
-    VKTFetchedResultsControllerDelegate *delegate = m_delegate;
-    if (!delegate || !delegate->wantsChangeReports()) {
-        m_groups = groups;
-        m_fetchedObjects = sorted;
-        m_grouped = grouped;
-        calculateIndexes();
-        return;
+    // Everything is read again: the given objects are the whole universe of the list.
+    State &state = *m_state;
+    state.pristine = QSet<ManagedObject *>(objects.cbegin(), objects.cend());
+    VKTManagedObjectSet candidates = state.pristine;
+    VKTManagedObjectSet removed;
+    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+        if (!state.pristine.contains(it.key()))
+            removed.insert(it.key());
     }
-    const QList<VKTFetchedResultsObjectChange> changes
-        = calculateChangesWithGroupedFetchedObjects(grouped, groups, updatedObjects);
-    delegate->controllerWillChangeContent(this);
-    if (changes.isEmpty()) {
-        // The groups and their objects are as they were, but the sorted list may not be (an
-        // order that only moved objects between groups' positions in it): it stays current.
-        if (m_fetchedObjects != sorted)
-            m_fetchedObjects = sorted;
-    } else {
-        m_groups = groups;
-        m_fetchedObjects = sorted;
-        m_grouped = grouped;
-        calculateIndexes();
-        for (const VKTFetchedResultsObjectChange &change : changes) {
-            // The delegate may be cleared by a report.
-            if (m_delegate != delegate)
-                return;
-            if (change.groupIndex() == Platform::NotFound) {
-                QList<VKTFetchedResultsGroup> changedGroups;
-                for (const QVariant &group : change.objects())
-                    changedGroups.append(group.value<VKTFetchedResultsGroup>());
-                delegate->didChangeGroups(this, changedGroups, change.range(), change.changeType());
-            } else {
-                QList<Platform::ManagedObject *> changedObjects;
-                for (const QVariant &object : change.objects())
-                    changedObjects.append(Platform::objectCast<Platform::ManagedObject>(object));
-                delegate->didChangeObjects(this, changedObjects, change.groupIndex(),
-                                           change.range(), change.changeType());
-            }
-        }
-    }
-    if (m_delegate == delegate)
-        delegate->controllerDidChangeContent(this);
+    applyToList(candidates, removed, updatedObjects, true);
 }
 
 QList<Platform::ManagedObject *> VKTFetchedResultsController::filterFetchedObjects(
@@ -274,158 +185,81 @@ QList<Platform::ManagedObject *> VKTFetchedResultsController::sortFetchedObjects
 {
     const QList<Platform::SortDescriptor> descriptors
         = m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors);
-    struct Entry
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+    struct Sorted
     {
         Platform::ManagedObject *object;
-        QVariant variant;
-        QString identifierKey;
+        FetchedEntry entry;
     };
-    QList<Entry> entries;
-    entries.reserve(objects.size());
-    for (Platform::ManagedObject *object : objects)
-        entries.append(
-            { object, Platform::objectVariant(object), fetchedResultsIdentifierKey(object) });
-    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        for (const Platform::SortDescriptor &descriptor : descriptors) {
-            const int order = descriptor.compareObjects(a.variant, b.variant, access);
-            if (order != 0)
-                return order < 0;
-        }
-        return a.identifierKey.compare(b.identifierKey, Qt::CaseSensitive) < 0;
+    std::vector<Sorted> entries;
+    entries.reserve(size_t(objects.size()));
+    for (Platform::ManagedObject *object : objects) {
+        FetchedEntry entry;
+        const QVariant variant = Platform::objectVariant(object);
+        for (const Platform::SortDescriptor &descriptor : descriptors)
+            entry.keys.append(access.comparableValue(
+                access.valueForKeyPath(variant, descriptor.keyPathComponents())));
+        entry.identifierKey = fetchedResultsIdentifierKey(object);
+        entries.push_back({ object, std::move(entry) });
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const Sorted &a, const Sorted &b) {
+        return compareEntries(a.entry, b.entry, descriptors) < 0;
     });
     QList<Platform::ManagedObject *> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry &entry : std::as_const(entries))
+    sorted.reserve(qsizetype(entries.size()));
+    for (const Sorted &entry : entries)
         sorted.append(entry.object);
     return sorted;
 }
 
-void VKTFetchedResultsController::calculateGroups(
-    QList<VKTFetchedResultsGroup> *groups, QList<Platform::ManagedObject *> *groupedFetchedObjects,
-    const QList<Platform::ManagedObject *> &fetchedObjects) const
-{
-    groups->clear();
-    groupedFetchedObjects->clear();
-    if (m_groupsKeyPath.isEmpty()) {
-        groups->append(
-            VKTFetchedResultsGroup(QVariant(), Platform::Range(0, fetchedObjects.size())));
-        *groupedFetchedObjects = fetchedObjects;
-        return;
-    }
-    const QList<Platform::Object *> members(fetchedObjects.begin(), fetchedObjects.end());
-    const QList<VKTObjectGroup> objectGroups
-        = VKTGrouping::groupsByKeyPath(members, m_groupsKeyPath, m_groupSortDescriptors);
-    for (const VKTObjectGroup &objectGroup : objectGroups) {
-        groups->append(VKTFetchedResultsGroup(
-            objectGroup.object,
-            Platform::Range(groupedFetchedObjects->size(), objectGroup.objects.size())));
-        for (Platform::Object *object : objectGroup.objects)
-            groupedFetchedObjects->append(static_cast<Platform::ManagedObject *>(object));
-    }
-}
-
-QList<VKTFetchedResultsObjectChange>
-VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
-    const QList<Platform::ManagedObject *> &grouped, const QList<VKTFetchedResultsGroup> &groups,
-    const VKTManagedObjectSet &updatedObjects) const
-{
-    const QList<VKTFetchedResultsGroup> &priorGroups = m_groups;
-    const QList<Platform::ManagedObject *> &priorGrouped = m_grouped;
-
-    const FetchedResultsUpdateBlock<Platform::ManagedObject *> objectUpdates =
-        [&](const QList<Platform::ManagedObject *> &run, qint64 bLocation, qint64, qint64, qint64) {
-            QList<VKTFetchedResultsObjectChange> updates;
-            qint64 start = -1;
-            const auto flush = [&](qint64 end) {
-                if (start < 0)
-                    return;
-                updates.append(VKTFetchedResultsObjectChange::updateChangeWithObjects(
-                    objectVariants(run.mid(start, end - start)), Platform::NotFound,
-                    Platform::Range(bLocation + start, end - start)));
-                start = -1;
-            };
-            for (qint64 i = 0; i < run.size(); ++i) {
-                if (updatedObjects.contains(run.at(i))) {
-                    if (start < 0)
-                        start = i;
-                } else {
-                    flush(i);
-                }
-            }
-            flush(run.size());
-            return updates;
-        };
-
-    const FetchedResultsUpdateBlock<VKTFetchedResultsGroup> groupRuns
-        = [&](const QList<VKTFetchedResultsGroup> &, qint64 bLocation, qint64 bLength,
-              qint64 aLocation, qint64) {
-              QList<VKTFetchedResultsObjectChange> changes;
-              for (qint64 i = 0; i < bLength; ++i) {
-                  const VKTFetchedResultsGroup &prior = priorGroups.at(aLocation + i);
-                  const VKTFetchedResultsGroup &group = groups.at(bLocation + i);
-                  const qint64 groupIndex = bLocation + i;
-                  QList<VKTFetchedResultsObjectChange> objectChanges
-                      = calculateChangesForObjects<Platform::ManagedObject *>(
-                          grouped.mid(group.range().location, group.range().length),
-                          priorGrouped.mid(prior.range().location, prior.range().length), {},
-                          objectUpdates);
-                  for (VKTFetchedResultsObjectChange &change : objectChanges) {
-                      change.setGroupIndex(groupIndex);
-                      changes.append(change);
-                  }
-                  auto *groupingObject
-                      = Platform::objectCast<Platform::ManagedObject>(group.object());
-                  if (groupingObject && updatedObjects.contains(groupingObject))
-                      changes.append(VKTFetchedResultsObjectChange::updateChangeWithObjects(
-                          { QVariant::fromValue(group) }, Platform::NotFound,
-                          Platform::Range(groupIndex, 1)));
-              }
-              return changes;
-          };
-
-    const VKTComparator<VKTFetchedResultsGroup> sameGroup
-        = [](const VKTFetchedResultsGroup &a, const VKTFetchedResultsGroup &b) {
-              return VKTGroupingValue::isSame(a.object(), b.object());
-          };
-    return calculateChangesForObjects<VKTFetchedResultsGroup>(groups, priorGroups, sameGroup,
-                                                              groupRuns);
-}
-
 void VKTFetchedResultsController::calculateIndexes()
 {
-    m_indexPathsForObject.clear();
-    m_objectIndexesForIndexPath.clear();
-    m_indexPathsForObjectIndex.clear();
+    m_state->mapsValid = false;
+    m_state->indexPathsForObject.clear();
+    m_state->objectIndexesForIndexPath.clear();
+    m_state->indexPathsForObjectIndex.clear();
+}
+
+void VKTFetchedResultsController::buildIndexMaps() const
+{
+    State &state = *m_state;
+    if (state.mapsValid)
+        return;
+    state.indexPathsForObject.clear();
+    state.objectIndexesForIndexPath.clear();
+    state.indexPathsForObjectIndex.clear();
     qint64 position = 0;
     for (qint64 g = 0; g < m_groups.size(); ++g) {
         const qint64 length = m_groups.at(g).range().length;
         for (qint64 j = 0; j < length && position + j < m_grouped.size(); ++j) {
             const qint64 k = position + j;
             const VKTIndexPath path = VKTAdditions::indexPathForItem(j, g);
-            m_indexPathsForObject[m_grouped.at(k)->objectID()].append(path);
-            m_objectIndexesForIndexPath.insert(path, k);
-            m_indexPathsForObjectIndex.insert(k, path);
+            state.indexPathsForObject[m_grouped.at(k)->objectID()].append(path);
+            state.objectIndexesForIndexPath.insert(path, k);
+            state.indexPathsForObjectIndex.insert(k, path);
         }
         position += length;
     }
+    state.mapsValid = true;
 }
 
-void VKTFetchedResultsController::contextDidChange(const Platform::Notification &notification)
+const QHash<Platform::ObjectID, QList<VKTIndexPath>> &
+VKTFetchedResultsController::indexPathsForObjectMap() const
 {
-    const auto setOf = [&](const QString &key) {
-        const QList<Platform::ManagedObject *> objects
-            = Platform::objectsInNotification(notification, key);
-        return VKTManagedObjectSet(objects.begin(), objects.end());
-    };
-    VKTManagedObjectSet updated = setOf(Platform::NSUpdatedObjectsKey);
-    if (m_delegate) {
-        const VKTManagedObjectSet related = m_delegate->relatedObjectsForInsertedObjects(
-            setOf(Platform::NSInsertedObjectsKey), updated, setOf(Platform::NSDeletedObjectsKey));
-        if (!related.isEmpty())
-            updated.unite(related);
-    }
-    performFetchWithUpdatedObjects(updated, nullptr);
+    buildIndexMaps();
+    return m_state->indexPathsForObject;
+}
+
+const QHash<VKTIndexPath, qint64> &VKTFetchedResultsController::objectIndexesForIndexPath() const
+{
+    buildIndexMaps();
+    return m_state->objectIndexesForIndexPath;
+}
+
+const QHash<qint64, VKTIndexPath> &VKTFetchedResultsController::indexPathsForObjectIndex() const
+{
+    buildIndexMaps();
+    return m_state->indexPathsForObjectIndex;
 }
 
 Platform::ManagedObject *
@@ -439,15 +273,36 @@ VKTFetchedResultsController::objectAtIndexPath(const VKTIndexPath &indexPath) co
 
 qint64 VKTFetchedResultsController::objectIndexAtIndexPath(const VKTIndexPath &indexPath) const
 {
-    return m_objectIndexesForIndexPath.value(indexPath, Platform::NotFound);
+    if (indexPath.length() != 2)
+        return Platform::NotFound;
+    const qint64 group = indexPath.indexAtPosition(0);
+    const qint64 item = indexPath.indexAtPosition(1);
+    if (group < 0 || group >= m_groups.size() || item < 0
+        || item >= qint64(m_groups.at(group).range().length))
+        return Platform::NotFound;
+    const qint64 index = qint64(m_groups.at(group).range().location) + item;
+    return index < m_grouped.size() ? index : Platform::NotFound;
 }
 
 std::optional<VKTIndexPath> VKTFetchedResultsController::indexPathForObjectIndex(qint64 index) const
 {
-    const auto found = m_indexPathsForObjectIndex.constFind(index);
-    if (found == m_indexPathsForObjectIndex.constEnd())
+    if (index == Platform::NotFound || index < 0 || index >= m_grouped.size())
         return std::nullopt;
-    return *found;
+    // The last group starting at or before the position that covers it.
+    const auto after = std::upper_bound(m_groups.cbegin(), m_groups.cend(), index,
+                                        [](qint64 position, const VKTFetchedResultsGroup &group) {
+                                            return position < qint64(group.range().location);
+                                        });
+    for (auto it = after; it != m_groups.cbegin();) {
+        --it;
+        const qint64 location = qint64(it->range().location);
+        if (index < location)
+            continue;
+        if (index < location + qint64(it->range().length))
+            return VKTAdditions::indexPathForItem(index - location, it - m_groups.cbegin());
+        break;
+    }
+    return std::nullopt;
 }
 
 QList<VKTIndexPath>
@@ -455,10 +310,10 @@ VKTFetchedResultsController::indexPathsForObjectIndexes(const Platform::IndexSet
 {
     QList<VKTIndexPath> paths;
     indexes.enumerateIndexes([&](qint64 index, bool *) {
-        const auto found = m_indexPathsForObjectIndex.constFind(index);
-        TAVREL_ASSERT(found != m_indexPathsForObjectIndex.constEnd(),
+        const std::optional<VKTIndexPath> path = indexPathForObjectIndex(index);
+        TAVREL_ASSERT(path.has_value(),
                       Platform::invalidParameterMessage("index < groupedFetchedObjects.count"));
-        paths.append(*found);
+        paths.append(*path);
     });
     return paths;
 }
@@ -467,10 +322,68 @@ std::optional<QList<VKTIndexPath>>
 VKTFetchedResultsController::indexPathsForObject(Platform::ManagedObject *object) const
 {
     TAVREL_PARAMETER_ASSERT(object);
-    const auto found = m_indexPathsForObject.constFind(object->objectID());
-    if (found == m_indexPathsForObject.constEnd())
+    const State &state = *m_state;
+    auto found = state.entries.constFind(object);
+    if (found == state.entries.constEnd()) {
+        // Another object for the same stored object: the one of this context counts.
+        Platform::ManagedObject *own = m_context->objectRegisteredForID(object->objectID());
+        if (!own || own == object)
+            return std::nullopt;
+        object = own;
+        found = state.entries.constFind(object);
+        if (found == state.entries.constEnd())
+            return std::nullopt;
+    }
+    const FetchedEntry &entry = *found;
+    const auto positionIn = [&](const VKTFetchedResultsGroup &group) -> qint64 {
+        qint64 low = qint64(group.range().location);
+        qint64 high = low + qint64(group.range().length);
+        const qint64 start = low;
+        const qint64 end = high;
+        while (low < high) {
+            const qint64 middle = low + (high - low) / 2;
+            const auto at = state.entries.constFind(m_grouped.at(middle));
+            if (at != state.entries.constEnd()
+                && compareEntries(*at, entry, state.readDescriptors) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        for (qint64 k = low; k < end; ++k) {
+            if (m_grouped.at(k) == object)
+                return k - start;
+            const auto at = state.entries.constFind(m_grouped.at(k));
+            if (at == state.entries.constEnd()
+                || compareEntries(*at, entry, state.readDescriptors) != 0)
+                break;
+        }
+        const qint64 linear = m_grouped.indexOf(object, start);
+        return linear >= 0 && linear < end ? linear - start : Platform::NotFound;
+    };
+    QList<VKTIndexPath> paths;
+    if (m_groupsKeyPath.isEmpty() || state.readGroupsKeyPath.isEmpty()) {
+        for (qint64 g = 0; g < m_groups.size(); ++g) {
+            const qint64 item = positionIn(m_groups.at(g));
+            if (item != Platform::NotFound)
+                paths.append(VKTAdditions::indexPathForItem(item, g));
+        }
+    } else {
+        QList<qint64> groupIndexes;
+        for (const QVariant &value : entry.groupValues) {
+            const qsizetype g = state.groupIndexOfValue.value(VKTGroupingValue::Key { value }, -1);
+            if (g >= 0 && !groupIndexes.contains(g))
+                groupIndexes.append(g);
+        }
+        std::sort(groupIndexes.begin(), groupIndexes.end());
+        for (qint64 g : std::as_const(groupIndexes)) {
+            const qint64 item = positionIn(m_groups.at(g));
+            if (item != Platform::NotFound)
+                paths.append(VKTAdditions::indexPathForItem(item, g));
+        }
+    }
+    if (paths.isEmpty())
         return std::nullopt;
-    return *found;
+    return paths;
 }
 
 std::optional<VKTFetchedResultsGroup>

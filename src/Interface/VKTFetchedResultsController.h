@@ -83,12 +83,24 @@ public:
     did-change and keeps the groups and the grouped list; fetchedObjects() still takes the new
     order.
 
-    Lists of 1000 or more elements on either side of a comparison are replaced wholesale (one
-    deletion and one insertion, no updates).
+    Changes are reported as the rows that changed. Each listed object's sort keys, grouping
+    values and membership are read once and kept; a context notification is applied to the list
+    in place: the objects it names (and those the delegate adds) are read again, taken out where
+    they left or moved and put in at their sorted positions, and the rest stays where it was. A
+    change to an object of another entity that a key path of the order, the groups or the filter
+    reads (declared dependencies of derived keys included) reads every pristine object again, one
+    that the fetch request's predicate reads refetches; both still report only what moved. Lists
+    of up to 999 elements are compared whole by the difference routine; in longer ones the
+    unchanged rows stay common and only the gaps between them are compared, a gap of 1000 or
+    more changed rows being replaced wholesale (one deletion and one insertion, no updates),
+    which bounds the routine's quadratic worst case.
 
     A setter of the filter predicate or the sort descriptors that changes the value runs the
     update again on pristineFetchedObjects() without fetching; the groups key path, the group
     sort descriptors and the fetch request take effect at the next refetch.
+
+    Bursts coalesce: notifications that arrive while a report is running, or that other threads
+    post before the main thread takes them, are applied together in one bracket of reports.
 
     \note Main thread only. Notifications posted on other threads are moved to the main thread
     before the refetch. The context is held strongly; the delegate is not owned and must be
@@ -113,18 +125,11 @@ public:
     const QList<VKTFetchedResultsGroup> &groups() const { return m_groups; }
     const QList<Platform::ManagedObject *> &fetchedObjects() const { return m_fetchedObjects; }
     const QList<Platform::ManagedObject *> &groupedFetchedObjects() const { return m_grouped; }
-    const QHash<Platform::ObjectID, QList<VKTIndexPath>> &indexPathsForObjectMap() const
-    {
-        return m_indexPathsForObject;
-    }
-    const QHash<VKTIndexPath, qint64> &objectIndexesForIndexPath() const
-    {
-        return m_objectIndexesForIndexPath;
-    }
-    const QHash<qint64, VKTIndexPath> &indexPathsForObjectIndex() const
-    {
-        return m_indexPathsForObjectIndex;
-    }
+    // The three index maps, built on first use after a change (the lookups below answer
+    // without them).
+    const QHash<Platform::ObjectID, QList<VKTIndexPath>> &indexPathsForObjectMap() const;
+    const QHash<VKTIndexPath, qint64> &objectIndexesForIndexPath() const;
+    const QHash<qint64, VKTIndexPath> &indexPathsForObjectIndex() const;
 
     // A null predicate: no filter.
     const Platform::Predicate &filterPredicate() const { return m_filterPredicate; }
@@ -137,15 +142,12 @@ public:
     void setSortDescriptors(const std::optional<QList<Platform::SortDescriptor>> &descriptors);
     // Empty: no grouping.
     const QString &groupsKeyPath() const { return m_groupsKeyPath; }
-    void setGroupsKeyPath(const QString &keyPath) { m_groupsKeyPath = keyPath; }
+    void setGroupsKeyPath(const QString &keyPath);
     const QList<Platform::SortDescriptor> &groupSortDescriptors() const
     {
         return m_groupSortDescriptors;
     }
-    void setGroupSortDescriptors(const QList<Platform::SortDescriptor> &descriptors)
-    {
-        m_groupSortDescriptors = descriptors;
-    }
+    void setGroupSortDescriptors(const QList<Platform::SortDescriptor> &descriptors);
     VKTFetchedResultsControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(VKTFetchedResultsControllerDelegate *delegate) { m_delegate = delegate; }
 
@@ -193,12 +195,31 @@ public:
     calculateChangesWithGroupedFetchedObjects(const QList<Platform::ManagedObject *> &grouped,
                                               const QList<VKTFetchedResultsGroup> &groups,
                                               const VKTManagedObjectSet &updatedObjects) const;
+    // Marks the index maps for rebuilding on their next use.
     void calculateIndexes();
-    // Handles one objects-did-change notification of the context (main thread).
+    // Handles one objects-did-change notification of the context (main thread): applies it,
+    // with any that arrive meanwhile, to the fetched list in place.
     void contextDidChange(const Platform::Notification &notification);
 
 private:
     struct Guard;
+    struct State;
+    struct Batch;
+
+    void drainPendingChanges();
+    void applyBatch(Batch &batch);
+    void applyToList(const VKTManagedObjectSet &candidates, const VKTManagedObjectSet &removed,
+                     const VKTManagedObjectSet &updatedObjects, bool readAll);
+    // The groups after a change in place: the old ones, with the objects that left taken out
+    // and those that came put in at their sorted places.
+    void updateGroups(QList<VKTFetchedResultsGroup> *groups,
+                      QList<Platform::ManagedObject *> *groupedFetchedObjects,
+                      const QHash<Platform::ManagedObject *, QVariantList> &leavingGroups,
+                      const QList<Platform::ManagedObject *> &comingObjects) const;
+    void reportChanges(const QList<VKTFetchedResultsObjectChange> &changes);
+    void commitState(QList<Platform::ManagedObject *> sorted, QList<VKTFetchedResultsGroup> groups,
+                     QList<Platform::ManagedObject *> grouped);
+    void buildIndexMaps() const;
 
     Platform::FetchRequest m_fetchRequest;
     std::shared_ptr<Platform::ManagedObjectContext> m_context;
@@ -206,9 +227,7 @@ private:
     QList<VKTFetchedResultsGroup> m_groups;
     QList<Platform::ManagedObject *> m_fetchedObjects;
     QList<Platform::ManagedObject *> m_grouped;
-    QHash<Platform::ObjectID, QList<VKTIndexPath>> m_indexPathsForObject;
-    QHash<VKTIndexPath, qint64> m_objectIndexesForIndexPath;
-    QHash<qint64, VKTIndexPath> m_indexPathsForObjectIndex;
+    std::unique_ptr<State> m_state;
     Platform::Predicate m_filterPredicate;
     std::optional<QList<Platform::SortDescriptor>> m_sortDescriptors;
     QString m_groupsKeyPath;

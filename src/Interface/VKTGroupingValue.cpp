@@ -59,7 +59,14 @@ public:
         if (key == QLatin1String("self"))
             return object;
         Platform::Object *target = Platform::objectFromVariant(object);
-        return target ? target->valueForKey(key) : QVariant();
+        if (!target)
+            return {};
+        const QVariant value = target->valueForKey(key);
+        // A to-many as the list the comparisons walk ("ANY labels.name == …"), as the store's
+        // own reading gives it.
+        if (Platform::ToMany::isToMany(value))
+            return Platform::ToMany::elements(value);
+        return value;
     }
     QVariant comparableValue(const QVariant &value) const override
     {

@@ -1,4 +1,5 @@
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntity+VKTView_p.h"
 
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTInterfaceColor.h"
@@ -78,11 +79,20 @@ QColor chipColor(const VKTColor *color)
     return foreground.isValid() ? foreground : VKTInterfaceColor::white();
 }
 
+// Attachments live as long as the titles that hold them: the cache keeps them weakly, and the
+// last title to let one go takes its entry out. One image per colour and size is shared, so
+// that titles of one colour share their attachment while any of them is alive.
 struct AttachmentCache
 {
     std::mutex mutex;
-    QHash<qint64, std::pair<Platform::TextAttachmentPointer, QImage>> byImage;
+    struct Entry
+    {
+        std::weak_ptr<Platform::TextAttachment> attachment;
+        QImage image;
+    };
+    QHash<qint64, Entry> byImage;
     QHash<const Platform::TextAttachment *, QImage> images;
+    QHash<std::pair<QRgb, qint64>, QImage> chips;
 };
 
 AttachmentCache &attachmentCache()
@@ -91,7 +101,21 @@ AttachmentCache &attachmentCache()
     return cache;
 }
 
+// The colour chip of \a color and \a size, drawn once.
+QImage drawColorChip(const QColor &color, double size);
+
 } // namespace
+
+namespace Internal {
+
+qsizetype attachmentCacheCount()
+{
+    AttachmentCache &cache = attachmentCache();
+    const std::lock_guard lock(cache.mutex);
+    return cache.byImage.size() + cache.images.size();
+}
+
+} // namespace Internal
 
 double systemFontSizeForControlSize(int controlSize)
 {
@@ -181,17 +205,39 @@ QImage imageForColor(const VKTColor *color, double size)
 
 QImage imageForNSColor(const QColor &color, double size)
 {
-    QImage image = transparentImage(size, size);
     if (!color.isValid())
-        return image;
+        return transparentImage(size, size);
+    // Shared per colour and size: a title made again finds the same image, and so the same
+    // attachment, instead of a new one each time.
+    AttachmentCache &cache = attachmentCache();
+    const std::pair<QRgb, qint64> key { color.rgba(), qint64(std::llround(size * 64.0)) };
+    {
+        const std::lock_guard lock(cache.mutex);
+        const auto found = cache.chips.constFind(key);
+        if (found != cache.chips.constEnd())
+            return *found;
+    }
+    const QImage image = drawColorChip(color, size);
+    const std::lock_guard lock(cache.mutex);
+    return *cache.chips.insert(key, image);
+}
+
+namespace {
+
+QImage drawColorChip(const QColor &color, double size)
+{
+    QImage image = transparentImage(size, size);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ellipse(0.5, 0.5, size - 1.0, size - 1.0);
     painter.setBrush(color);
     painter.setPen(QPen(shadow(color, 0.4), 1.0));
     painter.drawEllipse(ellipse);
+    painter.end();
     return image;
 }
+
+} // namespace
 
 QVariant numberOfEntity(const VKTEntity *entity)
 {
@@ -252,18 +298,39 @@ QString suffixTooltipForEntity(const VKTEntity *entity)
 Platform::AttributedString attributedStringWithImage(const QImage &image)
 {
     AttachmentCache &cache = attachmentCache();
-    const std::lock_guard lock(cache.mutex);
-    auto found = cache.byImage.find(image.cacheKey());
-    if (found == cache.byImage.end()) {
+    const qint64 key = image.cacheKey();
+    std::shared_ptr<Platform::TextAttachment> attachment;
+    {
+        const std::lock_guard lock(cache.mutex);
+        const auto found = cache.byImage.constFind(key);
+        if (found != cache.byImage.constEnd())
+            attachment = found->attachment.lock();
+    }
+    if (!attachment) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        auto attachment = std::make_shared<Platform::TextAttachment>(bytes, u"public.png"_s);
+        // The deleter runs when the last title lets the attachment go, outside the lock of any
+        // caller here (every strong reference made under the lock is dropped after it).
+        attachment = std::shared_ptr<Platform::TextAttachment>(
+            new Platform::TextAttachment(bytes, u"public.png"_s),
+            [key](Platform::TextAttachment *gone) {
+                {
+                    AttachmentCache &cache = attachmentCache();
+                    const std::lock_guard lock(cache.mutex);
+                    cache.images.remove(gone);
+                    const auto found = cache.byImage.find(key);
+                    if (found != cache.byImage.end() && found->attachment.expired())
+                        cache.byImage.erase(found);
+                }
+                delete gone;
+            });
+        const std::lock_guard lock(cache.mutex);
         cache.images.insert(attachment.get(), image);
-        found = cache.byImage.insert(image.cacheKey(), { attachment, image });
+        cache.byImage.insert(key, { attachment, image });
     }
-    return Platform::AttributedString::withAttachment(QVariant::fromValue(found->first));
+    return Platform::AttributedString::withAttachment(QVariant::fromValue(attachment));
 }
 
 QImage imageOfAttachment(const QVariant &attachment)

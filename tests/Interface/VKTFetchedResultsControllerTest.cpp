@@ -183,7 +183,7 @@ TEST_F(FetchedResultsControllerTest, AdjacentUpdatedObjectsGiveOneUpdate)
                              QStringLiteral("did") }));
 }
 
-TEST_F(FetchedResultsControllerTest, ListsOf1000AreReplacedWholesaleWithoutUpdates)
+TEST_F(FetchedResultsControllerTest, ListsOf1000ReportOnlyTheRowsThatChanged)
 {
     QList<Platform::ManagedObject *> items;
     for (int i = 0; i < 1000; ++i)
@@ -192,10 +192,16 @@ TEST_F(FetchedResultsControllerTest, ListsOf1000AreReplacedWholesaleWithoutUpdat
     fetch(*controller);
     delegate.take();
     fetch(*controller, { items.at(5) });
-    const QStringList lines = delegate.take();
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("delete g0 {0, 1000} ")));
-    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("insert g0 {0, 1000} ")));
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("update g0 {5, 1} [i5]"),
+                             QStringLiteral("did") }));
+
+    // A move among 1000: the moved row goes and comes, nothing else.
+    items.at(3)->setValue(QStringLiteral("rank"), 2000);
+    fetch(*controller);
+    EXPECT_EQ(delegate.take(),
+              (QStringList { QStringLiteral("will"), QStringLiteral("delete g0 {3, 1} [i3]"),
+                             QStringLiteral("insert g0 {999, 1} [i3]"), QStringLiteral("did") }));
 }
 
 TEST_F(FetchedResultsControllerTest, FilterAndSortChangesReportWithoutFetching)

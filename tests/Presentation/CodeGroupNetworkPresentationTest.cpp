@@ -11,6 +11,8 @@
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "Presentation/VKTEntity+VKTView_p.h"
 #include "Presentation/VKTEntityGroup+VKTView.h"
 #include "Presentation/VKTNetwork+VKTView.h"
 #include "Presentation/VKTPresentationModelHooks.h"
@@ -18,6 +20,7 @@
 #include "Query/VKTQueryModelHooks.h"
 
 #include "Platform/Text/ParagraphStyle.h"
+#include "Platform/Text/TextAttachment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -191,6 +194,42 @@ TEST_F(CodePresentation, ColorByUUIDFindsTheColourOrClearsIt)
     VKTTagView::setColorByUUID(*anger, QUuid::createUuid());
     EXPECT_EQ(anger->color(), nullptr);
     EXPECT_TRUE(VKTTagView::colorByUUID(*anger).isNull());
+}
+
+TEST_F(CodePresentation, TitlesOfAColouredCodeShareOneChipAndLetItGoWithTheLastTitle)
+{
+    auto *red = VKTColor::insertInManagedObjectContext(project());
+    red->setUUID(QUuid::createUuid());
+    VKTTag *anger = code(u"Anger"_s);
+    anger->setColor(red);
+    const auto attachmentOf = [](const Platform::AttributedString &title) {
+        return title.attribute(Platform::AttachmentAttributeName, 0)
+            .value<Platform::TextAttachmentPointer>();
+    };
+
+    const qsizetype before = VKTEntityView::Internal::attachmentCacheCount();
+    {
+        const Platform::AttributedString held = VKTTagView::attributedName(*anger);
+        ASSERT_TRUE(attachmentOf(held));
+        const qsizetype holding = VKTEntityView::Internal::attachmentCacheCount();
+        for (int i = 0; i < 50000; ++i) {
+            const Platform::AttributedString title = VKTTagView::attributedName(*anger);
+            if (attachmentOf(title) != attachmentOf(held)) {
+                ADD_FAILURE() << "read " << i << " made an attachment of its own";
+                break;
+            }
+        }
+        EXPECT_EQ(VKTEntityView::Internal::attachmentCacheCount(), holding);
+        EXPECT_FALSE(
+            VKTEntityView::imageOfAttachment(held.attribute(Platform::AttachmentAttributeName, 0))
+                .isNull());
+    }
+    EXPECT_EQ(VKTEntityView::Internal::attachmentCacheCount(), before);
+
+    // Without any title held, reads leave nothing behind either.
+    for (int i = 0; i < 1000; ++i)
+        VKTTagView::attributedName(*anger);
+    EXPECT_EQ(VKTEntityView::Internal::attachmentCacheCount(), before);
 }
 
 TEST_F(CodePresentation, NetworkIconAndGroups)

@@ -1,0 +1,1075 @@
+// The changes of the fetched list: a context notification applied in place (the objects read
+// again, taken out and put in at their sorted places, the groups edited), and the report of the
+// rows that changed.
+
+#include "Interface/VKTFetchedResultsController.h"
+#include "Interface/VKTFetchedResultsController_p.h"
+
+#include "Interface/NSIndexPath+VKTAdditions.h"
+#include "Interface/VKTDiffAlgorithm.h"
+
+#include "Platform/Foundation/Object.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/RelationshipDescription.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace VKTFetchedResultsInternal;
+
+namespace {
+
+QVariantList objectVariants(const QList<ManagedObject *> &objects)
+{
+    QVariantList variants;
+    variants.reserve(objects.size());
+    for (ManagedObject *object : objects)
+        variants.append(Platform::objectVariant(object));
+    return variants;
+}
+
+QVariantList groupVariants(const QList<VKTFetchedResultsGroup> &groups)
+{
+    QVariantList variants;
+    variants.reserve(groups.size());
+    for (const VKTFetchedResultsGroup &group : groups)
+        variants.append(QVariant::fromValue(group));
+    return variants;
+}
+
+QVariantList elementVariants(const QList<ManagedObject *> &objects)
+{
+    return objectVariants(objects);
+}
+
+QVariantList elementVariants(const QList<VKTFetchedResultsGroup> &groups)
+{
+    return groupVariants(groups);
+}
+
+// Returns the changes of one common run: (elements of the new list, B location, B length,
+// A location, A length).
+template<class T>
+using FetchedResultsUpdateBlock = std::function<QList<VKTFetchedResultsObjectChange>(
+    const QList<T> &, qint64, qint64, qint64, qint64)>;
+
+// Whether the element at a position of the old or the new list may have moved, come or gone.
+using ChangedAt = std::function<bool(qsizetype)>;
+
+// The longest run of changed rows the difference routine compares; longer ones are replaced
+// wholesale.
+constexpr qsizetype fetchedResultsDifferenceLimit = 999;
+
+// An edit script from \a prior to \a objects in the difference routine's report form. Lists of
+// up to 999 elements are compared whole. Longer ones rely on the elements not marked changed
+// appearing in both lists in the same order: the lists are
+// walked together, equal elements are common, and each gap between unchanged elements (the
+// changed elements of both lists there) is compared by the difference routine, or replaced
+// wholesale when either side holds 1000 or more. The work is linear in the lists plus the
+// routine's on the gaps.
+template<class T>
+void anchoredDifference(const QList<T> &prior, const QList<T> &objects,
+                        const VKTComparator<T> &comparator, const ChangedAt &priorChanged,
+                        const ChangedAt &changed, const VKTDifferenceHandler &handler)
+{
+    const qsizetype n = prior.size();
+    const qsizetype m = objects.size();
+    if (n <= fetchedResultsDifferenceLimit && m <= fetchedResultsDifferenceLimit) {
+        // Short lists are compared whole: the least script, as the routine finds it.
+        VKTFindDifference<T>(prior, objects, comparator, handler);
+        return;
+    }
+    const auto same = [&](qsizetype i, qsizetype j) {
+        return comparator ? comparator(prior.at(i), objects.at(j)) : prior.at(i) == objects.at(j);
+    };
+    const auto gap = [&](qsizetype i, qsizetype iEnd, qsizetype j, qsizetype jEnd) {
+        const qsizetype aLength = iEnd - i;
+        const qsizetype bLength = jEnd - j;
+        if (aLength == 0 && bLength == 0)
+            return;
+        if (aLength > fetchedResultsDifferenceLimit || bLength > fetchedResultsDifferenceLimit) {
+            if (aLength > 0)
+                handler(-1, i, aLength, j, 0);
+            if (bLength > 0)
+                handler(1, iEnd, 0, j, bLength);
+            return;
+        }
+        VKTFindDifference<T>(
+            prior.mid(i, aLength), objects.mid(j, bLength), comparator,
+            [&](qint64 operation, qint64 aLocation, qint64 aLen, qint64 bLocation, qint64 bLen) {
+                handler(operation, i + aLocation, aLen, j + bLocation, bLen);
+            });
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && same(i, j)) {
+            const qsizetype start = i;
+            const qsizetype bStart = j;
+            while (i < n && j < m && same(i, j)) {
+                ++i;
+                ++j;
+            }
+            handler(0, start, i - start, bStart, j - bStart);
+            continue;
+        }
+        qsizetype iEnd = i;
+        qsizetype jEnd = j;
+        if (i >= n || j >= m) {
+            iEnd = n;
+            jEnd = m;
+        } else {
+            while (iEnd < n && priorChanged(iEnd))
+                ++iEnd;
+            while (jEnd < m && changed(jEnd))
+                ++jEnd;
+            if (iEnd == i && jEnd == j) {
+                // Two unchanged elements that differ: the order of the unchanged ones did not
+                // hold, so the rest is compared as one gap.
+                iEnd = n;
+                jEnd = m;
+            }
+        }
+        gap(i, iEnd, j, jEnd);
+        i = iEnd;
+        j = jEnd;
+    }
+}
+
+// One comparison of an old list \a prior with a new list \a objects; every change carries the
+// group index NotFound. A change's location is its position in the new list (for a deletion,
+// the position before which the removed run stood).
+template<class T>
+QList<VKTFetchedResultsObjectChange>
+calculateChangesForObjects(const QList<T> &objects, const QList<T> &prior,
+                           const VKTComparator<T> &comparator,
+                           const FetchedResultsUpdateBlock<T> &updateBlock,
+                           const ChangedAt &priorChanged, const ChangedAt &changed)
+{
+    QList<VKTFetchedResultsObjectChange> changes;
+    anchoredDifference<T>(
+        prior, objects, comparator, priorChanged, changed,
+        [&](qint64 operation, qint64 aLocation, qint64 aLength, qint64 bLocation, qint64 bLength) {
+            if (operation < 0) {
+                changes.append(VKTFetchedResultsObjectChange::deletionChangeWithObjects(
+                    elementVariants(prior.mid(aLocation, aLength)), Platform::NotFound,
+                    Platform::Range(bLocation, aLength)));
+            } else if (operation > 0) {
+                changes.append(VKTFetchedResultsObjectChange::insertionChangeWithObjects(
+                    elementVariants(objects.mid(bLocation, bLength)), Platform::NotFound,
+                    Platform::Range(bLocation, bLength)));
+            } else if (updateBlock) {
+                changes.append(updateBlock(objects, bLocation, bLength, aLocation, aLength));
+            }
+        });
+    // Adjacent updates of two common runs (a gap's run next to the walk's) are one run.
+    QList<VKTFetchedResultsObjectChange> merged;
+    merged.reserve(changes.size());
+    for (const VKTFetchedResultsObjectChange &change : std::as_const(changes)) {
+        if (!merged.isEmpty() && change.changeType() == VKTFetchedResultsChangeUpdate
+            && merged.constLast().changeType() == VKTFetchedResultsChangeUpdate
+            && merged.constLast().range().location + merged.constLast().range().length
+                == change.range().location) {
+            const VKTFetchedResultsObjectChange &last = merged.constLast();
+            merged.last() = VKTFetchedResultsObjectChange::updateChangeWithObjects(
+                last.objects() + change.objects(), last.groupIndex(),
+                Platform::Range(last.range().location,
+                                last.range().length + change.range().length));
+            continue;
+        }
+        merged.append(change);
+    }
+    return merged;
+}
+
+bool entityMatches(const Platform::EntityDescription &own,
+                   const Platform::EntityDescription *entity, bool includesSubentities)
+{
+    return entity && (includesSubentities ? own.isKindOfEntity(entity) : &own == entity);
+}
+
+void collectExpressionPaths(const Platform::Expression &expression, QList<QStringList> *paths)
+{
+    switch (expression.kind()) {
+    case Platform::Expression::Kind::KeyPath:
+        paths->append(expression.keyPathComponents());
+        break;
+    case Platform::Expression::Kind::Aggregate:
+        for (const Platform::Expression &sub : expression.subexpressions())
+            collectExpressionPaths(sub, paths);
+        break;
+    default:
+        break;
+    }
+}
+
+void collectPredicatePaths(const Platform::Predicate &predicate, QList<QStringList> *paths)
+{
+    if (predicate.isNull())
+        return;
+    switch (predicate.kind()) {
+    case Platform::Predicate::Kind::Comparison:
+        collectExpressionPaths(predicate.leftExpression(), paths);
+        collectExpressionPaths(predicate.rightExpression(), paths);
+        break;
+    case Platform::Predicate::Kind::And:
+    case Platform::Predicate::Kind::Or:
+    case Platform::Predicate::Kind::Not:
+        for (const Platform::Predicate &sub : predicate.subpredicates())
+            collectPredicatePaths(sub, paths);
+        break;
+    default:
+        break;
+    }
+}
+
+bool sameGroupValues(const QVariantList &a, const QVariantList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!VKTGroupingValue::isSame(a.at(i), b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace VKTFetchedResultsInternal {
+
+void PathReads::walk(const Platform::EntityDescription *entity, QStringList components, int depth,
+                     const ManagedObject *sample, int nesting)
+{
+    while (!components.isEmpty()) {
+        const QString key = components.takeFirst();
+        if (key == QLatin1String("self"))
+            continue;
+        if (key.isEmpty() || key.startsWith(u'@'))
+            return;
+        if (!entity) {
+            anything = true;
+            return;
+        }
+        if (depth > 0 && !entities.contains(entity))
+            entities.append(entity);
+        if (entity->hasAttribute(key))
+            return;
+        if (const Platform::RelationshipDescription *relationship
+            = entity->relationshipNamed(key)) {
+            entity = relationship->destinationEntity();
+            ++depth;
+            sample = nullptr;
+            continue;
+        }
+        if (!sample || nesting > 8) {
+            anything = true;
+            provisional = provisional || !sample;
+            return;
+        }
+        for (const QString &dependency : sample->keyPathsForValuesAffectingValueForKey(key))
+            walk(entity, dependency.split(u'.'), depth, sample, nesting + 1);
+        if (!components.isEmpty())
+            anything = true;
+        return;
+    }
+}
+
+bool PathReads::reads(const Platform::EntityDescription &own) const
+{
+    for (const Platform::EntityDescription *entity : entities) {
+        if (own.isKindOfEntity(entity))
+            return true;
+    }
+    return false;
+}
+
+} // namespace VKTFetchedResultsInternal
+
+// The merged sets of the notifications taken together.
+struct VKTFetchedResultsController::Batch
+{
+    VKTManagedObjectSet inserted;
+    VKTManagedObjectSet updated;
+    VKTManagedObjectSet deleted;
+    VKTManagedObjectSet refreshed;
+    bool invalidatedAll = false;
+
+    void add(const Platform::Notification &notification)
+    {
+        if (notification.userInfo.contains(Platform::NSInvalidatedAllObjectsKey))
+            invalidatedAll = true;
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey)) {
+            deleted.insert(object);
+            inserted.remove(object);
+            updated.remove(object);
+            refreshed.remove(object);
+        }
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSInsertedObjectsKey)) {
+            deleted.remove(object);
+            inserted.insert(object);
+        }
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSUpdatedObjectsKey))
+            updated.insert(object);
+        for (ManagedObject *object :
+             Platform::objectsInNotification(notification, Platform::NSRefreshedObjectsKey))
+            refreshed.insert(object);
+    }
+};
+
+void VKTFetchedResultsController::calculateGroups(
+    QList<VKTFetchedResultsGroup> *groups, QList<Platform::ManagedObject *> *groupedFetchedObjects,
+    const QList<Platform::ManagedObject *> &fetchedObjects) const
+{
+    groups->clear();
+    groupedFetchedObjects->clear();
+    if (m_groupsKeyPath.isEmpty()) {
+        groups->append(
+            VKTFetchedResultsGroup(QVariant(), Platform::Range(0, fetchedObjects.size())));
+        *groupedFetchedObjects = fetchedObjects;
+        return;
+    }
+    State &state = *m_state;
+    // The groups in the order their values first occur, from the grouping values each entry
+    // holds (read when the object was), as the grouping utility makes them.
+    struct Building
+    {
+        QVariant value;
+        QList<Platform::ManagedObject *> members;
+    };
+    QList<Building> building;
+    QHash<VKTGroupingValue::Key, qsizetype> indexOfValue;
+    qsizetype nullGroup = -1;
+    for (Platform::ManagedObject *object : fetchedObjects) {
+        const auto found = state.entries.constFind(object);
+        QVariantList values;
+        if (found != state.entries.constEnd()) {
+            values = found->groupValues;
+        } else {
+            values = { QVariant() };
+        }
+        for (const QVariant &value : std::as_const(values)) {
+            qsizetype index = -1;
+            if (Platform::isNil(value)) {
+                if (nullGroup < 0) {
+                    nullGroup = building.size();
+                    building.append({ QVariant(), {} });
+                }
+                index = nullGroup;
+            } else {
+                const VKTGroupingValue::Key key { value };
+                auto at = indexOfValue.constFind(key);
+                if (at == indexOfValue.constEnd()) {
+                    at = indexOfValue.insert(key, building.size());
+                    building.append({ value, {} });
+                }
+                index = *at;
+            }
+            building[index].members.append(object);
+        }
+    }
+    QList<qsizetype> order;
+    order.reserve(building.size());
+    for (qsizetype i = 0; i < building.size(); ++i) {
+        if (i != nullGroup || m_groupSortDescriptors.isEmpty())
+            order.append(i);
+    }
+    if (!m_groupSortDescriptors.isEmpty()) {
+        const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+        QHash<VKTGroupingValue::Key, QVariantList> keys;
+        for (qsizetype i : std::as_const(order)) {
+            const QVariant &value = building.at(i).value;
+            const VKTGroupingValue::Key key { value };
+            QVariantList read;
+            for (const Platform::SortDescriptor &descriptor : m_groupSortDescriptors)
+                read.append(access.comparableValue(
+                    access.valueForKeyPath(value, descriptor.keyPathComponents())));
+            const auto before = state.groupKeys.constFind(key);
+            if (before != state.groupKeys.constEnd() && *before != read)
+                state.rekeyedGroups.insert(key);
+            keys.insert(key, read);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const QVariantList &x = keys[VKTGroupingValue::Key { building.at(a).value }];
+            const QVariantList &y = keys[VKTGroupingValue::Key { building.at(b).value }];
+            for (qsizetype k = 0; k < m_groupSortDescriptors.size(); ++k) {
+                int c = Platform::ValueComparison::sortCompare(
+                    x.at(k), y.at(k), m_groupSortDescriptors.at(k).comparison());
+                if (!m_groupSortDescriptors.at(k).ascending())
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        if (nullGroup >= 0)
+            order.append(nullGroup);
+        state.groupKeys = std::move(keys);
+    }
+    for (qsizetype i : std::as_const(order)) {
+        const Building &group = building.at(i);
+        groups->append(VKTFetchedResultsGroup(
+            group.value, Platform::Range(groupedFetchedObjects->size(), group.members.size())));
+        groupedFetchedObjects->append(group.members);
+    }
+}
+
+void VKTFetchedResultsController::updateGroups(
+    QList<VKTFetchedResultsGroup> *groups, QList<Platform::ManagedObject *> *groupedFetchedObjects,
+    const QHash<Platform::ManagedObject *, QVariantList> &leavingGroups,
+    const QList<Platform::ManagedObject *> &comingObjects) const
+{
+    State &state = *m_state;
+    // The groups as they were; only those an object left or joined are copied and changed.
+    struct Group
+    {
+        QVariant value;
+        Platform::Range oldRange;
+        bool touched = false;
+        QList<ManagedObject *> members;
+    };
+    QList<Group> work;
+    work.reserve(m_groups.size() + comingObjects.size());
+    QHash<VKTGroupingValue::Key, qsizetype> byValue;
+    for (const VKTFetchedResultsGroup &group : std::as_const(m_groups)) {
+        byValue.insert(VKTGroupingValue::Key { group.object() }, work.size());
+        work.append({ group.object(), group.range(), false, {} });
+    }
+    const auto touch = [&](const QVariant &value) -> Group & {
+        const VKTGroupingValue::Key key { Platform::isNil(value) ? QVariant() : value };
+        auto found = byValue.constFind(key);
+        if (found == byValue.constEnd()) {
+            found = byValue.insert(key, work.size());
+            work.append({ key.value, Platform::Range(0, 0), true, {} });
+        }
+        Group &group = work[*found];
+        if (!group.touched) {
+            group.touched = true;
+            group.members = m_grouped.mid(qsizetype(group.oldRange.location),
+                                          qsizetype(group.oldRange.length));
+        }
+        return group;
+    };
+    for (auto it = leavingGroups.cbegin(); it != leavingGroups.cend(); ++it) {
+        for (const QVariant &value : it.value())
+            touch(value).members.removeOne(it.key());
+    }
+    const QList<Platform::SortDescriptor> &descriptors = state.readDescriptors;
+    for (ManagedObject *object : comingObjects) {
+        const FetchedEntry &entry = *state.entries.constFind(object);
+        for (const QVariant &value : entry.groupValues) {
+            QList<ManagedObject *> &members = touch(value).members;
+            const auto at = std::lower_bound(
+                members.begin(), members.end(), entry,
+                [&](ManagedObject *member, const FetchedEntry &e) {
+                    return compareEntries(*state.entries.constFind(member), e, descriptors) < 0;
+                });
+            members.insert(at, object);
+        }
+    }
+
+    // The order: by the group sort keys (the group without a value last), ties and groups
+    // without sort descriptors by where their values first occur.
+    QList<qsizetype> order;
+    order.reserve(work.size());
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        const Group &group = work.at(i);
+        if (group.touched ? !group.members.isEmpty() : group.oldRange.length > 0)
+            order.append(i);
+    }
+    const auto firstMember = [&](qsizetype i) {
+        const Group &group = work.at(i);
+        return group.touched ? group.members.constFirst()
+                             : m_grouped.at(qsizetype(group.oldRange.location));
+    };
+    const auto firstOccurrence = [&](qsizetype a, qsizetype b) {
+        ManagedObject *x = firstMember(a);
+        ManagedObject *y = firstMember(b);
+        if (x != y)
+            return compareEntries(*state.entries.constFind(x), *state.entries.constFind(y),
+                                  descriptors)
+                < 0;
+        const QVariantList &values = state.entries.constFind(x)->groupValues;
+        const auto indexOf = [&](const QVariant &value) {
+            for (qsizetype k = 0; k < values.size(); ++k) {
+                if (VKTGroupingValue::isSame(values.at(k), value))
+                    return k;
+            }
+            return values.size();
+        };
+        return indexOf(work.at(a).value) < indexOf(work.at(b).value);
+    };
+    if (m_groupSortDescriptors.isEmpty()) {
+        std::sort(order.begin(), order.end(), firstOccurrence);
+    } else {
+        const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+        QHash<VKTGroupingValue::Key, QVariantList> keys;
+        qsizetype nullGroup = -1;
+        QList<qsizetype> valued;
+        valued.reserve(order.size());
+        for (qsizetype i : std::as_const(order)) {
+            const QVariant &value = work.at(i).value;
+            if (Platform::isNil(value)) {
+                nullGroup = i;
+                continue;
+            }
+            valued.append(i);
+            const VKTGroupingValue::Key key { value };
+            QVariantList read;
+            for (const Platform::SortDescriptor &descriptor : m_groupSortDescriptors)
+                read.append(access.comparableValue(
+                    access.valueForKeyPath(value, descriptor.keyPathComponents())));
+            const auto before = state.groupKeys.constFind(key);
+            if (before != state.groupKeys.constEnd() && *before != read)
+                state.rekeyedGroups.insert(key);
+            keys.insert(key, read);
+        }
+        std::sort(valued.begin(), valued.end(), [&](qsizetype a, qsizetype b) {
+            const QVariantList &x = *keys.constFind(VKTGroupingValue::Key { work.at(a).value });
+            const QVariantList &y = *keys.constFind(VKTGroupingValue::Key { work.at(b).value });
+            for (qsizetype k = 0; k < m_groupSortDescriptors.size(); ++k) {
+                int c = Platform::ValueComparison::sortCompare(
+                    x.at(k), y.at(k), m_groupSortDescriptors.at(k).comparison());
+                if (!m_groupSortDescriptors.at(k).ascending())
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return firstOccurrence(a, b);
+        });
+        if (nullGroup >= 0)
+            valued.append(nullGroup);
+        order = std::move(valued);
+        state.groupKeys = std::move(keys);
+    }
+    groups->clear();
+    groupedFetchedObjects->clear();
+    groups->reserve(order.size());
+    groupedFetchedObjects->reserve(m_grouped.size() + comingObjects.size());
+    for (qsizetype i : std::as_const(order)) {
+        const Group &group = work.at(i);
+        const qsizetype location = groupedFetchedObjects->size();
+        if (group.touched)
+            groupedFetchedObjects->append(group.members);
+        else
+            groupedFetchedObjects->append(m_grouped.mid(qsizetype(group.oldRange.location),
+                                                        qsizetype(group.oldRange.length)));
+        groups->append(VKTFetchedResultsGroup(
+            group.value, Platform::Range(location, groupedFetchedObjects->size() - location)));
+    }
+}
+
+void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candidates,
+                                              const VKTManagedObjectSet &removed,
+                                              const VKTManagedObjectSet &updatedObjects,
+                                              bool readAll)
+{
+    State &state = *m_state;
+    const QList<Platform::SortDescriptor> descriptors
+        = m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors);
+    // Entries read for another order or other groups compare with nothing: all move.
+    const bool reordered
+        = descriptors != state.readDescriptors || m_groupsKeyPath != state.readGroupsKeyPath;
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+    QList<QStringList> components;
+    for (const Platform::SortDescriptor &descriptor : descriptors)
+        components.append(descriptor.keyPathComponents());
+
+    const auto readEntry = [&](ManagedObject *object) {
+        FetchedEntry entry;
+        const QVariant variant = Platform::objectVariant(object);
+        entry.keys.reserve(components.size());
+        for (const QStringList &path : std::as_const(components))
+            entry.keys.append(access.comparableValue(access.valueForKeyPath(variant, path)));
+        entry.identifierKey = fetchedResultsIdentifierKey(object);
+        if (!m_groupsKeyPath.isEmpty()) {
+            const QVariant value = object->valueForKeyPath(m_groupsKeyPath);
+            QVariantList values;
+            const auto add = [&](const QVariant &element) {
+                for (const QVariant &known : std::as_const(values)) {
+                    if (VKTGroupingValue::isEqual(known, element)
+                        || (Platform::isNil(known) && Platform::isNil(element)))
+                        return;
+                }
+                values.append(Platform::isNil(element) ? QVariant() : element);
+            };
+            if (Platform::ToMany::isToMany(value)) {
+                const QVariantList elements = Platform::ToMany::elements(value);
+                if (elements.isEmpty())
+                    add(QVariant());
+                for (const QVariant &element : elements)
+                    add(element);
+            } else {
+                add(value);
+            }
+            entry.groupValues = values;
+        }
+        return entry;
+    };
+    const auto isMember = [&](ManagedObject *object) {
+        if (object->isDeleted() || !state.pristine.contains(object))
+            return false;
+        return m_filterPredicate.isNull()
+            || m_filterPredicate.evaluate(Platform::objectVariant(object), access);
+    };
+
+    // What leaves, what comes, what moves; the rest keeps its place.
+    QList<ManagedObject *> leaving;
+    QList<std::pair<ManagedObject *, FetchedEntry>> coming;
+    for (ManagedObject *object : removed) {
+        if (state.entries.contains(object))
+            leaving.append(object);
+    }
+    QHash<ManagedObject *, FetchedEntry> refreshedEntries;
+    for (ManagedObject *object : candidates) {
+        if (removed.contains(object))
+            continue;
+        const auto listed = state.entries.constFind(object);
+        const bool wasListed = listed != state.entries.constEnd();
+        if (!isMember(object)) {
+            if (wasListed)
+                leaving.append(object);
+            continue;
+        }
+        FetchedEntry entry = readEntry(object);
+        if (!wasListed) {
+            coming.append({ object, std::move(entry) });
+        } else if (reordered || compareEntries(*listed, entry, descriptors) != 0
+                   || !sameGroupValues(listed->groupValues, entry.groupValues)) {
+            leaving.append(object);
+            coming.append({ object, std::move(entry) });
+        } else {
+            refreshedEntries.insert(object, std::move(entry));
+        }
+    }
+    if (reordered) {
+        // Objects not named again still sit under the old order: they move too.
+        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+            if (!candidates.contains(it.key()) && !removed.contains(it.key())) {
+                leaving.append(it.key());
+                coming.append({ it.key(), readEntry(it.key()) });
+            }
+        }
+    }
+
+    // The new sorted list: the old one without what leaves, with what comes at its sorted
+    // positions, found by binary search over the entries as they were read.
+    const QList<ManagedObject *> &old = m_fetchedObjects;
+    const qsizetype n = old.size();
+    const auto entryAt = [&](qsizetype position) -> const FetchedEntry & {
+        return *state.entries.constFind(old.at(position));
+    };
+    const auto lowerBound = [&](const FetchedEntry &entry) {
+        qsizetype low = 0;
+        qsizetype high = n;
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (compareEntries(entryAt(middle), entry, state.readDescriptors) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    QList<ManagedObject *> sorted;
+    // The old groups of the objects that leave, and the objects that come (in order).
+    QHash<ManagedObject *, QVariantList> leavingGroups;
+    QList<ManagedObject *> comingObjects;
+    if (reordered) {
+        // Another order: the entries cannot be searched with it, so everything is sorted again.
+        std::vector<std::pair<ManagedObject *, const FetchedEntry *>> all;
+        QHash<ManagedObject *, FetchedEntry> fresh;
+        for (auto &[object, entry] : coming)
+            fresh.insert(object, entry);
+        for (auto it = refreshedEntries.cbegin(); it != refreshedEntries.cend(); ++it)
+            fresh.insert(it.key(), it.value());
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            all.emplace_back(it.key(), &it.value());
+        std::stable_sort(all.begin(), all.end(), [&](const auto &a, const auto &b) {
+            return compareEntries(*a.second, *b.second, descriptors) < 0;
+        });
+        sorted.reserve(qsizetype(all.size()));
+        for (const auto &[object, entry] : all)
+            sorted.append(object);
+        state.entries = std::move(fresh);
+        state.everythingChanged = true;
+        state.changed.clear();
+    } else {
+        QList<qsizetype> leavingAt;
+        leavingAt.reserve(leaving.size());
+        for (ManagedObject *object : std::as_const(leaving)) {
+            const FetchedEntry &entry = *state.entries.constFind(object);
+            qsizetype position = lowerBound(entry);
+            while (position < n && old.at(position) != object
+                   && compareEntries(entryAt(position), entry, state.readDescriptors) == 0)
+                ++position;
+            if (position >= n || old.at(position) != object)
+                position = old.indexOf(object);
+            if (position >= 0)
+                leavingAt.append(position);
+        }
+        std::sort(leavingAt.begin(), leavingAt.end());
+        leavingAt.erase(std::unique(leavingAt.begin(), leavingAt.end()), leavingAt.end());
+        std::stable_sort(coming.begin(), coming.end(), [&](const auto &a, const auto &b) {
+            return compareEntries(a.second, b.second, descriptors) < 0;
+        });
+        QList<qsizetype> comingAt;
+        comingAt.reserve(coming.size());
+        for (const auto &[object, entry] : std::as_const(coming))
+            comingAt.append(lowerBound(entry));
+        sorted.reserve(n - leavingAt.size() + coming.size());
+        qsizetype i = 0;
+        qsizetype a = 0;
+        qsizetype b = 0;
+        while (true) {
+            const qsizetype nextComing = a < comingAt.size() ? comingAt.at(a) : n;
+            const qsizetype nextLeaving = b < leavingAt.size() ? leavingAt.at(b) : n;
+            const qsizetype stop = std::min(nextComing, nextLeaving);
+            if (stop > i) {
+                sorted.append(old.mid(i, stop - i));
+                i = stop;
+            }
+            if (a < comingAt.size() && comingAt.at(a) == i) {
+                sorted.append(coming.at(a).first);
+                ++a;
+                continue;
+            }
+            if (b < leavingAt.size() && leavingAt.at(b) == i) {
+                ++i;
+                ++b;
+                continue;
+            }
+            if (i >= n)
+                break;
+        }
+        state.changed.clear();
+        state.everythingChanged = false;
+        for (ManagedObject *object : std::as_const(leaving)) {
+            state.changed.insert(object);
+            const auto gone = state.entries.constFind(object);
+            if (gone != state.entries.constEnd()) {
+                leavingGroups.insert(object, gone->groupValues);
+                state.entries.erase(gone);
+            }
+        }
+        for (auto &[object, entry] : coming) {
+            state.changed.insert(object);
+            comingObjects.append(object);
+            state.entries.insert(object, std::move(entry));
+        }
+        for (auto it = refreshedEntries.begin(); it != refreshedEntries.end(); ++it)
+            state.entries.insert(it.key(), std::move(it.value()));
+    }
+    state.readDescriptors = descriptors;
+    state.readGroupsKeyPath = m_groupsKeyPath;
+
+    state.rekeyedGroups.clear();
+    QList<VKTFetchedResultsGroup> groups;
+    QList<ManagedObject *> grouped;
+    if (!m_groupsKeyPath.isEmpty() && !state.everythingChanged && !m_groups.isEmpty())
+        updateGroups(&groups, &grouped, leavingGroups, comingObjects);
+    else
+        calculateGroups(&groups, &grouped, sorted);
+
+    VKTFetchedResultsControllerDelegate *delegate = m_delegate;
+    if (!delegate || !delegate->wantsChangeReports()) {
+        commitState(std::move(sorted), std::move(groups), std::move(grouped));
+        return;
+    }
+    const QList<VKTFetchedResultsObjectChange> changes
+        = calculateChangesWithGroupedFetchedObjects(grouped, groups, updatedObjects);
+    commitState(std::move(sorted), std::move(groups), std::move(grouped));
+    delegate->controllerWillChangeContent(this);
+    if (m_delegate == delegate)
+        reportChanges(changes);
+    if (m_delegate == delegate)
+        delegate->controllerDidChangeContent(this);
+}
+
+void VKTFetchedResultsController::commitState(QList<Platform::ManagedObject *> sorted,
+                                              QList<VKTFetchedResultsGroup> groups,
+                                              QList<Platform::ManagedObject *> grouped)
+{
+    m_fetchedObjects = std::move(sorted);
+    m_groups = std::move(groups);
+    if (m_groupsKeyPath.isEmpty())
+        m_grouped = m_fetchedObjects;
+    else
+        m_grouped = std::move(grouped);
+    m_state->groupIndexOfValue.clear();
+    for (qsizetype g = 0; g < m_groups.size(); ++g)
+        m_state->groupIndexOfValue.insert(VKTGroupingValue::Key { m_groups.at(g).object() }, g);
+    calculateIndexes();
+}
+
+void VKTFetchedResultsController::reportChanges(const QList<VKTFetchedResultsObjectChange> &changes)
+{
+    VKTFetchedResultsControllerDelegate *delegate = m_delegate;
+    for (const VKTFetchedResultsObjectChange &change : changes) {
+        // The delegate may be cleared by a report.
+        if (m_delegate != delegate)
+            return;
+        if (change.groupIndex() == Platform::NotFound) {
+            QList<VKTFetchedResultsGroup> changedGroups;
+            for (const QVariant &group : change.objects())
+                changedGroups.append(group.value<VKTFetchedResultsGroup>());
+            delegate->didChangeGroups(this, changedGroups, change.range(), change.changeType());
+        } else {
+            QList<Platform::ManagedObject *> changedObjects;
+            for (const QVariant &object : change.objects())
+                changedObjects.append(Platform::objectCast<Platform::ManagedObject>(object));
+            delegate->didChangeObjects(this, changedObjects, change.groupIndex(), change.range(),
+                                       change.changeType());
+        }
+    }
+}
+
+QList<VKTFetchedResultsObjectChange>
+VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
+    const QList<Platform::ManagedObject *> &grouped, const QList<VKTFetchedResultsGroup> &groups,
+    const VKTManagedObjectSet &updatedObjects) const
+{
+    const QList<VKTFetchedResultsGroup> &priorGroups = m_groups;
+    const QList<Platform::ManagedObject *> &priorGrouped = m_grouped;
+    const State &state = *m_state;
+    const bool everything = state.everythingChanged;
+    const auto objectChanged
+        = [&](ManagedObject *object) { return everything || state.changed.contains(object); };
+
+    const FetchedResultsUpdateBlock<Platform::ManagedObject *> objectUpdates
+        = [&](const QList<Platform::ManagedObject *> &objects, qint64 bLocation, qint64 bLength,
+              qint64, qint64) {
+              QList<VKTFetchedResultsObjectChange> updates;
+              if (updatedObjects.isEmpty())
+                  return updates;
+              qint64 start = -1;
+              const auto flush = [&](qint64 end) {
+                  if (start < 0)
+                      return;
+                  updates.append(VKTFetchedResultsObjectChange::updateChangeWithObjects(
+                      objectVariants(objects.mid(start, end - start)), Platform::NotFound,
+                      Platform::Range(start, end - start)));
+                  start = -1;
+              };
+              for (qint64 i = bLocation; i < bLocation + bLength; ++i) {
+                  if (updatedObjects.contains(objects.at(i))) {
+                      if (start < 0)
+                          start = i;
+                  } else {
+                      flush(i);
+                  }
+              }
+              flush(bLocation + bLength);
+              return updates;
+          };
+
+    QHash<VKTGroupingValue::Key, qsizetype> newIndex;
+    QHash<VKTGroupingValue::Key, qsizetype> oldIndex;
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        newIndex.insert(VKTGroupingValue::Key { groups.at(g).object() }, g);
+    for (qsizetype g = 0; g < priorGroups.size(); ++g)
+        oldIndex.insert(VKTGroupingValue::Key { priorGroups.at(g).object() }, g);
+    // A group may have moved when it is new or gone, when its first member is another or
+    // moved, or when its sort keys changed; the others keep their order.
+    const auto groupChanged =
+        [&](const QList<VKTFetchedResultsGroup> &list, const QList<ManagedObject *> &members,
+            const QList<VKTFetchedResultsGroup> &other, const QList<ManagedObject *> &otherMembers,
+            const QHash<VKTGroupingValue::Key, qsizetype> &otherIndexes, qsizetype index) {
+            if (everything)
+                return true;
+            const VKTFetchedResultsGroup &group = list.at(index);
+            const VKTGroupingValue::Key key { group.object() };
+            if (state.rekeyedGroups.contains(key))
+                return true;
+            const qsizetype otherIndex = otherIndexes.value(key, -1);
+            if (otherIndex < 0)
+                return true;
+            const VKTFetchedResultsGroup &counterpart = other.at(otherIndex);
+            if (group.range().length == 0 || counterpart.range().length == 0)
+                return group.range().length != counterpart.range().length;
+            ManagedObject *first = members.at(group.range().location);
+            return first != otherMembers.at(counterpart.range().location) || objectChanged(first);
+        };
+
+    const FetchedResultsUpdateBlock<VKTFetchedResultsGroup> groupRuns
+        = [&](const QList<VKTFetchedResultsGroup> &, qint64 bLocation, qint64 bLength,
+              qint64 aLocation, qint64) {
+              QList<VKTFetchedResultsObjectChange> changes;
+              for (qint64 i = 0; i < bLength; ++i) {
+                  const VKTFetchedResultsGroup &prior = priorGroups.at(aLocation + i);
+                  const VKTFetchedResultsGroup &group = groups.at(bLocation + i);
+                  const qint64 groupIndex = bLocation + i;
+                  const QList<ManagedObject *> newMembers
+                      = grouped.mid(group.range().location, group.range().length);
+                  const QList<ManagedObject *> oldMembers
+                      = priorGrouped.mid(prior.range().location, prior.range().length);
+                  QList<VKTFetchedResultsObjectChange> objectChanges
+                      = calculateChangesForObjects<Platform::ManagedObject *>(
+                          newMembers, oldMembers, {}, objectUpdates,
+                          [&](qsizetype k) { return objectChanged(oldMembers.at(k)); },
+                          [&](qsizetype k) { return objectChanged(newMembers.at(k)); });
+                  for (VKTFetchedResultsObjectChange &change : objectChanges) {
+                      change.setGroupIndex(groupIndex);
+                      changes.append(change);
+                  }
+                  auto *groupingObject
+                      = Platform::objectCast<Platform::ManagedObject>(group.object());
+                  if (groupingObject && updatedObjects.contains(groupingObject))
+                      changes.append(VKTFetchedResultsObjectChange::updateChangeWithObjects(
+                          { QVariant::fromValue(group) }, Platform::NotFound,
+                          Platform::Range(groupIndex, 1)));
+              }
+              return changes;
+          };
+
+    const VKTComparator<VKTFetchedResultsGroup> sameGroup
+        = [](const VKTFetchedResultsGroup &a, const VKTFetchedResultsGroup &b) {
+              return VKTGroupingValue::isSame(a.object(), b.object());
+          };
+    return calculateChangesForObjects<VKTFetchedResultsGroup>(
+        groups, priorGroups, sameGroup, groupRuns,
+        [&](qsizetype g) {
+            return groupChanged(priorGroups, priorGrouped, groups, grouped, newIndex, g);
+        },
+        [&](qsizetype g) {
+            return groupChanged(groups, grouped, priorGroups, priorGrouped, oldIndex, g);
+        });
+}
+
+void VKTFetchedResultsController::contextDidChange(const Platform::Notification &notification)
+{
+    m_state->pending.append(notification);
+    drainPendingChanges();
+}
+
+void VKTFetchedResultsController::drainPendingChanges()
+{
+    State &state = *m_state;
+    if (state.draining)
+        return;
+    state.draining = true;
+    const auto done = qScopeGuard([&] { state.draining = false; });
+    // What arrives during a report (a delegate changing the context) waits for the end of
+    // that bracket and is applied with whatever else came meanwhile.
+    while (!state.pending.isEmpty()) {
+        Batch batch;
+        for (const Platform::Notification &notification : std::exchange(state.pending, {}))
+            batch.add(notification);
+        applyBatch(batch);
+    }
+}
+
+void VKTFetchedResultsController::applyBatch(Batch &batch)
+{
+    State &state = *m_state;
+    VKTManagedObjectSet updated = batch.updated;
+    if (m_delegate) {
+        const VKTManagedObjectSet related
+            = m_delegate->relatedObjectsForInsertedObjects(batch.inserted, updated, batch.deleted);
+        if (!related.isEmpty())
+            updated.unite(related);
+    }
+    const Platform::EntityDescription *entity
+        = m_context->model().entityNamed(m_fetchRequest.entityName);
+    const bool refetch = batch.invalidatedAll || state.configurationChanged || !entity
+        || m_fetchRequest.fetchLimit > 0 || m_fetchRequest.fetchOffset > 0
+        || !m_fetchRequest.includesPendingChanges;
+    if (refetch) {
+        performFetchWithUpdatedObjects(updated, nullptr);
+        return;
+    }
+    const bool subentities = m_fetchRequest.includesSubentities;
+
+    VKTManagedObjectSet candidates;
+    VKTManagedObjectSet removed;
+    ManagedObject *sample = m_fetchedObjects.isEmpty() ? nullptr : m_fetchedObjects.constFirst();
+    for (const VKTManagedObjectSet *set : { &batch.inserted, &updated, &batch.refreshed }) {
+        for (ManagedObject *object : *set) {
+            if (!batch.deleted.contains(object)
+                && entityMatches(object->entity(), entity, subentities)) {
+                candidates.insert(object);
+                if (!sample && !object->isDeleted())
+                    sample = object;
+            }
+        }
+    }
+    for (ManagedObject *object : std::as_const(batch.deleted)) {
+        if (entityMatches(object->entity(), entity, subentities))
+            removed.insert(object);
+    }
+
+    if (!state.dependenciesKnown || state.listReads.provisional) {
+        state.fetchReads = {};
+        state.listReads = {};
+        QList<QStringList> fetchPaths;
+        collectPredicatePaths(m_fetchRequest.predicate, &fetchPaths);
+        for (const QStringList &path : std::as_const(fetchPaths))
+            state.fetchReads.walk(entity, path, 0, sample, 0);
+        QList<QStringList> listPaths;
+        collectPredicatePaths(m_filterPredicate, &listPaths);
+        for (const Platform::SortDescriptor &descriptor :
+             m_sortDescriptors.value_or(m_fetchRequest.sortDescriptors))
+            listPaths.append(descriptor.keyPathComponents());
+        if (!m_groupsKeyPath.isEmpty())
+            listPaths.append(m_groupsKeyPath.split(u'.'));
+        for (const QStringList &path : std::as_const(listPaths))
+            state.listReads.walk(entity, path, 0, sample, 0);
+        state.dependenciesKnown = true;
+    }
+    // A change to an object that a key path reads from elsewhere reaches listed objects the
+    // notification does not name.
+    bool readAll = false;
+    for (const VKTManagedObjectSet *set :
+         { &batch.inserted, &batch.updated, &batch.deleted, &batch.refreshed }) {
+        for (ManagedObject *object : *set) {
+            const Platform::EntityDescription &own = object->entity();
+            const bool listed = entityMatches(own, entity, subentities);
+            if ((state.fetchReads.anything && !listed) || state.fetchReads.reads(own)) {
+                performFetchWithUpdatedObjects(updated, nullptr);
+                return;
+            }
+            if ((state.listReads.anything && !listed) || state.listReads.reads(own))
+                readAll = true;
+        }
+    }
+    if (state.listReads.anything && !state.listReads.provisional && !candidates.isEmpty())
+        readAll = true;
+
+    // The pristine list follows the fetch request's predicate for the objects named.
+    const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
+    bool pristineChanged = false;
+    for (ManagedObject *object : std::as_const(removed)) {
+        if (state.pristine.remove(object))
+            pristineChanged = true;
+    }
+    for (ManagedObject *object : std::as_const(candidates)) {
+        const bool fetched = !object->isDeleted()
+            && (m_fetchRequest.predicate.isNull()
+                || m_fetchRequest.predicate.evaluate(Platform::objectVariant(object), access));
+        if (fetched && !state.pristine.contains(object)) {
+            state.pristine.insert(object);
+            m_pristine.append(object);
+        } else if (!fetched && state.pristine.remove(object)) {
+            pristineChanged = true;
+        }
+    }
+    if (pristineChanged) {
+        m_pristine.removeIf(
+            [&](ManagedObject *object) { return !state.pristine.contains(object); });
+    }
+    if (readAll) {
+        for (ManagedObject *object : std::as_const(m_pristine))
+            candidates.insert(object);
+    }
+    applyToList(candidates, removed, updated, readAll);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// The fetched-results controller's own record of its list, shared by the files of its
+// implementation.
+
+#include "Interface/VKTFetchedResultsController.h"
+#include "Interface/VKTGroupingValue_p.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
+#include "Platform/ObjectStore/ValueComparison.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <mutex>
+
+namespace Platform {
+class EntityDescription;
+}
+
+namespace VKTFetchedResultsInternal {
+
+using Platform::ManagedObject;
+
+// What the list holds of one object: its sort keys (as the comparisons see them), the last path
+// component of its object identifier's URI, and its grouping values, each read once.
+struct FetchedEntry
+{
+    QVariantList keys;
+    QString identifierKey;
+    QVariantList groupValues;
+};
+
+// The last path component of the object identifier's URI ("p42": the URI form is
+// ".../<Entity>/p<key>").
+inline QString fetchedResultsIdentifierKey(const ManagedObject *object)
+{
+    return u'p' + QString::number(object->objectID().key());
+}
+
+inline int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
+                          const QList<Platform::SortDescriptor> &descriptors)
+{
+    const qsizetype count = std::min(a.keys.size(), b.keys.size());
+    for (qsizetype i = 0; i < count && i < descriptors.size(); ++i) {
+        int order = Platform::ValueComparison::sortCompare(a.keys.at(i), b.keys.at(i),
+                                                           descriptors.at(i).comparison());
+        if (!descriptors.at(i).ascending())
+            order = -order;
+        if (order != 0)
+            return order;
+    }
+    const int order = a.identifierKey.compare(b.identifierKey, Qt::CaseSensitive);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// The entities whose objects a key path reads beyond the object itself. A derived key counts
+// with the key paths it declares (keyPathsForValuesAffectingValueForKey) and reads nothing else;
+// one that cannot be resolved (no object to ask, a path continuing past it) reads anything.
+struct PathReads
+{
+    QList<const Platform::EntityDescription *> entities;
+    bool anything = false;
+    bool provisional = false; // a derived key met without an object to ask
+
+    void walk(const Platform::EntityDescription *entity, QStringList components, int depth,
+              const Platform::ManagedObject *sample, int nesting);
+    bool reads(const Platform::EntityDescription &own) const;
+};
+
+} // namespace VKTFetchedResultsInternal
+
+// Shared with the blocks that carry notifications to the main thread: cleared when the
+// controller goes away, so a late block finds no controller. Notifications posted on other
+// threads wait here until the main thread takes them all at once.
+struct VKTFetchedResultsController::Guard
+{
+    VKTFetchedResultsController *controller = nullptr;
+    std::mutex mutex;
+    QList<Platform::Notification> queued;
+    bool scheduled = false;
+};
+
+// The controller's own record of the list: what it read of each listed object, and the work of
+// the change being applied.
+struct VKTFetchedResultsController::State
+{
+    using FetchedEntry = VKTFetchedResultsInternal::FetchedEntry;
+    using PathReads = VKTFetchedResultsInternal::PathReads;
+    using ManagedObject = Platform::ManagedObject;
+
+    QHash<ManagedObject *, FetchedEntry> entries;
+    QSet<ManagedObject *> pristine;
+    // Group sort keys by grouping value, and each current group's index by its value.
+    QHash<VKTGroupingValue::Key, QVariantList> groupKeys;
+    QHash<VKTGroupingValue::Key, qsizetype> groupIndexOfValue;
+    // The order the entries' keys were read for.
+    QList<Platform::SortDescriptor> readDescriptors;
+    QString readGroupsKeyPath;
+    // Set by a new fetch request or groups key path: the next notification refetches.
+    bool configurationChanged = true;
+
+    // Key paths that read other objects than the listed ones.
+    bool dependenciesKnown = false;
+    PathReads fetchReads;
+    PathReads listReads;
+
+    // The change being computed: the objects that may have moved, come or gone, and the groups
+    // (by value) whose sort keys changed.
+    QSet<ManagedObject *> changed;
+    bool everythingChanged = false;
+    QSet<VKTGroupingValue::Key> rekeyedGroups;
+
+    QList<Platform::Notification> pending;
+    bool draining = false;
+
+    mutable bool mapsValid = false;
+    mutable QHash<Platform::ObjectID, QList<VKTIndexPath>> indexPathsForObject;
+    mutable QHash<VKTIndexPath, qint64> objectIndexesForIndexPath;
+    mutable QHash<qint64, VKTIndexPath> indexPathsForObjectIndex;
+};

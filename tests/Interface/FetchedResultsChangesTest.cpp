@@ -1,0 +1,603 @@
+// Changes applied in place, each checked against a full refetch: a delegate that keeps its own
+// sections as a table view does (inserting, removing and checking the reported rows in order)
+// must end with the controller's groups, and a new controller fetching the same store must hold
+// the same lists and answer the same lookups. A table of changes (insertions at the start, in
+// the middle and at the end, renames that move a row or keep its place, a deletion, a burst of
+// several changes in one notification, an object outside the predicate, objects entering and
+// leaving it, group changes) runs on a short list, which the difference routine compares whole,
+// and on one of 1,200, where only the changed rows are compared; each case names how many rows
+// it may report at most. A burst posted from another thread is applied in one bracket.
+
+#include "TestSupport/TavrelTest.h"
+
+#include "../ModelKit/ModelStores.h"
+#include "FetchedResultsStore.h"
+#include "Interface/NSIndexPath+VKTAdditions.h"
+#include "Interface/VKTFetchedResultsController.h"
+
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <thread>
+
+using namespace InterfaceTest;
+
+namespace {
+
+// Keeps sections like a table view: each report is applied to them at once.
+class TableDelegate : public VKTFetchedResultsControllerDelegate
+{
+public:
+    QList<QList<Platform::ManagedObject *>> sections;
+    qint64 reportedRows = 0;
+    int brackets = 0;
+    QStringList faults;
+
+    // Starts from what the controller shows now.
+    void showLayoutOf(const VKTFetchedResultsController &controller)
+    {
+        sections.clear();
+        for (const VKTFetchedResultsGroup &group : controller.groups())
+            sections.append(controller.groupedFetchedObjects().mid(
+                qsizetype(group.range().location), qsizetype(group.range().length)));
+        reportedRows = 0;
+        brackets = 0;
+        faults.clear();
+    }
+
+    void controllerWillChangeContent(VKTFetchedResultsController *) override { ++brackets; }
+    void didChangeGroups(VKTFetchedResultsController *controller,
+                         const QList<VKTFetchedResultsGroup> &groups, Platform::Range range,
+                         VKTFetchedResultsChangeType type) override
+    {
+        const auto location = qsizetype(range.location);
+        if (type == VKTFetchedResultsChangeInsert) {
+            for (qsizetype i = 0; i < groups.size(); ++i) {
+                const Platform::Range rows = groups.at(i).range();
+                sections.insert(location + i,
+                                controller->groupedFetchedObjects().mid(qsizetype(rows.location),
+                                                                        qsizetype(rows.length)));
+                reportedRows += qint64(rows.length);
+            }
+        } else if (type == VKTFetchedResultsChangeDelete) {
+            if (location + groups.size() > sections.size()) {
+                faults.append(QStringLiteral("group deletion past the end"));
+                return;
+            }
+            for (qsizetype i = 0; i < groups.size(); ++i)
+                reportedRows += sections.at(location + i).size();
+            sections.remove(location, groups.size());
+        }
+    }
+    void didChangeObjects(VKTFetchedResultsController *,
+                          const QList<Platform::ManagedObject *> &objects, qint64 group,
+                          Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        reportedRows += objects.size();
+        if (group < 0 || group >= sections.size()) {
+            faults.append(QStringLiteral("no section %1").arg(group));
+            return;
+        }
+        QList<Platform::ManagedObject *> &rows = sections[group];
+        const auto location = qsizetype(range.location);
+        if (type == VKTFetchedResultsChangeInsert) {
+            for (qsizetype i = 0; i < objects.size(); ++i)
+                rows.insert(location + i, objects.at(i));
+            return;
+        }
+        if (location + objects.size() > rows.size()
+            || rows.mid(location, objects.size()) != objects) {
+            faults.append(QStringLiteral("%1 of %2 rows at %3 in section %4 are not the rows shown")
+                              .arg(type == VKTFetchedResultsChangeDelete
+                                       ? QStringLiteral("deletion")
+                                       : QStringLiteral("update"))
+                              .arg(objects.size())
+                              .arg(location)
+                              .arg(group));
+            return;
+        }
+        if (type == VKTFetchedResultsChangeDelete)
+            rows.remove(location, objects.size());
+    }
+};
+
+// The reports led the table to the controller's groups, and a new controller fetching the same
+// store holds the same lists and answers the same lookups.
+void expectSameAsAFullRefetch(
+    VKTFetchedResultsController &controller, const TableDelegate &table,
+    const std::function<std::unique_ptr<VKTFetchedResultsController>()> &makeController)
+{
+    EXPECT_TRUE(table.faults.isEmpty()) << table.faults.join(u'\n').toStdString();
+    QList<QList<Platform::ManagedObject *>> shown;
+    for (const VKTFetchedResultsGroup &group : controller.groups())
+        shown.append(controller.groupedFetchedObjects().mid(qsizetype(group.range().location),
+                                                            qsizetype(group.range().length)));
+    EXPECT_EQ(table.sections, shown) << "the reports do not lead to the controller's groups";
+
+    auto fresh = makeController();
+    Platform::Error error;
+    ASSERT_TRUE(fresh->performFetchWithError(&error));
+    EXPECT_EQ(namesOf(controller.fetchedObjects()), namesOf(fresh->fetchedObjects()));
+    EXPECT_EQ(controller.fetchedObjects(), fresh->fetchedObjects());
+    EXPECT_EQ(controller.groupedFetchedObjects(), fresh->groupedFetchedObjects());
+    ASSERT_EQ(controller.groups().size(), fresh->groups().size());
+    for (qsizetype g = 0; g < fresh->groups().size(); ++g) {
+        EXPECT_EQ(controller.groups().at(g), fresh->groups().at(g));
+        EXPECT_EQ(controller.groups().at(g).range(), fresh->groups().at(g).range());
+    }
+    for (Platform::ManagedObject *object : fresh->groupedFetchedObjects())
+        ASSERT_EQ(controller.indexPathsForObject(object), fresh->indexPathsForObject(object))
+            << nameOf(object).toStdString();
+    EXPECT_EQ(controller.indexPathsForObjectMap(), fresh->indexPathsForObjectMap());
+    EXPECT_EQ(controller.objectIndexesForIndexPath(), fresh->objectIndexesForIndexPath());
+    EXPECT_EQ(controller.indexPathsForObjectIndex(), fresh->indexPathsForObjectIndex());
+}
+
+struct Setup
+{
+    const char *name;
+    int size;
+    bool grouped;
+};
+
+class FetchedResultsChanges;
+
+struct ChangeCase
+{
+    const char *name;
+    qint64 maxRows; // rows reported at most (insertions, deletions and updates counted)
+    std::function<void(FetchedResultsChanges &)> change;
+};
+
+struct CaseParam
+{
+    Setup setup;
+    ChangeCase change;
+};
+
+void PrintTo(const CaseParam &param, std::ostream *os)
+{
+    *os << param.setup.name << "_" << param.change.name;
+}
+
+class FetchedResultsChanges : public ::testing::TestWithParam<CaseParam>
+{
+public:
+    FetchedResultsStore store;
+    TableDelegate table;
+    QList<Platform::ManagedObject *> items;
+    Platform::ManagedObject *hidden = nullptr;
+    std::unique_ptr<VKTFetchedResultsController> controller;
+
+    static QString nameAt(int i)
+    {
+        return QStringLiteral("n%1").arg(i * 10, 6, 10, QLatin1Char('0'));
+    }
+
+    Platform::ManagedObject *middle() const { return items.at(items.size() / 2); }
+
+    std::unique_ptr<VKTFetchedResultsController> makeController()
+    {
+        Platform::FetchRequest request(QStringLiteral("Item"),
+                                       Platform::Predicate::notPredicate(Platform::Predicate::equal(
+                                           QStringLiteral("kind"), QStringLiteral("hidden"))),
+                                       { Platform::SortDescriptor(QStringLiteral("name")) });
+        auto made = std::make_unique<VKTFetchedResultsController>(request, store.context());
+        if (GetParam().setup.grouped) {
+            made->setGroupsKeyPath(QStringLiteral("kind"));
+            made->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+        }
+        return made;
+    }
+
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < GetParam().setup.size; ++i)
+            items.append(
+                store.item(nameAt(i), i, i % 3 == 0 ? QStringLiteral("a") : QStringLiteral("b")));
+        hidden = store.item(QStringLiteral("n000005"), 0, QStringLiteral("hidden"));
+        store.save();
+        controller = makeController();
+        controller->setDelegate(&table);
+        Platform::Error error;
+        ASSERT_TRUE(controller->performFetchWithError(&error));
+        table.reportedRows = 0;
+        table.brackets = 0;
+    }
+
+    void TearDown() override
+    {
+        if (controller)
+            controller->setDelegate(nullptr);
+    }
+};
+
+TEST_P(FetchedResultsChanges, ReportsLeadToWhatAFullRefetchHolds)
+{
+    const ChangeCase &change = GetParam().change;
+    change.change(*this);
+    store.context()->processPendingChanges();
+    EXPECT_EQ(table.brackets, 1);
+    EXPECT_LE(table.reportedRows, change.maxRows);
+
+    expectSameAsAFullRefetch(*controller, table, [&] { return makeController(); });
+    auto fresh = makeController();
+    ASSERT_TRUE(fresh->performFetchWithError());
+    EXPECT_EQ(controller->indexPathsForObject(hidden), fresh->indexPathsForObject(hidden));
+    EXPECT_EQ(controller->pristineFetchedObjects().size(), fresh->pristineFetchedObjects().size());
+}
+
+const QList<ChangeCase> &changeCases()
+{
+    using Fixture = FetchedResultsChanges;
+    static const QList<ChangeCase> table {
+        { "InsertAtStart", 1,
+          [](Fixture &t) { t.store.item(QStringLiteral("a"), 0, QStringLiteral("a")); } },
+        { "InsertInTheMiddle", 1,
+          [](Fixture &t) {
+              t.store.item(nameOf(t.middle()) + QStringLiteral("5"), 0, QStringLiteral("b"));
+          } },
+        { "InsertAtEnd", 1,
+          [](Fixture &t) { t.store.item(QStringLiteral("z"), 0, QStringLiteral("a")); } },
+        { "RenameThatMoves", 2,
+          [](Fixture &t) {
+              t.items.at(1)->setValue(QStringLiteral("name"), QStringLiteral("y"));
+          } },
+        { "RenameThatKeepsItsPlace", 1,
+          [](Fixture &t) {
+              t.middle()->setValue(QStringLiteral("name"),
+                                   QString(nameOf(t.middle()) + QStringLiteral("1")));
+          } },
+        { "ChangeOfAKeyOutsideTheOrder", 1,
+          [](Fixture &t) { t.middle()->setValue(QStringLiteral("rank"), -7); } },
+        { "Deletion", 1, [](Fixture &t) { t.store.context()->deleteObject(t.items.at(2)); } },
+        { "BurstInOneNotification", 6,
+          [](Fixture &t) {
+              t.store.context()->deleteObject(t.items.at(1));
+              t.store.context()->deleteObject(t.items.at(2));
+              t.store.item(QStringLiteral("z1"), 0, QStringLiteral("a"));
+              t.store.item(QStringLiteral("z2"), 0, QStringLiteral("a"));
+              t.items.at(4)->setValue(QStringLiteral("name"), QStringLiteral("0"));
+          } },
+        { "ObjectOutsideThePredicate", 0,
+          [](Fixture &t) {
+              t.hidden->setValue(QStringLiteral("name"), QStringLiteral("n0000051"));
+          } },
+        { "EnteringAndLeavingThePredicate", 2,
+          [](Fixture &t) {
+              t.hidden->setValue(QStringLiteral("kind"), QStringLiteral("a"));
+              t.middle()->setValue(QStringLiteral("kind"), QStringLiteral("hidden"));
+          } },
+        { "MoveToAnotherGroupOrKind", 2,
+          [](Fixture &t) {
+              t.items.at(1)->setValue(QStringLiteral("kind"), QStringLiteral("a"));
+          } },
+        // A new first group and a group that empties: its rows go with it.
+        { "NewGroupAndGroupGone", 2000,
+          [](Fixture &t) {
+              t.store.item(QStringLiteral("new"), 0, QStringLiteral("0"));
+              for (qsizetype i = 0; i < t.items.size(); i += 3)
+                  t.items.at(i)->setValue(QStringLiteral("kind"), QStringLiteral("b"));
+          } },
+    };
+    return table;
+}
+
+std::vector<CaseParam> allCases()
+{
+    const Setup setups[] = { { "Short", 7, false },
+                             { "ShortGrouped", 7, true },
+                             { "Long", 1200, false },
+                             { "LongGrouped", 1200, true } };
+    std::vector<CaseParam> params;
+    for (const Setup &setup : setups) {
+        for (const ChangeCase &change : changeCases())
+            params.push_back({ setup, change });
+    }
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FetchedResultsChanges, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<CaseParam> &info) {
+                             return std::string(info.param.setup.name) + "_"
+                                 + info.param.change.name;
+                         });
+
+// Key paths through relationships: a change to a label reaches the items that read it, though
+// the notification names only the label.
+class FetchedResultsThroughLabels : public ::testing::Test
+{
+protected:
+    FetchedResultsStore store;
+    TableDelegate table;
+    Platform::ManagedObject *red = nullptr;
+    Platform::ManagedObject *blue = nullptr;
+    Platform::ManagedObject *green = nullptr;
+
+    void SetUp() override
+    {
+        red = store.label(QStringLiteral("red"));
+        blue = store.label(QStringLiteral("blue"));
+        green = store.label(QStringLiteral("green"));
+        for (int i = 0; i < 1200; ++i) {
+            Platform::ManagedObject *item
+                = store.item(QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')), i);
+            item->setToMany(QStringLiteral("labels"), { i % 2 ? red : blue });
+        }
+        store.item(QStringLiteral("bare"), -1)->setToMany(QStringLiteral("labels"), { green });
+        store.save();
+    }
+
+    std::unique_ptr<VKTFetchedResultsController>
+    make(const std::function<void(VKTFetchedResultsController &)> &configure)
+    {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), {},
+                                   { Platform::SortDescriptor(QStringLiteral("rank")) }),
+            store.context());
+        configure(*made);
+        return made;
+    }
+};
+
+TEST_F(FetchedResultsThroughLabels, FilterOnALabelsNameFollowsTheLabel)
+{
+    const auto configure = [](VKTFetchedResultsController &controller) {
+        controller.setFilterPredicate(Platform::Predicate::comparison(
+            Platform::Expression::keyPath(QStringLiteral("labels.name")),
+            Platform::Predicate::Operator::Equal,
+            Platform::Expression::constant(QStringLiteral("red")),
+            Platform::Predicate::Modifier::Any));
+    };
+    auto controller = make(configure);
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    ASSERT_EQ(controller->fetchedObjects().size(), 600);
+    table.showLayoutOf(*controller);
+
+    green->setValue(QStringLiteral("name"), QStringLiteral("red"));
+    store.context()->processPendingChanges();
+    EXPECT_EQ(table.reportedRows, 1);
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(configure); });
+    EXPECT_EQ(controller->fetchedObjects().size(), 601);
+    controller->setDelegate(nullptr);
+}
+
+TEST_F(FetchedResultsThroughLabels, GroupsReorderWhenTheirLabelIsRenamed)
+{
+    const auto configure = [](VKTFetchedResultsController &controller) {
+        controller.setGroupsKeyPath(QStringLiteral("labels"));
+        controller.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+    };
+    auto controller = make(configure);
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+
+    // blue, green, red becomes green, red, zebra.
+    blue->setValue(QStringLiteral("name"), QStringLiteral("zebra"));
+    store.context()->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(configure); });
+    ASSERT_EQ(controller->groups().size(), 3);
+    EXPECT_EQ(controller->groups().at(2).object(), Platform::objectVariant(blue));
+    controller->setDelegate(nullptr);
+}
+
+TEST_F(FetchedResultsThroughLabels, AnObjectJoinsAndLeavesGroupsOfAToMany)
+{
+    const auto configure = [](VKTFetchedResultsController &controller) {
+        controller.setGroupsKeyPath(QStringLiteral("labels"));
+        controller.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+    };
+    auto controller = make(configure);
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+
+    // One item in three groups, one without any label (the group without a value, last), one
+    // moved from blue to red, all in one notification.
+    const QList<Platform::ManagedObject *> listed = controller->fetchedObjects();
+    listed.at(10)->setToMany(QStringLiteral("labels"), { red, blue, green });
+    listed.at(11)->setToMany(QStringLiteral("labels"), {});
+    listed.at(12)->setToMany(QStringLiteral("labels"), { red });
+    store.context()->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(configure); });
+    EXPECT_LE(table.reportedRows, 6);
+    ASSERT_EQ(controller->groups().size(), 4);
+    EXPECT_TRUE(Platform::isNil(controller->groups().at(3).object()));
+    EXPECT_EQ(controller->indexPathsForObject(listed.at(10))->size(), 3);
+    controller->setDelegate(nullptr);
+}
+
+// The default quotation order reads the document's number through the layer: renumbering a
+// document moves its quotations, though the notification names only the document.
+TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
+{
+    VKTPresentationModelHooks::install();
+    QTemporaryDir folder(TavrelTest::sandboxPath() + QStringLiteral("/frc-order-XXXXXX"));
+    std::vector<std::shared_ptr<Platform::PersistentStoreCoordinator>> coordinators;
+    const std::shared_ptr<VKTManagedObjectContext> project
+        = ModelKitTest::openStore(VKTProjectModel::currentManagedObjectModel(),
+                                  folder.filePath(QStringLiteral("Project.sqlite")), coordinators);
+    ASSERT_TRUE(project);
+    QList<VKTDocument *> documents;
+    VKTTag *code = VKTTag::insertInManagedObjectContext(project.get());
+    code->setName(QStringLiteral("Code"));
+    quint64 number = 0;
+    for (int d = 0; d < 2; ++d) {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(project.get());
+        document->setNumberValue(quint64(d + 1));
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(project.get());
+        layer->setDocument(document);
+        for (int q = 0; q < 3; ++q) {
+            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(project.get());
+            quotation->setNumberValue(++number);
+            quotation->setName(QStringLiteral("q%1").arg(number));
+            quotation->setLayer(layer);
+        }
+        documents.append(document);
+    }
+    Platform::Error error;
+    ASSERT_TRUE(project->save(&error)) << error.debugDescription().toStdString();
+
+    const auto make = [&] {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Quotation")), project);
+        made->setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(
+            VKTResultType { VKTEntityTypeQuotation, 0, 0, 0 }));
+        return made;
+    };
+    auto controller = make();
+    TableDelegate table;
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q3"),
+                             QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6") }));
+
+    documents.at(0)->setNumberValue(3);
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6"),
+                             QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q3") }));
+    EXPECT_EQ(table.reportedRows, 6);
+
+    // A coding changes the quotation, not the order: one update.
+    table.showLayoutOf(*controller);
+    VKTTagQuotationLink *link = VKTTagQuotationLink::insertInManagedObjectContext(project.get());
+    link->setSource(code);
+    link->setTarget(static_cast<VKTQuotation *>(controller->fetchedObjects().at(1)));
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(table.reportedRows, 1);
+    controller->setDelegate(nullptr);
+}
+
+// A delegate that changes the context while a report runs: the change comes in a bracket of its
+// own after the running one, so brackets never nest.
+TEST(FetchedResultsReentry, AChangeMadeDuringAReportComesInTheNextBracket)
+{
+    FetchedResultsStore store;
+    store.item(QStringLiteral("a"), 1);
+    store.item(QStringLiteral("b"), 2);
+    store.save();
+    const auto make = [&] {
+        return std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), {},
+                                   { Platform::SortDescriptor(QStringLiteral("rank")) }),
+            store.context());
+    };
+    struct ChangingDelegate : TableDelegate
+    {
+        FetchedResultsStore *store = nullptr;
+        QStringList order;
+        bool changed = false;
+        void controllerWillChangeContent(VKTFetchedResultsController *controller) override
+        {
+            order.append(QStringLiteral("will"));
+            TableDelegate::controllerWillChangeContent(controller);
+        }
+        void didChangeObjects(VKTFetchedResultsController *controller,
+                              const QList<Platform::ManagedObject *> &objects, qint64 group,
+                              Platform::Range range, VKTFetchedResultsChangeType type) override
+        {
+            order.append(namesOf(objects).join(u','));
+            TableDelegate::didChangeObjects(controller, objects, group, range, type);
+            if (!std::exchange(changed, true)) {
+                store->item(QStringLiteral("c"), 0);
+                store->context()->processPendingChanges();
+            }
+        }
+        void controllerDidChangeContent(VKTFetchedResultsController *) override
+        {
+            order.append(QStringLiteral("did"));
+        }
+    };
+    auto controller = make();
+    ChangingDelegate delegate;
+    delegate.store = &store;
+    controller->setDelegate(&delegate);
+    ASSERT_TRUE(controller->performFetchWithError());
+    delegate.showLayoutOf(*controller);
+    delegate.order.clear();
+
+    store.item(QStringLiteral("z"), 9);
+    store.context()->processPendingChanges();
+    // The context takes the delegate's change on its next pass.
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return delegate.order.size() >= 6; }));
+    EXPECT_EQ(delegate.order,
+              (QStringList { QStringLiteral("will"), QStringLiteral("z"), QStringLiteral("did"),
+                             QStringLiteral("will"), QStringLiteral("c"), QStringLiteral("did") }));
+    expectSameAsAFullRefetch(*controller, delegate, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"),
+                             QStringLiteral("z") }));
+    controller->setDelegate(nullptr);
+}
+
+// Notifications that another thread posts before the main thread takes them come as one
+// bracket.
+class FetchedResultsBurst : public ::testing::Test
+{
+};
+
+TEST_F(FetchedResultsBurst, NotificationsFromAnotherThreadCoalesce)
+{
+    FetchedResultsStore store;
+    QList<Platform::ManagedObject *> items;
+    for (int i = 0; i < 4; ++i)
+        items.append(store.item(QStringLiteral("i%1").arg(i), i));
+    items.at(0)->setValue(QStringLiteral("rank"), 10);
+    items.at(1)->setValue(QStringLiteral("rank"), 11);
+    store.save();
+    VKTFetchedResultsController controller(
+        Platform::FetchRequest(QStringLiteral("Item"), {},
+                               { Platform::SortDescriptor(QStringLiteral("rank")) }),
+        store.context());
+    TableDelegate table;
+    controller.setDelegate(&table);
+    ASSERT_TRUE(controller.performFetchWithError());
+    table.brackets = 0;
+    table.reportedRows = 0;
+
+    const auto post = [&](Platform::ManagedObject *object) {
+        Platform::ObjectSet updated;
+        updated.insert(object);
+        Platform::NotificationCenter::defaultCenter().post(
+            Platform::NSManagedObjectContextObjectsDidChangeNotification, store.context().get(),
+            { { Platform::NSUpdatedObjectsKey, QVariant::fromValue(updated) } });
+    };
+    std::thread poster([&] {
+        post(items.at(0));
+        post(items.at(1));
+    });
+    poster.join();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return table.brackets > 0; }));
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(table.brackets, 1);
+    // Both updates, adjacent at the end, in one report.
+    EXPECT_EQ(table.reportedRows, 2);
+    EXPECT_TRUE(table.faults.isEmpty()) << table.faults.join(u'\n').toStdString();
+    EXPECT_EQ(namesOf(controller.fetchedObjects()),
+              (QStringList { QStringLiteral("i2"), QStringLiteral("i3"), QStringLiteral("i0"),
+                             QStringLiteral("i1") }));
+    controller.setDelegate(nullptr);
+}
+
+} // namespace
