@@ -41,9 +41,9 @@ enum class FileCopy { HardLinks, Copies, Stores };
 
 // Copies the tree at \a source to \a destination (which must not exist), never following a
 // symbolic link: a link is left out of the backup with a Warning, so nothing outside the data
-// folder is reached through it and no backup carries a link. Regular files are hard links, copies, or, in the
-// Stores form, copies where every "*.sqlite" file goes through the store copy (and its side
-// files are then left out).
+// folder is reached through it and no backup carries a link. Regular files are hard links, copies,
+// or, in the Stores form, copies where every "*.sqlite" file goes through the store copy (and its
+// side files are then left out).
 bool copyTree(const QString &source, const QString &destination, FileCopy form, Error *error)
 {
     const auto attributes = FileSystem::attributes(source, error);
