@@ -188,7 +188,16 @@ public:
         dropConnection(m_socket, reason);
     }
 
-    bool answered() const { return m_answered; }
+    // Started now: the connection is dropped when no whole message came by then.
+    void startTimer(QTimer *timer)
+    {
+        m_timer = timer;
+        QObject::connect(timer, &QTimer::timeout, m_socket, [this] {
+            if (!m_answered)
+                drop("no whole message in time");
+        });
+        timer->start(connectionTimeout);
+    }
 
 private:
     void readMessage();
@@ -199,6 +208,7 @@ private:
     SingleInstance::FilesHandler m_handler;
     SingleInstance::ReopenHandler m_reopen;
     std::shared_ptr<ListenerLoad> m_load;
+    QPointer<QTimer> m_timer;
     QByteArray m_buffer;
     qsizetype m_reserved = 0;
     bool m_waiting = false;
@@ -268,6 +278,8 @@ void ConnectionReader::answer(const SingleInstanceMessage::Message &message)
 {
     using namespace SingleInstanceMessage;
     m_answered = true;
+    if (m_timer)
+        m_timer->stop();
     if (message.kind == Kind::Reopen) {
         m_socket->write(encodeAcknowledgement(m_reopen ? 1 : 0));
         m_socket->disconnectFromServer();
@@ -324,14 +336,8 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
     socket->setReadBufferSize(64 * 1024);
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, socket,
-                     [reader] { reader->drop("no whole message in time"); });
-    timer->start(connectionTimeout);
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [reader, timer] {
-        reader->read();
-        if (reader->answered())
-            timer->stop();
-    });
+    reader->startTimer(timer);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [reader] { reader->read(); });
     // Bytes that came while the connection waited in the queue.
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(
