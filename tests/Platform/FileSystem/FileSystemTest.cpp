@@ -2,12 +2,12 @@
 // never follow a symlink out of the tree; an atomic write must leave either the old content or
 // the whole new one whichever step fails; a move across volumes must keep the source until the
 // copy is complete; a copy must reproduce no link (a library tree with a link to /etc/passwd must
-// not carry it into a working copy) and must not hand a read-only mode on for ever, and holes
-// must stay holes; ensureDirectory must tell a file in the way from a failed creation. Error
-// codes are checked through real failing operations, since callers branch on them (4 vs 260,
-// 516, POSIX 18). The suite runs as root on build machines, where permission bits do not stop
-// anything; the removal of unreadable folders only exercises its recovery when run as an
-// ordinary user (it passes both ways).
+// not carry it into a working copy), must not hand a read-only mode on for ever nor open a
+// private file to others, and holes must stay holes with every byte as it was; ensureDirectory
+// must tell a file in the way from a failed creation. Error codes are checked through real
+// failing operations, since callers branch on them (4 vs 260, 516, POSIX 18). The suite runs as
+// root on build machines, where permission bits do not stop anything; the removal of unreadable
+// folders only exercises its recovery when run as an ordinary user (it passes both ways).
 
 #include "FileSystemTestSupport.h"
 
