@@ -87,6 +87,9 @@ bool isOwnRegularFile(const QString &path)
 // How long a connection to the holder may take to deliver its message.
 constexpr std::chrono::milliseconds connectionTimeout = std::chrono::seconds(5);
 
+// What Qt reads ahead of the listener on each connection.
+constexpr qint64 socketReadBufferBytes = 64 * 1024;
+
 // Whether the process at the other end of the connected local socket \a descriptor runs under
 // this process's effective user id.
 bool peerIsThisUser(qintptr descriptor)
@@ -333,7 +336,7 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
                                  Qt::QueuedConnection);
                      });
     // Qt's own buffer stays small: what waits beyond it stays with the system and the sender.
-    socket->setReadBufferSize(64 * 1024);
+    socket->setReadBufferSize(socketReadBufferBytes);
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
     reader->startTimer(timer);
@@ -350,6 +353,12 @@ void takeConnections(QLocalServer *server, const SingleInstance::FilesHandler &h
                      const SingleInstance::ReopenHandler &reopen,
                      const std::shared_ptr<ListenerLoad> &load)
 {
+    // Connections the server queued (its children that are not served yet) read no more than
+    // served ones while they wait.
+    for (QLocalSocket *queued : server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly)) {
+        if (queued->readBufferSize() == 0)
+            queued->setReadBufferSize(socketReadBufferBytes);
+    }
     while (load->connections < SingleInstance::maximumConnections) {
         QLocalSocket *socket = server->nextPendingConnection();
         if (!socket)
@@ -480,8 +489,9 @@ bool SingleInstance::startListening(FilesHandler handler, ReopenHandler reopen)
     }
     QLocalServer *listener = server.get();
     auto load = std::make_shared<ListenerLoad>();
-    // Connections beyond the bound wait in the system's queue, not as sockets of the listener.
-    listener->setMaxPendingConnections(0);
+    // Connections beyond the bound wait in the system's queue, not as sockets of the listener
+    // (the server stops accepting while it holds more than one it has not handed out).
+    listener->setMaxPendingConnections(1);
     QObject::connect(
         listener, &QLocalServer::newConnection, listener,
         [listener, handler, reopen, load] { takeConnections(listener, handler, reopen, load); });

@@ -680,8 +680,8 @@ TEST_P(SingleInstanceFlood, IsBoundedAndTheListenerGoesOn)
             return peer->state() == QLocalSocket::ConnectedState && peer->bytesToWrite() == 0;
         }));
     };
-    // The server's own queue holds up to two connections beyond the bound.
-    const int connectionBound = Platform::SingleInstance::maximumConnections + 2;
+    // The server's own queue holds up to three connections beyond the bound.
+    const int connectionBound = Platform::SingleInstance::maximumConnections + 3;
     // Well before the listener's own five seconds for a whole message.
     TavrelTest::processEventsUntil(
         [&] { return opened() > connectionBound || (c.bodyBytes > 0 && taken() > byteBound); },
@@ -702,7 +702,7 @@ TEST_P(SingleInstanceFlood, IsBoundedAndTheListenerGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Floods, SingleInstanceFlood,
     testing::Values(FloodCase { "ManyConnections", 40, 0 },
-                    FloodCase { "LargeMessages", 12,
+                    FloodCase { "LargeMessages", 20,
                                 Platform::SingleInstanceMessage::maximumBodyBytes - 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
