@@ -953,7 +953,9 @@ bool copyTreeItem(const QString &source, const QString &destination, const CopyP
             return fail(errno, destination, Access::Write, error);
         if (!copyFileData(in.fd(), out.fd()))
             return fail(errno, destination, Access::Write, error);
-        if (::fchmod(out.fd(), keep ? st.st_mode & 07777 : plan.fileMode) != 0)
+        // Never wider than the source: a file kept from others stays so.
+        if (::fchmod(out.fd(), keep ? st.st_mode & 07777 : plan.fileMode & (st.st_mode | 0600))
+            != 0)
             return fail(errno, destination, Access::Write, error);
         if (::futimens(out.fd(), times) != 0)
             return fail(errno, destination, Access::Write, error);
@@ -976,7 +978,10 @@ bool copyTreeItem(const QString &source, const QString &destination, const CopyP
             if (!copyTreeItem(source + u'/' + name, destination + u'/' + name, plan, false, error))
                 return false;
         }
-        if (::chmod(to.constData(), keep ? st.st_mode & 07777 : plan.folderMode) != 0)
+        // Never wider than the source either.
+        if (::chmod(to.constData(),
+                    keep ? st.st_mode & 07777 : plan.folderMode & (st.st_mode | 0700))
+            != 0)
             return fail(errno, destination, Access::Write, error);
         if (::utimensat(AT_FDCWD, to.constData(), times, 0) != 0)
             return fail(errno, destination, Access::Write, error);

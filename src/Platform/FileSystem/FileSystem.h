@@ -116,8 +116,9 @@ std::optional<QStringList> contentsOfDirectory(const QString &path, bool include
                                                Error *error = nullptr);
 
 // Copies the item at \a source to \a destination, which must not exist (Cocoa 516 otherwise).
-// The copy is the user's own: files get 0644 and folders 0755, masked by the umask, whatever the
-// source's mode (a read-only source gives a writable copy); files keep their bytes (holes stay
+// The copy is the user's own: files get 0644 and folders 0755, masked by the umask and without
+// the group and other bits the source lacks (a read-only source gives a writable copy, a source
+// only its owner may read a copy only its owner may read); files keep their bytes (holes stay
 // holes) and modification time; folders are copied with all their contents. No symbolic link is
 // reproduced: one inside the tree is left out (logged), and a link as \a source itself is refused
 // (Cocoa 256 over POSIX ELOOP, "… because it is a symbolic link."). When the copy fails, what was

@@ -25,9 +25,10 @@ QString lastComponent(const QString &path);
 bool syncPath(const QString &path, bool isFolder, Error *error);
 
 // What a tree copy is for. A copy makes new items of this user: regular files get 0644 and
-// folders 0755, both masked by the umask, and symbolic links are never reproduced (one at the top
-// is an error, one inside the tree is left out). A move keeps the items as they are: permissions
-// and links as links.
+// folders 0755, both masked by the umask and never readable by more than the source is (a
+// read-only source gives a writable copy, a private one a private copy), and symbolic links are
+// never reproduced (one at the top is an error, one inside the tree is left out). A move keeps
+// the items as they are: permissions and links as links.
 enum class CopyPurpose { Copy, Move };
 
 // Copies the tree at \a source to \a destination (which must not exist): files with their bytes

@@ -14,10 +14,13 @@
 #include <QPointer>
 #include <QSysInfo>
 #include <QTimer>
+#include <QtEndian>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,6 +87,9 @@ bool isOwnRegularFile(const QString &path)
 // How long a connection to the holder may take to deliver its message.
 constexpr std::chrono::milliseconds connectionTimeout = std::chrono::seconds(5);
 
+// What Qt reads ahead of the listener on each connection.
+constexpr qint64 socketReadBufferBytes = 64 * 1024;
+
 // Whether the process at the other end of the connected local socket \a descriptor runs under
 // this process's effective user id.
 bool peerIsThisUser(qintptr descriptor)
@@ -120,118 +126,251 @@ void dropConnection(QLocalSocket *socket, const char *reason)
     socket->abort();
 }
 
+class ConnectionReader;
+
 // What the open connections of one listener hold: a flood of connections, each sending a large
-// message slowly, would otherwise hold memory without bound.
+// message slowly, would otherwise hold descriptors and memory without bound. Senders beyond the
+// bounds wait instead of being dropped: connections beyond maximumConnections stay in the
+// server's queue (and the system's) until one ends, and a message whose whole frame does not fit
+// in the bytes left is read once bytes are released.
 struct ListenerLoad
 {
     int connections = 0;
-    qsizetype bufferedBytes = 0;
-    bool refusingConnections = false; // logged once until a connection ends
+    qsizetype reservedBytes = 0;
+    std::deque<std::weak_ptr<ConnectionReader>> waitingForBytes;
+    bool toldConnectionsWait = false; // each logged once
+    bool toldBytesWait = false;
+
+    void wakeWaiting();
 };
 
-// Reads one message from \a socket, acknowledges it and hands its paths, or the reopen request,
-// on.
+// Reads one message from its connection, acknowledges it and hands its paths, or the reopen
+// request, on. The bytes of the whole frame its prefix announces are reserved before its body is
+// read, so every message that holds bytes can be completed and none waits on another.
+class ConnectionReader : public std::enable_shared_from_this<ConnectionReader>
+{
+public:
+    ConnectionReader(QLocalServer *server, QLocalSocket *socket,
+                     SingleInstance::FilesHandler handler, SingleInstance::ReopenHandler reopen,
+                     std::shared_ptr<ListenerLoad> load)
+        : m_server(server)
+        , m_socket(socket)
+        , m_handler(std::move(handler))
+        , m_reopen(std::move(reopen))
+        , m_load(std::move(load))
+    { }
+
+    QLocalSocket *socket() const { return m_socket; }
+
+    // Reads what has come; a message that waits for bytes goes on only through resume().
+    void read()
+    {
+        if (!m_waiting)
+            readMessage();
+    }
+    void resume()
+    {
+        m_waiting = false;
+        readMessage();
+    }
+
+    // Gives the reserved bytes back, and their turn to messages that wait for them.
+    void release()
+    {
+        m_buffer = QByteArray();
+        if (m_reserved == 0)
+            return;
+        m_load->reservedBytes -= m_reserved;
+        m_reserved = 0;
+        m_load->wakeWaiting();
+    }
+
+    void drop(const char *reason)
+    {
+        release();
+        dropConnection(m_socket, reason);
+    }
+
+    // Started now: the connection is dropped when no whole message came by then.
+    void startTimer(QTimer *timer)
+    {
+        m_timer = timer;
+        QObject::connect(timer, &QTimer::timeout, m_socket, [this] {
+            if (!m_answered)
+                drop("no whole message in time");
+        });
+        timer->start(connectionTimeout);
+    }
+
+private:
+    void readMessage();
+    void answer(const SingleInstanceMessage::Message &message);
+
+    QPointer<QLocalServer> m_server;
+    QLocalSocket *m_socket;
+    SingleInstance::FilesHandler m_handler;
+    SingleInstance::ReopenHandler m_reopen;
+    std::shared_ptr<ListenerLoad> m_load;
+    QPointer<QTimer> m_timer;
+    QByteArray m_buffer;
+    qsizetype m_reserved = 0;
+    bool m_waiting = false;
+    bool m_answered = false;
+};
+
+void ListenerLoad::wakeWaiting()
+{
+    // Oldest first, each on a later pass: a reader that still does not fit waits again.
+    std::deque<std::weak_ptr<ConnectionReader>> waiting;
+    waiting.swap(waitingForBytes);
+    for (const std::weak_ptr<ConnectionReader> &weak : waiting) {
+        if (const std::shared_ptr<ConnectionReader> reader = weak.lock())
+            QMetaObject::invokeMethod(
+                reader->socket(), [reader] { reader->resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void ConnectionReader::readMessage()
+{
+    if (m_answered) {
+        m_socket->readAll();
+        return;
+    }
+    using namespace SingleInstanceMessage;
+    if (m_buffer.size() < lengthPrefixBytes) {
+        m_buffer.append(m_socket->read(lengthPrefixBytes - m_buffer.size()));
+        if (m_buffer.size() < lengthPrefixBytes)
+            return;
+    }
+    if (m_reserved == 0) {
+        if (frameState(m_buffer) == FrameState::Invalid) {
+            drop("a malformed message");
+            return;
+        }
+        const qsizetype frameBytes
+            = lengthPrefixBytes + qsizetype(qFromBigEndian<quint32>(m_buffer.constData()));
+        if (m_load->reservedBytes + frameBytes > SingleInstance::maximumBufferedBytes) {
+            if (!m_load->toldBytesWait)
+                TAVREL_LOG(lcPlatformSystem, Info).noquote()
+                    << QStringLiteral("Single-instance listener holds %1 bytes of messages: "
+                                      "later messages wait for them")
+                           .arg(m_load->reservedBytes);
+            m_load->toldBytesWait = true;
+            m_waiting = true;
+            m_load->waitingForBytes.push_back(weak_from_this());
+            return;
+        }
+        m_load->reservedBytes += frameBytes;
+        m_reserved = frameBytes;
+    }
+    m_buffer.append(m_socket->read(m_reserved - m_buffer.size()));
+    if (m_buffer.size() < m_reserved)
+        return;
+    // A second message on one connection makes the first malformed.
+    const std::optional<Message> message
+        = m_socket->bytesAvailable() == 0 ? decode(m_buffer) : std::nullopt;
+    release();
+    if (!message || message->kind == Kind::Acknowledgement) {
+        dropConnection(m_socket, "a malformed message");
+        return;
+    }
+    answer(*message);
+}
+
+void ConnectionReader::answer(const SingleInstanceMessage::Message &message)
+{
+    using namespace SingleInstanceMessage;
+    m_answered = true;
+    if (m_timer)
+        m_timer->stop();
+    if (message.kind == Kind::Reopen) {
+        m_socket->write(encodeAcknowledgement(m_reopen ? 1 : 0));
+        m_socket->disconnectFromServer();
+        if (m_reopen && m_server)
+            QMetaObject::invokeMethod(
+                m_server, [reopen = m_reopen] { reopen(); }, Qt::QueuedConnection);
+        return;
+    }
+    // Without a handler no file is taken: the sender keeps them and tells its user.
+    const QStringList paths = m_handler ? existingAbsolutePaths(message.paths) : QStringList();
+    m_socket->write(encodeAcknowledgement(quint32(paths.size())));
+    m_socket->disconnectFromServer();
+    if (paths.isEmpty() || !m_server)
+        return;
+    // After the acknowledgement is on its way, and outside the socket's signal: opening a file
+    // may ask questions in a modal loop.
+    QMetaObject::invokeMethod(
+        m_server, [handler = m_handler, paths] { handler(paths); }, Qt::QueuedConnection);
+}
+
+void takeConnections(QLocalServer *server, const SingleInstance::FilesHandler &handler,
+                     const SingleInstance::ReopenHandler &reopen,
+                     const std::shared_ptr<ListenerLoad> &load);
+
+// Serves one connection taken from \a server.
 void serveConnection(QLocalServer *server, QLocalSocket *socket,
                      const SingleInstance::FilesHandler &handler,
                      const SingleInstance::ReopenHandler &reopen,
                      const std::shared_ptr<ListenerLoad> &load)
 {
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (load->connections >= SingleInstance::maximumConnections) {
-        if (!load->refusingConnections)
-            TAVREL_LOG(lcPlatformSystem, Warning).noquote()
-                << QStringLiteral(
-                       "Single-instance listener refuses connections beyond %1 open ones")
-                       .arg(SingleInstance::maximumConnections);
-        load->refusingConnections = true;
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
     if (!peerIsThisUser(socket->socketDescriptor())) {
         dropConnection(socket, "the peer runs under another user id");
         socket->deleteLater();
         return;
     }
-    auto buffer = std::make_shared<QByteArray>();
     ++load->connections;
-    const auto release = [load, buffer] {
-        load->bufferedBytes -= buffer->size();
-        *buffer = QByteArray();
-    };
-    QObject::connect(socket, &QObject::destroyed, [load, release] {
-        release();
-        --load->connections;
-        load->refusingConnections = false;
-    });
-    // Qt's own buffer stays small: the bytes wait in the connection's buffer, which is counted.
-    socket->setReadBufferSize(64 * 1024);
+    auto reader = std::make_shared<ConnectionReader>(server, socket, handler, reopen, load);
+    QObject::connect(socket, &QObject::destroyed,
+                     [reader, server = QPointer<QLocalServer>(server), handler, reopen, load] {
+                         reader->release();
+                         --load->connections;
+                         // The next waiting sender's turn, unless the server is going.
+                         if (server)
+                             QMetaObject::invokeMethod(
+                                 server.data(),
+                                 [server, handler, reopen, load] {
+                                     if (server)
+                                         takeConnections(server.data(), handler, reopen, load);
+                                 },
+                                 Qt::QueuedConnection);
+                     });
+    // Qt's own buffer stays small: what waits beyond it stays with the system and the sender.
+    socket->setReadBufferSize(socketReadBufferBytes);
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, release] {
-        release();
-        dropConnection(socket, "no whole message in time");
-    });
-    timer->start(connectionTimeout);
+    reader->startTimer(timer);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [reader] { reader->read(); });
+    // Bytes that came while the connection waited in the queue.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(
+            socket, [reader] { reader->read(); }, Qt::QueuedConnection);
+}
 
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(
-        socket, &QLocalSocket::readyRead, socket,
-        [server = QPointer<QLocalServer>(server), socket, handler, reopen, timer, buffer, answered,
-         load, release] {
-            if (*answered) {
-                socket->readAll();
-                return;
-            }
-            const QByteArray chunk = socket->readAll();
-            if (load->bufferedBytes + chunk.size() > SingleInstance::maximumBufferedBytes) {
-                release();
-                dropConnection(socket, "the listener holds as much as it takes");
-                return;
-            }
-            buffer->append(chunk);
-            load->bufferedBytes += chunk.size();
-            qsizetype frameBytes = 0;
-            switch (SingleInstanceMessage::frameState(*buffer, &frameBytes)) {
-            case SingleInstanceMessage::FrameState::Incomplete:
-                return;
-            case SingleInstanceMessage::FrameState::Invalid:
-                release();
-                dropConnection(socket, "a malformed message");
-                return;
-            case SingleInstanceMessage::FrameState::Complete:
-                break;
-            }
-            const std::optional<SingleInstanceMessage::Message> message
-                = frameBytes == buffer->size() ? SingleInstanceMessage::decode(*buffer)
-                                               : std::nullopt;
-            release();
-            if (!message || message->kind == SingleInstanceMessage::Kind::Acknowledgement) {
-                dropConnection(socket, "a malformed message");
-                return;
-            }
-            *answered = true;
-            timer->stop();
-            if (message->kind == SingleInstanceMessage::Kind::Reopen) {
-                socket->write(SingleInstanceMessage::encodeAcknowledgement(reopen ? 1 : 0));
-                socket->disconnectFromServer();
-                if (reopen && server)
-                    QMetaObject::invokeMethod(
-                        server, [reopen] { reopen(); }, Qt::QueuedConnection);
-                return;
-            }
-            // Without a handler no file is taken: the sender keeps them and tells its user.
-            const QStringList paths
-                = handler ? existingAbsolutePaths(message->paths) : QStringList();
-            socket->write(SingleInstanceMessage::encodeAcknowledgement(quint32(paths.size())));
-            socket->disconnectFromServer();
-            if (paths.isEmpty() || !server)
-                return;
-            // After the acknowledgement is on its way, and outside the socket's signal: opening
-            // a file may ask questions in a modal loop.
-            QMetaObject::invokeMethod(
-                server, [handler, paths] { handler(paths); }, Qt::QueuedConnection);
-        });
+// Takes the connections waiting in \a server's queue while fewer than maximumConnections are
+// open; the others wait there, and the server stops accepting once its queue is full.
+void takeConnections(QLocalServer *server, const SingleInstance::FilesHandler &handler,
+                     const SingleInstance::ReopenHandler &reopen,
+                     const std::shared_ptr<ListenerLoad> &load)
+{
+    // Connections the server queued (its children that are not served yet) read no more than
+    // served ones while they wait.
+    for (QLocalSocket *queued : server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly)) {
+        if (queued->readBufferSize() == 0)
+            queued->setReadBufferSize(socketReadBufferBytes);
+    }
+    while (load->connections < SingleInstance::maximumConnections) {
+        QLocalSocket *socket = server->nextPendingConnection();
+        if (!socket)
+            return;
+        serveConnection(server, socket, handler, reopen, load);
+    }
+    if (server->hasPendingConnections() && !load->toldConnectionsWait) {
+        TAVREL_LOG(lcPlatformSystem, Info).noquote()
+            << QStringLiteral("Single-instance listener serves %1 connections: later ones wait")
+                   .arg(SingleInstance::maximumConnections);
+        load->toldConnectionsWait = true;
+    }
 }
 
 } // namespace
@@ -350,11 +489,12 @@ bool SingleInstance::startListening(FilesHandler handler, ReopenHandler reopen)
     }
     QLocalServer *listener = server.get();
     auto load = std::make_shared<ListenerLoad>();
-    QObject::connect(listener, &QLocalServer::newConnection, listener,
-                     [listener, handler, reopen, load] {
-                         while (QLocalSocket *socket = listener->nextPendingConnection())
-                             serveConnection(listener, socket, handler, reopen, load);
-                     });
+    // Connections beyond the bound wait in the system's queue, not as sockets of the listener
+    // (the server stops accepting while it holds more than one it has not handed out).
+    listener->setMaxPendingConnections(1);
+    QObject::connect(
+        listener, &QLocalServer::newConnection, listener,
+        [listener, handler, reopen, load] { takeConnections(listener, handler, reopen, load); });
     m_server = std::move(server);
     return true;
 }

@@ -31,9 +31,9 @@ namespace Platform {
     readable and writable by its user only, and each side checks that the process at the other end
     runs under the same user id (SO_PEERCRED): any other peer is dropped. The listener serves at
     most maximumConnections connections at once and holds at most maximumBufferedBytes of their
-    messages in all; a connection beyond either is dropped. The messages are those of
-    SingleInstanceMessage. The socket goes before the lock: unlock() and the destructor stop
-    listening first.
+    messages in all; a sender beyond either waits its turn (within its own timeout). The
+    messages are those of SingleInstanceMessage. The socket goes before the lock: unlock() and
+    the destructor stop listening first.
 
     \note One thread (the main thread in the application); forwardFiles() blocks and needs no
     event loop, the listener needs its thread's event loop.
@@ -42,7 +42,7 @@ class SingleInstance
 {
 public:
     // The listener's bounds: open connections, and bytes of unfinished messages held across them
-    // (four of the largest messages).
+    // (three of the largest messages, or many usual ones).
     static constexpr int maximumConnections = 16;
     static constexpr qsizetype maximumBufferedBytes = 4 * 1024 * 1024;
 

@@ -2,12 +2,12 @@
 // never follow a symlink out of the tree; an atomic write must leave either the old content or
 // the whole new one whichever step fails; a move across volumes must keep the source until the
 // copy is complete; a copy must reproduce no link (a library tree with a link to /etc/passwd must
-// not carry it into a working copy) and must not hand a read-only mode on for ever, and holes
-// must stay holes; ensureDirectory must tell a file in the way from a failed creation. Error
-// codes are checked through real failing operations, since callers branch on them (4 vs 260,
-// 516, POSIX 18). The suite runs as root on build machines, where permission bits do not stop
-// anything; the removal of unreadable folders only exercises its recovery when run as an
-// ordinary user (it passes both ways).
+// not carry it into a working copy), must not hand a read-only mode on for ever nor open a
+// private file to others, and holes must stay holes with every byte as it was; ensureDirectory
+// must tell a file in the way from a failed creation. Error codes are checked through real
+// failing operations, since callers branch on them (4 vs 260, 516, POSIX 18). The suite runs as
+// root on build machines, where permission bits do not stop anything; the removal of unreadable
+// folders only exercises its recovery when run as an ordinary user (it passes both ways).
 
 #include "FileSystemTestSupport.h"
 
@@ -15,6 +15,7 @@
 #include "Platform/FileSystem/FaultInjection.h"
 
 #include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -268,6 +269,49 @@ TEST_P(CopyOperation, LeavesLinksOutAndGivesItemsTheUsersMode)
     ASSERT_TRUE(setPermissions(path(QStringLiteral("src/Sub")), 0755));
 }
 
+// The copy's mode is the library's own but never opens to group or others what the source kept
+// from them: the owner can always write, read bits come only where the source has them too.
+TEST_P(CopyOperation, ModesAreNoWiderThanTheSource)
+{
+    struct ModeCase
+    {
+        const char *item;
+        bool folder;
+        mode_t source;
+        mode_t umask;
+        mode_t copy;
+    };
+    const ModeCase cases[] = {
+        { "read-only file", false, 0444, 022, 0644 },
+        { "private file", false, 0600, 022, 0600 },
+        { "file of the group", false, 0640, 022, 0640 },
+        { "executable", false, 0755, 022, 0644 },
+        { "group-writable file", false, 0664, 002, 0644 },
+        { "file under a closed umask", false, 0644, 077, 0600 },
+        { "read-only folder", true, 0555, 022, 0755 },
+        { "private folder", true, 0700, 022, 0700 },
+        { "folder of the group", true, 0750, 022, 0750 },
+    };
+    for (const ModeCase &c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString source = path(QStringLiteral("item"));
+        const QString copy = path(QStringLiteral("copy"));
+        if (c.folder)
+            makeTree(source, { { "x", "x" } });
+        else
+            writeFile(source, "data");
+        ASSERT_TRUE(setPermissions(source, c.source));
+        const mode_t previous = ::umask(c.umask);
+        Error error;
+        const bool copied = GetParam().copy(source, copy, &error);
+        ::umask(previous);
+        ASSERT_TRUE(copied) << error.debugDescription().toStdString();
+        EXPECT_EQ(attributes(copy)->permissions, c.copy);
+        ASSERT_TRUE(setPermissions(source, 0700));
+        ASSERT_TRUE(removeItem(source) && removeItem(copy));
+    }
+}
+
 // A link given as the item itself is refused with an error that says so, and nothing is made.
 TEST_P(CopyOperation, RefusesALinkAsTheItem)
 {
@@ -300,46 +344,77 @@ INSTANTIATE_TEST_SUITE_P(
                                  } }),
     [](const ::testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.name); });
 
-// Only the data of a file with holes is written: a 256 MiB file of two small extents, with a
-// hole in the middle and one at the end, copies into a few blocks and reads back the same.
-TEST_P(CopyOperation, KeepsHolesAsHoles)
+// Only the data of a file is written and the copy reads back byte for byte: holes in the middle,
+// at the start and at the end stay holes (a few blocks for 64 MiB), a file of nothing but a hole
+// stays one, and a dense file, zero bytes written as data included, is copied whole.
+TEST_P(CopyOperation, KeepsHolesAsHolesAndBytesAsTheyAre)
 {
-    constexpr off_t size = off_t(256) << 20;
-    const QString source = path(QStringLiteral("sparse.bin"));
+    struct Extent
     {
-        const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        const QByteArray head(8192, 'h');
-        const QByteArray middle(4096, 'm');
-        ASSERT_EQ(::pwrite(fd, head.constData(), size_t(head.size()), 0), head.size());
-        ASSERT_EQ(::pwrite(fd, middle.constData(), size_t(middle.size()), size / 2), middle.size());
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-        ::close(fd);
-    }
-    struct stat before
-    {
+        off_t offset;
+        qsizetype length;
+        char byte;
     };
-    ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &before), 0);
-    if (before.st_blocks * 512 > (off_t(4) << 20))
-        GTEST_SKIP() << "this file system keeps no holes";
-
-    const QString copy = path(QStringLiteral("copy.bin"));
-    Error error;
-    ASSERT_TRUE(GetParam().copy(source, copy, &error)) << error.debugDescription().toStdString();
-    struct stat after
+    struct Layout
     {
+        const char *name;
+        off_t size;
+        std::vector<Extent> data;
+        bool sparse;
     };
-    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &after), 0);
-    EXPECT_EQ(after.st_size, size);
-    EXPECT_LE(after.st_blocks * 512, off_t(4) << 20) << "holes were written as blocks";
-    QFile original(source);
-    QFile copied(copy);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
-    for (const qint64 at : { qint64(0), qint64(8190), qint64(size / 2 - 2), qint64(size / 2 + 4094),
-                             qint64(size - 3) }) {
-        SCOPED_TRACE(at);
-        ASSERT_TRUE(original.seek(at) && copied.seek(at));
-        EXPECT_EQ(copied.read(4096), original.read(4096));
+    constexpr off_t large = off_t(64) << 20;
+    const Layout layouts[] = {
+        { "holes in the middle and at the end",
+          large,
+          { { 0, 8192, 'h' }, { large / 2, 4096, 'm' } },
+          true },
+        { "a hole at the start", large, { { large - 5000, 5000, 'e' } }, true },
+        { "nothing but a hole", off_t(16) << 20, {}, true },
+        { "dense with written zeros",
+          off_t(3 << 20) + 123,
+          { { 0, 1 << 20, 'a' }, { 1 << 20, 1 << 20, '\0' }, { 2 << 20, (1 << 20) + 123, 'z' } },
+          false },
+    };
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const QString source = path(QStringLiteral("file.bin"));
+        const QString copy = path(QStringLiteral("copy.bin"));
+        {
+            const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            for (const Extent &extent : layout.data) {
+                const QByteArray bytes(extent.length, extent.byte);
+                ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), extent.offset),
+                          bytes.size());
+            }
+            ASSERT_EQ(::ftruncate(fd, layout.size), 0);
+            ::close(fd);
+        }
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &before), 0);
+        const bool keepsHoles = before.st_blocks * 512 <= (off_t(4) << 20);
+        Error error;
+        ASSERT_TRUE(GetParam().copy(source, copy, &error))
+            << error.debugDescription().toStdString();
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &after), 0);
+        EXPECT_EQ(after.st_size, layout.size);
+        if (layout.sparse && keepsHoles)
+            EXPECT_LE(after.st_blocks * 512, off_t(4) << 20) << "holes were written as blocks";
+        QFile original(source);
+        QFile copied(copy);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
+        qint64 differsAt = -1;
+        for (qint64 at = 0; at < layout.size && differsAt < 0; at += 1 << 20) {
+            if (original.read(1 << 20) != copied.read(1 << 20))
+                differsAt = at;
+        }
+        EXPECT_EQ(differsAt, -1) << "the megabyte at this offset differs";
+        ASSERT_TRUE(removeItem(source) && removeItem(copy));
     }
 }
 

@@ -7,7 +7,8 @@
 // The holder's socket: files forwarded by a second instance reach the holder's handler (only
 // absolute paths of existing items, cleaned) once acknowledged; malformed messages, peers that
 // close early and peers of another user have no effect and leave the listener serving; floods
-// of connections and of large messages are bounded; a listener of another user gets no file
+// of connections and of large messages are bounded, and senders beyond the bounds wait their turn
+// instead of being dropped; a listener of another user gets no file
 // name; without a listener, or with one that never answers, delivery fails within its bound; the
 // socket goes with the lock, and a socket file left behind is removed only when a stale lock is
 // taken over.
@@ -38,6 +39,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -629,11 +631,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadPeerCase { "ClosesWithoutAWord", QByteArray(), false }),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A flood of connections of the same user: the listener keeps at most maximumConnections open
-// and holds at most maximumBufferedBytes of unfinished messages across them, dropping the rest,
-// and serves the next sender once the flood is gone. Peers that only send a length prefix meet
-// the connection bound; peers that each send all but the last byte of the largest message meet
-// the byte bound.
+// A flood of connections of the same user, each announcing the largest message and never ending
+// it: the listener opens at most maximumConnections of them and holds at most
+// maximumBufferedBytes of their messages, so the others' bytes stay with their senders; none is
+// dropped for the flood alone, and the next sender is served once the flood is gone. Peers that
+// send only the prefix meet the connection bound; peers that send all but the last byte meet the
+// byte bound.
 struct FloodCase
 {
     const char *name;
@@ -654,32 +657,43 @@ class SingleInstanceFlood : public SingleInstanceChannelTest,
 TEST_P(SingleInstanceFlood, IsBoundedAndTheListenerGoesOn)
 {
     const FloodCase &c = GetParam();
-    const qsizetype perPeer = Platform::SingleInstanceMessage::lengthPrefixBytes + c.bodyBytes;
-    const int bound
-        = int(qMin<qsizetype>(Platform::SingleInstance::maximumConnections,
-                              Platform::SingleInstance::maximumBufferedBytes / perPeer));
-    const QByteArray bytes = bigEndian(quint32(Platform::SingleInstanceMessage::maximumBodyBytes))
-        + QByteArray(c.bodyBytes, 'x');
+    const qsizetype announced = Platform::SingleInstanceMessage::maximumBodyBytes;
+    const int byteBound = int(Platform::SingleInstance::maximumBufferedBytes
+                              / (Platform::SingleInstanceMessage::lengthPrefixBytes + announced));
+    const QByteArray bytes = bigEndian(quint32(announced)) + QByteArray(c.bodyBytes, 'x');
+    const auto descriptors = [] {
+        return int(QDir(u"/proc/self/fd"_s)
+                       .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                       .size());
+    };
+    const int before = descriptors();
     std::vector<std::unique_ptr<QLocalSocket>> peers;
     for (int i = 0; i < c.peers; ++i) {
         peers.push_back(std::make_unique<QLocalSocket>());
         peers.back()->connectToServer(holder->socketPath());
         peers.back()->write(bytes);
     }
-    const auto connected = [&] {
+    // Connections the listener opened, and peers whose bytes it took whole.
+    const auto opened = [&] { return descriptors() - before - c.peers; };
+    const auto taken = [&] {
         return int(std::count_if(peers.begin(), peers.end(), [](const auto &peer) {
-            return peer->state() == QLocalSocket::ConnectedState;
+            return peer->state() == QLocalSocket::ConnectedState && peer->bytesToWrite() == 0;
         }));
     };
+    // The server's own queue holds up to three connections beyond the bound.
+    const int connectionBound = Platform::SingleInstance::maximumConnections + 3;
     // Well before the listener's own five seconds for a whole message.
-    const auto settled = [&] {
-        return std::none_of(peers.begin(), peers.end(), [](const auto &peer) {
-            return peer->state() == QLocalSocket::ConnectingState;
-        });
-    };
-    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return settled() && connected() <= bound; },
-                                               std::chrono::seconds(3)))
-        << connected() << " of " << c.peers << " peers still connected, bound " << bound;
+    TavrelTest::processEventsUntil(
+        [&] { return opened() > connectionBound || (c.bodyBytes > 0 && taken() > byteBound); },
+        std::chrono::seconds(2));
+    EXPECT_LE(opened(), connectionBound);
+    EXPECT_GE(opened(), qMin(c.peers, Platform::SingleInstance::maximumConnections));
+    if (c.bodyBytes > 0)
+        EXPECT_EQ(taken(), byteBound) << "of " << c.peers << " peers";
+    // None is dropped for the flood alone: the others wait their turn.
+    EXPECT_TRUE(std::all_of(peers.begin(), peers.end(), [](const auto &peer) {
+        return peer->state() == QLocalSocket::ConnectedState;
+    }));
     peers.clear();
     TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     expectOnlyTheNextForwardArrives();
@@ -688,9 +702,50 @@ TEST_P(SingleInstanceFlood, IsBoundedAndTheListenerGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Floods, SingleInstanceFlood,
     testing::Values(FloodCase { "ManyConnections", 40, 0 },
-                    FloodCase { "LargeUnfinishedMessages", 12,
+                    FloodCase { "LargeMessages", 20,
                                 Platform::SingleInstanceMessage::maximumBodyBytes - 1 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Senders beyond the byte bound wait their turn instead of being dropped: several large messages
+// at once (many files, each by a long path) while the holder is busy all arrive.
+TEST_F(SingleInstanceChannelTest, LargeMessagesAtOnceAllArrive)
+{
+    constexpr int senders = 8;
+    // A path of nearly the largest length, named often enough to fill most of a message.
+    QString deep = folder();
+    while (deep.size() < Platform::SingleInstanceMessage::maximumPathBytes - 300)
+        deep += u'/' + QString(200, u'd');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString study = deep + u"/Study.hprx"_s;
+    QFile file(study);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QStringList paths(
+        int(Platform::SingleInstanceMessage::maximumBodyBytes * 9 / 10 / (study.size() + 4)),
+        study);
+    ASSERT_FALSE(Platform::SingleInstanceMessage::encodeOpenFiles(paths).isEmpty());
+    std::vector<std::future<bool>> deliveries;
+    for (int i = 0; i < senders; ++i)
+        deliveries.push_back(std::async(std::launch::async, [this, paths] {
+            const Platform::SingleInstance sender(u"org.example.App"_s, folder());
+            return sender.forwardFiles(paths, std::chrono::seconds(20));
+        }));
+    // The holder is busy while the senders connect and write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            return std::all_of(deliveries.begin(), deliveries.end(), [](const auto &delivery) {
+                return delivery.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+        },
+        std::chrono::seconds(30)));
+    int delivered = 0;
+    for (auto &delivery : deliveries)
+        delivered += delivery.get() ? 1 : 0;
+    EXPECT_EQ(delivered, senders);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return received.size() == senders; }));
+    EXPECT_TRUE(std::all_of(received.begin(), received.end(),
+                            [&](const QStringList &list) { return list == paths; }));
+}
 
 // The listener checks who is at the other end: a process of another user that reaches the socket
 // (here the test opens the folder and the socket to everyone) is dropped without an answer.
