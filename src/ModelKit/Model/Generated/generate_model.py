@@ -583,6 +583,8 @@ def generated_source(model, entity):
         "",
         f"{entity.class_name}ID {base}::objectID() const",
         "{",
+        "    // Variants of the typed ID then compare and convert as the ObjectID it is.",
+        f"    [[maybe_unused]] static const bool registered = Platform::ObjectID::registerSubtype<{entity.class_name}ID>();",
         f"    return {entity.class_name}ID(Platform::ManagedObject::objectID());",
         "}",
     ]
