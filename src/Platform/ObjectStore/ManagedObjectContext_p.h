@@ -188,6 +188,8 @@ struct ManagedObjectContextPrivate
     // fetchIDsIncludingPending().
     std::optional<QList<ObjectID>> fetchIDsBelow(const FetchRequest &request, Error *error,
                                                  QList<StoreRow> *storeRows = nullptr);
+    // The parent's count (with its pending changes) or the store's.
+    std::optional<qint64> countBelow(const FetchRequest &request, Error *error);
     // The objects that \a probes find below, except those in \a judged.
     std::optional<QList<ManagedObject *>>
     objectsReachingChanges(const FetchRequest &request, const QList<Predicate> &probes,
