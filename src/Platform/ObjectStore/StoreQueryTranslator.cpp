@@ -500,10 +500,12 @@ std::optional<QString> StoreQueryTranslator::compareValues(const Value &left, Op
             if (any) {
                 const QString member = QStringLiteral("%1 IN (SELECT value FROM json_each(%2))")
                                            .arg(left.sql, parameter(QString::fromLatin1(keys)));
-                // A NULL key (a nil to-one) is in no list, and the condition must say 0.
+                // A NULL key (a nil to-one) is in no list, and the condition must say 0, not
+                // NULL; an AND keeps the IN a term the planner can answer from the key's index.
                 parts += left.neverNull
                     ? QString(u'(' + member + u')')
-                    : QString(QStringLiteral("coalesce(") + member + QStringLiteral(", 0)"));
+                    : QString(u'(' + left.sql + QStringLiteral(" IS NOT NULL AND ") + member
+                              + u')');
             }
             for (const Value &element : right.elements) {
                 if (!element.deferredKey)
