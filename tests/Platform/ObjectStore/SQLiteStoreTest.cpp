@@ -1061,6 +1061,15 @@ INSTANTIATE_TEST_SUITE_P(
                                           { { QStringLiteral("name"), QStringLiteral("x") } } };
                     },
                     PersistentStoreSaveError },
+        // Only a to-many changes: the row is looked up, not written, and must still be there.
+        SaveFault { "ToManyUpdateOfMissingRow",
+                    [](SQLiteStore &store, StoreChangeSet &changes, const ObjectID &) {
+                        const auto fresh
+                            = store.allocateObjectIDs(QStringLiteral("Document"), 1).first();
+                        changes.updatedRows
+                            += StoreRow { fresh, { { QStringLiteral("tags"), QVariantList() } } };
+                    },
+                    PersistentStoreSaveError },
         SaveFault { "InsertTwice",
                     [](SQLiteStore &, StoreChangeSet &changes, const ObjectID &good) {
                         changes.insertedRows += StoreRow { good, {} };
