@@ -306,8 +306,8 @@ void BM_Scale_P9_SelfInIDs(benchmark::State &state)
         QElapsedTimer timer;
         copy.context->performAndWait([&] {
             timer.start();
-            const auto result = copy.context->fetchObjectIDs(
-                Platform::FetchRequest(u"Quotation"_s, listed));
+            const auto result
+                = copy.context->fetchObjectIDs(Platform::FetchRequest(u"Quotation"_s, listed));
             ms += msSince(timer);
             found = result ? result->size() : -1;
         });
@@ -348,8 +348,8 @@ BENCHMARK(BM_Scale_P9_SelfInIDs)->Iterations(3)->Unit(benchmark::kMillisecond);
 double tenCounts(Platform::ManagedObjectContext *context, bool *ok)
 {
     static const QStringList entities
-        = { u"Document"_s, u"Quotation"_s, u"Tag"_s, u"Memo"_s,      u"Document"_s,
-            u"Quotation"_s, u"Tag"_s,      u"Memo"_s, u"Quotation"_s, u"Tag"_s };
+        = { u"Document"_s,  u"Quotation"_s, u"Tag"_s,  u"Memo"_s,      u"Document"_s,
+            u"Quotation"_s, u"Tag"_s,       u"Memo"_s, u"Quotation"_s, u"Tag"_s };
     QElapsedTimer timer;
     timer.start();
     for (const QString &entity : entities) {

@@ -21,7 +21,9 @@ class ManagedObjectContext;
     Built from one row query per entity that has "uuidData" (tombstones of "DeletedEntity" left
     out), with the pending changes of the context and its ancestors laid over the rows: unsaved
     insertions and changes count, unsaved deletions do not. No object is made and no fault is
-    fired for it, so building it costs one read of the UUID column per entity. Kept in the context's transient cache under "VKTObjectUUIDMap", so a save (which empties
+    fired for it, so building it costs one read of the UUID column per entity.
+
+    Kept in the context's transient cache under "VKTObjectUUIDMap", so a save (which empties
     that cache before and after) always works with a fresh map; between saves the map is not
     updated.
 
