@@ -1,7 +1,8 @@
 // Contexts over the store, in the same run as the store's own benchmarks (RawInsert is the
 // raw-SQLite reference for ContextInsertAndSave).
 //
-// ContextAgainstRaw: raw and context rounds alternated, their mean times and ratio as counters.
+// ContextAgainstRaw: raw and context rounds alternated, their mean times and ratio as counters;
+// BM_Scale_P12_ContextAgainstRaw the same with `ratio` the context's time over raw's.
 // ContextChange/N: a main context with N registered quotations; one attribute change, then
 // processPendingChanges() with one observer of the change notification. The time must not grow
 // with N. ContextInsertAndSave: 100,000 quotations (name, number, 64-byte blob, two to-ones)
@@ -170,6 +171,22 @@ void ContextAgainstRaw(benchmark::State &state)
     state.counters["raw_per_context"] = context > 0 ? raw / context : 0;
 }
 
+// The same rounds with the goal's figure: `ratio` is the context's time over raw inserts' time.
+void BM_Scale_P12_ContextAgainstRaw(benchmark::State &state)
+{
+    TavrelBench::rawInsertRound(nullptr);
+    insertAndSaveRound(nullptr);
+    double raw = 0, context = 0;
+    for (auto _ : state) {
+        raw += double(TavrelBench::rawInsertRound(&state));
+        context += double(insertAndSaveRound(&state));
+    }
+    const double rounds = double(state.iterations());
+    state.counters["raw_ms"] = raw / rounds / 1e6;
+    state.counters["context_ms"] = context / rounds / 1e6;
+    state.counters["ratio"] = raw > 0 ? context / raw : 0;
+}
+
 void ContextOpenAndFetch(benchmark::State &state)
 {
     BenchStore made;
@@ -213,4 +230,5 @@ void ContextOpenAndFetch(benchmark::State &state)
 BENCHMARK(ContextChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContextInsertAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ContextAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Scale_P12_ContextAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(ContextOpenAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -107,9 +107,13 @@ VKTActionResultPtr VKTCheckOrCreateUserAction::performWithContext(VKTActionConte
         return VKTActionResult::unchanged();
     }
 
-    VKTUser *superUser = VKTUser::superUserForManagedObjectContext(projectContext);
+    VKTUser *superUser = VKTUser::superUserForManagedObjectContext(projectContext, &error);
+    if (!superUser)
+        return VKTActionResult::failureWithError(error);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    VKTUser *user = VKTUser::insertInManagedObjectContext(projectContext);
+    VKTUser *user = VKTUser::insertInManagedObjectContext(projectContext, &error);
+    if (!user)
+        return VKTActionResult::failureWithError(error);
     user->setUUID(VKTConstants::localUserUUID());
     user->setName(name);
     user->setOwner(superUser);

@@ -160,13 +160,15 @@ bool hasSubContents(const VKTContentHandle *handle, const QList<VKTContent *> &s
     return given == present;
 }
 
-VKTContentHandle *insertContentHandle(VKTContent *mainContent,
-                                      const QList<VKTContent *> &subContents, bool converted,
-                                      bool conversionIsTransparent,
-                                      const QString &converterIdentifier,
-                                      Platform::ManagedObjectContext *libraryContext)
+VKTContentHandle *
+insertContentHandle(VKTContent *mainContent, const QList<VKTContent *> &subContents, bool converted,
+                    bool conversionIsTransparent, const QString &converterIdentifier,
+                    Platform::ManagedObjectContext *libraryContext, Platform::Error *error)
 {
-    auto *handle = VKTContentHandle::insertInManagedObjectContext(libraryContext);
+    auto *handle = error ? VKTContentHandle::insertInManagedObjectContext(libraryContext, error)
+                         : VKTContentHandle::insertInManagedObjectContext(libraryContext);
+    if (!handle)
+        return nullptr;
     handle->setMainContent(mainContent);
     handle->setConvertedValue(converted);
     handle->setConversionIsTransparentValue(conversionIsTransparent);
@@ -267,7 +269,10 @@ VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QStrin
                 url, u"This library cannot link the file “%1”."_s.arg(path));
         return nullptr;
     }
-    auto *content = VKTContent::insertInManagedObjectContext(libraryContext);
+    auto *content = error ? VKTContent::insertInManagedObjectContext(libraryContext, error)
+                          : VKTContent::insertInManagedObjectContext(libraryContext);
+    if (!content)
+        return nullptr;
     content->setExtension(extension.isEmpty() ? QString() : extension);
     content->setCurrentHash(*hash);
     content->setCurrentSizeValue(attributes->size);
@@ -301,7 +306,7 @@ VKTContentHandle *VKTContentAction::contentHandleForImportedFile(
     VKTContent *mainContent, const QList<VKTContent *> &subContents, const QString &originalPath,
     quint64 originalSize, const QByteArray &originalHash, bool converted,
     bool conversionIsTransparent, const QString &converterIdentifier,
-    Platform::ManagedObjectContext *libraryContext, bool *reused)
+    Platform::ManagedObjectContext *libraryContext, bool *reused, Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(mainContent);
     TAVREL_PARAMETER_ASSERT(libraryContext);
@@ -317,7 +322,9 @@ VKTContentHandle *VKTContentAction::contentHandleForImportedFile(
     }
     VKTContentHandle *handle
         = insertContentHandle(mainContent, subContents, converted, conversionIsTransparent,
-                              converterIdentifier, libraryContext);
+                              converterIdentifier, libraryContext, error);
+    if (!handle)
+        return nullptr;
     handle->setOriginalPath(originalPath);
     handle->setOriginalSizeValue(originalSize);
     handle->setOriginalHash(originalHash);
@@ -327,7 +334,7 @@ VKTContentHandle *VKTContentAction::contentHandleForImportedFile(
 VKTContentHandle *VKTContentAction::contentHandleForStoredData(
     VKTContent *mainContent, const QList<VKTContent *> &subContents, bool converted,
     bool conversionIsTransparent, const QString &converterIdentifier,
-    Platform::ManagedObjectContext *libraryContext)
+    Platform::ManagedObjectContext *libraryContext, Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(mainContent);
     TAVREL_PARAMETER_ASSERT(libraryContext);
@@ -336,5 +343,5 @@ VKTContentHandle *VKTContentAction::contentHandleForStoredData(
             return handle;
     }
     return insertContentHandle(mainContent, subContents, converted, conversionIsTransparent,
-                               converterIdentifier, libraryContext);
+                               converterIdentifier, libraryContext, error);
 }

@@ -59,12 +59,16 @@ VKTContent *createContentWithData(const QByteArray &data, const QString &content
 
 // The handle of an imported file: the first handle with this original path, size and hash and
 // this main content whose sub contents are the same set as \a subContents (its conversion
-// values as they are; \a reused set to true), else a new one with all the given values.
-VKTContentHandle *contentHandleForImportedFile(
-    VKTContent *mainContent, const QList<VKTContent *> &subContents, const QString &originalPath,
-    quint64 originalSize, const QByteArray &originalHash, bool converted,
-    bool conversionIsTransparent, const QString &converterIdentifier,
-    Platform::ManagedObjectContext *libraryContext, bool *reused = nullptr);
+// values as they are; \a reused set to true), else a new one with all the given values. A new
+// handle that cannot be inserted (a read-only store, a full disk) answers null with \a error
+// saying why, or fails the hard assertion without \a error (likewise below).
+VKTContentHandle *
+contentHandleForImportedFile(VKTContent *mainContent, const QList<VKTContent *> &subContents,
+                             const QString &originalPath, quint64 originalSize,
+                             const QByteArray &originalHash, bool converted,
+                             bool conversionIsTransparent, const QString &converterIdentifier,
+                             Platform::ManagedObjectContext *libraryContext, bool *reused = nullptr,
+                             Platform::Error *error = nullptr);
 // The handle of stored data: the first handle of \a mainContent whose sub contents are the same
 // set as \a subContents (original path, size and hash not compared), else a new one without
 // original path, size and hash.
@@ -72,6 +76,7 @@ VKTContentHandle *contentHandleForStoredData(VKTContent *mainContent,
                                              const QList<VKTContent *> &subContents, bool converted,
                                              bool conversionIsTransparent,
                                              const QString &converterIdentifier,
-                                             Platform::ManagedObjectContext *libraryContext);
+                                             Platform::ManagedObjectContext *libraryContext,
+                                             Platform::Error *error = nullptr);
 
 } // namespace VKTContentAction

@@ -84,7 +84,9 @@ VKTActionResultPtr VKTCreateCommentAction::performWithContext(VKTActionContext &
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     VKTUser *user = project->currentUser();
-    VKTComment *comment = VKTComment::insertInManagedObjectContext(projectContext);
+    VKTComment *comment = VKTComment::insertInManagedObjectContext(projectContext, &error);
+    if (!comment)
+        return VKTActionResult::failureWithError(error);
     comment->setTypeValue(0);
     comment->setCreationDate(now);
     comment->setModificationDate(now);

@@ -104,7 +104,9 @@ VKTCreateContentHandleFromDataAction::performWithContext(VKTActionContext &conte
     }
 
     VKTContentHandle *handle = VKTContentAction::contentHandleForStoredData(
-        mainContent, subContents, false, true, QString(), libraryContext);
+        mainContent, subContents, false, true, QString(), libraryContext, &error);
+    if (!handle)
+        return VKTActionResult::failureWithError(error);
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();

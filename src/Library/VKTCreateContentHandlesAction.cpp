@@ -335,10 +335,11 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
             continue;
         }
         bool reused = false;
+        Platform::Error insertError;
         VKTContentHandle *handle = VKTContentAction::contentHandleForImportedFile(
             mainContent, {}, path, size, *hash, prepared->converted,
             prepared->conversionWasTransparent, prepared->converterIdentifier, libraryContext,
-            &reused);
+            &reused, &insertError);
         if (!handle) {
             failed(fileError(contentHandleError,
                              "Could not create content handle. (Error code: %llu)",

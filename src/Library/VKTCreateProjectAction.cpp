@@ -113,7 +113,10 @@ VKTActionResultPtr VKTCreateProjectAction::performWithContext(VKTActionContext &
                                       u"The project records could not be fetched."_s));
         }
     }
-    VKTProjectProxy *proxy = VKTProjectProxy::insertInManagedObjectContext(library);
+    Platform::Error insertError;
+    VKTProjectProxy *proxy = VKTProjectProxy::insertInManagedObjectContext(library, &insertError);
+    if (!proxy)
+        return VKTActionResult::failureWithError(insertError);
     proxy->setName(name);
 
     const VKTActionResultPtr created = createProjectWithProxy(proxy, context);
@@ -192,7 +195,12 @@ VKTCreateProjectAction::populate(VKTProjectProxy *proxy, VKTActionContext &conte
     nested.setProjectContext(project);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    VKTProject *entity = VKTProject::insertInManagedObjectContext(project.get());
+    Platform::Error insertError;
+    VKTProject *entity = VKTProject::insertInManagedObjectContext(project.get(), &insertError);
+    if (!entity) {
+        nested.finishSuccessfully(false);
+        return VKTActionResult::failureWithError(insertError);
+    }
     entity->setName(proxy->name());
     entity->setCreationDate(now);
     entity->setModificationDate(now);
@@ -212,11 +220,17 @@ VKTCreateProjectAction::populate(VKTProjectProxy *proxy, VKTActionContext &conte
     entity->setCreatingUser(user);
     entity->setModifyingUser(user);
 
-    VKTUser *superUser = VKTUser::superUserForManagedObjectContext(project.get());
-    TAVREL_ASSERT(superUser, u"Missing super user"_s);
-    superUser->setProject(entity);
-    VKTColor::createDefaultColorsForManagedObjectContext(project.get());
-    VKTRelation::createDefaultRelationsForManagedObjectContext(project.get());
+    VKTUser *superUser = VKTUser::superUserForManagedObjectContext(project.get(), &insertError);
+    if (superUser) {
+        superUser->setProject(entity);
+        VKTColor::createDefaultColorsForManagedObjectContext(project.get(), &insertError);
+    }
+    if (insertError.isNull())
+        VKTRelation::createDefaultRelationsForManagedObjectContext(project.get(), &insertError);
+    if (!insertError.isNull()) {
+        nested.finishSuccessfully(false);
+        return VKTActionResult::failureWithError(insertError);
+    }
 
     if (cancelled())
         return VKTActionResult::cancelled();

@@ -11,6 +11,7 @@
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
 
 #include <QDateTime>
 
@@ -77,7 +78,10 @@ VKTActionResultPtr VKTUpdateDocumentAction::performWithContext(VKTActionContext 
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     VKTUser *user = VKTContentUpdateDetail::currentUser(*projectContext);
-    auto *medium = VKTMedium::insertInManagedObjectContext(projectContext);
+    Platform::Error insertError;
+    auto *medium = VKTMedium::insertInManagedObjectContext(projectContext, &insertError);
+    if (!medium)
+        return VKTActionResult::failureWithError(insertError);
     if (previous) {
         medium->setName(previous->name());
         medium->setCreationDate(previous->creationDate());

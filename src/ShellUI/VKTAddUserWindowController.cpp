@@ -10,6 +10,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Presentation/VKTUser+VKTView.h"
@@ -78,7 +79,10 @@ public:
             return userResult;
 
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        VKTUser *user = VKTUser::insertInManagedObjectContext(&projectContext);
+        Platform::Error insertError;
+        VKTUser *user = VKTUser::insertInManagedObjectContext(&projectContext, &insertError);
+        if (!user)
+            return VKTActionResult::failureWithError(insertError);
         user->setName(m_userName);
         if (!m_password.isEmpty())
             user->setPasswordHash(VKTUserView::newPasswordHash(user->UUID(), m_password));

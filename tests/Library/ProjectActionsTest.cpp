@@ -4,7 +4,8 @@
 // cancelled creation (no folder left), a copy's UUIDs, counts and owner, a source that is open
 // (working copy) or has no store, a password-protected source without a prompt, and deletions
 // of both folders, of folders already gone, of records already gone, of a record whose folders
-// another record names (they stay), and one that fails midway (everything stays as it was).
+// another record names (they stay), one that fails midway (everything stays as it was), and a
+// creation over a library store that cannot give keys (the action fails, nothing crashes).
 
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTDeleteProjectsAction.h"
@@ -253,6 +254,38 @@ TEST_F(ProjectActions, CancelledCreationLeavesNoFolder)
 {
     const auto action = std::make_shared<VKTCreateProjectAction>(u"Gone"_s, true);
     EXPECT_TRUE(run(action, true)->isCancelled());
+    EXPECT_FALSE(action->projectProxy());
+    EXPECT_TRUE(projectFolders().isEmpty()) << projectFolders().join(u' ').toStdString();
+}
+
+// A library store that cannot give keys (opened read-only here, as a store the process may not
+// write is) makes the creation answer the store's error: no record, no folder, no crash.
+TEST_F(ProjectActions, ALibraryStoreWithoutKeysFailsTheCreation)
+{
+    ASSERT_TRUE(stores.library()->save());
+    auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+        VKTLocalLibraryModel::currentManagedObjectModel());
+    Platform::SQLiteStoreOptions readOnly;
+    readOnly.readOnly = true;
+    Platform::Error error;
+    ASSERT_TRUE(coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                                stores.libraryStorePath(), readOnly, &error))
+        << error.debugDescription().toStdString();
+    auto readOnlyLibrary
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    readOnlyLibrary->setPersistentStoreCoordinator(coordinator);
+    VKTModel::setDataURL(readOnlyLibrary.get(), stores.dataURL());
+
+    const auto action = std::make_shared<VKTCreateProjectAction>(u"Study"_s);
+    VKTActionContext context;
+    context.setLibraryContext(readOnlyLibrary);
+    VKTActionResultPtr result;
+    VKTProgressMonitor monitor;
+    monitor.performBlock([&] { result = context.performAction(action); });
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->isFailure());
+    EXPECT_FALSE(result->error().isNull());
+    context.finishSuccessfully(false);
     EXPECT_FALSE(action->projectProxy());
     EXPECT_TRUE(projectFolders().isEmpty()) << projectFolders().join(u' ').toStdString();
 }

@@ -1,7 +1,8 @@
 // Both stores in the on-disk layout: created, filled with an object of every entity and with
 // every link and node kind, saved, re-opened and validated. The cases catch a table that the
 // store cannot keep (a relationship whose inverse or ordering does not survive a re-open), a
-// layout that puts a store file elsewhere, and delete rules that leave owned objects behind.
+// layout that puts a store file elsewhere, delete rules that leave owned objects behind, and a
+// typed ID of a model class that a predicate does not take for the object's ID.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -24,6 +25,8 @@
 #include "ModelStores.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/Expression.h"
+#include "Platform/ObjectStore/Predicate.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -186,3 +189,70 @@ TEST_F(Stores, DistantPastDateKeepsItsExactSeconds)
 }
 
 } // namespace
+
+// The typed ID of a model class (VKTQuotationID) held in a variant is the object's ID to a
+// predicate: "self IN" a list of such variants finds what a QList<ObjectID> finds, and
+// "self == <typed ID>" the one object, in memory and in SQL, with and without a pending change
+// that makes the context judge the object itself.
+TEST_F(Stores, TypedIDVariantsMatchAsObjectIDs)
+{
+    VKTManagedObjectContext *context = stores.project();
+    QVariantList variants;
+    QList<Platform::ObjectID> typed;
+    for (int i = 0; i < 3; ++i) {
+        auto *quotation = VKTQuotation::insertInManagedObjectContext(context);
+        quotation->setNumberValue(quint64(i + 1));
+        if (i < 2) {
+            variants.append(QVariant::fromValue(quotation->objectID()));
+            typed.append(quotation->objectID());
+        }
+    }
+    ASSERT_TRUE(context->save());
+    stores.reopen();
+    context = stores.project();
+    const auto self = Platform::Expression::evaluatedObject();
+    const struct
+    {
+        const char *name;
+        Platform::Predicate predicate;
+        qsizetype expected;
+    } cases[] = {
+        { "list of typed-ID variants",
+          Platform::Predicate::comparison(self, Platform::Predicate::Operator::In,
+                                          Platform::Expression::constant(QVariant(variants))),
+          2 },
+        { "list of ObjectIDs",
+          Platform::Predicate::comparison(
+              self, Platform::Predicate::Operator::In,
+              Platform::Expression::constant(QVariant::fromValue(typed))),
+          2 },
+        { "one typed ID",
+          Platform::Predicate::comparison(self, Platform::Predicate::Operator::Equal,
+                                          Platform::Expression::constant(variants.first())),
+          1 },
+    };
+    for (const bool pending : { false, true }) {
+        if (pending) {
+            const auto all = context->fetch(Platform::FetchRequest(VKTQuotation::entityName()));
+            ASSERT_TRUE(all);
+            for (Platform::ManagedObject *quotation : *all)
+                static_cast<VKTQuotation *>(quotation)->setNumberValue(9);
+        }
+        for (const auto &testCase : cases) {
+            for (const auto evaluation : { Platform::FetchRequest::Evaluation::InMemory,
+                                           Platform::FetchRequest::Evaluation::SQLOnly }) {
+                SCOPED_TRACE(testing::Message()
+                             << testCase.name << (pending ? ", pending" : ", saved")
+                             << (evaluation == Platform::FetchRequest::Evaluation::InMemory
+                                     ? ", in memory"
+                                     : ", in SQL"));
+                Platform::FetchRequest request(VKTQuotation::entityName(), testCase.predicate);
+                request.evaluation = evaluation;
+                Platform::Error error;
+                const auto found = context->fetchObjectIDs(request, &error);
+                ASSERT_TRUE(found) << error.debugDescription().toStdString();
+                EXPECT_EQ(found->size(), testCase.expected);
+            }
+        }
+    }
+}

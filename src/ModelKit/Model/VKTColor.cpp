@@ -175,14 +175,18 @@ VKTColor *VKTColor::colorForPreset(qint64 preset, Platform::ManagedObjectContext
         *context, entityName(), VKTColorAttributes::uuidData(), uuid));
 }
 
-bool VKTColor::createDefaultColorsForManagedObjectContext(Platform::ManagedObjectContext *context)
+bool VKTColor::createDefaultColorsForManagedObjectContext(Platform::ManagedObjectContext *context,
+                                                          Platform::Error *error)
 {
     bool created = false;
     for (qint64 preset = 0; preset < PresetCount; ++preset) {
         const QVariantMap entry = valueDictionaryForPreset(preset);
         if (entry.isEmpty() || colorForPreset(preset, context))
             continue;
-        VKTColor *color = insertInManagedObjectContext(context);
+        VKTColor *color = error ? insertInManagedObjectContext(context, error)
+                                : insertInManagedObjectContext(context);
+        if (!color)
+            return false;
         color->setPresetValue(preset);
         color->setUUID(QUuid::fromString(entry.value(u"UUIDString"_s).toString()));
         color->setName(nameForPreset(preset));

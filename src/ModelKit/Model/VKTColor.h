@@ -50,8 +50,11 @@ public:
     static QString nameForPreset(qint64 preset);
     // The colour carrying the preset's fixed UUID, or null.
     static VKTColor *colorForPreset(qint64 preset, Platform::ManagedObjectContext *context);
-    // Makes every preset colour the context lacks; true when it made at least one.
-    static bool createDefaultColorsForManagedObjectContext(Platform::ManagedObjectContext *context);
+    // Makes every preset colour the context lacks; true when it made at least one. When one
+    // cannot be inserted (a read-only store, a full disk): false with \a error saying why, or
+    // the hard assertion without \a error.
+    static bool createDefaultColorsForManagedObjectContext(Platform::ManagedObjectContext *context,
+                                                           Platform::Error *error = nullptr);
     // The preset colours in preset order, made where missing.
     static QList<VKTColor *>
     defaultColorsForManagedObjectContext(Platform::ManagedObjectContext *context);

@@ -189,15 +189,22 @@ const Platform::ObjectClass &VKTRelation::staticObjectClass()
 }
 
 bool VKTRelation::createDefaultRelationsForManagedObjectContext(
-    Platform::ManagedObjectContext *context)
+    Platform::ManagedObjectContext *context, Platform::Error *error)
 {
-    bool created = createRelationsForPlistName(quotationQuotationRelationsListName, context);
-    created = createRelationsForPlistName(tagTagRelationsListName, context) || created;
+    const auto failed = [error] { return error && !error->isNull(); };
+    bool created = createRelationsForPlistName(quotationQuotationRelationsListName, context, error);
+    if (failed())
+        return false;
+    created = createRelationsForPlistName(tagTagRelationsListName, context, error) || created;
+    if (failed())
+        return false;
     for (const BuiltIn &builtIn : builtIns()) {
         const QVariantMap values = builtIn.values;
-        created
-            = createRelationForUUIDString(builtIn.uuidString, context, [values] { return values; })
+        created = createRelationForUUIDString(
+                      builtIn.uuidString, context, [values] { return values; }, error)
             || created;
+        if (failed())
+            return false;
     }
     return created;
 }
@@ -252,7 +259,8 @@ VKTRelation::memoQuotationRelationForManagedObjectContext(Platform::ManagedObjec
 }
 
 bool VKTRelation::createRelationsForPlistName(const QString &name,
-                                              Platform::ManagedObjectContext *context)
+                                              Platform::ManagedObjectContext *context,
+                                              Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(context);
     bool created = false;
@@ -260,9 +268,11 @@ bool VKTRelation::createRelationsForPlistName(const QString &name,
         if (fetchedRelationForUUIDString(uuidString, context))
             continue;
         const QVariantMap entryValues = values;
-        created = createRelationForUUIDString(uuidString, context,
-                                              [entryValues] { return entryValues; })
+        created = createRelationForUUIDString(
+                      uuidString, context, [entryValues] { return entryValues; }, error)
             || created;
+        if (error && !error->isNull())
+            return false;
     }
     return created;
 }
@@ -282,7 +292,8 @@ VKTRelation::defaultRelationsForPlistName(const QString &name,
 
 bool VKTRelation::createRelationForUUIDString(const QString &uuidString,
                                               Platform::ManagedObjectContext *context,
-                                              const ValuesProvider &valuesProvider)
+                                              const ValuesProvider &valuesProvider,
+                                              Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(!uuidString.isEmpty());
     TAVREL_PARAMETER_ASSERT(context);
@@ -298,11 +309,16 @@ bool VKTRelation::createRelationForUUIDString(const QString &uuidString,
     auto *project = dynamic_cast<VKTProject *>(
         Platform::ObjectStoreConvenience::findFirst(*context, VKTProject::entityName()));
     TAVREL_ASSERT(project, u"Missing project entity"_s);
-    VKTUser *superUser = VKTUser::superUserForManagedObjectContext(context);
+    VKTUser *superUser = VKTUser::superUserForManagedObjectContext(context, error);
+    if (!superUser)
+        return false;
     if (!superUser->project())
         superUser->setProject(project);
 
-    VKTRelation *relation = insertInManagedObjectContext(context);
+    VKTRelation *relation = error ? insertInManagedObjectContext(context, error)
+                                  : insertInManagedObjectContext(context);
+    if (!relation)
+        return false;
     relation->setProject(project);
     relation->setOwner(superUser);
     relation->setCreatingUser(superUser);

@@ -45,8 +45,11 @@ public:
 
     // Makes what is missing of the two lists' relations, then of the four built-ins; true when
     // it made at least one.
+    // When one cannot be inserted (a read-only store, a full disk): false with \a error saying
+    // why and nothing more made, or the hard assertion without \a error.
     static bool
-    createDefaultRelationsForManagedObjectContext(Platform::ManagedObjectContext *context);
+    createDefaultRelationsForManagedObjectContext(Platform::ManagedObjectContext *context,
+                                                  Platform::Error *error = nullptr);
     // The relations of both lists and the built-ins that exist.
     static QSet<VKTRelation *>
     defaultRelationsForManagedObjectContext(Platform::ManagedObjectContext *context);
@@ -77,7 +80,8 @@ public:
     // when it made any. A list that is missing makes nothing and logs a Warning line; so do the
     // entries relationEntriesFromList() leaves out.
     static bool createRelationsForPlistName(const QString &name,
-                                            Platform::ManagedObjectContext *context);
+                                            Platform::ManagedObjectContext *context,
+                                            Platform::Error *error = nullptr);
     static QSet<VKTRelation *>
     defaultRelationsForPlistName(const QString &name, Platform::ManagedObjectContext *context);
     // Makes the relation of \a uuidString from the provider's values unless one exists; true
@@ -85,7 +89,8 @@ public:
     // project entity" without one) and to the super user.
     static bool createRelationForUUIDString(const QString &uuidString,
                                             Platform::ManagedObjectContext *context,
-                                            const ValuesProvider &valuesProvider);
+                                            const ValuesProvider &valuesProvider,
+                                            Platform::Error *error = nullptr);
     // The relation with that UUID, or null (also for a string that is no UUID).
     static VKTRelation *relationForUUIDString(const QString &uuidString,
                                               Platform::ManagedObjectContext *context);

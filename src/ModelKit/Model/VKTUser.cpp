@@ -19,14 +19,18 @@ const QUuid &VKTUser::superUserUUID()
     return uuid;
 }
 
-VKTUser *VKTUser::superUserForManagedObjectContext(Platform::ManagedObjectContext *context)
+VKTUser *VKTUser::superUserForManagedObjectContext(Platform::ManagedObjectContext *context,
+                                                   Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(context);
     if (auto *found
         = dynamic_cast<VKTUser *>(Platform::ObjectStoreConvenience::findFirstByAttribute(
             *context, entityName(), VKTUserAttributes::uuidData(), superUserUUID().toRfc4122())))
         return found;
-    VKTUser *user = insertInManagedObjectContext(context);
+    VKTUser *user = error ? insertInManagedObjectContext(context, error)
+                          : insertInManagedObjectContext(context);
+    if (!user)
+        return nullptr;
     user->setOwner(user);
     user->setUUID(superUserUUID());
     user->setName(u"Tavrel"_s);

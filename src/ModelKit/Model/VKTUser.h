@@ -23,7 +23,10 @@ public:
     static const QUuid &superUserUUID();
     // The super user of \a context's project store, inserted (not saved) when the store has none;
     // the hard assertion "Invalid parameter not satisfying: context" fails without a context.
-    static VKTUser *superUserForManagedObjectContext(Platform::ManagedObjectContext *context);
+    // When it cannot be inserted (a read-only store, a full disk): null with \a error saying
+    // why, or the hard assertion without \a error.
+    static VKTUser *superUserForManagedObjectContext(Platform::ManagedObjectContext *context,
+                                                     Platform::Error *error = nullptr);
     // The full name of the user running the program, or the login name when the system gives no
     // full name.
     static QString systemUserName();

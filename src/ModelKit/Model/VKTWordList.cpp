@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 
 #include <QMetaType>
 
@@ -286,13 +287,24 @@ VKTWordList *VKTWordList::loadPropertyListFromURL(const QUrl &url,
         Platform::setError(error, shapeError.withUserInfoValue(Platform::FilePathErrorKey, *path));
         return nullptr;
     }
-    VKTWordList *wordList = VKTWordList::insertInManagedObjectContext(context);
+    Platform::Error insertError;
+    VKTWordList *wordList = VKTWordList::insertInManagedObjectContext(context, &insertError);
+    if (!wordList) {
+        Platform::setError(error, insertError);
+        return nullptr;
+    }
     if (file->name)
         wordList->setName(*file->name);
     if (file->type)
         wordList->setTypeValue(*file->type);
     for (const VKTWordListFileEntry &entry : file->words) {
-        VKTWord *word = VKTWord::insertInManagedObjectContext(context);
+        VKTWord *word = VKTWord::insertInManagedObjectContext(context, &insertError);
+        if (!word) {
+            // Nothing of a list that cannot be read whole stays behind (its words go with it).
+            context->deleteObject(wordList);
+            Platform::setError(error, insertError);
+            return nullptr;
+        }
         if (entry.text)
             word->setText(*entry.text);
         if (entry.regularExpression)

@@ -6,10 +6,12 @@
 #include "ModelKit/VKTModelErrors.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,21 +21,24 @@ VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
     for (const Platform::EntityDescription *entity : context->model().entities()) {
         if (entity->name() == u"DeletedEntity"_s || !entity->hasAttribute(u"uuidData"_s))
             continue;
+        // The UUIDs as rows, one query per entity with the pending changes of the context
+        // chain laid over them: no object is made and no fault fired for a stored row.
         Platform::FetchRequest request(entity->name());
         request.includesSubentities = false;
-        request.includesPendingChanges = true;
+        request.propertiesToFetch = { u"uuidData"_s };
         Platform::Error error;
-        const std::optional<QList<Platform::ManagedObject *>> objects
-            = context->fetch(request, &error);
-        if (!objects) {
+        const std::optional<QList<Platform::StoreRow>> rows
+            = context->fetchDictionariesIncludingPendingChanges(request, &error);
+        if (!rows) {
             TAVREL_LOG(lcModel, Warning).noquote()
                 << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
             return;
         }
-        for (const Platform::ManagedObject *object : *objects) {
-            const QByteArray data = object->dataValue(u"uuidData"_s);
-            if (!data.isNull())
-                map[data].append(object->objectID());
+        map.reserve(map.size() + rows->size());
+        for (const Platform::StoreRow &row : *rows) {
+            const QVariant value = row.values.value(u"uuidData"_s);
+            if (!Platform::isNil(value) && !value.toByteArray().isNull())
+                map[value.toByteArray()].append(row.objectID);
         }
     }
     m_objectIDsByUUID = std::move(map);

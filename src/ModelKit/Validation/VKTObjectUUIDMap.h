@@ -18,9 +18,12 @@ class ManagedObjectContext;
 /*!
     \brief Every object of a context by its UUID data, for the UUID uniqueness checks.
 
-    Built from one fetch per entity that has "uuidData" (tombstones of "DeletedEntity" left out),
-    with the context's pending changes: unsaved insertions and changes count, unsaved deletions do
-    not. Kept in the context's transient cache under "VKTObjectUUIDMap", so a save (which empties
+    Built from one row query per entity that has "uuidData" (tombstones of "DeletedEntity" left
+    out), with the pending changes of the context and its ancestors laid over the rows: unsaved
+    insertions and changes count, unsaved deletions do not. No object is made and no fault is
+    fired for it, so building it costs one read of the UUID column per entity.
+
+    Kept in the context's transient cache under "VKTObjectUUIDMap", so a save (which empties
     that cache before and after) always works with a fresh map; between saves the map is not
     updated.
 
@@ -34,7 +37,8 @@ public:
     // The context's map, built on first use.
     static std::shared_ptr<VKTObjectUUIDMap> objectUUIDMap(Platform::ManagedObjectContext *context);
 
-    // Object IDs by UUID data, in the model's entity order and fetch order; nothing when a fetch
+    // Object IDs by UUID data, in the model's entity order and row order (stored rows, then the
+    // objects changed in the context chain); nothing when a fetch
     // failed while building (logged: "Unable to fetch objects: %@").
     const std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> &objectIDsByUUID() const
     {

@@ -1217,8 +1217,18 @@ bool validateProperties(ManagedObject &object, Error *error)
                                                    : relationships[i - attributes.size()].name();
         // The stored value, as valueForKey() gives it.
         const int index = int(i) - int(attributes.size()); // of the relationship
-        if (index >= 0)
+        if (index >= 0) {
+            // A to-many not loaded here is as the last save left it (a change to a
+            // relationship loads it first), and that save validated it: loading it only to
+            // check it again would cost a query per object and relationship. A key validator
+            // of its own still sees it.
+            const RelationshipDescription &relationship = relationships[size_t(index)];
+            const RelationshipSlot &slot = d->values.relationships.at(index);
+            if (relationship.isToMany() && !slot.loaded && !slot.hasPendingIDs && !d->inserted
+                && !(scope.validators && scope.validators->contains(key)))
+                continue;
             d->ensureRelationshipLoaded(index);
+        }
         QVariant value = index < 0 ? d->values.attributes.at(qsizetype(i))
                                    : membersVariant(relationships[size_t(index)],
                                                     d->values.relationships.at(index).members);

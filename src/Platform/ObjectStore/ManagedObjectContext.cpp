@@ -295,6 +295,16 @@ ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName, 
     return object;
 }
 
+ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName)
+{
+    Error error;
+    ManagedObject *object = insertNewObject(entityName, &error);
+    TAVREL_ASSERT(object,
+                  QStringLiteral("A new object of %1 could not be inserted: %2")
+                      .arg(entityName, error.debugDescription()));
+    return object;
+}
+
 bool ManagedObjectContext::insertObject(ManagedObject *object, Error *error)
 {
     TAVREL_PARAMETER_ASSERT(object);

@@ -133,9 +133,13 @@ public:
     // --- Objects --------------------------------------------------------------------------
 
     // A new object of \a entityName (hard assertion for an unknown or abstract entity), of the
-    // class the model registers; awakeFromInsert() has run. Null and \a error when no ID can
-    // be had (no store, read-only store).
-    ManagedObject *insertNewObject(const QString &entityName, Error *error = nullptr);
+    // class the model registers; awakeFromInsert() has run. Null, with \a error saying why,
+    // when no key can be had for it (no store, a read-only store, a full disk): the caller must
+    // answer that failure.
+    [[nodiscard]] ManagedObject *insertNewObject(const QString &entityName, Error *error);
+    // The same for callers that cannot go on without the object: an insertion that fails is a
+    // hard assertion (Platform::InternalInconsistency naming the store's error), never null.
+    ManagedObject *insertNewObject(const QString &entityName);
     // Inserts an object made by the caller (not yet in a context); the context takes it over.
     bool insertObject(ManagedObject *object, Error *error = nullptr);
     void deleteObject(ManagedObject *object);

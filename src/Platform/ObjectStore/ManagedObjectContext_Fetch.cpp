@@ -7,6 +7,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/ValueComparison.h"
 
 #include <QSet>
 
@@ -64,8 +65,7 @@ QVariant constantWithObjectIDs(const QVariant &value)
         if (ManagedObject *managed = objectCast<ManagedObject>(element)) {
             anyObject = true;
             ids.append(managed->objectID());
-        } else if (element.canConvert<ObjectID>()
-                   && element.metaType() == QMetaType::fromType<ObjectID>()) {
+        } else if (ValueComparison::family(element) == ValueComparison::Family::Object) {
             ids.append(element.value<ObjectID>());
         } else {
             return value;
@@ -505,33 +505,81 @@ std::optional<QList<ManagedObject *>> ManagedObjectContext::fetch(const FetchReq
     return result;
 }
 
+std::optional<qint64> ManagedObjectContextPrivate::countBelow(const FetchRequest &request,
+                                                              Error *error)
+{
+    if (parent) {
+        std::optional<qint64> result;
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] { result = parentContext->count(request, error); });
+        return result;
+    }
+    PersistentStore *target = store();
+    if (!target) {
+        setError(error, noStoreError());
+        return std::nullopt;
+    }
+    std::optional<qint64> result;
+    target->coordinator()->performAndWait(
+        [&] { result = target->sqliteStore().countForFetchRequest(request, error); });
+    return result;
+}
+
 std::optional<qint64> ManagedObjectContext::count(const FetchRequest &request, Error *error)
 {
     if (request.includesPendingChanges)
         d->applyPendingDeletes();
-    if (d->changedObjectsOfEntity(request).isEmpty() && d->relatedChangeProbes(request).isEmpty()) {
-        FetchRequest base = request;
-        base.predicate = predicateWithObjectIDs(request.predicate);
-        if (d->parent) {
-            std::optional<qint64> result;
-            ManagedObjectContext *parentContext = d->parent.get();
-            parentContext->performAndWait([&] { result = parentContext->count(base, error); });
-            return result;
-        }
-        PersistentStore *target = d->store();
-        if (!target) {
-            setError(error, noStoreError());
+    FetchRequest base = request;
+    base.predicate = predicateWithObjectIDs(request.predicate);
+    base.sortDescriptors.clear();
+    QList<ManagedObject *> judged = d->changedObjectsOfEntity(request);
+    const QList<Predicate> probes = d->relatedChangeProbes(request);
+    if (judged.isEmpty() && probes.isEmpty())
+        return d->countBelow(base, error);
+    if (request.fetchLimit > 0 || request.fetchOffset > 0) {
+        const std::optional<QList<ObjectID>> ids = d->fetchIDsIncludingPending(request, error);
+        if (!ids)
             return std::nullopt;
-        }
-        std::optional<qint64> result;
-        target->coordinator()->performAndWait(
-            [&] { result = target->sqliteStore().countForFetchRequest(base, error); });
-        return result;
+        return qint64(ids->size());
     }
-    const std::optional<QList<ObjectID>> ids = d->fetchIDsIncludingPending(request, error);
-    if (!ids)
+
+    // The count below, corrected by the objects judged here: each one that matches here and
+    // not below adds one, each one that matches below and not here takes one away. Which of
+    // them match below is one fetch of their IDs, so the count costs what the change costs.
+    if (!probes.isEmpty()) {
+        const std::optional<QList<ManagedObject *>> reaching
+            = d->objectsReachingChanges(base, probes, judged, error);
+        if (!reaching)
+            return std::nullopt;
+        judged += *reaching;
+    }
+    const std::optional<qint64> below = d->countBelow(base, error);
+    if (!below)
         return std::nullopt;
-    return qint64(ids->size());
+    QList<ObjectID> judgedIDs;
+    judgedIDs.reserve(judged.size());
+    for (ManagedObject *object : std::as_const(judged))
+        judgedIDs.append(object->objectID());
+    const Predicate listed
+        = Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
+                                Expression::constant(QVariant::fromValue(judgedIDs)));
+    FetchRequest membership = base;
+    membership.predicate = base.predicate.isNull() || base.predicate.kind() == Predicate::Kind::True
+        ? listed
+        : Predicate::andPredicate({ base.predicate, listed });
+    const std::optional<QList<ObjectID>> matchingBelow = d->fetchIDsBelow(membership, error);
+    if (!matchingBelow)
+        return std::nullopt;
+    const QSet<ObjectID> belowSet(matchingBelow->cbegin(), matchingBelow->cend());
+    const ManagedObjectKeyValueAccess &access = ManagedObjectKeyValueAccess::shared();
+    qint64 total = *below;
+    for (ManagedObject *object : std::as_const(judged)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const bool matches = !od->deleted && !od->removed
+            && request.predicate.evaluate(objectVariant(object), access);
+        total += qint64(matches) - qint64(belowSet.contains(od->objectID));
+    }
+    return total;
 }
 
 std::optional<QList<StoreRow>> ManagedObjectContext::fetchDictionaries(const FetchRequest &request,

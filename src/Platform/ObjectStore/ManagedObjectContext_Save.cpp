@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
@@ -455,6 +456,32 @@ void setFromSnapshot(ManagedObjectContextPrivate &context, ManagedObject *object
 
 } // namespace
 
+void ManagedObjectContextPrivate::prefetchUpdatedRows(const ContextChanges &changes)
+{
+    // Over the store: the rows of the updated objects that are not loaded here come with one
+    // query per entity (their keys as one list) instead of one read each when their values are
+    // set. A fault whose row is gone meanwhile still finds that out when it is used.
+    if (parent || changes.updated.size() < 2)
+        return;
+    QHash<const EntityDescription *, QList<ObjectID>> unloaded;
+    for (const ContextChanges::Row &row : changes.updated) {
+        ManagedObject *object = registered.value(row.id);
+        if ((!object || ManagedObjectPrivate::get(object)->fault) && row.entity)
+            unloaded[row.entity].append(row.id);
+    }
+    for (auto it = unloaded.cbegin(); it != unloaded.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        FetchRequest request(
+            it.key()->name(),
+            Predicate::comparison(Expression::evaluatedObject(), Predicate::Operator::In,
+                                  Expression::constant(QVariant::fromValue(it.value()))));
+        request.includesSubentities = false;
+        request.includesPendingChanges = false;
+        (void)q->fetch(request);
+    }
+}
+
 void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &changes)
 {
     QList<ManagedObject *> insertedObjects;
@@ -474,6 +501,7 @@ void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &change
     }
     for (qsizetype i = 0; i < changes.inserted.size(); ++i)
         setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i));
+    prefetchUpdatedRows(changes);
     for (const ContextChanges::Row &row : changes.updated) {
         if (ManagedObject *object = q->objectWithID(row.id)) {
             if (!object->isDeleted())

@@ -165,6 +165,7 @@ struct ManagedObjectContextPrivate
     bool saveToParent(Error *error);
     ContextChanges collectChanges() const;
     void applyChildChanges(const ContextChanges &changes);
+    void prefetchUpdatedRows(const ContextChanges &changes);
     // \a insertedInOrder, while still sorted from the inserted objects, is the order they
     // are finished in.
     void finishSave(const QList<ObjectID> &insertedIDs, const QList<ObjectID> &updatedIDs,
@@ -188,6 +189,8 @@ struct ManagedObjectContextPrivate
     // fetchIDsIncludingPending().
     std::optional<QList<ObjectID>> fetchIDsBelow(const FetchRequest &request, Error *error,
                                                  QList<StoreRow> *storeRows = nullptr);
+    // The parent's count (with its pending changes) or the store's.
+    std::optional<qint64> countBelow(const FetchRequest &request, Error *error);
     // The objects that \a probes find below, except those in \a judged.
     std::optional<QList<ManagedObject *>>
     objectsReachingChanges(const FetchRequest &request, const QList<Predicate> &probes,

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <memory>
 
 namespace Platform {
@@ -146,6 +147,46 @@ QString ObjectID::debugDescription() const
 {
     return isNull() ? QStringLiteral("<null object ID>")
                     : u'<' + uriRepresentation().toString() + u'>';
+}
+
+} // namespace Platform
+
+namespace Platform {
+
+namespace {
+
+// The registered subtypes, by metatype ID: a handful, noted once each, read from any thread.
+struct SubtypeRegistry
+{
+    QMutex mutex;
+    QList<int> types;
+    std::atomic<bool> any { false };
+};
+
+SubtypeRegistry &subtypeRegistry()
+{
+    static SubtypeRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+void ObjectID::noteSubtype(QMetaType type)
+{
+    SubtypeRegistry &registry = subtypeRegistry();
+    QMutexLocker lock(&registry.mutex);
+    if (!registry.types.contains(type.id()))
+        registry.types.append(type.id());
+    registry.any.store(true, std::memory_order_release);
+}
+
+bool ObjectID::isSubtype(QMetaType type)
+{
+    SubtypeRegistry &registry = subtypeRegistry();
+    if (!registry.any.load(std::memory_order_acquire) || !type.isValid())
+        return false;
+    QMutexLocker lock(&registry.mutex);
+    return registry.types.contains(type.id());
 }
 
 } // namespace Platform

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <type_traits>
+
 namespace Platform {
 
 class EntityDescription;
@@ -61,7 +63,22 @@ public:
     // The interned names of \a entity's IDs (made once per entity, kept for the process).
     static const Names *namesFor(const EntityDescription *entity);
 
+    // A type derived from ObjectID (the typed IDs of the model's classes) that variants may
+    // hold: once registered, such a variant converts to its ObjectID, and predicates and value
+    // comparisons treat it as one (isSubtype()). Call it before making such variants.
+    template<class T> static bool registerSubtype()
+    {
+        static_assert(std::is_base_of_v<ObjectID, T> && sizeof(T) == sizeof(ObjectID));
+        if (!QMetaType::hasRegisteredConverterFunction<T, ObjectID>())
+            QMetaType::registerConverter<T, ObjectID>([](const T &id) { return ObjectID(id); });
+        noteSubtype(QMetaType::fromType<T>());
+        return true;
+    }
+    static bool isSubtype(QMetaType type);
+
 private:
+    static void noteSubtype(QMetaType type);
+
     bool rootsEqual(const ObjectID &other) const;
 
     const Names *m_names = nullptr; // interned for the process, never freed

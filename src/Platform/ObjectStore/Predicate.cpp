@@ -3,7 +3,12 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/KeyValueAccess.h"
+#include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -18,6 +23,26 @@ struct Predicate::Node
     Expression left;
     Expression right;
     QList<Predicate> subpredicates;
+    // "x IN <constant list of object IDs>": the IDs as a set, so that evaluating the comparison
+    // costs one lookup whatever the list's length (lists of thousands are common).
+    std::shared_ptr<const QSet<ObjectID>> listedIDs;
+
+    void noteListedIDs()
+    {
+        listedIDs.reset();
+        if (kind != Kind::Comparison || op != Operator::In
+            || right.kind() != Expression::Kind::Constant || !isCollection(right.constantValue()))
+            return;
+        const QVariantList items = elements(right.constantValue());
+        auto ids = std::make_shared<QSet<ObjectID>>();
+        ids->reserve(items.size());
+        for (const QVariant &item : items) {
+            if (family(item) != Family::Object)
+                return;
+            ids->insert(item.value<ObjectID>());
+        }
+        listedIDs = std::move(ids);
+    }
 };
 
 Predicate::Predicate() = default;
@@ -48,6 +73,7 @@ Predicate Predicate::comparison(const Expression &left, Operator op, const Expre
     node->right = right;
     node->modifier = modifier;
     node->options = options;
+    node->noteListedIDs();
     return Predicate(std::move(node));
 }
 
@@ -239,6 +265,28 @@ bool Predicate::evaluate(const QVariant &object, const KeyValueAccess &access,
     }
 
     const QVariant left = comparable(d->left.value(object, access, variables), access);
+    if (d->listedIDs) {
+        // Only an object ID equals an ID of the list, whatever the string options.
+        const auto listed = [this](const QVariant &value) {
+            return family(value) == Family::Object
+                && d->listedIDs->contains(value.value<ObjectID>());
+        };
+        if (d->modifier == Modifier::Direct && !overMembers(d->left, left, d->op))
+            return listed(left);
+        const QVariantList values = isCollection(left)
+            ? elements(left)
+            : (isNil(left) ? QVariantList() : QVariantList { left });
+        switch (d->modifier) {
+        case Modifier::Direct:
+        case Modifier::Any:
+            return std::any_of(values.cbegin(), values.cend(), listed);
+        case Modifier::All:
+            return std::all_of(values.cbegin(), values.cend(), listed);
+        case Modifier::None:
+            return std::none_of(values.cbegin(), values.cend(), listed);
+        }
+        return false;
+    }
     const QVariant right = comparable(d->right.value(object, access, variables), access);
     const bool members = d->modifier != Modifier::Direct || overMembers(d->left, left, d->op);
     if (!members)
@@ -288,6 +336,7 @@ std::optional<Predicate> Predicate::withSubstitutionVariables(const QVariantMap 
         subs += *substituted;
     }
     node->subpredicates = subs;
+    node->noteListedIDs();
     if (!missing.isEmpty()) {
         setError(
             error,

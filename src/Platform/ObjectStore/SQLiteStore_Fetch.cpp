@@ -546,9 +546,13 @@ std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &requ
             return std::nullopt;
         return rows->size();
     }
-    const QString sql = QStringLiteral("SELECT count(*) FROM %1 t0 WHERE %2 AND %3")
-                            .arg(StoreSchema::quoted(StoreSchema::tableName(plan->entity)),
-                                 plan->where, *plan->predicateSql);
+    // Without a condition SQLite counts the entries of the smallest index instead of reading
+    // every row (a table of quotations holds every locator record in its rows).
+    const bool everyRow = plan->where == u"1" && *plan->predicateSql == u"1";
+    const QString table = StoreSchema::quoted(StoreSchema::tableName(plan->entity));
+    const QString sql = everyRow ? QStringLiteral("SELECT count(*) FROM %1 t0").arg(table)
+                                 : QStringLiteral("SELECT count(*) FROM %1 t0 WHERE %2 AND %3")
+                                       .arg(table, plan->where, *plan->predicateSql);
     const std::optional<QVariantList> count = d->queryColumn(sql, plan->parameters, error);
     if (!count)
         return std::nullopt;

@@ -440,15 +440,25 @@ private:
             assignments += StoreSchema::quoted(StoreSchema::keyColumn(it.key()))
                 + QStringLiteral(" = ?") + QString::number(values.size());
         }
-        // Even without column changes the row must exist (its to-manys may change).
+        // Even without column changes the row must exist (its to-manys may change); then it is
+        // only looked up, not rewritten: a save that links thousands of objects (each the
+        // inverse end of a new link) would otherwise write every one of their pages again.
         const QString table = StoreSchema::quoted(StoreSchema::tableName(entity));
-        const QString sql = assignments.isEmpty()
-            ? QStringLiteral("UPDATE %1 SET \"pk\" = \"pk\" WHERE \"pk\" = ?1").arg(table)
-            : QStringLiteral("UPDATE %1 SET %2 WHERE \"pk\" = ?1")
-                  .arg(table, assignments.join(QStringLiteral(", ")));
-        if (!d->execute(sql, values, m_error))
-            return false;
-        if (sqlite3_changes(d->db) != 1)
+        bool found = false;
+        if (assignments.isEmpty()) {
+            const std::optional<QVariantList> present = d->queryColumn(
+                QStringLiteral("SELECT 1 FROM %1 WHERE \"pk\" = ?1").arg(table), values, m_error);
+            if (!present)
+                return false;
+            found = !present->isEmpty();
+        } else {
+            if (!d->execute(QStringLiteral("UPDATE %1 SET %2 WHERE \"pk\" = ?1")
+                                .arg(table, assignments.join(QStringLiteral(", "))),
+                            values, m_error))
+                return false;
+            found = sqlite3_changes(d->db) == 1;
+        }
+        if (!found)
             return fail(PersistentStoreSaveError,
                         QStringLiteral("The object %1 is no longer in the store.")
                             .arg(row.objectID.debugDescription()),

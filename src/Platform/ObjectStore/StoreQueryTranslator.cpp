@@ -48,6 +48,11 @@ struct StoreQueryTranslator::Value
     QString sql;
     Family family = Family::Nil;
     QString rootName; // Object family: the tree the key belongs to
+    // Object family: a row's own key, which is never NULL.
+    bool neverNull = false;
+    // An object constant in a list: its key (0 for another store's ID), with no parameter
+    // made until it is compared one by one (see materialized()).
+    std::optional<qint64> deferredKey;
     QList<Value> elements; // Collection family (constant lists)
     // ToMany
     const RelationshipDescription *relationship = nullptr;
@@ -82,6 +87,16 @@ QString StoreQueryTranslator::parameter(const QVariant &storage)
 {
     m_parameters->append(storage);
     return u'?' + QString::number(m_parameters->size());
+}
+
+StoreQueryTranslator::Value StoreQueryTranslator::materialized(const Value &value)
+{
+    if (!value.deferredKey)
+        return value;
+    Value made = value;
+    made.sql = parameter(*value.deferredKey);
+    made.deferredKey.reset();
+    return made;
 }
 
 QString StoreQueryTranslator::newAlias()
@@ -267,6 +282,7 @@ StoreQueryTranslator::keyPath(const QStringList &components, const ObjectRef &se
     object.sql = ref.keySql;
     object.family = Family::Object;
     object.rootName = ref.entity->rootEntity()->name();
+    object.neverNull = !ref.alias.isEmpty() && ref.keySql == ref.alias + QStringLiteral(".\"pk\"");
     return object;
 }
 
@@ -311,6 +327,17 @@ std::optional<StoreQueryTranslator::Value> StoreQueryTranslator::expression(cons
     }
     case Family::Collection:
         for (const QVariant &element : elements(constant)) {
+            if (ValueComparison::family(element) == Family::Object) {
+                // Lists of IDs hold thousands: their keys become one parameter when compared
+                // as a set (see compareValues()).
+                const ObjectID id = element.value<ObjectID>();
+                Value member;
+                member.family = Family::Object;
+                member.rootName = id.rootEntityName();
+                member.deferredKey = id.storeUUID() == m_store ? id.key() : qint64(0);
+                value.elements += member;
+                continue;
+            }
             std::optional<Value> member = expression(Expression::constant(element), self);
             if (!member || member->family == Family::Collection)
                 return std::nullopt;
@@ -454,15 +481,48 @@ std::optional<QString> StoreQueryTranslator::compareValues(const Value &left, Op
         if (right.family != Family::Collection)
             return stringOp(ContainsCode, right, left);
         QStringList parts;
-        for (const Value &element : right.elements)
-            parts += equality(left, element);
+        if (left.family == Family::Object) {
+            // The keys of the listed objects of the same tree, as one JSON array: SQLite looks
+            // each up in the key's index (or the table), where a tree of ORs would compare
+            // every row with every key.
+            QByteArray keys("[");
+            bool any = false;
+            for (const Value &element : right.elements) {
+                if (!element.deferredKey || element.rootName != left.rootName
+                    || *element.deferredKey <= 0)
+                    continue;
+                if (any)
+                    keys += ',';
+                keys += QByteArray::number(*element.deferredKey);
+                any = true;
+            }
+            keys += ']';
+            if (any) {
+                const QString member = QStringLiteral("%1 IN (SELECT value FROM json_each(%2))")
+                                           .arg(left.sql, parameter(QString::fromLatin1(keys)));
+                // A NULL key (a nil to-one) is in no list, and the condition must say 0, not
+                // NULL; an AND keeps the IN a term the planner can answer from the key's index.
+                parts += left.neverNull
+                    ? QString(u'(' + member + u')')
+                    : QString(u'(' + left.sql + QStringLiteral(" IS NOT NULL AND ") + member
+                              + u')');
+            }
+            for (const Value &element : right.elements) {
+                if (!element.deferredKey)
+                    parts += equality(left, element);
+            }
+        } else {
+            for (const Value &element : right.elements)
+                parts += equality(left, materialized(element));
+        }
         return parts.isEmpty() ? QStringLiteral("0") : balanced(parts, QStringLiteral(" OR "));
     }
     case Op::Between:
         if (right.family != Family::Collection || right.elements.size() != 2)
             return QStringLiteral("0");
-        return u'(' + ordering(left, ">=", right.elements[0]) + QStringLiteral(" AND ")
-            + ordering(left, "<=", right.elements[1]) + u')';
+        return u'(' + ordering(left, ">=", materialized(right.elements[0]))
+            + QStringLiteral(" AND ") + ordering(left, "<=", materialized(right.elements[1]))
+            + u')';
     }
     return std::nullopt;
 }

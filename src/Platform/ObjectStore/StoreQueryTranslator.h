@@ -72,6 +72,7 @@ private:
     struct ObjectRef;
 
     std::optional<QString> predicate(const Predicate &p, const ObjectRef &self);
+    Value materialized(const Value &value);
     std::optional<QString> comparison(const Predicate &p, const ObjectRef &self);
     std::optional<Value> expression(const Expression &e, const ObjectRef &self);
     std::optional<Value> keyPath(const QStringList &components, const ObjectRef &self);

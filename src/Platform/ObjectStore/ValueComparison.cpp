@@ -212,6 +212,9 @@ Family family(const QVariant &value)
         return Family::Object;
     if (isCollection(value))
         return Family::Collection;
+    // A typed ID of a model class (it converts to its ObjectID).
+    if (ObjectID::isSubtype(value.metaType()))
+        return Family::Object;
     return Family::Other;
 }
 

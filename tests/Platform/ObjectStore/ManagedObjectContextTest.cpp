@@ -818,6 +818,65 @@ const PendingCase pendingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PendingFetchTest, ::testing::ValuesIn(pendingCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// "self IN" takes its IDs as a typed list or as a list of ID variants (which is how a list built
+// element by element arrives), and both find the same objects: in memory and in SQL, with and
+// without a pending change that makes the context judge its changed objects itself.
+TEST_F(ContextTest, SelfInMatchesIDListsOfEitherForm)
+{
+    QList<ObjectID> typed;
+    QVariantList variants;
+    for (int i = 0; i < 3; ++i) {
+        ManagedObject *quotation
+            = make(*context, QStringLiteral("Quotation"), QStringLiteral("q%1").arg(i));
+        if (i < 2) {
+            typed.append(quotation->objectID());
+            variants.append(QVariant::fromValue(quotation->objectID()));
+        }
+    }
+    save(*context);
+    const struct
+    {
+        const char *name;
+        QVariant ids;
+    } forms[] = { { "typed", QVariant::fromValue(typed) }, { "variants", QVariant(variants) } };
+    for (const bool pending : { false, true }) {
+        if (pending) { // changed objects that the list names and one it does not
+            const auto all = context->fetch(FetchRequest(QStringLiteral("Quotation")));
+            ASSERT_TRUE(all);
+            for (ManagedObject *object : *all)
+                object->setValue(QStringLiteral("number"), 7);
+        }
+        for (const auto &form : forms) {
+            for (const auto evaluation :
+                 { FetchRequest::Evaluation::InMemory, FetchRequest::Evaluation::SQLOnly }) {
+                for (const bool negated : { false, true }) {
+                    SCOPED_TRACE(
+                        testing::Message()
+                        << form.name << (pending ? " pending" : " saved")
+                        << (evaluation == FetchRequest::Evaluation::InMemory ? " memory" : " SQL")
+                        << (negated ? " negated" : ""));
+                    FetchRequest request(
+                        QStringLiteral("Quotation"),
+                        *Predicate::parse(negated ? u"NOT (self IN %@)"_s : u"self IN %@"_s,
+                                          { form.ids }),
+                        { SortDescriptor(Name, true) });
+                    request.evaluation = evaluation;
+                    Error error;
+                    const auto found = context->fetch(request, &error);
+                    ASSERT_TRUE(found) << error.debugDescription().toStdString();
+                    QStringList names;
+                    for (ManagedObject *object : *found)
+                        names.append(object->stringValue(Name));
+                    const QStringList expected
+                        = negated ? QStringList { u"q2"_s } : QStringList { u"q0"_s, u"q1"_s };
+                    EXPECT_EQ(names, expected);
+                    EXPECT_EQ(context->count(request), negated ? 1 : 2);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ContextTest, FetchKindsAndObjectConstants)
 {
     ManagedObject *layer = make(*context, QStringLiteral("Layer"), QStringLiteral("l"));

@@ -11,8 +11,11 @@
 #include "StoreTestModel.h"
 #include "TestSupport/TavrelTest.h"
 
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -892,6 +895,42 @@ class SaveAllOrNothing : public SQLiteStoreTest, public ::testing::WithParamInte
 {
 };
 
+// An insertion whose key the store cannot allocate (the disk is full, the store is open
+// read-only) cannot be taken for a success: with an error it answers null and says why, without
+// one it is a hard assertion, never a null object that a caller would go on with.
+TEST_F(SQLiteStoreTest, AnInsertionWithoutAKeyFailsVisibly)
+{
+    makeSmallStore();
+    const struct
+    {
+        const char *name;
+        bool readOnly;
+    } cases[] = { { "disk full", false }, { "read-only store", true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultFileSystem faults;
+        auto coordinator = std::make_shared<PersistentStoreCoordinator>(model());
+        SQLiteStoreOptions options;
+        options.readOnly = c.readOnly;
+        Error error;
+        ASSERT_TRUE(coordinator->addPersistentStore(SQLiteStoreType, storePath(), options, &error))
+            << error.debugDescription().toStdString();
+        auto context
+            = ManagedObjectContext::make(ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        context->setPersistentStoreCoordinator(coordinator);
+        if (!c.readOnly)
+            FaultFileSystem::setFault(FaultFileSystem::Fault::DiskFull);
+        context->performAndWait([&] {
+            EXPECT_EQ(context->insertNewObject(QStringLiteral("Tag"), &error), nullptr);
+            EXPECT_FALSE(error.isNull());
+            EXPECT_THROW(context->insertNewObject(QStringLiteral("Tag")),
+                         Platform::InternalInconsistency);
+            EXPECT_TRUE(context->insertedObjects().isEmpty());
+        });
+        FaultFileSystem::setFault(FaultFileSystem::Fault::None);
+    }
+}
+
 TEST_P(SaveAllOrNothing, FailedSaveWritesNothing)
 {
     const SaveFault &c = GetParam();
@@ -1020,6 +1059,15 @@ INSTANTIATE_TEST_SUITE_P(
                         changes.updatedRows
                             += StoreRow { fresh,
                                           { { QStringLiteral("name"), QStringLiteral("x") } } };
+                    },
+                    PersistentStoreSaveError },
+        // Only a to-many changes: the row is looked up, not written, and must still be there.
+        SaveFault { "ToManyUpdateOfMissingRow",
+                    [](SQLiteStore &store, StoreChangeSet &changes, const ObjectID &) {
+                        const auto fresh
+                            = store.allocateObjectIDs(QStringLiteral("Document"), 1).first();
+                        changes.updatedRows
+                            += StoreRow { fresh, { { QStringLiteral("tags"), QVariantList() } } };
                     },
                     PersistentStoreSaveError },
         SaveFault { "InsertTwice",

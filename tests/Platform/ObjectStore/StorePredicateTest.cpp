@@ -500,6 +500,17 @@ INSTANTIATE_TEST_SUITE_P(
         PredicateCase {
             "LayerThroughToOne", "Layer", "document.name == 'Alpha'", {}, L({ "l1", "l2" }) },
         PredicateCase { "LayerNilToOne", "Layer", "document == nil", {}, L({ "l4" }) },
+        PredicateCase { "LayerToOneInList",
+                        "Layer",
+                        "document IN %@",
+                        { QVariantList { QStringLiteral("@d1"), QStringLiteral("@c1") } },
+                        L({ "l1", "l2" }) },
+        // A nil to-one is in no list, so the negation holds for it.
+        PredicateCase { "LayerToOneNotInList",
+                        "Layer",
+                        "NOT (document IN %@)",
+                        { QVariantList { QStringLiteral("@d1") } },
+                        L({ "l3", "l4" }) },
         PredicateCase { "LayerTwoObjects",
                         "Layer",
                         "document.color == %@",
