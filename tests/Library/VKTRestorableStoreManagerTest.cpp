@@ -172,27 +172,58 @@ TEST_F(StoreManagerTest, AutosaveWithoutChangesTouchesNothing)
     EXPECT_EQ(QDir(workingCopyPath()).entryList(QDir::AllEntries | QDir::Hidden), namesBefore);
 }
 
-TEST_F(StoreManagerTest, AutosaveBacksUpTheStoreAsItWasBeforeEachChangingSave)
+// Autosave writes only the store; the backup keeps the state of its last refresh, which the
+// owner runs off the action path, and a refresh copies only a store that changed since.
+TEST_F(StoreManagerTest, BackupsKeepTheStateOfTheirLastRefresh)
 {
     makeSavedProject(2);
     auto manager = this->manager();
     ASSERT_TRUE(manager->startup());
     const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    manager->refreshBackups();
+    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_FALSE(manager->areBackupsDue());
 
     insertObjects(*manager, 3, false);
     Error error;
     ASSERT_TRUE(manager->autosave(&error)) << error.debugDescription().toStdString();
-    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_EQ(tagsInStore(backup), 2) << "autosave leaves the backup";
     EXPECT_EQ(tagsInStore(workingCopyStorePath()), 5);
+    EXPECT_TRUE(manager->areBackupsDue());
+
+    manager->refreshBackups();
+    EXPECT_EQ(tagsInStore(backup), 5) << "the store changed after its backup";
+    EXPECT_FALSE(manager->areBackupsDue());
+    const auto refreshed = FileSystem::attributes(backup);
+    manager->refreshBackups();
+    EXPECT_EQ(FileSystem::attributes(backup)->modificationTimeNs, refreshed->modificationTimeNs)
+        << "an unchanged store is not copied again";
 
     insertObjects(*manager, 1, false);
     ASSERT_TRUE(manager->autosave(&error)) << error.debugDescription().toStdString();
-    EXPECT_EQ(tagsInStore(backup), 5) << "the store changed after its backup";
+    EXPECT_EQ(tagsInStore(backup), 5);
     EXPECT_EQ(tagsInStore(persistentStorePath()), 2)
         << "autosave never touches the persistent copy";
 }
 
-TEST_F(StoreManagerTest, AutosaveBacksUpSideFilesAndNothingElse)
+// A refresh handed to a background queue does nothing once the manager's store is closed.
+TEST_F(StoreManagerTest, ABackupRefreshThatOutlivesItsStoreDoesNothing)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->autosave());
+    const VKTRestorableStoreManager::BackupRefresh refresh = manager->backupRefresh();
+    ASSERT_TRUE(refresh);
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    const QByteArray before = readAll(backup);
+    manager.reset(); // as the immediate close leaves it: the working copy stays
+    refresh();
+    EXPECT_EQ(readAll(backup), before);
+}
+
+TEST_F(StoreManagerTest, ABackupRefreshCopiesSideFilesAndNothingElse)
 {
     makeSavedProject(1);
     auto manager = this->manager();
@@ -202,6 +233,7 @@ TEST_F(StoreManagerTest, AutosaveBacksUpSideFilesAndNothingElse)
     writeAll(workingCopyPath() + QStringLiteral("/Notes.txt"), QByteArrayLiteral("notes"));
     insertObjects(*manager, 1, false);
     ASSERT_TRUE(manager->autosave());
+    manager->refreshBackups();
     EXPECT_EQ(readAll(workingCopyStorePath() + QStringLiteral("-shm.vrqbak")),
               QByteArray(512, 's'));
     EXPECT_FALSE(QFile::exists(workingCopyPath() + QStringLiteral("/Notes.txt.vrqbak")));
@@ -408,17 +440,17 @@ TEST_P(StoreManagerBackupFaultTest, FailedRefreshKeepsTheOldBackup)
     makeSavedProject(2);
     auto manager = this->manager();
     ASSERT_TRUE(manager->startup());
-    insertObjects(*manager, 1, false);
-    ASSERT_TRUE(manager->autosave()); // backup: 2 tags
+    manager->refreshBackups(); // backup: 2 tags
     const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
     const QByteArray backupBefore = readAll(backup);
 
-    insertObjects(*manager, 1, false);
+    insertObjects(*manager, 2, false);
+    ASSERT_TRUE(manager->autosave());
     {
         FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &) {
             return step == GetParam() ? EIO : 0;
         });
-        EXPECT_TRUE(manager->autosave());
+        manager->refreshBackups();
     }
     EXPECT_EQ(readAll(backup), backupBefore);
     EXPECT_EQ(tagsInStore(backup), 2);
