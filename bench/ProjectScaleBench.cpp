@@ -24,6 +24,7 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
@@ -285,8 +286,23 @@ class ScaleProject
 public:
     static ScaleProject &shared()
     {
-        static ScaleProject project;
+        if (!instance())
+            instance().reset(new ScaleProject);
+        return *instance();
+    }
+    // Made on first use, released before the application object goes (the stores' contexts
+    // need its main queue while they close).
+    static std::unique_ptr<ScaleProject> &instance()
+    {
+        static std::unique_ptr<ScaleProject> project;
         return project;
+    }
+    ~ScaleProject()
+    {
+        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
+        if (library && library->storeManager() && library->storeManager()->isStarted())
+            library->storeManager()->shutdown();
+        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
     }
 
     bool made = false;
@@ -366,14 +382,6 @@ private:
         });
         made = projectStore->save() && projectStore->shutdown();
     }
-    ~ScaleProject()
-    {
-        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
-        if (library && library->storeManager() && library->storeManager()->isStarted())
-            library->storeManager()->shutdown();
-        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
-    }
-
     QTemporaryDir m_folder;
 };
 
@@ -440,13 +448,26 @@ void runCodings(benchmark::State &state, int links)
     qint64 actionTotal = 0;
     qint64 undoTotal = 0;
     qint64 limitTotal = 0;
+    qint64 beforeSaveTotal = 0;
+    qint64 pipelineTotal = 0;
     for (auto _ : state) {
         const auto action = std::make_shared<LinkAction>(links);
         QElapsedTimer timer;
+        qint64 saveStarted = 0;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            VKTManagedObjectWillSaveNotification, controller.get(),
+            [&](const Platform::Notification &) {
+                if (saveStarted == 0)
+                    saveStarted = timer.nsecsElapsed();
+            });
         timer.start();
         const VKTActionResultPtr result = VKTActions::performAction(controller, action);
+        const qint64 pipeline = timer.nsecsElapsed();
         waitUntilValid(controller);
         const qint64 run = timer.nsecsElapsed();
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        beforeSaveTotal += saveStarted;
+        pipelineTotal += pipeline;
         if (!result->isSuccess()) {
             state.SkipWithError("the action failed");
             break;
@@ -472,6 +493,11 @@ void runCodings(benchmark::State &state, int links)
     state.counters["action_ms"] = double(actionTotal) / 1e6 / iterations;
     state.counters["undo_ms"] = double(undoTotal) / 1e6 / iterations;
     state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    // Where the action's time goes: up to the autosave, the autosave, the wait for the query
+    // context.
+    state.counters["before_autosave_ms"] = double(beforeSaveTotal) / 1e6 / iterations;
+    state.counters["autosave_ms"] = double(pipelineTotal - beforeSaveTotal) / 1e6 / iterations;
+    state.counters["query_wait_ms"] = double(actionTotal - pipelineTotal) / 1e6 / iterations;
     state.counters["ratio"] = limitTotal > 0 ? double(actionTotal) / double(limitTotal) : 0.0;
     state.counters["undo_ratio"] = limitTotal > 0 ? double(undoTotal) / double(limitTotal) : 0.0;
 }
@@ -596,3 +622,8 @@ void BM_Scale_P5_Save(benchmark::State &state)
 BENCHMARK(BM_Scale_P5_Save)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void releaseProjectScaleBench()
+{
+    ScaleProject::instance().reset();
+}
