@@ -237,7 +237,6 @@ TEST_F(LibraryStartup, TheLibraryWindowFollowsTheLastProjectAfterACleanUp)
     EXPECT_EQ(cleanUps, 2);
 }
 
-
 // A kill between a project's autosave and the library's leaves the record behind its working
 // copy (0 codes recorded, 2 stored): the next start brings the counts in line, and a record
 // whose project ended cleanly is left alone.
@@ -258,7 +257,8 @@ TEST_F(LibraryStartup, TheNextStartBringsARecordInLineWithTheWorkingCopyAKillLef
     ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
     const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
     {
-        auto project = VKTRestorableStoreManager::storeManagerForProjectWithUUID(crashed, dataURL, 0);
+        auto project
+            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(crashed, dataURL, 0);
         ASSERT_TRUE(project->startup(&error)) << error.debugDescription().toStdString();
         LibraryTest::StoreManagerFixture::insertObjects(*project, 2, true);
         ASSERT_TRUE(project->autosave(&error)) << error.debugDescription().toStdString();

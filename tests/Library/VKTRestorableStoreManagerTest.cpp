@@ -338,6 +338,30 @@ TEST_F(StoreManagerTest, SaveOfAStoreThatFailsItsCheckLeavesThePersistentCopy)
     EXPECT_EQ(readAll(persistentStorePath()), before);
 }
 
+// The save checks the working copy quickly, and the quick check still finds a page that was
+// overwritten between the autosave and the save: the damaged copy never replaces the persistent
+// copy.
+TEST_F(StoreManagerTest, AWorkingCopyWithAnOverwrittenPageNeverReplacesThePersistentCopy)
+{
+    makeSavedProject(2);
+    const QByteArray before = readAll(persistentStorePath());
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 300, false);
+    ASSERT_TRUE(manager->autosave());
+    {
+        QFile store(workingCopyStorePath());
+        ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+        ASSERT_GT(store.size(), 3 * 4096);
+        ASSERT_TRUE(store.seek(2 * 4096));
+        ASSERT_EQ(store.write(QByteArray(4096, '\xa5')), 4096);
+    }
+    Error error;
+    EXPECT_FALSE(manager->save(&error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_EQ(readAll(persistentStorePath()), before);
+}
+
 // A save that fails at one step of the persistent-copy replacement: the persistent copy holds
 // exactly the old or the new state, and the next start-up continues from the working copy.
 class StoreManagerSaveFaultTest : public StoreManagerTest,
