@@ -189,6 +189,14 @@ bool VKTRestorableStoreManager::checkPersistentCopy(Error *error)
     if (!FileSystem::exists(folder) && !isLink(folder))
         return true;
     Error checkError;
+    const QString storePath = pathOf(m_persistentStoreURL);
+    const auto identity = [&storePath] {
+        const auto attributes = FileSystem::attributes(storePath);
+        return attributes ? std::make_tuple(attributes->device, attributes->inode, attributes->size,
+                                            attributes->modificationTimeNs)
+                          : std::make_tuple(quint64(0), quint64(0), quint64(0), qint64(0));
+    };
+    const auto before = identity();
     bool sound = !isNonFolder(folder) && !isLink(folder);
     if (!sound)
         checkError = folderError(m_persistentURL);
@@ -196,6 +204,20 @@ bool VKTRestorableStoreManager::checkPersistentCopy(Error *error)
         sound = checkStoreAtURL(m_persistentStoreURL, VKTStoreCheckDepth::Full, &checkError);
     if (sound)
         return true;
+    // A save may replace the persistent copy while the check reads it, and a store that is
+    // missing or busy says nothing of damage: only damage found in the copy the check began
+    // with marks it.
+    const bool damage = checkError.domain() == Platform::CocoaErrorDomain
+        ? checkError.code() == Platform::FileReadCorruptFileError
+        : checkError.domain() == VKTErrorDomain
+            && (checkError.code() == VKTErrorCodeInvalidStoreFolder
+                || checkError.code() == VKTErrorCodeEmptyStore);
+    if (!damage || identity() != before) {
+        TAVREL_LOG(lcLibrary, Info).noquote()
+            << QStringLiteral("The check of the persistent copy %1 was inconclusive: %2")
+                   .arg(m_persistentURL.toString(), checkError.debugDescription());
+        return true;
+    }
     TAVREL_LOG(lcLibrary, Warning).noquote()
         << QStringLiteral("The persistent copy %1 failed its check; it is repaired at its next "
                           "opening: %2")

@@ -382,6 +382,18 @@ TEST_F(StoreCheckTest, TheBackgroundCheckMarksADamagedPersistentCopyForRepair)
     EXPECT_FALSE(FileSystem::exists(persistentPath()));
 }
 
+// A save replaces the persistent copy while the background check reads it: a store that went
+// missing meanwhile tells nothing of damage and marks nothing.
+TEST_F(StoreCheckTest, ABackgroundCheckThatFindsNoStoreMarksNothing)
+{
+    makeSavedProject(3);
+    auto manager = this->manager();
+    ASSERT_TRUE(FileSystem::removeItem(persistentStorePath()));
+    Error error;
+    EXPECT_TRUE(manager->checkPersistentCopy(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(manager->isMarkedForRepair());
+}
+
 TEST_F(StoreCheckTest, ASoundPersistentCopyPassesTheBackgroundCheckUnmarked)
 {
     makeSavedProject(3);
