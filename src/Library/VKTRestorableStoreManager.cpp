@@ -270,10 +270,14 @@ bool VKTRestorableStoreManager::openWorkingCopy(bool create, Error *error)
 // that.
 bool VKTRestorableStoreManager::startFromPersistentCopy(Error *error)
 {
-    Platform::PersistentStore *probe = m_coordinator->addPersistentStore(
-        Platform::SQLiteStoreType, pathOf(m_persistentStoreURL), readOnlyStoreOptions(), error);
-    if (!probe || !m_coordinator->removePersistentStore(probe, error))
-        return false;
+    // A file the check just found sound opens; any other is proved first.
+    const auto identity = fileIdentity(pathOf(m_persistentStoreURL));
+    if (!identity || identity != m_checkedPersistentStore) {
+        Platform::PersistentStore *probe = m_coordinator->addPersistentStore(
+            Platform::SQLiteStoreType, pathOf(m_persistentStoreURL), readOnlyStoreOptions(), error);
+        if (!probe || !m_coordinator->removePersistentStore(probe, error))
+            return false;
+    }
     bool copied = false;
     m_coordinator->performAndWait([&] {
         copied

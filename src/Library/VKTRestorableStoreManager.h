@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace Platform {
 class Error;
@@ -193,6 +194,9 @@ private:
     std::shared_ptr<std::atomic<bool>> m_backupsDue;
     // The background check found the persistent copy damaged: the next save checks fully.
     std::shared_ptr<std::atomic<bool>> m_fullCheckAtSave;
+    // The persistent store file as check() last found it sound (device, inode, size,
+    // modification time): start-up need not prove again that this very file opens.
+    mutable std::optional<std::tuple<quint64, quint64, quint64, qint64>> m_checkedPersistentStore;
 };
 
 /*!

@@ -152,6 +152,7 @@ bool VKTRestorableStoreManager::check(Error *error) const
                              error))
             return false;
     }
+    m_checkedPersistentStore = fileIdentity(pathOf(m_persistentStoreURL));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <optional>
+#include <tuple>
 
 namespace VKTStoreFiles {
 
@@ -63,6 +64,17 @@ inline std::optional<QString> linkAmongStoreFiles(const QString &storePath)
             return path;
     }
     return std::nullopt;
+}
+
+// Which file is at \a path (device, inode, size, modification time), without following a link.
+inline std::optional<std::tuple<quint64, quint64, quint64, qint64>>
+fileIdentity(const QString &path)
+{
+    const auto attributes = Platform::FileSystem::attributes(path);
+    if (!attributes || attributes->type != Platform::FileSystem::FileType::Regular)
+        return std::nullopt;
+    return std::make_tuple(attributes->device, attributes->inode, attributes->size,
+                           attributes->modificationTimeNs);
 }
 
 // CocoaErrorDomain 259 for a store file, side file or backup that is a link.

@@ -338,6 +338,18 @@ TEST_F(StoreManagerTest, SaveOfAStoreThatFailsItsCheckLeavesThePersistentCopy)
     EXPECT_EQ(readAll(persistentStorePath()), before);
 }
 
+// Start-up trusts the opening's check only for the very file it checked: a persistent copy that
+// changed since is proved again, so a damaged one never becomes the working copy.
+TEST_F(StoreManagerTest, StartupProvesAPersistentCopyThatChangedSinceItsCheck)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->check());
+    writeAll(persistentStorePath(), QByteArray(8192, 'g'));
+    EXPECT_FALSE(manager->startup());
+    EXPECT_FALSE(FileSystem::exists(workingCopyStorePath()));
+}
+
 // The save checks the working copy quickly, and the quick check still finds a page that was
 // overwritten between the autosave and the save: the damaged copy never replaces the persistent
 // copy.
