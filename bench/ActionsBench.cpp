@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -277,6 +278,11 @@ int main(int argc, char **argv)
     QTemporaryDir home(QDir::tempPath() + u"/actions-bench-home-XXXXXX"_s);
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toLocal8Bit());
+    // The preferences are written once more when they are destroyed, after main: the folder goes
+    // after that, by a handler registered before they exist (handlers run in reverse order).
+    static QString homePath;
+    homePath = home.path();
+    std::atexit([] { QDir(homePath).removeRecursively(); });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

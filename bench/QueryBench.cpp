@@ -1,15 +1,14 @@
-// The query engine over a project of realistic size: 2,000 documents with a layer of 50
-// quotations each (100,000 quotations with text locators), 5,000 codes, about 300,000
-// code-quotation links (three codings per quotation), 5,000 code-code links, 100 document groups
-// and 200 code groups. Measured: the first full computation of the derived relationships of every
+// The query engine over a project of realistic size (bench/QueryBenchProject.h). Measured: the first full computation of the derived relationships of every
 // code, quotation, document and group; and one change made in a child context and saved (a
 // coding, one coded quotation deleted, a code-code link, a code added to a group), until every
-// term is valid again, with the number of terms the passes recomputed and,
+// term is valid again, and the undo of an action of 10,000 codings (the links deleted and saved
+// into the project context) until every term is valid again, with the number of terms the passes
+// recomputed and,
 // each on its own, the change handling, the pass's calculation and its apply step on the main
 // thread (the rest of the wall time is the save, the merge into the project context and the
 // 1/60 s coalescing delay).
 
-#include "BenchProjectStores.h"
+#include "QueryBenchProject.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -38,150 +37,9 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+using namespace QueryBenchSupport;
 
 namespace {
-
-constexpr int Documents = 2000;
-constexpr int QuotationsPerDocument = 50;
-constexpr int Codes = 5000;
-constexpr int CodingsPerQuotation = 3;
-constexpr int CodeLinks = 5000;
-constexpr int DocumentGroups = 100;
-constexpr int CodeGroups = 200;
-
-// The project and library stores of one run, with main-queue contexts.
-struct QueryBenchProject : BenchProjectStores
-{
-    // Opens and fills the stores; a failure skips the run.
-    bool prepare(benchmark::State &state)
-    {
-        if (open() && fill())
-            return true;
-        state.SkipWithError("project did not fill");
-        return false;
-    }
-
-    // Fills and saves the project; answers false when the save fails.
-    bool fill()
-    {
-        VKTManagedObjectContext *context = project.get();
-        QList<VKTTag *> tags;
-        for (int i = 0; i < Codes; ++i) {
-            VKTTag *tag = VKTTag::insertInManagedObjectContext(context);
-            tag->setName(u"Code %1"_s.arg(i));
-            tags.append(tag);
-        }
-        QList<VKTDocument *> documents;
-        int quotationNumber = 0;
-        for (int d = 0; d < Documents; ++d) {
-            VKTDocument *document = VKTDocument::insertInManagedObjectContext(context);
-            document->setNumberValue(quint64(d + 1));
-            documents.append(document);
-            VKTLayer *layer = VKTLayer::insertInManagedObjectContext(context);
-            layer->setDocument(document);
-            for (int q = 0; q < QuotationsPerDocument; ++q) {
-                VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(context);
-                quotation->setNumberValue(quint64(++quotationNumber));
-                // Overlapping segments of 120 code units, 40 apart.
-                const VKTCodeUnitTextLocator locator(Platform::Range { q * 40, 120 });
-                quotation->setLocatorObject(&locator);
-                quotation->setLayer(layer);
-                for (int l = 0; l < CodingsPerQuotation; ++l) {
-                    VKTTagQuotationLink *link
-                        = VKTTagQuotationLink::insertInManagedObjectContext(context);
-                    link->setSource(tags.at((quotationNumber * 7 + l * 13) % tags.size()));
-                    link->setTarget(quotation);
-                }
-            }
-        }
-        for (int l = 0; l < CodeLinks; ++l) {
-            VKTTagTagLink *link = VKTTagTagLink::insertInManagedObjectContext(context);
-            link->setSource(tags.at(l % tags.size()));
-            link->setTarget(tags.at((l * 31 + 7) % tags.size()));
-        }
-        for (int g = 0; g < DocumentGroups; ++g) {
-            VKTEntityGroup *group = VKTEntityGroup::insertInManagedObjectContext(context);
-            group->setItemEntityTypeValue(VKTEntityTypeDocument);
-            group->setName(u"Document group %1"_s.arg(g));
-            for (int d = g; d < Documents; d += DocumentGroups * 2)
-                group->includedDocumentsSet().add(documents.at(d));
-        }
-        for (int g = 0; g < CodeGroups; ++g) {
-            VKTEntityGroup *group = VKTEntityGroup::insertInManagedObjectContext(context);
-            group->setItemEntityTypeValue(VKTEntityTypeTag);
-            group->setName(u"Code group %1"_s.arg(g));
-            for (int t = g; t < Codes; t += CodeGroups * 5)
-                group->includedTagsSet().add(tags.at(t));
-        }
-        return context->save();
-    }
-};
-
-// Pumps the main event loop until the project's query context is valid, with a bound.
-bool settle(VKTComputationQueryContext &queryContext)
-{
-    QElapsedTimer bound;
-    bound.start();
-    while (!queryContext.isValid() || queryContext.isValidatingQueryTerms()) {
-        if (bound.elapsed() > 600'000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// The derived relationships every list of the project reads: per code the linked quotations,
-// codes and memos and the groups; per quotation the codes; per document the quotations and the
-// groups; per group its members. Built as the model builds them.
-VKTComputationQueryTerms buildDerivedRelationshipTerms(VKTManagedObjectContext *context)
-{
-    VKTComputationQueryTerms terms;
-    const auto identity = [&](Platform::ManagedObject *object, const VKTResultType &type) {
-        return VKTComputationQueries::queryTermWithResultType(
-            context, type, VKTComputationQueryOperationIdentity,
-            { VKTQueryArgument::objectID(object->objectID()) });
-    };
-    const auto over = [&](const VKTResultType &type, quint64 operation,
-                          const VKTComputationQueryTermPointer &sub) {
-        return VKTComputationQueries::queryTermWithResultType(context, type, operation, {},
-                                                              { sub });
-    };
-    const VKTResultType quotations = VKTResultTypeWithEntityType(VKTEntityTypeQuotation);
-    const VKTResultType codes = VKTResultTypeWithEntityType(VKTEntityTypeTag);
-    const VKTResultType memos = VKTResultTypeWithEntityType(VKTEntityTypeMemo);
-    const VKTResultType documentsType = VKTResultTypeWithEntityType(VKTEntityTypeDocument);
-    const VKTResultType codeGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeTag);
-    const VKTResultType documentGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeDocument);
-
-    const auto fetchAll = [&](const QString &entity) {
-        Platform::FetchRequest request(entity);
-        return context->fetch(request).value_or(QList<Platform::ManagedObject *>());
-    };
-    for (Platform::ManagedObject *tag : fetchAll(u"Tag"_s)) {
-        const auto self = identity(tag, codes);
-        terms << over(quotations, VKTComputationQueryOperationHasLinkToTag, self)
-              << over(codes, VKTComputationQueryOperationHasLinkToTag, self)
-              << over(memos, VKTComputationQueryOperationHasLinkToTag, self)
-              << over(codeGroups, VKTComputationQueryOperationGroupContains, self);
-    }
-    for (Platform::ManagedObject *quotation : fetchAll(u"Quotation"_s))
-        terms << over(codes, VKTComputationQueryOperationHasLinkToQuotation,
-                      identity(quotation, quotations));
-    for (Platform::ManagedObject *document : fetchAll(u"Document"_s)) {
-        const auto self = identity(document, documentsType);
-        terms << over(quotations, VKTComputationQueryOperationMemberOfDocument, self)
-              << over(documentGroups, VKTComputationQueryOperationGroupContains, self);
-    }
-    for (Platform::ManagedObject *object : fetchAll(u"EntityGroup"_s)) {
-        auto *group = static_cast<VKTEntityGroup *>(object);
-        const VKTResultType groupType
-            = VKTResultTypeWithItemEntityType(group->itemEntityTypeValue());
-        const VKTResultType memberType = VKTResultTypeWithEntityType(group->itemEntityTypeValue());
-        terms << over(memberType, VKTComputationQueryOperationMemberOfGroup,
-                      identity(group, groupType));
-    }
-    return terms;
-}
 
 void BM_QueryFirstFullComputation(benchmark::State &state)
 {
@@ -213,8 +71,12 @@ BENCHMARK(BM_QueryFirstFullComputation)->Iterations(1)->Unit(benchmark::kSecond)
 // saves it, and measures until every term is valid again: the wall time (manual time) and, each
 // on its own, the change handling, the pass's calculation and its apply step, and the number of
 // terms the passes recomputed.
+// \a setUp (optional) runs in the project context once the terms are valid, and is saved
+// before the change; the passes it causes are not measured.
 void runOneChangeUntilValid(benchmark::State &state,
-                            const std::function<bool(VKTManagedObjectContext &child)> &change)
+                            const std::function<bool(VKTManagedObjectContext &child)> &change,
+                            const std::function<bool(VKTManagedObjectContext &project)> &setUp
+                            = {})
 {
     for (auto _ : state) {
         QueryBenchProject project;
@@ -224,6 +86,12 @@ void runOneChangeUntilValid(benchmark::State &state,
         const VKTComputationQueryTerms terms = buildDerivedRelationshipTerms(project.project.get());
         if (!settle(*queryContext)) {
             state.SkipWithError("the passes did not settle");
+            return;
+        }
+        if (setUp
+            && (!setUp(*project.project) || !project.project->save()
+                || !settle(*queryContext))) {
+            state.SkipWithError("the set-up did not settle");
             return;
         }
         qsizetype recomputed = 0;
@@ -353,6 +221,50 @@ void BM_QueryOneMembershipUntilValid(benchmark::State &state)
 }
 
 BENCHMARK(BM_QueryOneMembershipUntilValid)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's part of undoing an action of 10,000 codings: the 10,000 links, saved before,
+// are deleted in a child context and saved into the project context (as the undo does), until
+// every term is valid again. The change handling reads every deleted object once, not once per
+// term that the deletions touch (about 20,000 identity terms of codes and quotations).
+void BM_QueryUndoTenThousandCodingsUntilValid(benchmark::State &state)
+{
+    constexpr int Codings = 10'000;
+    auto linkIDs = std::make_shared<QList<Platform::ObjectID>>();
+    runOneChangeUntilValid(
+        state,
+        [linkIDs](VKTManagedObjectContext &child) {
+            for (const Platform::ObjectID &id : std::as_const(*linkIDs))
+                if (Platform::ManagedObject *link = child.existingObjectWithID(id))
+                    child.deleteObject(link);
+            return !linkIDs->isEmpty();
+        },
+        [linkIDs](VKTManagedObjectContext &project) {
+            Platform::FetchRequest tagRequest(u"Tag"_s);
+            Platform::FetchRequest quotationRequest(u"Quotation"_s);
+            quotationRequest.fetchLimit = Codings;
+            const auto tags = project.fetch(tagRequest);
+            const auto quotations = project.fetch(quotationRequest);
+            if (!tags || !quotations || tags->isEmpty() || quotations->size() < Codings)
+                return false;
+            QList<Platform::ManagedObject *> links;
+            for (int i = 0; i < Codings; ++i) {
+                VKTTagQuotationLink *link = VKTTagQuotationLink::insertInManagedObjectContext(&project);
+                link->setSource(static_cast<VKTTag *>(tags->at((i * 11 + 5) % tags->size())));
+                link->setTarget(static_cast<VKTQuotation *>(quotations->at(i)));
+                links.append(link);
+            }
+            if (!project.obtainPermanentIDs(links))
+                return false;
+            for (const Platform::ManagedObject *link : std::as_const(links))
+                linkIDs->append(link->objectID());
+            return true;
+        });
+}
+
+BENCHMARK(BM_QueryUndoTenThousandCodingsUntilValid)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -224,6 +224,27 @@ std::optional<QSet<qint64>> pidsAccessingItemAtPath(const QString &path)
     return FS::processesHoldingPath(path);
 }
 
+bool vkt_isOwnFolder(const QString &folder, const QString &root)
+{
+    const QString base = QDir::cleanPath(root);
+    const QString path = QDir::cleanPath(folder);
+    if (!base.isEmpty() && path == base)
+        return FS::isDirectory(base); // the root itself may be reached through links
+    if (base.isEmpty() || !path.startsWith(base + u'/'))
+        return false;
+    // Each step below the root is looked at itself, never through a link.
+    QString current = base;
+    for (const QString &component : path.mid(base.size() + 1).split(u'/')) {
+        current += u'/' + component;
+        const std::optional<FS::FileAttributes> attributes = FS::attributes(current);
+        if (!attributes)
+            return !FS::exists(current);
+        if (attributes->type != FS::FileType::Directory)
+            return false;
+    }
+    return true;
+}
+
 namespace Detail {
 
 ScopedRemovalOperations::ScopedRemovalOperations(RemovalOperations operations)

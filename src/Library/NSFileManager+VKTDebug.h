@@ -44,6 +44,15 @@ std::optional<QSet<qint64>> pidsAccessingItemAtURL(const QUrl &url);
 // cannot tell. Hard assertion "path && [path length]" for an empty path.
 std::optional<QSet<qint64>> pidsAccessingItemAtPath(const QString &path);
 
+/*!
+    Whether \a folder is a folder of the library's own below \a root: neither it nor any folder
+    between \a root and it is a link, so it resolves to the place its path names inside \a root
+    (which may itself be reached through links, and qualifies when it is a folder). A folder that
+    does not exist qualifies (there is nothing in it); one outside \a root, or that is a link or
+    not a folder, does not. Sweeps and archives list and touch only such folders.
+*/
+bool vkt_isOwnFolder(const QString &folder, const QString &root);
+
 namespace Detail {
 
 // The removal and move steps vkt_removeItemAtURL() takes, replaceable by tests (the process

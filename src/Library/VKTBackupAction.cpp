@@ -40,7 +40,8 @@ QString pathOf(const QUrl &url)
 enum class FileCopy { HardLinks, Copies, Stores };
 
 // Copies the tree at \a source to \a destination (which must not exist), never following a
-// symbolic link (links are copied as links). Regular files are hard links, copies, or, in the
+// symbolic link: a link is left out of the backup with a Warning, so nothing outside the data
+// folder is reached through it and no backup carries a link. Regular files are hard links, copies, or, in the
 // Stores form, copies where every "*.sqlite" file goes through the store copy (and its side
 // files are then left out).
 bool copyTree(const QString &source, const QString &destination, FileCopy form, Error *error)
@@ -48,6 +49,11 @@ bool copyTree(const QString &source, const QString &destination, FileCopy form, 
     const auto attributes = FileSystem::attributes(source, error);
     if (!attributes)
         return false;
+    if (attributes->type == FileSystem::FileType::SymbolicLink) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Leaving the symbolic link %1 out of the backup"_s.arg(source);
+        return true;
+    }
     if (attributes->type != FileSystem::FileType::Directory) {
         if (attributes->type == FileSystem::FileType::Regular && form == FileCopy::HardLinks) {
             Error linkError;

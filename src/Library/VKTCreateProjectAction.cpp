@@ -25,11 +25,14 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 namespace Store = Platform::ObjectStoreConvenience;
@@ -148,11 +151,19 @@ VKTActionResultPtr VKTCreateProjectAction::createProjectWithProxy(VKTProjectProx
     TAVREL_ASSERT(!Platform::FileSystem::exists(workingCopy.toLocalFile()),
                   u"Project working copy direcory exists already"_s);
 
+    // The store is built beside the project's folder: a kill before the record is saved leaves
+    // no folder that the library check would take for a project.
+    const QString building = buildingPathForFolder(folder.toLocalFile());
     Platform::Error error;
-    if (!Platform::FileSystem::ensureDirectory(folder.toLocalFile(), &error))
+    if (Platform::FileSystem::exists(building)
+        && !VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(building), &error))
+        return VKTActionResult::failureWithError(error);
+    if (!Platform::FileSystem::ensureDirectory(building, &error))
         return VKTActionResult::failureWithError(error);
     m_projectURL = folder;
-    if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, storeURL.toLocalFile(),
+    m_buildingURL = QUrl::fromLocalFile(building);
+    if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                         building + u'/' + storeURL.fileName(),
                                          VKTStoreFiles::defaultStoreOptions(true), &error))
         return VKTActionResult::failureWithError(error);
 
@@ -255,31 +266,69 @@ VKTActionResultPtr VKTCreateProjectAction::importWordList(const QString &languag
     return VKTActionResult::success();
 }
 
+QString VKTCreateProjectAction::buildingPathForFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    return info.absolutePath() + u"/."_s + info.fileName() + u".creating"_s;
+}
+
+QUuid VKTCreateProjectAction::projectUUIDOfBuildingFolderName(const QString &name)
+{
+    if (!name.startsWith(u'.') || !name.endsWith(u".creating"_s) || name.size() != 1 + 36 + 9)
+        return {};
+    return QUuid::fromString(QStringView(name).mid(1, 36));
+}
+
 VKTActionResultPtr VKTCreateProjectAction::finishSuccessfully(bool successfully,
                                                               VKTActionContext &context)
 {
     VKTProjectProxy *proxy = m_projectProxy.get();
     m_projectProxy.clear();
+    const QString building = m_buildingURL.isValid() ? m_buildingURL.toLocalFile() : QString();
     if (successfully && proxy) {
         Platform::Error error;
+        Platform::ManagedObjectContext *library = context.libraryContext().get();
         auto *own = dynamic_cast<VKTProjectProxy *>(
-            context.libraryContext()->existingObjectWithID(proxy->objectID(), &error));
+            library->existingObjectWithID(proxy->objectID(), &error));
         if (!own) {
             if (error.isNull())
                 error = Platform::Error(Platform::CocoaErrorDomain, 133000);
             return VKTActionResult::failureWithError(error);
         }
         m_projectProxy = own;
+        if (building.isEmpty())
+            return VKTActionResult::success();
+        // The record first, then the folder: a project's folder never comes before its record.
+        bool saved = true;
+        library->performAndWait([&] {
+            library->processPendingChanges();
+            if (library->hasChanges())
+                saved = library->save(&error);
+        });
+        if (!saved) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Could not save the record of the new project %1: %2"_s.arg(
+                       own->name(), error.localizedDescription());
+            return VKTActionResult::failureWithError(error);
+        }
+        if (!Platform::FileSystem::moveItem(building, m_projectURL.toLocalFile(), &error)) {
+            // The record names the building folder's project: the next clean-up finishes it.
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Could not move the new project into place %1: %2"_s.arg(
+                       m_projectURL.toLocalFile(), error.localizedDescription());
+            return VKTActionResult::failureWithError(error);
+        }
+        m_buildingURL.clear();
         return VKTActionResult::success();
     }
-    if (!successfully && m_projectURL.isValid()
-        && Platform::FileSystem::exists(m_projectURL.toLocalFile())) {
+    if (!successfully && !building.isEmpty() && Platform::FileSystem::exists(building)) {
         Platform::Error error;
-        if (!VKTDebug::vkt_removeItemAtURL(m_projectURL, &error)) {
+        if (!VKTDebug::vkt_removeItemAtURL(m_buildingURL, &error)) {
             TAVREL_LOG(lcLibrary, Warning).noquote()
                 << u"Could not remove the new project folder %1: %2"_s.arg(
-                       m_projectURL.toLocalFile(), error.localizedDescription());
+                       building, error.localizedDescription());
         }
     }
+    m_buildingURL.clear();
     return VKTActionResult::success();
 }

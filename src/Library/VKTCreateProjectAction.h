@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <memory>
 
@@ -14,8 +15,9 @@ class ManagedObjectContext;
 class VKTProjectProxy;
 
 /*!
-    \brief Makes a new, empty project: its library record and its store, written straight into
-    the project's persistent-copy folder. A library action named "Create Project".
+    \brief Makes a new, empty project: its library record and its store, built in a hidden folder
+    beside the project's persistent-copy folder and renamed into place once the record is saved.
+    A library action named "Create Project".
 
     Validation lets the project name rule check and clean projectName (none: Success, a unique
     "Project" name is chosen when performing); a refused name fails with the rule's error (515
@@ -23,8 +25,13 @@ class VKTProjectProxy;
     coordinator of its own and fills it in a private context: the project, its first user (the
     check-or-create-user step), the super user, the preset colours and relations and, with
     defaultWordLists, the bundle's word lists that exist ("English", "French", "German",
-    "Spanish"). The store is saved by the action itself; an unsuccessful finish therefore removes
-    the folder it created (projectURL), never one that existed before.
+    "Spanish"). The store is saved by the action itself into the building folder
+    (buildingURL(), ".<folder name>.creating" in "Projects"). The successful finish saves the
+    caller's library context, so that the record is on disk, and only then renames the building
+    folder to projectURL(): a process killed at any moment leaves either a building folder
+    without a record or a record with its building folder, never a store without a record in a
+    project's folder, and the next clean-up removes the first and finishes the second
+    (VKTGarbageCollectionAction). An unsuccessful finish removes the building folder.
 
     projectProxy() is the record of the action's library context after perform, of the caller's
     library context after a successful finish, none otherwise; it is held weakly.
@@ -40,6 +47,14 @@ public:
     VKTProjectProxy *projectProxy() const { return m_projectProxy.get(); }
     QString userName() const { return m_userName; }
     QUrl projectURL() const { return m_projectURL; }
+    // Where the store is built until the successful finish renames it to projectURL(); empty
+    // before perform.
+    QUrl buildingURL() const { return m_buildingURL; }
+
+    // The building folder of the persistent-copy folder \a folder.
+    static QString buildingPathForFolder(const QString &folder);
+    // The project whose building folder is named \a name; null for any other name.
+    static QUuid projectUUIDOfBuildingFolderName(const QString &name);
 
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;
@@ -62,4 +77,5 @@ private:
     Platform::WeakRef<VKTProjectProxy> m_projectProxy;
     QString m_userName;
     QUrl m_projectURL;
+    QUrl m_buildingURL;
 };

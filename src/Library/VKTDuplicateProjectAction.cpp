@@ -7,6 +7,7 @@
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTCreateProjectAction.h"
+#include "Library/VKTGarbageCollectionAction_p.h"
 #include "Library/VKTRestorableStoreManager_p.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMemo.h"
@@ -82,6 +83,25 @@ void duplicateProjectRemoveCopy(const QUrl &folder)
     if (!VKTDebug::vkt_removeItemAtURL(folder, &error)) {
         TAVREL_LOG(lcLibrary, Warning).noquote() << u"Could not remove the copy %1: %2"_s.arg(
             folder.toLocalFile(), error.localizedDescription());
+    }
+}
+
+// Removes from the copied folder \a folder the hidden temporaries of store copies and atomic
+// writes (".<name>.copy-<uuid>", ".<name>.new-<uuid>", ".<name>.probe-<uuid>", with their
+// journals, and ".<name>.XXXXXX").
+void duplicateProjectRemoveTemporaries(const QString &folder)
+{
+    const std::optional<QStringList> names
+        = Platform::FileSystem::contentsOfDirectory(folder, true);
+    for (const QString &name : names.value_or(QStringList())) {
+        if (!VKTLibraryLeftovers::isStoreTemporaryName(name))
+            continue;
+        Platform::Error error;
+        if (!Platform::FileSystem::removeItem(folder + u'/' + name, &error)) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << u"Could not remove the temporary %1 from the copy: %2"_s.arg(
+                       name, error.localizedDescription());
+        }
     }
 }
 
@@ -188,7 +208,10 @@ VKTActionResultPtr VKTDuplicateProjectAction::performWithContext(VKTActionContex
     const QUrl dataURL = duplicateProjectDataURL(context);
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
     const QUrl sourceFolder = resources.projectPersistentURLForUUID(source->UUID(), dataURL);
-    const QUrl folder = resources.projectPersistentURLForUUID(proxy->UUID(), dataURL);
+    // The copy takes the place of the new store in the create step's building folder, which
+    // that step's finish renames into place once the record is saved.
+    const QUrl folder = create->buildingURL();
+    TAVREL_ASSERT(folder.isValid(), u"Missing building folder"_s);
     if (!VKTDebug::vkt_removeItemAtURL(folder, &error)) {
         TAVREL_LOG(lcLibrary, Info).noquote()
             << u"Failed to remove previous file: %1"_s.arg(error.debugDescription());
@@ -201,13 +224,17 @@ VKTActionResultPtr VKTDuplicateProjectAction::performWithContext(VKTActionContex
         return VKTActionResult::failureWithError(error);
     }
 
+    // Temporaries a killed process left beside the source's store are no part of the copy.
+    duplicateProjectRemoveTemporaries(folder.toLocalFile());
+
     const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
     TAVREL_ASSERT(!model.isNull(), u"No model found"_s);
     auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
     // A copy without its store file is an open failure, never a new empty store.
     if (!coordinator->addPersistentStore(
             Platform::SQLiteStoreType,
-            resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL).toLocalFile(),
+            folder.toLocalFile() + u'/'
+                + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL).fileName(),
             VKTStoreFiles::defaultStoreOptions(false), &error)) {
         duplicateProjectRemoveCopy(folder);
         return VKTActionResult::failureWithError(error);

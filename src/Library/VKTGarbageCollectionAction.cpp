@@ -7,6 +7,7 @@
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTDeleteProjectsAction.h"
+#include "Library/VKTGarbageCollectionAction_p.h"
 #include "Library/VKTRestorableStoreManager_p.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
@@ -26,6 +27,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -62,12 +64,40 @@ QString garbageCollectionFileName(const VKTContent *content)
     return extension.isEmpty() ? stem : stem + u'.' + extension;
 }
 
-// The files (and links) directly in \a folder; nothing when it cannot be listed.
+// The names the library gives its own files: a content file is "<stem>[.<extension>]", a cache
+// file "<stem>-<suffix>[.<extension>]" (the stem perhaps "<HASH>-<n>" itself). The sweeps remove
+// nothing else, whoever put it there.
+bool garbageCollectionIsContentFileName(const QString &name)
+{
+    static const QRegularExpression pattern(u"^[0-9A-F]{32}(-[0-9]+)?(\\.[^/]+)?$"_s);
+    return pattern.match(name).hasMatch();
+}
+
+bool garbageCollectionIsCacheFileName(const QString &name)
+{
+    static const QRegularExpression pattern(u"^[0-9A-F]{32}-[^/]+$"_s);
+    return pattern.match(name).hasMatch();
+}
+
+// Whether the library's folder \a folder may be listed and swept: a folder of its own below
+// \a root, never a link or a folder reached through one. Logs one Warning when not.
+bool garbageCollectionMaySweep(const QString &folder, const QString &root)
+{
+    if (VKTDebug::vkt_isOwnFolder(folder, root))
+        return true;
+    TAVREL_LOG(lcLibrary, Warning).noquote()
+        << u"Skipping %1: it is a link or lies outside the library"_s.arg(folder);
+    return false;
+}
+
+// The files (and links) directly in \a folder; nothing when it cannot be listed. A folder that is
+// a link is never listed through.
 std::optional<QList<FS::DirectoryEntry>> garbageCollectionFilesIn(const QString &folder)
 {
     Platform::Error error;
     auto entries = FS::DirectoryEnumerator::entries(
-        folder, FS::EnumerationOption::SkipSubdirectories, {}, &error);
+        folder, FS::EnumerationOption::SkipSubdirectories | FS::EnumerationOption::RefuseLinkedRoot,
+        {}, &error);
     if (!entries) {
         TAVREL_LOG(lcLibrary, Warning).noquote()
             << u"Unable to get content of directory %1: %2"_s.arg(QFileInfo(folder).fileName(),
@@ -85,15 +115,11 @@ struct GarbageCollectionClaims
     bool complete = true;
 };
 
-GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext &library)
+GarbageCollectionClaims garbageCollectionClaimsOf(const QList<Platform::ManagedObject *> &contents,
+                                                  bool complete)
 {
     GarbageCollectionClaims claims;
-    Platform::Error error;
-    const QList<Platform::ManagedObject *> contents
-        = Store::findAll(library, VKTContent::entityName(), {}, {}, &error);
-    // Contents that cannot be fetched claim everything: nothing is taken for stray.
-    if (!error.isNull())
-        claims.complete = false;
+    claims.complete = complete;
     for (Platform::ManagedObject *object : contents) {
         auto *content = static_cast<VKTContent *>(object);
         if (content->isDeleted())
@@ -114,6 +140,15 @@ GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext
     return claims;
 }
 
+GarbageCollectionClaims garbageCollectionClaimsOf(Platform::ManagedObjectContext &library)
+{
+    Platform::Error error;
+    const QList<Platform::ManagedObject *> contents
+        = Store::findAll(library, VKTContent::entityName(), {}, {}, &error);
+    // Contents that cannot be fetched claim everything: nothing is taken for stray.
+    return garbageCollectionClaimsOf(contents, error.isNull());
+}
+
 // True when a cache file named \a name belongs to a content of \a claims, or has no "-".
 bool garbageCollectionCacheIsClaimed(const QString &name, const GarbageCollectionClaims &claims)
 {
@@ -130,6 +165,15 @@ bool garbageCollectionCacheIsClaimed(const QString &name, const GarbageCollectio
         return true;
     }
     return false;
+}
+
+// The folder below which every folder the sweeps touch must lie without a link on the way: the
+// application files folder when the data folder is inside it, otherwise the data folder.
+QString garbageCollectionRootOf(const QString &applicationFiles, const QUrl &dataURL)
+{
+    const QString files = QDir::cleanPath(applicationFiles);
+    const QString data = QDir::cleanPath(dataURL.toLocalFile());
+    return data.startsWith(files + u'/') ? files : data;
 }
 
 } // namespace
@@ -167,7 +211,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
                    files, listError.localizedDescription());
     } else {
         for (const FS::DirectoryEntry &entry : *entries) {
-            const QString name = QFileInfo(entry.path).fileName();
+            const QString name = entry.relativePath.section(u'/', -1);
             if (!name.startsWith(u"DELETABLE"_s))
                 continue;
             if (!FS::exists(entry.path) && !entry.isSymbolicLink)
@@ -220,6 +264,29 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     const auto all = proxies();
     if (!all)
         return VKTActionResult::failureWithError(fetchError);
+    {
+        // What interrupted work left, before records without folders are taken for dead.
+        QSet<QUuid> recorded;
+        VKTLibraryLeftovers::Folders folders;
+        folders.applicationFiles = QDir::cleanPath(files);
+        folders.data = QDir::cleanPath(dataURL.toLocalFile());
+        folders.projects = QDir::cleanPath(resources.projectsURLWithDataURL(dataURL).toLocalFile());
+        folders.root = garbageCollectionRootOf(files, dataURL);
+        folders.projectStoreFileName
+            = resources.projectPersistentStoreURLForUUID(QUuid::createUuid(), dataURL).fileName();
+        folders.storeFolders = {
+            QDir::cleanPath(resources.libraryPersistentURLWithDataURL(dataURL).toLocalFile()),
+            QDir::cleanPath(resources.libraryWorkingCopyURLWithDataURL(dataURL).toLocalFile())
+        };
+        for (VKTProjectProxy *proxy : *all) {
+            recorded.insert(proxy->UUID());
+            folders.storeFolders.append(QDir::cleanPath(
+                resources.projectPersistentURLForUUID(proxy->UUID(), dataURL).toLocalFile()));
+            folders.storeFolders.append(QDir::cleanPath(
+                resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL).toLocalFile()));
+        }
+        VKTLibraryLeftovers::clearLeftovers(folders, recorded);
+    }
     QList<VKTProjectProxy *> transient;
     for (VKTProjectProxy *proxy : *all)
         if (proxy->transientValue())
@@ -269,6 +336,36 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     if (!remainingRecords)
         return VKTActionResult::failureWithError(fetchError);
     const QList<VKTProjectProxy *> remaining = *remainingRecords;
+    // The library's handles by UUID: a copy whose every reference names one of them is read
+    // with one query per table on a plain read-only connection instead of being opened.
+    QMultiHash<QUuid, Platform::ObjectID> handlesByUUID;
+    Platform::Error handlesError;
+    const QList<Platform::ManagedObject *> allHandles
+        = Store::findAll(*library, VKTContentHandle::entityName(), {}, {}, &handlesError);
+    if (!handlesError.isNull())
+        return VKTActionResult::failureWithError(handlesError);
+    {
+        for (Platform::ManagedObject *object : allHandles) {
+            if (!object->isDeleted())
+                handlesByUUID.insert(static_cast<VKTContentHandle *>(object)->UUID(),
+                                     object->objectID());
+        }
+    }
+    const auto readReferences = [&](const QString &storePath) {
+        bool complete = false;
+        const std::optional<QSet<QUuid>> uuids
+            = VKTLibraryLeftovers::referencedHandleUUIDs(storePath, &complete);
+        if (!uuids || !complete)
+            return false;
+        for (const QUuid &uuid : *uuids)
+            if (!handlesByUUID.contains(uuid))
+                return false;
+        for (const QUuid &uuid : *uuids)
+            for (auto it = handlesByUUID.constFind(uuid);
+                 it != handlesByUUID.constEnd() && it.key() == uuid; ++it)
+                references.handlesInUse.insert(it.value());
+        return true;
+    };
     {
         VKTActionProgressTask synchronizing(
             monitor, quint64(remaining.size()),
@@ -283,14 +380,17 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
                     TAVREL_LOG(lcLibrary, Debug) << "File does not exist at projectURL.";
                     continue;
                 }
+                const QString storePath = folder.toLocalFile() + u'/'
+                    + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL).fileName();
+                if (readReferences(storePath))
+                    continue;
+                // A missing reference (or a store the plain read cannot take): the full check,
+                // which may repair and save, on a store opened as the application opens it.
                 auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(model);
                 Platform::Error error;
-                if (!coordinator->addPersistentStore(
-                        Platform::SQLiteStoreType,
-                        folder.toLocalFile() + u'/'
-                            + resources.projectPersistentStoreURLForUUID(proxy->UUID(), dataURL)
-                                  .fileName(),
-                        VKTStoreFiles::readOnlyStoreOptions(), &error))
+                if (!coordinator->addPersistentStore(Platform::SQLiteStoreType, storePath,
+                                                     VKTStoreFiles::defaultStoreOptions(false),
+                                                     &error))
                     return VKTActionResult::failureWithError(error);
                 const auto store = VKTManagedObjectContext::make(
                     Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
@@ -317,7 +417,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     // Phase 4: what no store uses. Records are deleted here; files after the save (finish).
     VKTActionProgressTask cleaning(monitor, 4, garbageCollectionLocalized("Updating library…"));
     {
-        const auto handles = Store::findAll(*library, VKTContentHandle::entityName());
+        const QList<Platform::ManagedObject *> &handles = allHandles;
         VKTActionProgressTask step(monitor, quint64(handles.size()));
         for (Platform::ManagedObject *handle : handles) {
             if (!handle->isDeleted() && !references.handlesInUse.contains(handle->objectID())) {
@@ -330,14 +430,53 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     library->processPendingChanges();
     cleaning.advance();
 
+    QList<Platform::ManagedObject *> allContents;
+    bool contentsFetched = false;
+    // The direct entries of a folder of the library: taken from the first phase's listing when
+    // it lies in the application files folder (that listing follows no link either), listed
+    // otherwise.
+    const auto listedIn = [&](const QString &folder) -> std::optional<QList<FS::DirectoryEntry>> {
+        const QString base = QDir::cleanPath(files);
+        if (!entries || !folder.startsWith(base + u'/'))
+            return garbageCollectionFilesIn(folder);
+        const QString prefix = folder.mid(base.size() + 1) + u'/';
+        QList<FS::DirectoryEntry> direct;
+        for (const FS::DirectoryEntry &entry : *entries) {
+            if (!entry.relativePath.startsWith(prefix)
+                || entry.relativePath.indexOf(u'/', prefix.size()) >= 0)
+                continue;
+            FS::DirectoryEntry item = entry;
+            item.relativePath = entry.relativePath.mid(prefix.size());
+            item.path = folder + u'/' + item.relativePath;
+            item.depth = 1;
+            direct.append(item);
+        }
+        return direct;
+    };
     m_contentsPath
         = QDir::cleanPath(resources.libraryContentsURLWithDataURL(dataURL).toLocalFile());
     m_cachesPath = QDir::cleanPath(resources.libraryCachesURLWithDataURL(dataURL).toLocalFile());
+    m_rootPath = garbageCollectionRootOf(files, dataURL);
+    const bool sweepContents = garbageCollectionMaySweep(m_contentsPath, m_rootPath);
+    const bool sweepCaches = garbageCollectionMaySweep(m_cachesPath, m_rootPath);
     {
+        // A content that a remaining handle names as its main content is in use: only the others
+        // have their relationships faulted in.
+        QSet<Platform::ManagedObject *> named;
+        for (Platform::ManagedObject *object : allHandles) {
+            if (object->isDeleted())
+                continue;
+            if (VKTContent *content = static_cast<VKTContentHandle *>(object)->mainContent())
+                named.insert(content);
+        }
         QList<VKTContent *> unused;
-        for (Platform::ManagedObject *object : Store::findAll(*library, VKTContent::entityName())) {
+        Platform::Error contentsError;
+        allContents = Store::findAll(*library, VKTContent::entityName(), {}, {}, &contentsError);
+        contentsFetched = contentsError.isNull();
+        for (Platform::ManagedObject *object : allContents) {
             auto *content = static_cast<VKTContent *>(object);
-            if (!content->isDeleted() && content->mainContentHandles().isEmpty()
+            if (!content->isDeleted() && !named.contains(content)
+                && content->mainContentHandles().isEmpty()
                 && content->subContentHandles().isEmpty())
                 unused.append(content);
         }
@@ -346,7 +485,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
             const QString name
                 = content->isLinked() ? QString() : garbageCollectionFileName(content);
             const QString path = m_contentsPath + u'/' + name;
-            if (!name.isEmpty() && FS::exists(path)) {
+            if (sweepContents && !name.isEmpty() && FS::exists(path)) {
                 TAVREL_LOG(lcLibrary, Warning).noquote()
                     << u"Will collect garbage content: %1"_s.arg(path);
                 m_filesToRemove.append(path);
@@ -359,7 +498,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     library->processPendingChanges();
     cleaning.advance();
 
-    const GarbageCollectionClaims claims = garbageCollectionClaimsOf(*library);
+    const GarbageCollectionClaims claims = garbageCollectionClaimsOf(allContents, contentsFetched);
     // Store folders without a record may use contents that no check saw.
     bool unrecordedStores = false;
     QSet<QUuid> recorded;
@@ -368,7 +507,7 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     if (const auto folders
         = garbageCollectionFilesIn(resources.projectsURLWithDataURL(dataURL).toLocalFile())) {
         for (const FS::DirectoryEntry &entry : *folders) {
-            QString name = QFileInfo(entry.path).fileName();
+            QString name = entry.relativePath;
             if (name.endsWith(u" Working Copy"_s))
                 name.chop(13);
             const QUuid uuid(name);
@@ -381,13 +520,14 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     if (unrecordedStores || !claims.complete) {
         TAVREL_LOG(lcLibrary, Warning)
             << "Stray content files are kept: not every store or content could be accounted for";
-    } else if (FS::exists(m_contentsPath)) {
-        if (const auto listed = garbageCollectionFilesIn(m_contentsPath)) {
+    } else if (sweepContents && FS::exists(m_contentsPath)) {
+        if (const auto listed = listedIn(m_contentsPath)) {
             VKTActionProgressTask step(monitor, quint64(listed->size()));
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
                     continue;
-                if (!claims.fileNames.contains(QFileInfo(entry.path).fileName())
+                const QString name = entry.relativePath;
+                if (!claims.fileNames.contains(name) && garbageCollectionIsContentFileName(name)
                     && !m_filesToRemove.contains(entry.path)) {
                     TAVREL_LOG(lcLibrary, Warning).noquote()
                         << u"Will collect garbage content: %1"_s.arg(entry.path);
@@ -399,13 +539,15 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
     }
     cleaning.advance();
 
-    if (FS::exists(m_cachesPath)) {
-        if (const auto listed = garbageCollectionFilesIn(m_cachesPath)) {
+    if (sweepCaches && FS::exists(m_cachesPath)) {
+        if (const auto listed = listedIn(m_cachesPath)) {
             VKTActionProgressTask step(monitor, quint64(listed->size()));
             for (const FS::DirectoryEntry &entry : *listed) {
                 if (entry.isDirectory() && !entry.isSymbolicLink)
                     continue;
-                if (!garbageCollectionCacheIsClaimed(QFileInfo(entry.path).fileName(), claims)) {
+                const QString name = entry.relativePath;
+                if (garbageCollectionIsCacheFileName(name)
+                    && !garbageCollectionCacheIsClaimed(name, claims)) {
                     TAVREL_LOG(lcLibrary, Warning).noquote()
                         << u"Will collect garbage content: %1"_s.arg(entry.path);
                     m_filesToRemove.append(entry.path);
@@ -425,16 +567,27 @@ VKTActionResultPtr VKTGarbageCollectionAction::finishSuccessfully(bool successfu
     const QStringList files = std::exchange(m_filesToRemove, {});
     if (!successfully || files.isEmpty() || !context.libraryContext())
         return VKTActionResult::success();
-    // The deletions are saved. What a remaining content claims is never removed.
+    // The deletions are saved. What a remaining content claims is never removed, nor anything
+    // in a folder that became a link since it was listed.
     const GarbageCollectionClaims claims = garbageCollectionClaimsOf(*context.libraryContext());
+    QHash<QString, bool> ownFolders;
+    const auto isOwn = [&](const QString &folder) {
+        const auto found = ownFolders.constFind(folder);
+        if (found != ownFolders.constEnd())
+            return *found;
+        return *ownFolders.insert(folder, garbageCollectionMaySweep(folder, m_rootPath));
+    };
     for (const QString &path : files) {
         const QFileInfo info(path);
         const QString folder = QDir::cleanPath(info.absolutePath());
         const QString name = info.fileName();
-        const bool keep = folder == m_contentsPath ? claims.fileNames.contains(name)
-            : folder == m_cachesPath               ? garbageCollectionCacheIsClaimed(name, claims)
-                                                   : true;
-        if (keep)
+        bool keep = true;
+        if (folder == m_contentsPath)
+            keep = !garbageCollectionIsContentFileName(name) || claims.fileNames.contains(name);
+        else if (folder == m_cachesPath)
+            keep = !garbageCollectionIsCacheFileName(name)
+                || garbageCollectionCacheIsClaimed(name, claims);
+        if (keep || !isOwn(folder))
             continue;
         Platform::Error error;
         if (!VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(path), &error)) {

@@ -20,19 +20,25 @@ class ManagedObjectContext;
     Library", performed only while no project is open.
 
     In four phases: items named "DELETABLE…" anywhere in the application files folder are removed
-    (links as links, never followed); transient records and records without either store folder
-    are deleted (VKTDeleteProjectsAction); every existing copy of every project store is opened
-    read-only and its content references checked (checkContentReferences), collecting the
-    handles in use; then handles no store uses are deleted, contents no handle uses, and the
-    files in "Contents" and "Caches" that belong to no remaining content are chosen for removal.
+    (links as links, never followed); what interrupted work left is finished or removed
+    (VKTLibraryLeftovers::clearLeftovers: half-made projects, folders set aside by a deletion,
+    replacement folders, store-copy temporaries), then transient records and records without
+    either store folder are deleted (VKTDeleteProjectsAction); every existing copy of every
+    project store has its content references read on a plain read-only connection, and only a
+    copy with a missing reference is opened (with the default options) and checked fully
+    (checkContentReferences), collecting the handles in use; then handles no store uses are
+    deleted, contents no handle uses, and the files in "Contents" and "Caches" that belong to no
+    remaining content are chosen for removal.
 
     Files are removed only after the record deletions are saved: the successful finish removes
     them, checking once more, against the contents of the caller's library context, that no
-    remaining content claims them; an unsuccessful finish removes nothing. Content files are
-    compared by name inside "Contents" (not as URLs), caches by the longest content hash stem
-    that starts their name. A copy that cannot be opened stops the action before anything is
-    deleted; when "Projects" holds store folders that no record names, the stray-file sweep of
-    "Contents" is skipped.
+    remaining content claims them; an unsuccessful finish removes nothing. Only names the library
+    gives its own files are swept (content files "<HASH>[-<n>][.<ext>]", caches "<HASH>-…"), and
+    only in folders of the library's own: "Contents" or "Caches" that is a link, or is reached
+    through one, is skipped with one Warning. Content files are compared by name inside
+    "Contents" (not as URLs), caches by the longest content hash stem that starts their name. A
+    copy that cannot be opened stops the action before anything is deleted; when "Projects" holds
+    store folders that no record names, the stray-file sweep of "Contents" is skipped.
 */
 class VKTGarbageCollectionAction : public VKTLibraryAction
 {
@@ -83,4 +89,5 @@ private:
     QStringList m_filesToRemove;
     QString m_contentsPath;
     QString m_cachesPath;
+    QString m_rootPath;
 };

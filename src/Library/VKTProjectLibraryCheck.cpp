@@ -3,6 +3,7 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Library/LibraryLogging.h"
+#include "Library/VKTGarbageCollectionAction_p.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "Library/VKTRestorableStoreManager_p.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -125,7 +126,31 @@ bool VKTProjectLibraryCheck::visit(bool repair, Error *error) const
         return false;
     const unsigned projectOptions = VKTRestorableStoreManagerOptionBackgroundQueue
         | (m_useAllModelVersions ? unsigned(VKTRestorableStoreManagerOptionAllModelVersions) : 0u);
+    // Folders that no record names and that hold no project are what a creation or copy that
+    // never finished left: no part of the library, they are passed over (the clean-up removes
+    // them). Without a readable record list every folder is checked.
+    std::optional<QSet<QUuid>> recorded;
+    for (const QUrl &store : { resources.libraryPersistentStoreURLWithDataURL(m_dataURL),
+                               resources.libraryWorkingCopyStoreURLWithDataURL(m_dataURL) }) {
+        if (const auto found = VKTLibraryLeftovers::recordedProjectUUIDs(pathOf(store)))
+            recorded = recorded.value_or(QSet<QUuid>()).unite(*found);
+    }
     for (const QUuid &uuid : *uuids) {
+        if (recorded && !recorded->contains(uuid)) {
+            const auto holdsProject = [&](const QUrl &folder) {
+                return VKTLibraryLeftovers::storeHoldsProject(
+                    pathOf(folder) + u'/'
+                    + resources.projectPersistentStoreURLForUUID(uuid, m_dataURL).fileName());
+            };
+            if (!holdsProject(resources.projectPersistentURLForUUID(uuid, m_dataURL))
+                && !holdsProject(resources.projectWorkingCopyURLForUUID(uuid, m_dataURL))) {
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << QStringLiteral("Passing over the project folder of %1: no record names "
+                                      "it and it holds no project")
+                           .arg(uuid.toString(QUuid::WithoutBraces).toUpper());
+                continue;
+            }
+        }
         if (!checkOrRepair(*VKTRestorableStoreManager::storeManagerForProjectWithUUID(
                 uuid, m_dataURL, projectOptions)))
             return false;

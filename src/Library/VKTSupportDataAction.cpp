@@ -4,6 +4,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Library/LibraryLogging.h"
+#include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTStoreFileCopy.h"
 #include "ModelKit/Model/VKTUser.h"
 #include "ModelKit/VKTResourceManager.h"
@@ -313,11 +314,27 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
         = { supportPathOf(resources.libraryPersistentURLWithDataURL(dataURL)),
             supportPathOf(resources.libraryWorkingCopyURLWithDataURL(dataURL)),
             supportPathOf(resources.projectsURLWithDataURL(dataURL)) };
+    // Only the library's own folders are packed: one that is a link, or is reached through one,
+    // would pack files from elsewhere.
+    const QString filesPath = QDir::cleanPath(supportPathOf(resources.applicationFilesURL()));
+    const QString rootPath = QDir::cleanPath(dataPath).startsWith(filesPath + u'/')
+        ? filesPath
+        : QDir::cleanPath(dataPath);
+    const auto ownFolder = [&rootPath](const QString &folder) {
+        if (VKTDebug::vkt_isOwnFolder(folder, rootPath))
+            return true;
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Skipping %1: it is a link or lies outside the library"_s.arg(folder);
+        return false;
+    };
     int copyNumber = 0;
     for (const QString &storeFolder : storeFolders) {
         const QString prefix = QFileInfo(storeFolder).fileName();
-        const auto entries = FileSystem::DirectoryEnumerator::entries(
-            storeFolder, {}, [](const QString &, const Error &) { return true; });
+        std::optional<QList<FileSystem::DirectoryEntry>> entries;
+        if (ownFolder(storeFolder))
+            entries = FileSystem::DirectoryEnumerator::entries(
+                storeFolder, FileSystem::EnumerationOption::RefuseLinkedRoot,
+                [](const QString &, const Error &) { return true; });
         QSet<QString> leftOut;
         for (const FileSystem::DirectoryEntry &entry :
              entries.value_or(QList<FileSystem::DirectoryEntry>())) {
@@ -355,9 +372,13 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
 
     const QString contentsPath = supportPathOf(resources.libraryContentsURLWithDataURL(dataURL));
     QString listing = u"Tavrel Contents directory at %1\n\n"_s.arg(contentsPath);
-    const auto contents = FileSystem::DirectoryEnumerator::entries(
-        contentsPath, FileSystem::EnumerationOption::IncludeDirectories,
-        [](const QString &, const Error &) { return true; });
+    std::optional<QList<FileSystem::DirectoryEntry>> contents;
+    if (ownFolder(contentsPath))
+        contents = FileSystem::DirectoryEnumerator::entries(
+            contentsPath,
+            FileSystem::EnumerationOption::IncludeDirectories
+                | FileSystem::EnumerationOption::RefuseLinkedRoot,
+            [](const QString &, const Error &) { return true; });
     for (const FileSystem::DirectoryEntry &entry :
          contents.value_or(QList<FileSystem::DirectoryEntry>())) {
         const bool folder = entry.isDirectory();

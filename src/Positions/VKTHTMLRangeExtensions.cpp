@@ -8,7 +8,10 @@
 #include "Positions/DOMDocument+VKTIdentifier.h"
 #include "Positions/DOMElement+VKTIdentifier.h"
 #include "Positions/PositionsLogging.h"
+#include "Positions/VKTColgroupAndFormattingWhitespaceRejectNodeFilter.h"
 #include "Positions/VKTEncodedDOMRange+DOM.h"
+
+#include <limits>
 
 using Platform::DOM::DOMException;
 using Platform::DOM::Node;
@@ -17,28 +20,107 @@ namespace {
 
 enum class HTMLRangeBoundary { Start, End };
 
-// The container of a location: the element's first child node for a text location, else the
-// element itself; none when the element or its child is missing.
-Node *htmlRangeContainerForLocation(Platform::DOM::Element *element, VKTHTMLLocation location)
+// A boundary of a DOM range: its container and the offset in it.
+struct HTMLRangeBoundaryPoint
+{
+    Node *container = nullptr;
+    qint64 offset = 0;
+};
+
+// Whether all of \a element's text nodes make up its text. An element with text other than
+// whitespace leaves out, as the page data do, whitespace that only lays out its markup (outside
+// the inline elements and PRE); in any other element every text node counts, so that offsets
+// keep the order of the DOM.
+bool countsEveryTextNode(const Node *element)
+{
+    for (const Node *child = element->firstChild(); child; child = child->nextSibling())
+        if (child->isText()
+            && !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                *child))
+            return false;
+    return true;
+}
+
+// Whether \a child is one of the text nodes whose data make up its element's text.
+bool countsAsText(const Node *child, bool everyTextNode)
+{
+    return child->isText()
+        && (everyTextNode
+            || !VKTColgroupAndFormattingWhitespaceRejectNodeFilter::nodeIsFormattingWhitespace(
+                *child));
+}
+
+// The code units of the text nodes among \a element's children before child \a childIndex:
+// an element's text is the data of its text nodes one after the other (the parser cuts long
+// text into several nodes, and a comment cuts it too), which is how the lookup tables count it.
+qint64 textLengthBeforeChild(const Node *element, qsizetype childIndex)
+{
+    const bool everyTextNode = countsEveryTextNode(element);
+    qint64 length = 0;
+    qsizetype index = 0;
+    for (const Node *child = element->firstChild(); child && index < childIndex;
+         child = child->nextSibling(), ++index)
+        if (countsAsText(child, everyTextNode))
+            length += child->asText()->dataLength();
+    return length;
+}
+
+// Whether \a element holds text: text nodes and no element children.
+bool holdsText(const Node *element)
+{
+    bool text = false;
+    for (const Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (child->isElement())
+            return false;
+        text = text || child->isText();
+    }
+    return text;
+}
+
+// The DOM point of a location: for a text location, the text node of the element that holds
+// the offset, with the offset inside that node (an offset at the boundary between two nodes is
+// the end of the first; one past the element's text stays past the end of its last text node,
+// which the DOM refuses); for an element location, the element itself. No container when the
+// element, or for a text location its text node, is missing.
+HTMLRangeBoundaryPoint htmlRangeBoundaryPointForLocation(Platform::DOM::Element *element,
+                                                         VKTHTMLLocation location)
 {
     if (!element)
-        return nullptr;
-    return VKTHTMLLocationIsText(location) ? element->firstChild() : element;
+        return {};
+    if (!VKTHTMLLocationIsText(location))
+        return { element, 0 };
+    const bool everyTextNode = countsEveryTextNode(element);
+    qint64 offset = location._offsetValue;
+    Node *last = nullptr;
+    for (Node *child = element->firstChild(); child; child = child->nextSibling()) {
+        if (!countsAsText(child, everyTextNode))
+            continue;
+        const qint64 length = child->asText()->dataLength();
+        if (offset <= length)
+            return { child, offset };
+        offset -= length;
+        last = child;
+    }
+    if (!last)
+        return {};
+    return { last, offset + last->asText()->dataLength() };
 }
 
 // Sets one boundary of the range at the location; false when the DOM refuses it or the location
 // is not a valid element location.
-bool setHTMLRangeBoundary(Platform::DOM::Range *range, HTMLRangeBoundary boundary, Node *container,
-                          VKTHTMLLocation location, const char *function)
+bool setHTMLRangeBoundary(Platform::DOM::Range *range, HTMLRangeBoundary boundary,
+                          HTMLRangeBoundaryPoint point, VKTHTMLLocation location,
+                          const char *function)
 {
     const bool start = boundary == HTMLRangeBoundary::Start;
+    Node *container = point.container;
     const qint32 value = location._offsetValue;
     try {
         if (value >= 0) {
             if (start)
-                range->setStart(container, value);
+                range->setStart(container, point.offset);
             else
-                range->setEnd(container, value);
+                range->setEnd(container, point.offset);
         } else if (value == VKTElementLocationAtStart) {
             if (start)
                 range->setStartBefore(container);
@@ -67,6 +149,17 @@ bool setHTMLRangeBoundary(Platform::DOM::Range *range, HTMLRangeBoundary boundar
     return true;
 }
 
+// The text location in \a element after \a textLength code units of its text; none when the
+// element has no number or the offset does not fit a location.
+VKTHTMLLocation htmlTextLocation(const Platform::DOM::Element *element, qint64 textLength)
+{
+    // An element without a number gives no location, not one in element 0xFFFFFFFF.
+    const VKTElementID identifier = VKTIdentifier::vkt_identifier(element);
+    if (identifier == VKTElementID_NotFound || textLength > std::numeric_limits<qint32>::max())
+        return VKTHTMLLocationMakeNone();
+    return VKTHTMLLocationMakeWithTextOffset(identifier, quint32(textLength));
+}
+
 } // namespace
 
 std::unique_ptr<Platform::DOM::Range> VKTDOMRangeFromHTMLRange(VKTHTMLRange range,
@@ -78,20 +171,21 @@ std::unique_ptr<Platform::DOM::Range> VKTDOMRangeFromHTMLRange(VKTHTMLRange rang
     const VKTHTMLLocation end = range.endLocation;
     Platform::DOM::Element *startElement
         = VKTIdentifier::vkt_getElementByIdentifier(document, VKTHTMLLocationGetElementID(start));
-    Node *startContainer = htmlRangeContainerForLocation(startElement, start);
-    if (!startContainer)
+    const HTMLRangeBoundaryPoint startPoint
+        = htmlRangeBoundaryPointForLocation(startElement, start);
+    if (!startPoint.container)
         return nullptr;
     Platform::DOM::Element *endElement = startElement;
     if (VKTHTMLLocationGetElementID(end) != VKTHTMLLocationGetElementID(start))
         endElement
             = VKTIdentifier::vkt_getElementByIdentifier(document, VKTHTMLLocationGetElementID(end));
-    Node *endContainer = htmlRangeContainerForLocation(endElement, end);
-    if (!endContainer)
+    const HTMLRangeBoundaryPoint endPoint = htmlRangeBoundaryPointForLocation(endElement, end);
+    if (!endPoint.container)
         return nullptr;
     auto domRange = document->createRange();
-    if (!setHTMLRangeBoundary(domRange.get(), HTMLRangeBoundary::Start, startContainer, start,
+    if (!setHTMLRangeBoundary(domRange.get(), HTMLRangeBoundary::Start, startPoint, start,
                               Q_FUNC_INFO)
-        || !setHTMLRangeBoundary(domRange.get(), HTMLRangeBoundary::End, endContainer, end,
+        || !setHTMLRangeBoundary(domRange.get(), HTMLRangeBoundary::End, endPoint, end,
                                  Q_FUNC_INFO))
         return nullptr;
     return domRange;
@@ -128,25 +222,22 @@ VKTHTMLLocation VKTHTMLLocationFromDOMRangeBoundary(const Node *node, qint32 off
             return VKTHTMLLocationMakeWithElementLocation(
                 identifier, childIsAfter ? VKTElementLocationAtStart : VKTElementLocationAtEnd);
         }
-        if (child->isText()) {
-            // As for a text node container: an element without a number gives no location, not
-            // one in element 0xFFFFFFFF.
-            const VKTElementID identifier = VKTIdentifier::vkt_identifier(node->asElement());
-            if (identifier == VKTElementID_NotFound)
-                return VKTHTMLLocationMakeNone();
-            return VKTHTMLLocationMakeWithTextOffset(identifier,
-                                                     childIsAfter ? 0 : quint32(child->length()));
-        }
+        // Next to a text node, or to a comment among the text nodes of an element that holds
+        // text: the element's text before the boundary, all its text nodes counted.
+        if (child->isText() || holdsText(node))
+            return htmlTextLocation(node->asElement(), textLengthBeforeChild(node, offset));
         TAVREL_LOG(lcPositions, Info).noquote() << QStringLiteral("%1  Unknown node type %2.")
                                                        .arg(QLatin1String(Q_FUNC_INFO))
                                                        .arg(int(child->nodeType()));
         return VKTHTMLLocationMakeNone();
     }
     if (node->isText()) {
-        const VKTElementID identifier = VKTIdentifier::vkt_identifier(node->parentElement());
-        if (identifier == VKTElementID_NotFound)
+        const Platform::DOM::Element *parent = node->parentElement();
+        if (!parent)
             return VKTHTMLLocationMakeNone();
-        return VKTHTMLLocationMakeWithTextOffset(identifier, quint32(offset));
+        // A point in whitespace that is no text of the page lies where the text before it ends.
+        const qint64 inNode = countsAsText(node, countsEveryTextNode(parent)) ? offset : 0;
+        return htmlTextLocation(parent, textLengthBeforeChild(parent, node->index()) + inNode);
     }
     TAVREL_LOG(lcPositions, Info).noquote() << QStringLiteral("%1  Unknown node type %2.")
                                                    .arg(QLatin1String(Q_FUNC_INFO))

@@ -15,10 +15,15 @@ class Range;
     \brief Conversions between HTML ranges and live ranges of a QHTML2 document's DOM
     (`Platform::DOM`), looking elements up by their numeric identifier. Main thread only.
 
-    Elements that cannot be found, containers without a text node, offsets the nodes do not have
-    and nodes of other kinds give none. HTML locations may come from stored data, so an element
-    location other than the start or the end gives none with a log line instead of failing the
-    accessors' assertion.
+    A text offset counts the text of the element's text nodes one after the other, as the
+    lookup tables do (the parser cuts a long text into several nodes, and a comment cuts it too;
+    whitespace that only lays out the markup of an element with text counts for nothing), so each
+    text location is one place of the DOM and each DOM point one text location.
+
+    Elements that cannot be found, elements without a text node for a text location, offsets the
+    nodes do not have and nodes of other kinds give none. HTML locations may come from stored
+    data, so an element location other than the start or the end gives none with a log line
+    instead of failing the accessors' assertion.
 */
 
 // A live range of the document. The range must not be none and the document must exist (hard

@@ -175,8 +175,17 @@ struct TransformationLogRun
             }
             return false;
         case VKTTextTransformationTypeReplace:
-            if ((range.location < b.location && b.location == range.location + lengthAfter)
-                || (b.location == range.location && b.length == 0)) {
+            // A replacement leaves new text at a range's edge out of the range and new text
+            // inside it in, so two replacements joined into one would carry some ranges
+            // elsewhere than the two do. They are joined only where every range ends up alike:
+            // t removes nothing and puts its text either at the end of the run's text when the
+            // run removed nothing either, or at the run's start when the run put text there
+            // (behind a run that only removed text, an empty range after the removed text would
+            // move behind t's text).
+            if (b.length == 0
+                && ((range.length == 0 && range.location < b.location
+                     && b.location == range.location + lengthAfter)
+                    || (b.location == range.location && (lengthAfter != 0 || range.length == 0)))) {
                 range.length += b.length;
                 lengthAfter += a.length;
                 return true;

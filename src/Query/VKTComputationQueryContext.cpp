@@ -79,6 +79,8 @@ VKTComputationQueryContext::~VKTComputationQueryContext()
 {
     if (d->changeObserver)
         Platform::NotificationCenter::defaultCenter().removeObserver(d->changeObserver);
+    if (d->saveObserver)
+        Platform::NotificationCenter::defaultCenter().removeObserver(d->saveObserver);
     invalidateTimer();
     d->queue->cancelAllOperations();
     // Off the main thread (the last owner let go on a pass's thread) the queue is not waited
@@ -99,6 +101,13 @@ VKTComputationQueryContext::make(const std::shared_ptr<Platform::ManagedObjectCo
         [weak](const Platform::Notification &notification) {
             if (const std::shared_ptr<VKTComputationQueryContext> strong = weak.lock())
                 strong->invalidateQueryTermsWithNotification(notification);
+        },
+        u"VKTComputationQueryContext"_s);
+    queryContext->d->saveObserver = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextDidSaveNotification, context.get(),
+        [weak](const Platform::Notification &notification) {
+            if (const std::shared_ptr<VKTComputationQueryContext> strong = weak.lock())
+                strong->invalidateQueryTermsAfterSave(notification);
         },
         u"VKTComputationQueryContext"_s);
     queryContext->d->valid = false;

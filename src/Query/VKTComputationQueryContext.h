@@ -118,6 +118,12 @@ public:
     Timings lastTimings() const;
     // The object context's objects-did-change notification.
     void invalidateQueryTermsWithNotification(const Platform::Notification &notification);
+    // The object context's did-save notification. The save discards the context's per-context
+    // maps of quotation positions, which are built from the stored state: when it wrote
+    // quotations or layers, the terms that read those maps (co-occurrence, and the custom terms
+    // that the saved objects concern) were computed from the state before the save and become
+    // due, with the terms over them.
+    void invalidateQueryTermsAfterSave(const Platform::Notification &didSave);
 
     static bool containsEntityWithResultType(const VKTResultType &resultType,
                                              const Platform::ObjectSet &objects);

@@ -1,7 +1,9 @@
 #include "Query/VKTComputationQueryContext.h"
 
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -364,59 +367,132 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
         { { VKTComputationQueryContextInvalidatedQueryTerms, queryPassTermsVariant(modified) } });
 }
 
+// --- After a save -----------------------------------------------------------------------------
+
+void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
+    const Platform::Notification &didSave)
+{
+    const Platform::ObjectSet inserted = queryPassObjectsOf(didSave, Platform::NSInsertedObjectsKey);
+    const Platform::ObjectSet updated = queryPassObjectsOf(didSave, Platform::NSUpdatedObjectsKey);
+    const Platform::ObjectSet deleted = queryPassObjectsOf(didSave, Platform::NSDeletedObjectsKey);
+    bool positions = false;
+    for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted }) {
+        for (Platform::Object *object : *objects) {
+            if (dynamic_cast<const VKTQuotation *>(object) || dynamic_cast<const VKTLayer *>(object)) {
+                positions = true;
+                break;
+            }
+        }
+        if (positions)
+            break;
+    }
+    if (!positions || !context())
+        return;
+
+    // The co-occurrence terms and every term over them.
+    VKTComputationQueryTerms held;
+    VKTComputationQueryTerms reached;
+    {
+        std::lock_guard lock(d->registryMutex);
+        QSet<const VKTComputationQueryTerm *> seen;
+        for (auto rule = d->queryTermsByRule.cbegin(); rule != d->queryTermsByRule.cend(); ++rule) {
+            if (rule.key().operation != VKTComputationQueryOperationQuotationCooccurrence)
+                continue;
+            for (const VKTComputationQueryTerm *term : *rule) {
+                if (!seen.contains(term))
+                    if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(term, held)) {
+                        seen.insert(term);
+                        reached.append(std::move(strong));
+                    }
+            }
+        }
+        for (qsizetype i = 0; i < reached.size(); ++i) {
+            const auto found = d->queryTermParents.constFind(reached.at(i).get());
+            if (found == d->queryTermParents.cend())
+                continue;
+            for (const VKTComputationQueryTerm *parent : *found) {
+                if (seen.contains(parent))
+                    continue;
+                if (VKTComputationQueryTermPointer strong = d->lockedQueryTerm(parent, held)) {
+                    seen.insert(parent);
+                    reached.append(std::move(strong));
+                }
+            }
+        }
+    }
+    for (const VKTComputationQueryTermPointer &term : std::as_const(reached))
+        invalidateQueryTerm(term.get());
+    for (const std::shared_ptr<VKTComputationCustomQueryTerm> &term : registeredCustomQueryTerms())
+        if (term->shouldInvalidateForInsertedObjects(inserted, updated, deleted))
+            invalidateCustomQueryTerm(term.get());
+}
+
 // --- Dependency order -------------------------------------------------------------------------
 
 VKTComputationQueryTerms
 VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms)
 {
-    // Layers of roots: a term joins the result once no remaining term has it as a sub-term.
-    QHash<const VKTComputationQueryTerm *, VKTComputationQueryTermPointer> members;
+    // Layers of roots: a term joins the result once no remaining term has it as a sub-term. The
+    // distinct terms get indexes (one hash probe per term and per sub-term); the rest works on
+    // arrays of them.
+    QHash<const VKTComputationQueryTerm *, qsizetype> index;
+    index.reserve(terms.size());
+    VKTComputationQueryTerms members;
     members.reserve(terms.size());
-    for (const VKTComputationQueryTermPointer &term : terms)
-        members.insert(term.get(), term);
-    QHash<const VKTComputationQueryTerm *, qsizetype> parents;
-    for (const VKTComputationQueryTermPointer &term : std::as_const(members)) {
-        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
-            if (members.contains(subTerm.get()))
-                ++parents[subTerm.get()];
+    for (const VKTComputationQueryTermPointer &term : terms) {
+        if (index.contains(term.get()))
+            continue;
+        index.insert(term.get(), members.size());
+        members.append(term);
+    }
+    const std::size_t count = std::size_t(members.size());
+    std::vector<qsizetype> parents(count, 0);
+    std::vector<std::size_t> subOffsets(count + 1, 0);
+    std::vector<qsizetype> subs; // the sub-terms of each member that are members, in order
+    subs.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const VKTComputationQueryTermPointer &subTerm : members.at(qsizetype(i))->subTerms()) {
+            const auto found = index.constFind(subTerm.get());
+            if (found == index.cend())
+                continue;
+            subs.push_back(found.value());
+            ++parents[std::size_t(found.value())];
         }
+        subOffsets[i + 1] = subs.size();
     }
 
     VKTComputationQueryTerms result;
     result.reserve(members.size());
-    QSet<const VKTComputationQueryTerm *> placed;
-    VKTComputationQueryTerms roots;
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        if (!parents.value(term.get()) && !placed.contains(term.get())) {
-            roots.append(term);
-            placed.insert(term.get());
+    std::vector<bool> placed(count, false);
+    std::vector<qsizetype> roots;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!parents[i]) {
+            roots.push_back(qsizetype(i));
+            placed[i] = true;
         }
     }
-    while (!roots.isEmpty()) {
-        result.append(roots);
-        VKTComputationQueryTerms next;
-        for (const VKTComputationQueryTermPointer &root : std::as_const(roots)) {
-            for (const VKTComputationQueryTermPointer &subTerm : root->subTerms()) {
-                auto found = parents.find(subTerm.get());
-                if (found == parents.end() || --found.value() != 0)
+    std::vector<qsizetype> next;
+    while (!roots.empty()) {
+        next.clear();
+        for (const qsizetype root : roots) {
+            result.append(members.at(root));
+            for (std::size_t s = subOffsets[std::size_t(root)];
+                 s < subOffsets[std::size_t(root) + 1]; ++s) {
+                const std::size_t sub = std::size_t(subs[s]);
+                if (--parents[sub] != 0 || placed[sub])
                     continue;
-                if (!placed.contains(subTerm.get())) {
-                    next.append(members.value(subTerm.get()));
-                    placed.insert(subTerm.get());
-                }
+                next.push_back(qsizetype(sub));
+                placed[sub] = true;
             }
         }
-        roots = std::move(next);
+        std::swap(roots, next);
     }
 
     if (result.size() < members.size()) {
         VKTComputationQueryTerms remaining;
-        for (const VKTComputationQueryTermPointer &term : terms) {
-            if (!placed.contains(term.get())) {
-                remaining.append(term);
-                placed.insert(term.get());
-            }
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (!placed[i])
+                remaining.append(members.at(qsizetype(i)));
         TAVREL_LOG(lcQuery, Info).noquote()
             << u"Found cycle in query terms: %1"_s.arg(queryPassTermsDescription(remaining));
         result.append(remaining);
@@ -755,13 +831,12 @@ queryPassRegisteredTermsWithOperations(VKTComputationQueryContextPrivate &d,
     return terms;
 }
 
-// The dependency check: a valid term over an invalid sub-term is due, and so is a reader of a
-// smart entity's defining result whose sub-term names a changed smart entity (operations 9 and
-// 13). Since the pass is running, these only record the terms for the next pass. The invalid
-// terms are the pass's own, so their parents are the valid terms over an invalid sub-term.
+// The dependency check: a valid term over an invalid sub-term is due. Since the pass is
+// running, this only records the terms for the next pass. The invalid terms are the pass's own,
+// so their parents are the valid terms over an invalid sub-term. (The readers of defining
+// results are checked after the sweeps, once it is known which defining results changed.)
 void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
-                                VKTComputationQueryContextPrivate &d, VKTQueryPassState &pass,
-                                const QSet<Platform::ObjectID> &changedIDs)
+                                VKTComputationQueryContextPrivate &d, VKTQueryPassState &pass)
 {
     VKTComputationQueryTerms parents;
     {
@@ -770,7 +845,12 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
             const auto found = d.queryTermParents.constFind(term.get());
             if (found == d.queryTermParents.cend())
                 continue;
+            // A registered term stays alive while the registry's mutex is held (its destructor
+            // deregisters first), so its flag can be read before it is made strong: in a first
+            // pass nearly every parent is one of the pass's own invalid terms.
             for (const VKTComputationQueryTerm *parent : *found) {
+                if (!parent->isValid())
+                    continue;
                 if (VKTComputationQueryTermPointer strong = d.lockedQueryTerm(parent, pass.held))
                     parents.append(std::move(strong));
             }
@@ -780,38 +860,21 @@ void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
         if (parent->isValid())
             queryContext.invalidateQueryTerm(parent.get());
     }
-    if (changedIDs.isEmpty())
-        return;
-
-    for (const VKTComputationQueryTermPointer &term :
-         queryPassRegisteredTermsWithOperations(d, pass,
-                                                { VKTComputationQueryOperationMemberOfGroup,
-                                                  VKTComputationQueryOperationHasLinkToTag })) {
-        if (!term->isValid())
-            continue;
-        for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
-            if (!subTerm->isValid())
-                break; // recorded above
-            const VKTResultIDs resultIDs = subTerm->resultIDs();
-            bool names = false;
-            for (const Platform::ObjectID &id : changedIDs) {
-                if (resultIDs.contains(id)) {
-                    names = true;
-                    break;
-                }
-            }
-            if (names) {
-                queryContext.invalidateQueryTerm(term.get());
-                break;
-            }
-        }
-    }
 }
 
-// Operations 10 and 14 also read defining results (the smart groups that contain an entity, the
-// smart codes linked to a quotation): once the sweeps know a changed smart entity's new result,
-// every valid term of these operations whose sub-term meets what that result gained or lost is
-// recorded for the next pass.
+// The terms that read defining results of smart entities are recorded for the next pass once
+// the sweeps know which of those results changed. A defining result counts as changed when the
+// pass computed it and it differs from the stored one, or when the entity's term is new or
+// another one than the last pass recorded. One of the same term that the pass did not compute
+// (it is left pending by a cycle) or that came out the same changes nothing its readers read, so
+// they are not made due again: otherwise a smart entity whose term is due in every pass (a cycle of
+// defining results), or readers whose own recomputation makes a defining term due again (a
+// smart code over a smart group over the code's descendants), would make every pass schedule
+// another one, and the query context would never become valid.
+// - Operations 9 and 13: every valid term whose sub-term's result names a changed smart entity.
+// - Operations 10 and 14 read defining results without naming the entity in a sub-term: every
+//   valid term of operation 10 (groups of the smart group's item type) or 14 (codes, for smart
+//   codes) whose sub-term's result meets the IDs that the defining result gained or lost.
 void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &queryContext,
                                                  VKTComputationQueryContextPrivate &d,
                                                  VKTQueryPassState &pass,
@@ -823,25 +886,64 @@ void queryPassInvalidateReadersOfChangedEntities(VKTComputationQueryContext &que
         VKTResultIDs difference;
     };
     QList<Change> changes;
+    QSet<Platform::ObjectID> named; // the changed entities, for operations 9 and 13
     for (const Platform::ObjectID &id : changedIDs) {
         const VKTComputationQueryTermPointer term = pass.entityTerms.value(id);
         if (!term)
             continue;
+        const bool replaced = pass.previousEntityTerms.value(id).lock() != term;
         const VKTResultIDs *now = pass.preliminary.value(*term);
-        if (!now)
+        if (!now) {
+            // Left pending: a new term still makes its readers due, once (the next pass finds
+            // it recorded); one that was due already changes nothing they read.
+            if (replaced)
+                named.insert(id);
             continue;
+        }
         const VKTResultIDs before = term->resultIDs();
-        if (now->isSameAs(before) || *now == before)
+        const bool same = now->isSameAs(before) || *now == before;
+        if (!same || replaced)
+            named.insert(id);
+        if (same)
             continue;
         changes.append({ term->resultType().entityType,
                          now->united(before).subtracted(now->intersected(before)) });
     }
-    if (changes.isEmpty())
+    if (named.isEmpty() && changes.isEmpty())
         return;
 
     QSet<const VKTComputationQueryTerm *> computed;
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.computed))
         computed.insert(term.get());
+
+    if (!named.isEmpty()) {
+        for (const VKTComputationQueryTermPointer &term :
+             queryPassRegisteredTermsWithOperations(d, pass,
+                                                    { VKTComputationQueryOperationMemberOfGroup,
+                                                      VKTComputationQueryOperationHasLinkToTag })) {
+            if (!term->isValid() || computed.contains(term.get()))
+                continue;
+            for (const VKTComputationQueryTermPointer &subTerm : term->subTerms()) {
+                if (!subTerm->isValid())
+                    break; // recorded by the dependency check
+                const VKTResultIDs resultIDs = subTerm->resultIDs();
+                bool names = false;
+                for (const Platform::ObjectID &id : std::as_const(named)) {
+                    if (resultIDs.contains(id)) {
+                        names = true;
+                        break;
+                    }
+                }
+                if (names) {
+                    queryContext.invalidateQueryTerm(term.get());
+                    break;
+                }
+            }
+        }
+    }
+    if (changes.isEmpty())
+        return;
+
     for (const VKTComputationQueryTermPointer &term : queryPassRegisteredTermsWithOperations(
              d, pass,
              { VKTComputationQueryOperationGroupContains,
@@ -943,7 +1045,7 @@ void queryPassRun(VKTComputationQueryContext &queryContext, VKTComputationQueryC
             pass.projectChild->performAndWait([&] {
                 Platform::ManagedObjectContext *in = pass.projectChild.get();
                 queryPassCalculateCaches(queryContext, pass, in);
-                queryPassCheckDependencies(queryContext, d, pass, changedIDs);
+                queryPassCheckDependencies(queryContext, d, pass);
                 completed = queryPassCalculate(pass, in, cancelled);
                 if (completed)
                     queryPassInvalidateReadersOfChangedEntities(queryContext, d, pass, changedIDs);

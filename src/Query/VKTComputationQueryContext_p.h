@@ -91,6 +91,7 @@ struct VKTComputationQueryContextPrivate
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> queryTermsForEntities;
 
     Platform::NotificationCenter::ObserverToken changeObserver = 0;
+    Platform::NotificationCenter::ObserverToken saveObserver = 0;
 
     // The durations of the last change handling and pass (lastTimings()), under timingsMutex.
     mutable std::mutex timingsMutex;

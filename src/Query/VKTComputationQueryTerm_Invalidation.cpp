@@ -134,13 +134,10 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
         // Updates never count: only the entity's coming or going changes who it is.
         if (!whole)
             return false;
-        const VKTResultIDs ids = resultIDs();
-        if (!ids.isEmpty()) {
-            for (Platform::Object *object : changes.deleted()) {
-                const auto *managed = dynamic_cast<const Platform::ManagedObject *>(object);
-                if (managed && ids.contains(managed->objectID()))
+        if (changes.hasDeletions()) {
+            for (const Platform::ObjectID &id : resultIDs())
+                if (changes.isDeleted(id))
                     return true;
-            }
         }
         if (m_arguments.isEmpty())
             return false;

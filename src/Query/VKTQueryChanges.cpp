@@ -50,6 +50,8 @@ VKTQueryChanges::VKTQueryChanges(const Platform::ObjectSet &inserted,
             m_changedIDs.insert(id);
             if (mask == Inserted)
                 m_insertedIDs.insert(id);
+            else if (mask == Deleted)
+                m_deletedIDs.insert(id);
             const auto *entity = dynamic_cast<const VKTEntity *>(object);
             if (!entity)
                 continue;

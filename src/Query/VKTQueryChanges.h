@@ -42,6 +42,10 @@ public:
     bool holdsCommentToEntity(const VKTResultType &resultType) const;
 
     bool isInserted(const Platform::ObjectID &id) const { return m_insertedIDs.contains(id); }
+    // Whether an object of the deleted set has this ID (a hashed lookup: the set is summarised
+    // once per change, not scanned per term).
+    bool isDeleted(const Platform::ObjectID &id) const { return m_deletedIDs.contains(id); }
+    bool hasDeletions() const { return !m_deletedIDs.isEmpty(); }
     bool touchesLinks(VKTLinkType linkType, const Platform::ObjectID &id) const;
     bool touchesGroupMembership(VKTEntityType itemEntityType, const Platform::ObjectID &id) const;
     bool touchesQuotationsOfDocument(const Platform::ObjectID &document) const;
@@ -59,6 +63,7 @@ private:
     QSet<VKTResultType> m_commentedTypes;
     bool m_holdsQueryTerm = false;
     QSet<Platform::ObjectID> m_insertedIDs;
+    QSet<Platform::ObjectID> m_deletedIDs;
     QSet<Platform::ObjectID> m_changedIDs;
     QHash<VKTLinkType, QSet<Platform::ObjectID>> m_linkEnds;
     QHash<VKTEntityType, QSet<Platform::ObjectID>> m_groupMembers;

@@ -164,6 +164,17 @@ buildPersistedComputationTerm(VKTQueryTerm *term, Platform::ManagedObjectContext
         if (VKTQueryTerm *definition = group->queryTerm()) {
             VKTComputationQueryTermPointer defining
                 = VKTQueryTermComputation::computationQueryTerm(definition);
+            // The group's definition yields its members; while it has no usable term (its own
+            // is undefined of another type, as when the group has only just become smart),
+            // this term is undefined too.
+            const VKTResultType membersType = VKTResultTypeWithEntityType(expectedItemType);
+            if (!VKTResultTypeEquals(defining->resultType(), membersType)) {
+                logUnbuildableQueryTerm(
+                    u"Unexpected result type %1 of the definition of group \"%2\""_s.arg(
+                        NSStringFromVKTResultType(defining->resultType()), group->name()),
+                    term);
+                return nullptr;
+            }
             return quotations ? tagLinks(defining) : defining;
         }
         const VKTComputationQueryTermPointer identity

@@ -19,7 +19,15 @@ const VKTResultIDs *VKTQueryTermMap::value(const VKTComputationQueryTerm &term) 
 void VKTQueryTermMap::insert(const VKTComputationQueryTermPointer &term,
                              const VKTResultIDs &resultIDs)
 {
-    // The key points into the entry's own term, which the entry keeps alive.
-    m_entries.remove(Key { term.get() });
+    // The key points into the entry's own term, which the entry keeps alive: an entry of the same
+    // instance takes the new result in place (one probe), one of an equal other instance is
+    // replaced with its key.
+    const auto found = m_entries.find(Key { term.get() });
+    if (found != m_entries.end() && found->term == term) {
+        found->resultIDs = resultIDs;
+        return;
+    }
+    if (found != m_entries.end())
+        m_entries.erase(found);
     m_entries.insert(Key { term.get() }, Entry { term, resultIDs });
 }

@@ -12,15 +12,19 @@
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Library/VKTContent+VKTAction.h"
+#include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTContent.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -28,6 +32,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <thread>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 namespace FS = Platform::FileSystem;
@@ -199,6 +208,194 @@ TEST_F(GarbageCollection, DeletableItemsGoAndLinksAreRemovedAsLinks)
     EXPECT_EQ(filesIn(data + u"/keep"_s), QStringList { u"other"_s });
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(u"target/DELETABLE-inner"_s)))
         << "nothing behind the link is touched";
+}
+
+// "Contents", "Caches" or both are links to a folder of the user's: the files there (named as
+// the user names them, or as the library names its own) all stay, also the file of a content
+// that nothing uses. In the library's own folders only the library's names are swept.
+struct HostileFolderCase
+{
+    const char *name;
+    bool contentsLinked;
+    bool cachesLinked;
+};
+
+class GarbageCollectionHostileFolders : public GarbageCollection,
+                                        public ::testing::WithParamInterface<HostileFolderCase>
+{
+};
+
+TEST_P(GarbageCollectionHostileFolders, OnlyTheLibrarysOwnFilesInItsOwnFoldersGo)
+{
+    const QString stem = u"0123456789ABCDEF0123456789ABCDEF"_s;
+    const QStringList userFiles { u"holiday-photo.jpg"_s, u"thesis.txt"_s };
+    const QStringList libraryNamed { stem + u"-wave"_s, stem + u".txt"_s };
+    QTemporaryDir outside;
+    for (const QString &name : userFiles + libraryNamed)
+        write(outside.filePath(name));
+    // A content that nothing uses, whose file lies in "Contents".
+    VKTContent *unused = VKTContent::insertInManagedObjectContext(stores.library());
+    unused->setCurrentHash(stem.toLatin1());
+    unused->setExtension(u"txt"_s);
+    for (const auto &[folder, linked] :
+         { std::pair { QDir::cleanPath(contentsPath()), GetParam().contentsLinked },
+           std::pair { QDir::cleanPath(cachesPath()), GetParam().cachesLinked } }) {
+        FS::removeItem(folder);
+        if (linked) {
+            ASSERT_TRUE(QFile::link(outside.path(), folder));
+        } else {
+            for (const QString &name : userFiles + libraryNamed)
+                write(folder + u'/' + name);
+        }
+    }
+
+    EXPECT_TRUE(collect()->hasCompleted());
+    QStringList expected = userFiles + libraryNamed;
+    expected.sort();
+    EXPECT_EQ(filesIn(outside.path()), expected) << "nothing behind a link is touched";
+    if (!GetParam().contentsLinked) {
+        EXPECT_EQ(filesIn(contentsPath()),
+                  (QStringList { stem + u"-wave"_s, u"holiday-photo.jpg"_s, u"thesis.txt"_s }));
+    }
+    if (!GetParam().cachesLinked) {
+        EXPECT_EQ(filesIn(cachesPath()),
+                  (QStringList { stem + u".txt"_s, u"holiday-photo.jpg"_s, u"thesis.txt"_s }));
+    }
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTContent::entityName()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GarbageCollectionHostileFolders,
+                         ::testing::Values(HostileFolderCase { "ContentsLinked", true, false },
+                                           HostileFolderCase { "CachesLinked", false, true },
+                                           HostileFolderCase { "BothLinked", true, true },
+                                           HostileFolderCase { "NeitherLinked", false, false }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What a process killed during a creation, a copy, a deletion, a store copy or a repair leaves
+// in "Projects", each item dated before this process: the clean-up finishes what a saved record
+// asks for and removes the rest, except copies the user may want that are not yet old.
+TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
+{
+    const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+    const QString projects
+        = QDir::cleanPath(resources.projectsURLWithDataURL(stores.dataURL()).toLocalFile());
+    const QDateTime past(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    // An empty project store, as a creation or a copy makes it.
+    const auto makeStore = [](const QString &folder) {
+        ASSERT_TRUE(FS::ensureDirectory(folder));
+        Platform::PersistentStoreCoordinator coordinator(
+            VKTProjectModel::currentManagedObjectModel());
+        Platform::SQLiteStoreOptions options;
+        options.createIfMissing = true;
+        Platform::Error error;
+        ASSERT_TRUE(coordinator.addPersistentStore(Platform::SQLiteStoreType,
+                                                   folder + u"/Project.sqlite"_s, options, &error))
+            << error.debugDescription().toStdString();
+    };
+    const auto recordOf = [&](const QString &name) {
+        VKTProjectProxy *record = VKTProjectProxy::insertInManagedObjectContext(stores.library());
+        record->setName(name);
+        return record->UUID().toString(QUuid::WithoutBraces).toUpper();
+    };
+    const QString unrecorded = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString created = recordOf(u"Created"_s);
+    const QString undeleted = recordOf(u"Undeleted"_s);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss"_s);
+
+    makeStore(projects + u"/."_s + created + u".creating"_s);
+    makeStore(projects + u"/."_s + unrecorded + u".creating"_s);
+    makeStore(projects + u'/' + undeleted + u" - Deleted"_s);
+    write(projects + u'/' + unrecorded + u" Working Copy - Deleted-2/Project.sqlite"_s);
+    write(projects + u"/.Copy.replace-Ab12Cd/Project.sqlite"_s);
+    write(projects + u'/' + unrecorded + u" - Unopenable 20010101-000000/Project.sqlite"_s);
+    write(projects + u'/' + unrecorded + u" - Unopenable "_s + stamp + u"/Project.sqlite"_s);
+    write(projects + u'/' + unrecorded + u"/Project.sqlite"_s, "half written");
+    const QString fixture = QFileInfo(stores.projectStorePath()).absolutePath();
+    const QString temporary = fixture + u"/.Project.sqlite.vrqbak.copy-"_s
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    write(temporary);
+    write(fixture + u"/.Project.sqlite.vrqbak.keep"_s);
+    for (const QString &name :
+         QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        ASSERT_TRUE(FS::setModificationDate(projects + u'/' + name, past));
+    ASSERT_TRUE(FS::setModificationDate(temporary, past));
+
+    EXPECT_TRUE(collect()->hasCompleted());
+    QStringList expected { QFileInfo(fixture).fileName(), created, undeleted,
+                           unrecorded + u" - Unopenable "_s + stamp };
+    expected.sort();
+    QStringList found
+        = QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(FS::exists(projects + u'/' + created + u"/Project.sqlite"_s));
+    EXPECT_TRUE(FS::exists(projects + u'/' + undeleted + u"/Project.sqlite"_s));
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 3)
+        << "the records whose folders came back stay";
+    EXPECT_FALSE(FS::exists(temporary));
+    EXPECT_TRUE(FS::exists(fixture + u"/.Project.sqlite.vrqbak.keep"_s));
+}
+
+// The converter of repaired texts: the text as it is.
+class CleanUpIdentityConverter : public VKTQHTML2Converting
+{
+public:
+    QString QHTML2StringFromQHTML1String(const QString &string, bool *isValid,
+                                         bool *contentsAreEqual, quint64,
+                                         Platform::Error *) override
+    {
+        *isValid = true;
+        *contentsAreEqual = true;
+        return string;
+    }
+};
+
+// A memo without content in a library that can ask: "Yes" repairs it, and the repair is saved
+// into the store the clean-up checked.
+TEST_F(GarbageCollection, AnAgreedRepairIsSavedIntoTheStore)
+{
+    VKTMemo *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Lost"_s);
+    memo->setPlainText(u"first\nsecond"_s);
+    memo->setContentHandleUUIDData(QUuid::createUuid().toRfc4122());
+    ASSERT_TRUE(stores.project()->save());
+    ASSERT_TRUE(stores.library()->save());
+    VKTProjectAction::setQHTML2ConverterFactory(
+        [] { return std::make_unique<CleanUpIdentityConverter>(); });
+    int asked = 0;
+    VKTGarbageCollectionAction::setRepairQuestion([&](VKTGarbageCollectionAction::RepairKind) {
+        ++asked;
+        return VKTGarbageCollectionAction::RepairDecision::Repair;
+    });
+    VKTActionContext::setUserInteractionHandler(
+        [](const std::function<void()> &block) { block(); });
+    const auto controller = VKTProjectLibraryController::make(0);
+    VKTActionContext context;
+    context.setLibraryContext(library());
+    context.setProjectLibraryController(controller);
+    VKTActionResultPtr result;
+    VKTProgressMonitor monitor;
+    std::thread background([&] {
+        monitor.performBlock([&] {
+            result = context.performAction(std::make_shared<VKTGarbageCollectionAction>());
+        });
+    });
+    background.join();
+    VKTGarbageCollectionAction::setRepairQuestion({});
+    VKTActionContext::setUserInteractionHandler({});
+    VKTProjectAction::setQHTML2ConverterFactory(nullptr);
+    ASSERT_TRUE(result->hasCompleted()) << result->error().debugDescription().toStdString();
+    EXPECT_TRUE(stores.library()->save());
+    context.finishSuccessfully(true);
+    EXPECT_EQ(asked, 1);
+
+    // The store itself holds the memo's new content handle.
+    stores.reopen();
+    auto *stored
+        = dynamic_cast<VKTMemo *>(Store::findFirst(*stores.project(), VKTMemo::entityName()));
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored->contentHandle());
+    EXPECT_EQ(stored->plainText(), u"first\nsecond"_s);
 }
 
 TEST_F(GarbageCollection, AMemoWithoutContentStopsAHeadlessRunBeforeAnythingIsDeleted)

@@ -158,15 +158,17 @@ TEST_F(Backup, CopiesTheLibraryItemsAndLeavesTheRestOut)
     EXPECT_EQ(entries(root + u"/Lib"_s), (QStringList { u"Data"_s, u"Data Repair Backup 1"_s }));
 }
 
-TEST_F(Backup, ASymbolicLinkIsCopiedAsALinkNotFollowed)
+TEST_F(Backup, ASymbolicLinkIsLeftOutNotFollowed)
 {
     makeData();
     makeFile(root + u"/outside/secret"_s, "outside");
     ASSERT_TRUE(FS::createSymbolicLink(data() + u"/Projects/link"_s, root + u"/outside"_s));
+    ASSERT_TRUE(FS::createSymbolicLink(data() + u"/Contents/passwd"_s, u"/etc/passwd"_s));
     ASSERT_TRUE(backUp()->isUnchanged());
-    const auto attributes = FS::attributes(backup() + u"/Projects/link"_s);
-    ASSERT_TRUE(attributes);
-    EXPECT_EQ(attributes->type, FS::FileType::SymbolicLink);
+    EXPECT_FALSE(FS::attributes(backup() + u"/Projects/link"_s));
+    EXPECT_FALSE(FS::attributes(backup() + u"/Contents/passwd"_s));
+    EXPECT_TRUE(FS::exists(backup() + u"/Projects"_s));
+    EXPECT_EQ(readAll(root + u"/outside/secret"_s), "outside");
 }
 
 struct VersionCase

@@ -226,6 +226,45 @@ TEST_F(RobustRemoval, DiagnosisOfFileAndOfMissingItem)
     EXPECT_TRUE(messages[0].startsWith(u"Could not retrieve properties at URL "_s));
 }
 
+// The library's own folders: below the root, with no link on the way. The root is
+// "library" reached through the link "via"; "Data" holds a real folder, a link to a folder
+// outside, a link to a folder inside, and a file.
+TEST(OwnFolder, OnlyFoldersReachedWithoutALinkBelowTheRootQualify)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString base = scratch.path();
+    for (const QString &folder : { u"/library/Data/Contents/Deep"_s, u"/outside"_s })
+        ASSERT_TRUE(FS::ensureDirectory(base + folder));
+    ASSERT_TRUE(FS::createSymbolicLink(base + u"/via"_s, base + u"/library"_s));
+    ASSERT_TRUE(FS::createSymbolicLink(base + u"/library/Data/Caches"_s, base + u"/outside"_s));
+    ASSERT_TRUE(FS::createSymbolicLink(base + u"/library/Data/Inner"_s,
+                                       base + u"/library/Data/Contents"_s));
+    ASSERT_TRUE(FS::writeDataAtomically("x", base + u"/library/Data/File"_s));
+    const QString root = base + u"/via"_s;
+    const struct
+    {
+        const char *folder;
+        bool own;
+    } cases[] = {
+        { "", true },
+        { "/Data", true },
+        { "/Data/Contents/Deep", true },
+        { "/Data/Missing/Deeper", true },
+        { "/Data/Caches", false },
+        { "/Data/Caches/Below", false },
+        { "/Data/Inner", false },
+        { "/Data/Inner/Deep", false },
+        { "/Data/File", false },
+        { "/../outside", false },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(VKTDebug::vkt_isOwnFolder(root + QString::fromUtf8(c.folder), root), c.own)
+            << c.folder;
+    }
+    EXPECT_FALSE(VKTDebug::vkt_isOwnFolder(base + u"/outside"_s, root));
+}
+
 TEST(ProcessesAccessingItem, FindsOwnOpenFileAndRefusesOtherURLs)
 {
     QTemporaryDir folder;

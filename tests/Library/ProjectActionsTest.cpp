@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -193,7 +194,22 @@ TEST_F(ProjectActions, ANewProjectAndItsRecordNameEachOther)
     EXPECT_EQ(context.undoActionName(), u"Create Project"_s);
     VKTProjectProxy *proxy = action->projectProxy();
     ASSERT_TRUE(proxy);
+    // Until the record is saved the store lies in a hidden folder beside its place, which no
+    // check takes for a project.
+    const QString building = VKTCreateProjectAction::buildingPathForFolder(persistentFolder(proxy));
+    EXPECT_EQ(action->buildingURL().toLocalFile(), building);
+    EXPECT_TRUE(FS::exists(building + u"/Project.sqlite"_s));
+    EXPECT_FALSE(FS::exists(persistentFolder(proxy)));
+    EXPECT_EQ(
+        VKTCreateProjectAction::projectUUIDOfBuildingFolderName(QFileInfo(building).fileName()),
+        proxy->UUID());
+    // The finish saves the record, then moves the store into place.
+    EXPECT_TRUE(context.finishSuccessfully(true)->hasCompleted());
+    EXPECT_FALSE(stores.library()->hasChanges());
+    proxy = action->projectProxy();
+    ASSERT_TRUE(proxy);
     EXPECT_TRUE(FS::exists(persistentFolder(proxy) + u"/Project.sqlite"_s));
+    EXPECT_FALSE(FS::exists(building));
     EXPECT_FALSE(FS::exists(workingCopyFolder(proxy)));
 
     const auto store = openStore(proxy);
@@ -269,6 +285,24 @@ TEST_F(ProjectActions, ACopyKeepsTheProjectUUIDCountsAndOwnerUnderANewRecord)
     const auto original = openStore(source);
     EXPECT_EQ(projectOf(*original)->name(), u"Source"_s) << "the source is left alone";
     EXPECT_EQ(projectOf(*original)->projectProxyUUID(), source->UUID());
+}
+
+// Temporaries a killed process left beside the source's store are not copied: one such name
+// would otherwise spread to every later copy.
+TEST_F(ProjectActions, ACopyTakesNoTemporariesOfTheSource)
+{
+    VKTProjectProxy *source = create(u"Source"_s);
+    const QString temporary = persistentFolder(source) + u"/.Project.sqlite.vrqbak.copy-"_s
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    for (const QString &path : QStringList { temporary, temporary + u"-journal"_s })
+        ASSERT_TRUE(FS::writeDataAtomically("left by a kill", path));
+    const auto action = std::make_shared<VKTDuplicateProjectAction>(source, u"Copy"_s);
+    ASSERT_TRUE(run(action)->hasCompleted());
+    ASSERT_TRUE(action->projectProxy());
+    EXPECT_EQ(QDir(persistentFolder(action->projectProxy()))
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList { u"Project.sqlite"_s });
+    EXPECT_TRUE(FS::exists(temporary)) << "the source is left alone";
 }
 
 TEST_F(ProjectActions, ASourceThatIsOpenOrHasNoStoreIsRefused)

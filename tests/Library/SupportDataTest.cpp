@@ -210,6 +210,31 @@ TEST_F(SupportData, AnEmptyLibraryGivesOnlyTheListing)
               (u"Tavrel Contents directory at "_s + data() + u"/Contents\n\n"_s).toUtf8());
 }
 
+// Each store folder and the contents folder, in turn a link to a folder outside the library
+// that holds a store and a file: nothing reached through the link is packed or listed.
+TEST_F(SupportData, NothingReachedThroughALinkedFolderIsPacked)
+{
+    for (const QString &linked :
+         { u"Library"_s, u"Library Working Copy"_s, u"Projects"_s, u"Contents"_s }) {
+        SCOPED_TRACE(linked.toStdString());
+        const QString outside = root + u"/outside-"_s + linked;
+        makeFile(outside + u"/Library.sqlite"_s, "outside store");
+        makeFile(outside + u"/secret.txt"_s, "outside secret");
+        ASSERT_TRUE(FS::ensureDirectory(data()));
+        FS::removeItem(data() + u'/' + linked);
+        ASSERT_TRUE(FS::createSymbolicLink(data() + u'/' + linked, outside));
+        FS::removeItem(out());
+
+        ASSERT_TRUE(perform(action(u"Projects.vrqinfo"_s, {}))->isUnchanged());
+        const auto entries = TavrelTest::readZipArchive(out() + u"/Projects.vrqinfo"_s);
+        ASSERT_TRUE(entries);
+        EXPECT_EQ(supportEntryNames(*entries), QStringList({ u"Contents.txt"_s }));
+        EXPECT_FALSE(supportEntryBytes(*entries, u"Contents.txt"_s).contains("secret"));
+        ASSERT_TRUE(FS::removeItem(data() + u'/' + linked));
+        EXPECT_TRUE(FS::exists(outside + u"/secret.txt"_s));
+    }
+}
+
 TEST_F(SupportData, AStoreAWriterKeepsLockedFailsTheArchiveAndIsNotReadBesideSQLite)
 {
     // A writer holds the store's exclusive lock for the whole wait (a long transaction whose

@@ -1,7 +1,8 @@
 // The text document update performed through an action context: the new medium version with its
 // "TRAN" data and lookup tables, quotations and transcript entries carried through the edit
-// (moved, deleted, left alone), unchanged text, the same bytes with a log, two updates in a row,
-// and the failures: a table of the wrong kind, a missing sub content, an unreadable file.
+// (moved, deleted, left alone; after two replacements in a row where the editor showed them),
+// unchanged text, the same bytes with a log, two updates in a row, and the failures: a table of
+// the wrong kind, a missing sub content, an unreadable file.
 
 #include "Library/VKTUpdateTextDocumentAction.h"
 
@@ -175,6 +176,31 @@ TEST_F(TextDocumentUpdate, AnEditOfTheSameLengthInsideAQuotationRefreshesItsText
     EXPECT_EQ(around->modifyingUser(), user);
     EXPECT_EQ(beside->truncatedTextContent(), u"new world"_s);
     EXPECT_EQ(beside->modificationDate(), dated) << "a quotation the edit missed is untouched";
+}
+
+// The editor carries the open document's quotations edit by edit; the save must store the range
+// the user saw, not the one a joined replacement would give ({0, 1}).
+TEST_F(TextDocumentUpdate, TwoReplacementsInARowKeepTheRangeTheEditorShowed)
+{
+    const QString typed = u"<p id=\"1\">abcdef</p>"_s;
+    const QString retyped = u"<p id=\"1\">aXYdef</p>"_s;
+    VKTDocument *document = textDocument(typed);
+    VKTQuotation *start = quotation(document, *textLocator(*tableFor(typed), 0, 3));
+    auto log = std::make_shared<VKTTextTransformationLog>();
+    log->pushTransformation(
+        std::make_shared<VKTReplaceTextTransformation>(VKTNaturalRangeMake(1, 1), 1));
+    log->pushTransformation(
+        std::make_shared<VKTReplaceTextTransformation>(VKTNaturalRangeMake(2, 1), 1));
+    const VKTNaturalRange shown = log->rangeByTransformingRange(VKTNaturalRangeMake(0, 3));
+
+    ASSERT_TRUE(update(document, retyped, log)->isSuccess());
+
+    const auto carried = std::dynamic_pointer_cast<const VKTTextLocator>(start->locatorObject());
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->naturalRange().location, shown.location);
+    EXPECT_EQ(carried->naturalRange().length, shown.length);
+    EXPECT_EQ(shown.length, 2u);
+    EXPECT_EQ(start->truncatedTextContent(), u"aX"_s);
 }
 
 TEST_F(TextDocumentUpdate, UnchangedTextWithAnEmptyLogStoresNothing)

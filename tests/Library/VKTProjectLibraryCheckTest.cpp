@@ -6,8 +6,13 @@
 
 #include "Library/VKTProjectLibraryCheck.h"
 #include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,5 +115,79 @@ TEST_F(LibraryCheckTest, ADataFolderThatIsAFile)
     EXPECT_TRUE(libraryCheck().repairWithError(&error));
     EXPECT_FALSE(FileSystem::exists(dataPath()));
 }
+
+// Folders a creation or copy killed midway leaves: no record names them. Without a project
+// object they are passed over, whatever state their store is in; a folder that holds a project,
+// or that a record names, is checked and its damage still fails the check.
+struct UnrecordedCase
+{
+    const char *name;
+    bool recorded;
+    QByteArray
+        storeBytes; // "<schema>": a store without objects; "<project>": a sound saved project
+    bool passes;
+};
+
+class UnrecordedFolders : public LibraryCheckTest,
+                          public ::testing::WithParamInterface<UnrecordedCase>
+{
+protected:
+    // The library store with a record of \a uuid (and of an unrelated project).
+    void makeLibrary(const QList<QUuid> &uuids)
+    {
+        auto library
+            = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(dataURL(), 0);
+        Error error;
+        ASSERT_TRUE(library->startup(&error)) << error.debugDescription().toStdString();
+        const auto context = library->managedObjectContext();
+        context->performAndWait([&] {
+            for (const QUuid &uuid : uuids)
+                VKTProjectProxy::insertInManagedObjectContext(context.get())->setUUID(uuid);
+        });
+        ASSERT_TRUE(library->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(library->shutdown(&error)) << error.debugDescription().toStdString();
+    }
+};
+
+TEST_P(UnrecordedFolders, OnlyFoldersOfTheLibrarysProjectsAreChecked)
+{
+    const UnrecordedCase &c = GetParam();
+    QList<QUuid> recorded { QUuid::createUuid() };
+    if (c.recorded)
+        recorded.append(projectUUID());
+    makeLibrary(recorded);
+    if (c.storeBytes == "<project>") {
+        makeSavedProject(1);
+    } else if (c.storeBytes == "<schema>") {
+        // The store as its creation makes it, before any object is saved.
+        QDir().mkpath(persistentPath());
+        Platform::PersistentStoreCoordinator coordinator(
+            VKTProjectModel::currentManagedObjectModel());
+        Platform::SQLiteStoreOptions options;
+        options.createIfMissing = true;
+        Error error;
+        ASSERT_TRUE(coordinator.addPersistentStore(Platform::SQLiteStoreType, persistentStorePath(),
+                                                   options, &error))
+            << error.debugDescription().toStdString();
+    } else {
+        QDir().mkpath(persistentPath());
+        if (!c.storeBytes.isNull())
+            writeAll(persistentStorePath(), c.storeBytes);
+    }
+    Error error;
+    EXPECT_EQ(libraryCheck().checkWithError(&error), c.passes)
+        << error.debugDescription().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnrecordedFolders,
+    ::testing::Values(UnrecordedCase { "EmptyFolder", false, QByteArray(), true },
+                      UnrecordedCase { "EmptyStoreFile", false, QByteArray(""), true },
+                      UnrecordedCase { "HalfWrittenStore", false, QByteArray(4096, 'g'), true },
+                      UnrecordedCase { "StoreWithoutProject", false, "<schema>", true },
+                      UnrecordedCase { "StoreWithProject", false, "<project>", true },
+                      UnrecordedCase { "RecordedAndDamaged", true, QByteArray(4096, 'g'), false },
+                      UnrecordedCase { "RecordedAndEmpty", true, QByteArray(""), false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,10 @@
 // The two records that translate between code-unit indexes and HTML locations, and the
 // conversions between HTML ranges and live DOM ranges: the cases are the stretch kinds (text,
 // atomic element, separator), the snapping of text offsets in elements without text, element
-// locations read from stored data, DOM boundaries at and past the child count, and ranges whose
-// end lies before their start.
+// locations read from stored data, DOM boundaries at and past the child count, ranges whose
+// end lies before their start, and elements whose text lies in several text nodes (a long text
+// the parser cuts, a comment, whitespace that only lays out the markup), both ways through the
+// lookup table.
 
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/HTMLParser.h"
@@ -10,7 +12,9 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Positions/DOMDocument+VKTIdentifier.h"
 #include "Positions/VKTCodeUnitHTMLLocationMapping.h"
+#include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTHTMLRangeExtensions.h"
+#include "Positions/VKTLookupTablePageData.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -318,4 +322,186 @@ TEST(HTMLRangeExtensions, Preconditions)
               }),
               u"DOM document must not be nil."_s);
     EXPECT_TRUE(VKTHTMLRangeEqualsNone(VKTHTMLRangeFromDOMRange(nullptr, document.get())));
+}
+
+// --- Elements whose text lies in several text nodes --------------------------------------------
+
+namespace {
+
+enum class SplitTextPage {
+    // SPAN 2 in P 1 holds 70,000 "a", which the parser cuts into text nodes of 65,536 and 4,464.
+    Long,
+    // SPAN 2 in P 1 holds "ab", a comment and "cd".
+    Comment,
+    // P 1 holds SPAN 2 as above and B 3 holding I 4 with "ef", a comment and "gh".
+    Nested,
+    // P 1 holds a line break that only lays out the markup, a comment, "ab", a comment and "cd":
+    // the line break is no text of the page, in front of a paragraph's text or between its parts.
+    LayoutWhitespace,
+};
+
+QString splitTextPageBody(SplitTextPage page)
+{
+    switch (page) {
+    case SplitTextPage::Long:
+        return u"<p id=1><span id=2>"_s + QString(70000, u'a') + u"</span></p>"_s;
+    case SplitTextPage::Comment:
+        return u"<p id=1><span id=2>ab<!--x-->cd</span></p>"_s;
+    case SplitTextPage::Nested:
+        return u"<p id=1><span id=2>ab<!--x-->cd</span><b id=3><i id=4>ef<!--y-->gh</i></b></p>"_s;
+    case SplitTextPage::LayoutWhitespace:
+        return u"<p id=1>\n<!--x-->ab<!--y-->\n<!--z-->cd</p>"_s;
+    }
+    return {};
+}
+
+struct SplitTextFixture
+{
+    std::unique_ptr<Document> document;
+    std::shared_ptr<VKTHTMLLookupTable> table;
+};
+
+SplitTextFixture splitTextFixture(SplitTextPage page)
+{
+    SplitTextFixture fixture;
+    fixture.document = HTMLParser::parseDocument(u"<!DOCTYPE html><body id=0>"_s
+                                                 + splitTextPageBody(page) + u"</body>"_s);
+    fixture.table = VKTHTMLLookupTable::tableWithLUTData(
+        VKTLookupTablePageData::pageDataForDocument(*fixture.document));
+    return fixture;
+}
+
+// "2.1:5" for offset 5 in child 1 of element 2 (a text node), "1:2" for offset 2 in element 1.
+std::string splitTextPoint(const Node *container, qsizetype offset)
+{
+    if (container->isElement())
+        return std::to_string(VKTIdentifier::vkt_identifier(container->asElement())) + ":"
+            + std::to_string(offset);
+    return std::to_string(VKTIdentifier::vkt_identifier(container->parentElement())) + "."
+        + std::to_string(container->index()) + ":" + std::to_string(offset);
+}
+
+struct SplitTextPointCase
+{
+    const char *name;
+    SplitTextPage page;
+    VKTElementID element;
+    // The child of the element that holds the point; -1 for the element itself.
+    qsizetype child;
+    qint32 offset;
+    quint64 codeUnit;
+};
+
+class SplitTextPoints : public ::testing::TestWithParam<SplitTextPointCase>
+{
+};
+
+TEST_P(SplitTextPoints, MapToTheCodeUnitOfTheirPlace)
+{
+    const SplitTextPointCase &c = GetParam();
+    const SplitTextFixture fixture = splitTextFixture(c.page);
+    ASSERT_TRUE(fixture.table);
+    Element *element = mappingElement(fixture.document.get(), c.element);
+    ASSERT_TRUE(element);
+    const Node *node = c.child < 0 ? element : element->childAt(c.child);
+    ASSERT_TRUE(node);
+    const VKTHTMLLocation location = VKTHTMLLocationFromDOMRangeBoundary(node, c.offset);
+    ASSERT_FALSE(VKTHTMLLocationEqualsNone(location));
+    EXPECT_EQ(fixture.table->codeUnitIndexForHTMLLocation(location), c.codeUnit)
+        << mappingStr(location);
+}
+
+const SplitTextPointCase splitTextPointCases[] = {
+    { "InTheSecondNode", SplitTextPage::Long, 2, 1, 10, 65546 },
+    { "AtTheEndOfTheFirstNode", SplitTextPage::Long, 2, 0, 65536, 65536 },
+    { "AtTheStartOfTheSecondNode", SplitTextPage::Long, 2, 1, 0, 65536 },
+    { "BetweenTheNodesInTheElement", SplitTextPage::Long, 2, -1, 1, 65536 },
+    { "AtTheStartOfTheElement", SplitTextPage::Long, 2, -1, 0, 0 },
+    { "AtTheEndOfTheLastNode", SplitTextPage::Long, 2, 1, 4464, 70000 },
+    { "AtTheEndOfTheElement", SplitTextPage::Long, 2, -1, 2, 70000 },
+    { "AfterAComment", SplitTextPage::Comment, 2, 2, 1, 3 },
+    { "BeforeACommentInTheElement", SplitTextPage::Comment, 2, -1, 1, 2 },
+    { "AfterACommentInTheElement", SplitTextPage::Comment, 2, -1, 2, 2 },
+    { "AtTheEndOfTheElementAfterAComment", SplitTextPage::Comment, 2, -1, 3, 4 },
+    { "AfterACommentInAnInnerElement", SplitTextPage::Nested, 4, 2, 1, 7 },
+    { "AtTheEndOfAnInnerElement", SplitTextPage::Nested, 4, -1, 3, 8 },
+    { "BeforeAnInnerElement", SplitTextPage::Nested, 3, -1, 0, 4 },
+    { "BetweenElementsOfTheParagraph", SplitTextPage::Nested, 1, -1, 1, 4 },
+    { "AtTheEndOfTheParagraph", SplitTextPage::Nested, 1, -1, 2, 8 },
+    { "AfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, 2, 1, 1 },
+    { "AfterLayoutWhitespaceBetweenTheParts", SplitTextPage::LayoutWhitespace, 1, 6, 1, 3 },
+    { "InLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, 0, 1, 0 },
+    { "BeforeTheTextAfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, -1, 2, 0 },
+    { "BeforeTheSecondPartAfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, 1, -1, 6, 2 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTextPoints, ::testing::ValuesIn(splitTextPointCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct SplitTextRangeCase
+{
+    const char *name;
+    SplitTextPage page;
+    Platform::Range codeUnits;
+    const char *start;
+    const char *end;
+};
+
+class SplitTextRanges : public ::testing::TestWithParam<SplitTextRangeCase>
+{
+};
+
+TEST_P(SplitTextRanges, MapToTheDOMRangeOfTheirPlaceAndBack)
+{
+    const SplitTextRangeCase &c = GetParam();
+    const SplitTextFixture fixture = splitTextFixture(c.page);
+    ASSERT_TRUE(fixture.table);
+    const VKTHTMLRange htmlRange = fixture.table->HTMLRangeForCodeUnitRange(c.codeUnits);
+    ASSERT_FALSE(VKTHTMLRangeEqualsNone(htmlRange));
+    const auto domRange = VKTDOMRangeFromHTMLRange(htmlRange, fixture.document.get());
+    ASSERT_TRUE(domRange) << mappingStr(htmlRange);
+    EXPECT_EQ(splitTextPoint(domRange->startContainer(), domRange->startOffset()), c.start);
+    EXPECT_EQ(splitTextPoint(domRange->endContainer(), domRange->endOffset()), c.end);
+    const Platform::Range back = fixture.table->codeUnitRangeForHTMLRange(
+        VKTHTMLRangeFromDOMRange(domRange.get(), fixture.document.get()));
+    EXPECT_EQ(back.location, c.codeUnits.location);
+    EXPECT_EQ(back.length, c.codeUnits.length);
+    // The page's encoded form names the same place.
+    const Platform::Range encodedBack
+        = fixture.table->codeUnitRangeForHTMLRange(VKTHTMLRangeFromEncodedDOMRange(
+            fixture.document.get(),
+            VKTEncodedDOMRangeFromHTMLRange(htmlRange, fixture.document.get())));
+    EXPECT_EQ(encodedBack.location, c.codeUnits.location);
+    EXPECT_EQ(encodedBack.length, c.codeUnits.length);
+}
+
+const SplitTextRangeCase splitTextRangeCases[] = {
+    { "InTheSecondNode", SplitTextPage::Long, { 65541, 3 }, "2.1:5", "2.1:8" },
+    { "AcrossTheNodes", SplitTextPage::Long, { 65530, 10 }, "2.0:65530", "2.1:4" },
+    { "EndingAtTheBoundary", SplitTextPage::Long, { 65500, 36 }, "2.0:65500", "2.0:65536" },
+    { "StartingAtTheBoundary", SplitTextPage::Long, { 65536, 2 }, "2.0:65536", "2.1:2" },
+    { "CollapsedAtTheBoundary", SplitTextPage::Long, { 65536, 0 }, "2.0:65536", "2.0:65536" },
+    { "ToTheEndOfTheElement", SplitTextPage::Long, { 69990, 10 }, "2.1:4454", "2.1:4464" },
+    { "TheWholeElement", SplitTextPage::Long, { 0, 70000 }, "2.0:0", "2.1:4464" },
+    { "AcrossAComment", SplitTextPage::Comment, { 1, 2 }, "2.0:1", "2.2:1" },
+    { "AfterAComment", SplitTextPage::Comment, { 3, 1 }, "2.2:1", "2.2:2" },
+    { "AcrossACommentInAnInnerElement", SplitTextPage::Nested, { 5, 2 }, "4.0:1", "4.2:1" },
+    { "FromOneElementIntoAnInnerOne", SplitTextPage::Nested, { 3, 4 }, "2.2:1", "4.2:1" },
+    { "AfterLayoutWhitespace", SplitTextPage::LayoutWhitespace, { 0, 1 }, "1.2:0", "1.2:1" },
+    { "AcrossLayoutWhitespace", SplitTextPage::LayoutWhitespace, { 1, 2 }, "1.2:1", "1.6:1" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTextRanges, ::testing::ValuesIn(splitTextRangeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(HTMLRangeExtensions, TextOffsetPastTheTextOfSeveralNodesHasNoDOMRange)
+{
+    const SplitTextFixture fixture = splitTextFixture(SplitTextPage::Comment);
+    for (const VKTHTMLRange range : { VKTHTMLRangeMake(mappingText(2, 1), mappingText(2, 5)),
+                                      VKTHTMLRangeMake(mappingText(2, 5), mappingText(2, 5)) })
+        EXPECT_FALSE(VKTDOMRangeFromHTMLRange(range, fixture.document.get())) << mappingStr(range);
+    EXPECT_TRUE(VKTDOMRangeFromHTMLRange(VKTHTMLRangeMake(mappingText(2, 4), mappingText(2, 4)),
+                                         fixture.document.get()));
 }

@@ -310,12 +310,27 @@ INSTANTIATE_TEST_SUITE_P(
         CompactCase { "InsertThenDelete",
                       { logInsert(10, 1), logDelete(10, 1) },
                       { u"Insert {10, 0} --> {10, 1}"_s, u"Delete {10, 1} --> {10, 0}"_s } },
+        // Joined, {3, 5} would become {3, 2}, not {3, 5} as edit by edit: the text of the first
+        // replacement lies inside it, that of the second at its end.
         CompactCase { "ReplacedOnward",
                       { logReplace(5, 2, 3), logReplace(8, 1, 2) },
-                      { u"Replace {5, 3} --> {5, 5}"_s } },
+                      { u"Replace {5, 2} --> {5, 3}"_s, u"Replace {8, 1} --> {8, 2}"_s } },
+        CompactCase { "ReplacedOnwardAtAQuotationsEnd",
+                      { logReplace(1, 1, 1), logReplace(2, 1, 1) },
+                      { u"Replace {1, 1} --> {1, 1}"_s, u"Replace {2, 1} --> {2, 1}"_s } },
         CompactCase { "ReplacedAgainAtTheStart",
                       { logReplace(5, 2, 3), logReplace(5, 1, 1) },
                       { u"Replace {5, 2} --> {5, 3}"_s, u"Replace {5, 1} --> {5, 1}"_s } },
+        CompactCase { "TextPutInOnward",
+                      { logReplace(5, 0, 1), logReplace(6, 0, 2) },
+                      { u"Replace {5, 0} --> {5, 3}"_s } },
+        CompactCase { "TextPutInAtTheStartOfAReplacement",
+                      { logReplace(5, 2, 3), logReplace(5, 0, 1) },
+                      { u"Replace {5, 2} --> {5, 4}"_s } },
+        // Edit by edit, an empty range at 7 ends at 5, in front of the new text; joined, at 6.
+        CompactCase { "TextPutInWhereTextWasRemoved",
+                      { logReplace(5, 2, 0), logReplace(5, 0, 1) },
+                      { u"Replace {5, 2} --> {5, 0}"_s, u"Replace {5, 0} --> {5, 1}"_s } },
         CompactCase { "EmptyDeletion", { logDelete(4, 0) }, {} },
         CompactCase {
             "EmptyReplacementByText", { logReplace(4, 0, 2) }, { u"Replace {4, 0} --> {4, 2}"_s } },
@@ -362,6 +377,70 @@ TEST(TextTransformationLog, CompactionKeepsWhereRangesEndUp)
                 << log.stringRepresentation().toStdString() << " "
                 << VKTStringFromNaturalRange(range).toStdString();
     }
+}
+
+namespace {
+
+// Every single edit of a text of \a length, of every kind a log holds: insertions and pastes of
+// one or two at each position; deletions, cuts and copies of each stretch; replacements of each
+// stretch, empty ones too, by nothing, one or two (an empty one not by nothing); pastes over
+// each stretch by nothing, one or two.
+QList<VKTTextTransformationPtr> everySingleEdit(quint64 length)
+{
+    QList<VKTTextTransformationPtr> edits;
+    for (quint64 at = 0; at <= length; ++at)
+        for (quint64 inserted = 1; inserted <= 2; ++inserted) {
+            edits.append(logInsert(at, inserted));
+            edits.append(logPaste(at, inserted));
+        }
+    for (quint64 location = 0; location <= length; ++location)
+        for (quint64 stretch = 0; location + stretch <= length; ++stretch)
+            for (quint64 after = 0; after <= 2; ++after) {
+                if (stretch != 0 || after != 0)
+                    edits.append(logReplace(location, stretch, after));
+                if (stretch == 0)
+                    continue;
+                edits.append(logPasteOver(location, stretch, after));
+                if (after == 0) {
+                    edits.append(logDelete(location, stretch));
+                    edits.append(logCut(location, stretch));
+                    edits.append(logCopy(location, stretch));
+                }
+            }
+    return edits;
+}
+
+} // namespace
+
+// The editor carries the open document's quotations edit by edit, the save carries the stored
+// ones across the compacted log: every range of a six-character text must end up in the same
+// place both ways, after every sequence of two edits.
+TEST(TextTransformationLog, CompactedLogCarriesEveryRangeAsEditByEdit)
+{
+    constexpr quint64 textLength = 6;
+    QStringList disagreements;
+    for (const VKTTextTransformationPtr &first : everySingleEdit(textLength)) {
+        const quint64 lengthBetween = textLength + quint64(first->delta());
+        for (const VKTTextTransformationPtr &second : everySingleEdit(lengthBetween)) {
+            const VKTTextTransformationLog log = logWith({ first, second });
+            VKTTextTransformationLog compacted = logWith({ first, second });
+            compacted.compact();
+            for (quint64 location = 0; location <= textLength; ++location)
+                for (quint64 length = 0; location + length <= textLength; ++length) {
+                    const VKTNaturalRange range { location, length };
+                    const VKTNaturalRange editByEdit = log.rangeByTransformingRange(range);
+                    const VKTNaturalRange throughLog = compacted.rangeByTransformingRange(range);
+                    if (editByEdit == throughLog)
+                        continue;
+                    disagreements.append(u"%1, %2: %3 -> %4 edit by edit, %5 through the log"_s.arg(
+                        first->stringRepresentation(), second->stringRepresentation(),
+                        VKTStringFromNaturalRange(range), VKTStringFromNaturalRange(editByEdit),
+                        VKTStringFromNaturalRange(throughLog)));
+                }
+        }
+    }
+    EXPECT_TRUE(disagreements.isEmpty()) << disagreements.size() << " ranges disagree, the first:\n"
+                                         << disagreements.mid(0, 10).join(u'\n').toStdString();
 }
 
 // --- Carrying ranges and the list --------------------------------------------------------------

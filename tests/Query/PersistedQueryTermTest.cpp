@@ -397,16 +397,59 @@ TEST_F(PersistedTerms, NewOwnerRebuildsTheWholeTreeWithItsResultType)
               u"23:6(13:6(1:8[A]),13:6(1:8[B]))"_s);
 }
 
-TEST_F(PersistedTerms, CodeBecomingSmartRebuildsItsUsers)
+// A plain code or code group that a smart code's definition uses becomes smart: the users are
+// rebuilt over its definition, and never fail an assertion while the new definition has no
+// owner's type yet.
+struct PersistedBecomingSmartCase
 {
-    VKTTag *used = code(u"U"_s);
-    VKTQueryTerm *root = tagTerm(used);
+    const char *name;
+    // Makes the used entity and answers the stored term that represents it.
+    std::function<VKTQueryTerm *(PersistedTerms &)> used;
+    // Gives the used entity \a definition.
+    std::function<void(PersistedTerms &, VKTQueryTerm *definition)> makeSmart;
+    const char *before;
+    const char *after;
+};
+
+class PersistedBecomingSmartTable : public PersistedTerms,
+                                    public ::testing::WithParamInterface<PersistedBecomingSmartCase>
+{
+};
+
+TEST_P(PersistedBecomingSmartTable, RebuildsItsUsers)
+{
+    const PersistedBecomingSmartCase &c = GetParam();
+    VKTQueryTerm *root = c.used(*this);
     smartCode(u"S"_s, root);
-    EXPECT_EQ(shape(root), u"13:6(1:8[U])"_s);
-    used->setQueryTerm(VKTQueryTerm::emptyTermInManagedObjectContext(context()));
+    EXPECT_EQ(shape(root), QString::fromUtf8(c.before));
+    c.makeSmart(*this, VKTQueryTerm::emptyTermInManagedObjectContext(context()));
     EXPECT_EQ(treeShape(VKTQueryTermComputation::storedComputationQueryTerm(root), names),
-              u"39:6"_s);
+              QString::fromUtf8(c.after));
 }
+
+const PersistedBecomingSmartCase persistedBecomingSmartCases[] = {
+    { "Code",
+      [](PersistedTerms &t) { return t.tagTerm(t.code(u"U"_s)); },
+      [](PersistedTerms &t, VKTQueryTerm *definition) {
+          static_cast<VKTTag *>(t.context()->objectWithID(t.names.key(u"U"_s)))
+              ->setQueryTerm(definition);
+      },
+      "13:6(1:8[U])", "39:6" },
+    { "CodeGroup",
+      [](PersistedTerms &t) {
+          return VKTQueryTerm::identityTermForEntityGroup(t.group(u"G"_s, VKTEntityTypeTag),
+                                                          t.context());
+      },
+      [](PersistedTerms &t, VKTQueryTerm *definition) {
+          static_cast<VKTEntityGroup *>(t.context()->objectWithID(t.names.key(u"G"_s)))
+              ->setQueryTerm(definition);
+      },
+      "13:6(9:8(1:11/8[G]))", "13:6(39:8)" },
+};
+
+INSTANTIATE_TEST_SUITE_P(UsedEntity, PersistedBecomingSmartTable,
+                         ::testing::ValuesIn(persistedBecomingSmartCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PersistedTerms, ChangedDefinitionOfAUsedSmartCodeReachesItsUsers)
 {

@@ -3,21 +3,26 @@
 // one pass, while an unrelated change invalidates nothing and leaves the caches alone; a deleted
 // quotation leaves every stored result at once (also when the notification's object reports
 // itself deleted, the normal case); two smart groups that need each other's results end in the
-// cycle log without holding up the other terms; and a smart entity's new result reaches the
+// cycle log without holding up the other terms; a smart entity's new result reaches the
 // terms of operations 10 and 14 that read it through the defining results (a coding alone does
-// not invalidate those); the calculations a first pass does for many entities together answer
-// what each term's own calculation answers.
+// not invalidate those); definitions that read each other through the code tree settle, and a
+// real cycle of defining results is logged while the query context becomes valid; a save
+// brings the co-occurrences, which are read from the stored positions, up to date; the
+// calculations a first pass does for many entities together (objects not yet saved included)
+// answer what each term's own calculation answers.
 
 #include "QueryContextFixture.h"
 
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObject.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
 
 using namespace Qt::StringLiterals;
 
@@ -193,6 +198,25 @@ TEST_F(QueryPassTest, DeletedQuotationLeavesEveryResultAtOnce)
     EXPECT_EQ(keys(both->resultIDs()), ids({ second }));
 }
 
+// The identities of codes not yet saved are answered together too, from the pending objects of
+// the object context: each finds its code.
+TEST_F(QueryPassTest, BatchedIdentitiesFindObjectsNotYetSaved)
+{
+    const QList<VKTTag *> saved { code(u"S1"_s), code(u"S2"_s) };
+    save();
+    const QList<VKTTag *> pending { code(u"P1"_s), code(u"P2"_s), code(u"P3"_s) };
+    project()->processPendingChanges();
+    VKTComputationQueryTerms terms;
+    for (const QList<VKTTag *> *tags : { &saved, &pending })
+        for (VKTTag *tag : *tags)
+            terms << identity(tag, codes());
+    ASSERT_TRUE(settle());
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const VKTTag *tag = i < saved.size() ? saved.at(i) : pending.at(i - saved.size());
+        EXPECT_EQ(keys(terms.at(i)->resultIDs()), ids({ tag })) << tag->name().toStdString();
+    }
+}
+
 // A first pass answers the identities, the quotations of documents and the memos of codes of
 // many entities together; each result equals what the term's own calculation answers: a deleted
 // code, a code's ID asked as a quotation and a group asked with another item type find nothing,
@@ -297,6 +321,151 @@ TEST_F(QueryPassTest, SmartGroupsThatNeedEachOtherEndInTheCycleLog)
     }
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(incomplete, 2);
+}
+
+// The co-occurrences are read from the stored positions, so a pass in the object context before
+// the save computes them from the old ones; the save makes the co-occurrence terms due again.
+struct CooccurrenceSaveCase
+{
+    using Place = std::function<VKTQuotation *(qsizetype start, qsizetype length)>;
+    const char *name;
+    // Changes the quotations (Q0 {0,3}, Q1 {5,3}, Q2 {10,3}; \a place makes a new one); answers
+    // the quotations expected to co-occur with Q0 after the save.
+    std::function<QList<const VKTEntity *>(const QList<VKTQuotation *> &, const Place &place)>
+        change;
+};
+
+class CooccurrenceAfterSave : public QueryPassTest,
+                              public ::testing::WithParamInterface<CooccurrenceSaveCase>
+{
+protected:
+    VKTQuotation *placedQuotation(qsizetype start, qsizetype length)
+    {
+        VKTQuotation *placed = quotation();
+        const VKTCodeUnitTextLocator locator(Platform::Range { start, length });
+        placed->setLocatorObject(&locator);
+        return placed;
+    }
+};
+
+TEST_P(CooccurrenceAfterSave, MakesTheCooccurrenceTermsDue)
+{
+    const QList<VKTQuotation *> placed
+        = { placedQuotation(0, 3), placedQuotation(5, 3), placedQuotation(10, 3) };
+    save();
+    const VKTComputationQueryTermPointer cooccurring
+        = term(quotations(), VKTComputationQueryOperationQuotationCooccurrence,
+               { term(quotations(), VKTComputationQueryOperationAll),
+                 identity(placed.at(0), quotations()) });
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(cooccurring->resultIDs()), ids({ placed.at(0) }));
+
+    const QList<const VKTEntity *> expected
+        = GetParam().change(placed, [this](qsizetype start, qsizetype length) {
+              return placedQuotation(start, length);
+          });
+    // A synchronous pass (a valid… read) computes in the object context itself, whose
+    // co-occurrences are those of the positions stored before the change.
+    project()->processPendingChanges();
+    queryContext->synchronousValidate();
+    ASSERT_EQ(keys(cooccurring->resultIDs()), ids({ placed.at(0) }));
+    save();
+    ASSERT_TRUE(settle());
+    QList<Platform::ObjectID> expectedIDs;
+    for (const VKTEntity *entity : expected)
+        expectedIDs.append(entity->objectID());
+    EXPECT_EQ(keys(cooccurring->resultIDs()), keys(VKTResultIDs::fromList(expectedIDs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CooccurrenceAfterSave,
+    ::testing::Values(
+        CooccurrenceSaveCase { "MovedOntoIt",
+                               [](const QList<VKTQuotation *> &q, const auto &) {
+                                   const VKTCodeUnitTextLocator locator(Platform::Range { 1, 3 });
+                                   q.at(1)->setLocatorObject(&locator);
+                                   return QList<const VKTEntity *> { q.at(0), q.at(1) };
+                               } },
+        CooccurrenceSaveCase { "InsertedOverIt",
+                               [](const QList<VKTQuotation *> &q, const auto &place) {
+                                   VKTQuotation *inserted = place(2, 2);
+                                   return QList<const VKTEntity *> { q.at(0), inserted };
+                               } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// K1 = the quotations of the codes of smart group G, G = the codes linked to K1's descendants,
+// and a link K0 -> K1: G holds K0, K1 the quotations of K0. The data hold no cycle, but each
+// recomputation made the other definition due again, pass after pass.
+TEST_F(QueryPassTest, SmartCodeOverASmartGroupOfItsDescendantsLinksSettles)
+{
+    VKTTag *k0 = code(u"K0"_s);
+    VKTTag *k1 = code(u"K1"_s);
+    VKTEntityGroup *g = codeGroup(u"G"_s);
+    const VKTComputationQueryTermPointer groupDefinition
+        = term(codes(), VKTComputationQueryOperationHasLinkToTag,
+               { term(codes(), VKTComputationQueryOperationAllDescendantsOfTag,
+                      { identity(k1, codes()) }) });
+    const VKTComputationQueryTermPointer codeDefinition
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+               { term(codes(), VKTComputationQueryOperationMemberOfGroup,
+                      { identity(g, codeGroups()) }) });
+    makeSmart(k1, codeDefinition);
+    makeSmart(g, groupDefinition);
+    link(*project(), VKTLinkTypeTagTag, k0, k1);
+    save();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(groupDefinition->resultIDs()), ids({ k0 }));
+    ASSERT_EQ(keys(codeDefinition->resultIDs()), none());
+
+    VKTQuotation *quoted = quotation();
+    link(*project(), VKTLinkTypeTagQuotation, k0, quoted);
+    save();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(codeDefinition->resultIDs()), ids({ quoted }));
+    EXPECT_EQ(keys(groupDefinition->resultIDs()), ids({ k0 }));
+}
+
+// K1 = the quotations of K0's descendants, with a transitive link K1 -> K0: K1's quotations
+// are its own, a real cycle. It is logged, its term keeps its old result, and the other terms
+// over K1 are computed: the query context becomes valid.
+TEST_F(QueryPassTest, CycleOfDefiningResultsIsLoggedAndTheContextBecomesValid)
+{
+    VKTTag *k0 = code(u"K0"_s);
+    VKTTag *k1 = code(u"K1"_s);
+    auto *isa = VKTRelation::insertInManagedObjectContext(project());
+    isa->setRelationTypeValue(VKTRelationTypeTagTag);
+    isa->setTransitiveValue(true);
+    auto *codeLink = VKTTagTagLink::insertInManagedObjectContext(project());
+    codeLink->setSource(k1);
+    codeLink->setTarget(k0);
+    codeLink->setRelation(isa);
+    const VKTComputationQueryTermPointer definition
+        = term(quotations(), VKTComputationQueryOperationHasLinkToTag,
+               { term(codes(), VKTComputationQueryOperationAllDescendantsOfTag,
+                      { identity(k0, codes()) }) });
+    makeSmart(k1, definition);
+    const VKTComputationQueryTermPointer memos = term(
+        VKTResultTypeWithEntityType(VKTEntityTypeMemo), VKTComputationQueryOperationHasLinkToTag,
+        { identity(k1, codes()) });
+    const VKTComputationQueryTermPointer linkedCodes
+        = term(codes(), VKTComputationQueryOperationHasLinkToTag, { identity(k1, codes()) });
+    save();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(keys(memos->resultIDs()), none());
+
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    auto *memo = VKTMemo::insertInManagedObjectContext(project());
+    link(*project(), VKTLinkTypeMemoTag, memo, k1);
+    save();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(keys(memos->resultIDs()), ids({ memo }));
+    EXPECT_TRUE(memos->isValid());
+    EXPECT_TRUE(linkedCodes->isValid());
+    EXPECT_FALSE(definition->isValid());
+    bool logged = false;
+    for (const auto &line : sink.lines())
+        logged = logged || line.message.startsWith(u"Incomplete Query Term: "_s);
+    EXPECT_TRUE(logged);
 }
 
 // Operation 10 reads the smart groups' defining results: a code-code link that adds a code to

@@ -184,7 +184,8 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, E
         return false;
     const QString copy = *folder + u'/' + lastComponent(destination);
     Error stepError;
-    bool done = copyTree(source, copy, true, &stepError) && syncPath(*folder, true, &stepError);
+    bool done = copyTree(source, copy, true, CopyPurpose::Copy, &stepError)
+        && syncPath(*folder, true, &stepError);
     QString result;
     if (done)
         done = replaceItem(destination, copy, {}, &result, &stepError);

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <utility>
 
@@ -47,6 +49,11 @@ public:
         if (!attrs)
             return false;
         std::optional<FileAttributes> target = attrs;
+        if (attrs->type == FileType::SymbolicLink
+            && (m_options & EnumerationOption::RefuseLinkedRoot)) {
+            m_error = fileError(ELOOP, root, Access::Read);
+            return false;
+        }
         if (attrs->type == FileType::SymbolicLink)
             target = attributesFollowingLinks(root);
         if (target) {

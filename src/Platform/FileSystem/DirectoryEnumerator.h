@@ -39,6 +39,9 @@ enum class EnumerationOption {
     DirectoriesAfterContents = 0x10, // a folder comes after its items (default: before)
     ReverseOrder = 0x20, // the whole result in reverse order
     SkipSubdirectories = 0x40, // the root's direct entries only
+    // A root that is itself a link fails (POSIX ELOOP) instead of being listed through; with it
+    // and without FollowSymlinks nothing reached through a link is ever listed.
+    RefuseLinkedRoot = 0x80,
 };
 Q_DECLARE_FLAGS(EnumerationOptions, EnumerationOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(EnumerationOptions)

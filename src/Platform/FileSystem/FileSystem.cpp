@@ -495,7 +495,7 @@ bool copyItem(const QString &source, const QString &destination, Error *error)
     if (isSameOrInside(destination, source))
         return fail(EINVAL, destination, Access::Write, error);
     Error copyError;
-    if (copyTree(source, destination, false, &copyError))
+    if (copyTree(source, destination, false, CopyPurpose::Copy, &copyError))
         return true;
     if (exists(destination))
         removeItem(destination);
@@ -520,7 +520,7 @@ bool moveItem(const QString &source, const QString &destination, Error *error)
     const QString staging = QFile::decodeName(templ);
     const QString staged = staging + u'/' + lastComponent(destination);
     Error stepError;
-    const bool placed = copyTree(source, staged, true, &stepError)
+    const bool placed = copyTree(source, staged, true, CopyPurpose::Move, &stepError)
         && syncPath(staging, true, &stepError) && renameNoReplace(staged, destination, &stepError)
         && syncPath(parent, true, &stepError);
     removeItem(staging);
@@ -784,25 +784,15 @@ bool syncPath(const QString &path, bool isFolder, Error *error)
 
 namespace {
 
-bool copyFileData(int from, int to)
+// Plain reads and writes from \a offset of \a from on, up to \a length bytes (to the end when
+// negative), written at the same offsets of \a to.
+bool streamFileData(int from, int to, off_t offset, off_t length)
 {
-    // copy_file_range first (reflinks or in-kernel copy where the file system offers it), plain
-    // read/write where it is refused.
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-        if (copied == 0)
-            return true;
-        if (copied > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)
-            break;
-        return false;
-    }
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
+    while (length != 0) {
+        const size_t want
+            = length < 0 || length > off_t(sizeof buffer) ? sizeof buffer : size_t(length);
+        const ssize_t got = ::pread(from, buffer, want, offset);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -811,7 +801,7 @@ bool copyFileData(int from, int to)
         if (got == 0)
             return true;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
+            const ssize_t put = ::pwrite(to, buffer + done, size_t(got - done), offset + done);
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
@@ -819,12 +809,108 @@ bool copyFileData(int from, int to)
             }
             done += put;
         }
+        offset += got;
+        if (length > 0)
+            length -= got;
     }
+    return true;
 }
 
-} // namespace
+// Copies \a length bytes at \a offset (to the end when negative) in the kernel where it can
+// (copy_file_range), with plain reads and writes where it is refused.
+bool copyFileRange(int from, int to, off_t offset, off_t length)
+{
+    while (length != 0) {
+        loff_t in = offset;
+        loff_t out = offset;
+        const size_t want
+            = length < 0 || length > (off_t(1) << 30) ? size_t(1) << 30 : size_t(length);
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, want, 0);
+        if (copied == 0)
+            return true; // the end of the file came first
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)
+                return streamFileData(from, to, offset, length);
+            return false;
+        }
+        offset += copied;
+        if (length > 0)
+            length -= copied;
+    }
+    return true;
+}
 
-bool copyTree(const QString &source, const QString &destination, bool synchronize, Error *error)
+// Copies the bytes of the regular file \a from into the empty file \a to. A clone (FICLONE)
+// where the file system shares extents; otherwise only the data extents are copied
+// (SEEK_DATA/SEEK_HOLE), so a hole of the source stays a hole of the copy instead of being
+// written as zero blocks. A file that grows while it is copied is copied to the end it has then.
+bool copyFileData(int from, int to)
+{
+    if (::ioctl(to, FICLONE, from) == 0)
+        return true;
+    struct stat st
+    {
+    };
+    if (::fstat(from, &st) != 0)
+        return false;
+    // Files whose size says nothing (some virtual files read as text of size 0) are read to
+    // their end.
+    if (st.st_size == 0)
+        return copyFileRange(from, to, 0, -1);
+    off_t offset = 0;
+    for (;;) {
+        const off_t data = ::lseek(from, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // nothing but a hole up to the end
+            if (errno == EINVAL || errno == EOPNOTSUPP)
+                return copyFileRange(from, to, offset, -1);
+            return false;
+        }
+        const off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0)
+            return false;
+        if (hole <= data)
+            break;
+        if (!copyFileRange(from, to, data, hole - data))
+            return false;
+        offset = hole;
+    }
+    // A hole at the end has no data extent to write: the size makes it.
+    if (::fstat(from, &st) != 0)
+        return false;
+    struct stat written
+    {
+    };
+    if (::fstat(to, &written) != 0)
+        return false;
+    return written.st_size >= st.st_size || ::ftruncate(to, st.st_size) == 0;
+}
+
+// The error of a copy asked to reproduce the symbolic link at \a path.
+Error symbolicLinkCopyError(const QString &path)
+{
+    QVariantMap info;
+    info.insert(LocalizedDescriptionKey,
+                QStringLiteral("The item “%1” couldn’t be copied because it is a symbolic link.")
+                    .arg(lastComponent(path)));
+    info.insert(FilePathErrorKey, path);
+    info.insert(UnderlyingErrorKey, QVariant::fromValue(Error::posix(ELOOP, path)));
+    return Error(CocoaErrorDomain, FileReadUnknownError, info);
+}
+
+struct CopyPlan
+{
+    bool synchronize = false;
+    CopyPurpose purpose = CopyPurpose::Copy;
+    mode_t fileMode = 0644;
+    mode_t folderMode = 0755;
+};
+
+bool copyTreeItem(const QString &source, const QString &destination, const CopyPlan &plan, bool top,
+                  Error *error)
 {
     if (const int fault = injectedFault(FaultStep::CopyItem, source))
         return fail(fault, destination, Access::Write, error);
@@ -836,8 +922,17 @@ bool copyTree(const QString &source, const QString &destination, bool synchroniz
     if (::lstat(from.constData(), &st) != 0)
         return fail(errno, source, Access::Read, error);
     const struct timespec times[2] = { st.st_atim, st.st_mtim };
+    const bool keep = plan.purpose == CopyPurpose::Move;
 
     if (S_ISLNK(st.st_mode)) {
+        if (!keep) {
+            // A link would point the copy at whatever it names, inside the tree or not.
+            if (top)
+                return setError(error, symbolicLinkCopyError(source));
+            TAVREL_LOG(lcPlatformFileSystem, Warning).noquote()
+                << QStringLiteral("Leaving the symbolic link %1 out of the copy").arg(source);
+            return true;
+        }
         QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t length = ::readlink(from.constData(), target.data(), size_t(target.size()));
         if (length < 0)
@@ -858,11 +953,11 @@ bool copyTree(const QString &source, const QString &destination, bool synchroniz
             return fail(errno, destination, Access::Write, error);
         if (!copyFileData(in.fd(), out.fd()))
             return fail(errno, destination, Access::Write, error);
-        if (::fchmod(out.fd(), st.st_mode & 07777) != 0)
+        if (::fchmod(out.fd(), keep ? st.st_mode & 07777 : plan.fileMode) != 0)
             return fail(errno, destination, Access::Write, error);
         if (::futimens(out.fd(), times) != 0)
             return fail(errno, destination, Access::Write, error);
-        if (synchronize) {
+        if (plan.synchronize) {
             if (const int fault = injectedFault(FaultStep::SyncFile, destination))
                 return fail(fault, destination, Access::Write, error);
             if (!out.synchronize(error))
@@ -878,18 +973,34 @@ bool copyTree(const QString &source, const QString &destination, bool synchroniz
         if (!names)
             return false;
         for (const QString &name : *names) {
-            if (!copyTree(source + u'/' + name, destination + u'/' + name, synchronize, error))
+            if (!copyTreeItem(source + u'/' + name, destination + u'/' + name, plan, false, error))
                 return false;
         }
-        if (::chmod(to.constData(), st.st_mode & 07777) != 0)
+        if (::chmod(to.constData(), keep ? st.st_mode & 07777 : plan.folderMode) != 0)
             return fail(errno, destination, Access::Write, error);
         if (::utimensat(AT_FDCWD, to.constData(), times, 0) != 0)
             return fail(errno, destination, Access::Write, error);
-        return !synchronize || syncPath(destination, true, error);
+        return !plan.synchronize || syncPath(destination, true, error);
     }
 
     // Sockets, pipes and device nodes are not copied.
     return fail(EOPNOTSUPP, source, Access::Read, error);
+}
+
+} // namespace
+
+bool copyTree(const QString &source, const QString &destination, bool synchronize,
+              CopyPurpose purpose, Error *error)
+{
+    CopyPlan plan;
+    plan.synchronize = synchronize;
+    plan.purpose = purpose;
+    if (purpose == CopyPurpose::Copy) {
+        const mode_t mask = mode_t(currentUmask());
+        plan.fileMode = 0644 & ~mask;
+        plan.folderMode = 0755 & ~mask;
+    }
+    return copyTreeItem(source, destination, plan, true, error);
 }
 
 bool isSameOrInside(const QString &inner, const QString &outer)

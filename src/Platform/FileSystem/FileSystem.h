@@ -116,15 +116,19 @@ std::optional<QStringList> contentsOfDirectory(const QString &path, bool include
                                                Error *error = nullptr);
 
 // Copies the item at \a source to \a destination, which must not exist (Cocoa 516 otherwise).
-// Files keep their bytes, permissions and modification time; folders are copied with all their
-// contents; symlinks are copied as links (their target text unchanged). When the copy fails, what
-// was already copied is removed again.
+// The copy is the user's own: files get 0644 and folders 0755, masked by the umask, whatever the
+// source's mode (a read-only source gives a writable copy); files keep their bytes (holes stay
+// holes) and modification time; folders are copied with all their contents. No symbolic link is
+// reproduced: one inside the tree is left out (logged), and a link as \a source itself is refused
+// (Cocoa 256 over POSIX ELOOP, "… because it is a symbolic link."). When the copy fails, what was
+// already copied is removed again.
 bool copyItem(const QString &source, const QString &destination, Error *error = nullptr);
 
 // Moves the item at \a source to \a destination, which must not exist. On one volume this is a
 // rename. Across volumes the item is first copied whole beside the destination under a temporary
 // name, synced, renamed into place, and only then is the source removed; the source is never
 // touched before the copy is complete.
+// The moved items stay as they were: permissions kept, links moved as links.
 bool moveItem(const QString &source, const QString &destination, Error *error = nullptr);
 
 // Removes the item at \a path; a folder with everything in it. Symlinks are removed, never

@@ -24,12 +24,20 @@ QString lastComponent(const QString &path);
 // fsync of the file or folder at \a path, through the fault hook (SyncFile or SyncFolder).
 bool syncPath(const QString &path, bool isFolder, Error *error);
 
-// Copies the tree at \a source to \a destination (which must not exist): files with bytes,
-// permissions and modification time, folders with their permissions and modification time (set
-// after their contents), symlinks as links. With \a synchronize every file and folder written is
+// What a tree copy is for. A copy makes new items of this user: regular files get 0644 and
+// folders 0755, both masked by the umask, and symbolic links are never reproduced (one at the top
+// is an error, one inside the tree is left out). A move keeps the items as they are: permissions
+// and links as links.
+enum class CopyPurpose { Copy, Move };
+
+// Copies the tree at \a source to \a destination (which must not exist): files with their bytes
+// (data extents only, so holes stay holes; a clone where the file system offers one) and
+// modification time, folders with their modification time (set after their contents),
+// permissions and links as \a purpose says. With \a synchronize every file and folder written is
 // fsynced. Asks the fault hook at CopyItem for every item. Leaves a partial copy behind on
 // failure: callers remove it.
-bool copyTree(const QString &source, const QString &destination, bool synchronize, Error *error);
+bool copyTree(const QString &source, const QString &destination, bool synchronize,
+              CopyPurpose purpose, Error *error);
 
 // Whether \a inner is \a outer or lies inside it (symlinks resolved): copying a tree there would
 // never end.

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ namespace Platform {
 
 namespace {
 
-QString singleInstanceFileName(const QString &identifier, bool withUserID)
+QString singleInstanceFileName(const QString &identifier)
 {
     QString name;
     name.reserve(identifier.size());
@@ -37,9 +38,47 @@ QString singleInstanceFileName(const QString &identifier, bool withUserID)
     }
     if (name.isEmpty() || name.startsWith(u'.'))
         name.prepend(u'_');
-    if (withUserID)
-        name += QStringLiteral("-%1").arg(::geteuid());
     return name + QStringLiteral(".instance.lock");
+}
+
+// Whether \a path is a folder (itself, not a link to one) of this process's effective user that
+// no one else can write to: the only kind of folder the lock and its socket may live in.
+bool isPrivateFolder(const QString &path, QString *reason = nullptr)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QString why;
+    if (!S_ISDIR(info.st_mode))
+        why = S_ISLNK(info.st_mode) ? QStringLiteral("it is a symbolic link")
+                                    : QStringLiteral("it is not a folder");
+    else if (info.st_uid != ::geteuid())
+        why = QStringLiteral("it belongs to user id %1").arg(info.st_uid);
+    else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = QStringLiteral("others may write to it (mode %1)")
+                  .arg(info.st_mode & 07777, 4, 8, QChar(u'0'));
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+// The folder of this user's locks under the shared temporary folder, where there is no runtime
+// folder: its name carries the user id, and it is made mode 0700.
+QString privateTemporaryFolder()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavrel-runtime-%1").arg(::geteuid()));
+}
+
+// Whether the item at \a path is a regular file of this process's effective user: a lock file
+// that is a link or belongs to someone else was not left by an instance of this user.
+bool isOwnRegularFile(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_uid == ::geteuid();
 }
 
 // How long a connection to the holder may take to deliver its message.
@@ -81,42 +120,83 @@ void dropConnection(QLocalSocket *socket, const char *reason)
     socket->abort();
 }
 
+// What the open connections of one listener hold: a flood of connections, each sending a large
+// message slowly, would otherwise hold memory without bound.
+struct ListenerLoad
+{
+    int connections = 0;
+    qsizetype bufferedBytes = 0;
+    bool refusingConnections = false; // logged once until a connection ends
+};
+
 // Reads one message from \a socket, acknowledges it and hands its paths, or the reopen request,
 // on.
 void serveConnection(QLocalServer *server, QLocalSocket *socket,
                      const SingleInstance::FilesHandler &handler,
-                     const SingleInstance::ReopenHandler &reopen)
+                     const SingleInstance::ReopenHandler &reopen,
+                     const std::shared_ptr<ListenerLoad> &load)
 {
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (load->connections >= SingleInstance::maximumConnections) {
+        if (!load->refusingConnections)
+            TAVREL_LOG(lcPlatformSystem, Warning).noquote()
+                << QStringLiteral(
+                       "Single-instance listener refuses connections beyond %1 open ones")
+                       .arg(SingleInstance::maximumConnections);
+        load->refusingConnections = true;
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     if (!peerIsThisUser(socket->socketDescriptor())) {
         dropConnection(socket, "the peer runs under another user id");
         socket->deleteLater();
         return;
     }
-    socket->setReadBufferSize(SingleInstanceMessage::lengthPrefixBytes
-                              + SingleInstanceMessage::maximumBodyBytes + 1);
+    auto buffer = std::make_shared<QByteArray>();
+    ++load->connections;
+    const auto release = [load, buffer] {
+        load->bufferedBytes -= buffer->size();
+        *buffer = QByteArray();
+    };
+    QObject::connect(socket, &QObject::destroyed, [load, release] {
+        release();
+        --load->connections;
+        load->refusingConnections = false;
+    });
+    // Qt's own buffer stays small: the bytes wait in the connection's buffer, which is counted.
+    socket->setReadBufferSize(64 * 1024);
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, socket,
-                     [socket] { dropConnection(socket, "no whole message in time"); });
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, release] {
+        release();
+        dropConnection(socket, "no whole message in time");
+    });
     timer->start(connectionTimeout);
 
-    auto buffer = std::make_shared<QByteArray>();
     auto answered = std::make_shared<bool>(false);
     QObject::connect(
         socket, &QLocalSocket::readyRead, socket,
-        [server = QPointer<QLocalServer>(server), socket, handler, reopen, timer, buffer,
-         answered] {
+        [server = QPointer<QLocalServer>(server), socket, handler, reopen, timer, buffer, answered,
+         load, release] {
             if (*answered) {
                 socket->readAll();
                 return;
             }
-            buffer->append(socket->readAll());
+            const QByteArray chunk = socket->readAll();
+            if (load->bufferedBytes + chunk.size() > SingleInstance::maximumBufferedBytes) {
+                release();
+                dropConnection(socket, "the listener holds as much as it takes");
+                return;
+            }
+            buffer->append(chunk);
+            load->bufferedBytes += chunk.size();
             qsizetype frameBytes = 0;
             switch (SingleInstanceMessage::frameState(*buffer, &frameBytes)) {
             case SingleInstanceMessage::FrameState::Incomplete:
                 return;
             case SingleInstanceMessage::FrameState::Invalid:
+                release();
                 dropConnection(socket, "a malformed message");
                 return;
             case SingleInstanceMessage::FrameState::Complete:
@@ -125,6 +205,7 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
             const std::optional<SingleInstanceMessage::Message> message
                 = frameBytes == buffer->size() ? SingleInstanceMessage::decode(*buffer)
                                                : std::nullopt;
+            release();
             if (!message || message->kind == SingleInstanceMessage::Kind::Acknowledgement) {
                 dropConnection(socket, "a malformed message");
                 return;
@@ -157,10 +238,9 @@ void serveConnection(QLocalServer *server, QLocalSocket *socket,
 
 SingleInstance::SingleInstance(const QString &identifier, const QString &folder)
 {
-    const QString directory = folder.isEmpty() ? defaultFolder() : folder;
-    // The temporary folder is shared by every user: the user id keeps the locks apart.
-    const bool shared = folder.isEmpty() && directory == QDir::tempPath();
-    m_path = QDir(directory).filePath(singleInstanceFileName(identifier, shared));
+    m_folder = QDir::cleanPath(folder.isEmpty() ? defaultFolder() : folder);
+    m_makesFolder = folder.isEmpty() && m_folder == QDir::cleanPath(privateTemporaryFolder());
+    m_path = QDir(m_folder).filePath(singleInstanceFileName(identifier));
     m_socketPath = m_path.chopped(int(qstrlen("lock"))) + QStringLiteral("socket");
     m_lock = std::make_unique<QLockFile>(m_path);
     // Stale only when its process is gone, never by age.
@@ -175,19 +255,62 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::defaultFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return QDir::cleanPath(runtime);
-    return QDir::tempPath();
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        QString reason;
+        if (isPrivateFolder(runtime, &reason))
+            return QDir::cleanPath(runtime);
+        if (!reason.isEmpty() && QFileInfo::exists(runtime))
+            TAVREL_LOG(lcPlatformSystem, Warning).noquote()
+                << QStringLiteral(
+                       "Not keeping the single-instance lock in the runtime folder %1: %2")
+                       .arg(runtime, reason);
+    }
+    return privateTemporaryFolder();
+}
+
+bool SingleInstance::isFolderUsable(bool create) const
+{
+    if (create && m_makesFolder && ::mkdir(QFile::encodeName(m_folder).constData(), S_IRWXU) != 0
+        && errno != EEXIST) {
+        TAVREL_LOG(lcPlatformSystem, Warning).noquote()
+            << QStringLiteral("Unable to make the folder %1 for the single-instance lock: %2")
+                   .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QString reason;
+    if (isPrivateFolder(m_folder, &reason))
+        return true;
+    if (create)
+        TAVREL_LOG(lcPlatformSystem, Warning).noquote()
+            << QStringLiteral("Not keeping the single-instance lock in %1: %2")
+                   .arg(m_folder, reason);
+    return false;
 }
 
 bool SingleInstance::tryLock()
 {
     if (m_lock->isLocked())
         return true;
-    // A lock file that is there before a successful take was left by a process that is gone.
-    const bool lockFileExisted = QFileInfo(m_path).exists();
-    if (!m_lock->tryLock(0))
+    m_foreignLock = false;
+    // Only in a folder nobody else can write to: there no one else can place a lock or a link.
+    if (!isFolderUsable(true)) {
+        m_folderRefused = true;
         return false;
+    }
+    m_folderRefused = false;
+    // A lock file that is there before a successful take was left by a process that is gone.
+    struct stat info = {};
+    const bool lockFileExisted = ::lstat(QFile::encodeName(m_path).constData(), &info) == 0;
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError && !isOwnRegularFile(m_path)) {
+            m_foreignLock = true;
+            TAVREL_LOG(lcPlatformSystem, Warning).noquote()
+                << QStringLiteral("The single-instance lock %1 is not a file of this user: no "
+                                  "other instance is taken to hold it")
+                       .arg(m_path);
+        }
+        return false;
+    }
     m_tookOverStaleLock = lockFileExisted;
     return true;
 }
@@ -226,10 +349,12 @@ bool SingleInstance::startListening(FilesHandler handler, ReopenHandler reopen)
             << QStringLiteral("Unable to restrict the access to %1").arg(m_socketPath);
     }
     QLocalServer *listener = server.get();
-    QObject::connect(listener, &QLocalServer::newConnection, listener, [listener, handler, reopen] {
-        while (QLocalSocket *socket = listener->nextPendingConnection())
-            serveConnection(listener, socket, handler, reopen);
-    });
+    auto load = std::make_shared<ListenerLoad>();
+    QObject::connect(listener, &QLocalServer::newConnection, listener,
+                     [listener, handler, reopen, load] {
+                         while (QLocalSocket *socket = listener->nextPendingConnection())
+                             serveConnection(listener, socket, handler, reopen, load);
+                     });
     m_server = std::move(server);
     return true;
 }
@@ -315,7 +440,8 @@ bool SingleInstance::isLocked() const
 
 bool SingleInstance::heldByAnotherProcess() const
 {
-    return !m_lock->isLocked() && m_lock->error() == QLockFile::LockFailedError;
+    return !m_lock->isLocked() && !m_folderRefused && !m_foreignLock
+        && m_lock->error() == QLockFile::LockFailedError;
 }
 
 bool SingleInstance::isHeldByRunningProcess() const
@@ -325,7 +451,8 @@ bool SingleInstance::isHeldByRunningProcess() const
     qint64 pid = 0;
     QString host;
     QString application;
-    if (!QFileInfo(m_path).isFile() || !m_lock->getLockInfo(&pid, &host, &application))
+    if (!isFolderUsable(false) || !isOwnRegularFile(m_path)
+        || !m_lock->getLockInfo(&pid, &host, &application))
         return false;
     if (pid <= 0 || pid == qint64(::getpid()) || host != QSysInfo::machineHostName())
         return false;
@@ -338,7 +465,8 @@ qint64 SingleInstance::otherProcessID() const
     qint64 pid = 0;
     QString host;
     QString application;
-    if (m_lock->isLocked() || !m_lock->getLockInfo(&pid, &host, &application))
+    if (m_lock->isLocked() || !heldByAnotherProcess()
+        || !m_lock->getLockInfo(&pid, &host, &application))
         return 0;
     return pid;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <chrono>
 #include <functional>
@@ -16,17 +17,22 @@ namespace Platform {
     \brief The "already running" test of an application: one lock per user and bundle identifier.
 
     The lock is a QLockFile named after the identifier in $XDG_RUNTIME_DIR (the user's own
-    runtime folder), else in the temporary folder with the user id in its name. tryLock() takes
-    it unless another live process holds it; a lock left by a process that is gone (the process id
-    it records is no longer running) is stale and taken over. The lock never goes stale by age.
-    It is released by unlock() or when the object goes.
+    runtime folder), else in a folder of the user's own under the temporary folder,
+    "tavrel-runtime-<user id>", made mode 0700. The lock is only made in a folder that is no link,
+    belongs to the user and that no one else may write to, so no one else can place a lock or a
+    link there. tryLock() takes it unless another live process of this user holds it; a lock left
+    by a process that is gone (the process id it records is no longer running) is stale and taken
+    over. A lock file that is a link or belongs to someone else is no instance of this user's.
+    The lock never goes stale by age. It is released by unlock() or when the object goes.
 
     The holder may listen on a local socket beside the lock (startListening()), through which a
     second instance hands over the files it was asked to open (forwardFiles()), or, started
     without files, asks the holder to come back (forwardReopen()). The socket is
     readable and writable by its user only, and each side checks that the process at the other end
-    runs under the same user id (SO_PEERCRED): any other peer is dropped. The messages are those
-    of SingleInstanceMessage. The socket goes before the lock: unlock() and the destructor stop
+    runs under the same user id (SO_PEERCRED): any other peer is dropped. The listener serves at
+    most maximumConnections connections at once and holds at most maximumBufferedBytes of their
+    messages in all; a connection beyond either is dropped. The messages are those of
+    SingleInstanceMessage. The socket goes before the lock: unlock() and the destructor stop
     listening first.
 
     \note One thread (the main thread in the application); forwardFiles() blocks and needs no
@@ -35,6 +41,11 @@ namespace Platform {
 class SingleInstance
 {
 public:
+    // The listener's bounds: open connections, and bytes of unfinished messages held across them
+    // (four of the largest messages).
+    static constexpr int maximumConnections = 16;
+    static constexpr qsizetype maximumBufferedBytes = 4 * 1024 * 1024;
+
     // \a identifier names the lock file; characters other than letters, digits, ".", "-" and "_"
     // are replaced by "_", so the identifier cannot name another folder.
     explicit SingleInstance(const QString &identifier, const QString &folder = {});
@@ -46,8 +57,9 @@ public:
     bool tryLock();
     void unlock();
     bool isLocked() const;
-    // After a failed tryLock(): whether another live process holds the lock, rather than the
-    // lock file not being possible to make (a folder that cannot be written, for example).
+    // After a failed tryLock(): whether another live process of this user holds the lock, rather
+    // than the lock file not being possible to make (a folder that cannot be written, or one that
+    // others may write to, for example) or being a link or a file of someone else.
     bool heldByAnotherProcess() const;
     // The process id recorded by the holder after a failed tryLock(); 0 when unknown.
     qint64 otherProcessID() const;
@@ -84,8 +96,9 @@ public:
     // true when its listener took the request within \a timeout.
     bool forwardReopen(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
-    // The folder of the lock files: $XDG_RUNTIME_DIR when it names a folder, else the temporary
-    // folder.
+    // The folder of the lock files: $XDG_RUNTIME_DIR when it names a folder of this user that no
+    // one else may write to (not a link), else "tavrel-runtime-<effective user id>" in the
+    // temporary folder (made by tryLock(), and used only when it passes the same test).
     static QString defaultFolder();
 
 private:
@@ -93,8 +106,16 @@ private:
     // none came in time.
     quint32 send(const QByteArray &message, std::chrono::milliseconds timeout) const;
 
+    // Whether the lock's folder passes the test above; with \a create, the private folder under
+    // the temporary folder is made first where it is the lock's folder, and a refusal is logged.
+    bool isFolderUsable(bool create) const;
+
+    QString m_folder;
     QString m_path;
     QString m_socketPath;
+    bool m_makesFolder = false;
+    bool m_folderRefused = false;
+    bool m_foreignLock = false;
     bool m_tookOverStaleLock = false;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;

@@ -4,7 +4,7 @@
 // RENAME_EXCHANGE (forced by injecting EINVAL at the exchange); after each failure the
 // destination must read back exactly as before and a retry without faults must succeed. The
 // remaining cases cover the behaviour around that: backup names leave nothing behind, removal of
-// the temporary folder only logs, symlinks and metadata survive the copy, a crash in the middle
+// the temporary folder only logs, modification times survive the copy, a crash in the middle
 // of the three-rename replacement is recovered, and cross-volume replacement is reported as
 // POSIX 18.
 
@@ -24,10 +24,11 @@ namespace {
 const Tree OldTree { { "store.sqlite", "old database" },
                      { "Data", "<dir>" },
                      { "Data/a.txt", "old a" } };
-const Tree NewTree {
-    { "store.sqlite", "new database" }, { "Data", "<dir>" }, { "Data/a.txt", "new a" },
-    { "Data/b.txt", "new b" },          { ".hidden", "h" },  { "link", "-> Data/a.txt" }
-};
+const Tree NewTree { { "store.sqlite", "new database" },
+                     { "Data", "<dir>" },
+                     { "Data/a.txt", "new a" },
+                     { "Data/b.txt", "new b" },
+                     { ".hidden", "h" } };
 
 enum class Destination { Existing, Absent, ExistingWithoutExchange };
 
@@ -167,11 +168,10 @@ class AtomicReplace : public ScratchFolder
 {
 };
 
-TEST_F(AtomicReplace, CopyKeepsModificationTimesAndPermissions)
+TEST_F(AtomicReplace, CopyKeepsModificationTimes)
 {
     const QString source = path(QStringLiteral("source"));
     makeTree(source, { { "run.sh", "#!/bin/sh" }, { "Sub", "<dir>" }, { "Sub/x", "x" } });
-    ASSERT_TRUE(setPermissions(source + u"/run.sh", 0750));
     ASSERT_TRUE(setModificationTime(source + u"/run.sh", 1'000'000'123'456'789LL));
     ASSERT_TRUE(setModificationTime(source + u"/Sub", 2'000'000'000'000'000LL));
     const QString destination = path(QStringLiteral("copy"));
@@ -179,7 +179,6 @@ TEST_F(AtomicReplace, CopyKeepsModificationTimesAndPermissions)
 
     const auto file = attributes(destination + u"/run.sh");
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->permissions, 0750u);
     EXPECT_EQ(file->modificationTimeNs, 1'000'000'123'456'789LL);
     const auto folder = attributes(destination + u"/Sub");
     ASSERT_TRUE(folder);

@@ -175,6 +175,29 @@ TEST_F(Enumeration, MissingRootFails)
     EXPECT_EQ(posixCode(error), ENOENT);
 }
 
+// A root that is a link: listed through by default, refused with RefuseLinkedRoot, whatever
+// the link points to (a folder inside the tree, one outside it, a dangling target).
+TEST_F(Enumeration, LinkedRootIsRefusedOnlyOnRequest)
+{
+    for (const char *link : { "linkToB", "zlink", "dangling" }) {
+        const QString root = path(QStringLiteral("root/")) + QString::fromUtf8(link);
+        Error error;
+        EXPECT_FALSE(DirectoryEnumerator::entries(root, O::RefuseLinkedRoot, {}, &error)) << link;
+        EXPECT_EQ(posixCode(error), ELOOP) << link;
+        EXPECT_FALSE(DirectoryEnumerator::entries(root, O::RefuseLinkedRoot | O::FollowSymlinks, {},
+                                                  nullptr))
+            << link;
+    }
+    const auto through
+        = DirectoryEnumerator::entries(path(QStringLiteral("root/zlink")), {}, {}, nullptr);
+    ASSERT_TRUE(through);
+    EXPECT_EQ(relativePaths(*through), list({ "e.txt" }));
+    const auto plain
+        = DirectoryEnumerator::entries(path(QStringLiteral("root/B")), O::RefuseLinkedRoot);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(relativePaths(*plain), list({ ".hb", "Deep/d.txt", "b.txt" }));
+}
+
 // A folder whose path exceeds PATH_MAX: made with *at() calls relative to open descriptors.
 class UnreadableFolder : public ScratchFolder
 {

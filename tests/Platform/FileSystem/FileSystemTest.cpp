@@ -1,7 +1,9 @@
 // The file primitives. Cases were chosen where a fault would lose or expose data: removal must
 // never follow a symlink out of the tree; an atomic write must leave either the old content or
 // the whole new one whichever step fails; a move across volumes must keep the source until the
-// copy is complete; ensureDirectory must tell a file in the way from a failed creation. Error
+// copy is complete; a copy must reproduce no link (a library tree with a link to /etc/passwd must
+// not carry it into a working copy) and must not hand a read-only mode on for ever, and holes
+// must stay holes; ensureDirectory must tell a file in the way from a failed creation. Error
 // codes are checked through real failing operations, since callers branch on them (4 vs 260,
 // 516, POSIX 18). The suite runs as root on build machines, where permission bits do not stop
 // anything; the removal of unreadable folders only exercises its recovery when run as an
@@ -9,6 +11,7 @@
 
 #include "FileSystemTestSupport.h"
 
+#include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FaultInjection.h"
 
 #include <cerrno>
@@ -216,19 +219,128 @@ class CopyAndMove : public ScratchFolder
 {
 };
 
-TEST_F(CopyAndMove, CopyKeepsLinksAsLinksAndFileMetadata)
+// Both copies make items of the user's own: no link is reproduced (a link to a file outside,
+// to a folder outside, to a system file or within the tree), a read-only file or folder becomes
+// writable, and the bytes and modification times are those of the source.
+struct CopyCase
 {
+    const char *name;
+    bool (*copy)(const QString &, const QString &, Error *);
+};
+
+void PrintTo(const CopyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CopyOperation : public ScratchFolder, public ::testing::WithParamInterface<CopyCase>
+{
+};
+
+TEST_P(CopyOperation, LeavesLinksOutAndGivesItemsTheUsersMode)
+{
+    writeFile(path(QStringLiteral("outside/secret.txt")), "outside");
     makeTree(path(QStringLiteral("src")),
-             { { "f", "data" }, { "rel", "-> f" }, { "abs", "-> /etc/hostname" } });
-    ASSERT_TRUE(setPermissions(path(QStringLiteral("src/f")), 0604));
+             { { "f", "data" },
+               { "Sub", "<dir>" },
+               { "Sub/x", "x" },
+               { "rel", "-> f" },
+               { "passwd", "-> /etc/passwd" },
+               { "Sub/out", "-> " + path(QStringLiteral("outside/secret.txt")).toUtf8() },
+               { "folder", "-> " + path(QStringLiteral("outside")).toUtf8() } });
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("src/f")), 0444));
     ASSERT_TRUE(setModificationTime(path(QStringLiteral("src/f")), 1'500'000'000'000'000'001LL));
-    ASSERT_TRUE(copyItem(path(QStringLiteral("src")), path(QStringLiteral("dst"))));
-    EXPECT_EQ(readTree(path(QStringLiteral("dst"))), readTree(path(QStringLiteral("src"))));
-    const auto copied = attributes(path(QStringLiteral("dst/f")));
-    ASSERT_TRUE(copied);
-    EXPECT_EQ(copied->permissions, 0604u);
-    EXPECT_EQ(copied->modificationTimeNs, 1'500'000'000'000'000'001LL);
-    EXPECT_EQ(attributes(path(QStringLiteral("dst/rel")))->type, FileType::SymbolicLink);
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("src/Sub")), 0555));
+
+    Error error;
+    ASSERT_TRUE(GetParam().copy(path(QStringLiteral("src")), path(QStringLiteral("dst")), &error))
+        << error.debugDescription().toStdString();
+    EXPECT_EQ(readTree(path(QStringLiteral("dst"))),
+              (Tree { { "f", "data" }, { "Sub", "<dir>" }, { "Sub/x", "x" } }));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const auto file = attributes(path(QStringLiteral("dst/f")));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->permissions, 0644u & ~mask);
+    EXPECT_EQ(file->modificationTimeNs, 1'500'000'000'000'000'001LL);
+    EXPECT_EQ(attributes(path(QStringLiteral("dst/Sub")))->permissions, 0755u & ~mask);
+    EXPECT_EQ(readAll(path(QStringLiteral("outside/secret.txt"))), "outside");
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("src/Sub")), 0755));
+}
+
+// A link given as the item itself is refused with an error that says so, and nothing is made.
+TEST_P(CopyOperation, RefusesALinkAsTheItem)
+{
+    writeFile(path(QStringLiteral("outside.sqlite")), "outside store");
+    for (const QString &target :
+         { QStringLiteral("/etc/passwd"), path(QStringLiteral("outside.sqlite")) }) {
+        SCOPED_TRACE(target.toStdString());
+        const QString link = path(QStringLiteral("Library.sqlite"));
+        removeItem(link);
+        ASSERT_TRUE(createSymbolicLink(link, target));
+        Error error;
+        EXPECT_FALSE(GetParam().copy(link, path(QStringLiteral("Copy.sqlite")), &error));
+        EXPECT_EQ(posixCode(error), ELOOP);
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("symbolic link")))
+            << error.localizedDescription().toStdString();
+        EXPECT_FALSE(exists(path(QStringLiteral("Copy.sqlite"))));
+    }
+    EXPECT_EQ(readAll(path(QStringLiteral("outside.sqlite"))), "outside store");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CopyOperation,
+    ::testing::Values(CopyCase { "CopyItem",
+                                 [](const QString &from, const QString &to, Error *error) {
+                                     return copyItem(from, to, error);
+                                 } },
+                      CopyCase { "AtomicCopyItem",
+                                 [](const QString &from, const QString &to, Error *error) {
+                                     return atomicCopyItem(from, to, error);
+                                 } }),
+    [](const ::testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.name); });
+
+// Only the data of a file with holes is written: a 256 MiB file of two small extents, with a
+// hole in the middle and one at the end, copies into a few blocks and reads back the same.
+TEST_P(CopyOperation, KeepsHolesAsHoles)
+{
+    constexpr off_t size = off_t(256) << 20;
+    const QString source = path(QStringLiteral("sparse.bin"));
+    {
+        const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray head(8192, 'h');
+        const QByteArray middle(4096, 'm');
+        ASSERT_EQ(::pwrite(fd, head.constData(), size_t(head.size()), 0), head.size());
+        ASSERT_EQ(::pwrite(fd, middle.constData(), size_t(middle.size()), size / 2), middle.size());
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &before), 0);
+    if (before.st_blocks * 512 > (off_t(4) << 20))
+        GTEST_SKIP() << "this file system keeps no holes";
+
+    const QString copy = path(QStringLiteral("copy.bin"));
+    Error error;
+    ASSERT_TRUE(GetParam().copy(source, copy, &error)) << error.debugDescription().toStdString();
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &after), 0);
+    EXPECT_EQ(after.st_size, size);
+    EXPECT_LE(after.st_blocks * 512, off_t(4) << 20) << "holes were written as blocks";
+    QFile original(source);
+    QFile copied(copy);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
+    for (const qint64 at : { qint64(0), qint64(8190), qint64(size / 2 - 2), qint64(size / 2 + 4094),
+                             qint64(size - 3) }) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(original.seek(at) && copied.seek(at));
+        EXPECT_EQ(copied.read(4096), original.read(4096));
+    }
 }
 
 TEST_F(CopyAndMove, FailedCopyLeavesNothing)
@@ -257,14 +369,17 @@ TEST_F(CopyAndMove, MoveAcrossVolumesCopiesThenRemovesSource)
     if (volume.isEmpty())
         GTEST_SKIP() << "no second volume";
     QTemporaryDir other(volume + u"/tavrel-test-XXXXXX");
+    // A move is no copy: the items stay as they are, links and permissions included.
     const Tree tree { { "x", "x" }, { "Sub", "<dir>" }, { "Sub/y", "y" }, { "l", "-> x" } };
     makeTree(path(QStringLiteral("src")), tree);
+    ASSERT_TRUE(setPermissions(path(QStringLiteral("src/x")), 0604));
     Error error;
     ASSERT_TRUE(moveItem(path(QStringLiteral("src")), other.path() + u"/dst", &error))
         << error.debugDescription().toStdString();
     EXPECT_FALSE(exists(path(QStringLiteral("src"))));
     EXPECT_EQ(readTree(other.path()).size(), tree.size() + 1) << "staging folder left behind";
     EXPECT_EQ(readTree(other.path() + u"/dst"), tree);
+    EXPECT_EQ(attributes(other.path() + u"/dst/x")->permissions, 0604u);
 }
 
 TEST_F(CopyAndMove, FailedMoveAcrossVolumesKeepsSource)

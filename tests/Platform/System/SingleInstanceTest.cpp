@@ -1,13 +1,16 @@
 // The single-instance lock: a second holder in the same folder is refused while the first lives
 // and takes the lock once it is released; a lock left by a process that is gone is stale and
 // taken over, one held by a live process is not; identifiers cannot name another folder; the
-// runtime folder is preferred to the temporary one; a lock that cannot be made is not another
-// instance's. The holder's socket: files forwarded by a second instance reach the holder's
-// handler (only absolute paths of existing items, cleaned) once acknowledged; malformed
-// messages, peers that close early and peers of another user have no effect and leave the
-// listener serving; a listener of another user gets no file name; without a listener, or with
-// one that never answers, delivery fails within its bound; the socket goes with the lock, and a
-// socket file left behind is removed only when a stale lock is taken over.
+// runtime folder is preferred to the temporary one when it is the user's own, and otherwise the
+// lock lives in a private folder of the user's under the temporary one; a lock that cannot be
+// made, and what another user places in the temporary folder, is not another instance's.
+// The holder's socket: files forwarded by a second instance reach the holder's handler (only
+// absolute paths of existing items, cleaned) once acknowledged; malformed messages, peers that
+// close early and peers of another user have no effect and leave the listener serving; floods
+// of connections and of large messages are bounded; a listener of another user gets no file
+// name; without a listener, or with one that never answers, delivery fails within its bound; the
+// socket goes with the lock, and a socket file left behind is removed only when a stale lock is
+// taken over.
 
 #include "Platform/System/SingleInstance.h"
 
@@ -17,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -166,22 +171,271 @@ TEST_F(SingleInstanceTest, IdentifiersNameNoOtherFolder)
     EXPECT_FALSE(QFileInfo(instance.lockFilePath()).fileName().startsWith(u'.'));
 }
 
-TEST_F(SingleInstanceTest, TheRuntimeFolderComesFirst)
+// Sets an environment variable (or removes it, for an empty value) for the life of the object.
+class ScopedEnvironment
 {
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    const bool had = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", folder().toUtf8());
-    const QString withRuntime = Platform::SingleInstance::defaultFolder();
-    qputenv("XDG_RUNTIME_DIR", (folder() + u"/missing"_s).toUtf8());
-    const QString withoutRuntime = Platform::SingleInstance::defaultFolder();
-    if (had)
-        qputenv("XDG_RUNTIME_DIR", saved);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
+public:
+    ScopedEnvironment(const char *name, const QString &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_saved(qgetenv(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
 
-    EXPECT_EQ(withRuntime, QDir::cleanPath(folder()));
-    EXPECT_EQ(withoutRuntime, QDir::tempPath());
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_saved;
+};
+
+constexpr uid_t otherUser = 65534;
+
+QString privateTemporaryFolder()
+{
+    return QDir(QDir::tempPath()).filePath(u"tavrel-runtime-%1"_s.arg(::geteuid()));
 }
+
+// The runtime folder is taken only when it is a folder of this user that no one else may write
+// to; otherwise the lock goes to the user's private folder under the temporary folder.
+TEST_F(SingleInstanceTest, TheRuntimeFolderComesFirstWhenItIsTheUsersOwn)
+{
+    ASSERT_TRUE(QDir(folder()).mkdir(u"open"_s));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder() + u"/open"_s).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(folder(), folder() + u"/link"_s));
+    ASSERT_TRUE(QDir(folder()).mkdir(u"others"_s));
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(folder() + u"/others"_s).constData(), otherUser, otherUser),
+            0);
+    struct Case
+    {
+        QString runtime;
+        QString expected;
+    };
+    const QList<Case> cases {
+        { folder(), QDir::cleanPath(folder()) },
+        { folder() + u"/missing"_s, privateTemporaryFolder() },
+        { folder() + u"/open"_s, privateTemporaryFolder() },
+        { folder() + u"/link"_s, privateTemporaryFolder() },
+        { {}, privateTemporaryFolder() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.runtime.toStdString());
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(Platform::SingleInstance::defaultFolder(), c.expected);
+    }
+    if (root) {
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", folder() + u"/others"_s);
+        EXPECT_EQ(Platform::SingleInstance::defaultFolder(), privateTemporaryFolder());
+    }
+}
+
+// Without a runtime folder the lock lives in a folder of the user's own under the shared
+// temporary folder, made mode 0700, and two instances meet there.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheLockLivesInAPrivateFolder)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 01777), 0);
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", {});
+    ScopedEnvironment temporary("TMPDIR", folder());
+    Platform::SingleInstance first(u"org.example.App"_s);
+    Platform::SingleInstance second(u"org.example.App"_s);
+    ASSERT_TRUE(first.tryLock());
+    const QString lockFolder = QFileInfo(first.lockFilePath()).absolutePath();
+    EXPECT_EQ(lockFolder, QDir(folder()).filePath(u"tavrel-runtime-%1"_s.arg(::geteuid())));
+    struct stat info = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lockFolder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_TRUE(second.heldByAnotherProcess());
+    EXPECT_EQ(second.otherProcessID(), qint64(::getpid()));
+}
+
+// What someone else leaves in the shared temporary folder, or a lock file that is not this
+// user's, never counts as an instance of this user: a start goes on (with the lock, or without
+// one when its folder cannot be trusted), and nothing placed is written to.
+struct ForeignItemCase
+{
+    const char *name;
+    bool needsSuperuser; // to make items of another user
+    // Places the items; the temporary folder, the lock file's name at the folder given, the
+    // contents of a lock naming a live process. Returns the folder to give the instance (empty:
+    // the default one).
+    QString (*place)(const QString &temporary, const QString &lockName, const QByteArray &live);
+    bool takesTheLock;
+};
+
+void PrintTo(const ForeignItemCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void giveToOtherUser(const QString &path)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), otherUser, otherUser), 0);
+}
+
+// A folder of another user under the temporary folder, holding a lock of a live process.
+QString otherUsersFolderWithALiveLock(const QString &temporary, const QString &lockName,
+                                      const QByteArray &live)
+{
+    const QString planted = temporary + u"/planted"_s;
+    QDir().mkpath(planted);
+    writeBytes(planted + u'/' + lockName, live);
+    giveToOtherUser(planted + u'/' + lockName);
+    giveToOtherUser(planted);
+    return planted;
+}
+
+class SingleInstanceForeignItems : public SingleInstanceTest,
+                                   public ::testing::WithParamInterface<ForeignItemCase>
+{
+};
+
+TEST_P(SingleInstanceForeignItems, AreNoInstanceOfThisUser)
+{
+    const ForeignItemCase &c = GetParam();
+    if (c.needsSuperuser && ::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to make items of another user";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    leaveLockOf(u"org.example.App"_s, child);
+    const QByteArray live = [&] {
+        QFile file(folder() + u"/org.example.App.instance.lock"_s);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QFile::remove(folder() + u"/org.example.App.instance.lock"_s);
+
+    const QString temporary = folder() + u"/tmp"_s;
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 01777), 0);
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", {});
+    ScopedEnvironment temporaryFolder("TMPDIR", temporary);
+    const QString given = c.place(temporary, u"org.example.App.instance.lock"_s, live);
+    const auto snapshot = [&] {
+        QStringList items;
+        QDirIterator it(temporary,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            items << it.filePath() + u' ' + QString::number(it.fileInfo().size());
+        }
+        items.sort();
+        return items;
+    };
+    const QStringList before = snapshot();
+
+    Platform::SingleInstance instance(u"org.example.App"_s, given);
+    const bool running = instance.isHeldByRunningProcess();
+    const bool locked = instance.tryLock();
+    const bool held = instance.heldByAnotherProcess();
+    const qint64 holder = instance.otherProcessID();
+    const QStringList after = snapshot();
+    instance.unlock();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_FALSE(running);
+    EXPECT_EQ(locked, c.takesTheLock);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(holder, 0);
+    if (!locked)
+        EXPECT_EQ(after, before) << "an item someone else placed was written to";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, SingleInstanceForeignItems,
+    testing::Values(
+        // The name the lock had in the shared temporary folder, taken by another user.
+        ForeignItemCase { "ALockAtTheSharedName", true,
+                          [](const QString &temporary, const QString &, const QByteArray &live) {
+                              const QString path = temporary
+                                  + u"/org.example.App-%1.instance.lock"_s.arg(::geteuid());
+                              writeBytes(path, live);
+                              giveToOtherUser(path);
+                              return QString();
+                          },
+                          true },
+        ForeignItemCase {
+            "AFolderOfAnotherUserAtThePrivateName", true,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString planted = otherUsersFolderWithALiveLock(temporary, lockName, live);
+                EXPECT_TRUE(QFile::rename(planted, privateTemporaryFolder()));
+                return QString();
+            },
+            false },
+        ForeignItemCase {
+            "ALinkAtThePrivateName", true,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString planted = otherUsersFolderWithALiveLock(temporary, lockName, live);
+                EXPECT_TRUE(QFile::link(planted, privateTemporaryFolder()));
+                giveToOtherUser(privateTemporaryFolder());
+                return QString();
+            },
+            false },
+        ForeignItemCase {
+            "APrivateFolderOthersMayWriteTo", false,
+            [](const QString &, const QString &lockName, const QByteArray &live) {
+                EXPECT_TRUE(QDir().mkpath(privateTemporaryFolder()));
+                EXPECT_EQ(::chmod(QFile::encodeName(privateTemporaryFolder()).constData(), 0777),
+                          0);
+                writeBytes(privateTemporaryFolder() + u'/' + lockName, live);
+                return QString();
+            },
+            false },
+        // In a folder of the user's own: a lock file that is a link to a live lock elsewhere,
+        // and one of another user.
+        ForeignItemCase {
+            "ALinkAsTheLockFile", false,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString own = temporary + u"/own"_s;
+                EXPECT_TRUE(QDir().mkpath(own));
+                ::chmod(QFile::encodeName(own).constData(), 0700);
+                writeBytes(temporary + u"/live.lock"_s, live);
+                EXPECT_TRUE(QFile::link(temporary + u"/live.lock"_s, own + u'/' + lockName));
+                return own;
+            },
+            false },
+        ForeignItemCase {
+            "ALockFileOfAnotherUser", true,
+            [](const QString &temporary, const QString &lockName, const QByteArray &live) {
+                const QString own = temporary + u"/own"_s;
+                EXPECT_TRUE(QDir().mkpath(own));
+                ::chmod(QFile::encodeName(own).constData(), 0700);
+                writeBytes(own + u'/' + lockName, live);
+                giveToOtherUser(own + u'/' + lockName);
+                return own;
+            },
+            false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- The holder's socket ---
 
@@ -373,6 +627,69 @@ INSTANTIATE_TEST_SUITE_P(
                     BadPeerCase { "ClosesBeforeTheEnd", validOpenFiles.chopped(3), false },
                     BadPeerCase { "ClosesAfterThePrefix", validOpenFiles.first(4), false },
                     BadPeerCase { "ClosesWithoutAWord", QByteArray(), false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A flood of connections of the same user: the listener keeps at most maximumConnections open
+// and holds at most maximumBufferedBytes of unfinished messages across them, dropping the rest,
+// and serves the next sender once the flood is gone. Peers that only send a length prefix meet
+// the connection bound; peers that each send all but the last byte of the largest message meet
+// the byte bound.
+struct FloodCase
+{
+    const char *name;
+    int peers;
+    qsizetype bodyBytes; // sent after a prefix announcing the largest body
+};
+
+void PrintTo(const FloodCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SingleInstanceFlood : public SingleInstanceChannelTest,
+                            public ::testing::WithParamInterface<FloodCase>
+{
+};
+
+TEST_P(SingleInstanceFlood, IsBoundedAndTheListenerGoesOn)
+{
+    const FloodCase &c = GetParam();
+    const qsizetype perPeer = Platform::SingleInstanceMessage::lengthPrefixBytes + c.bodyBytes;
+    const int bound
+        = int(qMin<qsizetype>(Platform::SingleInstance::maximumConnections,
+                              Platform::SingleInstance::maximumBufferedBytes / perPeer));
+    const QByteArray bytes = bigEndian(quint32(Platform::SingleInstanceMessage::maximumBodyBytes))
+        + QByteArray(c.bodyBytes, 'x');
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < c.peers; ++i) {
+        peers.push_back(std::make_unique<QLocalSocket>());
+        peers.back()->connectToServer(holder->socketPath());
+        peers.back()->write(bytes);
+    }
+    const auto connected = [&] {
+        return int(std::count_if(peers.begin(), peers.end(), [](const auto &peer) {
+            return peer->state() == QLocalSocket::ConnectedState;
+        }));
+    };
+    // Well before the listener's own five seconds for a whole message.
+    const auto settled = [&] {
+        return std::none_of(peers.begin(), peers.end(), [](const auto &peer) {
+            return peer->state() == QLocalSocket::ConnectingState;
+        });
+    };
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return settled() && connected() <= bound; },
+                                               std::chrono::seconds(3)))
+        << connected() << " of " << c.peers << " peers still connected, bound " << bound;
+    peers.clear();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    expectOnlyTheNextForwardArrives();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, SingleInstanceFlood,
+    testing::Values(FloodCase { "ManyConnections", 40, 0 },
+                    FloodCase { "LargeUnfinishedMessages", 12,
+                                Platform::SingleInstanceMessage::maximumBodyBytes - 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The listener checks who is at the other end: a process of another user that reaches the socket
