@@ -269,6 +269,9 @@ BENCHMARK(BM_ProgressWindowKeepsTheMainQueueTurning)
 
 } // namespace
 
+// The project of ProjectScaleBench.cpp, released while the application object exists.
+void releaseProjectScaleBench();
+
 int main(int argc, char **argv)
 {
     // Preferences, data and caches of the run stay in a folder of its own.
@@ -284,6 +287,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    releaseProjectScaleBench();
     benchmark::Shutdown();
     return 0;
 }

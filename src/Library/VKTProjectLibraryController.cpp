@@ -98,6 +98,10 @@ bool VKTProjectLibraryController::save(Error *error)
                                   Error::make(VKTErrorDomain, VKTErrorCodeInvalidStoreFolder,
                                               QStringLiteral("The library store is not open.")));
     }
+    // The library store is small: its backups are refreshed at every save that follows a
+    // write, and by the periodic autosave check.
+    if (m_storeManager->areBackupsDue())
+        m_storeManager->refreshBackups();
     return m_storeManager->save(error);
 }
 

@@ -374,6 +374,10 @@ void VKTProjectLibraryController::checkAutosave()
         return;
     if (m_autosaveEnabled)
         autosave();
+    // The check runs after a quiet period, off the action path: the time to bring the library
+    // store's backups up to date.
+    if (m_storeManager && m_storeManager->isStarted() && m_storeManager->areBackupsDue())
+        m_storeManager->refreshBackups();
     const Platform::Clock::TimePoint after = Platform::Clock::currentTime();
     m_lastAutoSaveTime = after;
     m_timeOfLastMajorEvent = after;

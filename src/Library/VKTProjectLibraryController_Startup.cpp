@@ -5,6 +5,7 @@
 #include "Library/LibraryLogging.h"
 #include "Library/VKTProjectControlling.h"
 #include "Library/VKTProjectLibraryCheck.h"
+#include "Library/VKTProjectLibrarySynchronizationAction.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/NSFileManager+VKTAdditions.h"
@@ -147,6 +148,18 @@ bool VKTProjectLibraryController::startup(Error *error)
     context->performAndWait([&] {
         VKTModel::setDataURL(context.get(), dataURL);
         context->setName(u"MAIN LIBRARY CONTEXT"_s);
+    });
+    // After an end that was not clean a project's autosave may have outrun the library's:
+    // its record is brought in line with the working copy the next opening starts from.
+    context->performAndWait([&] {
+        if (VKTProjectLibrarySynchronizationAction::synchronizeRecordsWithWorkingCopies(*context)
+            > 0) {
+            Error saveError;
+            if (!m_storeManager->autosave(&saveError))
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << u"Could not save the corrected project records: %1"_s.arg(
+                           saveError.debugDescription());
+        }
     });
     setSharedProjectLibraryController(shared_from_this());
     if (const auto &cleanUp = lifecycleHooks().performCleanUp)

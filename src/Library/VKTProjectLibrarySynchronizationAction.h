@@ -4,6 +4,14 @@
 
 #include <QString>
 
+class VKTProject;
+class VKTProjectProxy;
+
+namespace Platform {
+class Error;
+class ManagedObjectContext;
+} // namespace Platform
+
 /*!
     \brief The step that brings a project's library record (VKTProjectProxy) up to date with the
     project store: its name, its owner's name and its numbers of documents, quotations, codes and
@@ -32,4 +40,18 @@ public:
 
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     QString className() const override;
+
+    // The step proper: copies \a project's name, owner name and counts (each the store's count
+    // with the context's pending inserts and deletions) into \a record where they differ.
+    // False with the count's error.
+    static bool synchronizeRecord(Platform::ManagedObjectContext &projectContext,
+                                  VKTProject &project, VKTProjectProxy &record,
+                                  Platform::Error *error);
+
+    // Brings the records of \a libraryContext whose project has a working copy (left by an end
+    // that was not clean, so an autosave of the project may have outrun the library's) in line
+    // with that working copy, read through a read-only opening; a store that does not open read-
+    // only is left for its next opening. Answers how many records changed. Library context's
+    // queue.
+    static int synchronizeRecordsWithWorkingCopies(Platform::ManagedObjectContext &libraryContext);
 };

@@ -18,7 +18,11 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -26,6 +30,17 @@ using Platform::Error;
 namespace FileSystem = Platform::FileSystem;
 using namespace VKTStoreFiles;
 using Platform::setError;
+
+bool VKTStoreFiles::isWritableFile(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (::stat(encoded.constData(), &info) != 0 || (info.st_mode & 0222) == 0)
+        return false;
+    return ::access(encoded.constData(), W_OK) == 0;
+}
 
 namespace {
 
@@ -152,6 +167,8 @@ VKTRestorableStoreManager::VKTRestorableStoreManager(
     , m_useMainThread(!(options & VKTRestorableStoreManagerOptionBackgroundQueue))
     , m_useAllModelVersions(options & VKTRestorableStoreManagerOptionAllModelVersions)
     , m_discardChanges(options & VKTRestorableStoreManagerOptionDiscardChanges)
+    , m_backupsDue(std::make_shared<std::atomic<bool>>(false))
+    , m_fullCheckAtSave(std::make_shared<std::atomic<bool>>(false))
 {
     TAVREL_ASSERT(!currentModel.isNull(),
                   Platform::invalidParameterMessage("currentManagedObjectModel"));
@@ -230,6 +247,19 @@ bool VKTRestorableStoreManager::setAside(const QString &folderPath, Error *error
 // file.
 bool VKTRestorableStoreManager::openWorkingCopy(bool create, Error *error)
 {
+    const QString storePath = pathOf(m_workingCopyStoreURL);
+    if (const std::optional<QString> link = linkAmongStoreFiles(storePath))
+        return setError(error, linkedStoreError(*link));
+    if (isNonFolder(pathOf(m_workingCopyURL))
+        || FileSystem::attributes(pathOf(m_workingCopyURL))
+                .value_or(FileSystem::FileAttributes())
+                .type
+            == FileSystem::FileType::SymbolicLink)
+        return setError(error, folderError(m_workingCopyURL));
+    // SQLite would open a file it may not write read-only without a word, and every autosave
+    // would then fail.
+    if (FileSystem::exists(storePath) && !isWritableFile(storePath))
+        return setError(error, readOnlyStoreError(storePath));
     return m_coordinator->addPersistentStore(Platform::SQLiteStoreType,
                                              pathOf(m_workingCopyStoreURL),
                                              defaultStoreOptions(create), error)
@@ -240,15 +270,23 @@ bool VKTRestorableStoreManager::openWorkingCopy(bool create, Error *error)
 // that.
 bool VKTRestorableStoreManager::startFromPersistentCopy(Error *error)
 {
-    Platform::PersistentStore *probe = m_coordinator->addPersistentStore(
-        Platform::SQLiteStoreType, pathOf(m_persistentStoreURL), readOnlyStoreOptions(), error);
-    if (!probe || !m_coordinator->removePersistentStore(probe, error))
-        return false;
+    // A file the check just found sound opens; any other is proved first.
+    const auto identity = fileIdentity(pathOf(m_persistentStoreURL));
+    if (!identity || identity != m_checkedPersistentStore) {
+        Platform::PersistentStore *probe = m_coordinator->addPersistentStore(
+            Platform::SQLiteStoreType, pathOf(m_persistentStoreURL), readOnlyStoreOptions(), error);
+        if (!probe || !m_coordinator->removePersistentStore(probe, error))
+            return false;
+    }
     bool copied = false;
     m_coordinator->performAndWait([&] {
         copied
             = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL), error);
     });
+    // The repair mark belongs to the persistent copy alone.
+    const QString copiedMark = pathOf(m_workingCopyURL) + u'/' + RepairMarkName;
+    if (copied && FileSystem::exists(copiedMark))
+        FileSystem::removeItem(copiedMark);
     return copied && openWorkingCopy(false, error);
 }
 
@@ -292,6 +330,11 @@ bool VKTRestorableStoreManager::startup(Error *error)
         Error openError;
         if (openWorkingCopy(false, &openError)) {
             m_restoredFromWorkingCopy = true;
+        } else if (isCocoaError(openError, Platform::FileWriteNoPermissionError)) {
+            // A copy that cannot be written holds the user's work as it is: it stays, and the
+            // user learns which file it is.
+            setError(error, openError);
+            return dropCoordinator();
         } else {
             TAVREL_LOG(lcLibrary, Warning).noquote()
                 << QStringLiteral("Unable to open working copy %1, starting from the persistent "
@@ -323,58 +366,111 @@ bool VKTRestorableStoreManager::startup(Error *error)
     return true;
 }
 
-// Brings the backup of each store file that changed since its backup up to date. Each backup
-// is written under a temporary name and renamed over the old one, so a backup is never missing;
-// the live store is copied through its own connection. All backups of one autosave get the same
-// modification time: repair restores a side file only with the store backup of its generation.
+namespace {
+
+// Brings the backup of each store file of \a folder that changed since its backup up to date.
+// Each backup is written under a temporary name and renamed over the old one, so a backup is
+// never missing; the live store is copied through its own connection. All backups of one
+// refresh get the same modification time: repair restores a side file only with the store
+// backup of its generation. Runs under the coordinator's lock, so no context writes meanwhile;
+// does nothing once the store at \a storePath is no longer open on \a coordinator.
+void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const QString &folder,
+                      const QString &storePath)
+{
+    coordinator.performAndWait([&] {
+        Platform::PersistentStore *store = coordinator.persistentStoreForPath(storePath);
+        if (!store)
+            return;
+        Error error;
+        const std::optional<QStringList> names
+            = FileSystem::contentsOfDirectory(folder, false, &error);
+        if (!names) {
+            TAVREL_LOG(lcLibrary, Warning).noquote()
+                << QStringLiteral("Unable to list the working copy %1: %2")
+                       .arg(folder, error.debugDescription());
+            return;
+        }
+        const qint64 generation = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000000;
+        for (const QString &name : *names) {
+            if (!isStoreFileName(name))
+                continue;
+            const QString entry = folder + u'/' + name;
+            const QString backup = backupPathOf(entry);
+            error = Error();
+            const auto entryAttributes = FileSystem::attributes(entry, &error);
+            if (!entryAttributes)
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << QStringLiteral("Unable to get modification date of store file: %1")
+                           .arg(error.debugDescription());
+            // A link is no store file of ours: neither it nor what it points to is copied.
+            if (entryAttributes && entryAttributes->type != FileSystem::FileType::Regular) {
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << QStringLiteral("Not backing up %1: it is no regular file").arg(entry);
+                continue;
+            }
+            if (FileSystem::exists(backup)) {
+                error = Error();
+                const auto backupAttributes = FileSystem::attributes(backup, &error);
+                if (!backupAttributes)
+                    TAVREL_LOG(lcLibrary, Warning).noquote()
+                        << QStringLiteral("Unable to get modification date of backup file: %1")
+                               .arg(error.debugDescription());
+                if (entryAttributes && backupAttributes
+                    && backupAttributes->type == FileSystem::FileType::Regular
+                    && entryAttributes->modificationTimeNs <= backupAttributes->modificationTimeNs)
+                    continue;
+                // A link in the backup's place is removed, never written through.
+                if (backupAttributes && backupAttributes->type == FileSystem::FileType::SymbolicLink
+                    && !FileSystem::removeItem(backup, &error)) {
+                    TAVREL_LOG(lcLibrary, Warning).noquote()
+                        << QStringLiteral("Could not create backup file at %1: %2")
+                               .arg(backup, error.debugDescription());
+                    continue;
+                }
+            }
+            error = Error();
+            Platform::PersistentStore *entryStore = coordinator.persistentStoreForPath(entry);
+            bool copied = entryStore ? entryStore->sqliteStore().copyToPath(backup, &error)
+                                     : FileSystem::atomicCopyItem(entry, backup, &error);
+            if (copied && !FileSystem::setModificationTime(backup, generation, &error))
+                copied = false;
+            if (!copied)
+                TAVREL_LOG(lcLibrary, Warning).noquote()
+                    << QStringLiteral("Could not create backup file at %1: %2")
+                           .arg(backup, error.debugDescription());
+        }
+    });
+}
+
+} // namespace
+
+bool VKTRestorableStoreManager::areBackupsDue() const
+{
+    return m_backupsDue && m_backupsDue->load();
+}
+
 void VKTRestorableStoreManager::refreshBackups()
 {
+    if (const BackupRefresh refresh = backupRefresh())
+        refresh();
+}
+
+VKTRestorableStoreManager::BackupRefresh VKTRestorableStoreManager::backupRefresh() const
+{
+    if (!m_coordinator)
+        return {};
+    const std::weak_ptr<Platform::PersistentStoreCoordinator> weak = m_coordinator;
+    const std::shared_ptr<std::atomic<bool>> due = m_backupsDue;
     const QString folder = pathOf(m_workingCopyURL);
-    Error error;
-    const std::optional<QStringList> names = FileSystem::contentsOfDirectory(folder, false, &error);
-    if (!names) {
-        TAVREL_LOG(lcLibrary, Warning).noquote()
-            << QStringLiteral("Unable to list the working copy %1: %2")
-                   .arg(folder, error.debugDescription());
-        return;
-    }
-    const qint64 generation = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000000;
-    for (const QString &name : *names) {
-        if (!isStoreFileName(name))
-            continue;
-        const QString entry = folder + u'/' + name;
-        const QString backup = backupPathOf(entry);
-        error = Error();
-        const auto entryAttributes = FileSystem::attributes(entry, &error);
-        if (!entryAttributes)
-            TAVREL_LOG(lcLibrary, Warning).noquote()
-                << QStringLiteral("Unable to get modification date of store file: %1")
-                       .arg(error.debugDescription());
-        if (FileSystem::exists(backup)) {
-            error = Error();
-            const auto backupAttributes = FileSystem::attributes(backup, &error);
-            if (!backupAttributes)
-                TAVREL_LOG(lcLibrary, Warning).noquote()
-                    << QStringLiteral("Unable to get modification date of backup file: %1")
-                           .arg(error.debugDescription());
-            if (entryAttributes && backupAttributes
-                && entryAttributes->modificationTimeNs <= backupAttributes->modificationTimeNs)
-                continue;
-        }
-        error = Error();
-        bool copied = false;
-        Platform::PersistentStore *store = m_coordinator->persistentStoreForPath(entry);
-        m_coordinator->performAndWait([&] {
-            copied = store ? store->sqliteStore().copyToPath(backup, &error)
-                           : FileSystem::atomicCopyItem(entry, backup, &error);
-        });
-        if (copied && !FileSystem::setModificationTime(backup, generation, &error))
-            copied = false;
-        if (!copied)
-            TAVREL_LOG(lcLibrary, Warning).noquote()
-                << QStringLiteral("Could not create backup file at %1: %2")
-                       .arg(backup, error.debugDescription());
-    }
+    const QString storePath = pathOf(m_workingCopyStoreURL);
+    return [weak, due, folder, storePath] {
+        const std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator = weak.lock();
+        if (!coordinator)
+            return;
+        // Cleared first: an autosave during the refresh makes the next one due again.
+        due->store(false);
+        refreshBackupsOf(*coordinator, folder, storePath);
+    };
 }
 
 bool VKTRestorableStoreManager::autosave(Error *error)
@@ -386,11 +482,15 @@ bool VKTRestorableStoreManager::autosave(Error *error)
     m_context->performAndWait([&] { hasChanges = m_context->hasChanges(); });
     if (!hasChanges)
         return true;
-    refreshBackups();
+    // The backups keep the state of their last refresh, which the owner runs off the action
+    // path; only a store without any backup yet gets one first.
+    if (!FileSystem::exists(backupPathOf(pathOf(m_workingCopyStoreURL))))
+        refreshBackups();
     bool saved = false;
     m_context->performAndWait([&] { saved = m_context->save(error); });
     if (!saved)
         return false;
+    m_backupsDue->store(true);
     return FileSystem::setModificationDate(pathOf(m_workingCopyURL),
                                            QDateTime::currentDateTimeUtc(), error);
 }
@@ -404,11 +504,17 @@ bool VKTRestorableStoreManager::save(Error *error)
         return false;
     bool saved = false;
     // The check and the copy both run with the coordinator locked: no context writes the
-    // store meanwhile, and this process holds no lock on it that a plain copy could drop.
+    // store meanwhile, and this process holds no lock on it that a plain copy could drop. The
+    // quick check finds pages that are damaged; after the background check found the
+    // persistent copy damaged, the working copy made from it gets the full check.
+    const bool full = m_fullCheckAtSave->load();
     m_coordinator->performAndWait([&] {
-        saved = checkStoreAtURL(m_workingCopyStoreURL, error)
+        saved = checkStoreAtURL(m_workingCopyStoreURL,
+                                full ? VKTStoreCheckDepth::Full : VKTStoreCheckDepth::Quick, error)
             && FileSystem::atomicCopyItem(pathOf(m_workingCopyURL), pathOf(m_persistentURL), error);
     });
+    if (saved && full)
+        m_fullCheckAtSave->store(false);
     return saved;
 }
 

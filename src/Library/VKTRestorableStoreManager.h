@@ -8,9 +8,11 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace Platform {
 class Error;
@@ -27,6 +29,10 @@ enum VKTRestorableStoreManagerOption : unsigned {
     VKTRestorableStoreManagerOptionDiscardChanges = 4,
 };
 
+// How deep a store check looks: SQLite's quick_check (the pages and their structure), or the
+// full integrity_check (also every index against its table).
+enum class VKTStoreCheckDepth { Quick, Full };
+
 // Codes of VKTErrorDomain the store manager gives.
 enum VKTStoreManagerErrorCode : qint64 {
     VKTErrorCodeProjectLibraryCorrupt = 132,
@@ -39,9 +45,11 @@ enum VKTStoreManagerErrorCode : qint64 {
     beside it (the store in use, " Working Copy") and the "vrqbak" backups autosave makes.
 
     startup: opens the working copy — a leftover one as found, else a fresh copy of the
-    persistent copy, else (neither folder exists) a new empty store; autosave: refreshes the
-    backups of the store files that changed and saves the context into the working copy; save:
-    checks the working copy and replaces the persistent-copy folder by a copy of it in one step;
+    persistent copy, else (neither folder exists) a new empty store; autosave: saves the context
+    into the working copy and marks the backups due; refreshBackups (the owner runs it off the
+    action path, after a quiet period and at save) brings the backups of the store files that
+    changed up to date; save: checks the working copy and replaces the persistent-copy folder by
+    a copy of it in one step;
     shutdown: closes the store and removes the working copy. Only the case "neither folder"
     creates a store: in every other case a missing store file is an open failure, so a
     half-removed working copy never passes for an empty restored store. An unopenable working
@@ -84,15 +92,50 @@ public:
     bool exists() const;
     bool isRestorableFromWorkingCopy() const;
 
-    // Whether the store file at \a storeURL is sound: not empty (151), opens read-only with the
-    // chosen model (read-write, never creating, after a 256), passes the full integrity check,
-    // and passes the additional check (133 when it does not).
-    bool checkStoreAtURL(const QUrl &storeURL, Platform::Error *error = nullptr) const;
-    // Whether both copies that exist are sound (133 for a file where a folder belongs).
+    // Whether the store file at \a storeURL is sound: neither it nor a side file or backup of it
+    // is a symbolic link (259), not empty (151), opens read-only with the chosen model
+    // (read-write, never creating, after a 256; every opening runs quick_check), passes the
+    // integrity check of \a depth, and passes the additional check (133 when it does not).
+    bool checkStoreAtURL(const QUrl &storeURL, VKTStoreCheckDepth depth,
+                         Platform::Error *error = nullptr) const;
+    // The full check.
+    bool checkStoreAtURL(const QUrl &storeURL, Platform::Error *error = nullptr) const
+    {
+        return checkStoreAtURL(storeURL, VKTStoreCheckDepth::Full, error);
+    }
+    // Whether both copies that exist are sound (133 for a file or a link where a folder
+    // belongs). The quick check, except the full one for a working copy left by an end that was
+    // not clean (the store was not shut down) and for both copies of a store marked for repair.
     bool check(Platform::Error *error = nullptr) const;
     // Brings both copies into a usable state from their backups, or sets a copy aside that
-    // cannot be repaired. Hard assertion on a started manager.
+    // cannot be repaired (full checks). Clears the repair mark. Hard assertion on a started
+    // manager.
     bool repair(Platform::Error *error = nullptr);
+
+    // The mark a failed background check leaves in the persistent copy: the next opening
+    // repairs. Survives the process; a successful repair or a save over the persistent copy
+    // (which then runs the full check) removes it.
+    bool isMarkedForRepair() const;
+    bool markForRepair(Platform::Error *error = nullptr) const;
+
+    // The full check of the persistent copy on a connection of its own, for a background
+    // thread while the store is in use: a damaged copy is marked for repair, the next save runs
+    // the full check on the working copy, and the answer is false with the check's error.
+    // True when there is no persistent copy.
+    bool checkPersistentCopy(Platform::Error *error = nullptr);
+    // The same check without the manager, for a background queue that may outlive it.
+    using PersistentCopyCheck = std::function<bool(Platform::Error *error)>;
+    PersistentCopyCheck persistentCopyCheck() const;
+
+    // Whether an autosave wrote into the working copy since its backups were last refreshed.
+    bool areBackupsDue() const;
+    // Refreshes the backups of the working copy's store files that changed since their backups
+    // were made (logged, never failing). Any thread while the store is started: the copies run
+    // under the coordinator's lock. BackupRefresh is the same work without the manager, for a
+    // background queue that may outlive it (it does nothing once the store is closed).
+    void refreshBackups();
+    using BackupRefresh = std::function<void()>;
+    BackupRefresh backupRefresh() const;
     // The model version recorded in the store file (persistent copy first), or nothing.
     std::optional<QString> versionIdentifierIfExists() const;
     // versionIdentifierIfExists(), else one of the current model's identifiers.
@@ -128,7 +171,6 @@ private:
     bool openWorkingCopy(bool create, Platform::Error *error);
     bool startFromPersistentCopy(Platform::Error *error);
     bool setAside(const QString &folderPath, Platform::Error *error) const;
-    void refreshBackups();
     bool repairCopy(const QString &folderPath, const QString &storePath, bool persistent,
                     Platform::Error *error);
 
@@ -148,6 +190,13 @@ private:
     bool m_started = false;
     std::shared_ptr<Platform::PersistentStoreCoordinator> m_coordinator;
     std::shared_ptr<VKTManagedObjectContext> m_context;
+    // Set by an autosave that wrote, cleared when a refresh starts; shared with BackupRefresh.
+    std::shared_ptr<std::atomic<bool>> m_backupsDue;
+    // The background check found the persistent copy damaged: the next save checks fully.
+    std::shared_ptr<std::atomic<bool>> m_fullCheckAtSave;
+    // The persistent store file as check() last found it sound (device, inode, size,
+    // modification time): start-up need not prove again that this very file opens.
+    mutable std::optional<std::tuple<quint64, quint64, quint64, qint64>> m_checkedPersistentStore;
 };
 
 /*!

@@ -19,6 +19,8 @@
 
 #include <QFileInfo>
 
+#include <tuple>
+
 using Platform::Error;
 namespace FileSystem = Platform::FileSystem;
 using namespace VKTStoreFiles;
@@ -35,9 +37,15 @@ Platform::SQLiteStoreOptions optionsFrom(const QVariantMap &dictionary)
 
 } // namespace
 
-bool VKTRestorableStoreManager::checkStoreAtURL(const QUrl &storeURL, Error *error) const
+bool VKTRestorableStoreManager::checkStoreAtURL(const QUrl &storeURL, VKTStoreCheckDepth depth,
+                                                Error *error) const
 {
     const QString path = pathOf(storeURL);
+    if (const std::optional<QString> link = linkAmongStoreFiles(path)) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("Store file %1 is a symbolic link").arg(*link);
+        return setError(error, linkedStoreError(*link));
+    }
     const auto attributes = FileSystem::attributes(path);
     if (attributes && attributes->size < 1) {
         TAVREL_LOG(lcLibrary, Warning).noquote()
@@ -82,9 +90,10 @@ bool VKTRestorableStoreManager::checkStoreAtURL(const QUrl &storeURL, Error *err
                    .arg(storeURL.toString(), openError.debugDescription());
         return setError(error, openError);
     }
-    // Openings run SQLite's quick check only; the store check is the full one.
+    // Every opening runs SQLite's quick check; the full check goes on to the indexes.
     Error integrityError;
-    if (!store->sqliteStore().checkIntegrity(&integrityError)) {
+    if (depth == VKTStoreCheckDepth::Full
+        && !store->sqliteStore().checkIntegrity(&integrityError)) {
         TAVREL_LOG(lcLibrary, Warning).noquote()
             << QStringLiteral("Store at %1 failed its integrity check: %2")
                    .arg(storeURL.toString(), integrityError.debugDescription());
@@ -113,24 +122,114 @@ bool VKTRestorableStoreManager::checkStoreAtURL(const QUrl &storeURL, Error *err
                     { { Platform::URLErrorKey, storeURL } }));
 }
 
+namespace {
+
+bool isLink(const QString &path)
+{
+    const auto attributes = FileSystem::attributes(path);
+    return attributes && attributes->type == FileSystem::FileType::SymbolicLink;
+}
+
+} // namespace
+
 bool VKTRestorableStoreManager::check(Error *error) const
 {
-    const std::pair<const QUrl *, const QUrl *> copies[]
-        = { { &m_persistentURL, &m_persistentStoreURL },
-            { &m_workingCopyURL, &m_workingCopyStoreURL } };
-    for (const auto &[folder, store] : copies) {
+    const bool marked = isMarkedForRepair();
+    // A working copy that still exists was left by an end that was not clean.
+    const std::tuple<const QUrl *, const QUrl *, bool> copies[]
+        = { { &m_persistentURL, &m_persistentStoreURL, marked },
+            { &m_workingCopyURL, &m_workingCopyStoreURL, true } };
+    for (const auto &[folder, store, full] : copies) {
         const QString path = pathOf(*folder);
-        if (!FileSystem::exists(path))
+        if (!FileSystem::exists(path) && !isLink(path))
             continue;
-        if (isNonFolder(path)) {
+        if (isNonFolder(path) || isLink(path)) {
             TAVREL_LOG(lcLibrary, Warning).noquote()
                 << QStringLiteral("Could not create directory at %1").arg(folder->toString());
             return setError(error, folderError(*folder));
         }
-        if (!checkStoreAtURL(*store, error))
+        if (!checkStoreAtURL(*store, full ? VKTStoreCheckDepth::Full : VKTStoreCheckDepth::Quick,
+                             error))
             return false;
     }
+    m_checkedPersistentStore = fileIdentity(pathOf(m_persistentStoreURL));
     return true;
+}
+
+bool VKTRestorableStoreManager::isMarkedForRepair() const
+{
+    return FileSystem::exists(pathOf(m_persistentURL) + u'/' + RepairMarkName);
+}
+
+bool VKTRestorableStoreManager::markForRepair(Error *error) const
+{
+    const QString folder = pathOf(m_persistentURL);
+    if (!FileSystem::isDirectory(folder) || isLink(folder))
+        return true;
+    return FileSystem::writeDataAtomically(QByteArrayLiteral("The background check failed.\n"),
+                                           folder + u'/' + RepairMarkName, error);
+}
+
+VKTRestorableStoreManager::PersistentCopyCheck
+VKTRestorableStoreManager::persistentCopyCheck() const
+{
+    // A manager of its own (never started) on the same files and model, sharing the flag that
+    // makes the next save check fully.
+    auto checker = std::make_shared<VKTRestorableStoreManager>(
+        m_currentModel, m_allModels, m_persistentURL, m_persistentStoreURL, m_workingCopyURL,
+        m_workingCopyStoreURL, VKTRestorableStoreManagerOptionBackgroundQueue);
+    checker->m_model = m_model;
+    checker->m_additionalCheck = m_additionalCheck;
+    checker->m_fullCheckAtSave = m_fullCheckAtSave;
+    return [checker](Error *error) { return checker->checkPersistentCopy(error); };
+}
+
+bool VKTRestorableStoreManager::checkPersistentCopy(Error *error)
+{
+    const QString folder = pathOf(m_persistentURL);
+    if (!FileSystem::exists(folder) && !isLink(folder))
+        return true;
+    Error checkError;
+    const QString storePath = pathOf(m_persistentStoreURL);
+    const auto identity = [&storePath] {
+        const auto attributes = FileSystem::attributes(storePath);
+        return attributes ? std::make_tuple(attributes->device, attributes->inode, attributes->size,
+                                            attributes->modificationTimeNs)
+                          : std::make_tuple(quint64(0), quint64(0), quint64(0), qint64(0));
+    };
+    const auto before = identity();
+    bool sound = !isNonFolder(folder) && !isLink(folder);
+    if (!sound)
+        checkError = folderError(m_persistentURL);
+    else
+        sound = checkStoreAtURL(m_persistentStoreURL, VKTStoreCheckDepth::Full, &checkError);
+    if (sound)
+        return true;
+    // A save may replace the persistent copy while the check reads it, and a store that is
+    // missing or busy says nothing of damage: only damage found in the copy the check began
+    // with marks it.
+    const bool damage = checkError.domain() == Platform::CocoaErrorDomain
+        ? checkError.code() == Platform::FileReadCorruptFileError
+        : checkError.domain() == VKTErrorDomain
+            && (checkError.code() == VKTErrorCodeInvalidStoreFolder
+                || checkError.code() == VKTErrorCodeEmptyStore);
+    if (!damage || identity() != before) {
+        TAVREL_LOG(lcLibrary, Info).noquote()
+            << QStringLiteral("The check of the persistent copy %1 was inconclusive: %2")
+                   .arg(m_persistentURL.toString(), checkError.debugDescription());
+        return true;
+    }
+    TAVREL_LOG(lcLibrary, Warning).noquote()
+        << QStringLiteral("The persistent copy %1 failed its check; it is repaired at its next "
+                          "opening: %2")
+               .arg(m_persistentURL.toString(), checkError.debugDescription());
+    m_fullCheckAtSave->store(true);
+    Error markError;
+    if (!markForRepair(&markError))
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("Could not mark %1 for repair: %2")
+                   .arg(folder, markError.debugDescription());
+    return setError(error, checkError);
 }
 
 bool VKTRestorableStoreManager::repair(Error *error)
@@ -138,8 +237,13 @@ bool VKTRestorableStoreManager::repair(Error *error)
     TAVREL_ASSERT(!m_started, QStringLiteral("Unable to repair while the store is opened"));
     TAVREL_LOG(lcLibrary, Warning).noquote()
         << QStringLiteral("Will check for repair of store: %1").arg(m_persistentURL.toString());
-    return repairCopy(pathOf(m_persistentURL), pathOf(m_persistentStoreURL), true, error)
-        && repairCopy(pathOf(m_workingCopyURL), pathOf(m_workingCopyStoreURL), false, error);
+    if (!repairCopy(pathOf(m_persistentURL), pathOf(m_persistentStoreURL), true, error)
+        || !repairCopy(pathOf(m_workingCopyURL), pathOf(m_workingCopyStoreURL), false, error))
+        return false;
+    const QString mark = pathOf(m_persistentURL) + u'/' + RepairMarkName;
+    if (FileSystem::exists(mark) && !FileSystem::removeItem(mark, error))
+        return false;
+    return true;
 }
 
 namespace {
@@ -191,6 +295,13 @@ bool VKTRestorableStoreManager::repairCopy(const QString &folderPath, const QStr
 {
     const QString label
         = persistent ? QStringLiteral("persistent copy") : QStringLiteral("working copy");
+    // A link in a copy's place leads out of the library: it is set aside as it is, never
+    // followed.
+    if (isLink(folderPath)) {
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("The %1 %2 is a symbolic link").arg(label, folderPath);
+        return setAside(folderPath, error);
+    }
     if (isNonFolder(folderPath)) {
         if (!removeRobustly(folderPath, error) || !FileSystem::ensureDirectory(folderPath, error))
             return false;
@@ -199,6 +310,12 @@ bool VKTRestorableStoreManager::repairCopy(const QString &folderPath, const QStr
         return true;
     const QUrl storeURL = QUrl::fromLocalFile(storePath);
     Error checkError;
+    if (const std::optional<QString> link = linkAmongStoreFiles(storePath)) {
+        // Restoring over or from a link would write or read outside the library.
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("%1 holds a symbolic link, will set it aside: %2").arg(label, *link);
+        return setAside(folderPath, error);
+    }
     if (checkStoreAtURL(storeURL, &checkError))
         return true;
     if (persistent)

@@ -13,6 +13,7 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -147,7 +148,14 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
         proxy->UUID(), resources.applicationDataURL(),
         discardChanges ? unsigned(VKTRestorableStoreManagerOptionDiscardChanges) : 0U);
 
-    const bool repairing = (options & VKTProjectControllerOptionRepair) != 0;
+    // A background check that found the persistent copy damaged left its mark: this opening
+    // repairs.
+    const bool marked = m_storeManager->isMarkedForRepair();
+    if (marked)
+        TAVREL_LOG(lcProjectController, Warning).noquote()
+            << u"Project %1 was marked for repair by a failed check; repairing"_s.arg(
+                   proxy->name());
+    const bool repairing = (options & VKTProjectControllerOptionRepair) != 0 || marked;
     Error checkError;
     if (repairing) {
         Error repairError;
@@ -217,7 +225,27 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
         && !askForPassword(proxy->passwordHash(), storedProjectUUID))
         return setError(error, WZUserCancelled::userCancelledError());
     m_closed = false;
+    checkPersistentCopyInBackground();
     return true;
+}
+
+void VKTProjectController::checkPersistentCopyInBackground()
+{
+    // The opening ran the quick check; the full one runs here once the project is usable.
+    const VKTRestorableStoreManager::PersistentCopyCheck check
+        = m_storeManager->persistentCopyCheck();
+    const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+    m_backgroundQueue->addOperationWithBlock([check, weak] {
+        Error error;
+        if (check(&error))
+            return;
+        Platform::DispatchQueue::main().async([weak, error] {
+            if (const auto self = weak.lock())
+                Platform::NotificationCenter::defaultCenter().post(
+                    VKTProjectStoreDamagedNotification, self.get(),
+                    { { u"error"_s, QVariant::fromValue(error) } });
+        });
+    });
 }
 
 void VKTProjectController::observeUndoManager()

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,7 @@ namespace Platform {
 class ManagedObjectContext;
 class ObjectModel;
 class OperationQueue;
+class Timer;
 } // namespace Platform
 
 // Codes of VKTErrorDomain the project controller gives.
@@ -37,6 +39,12 @@ enum VKTProjectControllerErrorCode : qint64 {
     VKTErrorCodeProjectLibraryNotSynchronized = 137,
     VKTErrorCodeProjectNotSaved = 265,
 };
+
+// Posted on the main thread when the background check found the project's persistent copy
+// damaged (the project is marked for repair at its next opening); the object is the project
+// controller, the user info holds the check's error under "error" (a Platform::Error).
+inline const QString VKTProjectStoreDamagedNotification
+    = QStringLiteral("VKTProjectStoreDamagedNotification");
 
 // The notification posted at the start of every autosave that has changes to write; the
 // object is the project controller.
@@ -159,6 +167,17 @@ public:
     Platform::Error autosaveErrorWithError(const Platform::Error &error);
     // Hard assertion "Project is already closed" on a closed controller.
     bool save(Platform::Error *error);
+    // The backups of the working copy are refreshed on the background queue, off the action
+    // path: BackupQuietPeriod after the last autosave that wrote, at most once per
+    // BackupInterval, at the latest BackupLatest after the first write they lack, after every
+    // save, and before a close that keeps the working copy.
+    static constexpr std::chrono::seconds BackupQuietPeriod { 10 };
+    static constexpr std::chrono::seconds BackupInterval { 120 };
+    static constexpr std::chrono::seconds BackupLatest { 300 };
+    // Queues the refresh of the working copy's backups on the background queue now.
+    void refreshBackupsInBackground();
+    // Whether a refresh is waiting for its time.
+    bool isBackupRefreshScheduled() const;
     // The command form: a failure is logged and presented.
     bool save();
     // Copies the project's name, owner name and counts into \a projectProxy through the
@@ -211,6 +230,9 @@ private:
     void closeAndReopen();
     // \a wrote tells whether there were changes to write.
     bool autosaveSteps(bool *wrote, Platform::Error *error);
+    void scheduleBackupRefresh();
+    void backupTimerFired();
+    void checkPersistentCopyInBackground();
 
     Platform::WeakRef<VKTProjectProxy> m_projectProxy;
     Platform::WeakRef<VKTProject> m_project;
@@ -229,4 +251,10 @@ private:
     bool m_muteHud = false;
     qint64 m_changeCount = 0;
     std::atomic<quint64> m_lastCheckpointGroupingLevel { 0 };
+    // Autosave was switched off by a save, not by a failure: nothing was left to write.
+    bool m_autosavePausedBySave = false;
+    std::shared_ptr<Platform::Timer> m_backupTimer;
+    std::chrono::nanoseconds m_lastBackupRefresh { 0 };
+    std::chrono::nanoseconds m_lastWrite { 0 };
+    std::chrono::nanoseconds m_firstUnrefreshedWrite { -1 };
 };

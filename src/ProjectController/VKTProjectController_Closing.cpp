@@ -90,6 +90,10 @@ bool VKTProjectController::close(bool forced)
     // No windows or sheets exist headless.
 
     // Background work of the project runs to its end first.
+    if (m_backupTimer) {
+        m_backupTimer->invalidate();
+        m_backupTimer.reset();
+    }
     m_backgroundQueue->waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
 
     const bool edited = isEdited();
@@ -120,6 +124,10 @@ bool VKTProjectController::close(bool forced)
         if (m_storeManager->isStarted()) {
             if (const auto context = m_storeManager->managedObjectContext())
                 context->performAndWait([&] { context->setUndoManager(nullptr); });
+            // The kept working copy is what the next opening starts from: its backups get
+            // the state it closes with.
+            if (m_storeManager->areBackupsDue())
+                m_storeManager->refreshBackups();
         }
         m_storeManager.reset();
     } else {
@@ -181,8 +189,13 @@ bool VKTProjectController::compactMedia(Error *error)
 void VKTProjectController::closeImmediately()
 {
     TAVREL_ASSERT_MAIN_THREAD();
+    if (m_backupTimer) {
+        m_backupTimer->invalidate();
+        m_backupTimer.reset();
+    }
     // The store is forgotten, not shut down: its working copy stays for the next opening. Its
-    // context no longer uses this controller's undo manager.
+    // context no longer uses this controller's undo manager. Background work still running
+    // holds what it needs itself.
     if (m_storeManager && m_storeManager->isStarted()) {
         if (const auto context = m_storeManager->managedObjectContext())
             context->performAndWait([&] { context->setUndoManager(nullptr); });

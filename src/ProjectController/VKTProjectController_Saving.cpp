@@ -15,15 +15,19 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/RunLoopMode.h"
 #include "Platform/Foundation/Timer.h"
 #include "ProjectController/ProjectControllerLogging.h"
 
 #include <QDateTime>
 #include <QMutex>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -156,12 +160,77 @@ bool VKTProjectController::autosave(Error *error)
                  autosaveErrorWithError(exceptionError(
                      "Exception occurred: %@", u"Exception occurred: %1"_s, reasonOf(exception))));
         m_autosaveEnabled = false;
+        m_autosavePausedBySave = false;
         return false;
     }
     // An autosave without changes leaves the switch as it was.
-    if (wrote)
+    if (wrote) {
         m_autosaveEnabled = true;
+        m_autosavePausedBySave = false;
+    }
     return true;
+}
+
+bool VKTProjectController::isBackupRefreshScheduled() const
+{
+    return m_backupTimer && m_backupTimer->isValid();
+}
+
+void VKTProjectController::refreshBackupsInBackground()
+{
+    if (m_backupTimer) {
+        m_backupTimer->invalidate();
+        m_backupTimer.reset();
+    }
+    if (!m_storeManager || !m_storeManager->isStarted() || !m_backgroundQueue)
+        return;
+    const VKTRestorableStoreManager::BackupRefresh refresh = m_storeManager->backupRefresh();
+    if (!refresh)
+        return;
+    m_lastBackupRefresh = Platform::Clock::currentTime();
+    m_firstUnrefreshedWrite = std::chrono::nanoseconds(-1);
+    m_backgroundQueue->addOperationWithBlock(refresh);
+}
+
+// After a write: the refresh waits for a quiet period, comes at most once per interval, and at
+// the latest a fixed time after the first write the backups lack.
+void VKTProjectController::scheduleBackupRefresh()
+{
+    const std::chrono::nanoseconds now = Platform::Clock::currentTime();
+    m_lastWrite = now;
+    if (m_firstUnrefreshedWrite.count() < 0)
+        m_firstUnrefreshedWrite = now;
+    if (isBackupRefreshScheduled())
+        return;
+    const std::chrono::nanoseconds due
+        = std::max(now + BackupQuietPeriod, m_lastBackupRefresh + BackupInterval);
+    const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+    m_backupTimer = Platform::Timer::schedule(
+        due - now, false,
+        Platform::Timer::weakly<VKTProjectController>(
+            weak, [](VKTProjectController &self, Platform::Timer &) { self.backupTimerFired(); }),
+        Platform::CommonRunLoopModes);
+}
+
+void VKTProjectController::backupTimerFired()
+{
+    m_backupTimer.reset();
+    if (m_closed)
+        return;
+    const std::chrono::nanoseconds now = Platform::Clock::currentTime();
+    const std::chrono::nanoseconds quietUntil = m_lastWrite + BackupQuietPeriod;
+    const std::chrono::nanoseconds latest = m_firstUnrefreshedWrite + BackupLatest;
+    if (now < quietUntil && now < latest) {
+        const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+        m_backupTimer = Platform::Timer::schedule(
+            std::min(quietUntil, latest) - now, false,
+            Platform::Timer::weakly<VKTProjectController>(
+                weak,
+                [](VKTProjectController &self, Platform::Timer &) { self.backupTimerFired(); }),
+            Platform::CommonRunLoopModes);
+        return;
+    }
+    refreshBackupsInBackground();
 }
 
 bool VKTProjectController::autosaveSteps(bool *wrote, Error *error)
@@ -171,6 +240,7 @@ bool VKTProjectController::autosaveSteps(bool *wrote, Error *error)
     if (!context) {
         // A store that was forgotten or failed to shut down has nothing to write into.
         m_autosaveEnabled = false;
+        m_autosavePausedBySave = false;
         return setError(
             error,
             autosaveErrorWithError(Error::make(VKTErrorDomain, VKTErrorCodeProjectInvalid,
@@ -210,6 +280,7 @@ bool VKTProjectController::autosaveSteps(bool *wrote, Error *error)
                 });
         }
         m_autosaveEnabled = false;
+        m_autosavePausedBySave = false;
         return false;
     }
 
@@ -222,8 +293,10 @@ bool VKTProjectController::autosaveSteps(bool *wrote, Error *error)
     if (!written) {
         setError(error, autosaveErrorWithError(storeError));
         m_autosaveEnabled = false;
+        m_autosavePausedBySave = false;
         return false;
     }
+    scheduleBackupRefresh();
     const std::shared_ptr<VKTProjectLibraryController> library = libraryController();
     if (!library)
         return setError(error, libraryNotOpenError());
@@ -233,14 +306,25 @@ bool VKTProjectController::autosaveSteps(bool *wrote, Error *error)
 
 bool VKTProjectController::autosave()
 {
-    if (!m_autosaveEnabled)
-        return false;
+    // A save pauses the periodic autosave only while there is nothing to write: changes made
+    // since then are written like any others, never skipped while the library saves.
+    if (!m_autosaveEnabled) {
+        if (!m_autosavePausedBySave)
+            return false;
+        const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
+        bool hasChanges = false;
+        if (context)
+            context->performAndWait([&] { hasChanges = context->hasChanges(); });
+        if (!hasChanges)
+            return false;
+    }
     Error error;
     if (autosave(&error))
         return true;
     TAVREL_LOG(lcProjectController, Warning).noquote()
         << u"Unable to autosave project %1: %2"_s.arg(description(), error.debugDescription());
     m_autosaveEnabled = false;
+    m_autosavePausedBySave = false;
     if (error.isNull())
         error = autosaveErrorWithError(Error());
     if (presentError(error))
@@ -270,6 +354,9 @@ bool VKTProjectController::save(Error *error)
     }
     updateChangeCount(ChangeCleared);
     m_autosaveEnabled = false;
+    m_autosavePausedBySave = true;
+    // The saved state becomes the repair source of the working copy too.
+    refreshBackupsInBackground();
     return true;
 }
 

@@ -11,12 +11,14 @@
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Library/VKTProjectControlling.h"
 #include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Shell/VKTApplicationState.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -233,6 +235,53 @@ TEST_F(LibraryStartup, TheLibraryWindowFollowsTheLastProjectAfterACleanUp)
     controller->timedOpenProjectLibrary();
     EXPECT_EQ(windowsShown, shown + 1);
     EXPECT_EQ(cleanUps, 2);
+}
+
+// A kill between a project's autosave and the library's leaves the record behind its working
+// copy (0 codes recorded, 2 stored): the next start brings the counts in line, and a record
+// whose project ended cleanly is left alone.
+TEST_F(LibraryStartup, TheNextStartBringsARecordInLineWithTheWorkingCopyAKillLeft)
+{
+    ASSERT_TRUE(start(VKTProjectLibraryControllerOptionHeadless));
+    const QUuid crashed = QUuid::createUuid();
+    const QUuid clean = QUuid::createUuid();
+    const auto context = controller->managedObjectContext();
+    context->performAndWait([&] {
+        for (const QUuid &uuid : { crashed, clean }) {
+            auto *record = VKTProjectProxy::insertInManagedObjectContext(context.get());
+            record->setUUID(uuid);
+            record->setName(u"Interviews"_s);
+            record->setNumberOfTagsValue(uuid == clean ? 7 : 0);
+        }
+    });
+    ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
+    const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
+    {
+        auto project
+            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(crashed, dataURL, 0);
+        ASSERT_TRUE(project->startup(&error)) << error.debugDescription().toStdString();
+        LibraryTest::StoreManagerFixture::insertObjects(*project, 2, true);
+        ASSERT_TRUE(project->autosave(&error)) << error.debugDescription().toStdString();
+        // Dropped without shutdown, as a kill leaves it.
+    }
+    ASSERT_TRUE(controller->shutdown(&error)) << error.debugDescription().toStdString();
+    controller.reset();
+    VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
+
+    ASSERT_TRUE(start(VKTProjectLibraryControllerOptionHeadless))
+        << error.debugDescription().toStdString();
+    const auto restarted = controller->managedObjectContext();
+    restarted->performAndWait([&] {
+        const auto records
+            = restarted->fetch(Platform::FetchRequest(VKTProjectProxy::entityName()));
+        ASSERT_TRUE(records);
+        ASSERT_EQ(records->size(), 2);
+        for (Platform::ManagedObject *object : *records) {
+            auto *record = static_cast<VKTProjectProxy *>(object);
+            EXPECT_EQ(record->numberOfTagsValue(), record->UUID() == clean ? 7U : 2U);
+        }
+        EXPECT_FALSE(restarted->hasChanges()) << "the corrected records were not saved";
+    });
 }
 
 } // namespace

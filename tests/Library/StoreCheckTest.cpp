@@ -2,6 +2,7 @@
 // corruption table damages one copy at a time; a repair must never roll a stale journal into a
 // restored store, and a copy it cannot repair is kept aside, never deleted.
 
+#include "Library/IndexDamage.h"
 #include "StoreManagerFixture.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -15,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -149,6 +153,7 @@ TEST_F(StoreCheckTest, RepairRestoresTheWorkingCopyFromItsBackupAndKeepsIt)
     {
         auto manager = this->manager();
         ASSERT_TRUE(manager->startup());
+        manager->refreshBackups();
         insertObjects(*manager, 3, false);
         ASSERT_TRUE(manager->autosave()); // backup: 2 tags, store: 5
     }
@@ -193,6 +198,7 @@ TEST_F(StoreCheckTest, RepairNeverRestoresAJournalOfAnOlderGeneration)
     {
         auto manager = this->manager();
         ASSERT_TRUE(manager->startup());
+        manager->refreshBackups();
         insertObjects(*manager, 3, false);
         ASSERT_TRUE(manager->autosave());
     }
@@ -219,6 +225,7 @@ TEST_F(StoreCheckTest, RepairOfThePersistentCopy)
     {
         auto manager = this->manager();
         ASSERT_TRUE(manager->startup());
+        manager->refreshBackups();
         insertObjects(*manager, 1, false);
         ASSERT_TRUE(manager->save()); // the persistent copy carries a sound backup now
         ASSERT_TRUE(manager->shutdown());
@@ -285,6 +292,230 @@ TEST_F(StoreCheckTest, VersionReaders)
 
     writeAll(persistentStorePath(), {});
     EXPECT_FALSE(manager()->versionIdentifierIfExists());
+}
+
+// Openings and saves run the quick check; the full check runs for a working copy left by an end
+// that was not clean and for a store marked for repair. The damage is one the quick check cannot
+// see: an index entry for a row that is gone.
+struct CheckDepthCase
+{
+    const char *name;
+    bool crashed; // a working copy was left behind, damaged; else the persistent copy is
+    bool marked; // the persistent copy carries the repair mark
+    bool checkPasses;
+};
+
+class StoreCheckDepthTest : public StoreCheckTest,
+                            public ::testing::WithParamInterface<CheckDepthCase>
+{
+};
+
+TEST_P(StoreCheckDepthTest, TheFullCheckRunsWhereItBuysSafety)
+{
+    const CheckDepthCase &c = GetParam();
+    if (c.crashed) {
+        makeCrashedProject(2, 3);
+        ASSERT_TRUE(damageAnIndex(workingCopyStorePath()));
+    } else {
+        makeSavedProject(3);
+        ASSERT_TRUE(damageAnIndex(persistentStorePath()));
+    }
+    const QString damaged = c.crashed ? workingCopyStorePath() : persistentStorePath();
+    auto manager = this->manager();
+    Error error;
+    EXPECT_TRUE(
+        manager->checkStoreAtURL(QUrl::fromLocalFile(damaged), VKTStoreCheckDepth::Quick, &error))
+        << error.debugDescription().toStdString();
+    EXPECT_FALSE(
+        manager->checkStoreAtURL(QUrl::fromLocalFile(damaged), VKTStoreCheckDepth::Full, &error));
+    EXPECT_EQ(error.code(), Platform::FileReadCorruptFileError);
+    if (c.marked)
+        ASSERT_TRUE(manager->markForRepair());
+    EXPECT_EQ(manager->isMarkedForRepair(), c.marked);
+    error = Error();
+    EXPECT_EQ(manager->check(&error), c.checkPasses) << error.debugDescription().toStdString();
+}
+
+const CheckDepthCase checkDepthCases[] = {
+    { "PersistentCopyAtAnOpening", false, false, true },
+    { "PersistentCopyMarkedForRepair", false, true, false },
+    { "WorkingCopyLeftByAnEndThatWasNotClean", true, false, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreCheckDepthTest, ::testing::ValuesIn(checkDepthCases),
+                         [](const ::testing::TestParamInfo<CheckDepthCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The background check of the persistent copy: damage it finds marks the copy for repair, and the
+// working copy made from the damaged copy can no longer replace it (the save checks fully); the
+// repair at the next opening clears the mark and never deletes a copy.
+TEST_F(StoreCheckTest, TheBackgroundCheckMarksADamagedPersistentCopyForRepair)
+{
+    makeSavedProject(3);
+    ASSERT_TRUE(damageAnIndex(persistentStorePath()));
+    const QByteArray damagedBytes = readAll(persistentStorePath());
+    {
+        auto manager = this->manager();
+        ASSERT_TRUE(manager->check()) << "the quick check of an opening passes";
+        ASSERT_TRUE(manager->startup());
+        const VKTRestorableStoreManager::PersistentCopyCheck check = manager->persistentCopyCheck();
+        Error error;
+        EXPECT_FALSE(check(&error));
+        EXPECT_EQ(error.code(), Platform::FileReadCorruptFileError);
+        EXPECT_TRUE(manager->isMarkedForRepair());
+
+        insertObjects(*manager, 1, false);
+        EXPECT_FALSE(manager->save(&error)) << "the damaged working copy replaced the copy";
+        EXPECT_EQ(readAll(persistentStorePath()), damagedBytes);
+        EXPECT_TRUE(manager->isMarkedForRepair());
+        ASSERT_TRUE(manager->shutdown());
+    }
+    auto manager = this->manager();
+    EXPECT_FALSE(manager->check());
+    Error error;
+    ASSERT_TRUE(manager->repair(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(manager->isMarkedForRepair());
+    // Its backup (made before the project object existed) cannot stand in: the copy is set
+    // aside, not deleted.
+    EXPECT_EQ(setAsideFolders().size(), 1);
+    EXPECT_FALSE(FileSystem::exists(persistentPath()));
+}
+
+// A save replaces the persistent copy while the background check reads it: a store that went
+// missing meanwhile tells nothing of damage and marks nothing.
+TEST_F(StoreCheckTest, ABackgroundCheckThatFindsNoStoreMarksNothing)
+{
+    makeSavedProject(3);
+    auto manager = this->manager();
+    ASSERT_TRUE(FileSystem::removeItem(persistentStorePath()));
+    Error error;
+    EXPECT_TRUE(manager->checkPersistentCopy(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(manager->isMarkedForRepair());
+}
+
+TEST_F(StoreCheckTest, ASoundPersistentCopyPassesTheBackgroundCheckUnmarked)
+{
+    makeSavedProject(3);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    Error error;
+    EXPECT_TRUE(manager->persistentCopyCheck()(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(manager->isMarkedForRepair());
+    insertObjects(*manager, 1, false);
+    EXPECT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+}
+
+// Store files, side files, backups and copy folders that are symbolic links lead out of the
+// library: the check refuses them, start-up never opens a store read-write through one, and
+// repair sets the copy aside as it is. The target outside is never written.
+struct LinkedStoreFileCase
+{
+    const char *name;
+    // Makes the link in the working copy to a file or folder in \a outside; answers the target.
+    std::function<QString(StoreManagerFixture &, const QString &outside)> link;
+};
+
+class StoreCheckLinkTest : public StoreCheckTest,
+                           public ::testing::WithParamInterface<LinkedStoreFileCase>
+{
+};
+
+QString linkTo(const QString &path, const QString &target)
+{
+    EXPECT_TRUE(FileSystem::removeItem(path) || !FileSystem::exists(path));
+    EXPECT_TRUE(FileSystem::createSymbolicLink(path, target));
+    return target;
+}
+
+TEST_P(StoreCheckLinkTest, IsRefusedAndSetAside)
+{
+    makeCrashedProject(2, 1);
+    QTemporaryDir outside;
+    const QString target = GetParam().link(*this, outside.path());
+    const QByteArray targetBytes = readAll(target);
+    const auto listing
+        = [&] { return QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden); };
+    const QStringList outsideBefore = listing();
+
+    Error error;
+    EXPECT_FALSE(manager()->check(&error));
+    EXPECT_FALSE(error.isNull());
+    {
+        auto manager = this->manager();
+        error = Error();
+        if (manager->startup(&error)) {
+            EXPECT_FALSE(manager->isRestoredFromWorkingCopy())
+                << "the working copy was opened through a link";
+            EXPECT_TRUE(manager->shutdown());
+        }
+    }
+    EXPECT_EQ(listing(), outsideBefore) << "a file appeared beside the target";
+    if (QFileInfo(target).isFile()) {
+        EXPECT_EQ(readAll(target), targetBytes);
+    }
+
+    makeCrashedProject(0, 0);
+    GetParam().link(*this, outside.path());
+    const int asideBefore = int(setAsideFolders().size());
+    ASSERT_TRUE(manager()->repair(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(int(setAsideFolders().size()), asideBefore + 1);
+    EXPECT_EQ(listing(), outsideBefore);
+}
+
+const LinkedStoreFileCase linkedStoreFileCases[] = {
+    { "StoreFile",
+      [](StoreManagerFixture &f, const QString &outside) -> QString {
+          const QString target = outside + QStringLiteral("/Project.sqlite");
+          QFile::remove(target);
+          EXPECT_TRUE(QFile::copy(f.workingCopyStorePath(), target));
+          return linkTo(f.workingCopyStorePath(), target);
+      } },
+    { "Journal",
+      [](StoreManagerFixture &f, const QString &outside) -> QString {
+          const QString target = outside + QStringLiteral("/passwd");
+          writeAll(target, QByteArrayLiteral("root:x:0:0::/root:/bin/sh\n"));
+          return linkTo(f.workingCopyStorePath() + QStringLiteral("-journal"), target);
+      } },
+    { "Backup",
+      [](StoreManagerFixture &f, const QString &outside) -> QString {
+          const QString target = outside + QStringLiteral("/notes.txt");
+          writeAll(target, QByteArrayLiteral("the user's notes"));
+          return linkTo(f.workingCopyStorePath() + QStringLiteral(".vrqbak"), target);
+      } },
+    { "WorkingCopyFolder",
+      [](StoreManagerFixture &f, const QString &outside) -> QString {
+          const QString target = outside + QStringLiteral("/Copy");
+          FileSystem::removeItem(target);
+          EXPECT_TRUE(FileSystem::copyItem(f.workingCopyPath(), target));
+          FileSystem::removeItem(f.workingCopyPath());
+          EXPECT_TRUE(FileSystem::createSymbolicLink(f.workingCopyPath(), target));
+          return target + QStringLiteral("/Project.sqlite");
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreCheckLinkTest, ::testing::ValuesIn(linkedStoreFileCases),
+                         [](const ::testing::TestParamInfo<LinkedStoreFileCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// SQLite opens a store it may not write read-only without a word, and every autosave then
+// fails: start-up refuses it with an error that names the file and leaves the copy where it is.
+TEST_F(StoreCheckTest, AStoreThatCannotBeWrittenIsRefusedAtStartupByName)
+{
+    makeCrashedProject(2, 1);
+    ASSERT_TRUE(FileSystem::setPermissions(workingCopyStorePath(), 0444));
+    auto manager = this->manager();
+    Error error;
+    EXPECT_FALSE(manager->startup(&error));
+    EXPECT_EQ(error.code(), Platform::FileWriteNoPermissionError);
+    EXPECT_TRUE(error.localizedDescription().contains(workingCopyStorePath()))
+        << error.localizedDescription().toStdString();
+    EXPECT_TRUE(setAsideFolders().isEmpty());
+    EXPECT_TRUE(FileSystem::exists(workingCopyStorePath()));
+    ASSERT_TRUE(FileSystem::setPermissions(workingCopyStorePath(), 0644));
+    EXPECT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(manager->isRestoredFromWorkingCopy());
 }
 
 } // namespace

@@ -172,27 +172,58 @@ TEST_F(StoreManagerTest, AutosaveWithoutChangesTouchesNothing)
     EXPECT_EQ(QDir(workingCopyPath()).entryList(QDir::AllEntries | QDir::Hidden), namesBefore);
 }
 
-TEST_F(StoreManagerTest, AutosaveBacksUpTheStoreAsItWasBeforeEachChangingSave)
+// Autosave writes only the store; the backup keeps the state of its last refresh, which the
+// owner runs off the action path, and a refresh copies only a store that changed since.
+TEST_F(StoreManagerTest, BackupsKeepTheStateOfTheirLastRefresh)
 {
     makeSavedProject(2);
     auto manager = this->manager();
     ASSERT_TRUE(manager->startup());
     const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    manager->refreshBackups();
+    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_FALSE(manager->areBackupsDue());
 
     insertObjects(*manager, 3, false);
     Error error;
     ASSERT_TRUE(manager->autosave(&error)) << error.debugDescription().toStdString();
-    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_EQ(tagsInStore(backup), 2) << "autosave leaves the backup";
     EXPECT_EQ(tagsInStore(workingCopyStorePath()), 5);
+    EXPECT_TRUE(manager->areBackupsDue());
+
+    manager->refreshBackups();
+    EXPECT_EQ(tagsInStore(backup), 5) << "the store changed after its backup";
+    EXPECT_FALSE(manager->areBackupsDue());
+    const auto refreshed = FileSystem::attributes(backup);
+    manager->refreshBackups();
+    EXPECT_EQ(FileSystem::attributes(backup)->modificationTimeNs, refreshed->modificationTimeNs)
+        << "an unchanged store is not copied again";
 
     insertObjects(*manager, 1, false);
     ASSERT_TRUE(manager->autosave(&error)) << error.debugDescription().toStdString();
-    EXPECT_EQ(tagsInStore(backup), 5) << "the store changed after its backup";
+    EXPECT_EQ(tagsInStore(backup), 5);
     EXPECT_EQ(tagsInStore(persistentStorePath()), 2)
         << "autosave never touches the persistent copy";
 }
 
-TEST_F(StoreManagerTest, AutosaveBacksUpSideFilesAndNothingElse)
+// A refresh handed to a background queue does nothing once the manager's store is closed.
+TEST_F(StoreManagerTest, ABackupRefreshThatOutlivesItsStoreDoesNothing)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->autosave());
+    const VKTRestorableStoreManager::BackupRefresh refresh = manager->backupRefresh();
+    ASSERT_TRUE(refresh);
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    const QByteArray before = readAll(backup);
+    manager.reset(); // as the immediate close leaves it: the working copy stays
+    refresh();
+    EXPECT_EQ(readAll(backup), before);
+}
+
+TEST_F(StoreManagerTest, ABackupRefreshCopiesSideFilesAndNothingElse)
 {
     makeSavedProject(1);
     auto manager = this->manager();
@@ -202,6 +233,7 @@ TEST_F(StoreManagerTest, AutosaveBacksUpSideFilesAndNothingElse)
     writeAll(workingCopyPath() + QStringLiteral("/Notes.txt"), QByteArrayLiteral("notes"));
     insertObjects(*manager, 1, false);
     ASSERT_TRUE(manager->autosave());
+    manager->refreshBackups();
     EXPECT_EQ(readAll(workingCopyStorePath() + QStringLiteral("-shm.vrqbak")),
               QByteArray(512, 's'));
     EXPECT_FALSE(QFile::exists(workingCopyPath() + QStringLiteral("/Notes.txt.vrqbak")));
@@ -303,6 +335,42 @@ TEST_F(StoreManagerTest, SaveOfAStoreThatFailsItsCheckLeavesThePersistentCopy)
     Error error;
     EXPECT_FALSE(manager->save(&error));
     EXPECT_EQ(error.code(), VKTErrorCodeInvalidStoreFolder);
+    EXPECT_EQ(readAll(persistentStorePath()), before);
+}
+
+// Start-up trusts the opening's check only for the very file it checked: a persistent copy that
+// changed since is proved again, so a damaged one never becomes the working copy.
+TEST_F(StoreManagerTest, StartupProvesAPersistentCopyThatChangedSinceItsCheck)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->check());
+    writeAll(persistentStorePath(), QByteArray(8192, 'g'));
+    EXPECT_FALSE(manager->startup());
+    EXPECT_FALSE(FileSystem::exists(workingCopyStorePath()));
+}
+
+// The save checks the working copy quickly, and the quick check still finds a page that was
+// overwritten between the autosave and the save: the damaged copy never replaces the persistent
+// copy.
+TEST_F(StoreManagerTest, AWorkingCopyWithAnOverwrittenPageNeverReplacesThePersistentCopy)
+{
+    makeSavedProject(2);
+    const QByteArray before = readAll(persistentStorePath());
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 300, false);
+    ASSERT_TRUE(manager->autosave());
+    {
+        QFile store(workingCopyStorePath());
+        ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+        ASSERT_GT(store.size(), 3 * 4096);
+        ASSERT_TRUE(store.seek(2 * 4096));
+        ASSERT_EQ(store.write(QByteArray(4096, '\xa5')), 4096);
+    }
+    Error error;
+    EXPECT_FALSE(manager->save(&error));
+    EXPECT_FALSE(error.isNull());
     EXPECT_EQ(readAll(persistentStorePath()), before);
 }
 
@@ -408,17 +476,17 @@ TEST_P(StoreManagerBackupFaultTest, FailedRefreshKeepsTheOldBackup)
     makeSavedProject(2);
     auto manager = this->manager();
     ASSERT_TRUE(manager->startup());
-    insertObjects(*manager, 1, false);
-    ASSERT_TRUE(manager->autosave()); // backup: 2 tags
+    manager->refreshBackups(); // backup: 2 tags
     const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
     const QByteArray backupBefore = readAll(backup);
 
-    insertObjects(*manager, 1, false);
+    insertObjects(*manager, 2, false);
+    ASSERT_TRUE(manager->autosave());
     {
         FileSystem::ScopedFaultHook hook([&](FileSystem::FaultStep step, const QString &) {
             return step == GetParam() ? EIO : 0;
         });
-        EXPECT_TRUE(manager->autosave());
+        manager->refreshBackups();
     }
     EXPECT_EQ(readAll(backup), backupBefore);
     EXPECT_EQ(tagsInStore(backup), 2);

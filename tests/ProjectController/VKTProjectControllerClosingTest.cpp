@@ -73,6 +73,9 @@ TEST_F(ProjectClosingTest, AnUneditedProjectIsSavedAndItsWorkingCopyRemoved)
 TEST_F(ProjectClosingTest, AFailedSaveOfAnUneditedProjectKeepsItsWorkingCopy)
 {
     // A change that counts no step (as the media compaction makes): the project stays unedited.
+    // The opening's background check ends first: waiting for it turns the run loop, which would
+    // close an undo group around the change.
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     const auto context = controller->managedObjectContext();
     context->performAndWait(
         [&] { VKTTag::insertInManagedObjectContext(context.get())->setName(u"Compacted"_s); });

@@ -3,6 +3,7 @@
 // opening (no store, a damaged store; the repair option restoring it from its backup), and the
 // repair backup's location.
 
+#include "Library/IndexDamage.h"
 #include "ProjectControllerFixture.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -14,10 +15,13 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Project/VKTUndoManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <tuple>
@@ -132,9 +136,11 @@ TEST_F(ProjectOpeningTest, TheRepairOptionRestoresADamagedStoreFromItsBackup)
 {
     makeCrashedProject(1, 0);
     {
-        // A second autosave makes the backup of the first: 1 code in the backup, 3 in the store.
+        // A refresh of the backups keeps the first autosave: 1 code in the backup, 3 in the
+        // store.
         auto manager = storeManager();
         ASSERT_TRUE(manager->startup());
+        manager->refreshBackups();
         const auto context = manager->managedObjectContext();
         context->performAndWait([&] {
             for (int i = 0; i < 2; ++i)
@@ -313,6 +319,49 @@ TEST_F(ProjectPasswordTest, ARecordWithoutProjectUUIDIsAskedWithTheStoresProject
     ASSERT_TRUE(unprotected) << error.debugDescription().toStdString();
     EXPECT_EQ(asked, 0);
     unprotected->closeImmediately();
+}
+
+// The opening runs the quick check; the full one runs on the persistent copy in the background
+// once the project is usable. Damage it finds is told (a notification, a Warning) and marks the
+// project, whose next opening repairs it.
+TEST_F(ProjectOpeningTest, TheBackgroundCheckFindsADamagedPersistentCopy)
+{
+    makeSavedProject(3);
+    ASSERT_TRUE(LibraryTest::damageAnIndex(persistentStorePath()));
+    const auto controller = open();
+    ASSERT_TRUE(controller) << "the opening's quick check passes";
+    int told = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        VKTProjectStoreDamagedNotification, controller.get(),
+        [&](const Platform::Notification &notification) {
+            ++told;
+            EXPECT_FALSE(notification.userInfo.value(u"error"_s).value<Error>().isNull());
+        });
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    QElapsedTimer waited;
+    waited.start();
+    while (told == 0 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(controller->storeManager()->isMarkedForRepair());
+    controller->closeImmediately();
+
+    // The next opening repairs: the damaged copies cannot be restored from their backups, so
+    // they are set aside, and the opening fails rather than making a new project.
+    const auto reopened = VKTProjectController::make(proxy(), VKTProjectControllerOptionHeadless);
+    EXPECT_FALSE(reopened);
+    EXPECT_FALSE(storeManager()->isMarkedForRepair());
+}
+
+TEST_F(ProjectOpeningTest, ASoundProjectIsNotMarked)
+{
+    makeSavedProject(3);
+    const auto controller = open();
+    ASSERT_TRUE(controller);
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_FALSE(controller->storeManager()->isMarkedForRepair());
+    controller->closeImmediately();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Project/VKTUndoManager.h"
 
 #include <QFileInfo>
@@ -239,6 +240,56 @@ TEST_F(ProjectSavingTest, AnExceptionDuringAutosaveBecomesError265AndStopsAutosa
     EXPECT_FALSE(controller->autosave()); // the periodic form waits for a recovery
     EXPECT_EQ(tagsInStore(workingCopyStorePath()), std::optional<qint64>(1));
     VKTModel::setLibraryManagedObjectContext(context.get(), libraryContext);
+}
+
+// A change made after a save without passing through an autosave of its own (an editor's
+// commit, say) is written by the periodic autosave the library runs, not skipped while the
+// library reports its autosave done.
+TEST_F(ProjectSavingTest, APeriodicAutosavePausedByASaveStillWritesLaterChanges)
+{
+    Error error;
+    ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(controller->autosave()) << "nothing to write yet";
+    const auto context = controller->managedObjectContext();
+    context->performAndWait([&] { context->insertNewObject(u"Tag"_s); });
+    EXPECT_TRUE(library->autosave(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 2);
+    context->performAndWait([&] { EXPECT_FALSE(context->hasChanges()); });
+    EXPECT_TRUE(controller->isAutosaveEnabled());
+}
+
+// Autosave no longer copies the store into its backup: the copy waits for a quiet period on the
+// background queue, and every save refreshes it there.
+TEST_F(ProjectSavingTest, BackupsAreRefreshedOffTheActionPath)
+{
+    const QString backup = workingCopyStorePath() + u".vrqbak"_s;
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    const QByteArray backupBefore = readAll(backup);
+    addTag(*controller, u"New"_s);
+    Error error;
+    ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(readAll(backup), backupBefore) << "the autosave copied the store";
+    EXPECT_TRUE(controller->isBackupRefreshScheduled());
+    EXPECT_TRUE(controller->storeManager()->areBackupsDue());
+
+    ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_FALSE(controller->isBackupRefreshScheduled());
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(tagsInStore(backup), 2);
+    EXPECT_FALSE(controller->storeManager()->areBackupsDue());
+}
+
+TEST_F(ProjectSavingTest, AKeptWorkingCopyGetsItsBackupsAtTheClose)
+{
+    addTag(*controller, u"New"_s);
+    Error error;
+    ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+    // The working copy is kept: an edited project closes without saving.
+    Platform::Error removeError;
+    ASSERT_TRUE(Platform::FileSystem::removeItem(QFileInfo(persistentStorePath()).absolutePath(),
+                                                 &removeError));
+    ASSERT_TRUE(controller->close(true));
+    EXPECT_EQ(tagsInStore(workingCopyStorePath() + u".vrqbak"_s), 2);
 }
 
 } // namespace

@@ -1,0 +1,629 @@
+// A project of research scale (bench/BenchProjectContents.h: 1,000 documents, 100,000
+// quotations, 5,000 codes, 200,000 links) in a headless library, opened through the project
+// controller with its query context: what one coding, 10,000 codings, an opening and a save
+// cost, each beside the limit the same run measures with plain SQLite on a copy of the store
+// (one transaction, prepared statements, the store's own pragmas) and plain file copies
+// (copy_file_range, fsync). The counter "ratio" is the figure divided by its limit.
+
+#include "BenchProjectContents.h"
+
+#include "Actions/VKTAction.h"
+#include "Actions/VKTActionContext.h"
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "ModelKit/VKTResourceManager.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Project/VKTUndoManager.h"
+#include "ProjectController/VKTProjectController.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+double seconds(qint64 nanoseconds)
+{
+    return double(nanoseconds) / 1e9;
+}
+
+// --- The limits: plain SQLite and plain file copies ------------------------------------------
+
+bool syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// A copy of \a source with copy_file_range, synced with its folder.
+bool copyFileSynced(const QString &source, const QString &destination)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(destination).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    struct stat info
+    {
+    };
+    ::fstat(in, &info);
+    off_t left = info.st_size;
+    bool copied = true;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n <= 0) {
+            copied = false;
+            break;
+        }
+        left -= n;
+    }
+    copied = copied && ::fsync(out) == 0;
+    ::close(out);
+    ::close(in);
+    return copied && syncPath(QFileInfo(destination).absolutePath(), true);
+}
+
+// A connection with the store's own pragmas.
+sqlite3 *openRaw(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
+                 nullptr);
+    return db;
+}
+
+bool rawQuickCheck(const QString &path)
+{
+    sqlite3 *db = openRaw(path);
+    if (!db)
+        return false;
+    sqlite3_stmt *statement = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW
+        && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))) == "ok";
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The columns of \a table, its integer primary key first.
+struct RawTable
+{
+    QString name;
+    QString key;
+    QStringList others;
+};
+
+RawTable rawTable(sqlite3 *db, const QString &entityName)
+{
+    const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
+    RawTable table;
+    table.name = u"T_"_s + model.entityNamed(entityName)->rootEntity()->name();
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = "PRAGMA table_info(\"" + table.name.toUtf8() + "\")";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const QString column
+            = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+        if (sqlite3_column_int(statement, 5) == 1)
+            table.key = column;
+        else
+            table.others << column;
+    }
+    sqlite3_finalize(statement);
+    return table;
+}
+
+QString quoted(const QStringList &columns)
+{
+    QStringList list;
+    for (const QString &column : columns)
+        list << u"\""_s + column + u"\""_s;
+    return list.join(u", "_s);
+}
+
+qint64 rawMaxKey(sqlite3 *db, const RawTable &table)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = u"SELECT max(\"%1\") FROM \"%2\""_s.arg(table.key, table.name).toUtf8();
+    sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    const qint64 key
+        = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return key;
+}
+
+// \a links new link rows (copies of the last one under new keys) and one update of a code, in
+// one committed transaction on a copy of the store; the time of the transaction alone.
+qint64 rawLinkInserts(const QString &storePath, const QString &scratch, int links)
+{
+    const QString copy = scratch + u"/raw-insert.sqlite"_s;
+    QFile::remove(copy);
+    if (!QFile::copy(storePath, copy))
+        return -1;
+    sqlite3 *db = openRaw(copy);
+    if (!db)
+        return -1;
+    const RawTable link = rawTable(db, VKTTagQuotationLink::entityName());
+    const RawTable code = rawTable(db, VKTTag::entityName());
+    const qint64 template_ = rawMaxKey(db, link);
+    const qint64 codeKey = rawMaxKey(db, code);
+    const QByteArray insertSQL = u"INSERT INTO \"%1\" (\"%2\", %3) SELECT ?1, %3 FROM \"%1\" "
+                                 "WHERE \"%2\" = ?2"_s.arg(link.name, link.key, quoted(link.others))
+                                     .toUtf8();
+    const QString touched = code.others.isEmpty() ? code.key : code.others.first();
+    const QByteArray updateSQL
+        = u"UPDATE \"%1\" SET \"%2\" = \"%2\" WHERE \"%3\" = ?1"_s.arg(code.name, touched, code.key)
+              .toUtf8();
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(db, insertSQL.constData(), -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, updateSQL.constData(), -1, &update, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bool ok = insert && update;
+    for (int i = 1; ok && i <= links; ++i) {
+        sqlite3_bind_int64(insert, 1, template_ + i);
+        sqlite3_bind_int64(insert, 2, template_);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_bind_int64(update, 1, codeKey);
+    ok = ok && sqlite3_step(update) == SQLITE_DONE;
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_finalize(insert);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
+// The derived relationships of the project from its raw rows: every link's code and quotation,
+// every quotation's document, as integer maps both ways.
+bool rawDerivedRelationships(const QString &storePath)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const RawTable link = rawTable(db, VKTTagQuotationLink::entityName());
+    std::unordered_map<qint64, std::vector<qint64>> forward;
+    std::unordered_map<qint64, std::vector<qint64>> backward;
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray sql = u"SELECT * FROM \"%1\""_s.arg(link.name).toUtf8();
+    sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        // The integer columns after the key hold the link's ends.
+        qint64 ends[2] = { 0, 0 };
+        int found = 0;
+        for (int c = 1; c < columns && found < 2; ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_INTEGER)
+                ends[found++] = sqlite3_column_int64(statement, c);
+        }
+        forward[ends[0]].push_back(ends[1]);
+        backward[ends[1]].push_back(ends[0]);
+    }
+    sqlite3_finalize(statement);
+    const RawTable quotation = rawTable(db, VKTQuotation::entityName());
+    std::unordered_map<qint64, std::vector<qint64>> layers;
+    const QByteArray quotations = u"SELECT * FROM \"%1\""_s.arg(quotation.name).toUtf8();
+    sqlite3_prepare_v2(db, quotations.constData(), -1, &statement, nullptr);
+    const int quotationColumns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        qint64 last = 0;
+        for (int c = 1; c < quotationColumns; ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_INTEGER)
+                last = sqlite3_column_int64(statement, c);
+        }
+        layers[last].push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return !forward.empty() && !layers.empty();
+}
+
+// --- The project ---------------------------------------------------------------------------
+
+// The headless library with the benchmark project, made once per run.
+class ScaleProject
+{
+public:
+    static ScaleProject &shared()
+    {
+        if (!instance())
+            instance().reset(new ScaleProject);
+        return *instance();
+    }
+    // Made on first use, released before the application object goes (the stores' contexts
+    // need its main queue while they close).
+    static std::unique_ptr<ScaleProject> &instance()
+    {
+        static std::unique_ptr<ScaleProject> project;
+        return project;
+    }
+    ~ScaleProject()
+    {
+        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
+        if (library && library->storeManager() && library->storeManager()->isStarted())
+            library->storeManager()->shutdown();
+        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
+    }
+
+    bool made = false;
+    std::shared_ptr<VKTProjectLibraryController> library;
+    VKTProjectProxy *proxy = nullptr;
+    QUuid uuid;
+    QString scratch;
+
+    QString persistentStorePath() const
+    {
+        const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
+        return resources.projectPersistentStoreURLForUUID(uuid, resources.applicationDataURL())
+            .toLocalFile();
+    }
+
+    // Opens the project through the controller, with its query context valid and the lists
+    // of a first window fetched.
+    std::shared_ptr<VKTProjectController> open()
+    {
+        Platform::Error error;
+        auto controller
+            = VKTProjectController::make(proxy, VKTProjectControllerOptionHeadless, &error);
+        if (!controller)
+            return nullptr;
+        library->addProjectController(controller);
+        const auto context = controller->managedObjectContext();
+        context->performAndWait([&] {
+            VKTComputationQueries::queryContext(context.get())->synchronousValidate();
+            for (const QString &entity :
+                 { VKTTag::entityName(), VKTDocument::entityName(), VKTQuotation::entityName() })
+                Store::findAll(*context, entity);
+        });
+        return controller;
+    }
+
+    void close(const std::shared_ptr<VKTProjectController> &controller)
+    {
+        // Unchanged, so the close saves it; the background check ends first.
+        controller->close(true);
+    }
+
+private:
+    ScaleProject()
+        : m_folder(QDir::tempPath() + u"/project-scale-bench-XXXXXX"_s)
+    {
+        scratch = m_folder.path() + u"/scratch"_s;
+        QDir().mkpath(scratch);
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            QString(m_folder.path() + u"/Library"_s),
+            VKTResourceManager::applicationFilesPathDefaultsKey());
+        const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
+        uuid = QUuid::createUuid();
+        library = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
+        VKTProjectLibraryController::setSharedProjectLibraryController(library);
+        auto libraryStore
+            = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(dataURL, 0);
+        if (!libraryStore->startup())
+            return;
+        library->setStoreManager(std::move(libraryStore));
+        VKTModel::setDataURL(library->managedObjectContext().get(), dataURL);
+        proxy
+            = VKTProjectProxy::insertInManagedObjectContext(library->managedObjectContext().get());
+        proxy->setUUID(uuid);
+        proxy->setName(u"Scale"_s);
+        library->save();
+
+        auto projectStore
+            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, dataURL, 0);
+        if (!projectStore->startup())
+            return;
+        const auto context = projectStore->managedObjectContext();
+        context->performAndWait([&] {
+            auto *project = VKTProject::insertInManagedObjectContext(context.get());
+            project->setName(u"Scale"_s);
+            project->setProjectProxyUUID(uuid);
+            fillBenchProject(context.get());
+        });
+        made = projectStore->save() && projectStore->shutdown();
+    }
+    QTemporaryDir m_folder;
+};
+
+class LinkAction : public VKTProjectAction
+{
+public:
+    explicit LinkAction(int links)
+        : m_links(links)
+    { }
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override
+    {
+        Platform::ManagedObjectContext &project = *context.projectContext();
+        Platform::FetchRequest codes(VKTTag::entityName());
+        codes.fetchLimit = 1;
+        Platform::FetchRequest quotations(VKTQuotation::entityName());
+        quotations.fetchLimit = m_links;
+        const auto code = project.fetch(codes);
+        const auto targets = project.fetch(quotations);
+        if (!code || code->isEmpty() || !targets)
+            return VKTActionResult::failureWithError(Platform::Error());
+        auto *tag = static_cast<VKTTag *>(code->first());
+        for (Platform::ManagedObject *target : *targets) {
+            auto *link = VKTTagQuotationLink::insertInManagedObjectContext(&project);
+            link->setSource(tag);
+            link->setTarget(static_cast<VKTQuotation *>(target));
+        }
+        context.setUndoActionName(u"Code"_s);
+        return VKTActionResult::success();
+    }
+    QString className() const override { return u"VKTScaleBenchLinkAction"_s; }
+
+private:
+    int m_links;
+};
+
+// Turns the main run loop until the project's query context is valid again.
+void waitUntilValid(const std::shared_ptr<VKTProjectController> &controller)
+{
+    const auto context = controller->managedObjectContext();
+    const auto query = VKTComputationQueries::queryContext(context.get());
+    QElapsedTimer waited;
+    waited.start();
+    while (!query->isValid() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// One action of \a links codings through the pipeline, to its end with autosave and the query
+// context valid again, then its undo (autosaved, valid again); the limit is the same rows
+// inserted raw plus one update.
+void runCodings(benchmark::State &state, int links)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    const auto controller = project.open();
+    if (!controller) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    // The opening's background check is not what is measured.
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    qint64 actionTotal = 0;
+    qint64 undoTotal = 0;
+    qint64 limitTotal = 0;
+    qint64 beforeSaveTotal = 0;
+    qint64 pipelineTotal = 0;
+    for (auto _ : state) {
+        const auto action = std::make_shared<LinkAction>(links);
+        QElapsedTimer timer;
+        qint64 saveStarted = 0;
+        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            VKTManagedObjectWillSaveNotification, controller.get(),
+            [&](const Platform::Notification &) {
+                if (saveStarted == 0)
+                    saveStarted = timer.nsecsElapsed();
+            });
+        timer.start();
+        const VKTActionResultPtr result = VKTActions::performAction(controller, action);
+        const qint64 pipeline = timer.nsecsElapsed();
+        waitUntilValid(controller);
+        const qint64 run = timer.nsecsElapsed();
+        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        beforeSaveTotal += saveStarted;
+        pipelineTotal += pipeline;
+        if (!result->isSuccess()) {
+            state.SkipWithError("the action failed");
+            break;
+        }
+        timer.restart();
+        controller->undoManager()->undo();
+        controller->managedObjectContext()->processPendingChanges();
+        waitUntilValid(controller);
+        const qint64 undo = timer.nsecsElapsed();
+        const qint64 limit = rawLinkInserts(project.persistentStorePath(), project.scratch, links);
+        if (limit <= 0) {
+            state.SkipWithError("the raw limit failed");
+            break;
+        }
+        actionTotal += run;
+        undoTotal += undo;
+        limitTotal += limit;
+        state.SetIterationTime(seconds(run));
+    }
+    // The backups the actions made due are refreshed in the background, not measured here.
+    project.close(controller);
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["action_ms"] = double(actionTotal) / 1e6 / iterations;
+    state.counters["undo_ms"] = double(undoTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    // Where the action's time goes: up to the autosave, the autosave, the wait for the query
+    // context.
+    state.counters["before_autosave_ms"] = double(beforeSaveTotal) / 1e6 / iterations;
+    state.counters["autosave_ms"] = double(pipelineTotal - beforeSaveTotal) / 1e6 / iterations;
+    state.counters["query_wait_ms"] = double(actionTotal - pipelineTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(actionTotal) / double(limitTotal) : 0.0;
+    state.counters["undo_ratio"] = limitTotal > 0 ? double(undoTotal) / double(limitTotal) : 0.0;
+}
+
+void BM_Scale_P1_OneCoding(benchmark::State &state)
+{
+    runCodings(state, 1);
+}
+BENCHMARK(BM_Scale_P1_OneCoding)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Scale_P2_TenThousandCodings(benchmark::State &state)
+{
+    runCodings(state, 10'000);
+}
+BENCHMARK(BM_Scale_P2_TenThousandCodings)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Opening to a usable state: the store check, start-up, the query context's first computation
+// and the fetches of a first window. Limit: quick_check, a synced copy of the store and the
+// derived relationships from the raw rows.
+void BM_Scale_P4_Opening(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    qint64 openTotal = 0;
+    qint64 limitTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto controller = project.open();
+        const qint64 opened = timer.nsecsElapsed();
+        if (!controller) {
+            state.SkipWithError("the project did not open");
+            break;
+        }
+        project.close(controller);
+        timer.restart();
+        const QString copy = project.scratch + u"/raw-open.sqlite"_s;
+        const bool limitRan = rawQuickCheck(project.persistentStorePath())
+            && copyFileSynced(project.persistentStorePath(), copy) && rawDerivedRelationships(copy);
+        const qint64 limit = timer.nsecsElapsed();
+        QFile::remove(copy);
+        if (!limitRan) {
+            state.SkipWithError("the raw limit failed");
+            break;
+        }
+        openTotal += opened;
+        limitTotal += limit;
+        state.SetIterationTime(seconds(opened));
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["open_ms"] = double(openTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(openTotal) / double(limitTotal) : 0.0;
+}
+BENCHMARK(BM_Scale_P4_Opening)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The save of a project after one change: the check of the working copy and the replacement of
+// the persistent copy. Limit: quick_check and a synced copy of the store file.
+void BM_Scale_P5_Save(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    const auto controller = project.open();
+    if (!controller) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    qint64 saveTotal = 0;
+    qint64 limitTotal = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const auto context = controller->managedObjectContext();
+        context->performAndWait([&] {
+            Platform::FetchRequest request(VKTTag::entityName());
+            request.fetchLimit = 1;
+            if (const auto codes = context->fetch(request); codes && !codes->isEmpty())
+                static_cast<VKTTag *>(codes->first())->setName(u"Renamed %1"_s.arg(++round));
+        });
+        // The change is autosaved as the pipeline would, before the save is timed.
+        controller->autosave(nullptr);
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        Platform::Error error;
+        QElapsedTimer timer;
+        timer.start();
+        const bool saved = controller->save(&error);
+        const qint64 save = timer.nsecsElapsed();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        if (!saved) {
+            state.SkipWithError(qPrintable(u"save failed: "_s + error.debugDescription()));
+            break;
+        }
+        timer.restart();
+        const QString copy = project.scratch + u"/raw-save.sqlite"_s;
+        const bool limitRan = rawQuickCheck(project.persistentStorePath())
+            && copyFileSynced(project.persistentStorePath(), copy);
+        const qint64 limit = timer.nsecsElapsed();
+        QFile::remove(copy);
+        if (!limitRan) {
+            state.SkipWithError("the raw limit failed");
+            break;
+        }
+        saveTotal += save;
+        limitTotal += limit;
+        state.SetIterationTime(seconds(save));
+    }
+    project.close(controller);
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["save_ms"] = double(saveTotal) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limitTotal) / 1e6 / iterations;
+    state.counters["ratio"] = limitTotal > 0 ? double(saveTotal) / double(limitTotal) : 0.0;
+}
+BENCHMARK(BM_Scale_P5_Save)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+void releaseProjectScaleBench()
+{
+    ScaleProject::instance().reset();
+}
