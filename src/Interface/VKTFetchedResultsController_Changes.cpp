@@ -175,6 +175,7 @@ calculateChangesForObjects(const QList<T> &objects, const QList<T> &prior,
     for (const VKTFetchedResultsObjectChange &change : std::as_const(changes)) {
         if (!merged.isEmpty() && change.changeType() == VKTFetchedResultsChangeUpdate
             && merged.constLast().changeType() == VKTFetchedResultsChangeUpdate
+            && merged.constLast().groupIndex() == change.groupIndex()
             && merged.constLast().range().location + merged.constLast().range().length
                 == change.range().location) {
             const VKTFetchedResultsObjectChange &last = merged.constLast();

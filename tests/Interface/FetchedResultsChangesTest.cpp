@@ -28,6 +28,8 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -550,6 +552,266 @@ TEST(FetchedResultsReentry, AChangeMadeDuringAReportComesInTheNextBracket)
                              QStringLiteral("z") }));
     controller->setDelegate(nullptr);
 }
+
+// Random bursts of changes, each checked against a full refetch: items made, deleted, renamed,
+// re-ranked, moved between kinds, labelled and owned; labels made, renamed and deleted, which
+// reach the items through the filter, the order, the groups or the fetch request's predicate.
+// Every item changed directly and still listed is reloaded (reported updated or inserted).
+struct RandomSetup
+{
+    const char *name;
+    int items;
+    std::function<void(VKTFetchedResultsController &)> configure;
+    Platform::Predicate fetchPredicate;
+    QList<Platform::SortDescriptor> order;
+};
+
+class FetchedResultsRandom : public ::testing::TestWithParam<RandomSetup>
+{
+};
+
+struct ReloadingTable : TableDelegate
+{
+    QSet<Platform::ManagedObject *> reloaded;
+    void didChangeObjects(VKTFetchedResultsController *controller,
+                          const QList<Platform::ManagedObject *> &objects, qint64 group,
+                          Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        if (type != VKTFetchedResultsChangeDelete)
+            reloaded.unite(QSet<Platform::ManagedObject *>(objects.cbegin(), objects.cend()));
+        TableDelegate::didChangeObjects(controller, objects, group, range, type);
+    }
+    void didChangeGroups(VKTFetchedResultsController *controller,
+                         const QList<VKTFetchedResultsGroup> &groups, Platform::Range range,
+                         VKTFetchedResultsChangeType type) override
+    {
+        if (type == VKTFetchedResultsChangeUpdate) {
+            if (qsizetype(range.location + range.length) > sections.size()
+                || qsizetype(range.length) != groups.size())
+                faults.append(QStringLiteral("group update outside the sections"));
+            return;
+        }
+        if (type == VKTFetchedResultsChangeInsert) {
+            for (const VKTFetchedResultsGroup &group : groups) {
+                const QList<Platform::ManagedObject *> rows
+                    = controller->groupedFetchedObjects().mid(qsizetype(group.range().location),
+                                                               qsizetype(group.range().length));
+                reloaded.unite(QSet<Platform::ManagedObject *>(rows.cbegin(), rows.cend()));
+            }
+        }
+        TableDelegate::didChangeGroups(controller, groups, range, type);
+    }
+};
+
+TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
+{
+    const RandomSetup &setup = GetParam();
+    FetchedResultsStore store;
+    QRandomGenerator random(4517);
+    const QStringList kinds { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                              QStringLiteral("hidden") };
+    QList<Platform::ManagedObject *> labels;
+    QList<Platform::ManagedObject *> items;
+    int serial = 0;
+    const auto someName = [&] { return QStringLiteral("n%1").arg(random.bounded(60)); };
+    const auto someLabels = [&] {
+        QList<Platform::ManagedObject *> chosen;
+        for (Platform::ManagedObject *label : std::as_const(labels)) {
+            if (random.bounded(4) == 0)
+                chosen.append(label);
+        }
+        return chosen;
+    };
+    const auto someLabel = [&]() -> Platform::ManagedObject * {
+        if (labels.isEmpty() || random.bounded(5) == 0)
+            return nullptr;
+        return labels.at(random.bounded(qsizetype(labels.size())));
+    };
+    const auto newItem = [&] {
+        Platform::ManagedObject *item = store.item(
+            QStringLiteral("n%1").arg(random.bounded(60)), int(random.bounded(20)),
+            kinds.at(random.bounded(qsizetype(kinds.size()))));
+        item->setToMany(QStringLiteral("labels"), someLabels());
+        item->setToOne(QStringLiteral("owner"), someLabel());
+        items.append(item);
+        ++serial;
+    };
+    for (int i = 0; i < 5; ++i)
+        labels.append(store.label(QStringLiteral("l%1").arg(i)));
+    labels.at(0)->setValue(QStringLiteral("name"), QStringLiteral("red"));
+    for (int i = 0; i < setup.items; ++i)
+        newItem();
+    store.save();
+
+    const auto make = [&] {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), setup.fetchPredicate, setup.order),
+            store.context());
+        if (setup.configure)
+            setup.configure(*made);
+        return made;
+    };
+    auto controller = make();
+    ReloadingTable table;
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+
+    for (int step = 0; step < 120; ++step) {
+        table.reloaded.clear();
+        table.brackets = 0;
+        QSet<Platform::ManagedObject *> touched;
+        // Only a real change makes an item updated.
+        const auto set = [&](Platform::ManagedObject *item, const QString &key,
+                             const QVariant &value) {
+            if (item->valueForKey(key) != value)
+                touched.insert(item);
+            item->setValue(key, value);
+        };
+        const int operations = 1 + int(random.bounded(4));
+        for (int o = 0; o < operations; ++o) {
+            Platform::ManagedObject *item
+                = items.isEmpty() ? nullptr : items.at(random.bounded(qsizetype(items.size())));
+            switch (random.bounded(11)) {
+            case 0:
+                newItem();
+                break;
+            case 1:
+                if (item) {
+                    store.context()->deleteObject(item);
+                    items.removeOne(item);
+                    touched.remove(item);
+                }
+                break;
+            case 2:
+                if (item)
+                    set(item, QStringLiteral("name"), someName());
+                break;
+            case 3:
+                if (item)
+                    set(item, QStringLiteral("rank"), int(random.bounded(20)));
+                break;
+            case 4:
+                if (item)
+                    set(item, QStringLiteral("kind"),
+                        kinds.at(random.bounded(qsizetype(kinds.size()))));
+                break;
+            case 5:
+                if (item) {
+                    const QList<Platform::ManagedObject *> chosen = someLabels();
+                    const QVariantList before
+                        = Platform::ToMany::elements(item->valueForKey(QStringLiteral("labels")));
+                    QSet<Platform::ManagedObject *> had;
+                    for (const QVariant &label : before)
+                        had.insert(Platform::objectCast<Platform::ManagedObject>(label));
+                    if (had != QSet<Platform::ManagedObject *>(chosen.cbegin(), chosen.cend()))
+                        touched.insert(item);
+                    item->setToMany(QStringLiteral("labels"), chosen);
+                }
+                break;
+            case 6:
+                if (item) {
+                    Platform::ManagedObject *owner = someLabel();
+                    if (item->valueForKey(QStringLiteral("owner"))
+                        != Platform::objectVariant(owner))
+                        touched.insert(item);
+                    item->setToOne(QStringLiteral("owner"), owner);
+                }
+                break;
+            case 7:
+            case 8:
+                if (!labels.isEmpty())
+                    labels.at(random.bounded(qsizetype(labels.size())))
+                        ->setValue(QStringLiteral("name"),
+                                   random.bounded(3) == 0
+                                       ? QStringLiteral("red")
+                                       : QStringLiteral("l%1").arg(random.bounded(40)));
+                break;
+            case 9:
+                labels.append(store.label(QStringLiteral("l%1").arg(random.bounded(40))));
+                break;
+            case 10:
+                if (labels.size() > 2) {
+                    Platform::ManagedObject *label
+                        = labels.takeAt(random.bounded(qsizetype(labels.size())));
+                    store.context()->deleteObject(label);
+                }
+                break;
+            }
+        }
+        store.context()->processPendingChanges();
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        EXPECT_LE(table.brackets, 1);
+        expectSameAsAFullRefetch(*controller, table, make);
+        for (Platform::ManagedObject *item : std::as_const(touched)) {
+            if (controller->indexPathsForObject(item)) {
+                EXPECT_TRUE(table.reloaded.contains(item))
+                    << nameOf(item).toStdString() << " changed but was not reloaded";
+            }
+        }
+        if (HasFailure())
+            break;
+        if (step % 40 == 39)
+            store.save();
+    }
+    controller->setDelegate(nullptr);
+}
+
+Platform::Predicate anyLabelIsRed()
+{
+    return Platform::Predicate::comparison(
+        Platform::Expression::keyPath(QStringLiteral("labels.name")),
+        Platform::Predicate::Operator::Equal, Platform::Expression::constant(QStringLiteral("red")),
+        Platform::Predicate::Modifier::Any);
+}
+
+const RandomSetup randomSetups[] = {
+    { "ByName", 12, {},
+      Platform::Predicate::notPredicate(
+          Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("hidden"))),
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "ByKind", 12,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("kind"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+      },
+      {}, { Platform::SortDescriptor(QStringLiteral("rank")) } },
+    { "ByKindUnsortedGroups", 12,
+      [](VKTFetchedResultsController &c) { c.setGroupsKeyPath(QStringLiteral("kind")); }, {},
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "ByLabels", 12,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("labels"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+      },
+      {}, { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "ByOwnersNameFilteredByRedLabel", 12,
+      [](VKTFetchedResultsController &c) {
+          c.setFilterPredicate(anyLabelIsRed());
+          c.setSortDescriptors(QList<Platform::SortDescriptor> {
+              Platform::SortDescriptor(QStringLiteral("owner.name")),
+              Platform::SortDescriptor(QStringLiteral("rank"), false) });
+      },
+      {}, {} },
+    { "FetchedByRedLabelGroupedByOwner", 12,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("owner"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+      },
+      anyLabelIsRed(), { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "LongByName", 1100, {}, {}, { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "LongGroupedByOwnerName", 1100,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("owner.name"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+      },
+      {}, { Platform::SortDescriptor(QStringLiteral("rank")) } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Bursts, FetchedResultsRandom, ::testing::ValuesIn(randomSetups),
+                         [](const ::testing::TestParamInfo<RandomSetup> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Notifications that another thread posts before the main thread takes them come as one
 // bracket.
