@@ -566,6 +566,11 @@ struct RandomSetup
     QList<Platform::SortDescriptor> order;
 };
 
+void PrintTo(const RandomSetup &setup, std::ostream *os)
+{
+    *os << setup.name;
+}
+
 class FetchedResultsRandom : public ::testing::TestWithParam<RandomSetup>
 {
 };
@@ -595,7 +600,7 @@ struct ReloadingTable : TableDelegate
             for (const VKTFetchedResultsGroup &group : groups) {
                 const QList<Platform::ManagedObject *> rows
                     = controller->groupedFetchedObjects().mid(qsizetype(group.range().location),
-                                                               qsizetype(group.range().length));
+                                                              qsizetype(group.range().length));
                 reloaded.unite(QSet<Platform::ManagedObject *>(rows.cbegin(), rows.cend()));
             }
         }
@@ -628,9 +633,9 @@ TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
         return labels.at(random.bounded(qsizetype(labels.size())));
     };
     const auto newItem = [&] {
-        Platform::ManagedObject *item = store.item(
-            QStringLiteral("n%1").arg(random.bounded(60)), int(random.bounded(20)),
-            kinds.at(random.bounded(qsizetype(kinds.size()))));
+        Platform::ManagedObject *item
+            = store.item(QStringLiteral("n%1").arg(random.bounded(60)), int(random.bounded(20)),
+                         kinds.at(random.bounded(qsizetype(kinds.size()))));
         item->setToMany(QStringLiteral("labels"), someLabels());
         item->setToOne(QStringLiteral("owner"), someLabel());
         items.append(item);
@@ -662,12 +667,12 @@ TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
         table.brackets = 0;
         QSet<Platform::ManagedObject *> touched;
         // Only a real change makes an item updated.
-        const auto set = [&](Platform::ManagedObject *item, const QString &key,
-                             const QVariant &value) {
-            if (item->valueForKey(key) != value)
-                touched.insert(item);
-            item->setValue(key, value);
-        };
+        const auto set
+            = [&](Platform::ManagedObject *item, const QString &key, const QVariant &value) {
+                  if (item->valueForKey(key) != value)
+                      touched.insert(item);
+                  item->setValue(key, value);
+              };
         const int operations = 1 + int(random.bounded(4));
         for (int o = 0; o < operations; ++o) {
             Platform::ManagedObject *item
@@ -766,52 +771,194 @@ Platform::Predicate anyLabelIsRed()
 }
 
 const RandomSetup randomSetups[] = {
-    { "ByName", 12, {},
+    { "ByName",
+      12,
+      {},
       Platform::Predicate::notPredicate(
           Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("hidden"))),
       { Platform::SortDescriptor(QStringLiteral("name")) } },
-    { "ByKind", 12,
+    { "ByKind",
+      12,
       [](VKTFetchedResultsController &c) {
           c.setGroupsKeyPath(QStringLiteral("kind"));
           c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
       },
-      {}, { Platform::SortDescriptor(QStringLiteral("rank")) } },
-    { "ByKindUnsortedGroups", 12,
-      [](VKTFetchedResultsController &c) { c.setGroupsKeyPath(QStringLiteral("kind")); }, {},
+      {},
+      { Platform::SortDescriptor(QStringLiteral("rank")) } },
+    { "ByKindUnsortedGroups",
+      12,
+      [](VKTFetchedResultsController &c) { c.setGroupsKeyPath(QStringLiteral("kind")); },
+      {},
       { Platform::SortDescriptor(QStringLiteral("name")) } },
-    { "ByLabels", 12,
+    { "ByLabels",
+      12,
       [](VKTFetchedResultsController &c) {
           c.setGroupsKeyPath(QStringLiteral("labels"));
           c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
       },
-      {}, { Platform::SortDescriptor(QStringLiteral("name")) } },
-    { "ByOwnersNameFilteredByRedLabel", 12,
+      {},
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "ByOwnersNameFilteredByRedLabel",
+      12,
       [](VKTFetchedResultsController &c) {
           c.setFilterPredicate(anyLabelIsRed());
           c.setSortDescriptors(QList<Platform::SortDescriptor> {
               Platform::SortDescriptor(QStringLiteral("owner.name")),
               Platform::SortDescriptor(QStringLiteral("rank"), false) });
       },
-      {}, {} },
-    { "FetchedByRedLabelGroupedByOwner", 12,
+      {},
+      {} },
+    { "FetchedByRedLabelGroupedByOwner",
+      12,
       [](VKTFetchedResultsController &c) {
           c.setGroupsKeyPath(QStringLiteral("owner"));
           c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
       },
-      anyLabelIsRed(), { Platform::SortDescriptor(QStringLiteral("name")) } },
+      anyLabelIsRed(),
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
     { "LongByName", 1100, {}, {}, { Platform::SortDescriptor(QStringLiteral("name")) } },
-    { "LongGroupedByOwnerName", 1100,
+    { "LongGroupedByOwnerName",
+      1100,
       [](VKTFetchedResultsController &c) {
           c.setGroupsKeyPath(QStringLiteral("owner.name"));
           c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
       },
-      {}, { Platform::SortDescriptor(QStringLiteral("rank")) } },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("rank")) } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Bursts, FetchedResultsRandom, ::testing::ValuesIn(randomSetups),
                          [](const ::testing::TestParamInfo<RandomSetup> &info) {
                              return std::string(info.param.name);
                          });
+
+// Contexts around the list: a reset replaces every object, and a child context's save reaches
+// the list through its parent's notification, from the main queue or from a private one.
+class FetchedResultsContexts : public ::testing::TestWithParam<int>
+{
+protected:
+    FetchedResultsStore store;
+    TableDelegate table;
+    QList<Platform::ManagedObject *> owners;
+    std::unique_ptr<VKTFetchedResultsController> controller;
+
+    std::unique_ptr<VKTFetchedResultsController> make()
+    {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), {},
+                                   { Platform::SortDescriptor(QStringLiteral("rank")) }),
+            store.context());
+        made->setGroupsKeyPath(QStringLiteral("owner.name"));
+        made->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+        return made;
+    }
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i)
+            owners.append(store.label(QStringLiteral("o%1").arg(i)));
+        for (int i = 0; i < GetParam(); ++i)
+            store.item(QStringLiteral("i%1").arg(i), i)
+                ->setToOne(QStringLiteral("owner"), owners.at(i % 3));
+        store.save();
+        controller = make();
+        controller->setDelegate(&table);
+        ASSERT_TRUE(controller->performFetchWithError());
+        table.showLayoutOf(*controller);
+    }
+
+    void TearDown() override { controller->setDelegate(nullptr); }
+
+    // Renames, re-ranks, re-owns, inserts and deletes in \a child, saved into the main context.
+    void changeIn(const std::shared_ptr<Platform::ManagedObjectContext> &child)
+    {
+        const QList<Platform::ManagedObject *> listed = controller->fetchedObjects();
+        const Platform::ObjectID first = listed.at(0)->objectID();
+        const Platform::ObjectID second = listed.at(1)->objectID();
+        const Platform::ObjectID last = listed.constLast()->objectID();
+        const Platform::ObjectID owner = owners.at(1)->objectID();
+        Platform::Error error;
+        bool saved = false;
+        child->performAndWait([&] {
+            child->objectWithID(first)->setValue(QStringLiteral("rank"), 100000);
+            child->objectWithID(second)->setToOne(QStringLiteral("owner"),
+                                                  child->objectWithID(owner));
+            child->deleteObject(child->objectWithID(last));
+            child->objectWithID(owner)->setValue(QStringLiteral("name"), QStringLiteral("a"));
+            Platform::ManagedObject *made = child->insertNewObject(QStringLiteral("Item"));
+            made->setValue(QStringLiteral("name"), QStringLiteral("new"));
+            made->setValue(QStringLiteral("rank"), -1);
+            saved = child->save(&error);
+        });
+        ASSERT_TRUE(saved) << error.debugDescription().toStdString();
+        store.context()->processPendingChanges();
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+};
+
+TEST_P(FetchedResultsContexts, AResetReplacesEveryObjectAndLaterChangesStillApply)
+{
+    store.context()->reset();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    table.showLayoutOf(*controller);
+    const QList<Platform::ManagedObject *> listed = controller->fetchedObjects();
+    listed.at(0)->setValue(QStringLiteral("rank"), 100000);
+    listed.at(1)->setValue(QStringLiteral("name"), QStringLiteral("renamed"));
+    store.context()->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    EXPECT_EQ(controller->fetchedObjects().constLast(), listed.at(0));
+}
+
+// A delegate that resets the context while a report runs: the objects of the report it is in
+// go away with the reset, and the next bracket must neither hand them out nor read them.
+TEST_P(FetchedResultsContexts, AResetDuringAReportComesInTheNextBracket)
+{
+    struct ResettingTable : TableDelegate
+    {
+        Platform::ManagedObjectContext *context = nullptr;
+        bool reset = false;
+        void didChangeObjects(VKTFetchedResultsController *controller,
+                              const QList<Platform::ManagedObject *> &objects, qint64 group,
+                              Platform::Range range, VKTFetchedResultsChangeType type) override
+        {
+            TableDelegate::didChangeObjects(controller, objects, group, range, type);
+            if (!std::exchange(reset, true))
+                context->reset();
+        }
+    };
+    ResettingTable resetting;
+    resetting.context = store.context().get();
+    controller->setDelegate(&resetting);
+    resetting.showLayoutOf(*controller);
+    controller->fetchedObjects().at(0)->setValue(QStringLiteral("rank"), 100000);
+    store.context()->processPendingChanges();
+    EXPECT_TRUE(resetting.reset);
+    EXPECT_EQ(resetting.brackets, 2);
+    expectSameAsAFullRefetch(*controller, resetting, [&] { return make(); });
+    controller->setDelegate(&table);
+}
+
+TEST_P(FetchedResultsContexts, AMainQueueChildsSaveReachesTheList)
+{
+    auto child = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(store.context());
+    changeIn(child);
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    EXPECT_EQ(controller->groups().constFirst().object(), QVariant(QStringLiteral("a")));
+}
+
+TEST_P(FetchedResultsContexts, APrivateChildsSaveReachesTheList)
+{
+    auto child = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(store.context());
+    changeIn(child);
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    EXPECT_EQ(controller->groups().constFirst().object(), QVariant(QStringLiteral("a")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FetchedResultsContexts, ::testing::Values(9, 1200));
 
 // Notifications that another thread posts before the main thread takes them come as one
 // bracket.
