@@ -665,12 +665,29 @@ TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
     for (int step = 0; step < 120; ++step) {
         table.reloaded.clear();
         table.brackets = 0;
-        QSet<Platform::ManagedObject *> touched;
-        // Only a real change makes an item updated.
+        // What each item changed directly held before the burst: only an item that ends it
+        // different counts as updated.
+        const auto stateOf = [](Platform::ManagedObject *item) {
+            QVariantList state;
+            for (const char *key : { "name", "rank", "kind", "owner" })
+                state.append(item->valueForKey(QString::fromLatin1(key)));
+            QList<quintptr> labelled;
+            for (const QVariant &label :
+                 Platform::ToMany::elements(item->valueForKey(QStringLiteral("labels"))))
+                labelled.append(quintptr(Platform::objectFromVariant(label)));
+            std::sort(labelled.begin(), labelled.end());
+            for (quintptr label : std::as_const(labelled))
+                state.append(QVariant::fromValue(label));
+            return state;
+        };
+        QHash<Platform::ManagedObject *, QVariantList> touched;
+        const auto touch = [&](Platform::ManagedObject *item) {
+            if (!touched.contains(item))
+                touched.insert(item, stateOf(item));
+        };
         const auto set
             = [&](Platform::ManagedObject *item, const QString &key, const QVariant &value) {
-                  if (item->valueForKey(key) != value)
-                      touched.insert(item);
+                  touch(item);
                   item->setValue(key, value);
               };
         const int operations = 1 + int(random.bounded(4));
@@ -703,24 +720,14 @@ TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
                 break;
             case 5:
                 if (item) {
-                    const QList<Platform::ManagedObject *> chosen = someLabels();
-                    const QVariantList before
-                        = Platform::ToMany::elements(item->valueForKey(QStringLiteral("labels")));
-                    QSet<Platform::ManagedObject *> had;
-                    for (const QVariant &label : before)
-                        had.insert(Platform::objectCast<Platform::ManagedObject>(label));
-                    if (had != QSet<Platform::ManagedObject *>(chosen.cbegin(), chosen.cend()))
-                        touched.insert(item);
-                    item->setToMany(QStringLiteral("labels"), chosen);
+                    touch(item);
+                    item->setToMany(QStringLiteral("labels"), someLabels());
                 }
                 break;
             case 6:
                 if (item) {
-                    Platform::ManagedObject *owner = someLabel();
-                    if (item->valueForKey(QStringLiteral("owner"))
-                        != Platform::objectVariant(owner))
-                        touched.insert(item);
-                    item->setToOne(QStringLiteral("owner"), owner);
+                    touch(item);
+                    item->setToOne(QStringLiteral("owner"), someLabel());
                 }
                 break;
             case 7:
@@ -748,8 +755,9 @@ TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
         SCOPED_TRACE(testing::Message() << "step " << step);
         EXPECT_LE(table.brackets, 1);
         expectSameAsAFullRefetch(*controller, table, make);
-        for (Platform::ManagedObject *item : std::as_const(touched)) {
-            if (controller->indexPathsForObject(item)) {
+        for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+            Platform::ManagedObject *item = it.key();
+            if (stateOf(item) != it.value() && controller->indexPathsForObject(item)) {
                 EXPECT_TRUE(table.reloaded.contains(item))
                     << nameOf(item).toStdString() << " changed but was not reloaded";
             }
