@@ -618,7 +618,9 @@ TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
     QList<Platform::ManagedObject *> labels;
     QList<Platform::ManagedObject *> items;
     int serial = 0;
-    const auto someName = [&] { return QStringLiteral("n%1").arg(random.bounded(60)); };
+    // Names repeat in short lists; in a long one nearly every item has a name of its own.
+    const int names = setup.items < 100 ? 60 : setup.items * 20;
+    const auto someName = [&] { return QStringLiteral("n%1").arg(random.bounded(names)); };
     const auto someLabels = [&] {
         QList<Platform::ManagedObject *> chosen;
         for (Platform::ManagedObject *label : std::as_const(labels)) {
@@ -633,9 +635,8 @@ TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
         return labels.at(random.bounded(qsizetype(labels.size())));
     };
     const auto newItem = [&] {
-        Platform::ManagedObject *item
-            = store.item(QStringLiteral("n%1").arg(random.bounded(60)), int(random.bounded(20)),
-                         kinds.at(random.bounded(qsizetype(kinds.size()))));
+        Platform::ManagedObject *item = store.item(
+            someName(), int(random.bounded(20)), kinds.at(random.bounded(qsizetype(kinds.size()))));
         item->setToMany(QStringLiteral("labels"), someLabels());
         item->setToOne(QStringLiteral("owner"), someLabel());
         items.append(item);
@@ -825,6 +826,15 @@ const RandomSetup randomSetups[] = {
       anyLabelIsRed(),
       { Platform::SortDescriptor(QStringLiteral("name")) } },
     { "LongByName", 1100, {}, {}, { Platform::SortDescriptor(QStringLiteral("name")) } },
+    // About a thousand groups: the groups themselves are compared row by row.
+    { "LongGroupedByName",
+      1100,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("name"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self"), false) });
+      },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("rank")) } },
     { "LongGroupedByOwnerName",
       1100,
       [](VKTFetchedResultsController &c) {
