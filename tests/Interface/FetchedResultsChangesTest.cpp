@@ -6,7 +6,10 @@
 // several changes in one notification, an object outside the predicate, objects entering and
 // leaving it, group changes) runs on a short list, which the difference routine compares whole,
 // and on one of 1,200, where only the changed rows are compared; each case names how many rows
-// it may report at most. A burst posted from another thread is applied in one bracket.
+// it may report at most. A burst posted from another thread is applied in one bracket. Random
+// bursts (items and the labels they read through the filter, the order, the groups and the
+// fetch request's predicate) and the contexts around the list (a reset, one during a report, a
+// child's save) are checked the same way.
 
 #include "TestSupport/TavrelTest.h"
 
