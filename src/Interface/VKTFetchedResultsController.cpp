@@ -65,7 +65,7 @@ VKTFetchedResultsController::VKTFetchedResultsController(
                     if (!guard->controller)
                         return;
                     VKTFetchedResultsController *controller = guard->controller;
-                    controller->m_state->pending.append(taken);
+                    controller->takeNotifications(taken);
                     controller->drainPendingChanges();
                 },
                 0);

@@ -206,6 +206,11 @@ private:
     struct State;
     struct Batch;
 
+    // Queues \a notifications for the next bracket. A reset among them drops what was queued
+    // before it, and one that comes while a bracket runs makes the controller forget its
+    // objects at once, since the reset frees them before that bracket ends.
+    void takeNotifications(const QList<Platform::Notification> &notifications);
+    void forgetObjectsForReset();
     void drainPendingChanges();
     void applyBatch(Batch &batch);
     void applyToList(const VKTManagedObjectSet &candidates, const VKTManagedObjectSet &removed,
@@ -216,7 +221,8 @@ private:
                       QList<Platform::ManagedObject *> *groupedFetchedObjects,
                       const QHash<Platform::ManagedObject *, QVariantList> &leavingGroups,
                       const QList<Platform::ManagedObject *> &comingObjects) const;
-    void reportChanges(const QList<VKTFetchedResultsObjectChange> &changes);
+    void reportChanges(const QList<VKTFetchedResultsObjectChange> &changes,
+                       qsizetype priorGroupCount);
     void commitState(QList<Platform::ManagedObject *> sorted, QList<VKTFetchedResultsGroup> groups,
                      QList<Platform::ManagedObject *> grouped);
     void buildIndexMaps() const;

@@ -175,6 +175,7 @@ calculateChangesForObjects(const QList<T> &objects, const QList<T> &prior,
     for (const VKTFetchedResultsObjectChange &change : std::as_const(changes)) {
         if (!merged.isEmpty() && change.changeType() == VKTFetchedResultsChangeUpdate
             && merged.constLast().changeType() == VKTFetchedResultsChangeUpdate
+            && merged.constLast().groupIndex() == change.groupIndex()
             && merged.constLast().range().location + merged.constLast().range().length
                 == change.range().location) {
             const VKTFetchedResultsObjectChange &last = merged.constLast();
@@ -783,15 +784,30 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
 
     VKTFetchedResultsControllerDelegate *delegate = m_delegate;
     if (!delegate || !delegate->wantsChangeReports()) {
+        state.invalidated = false;
         commitState(std::move(sorted), std::move(groups), std::move(grouped));
         return;
     }
-    const QList<VKTFetchedResultsObjectChange> changes
+    QList<VKTFetchedResultsObjectChange> changes
         = calculateChangesWithGroupedFetchedObjects(grouped, groups, updatedObjects);
+    if (std::exchange(state.invalidated, false) && state.shownGroups > 0) {
+        // The groups shown before the reset go as a whole; their records are forgotten with
+        // the objects, so they come without grouping values.
+        QVariantList gone;
+        for (qsizetype g = 0; g < state.shownGroups; ++g)
+            gone.append(
+                QVariant::fromValue(VKTFetchedResultsGroup(QVariant(), Platform::Range(0, 0))));
+        changes.prepend(VKTFetchedResultsObjectChange::deletionChangeWithObjects(
+            gone, Platform::NotFound, Platform::Range(0, state.shownGroups)));
+    }
+    const qsizetype priorGroupCount = m_groups.size();
     commitState(std::move(sorted), std::move(groups), std::move(grouped));
+    state.reporting = true;
+    const auto reported = qScopeGuard([&] { state.reporting = false; });
+    state.shownGroups = priorGroupCount;
     delegate->controllerWillChangeContent(this);
     if (m_delegate == delegate)
-        reportChanges(changes);
+        reportChanges(changes, priorGroupCount);
     if (m_delegate == delegate)
         delegate->controllerDidChangeContent(this);
 }
@@ -812,14 +828,21 @@ void VKTFetchedResultsController::commitState(QList<Platform::ManagedObject *> s
     calculateIndexes();
 }
 
-void VKTFetchedResultsController::reportChanges(const QList<VKTFetchedResultsObjectChange> &changes)
+void VKTFetchedResultsController::reportChanges(const QList<VKTFetchedResultsObjectChange> &changes,
+                                                qsizetype priorGroupCount)
 {
     VKTFetchedResultsControllerDelegate *delegate = m_delegate;
+    State &state = *m_state;
     for (const VKTFetchedResultsObjectChange &change : changes) {
-        // The delegate may be cleared by a report.
-        if (m_delegate != delegate)
+        // The delegate may be cleared by a report, or reset the context, which frees the
+        // objects of the reports still to come.
+        if (m_delegate != delegate || state.invalidated)
             return;
         if (change.groupIndex() == Platform::NotFound) {
+            if (change.changeType() == VKTFetchedResultsChangeInsert)
+                state.shownGroups += qsizetype(change.range().length);
+            else if (change.changeType() == VKTFetchedResultsChangeDelete)
+                state.shownGroups -= qsizetype(change.range().length);
             QList<VKTFetchedResultsGroup> changedGroups;
             for (const QVariant &group : change.objects())
                 changedGroups.append(group.value<VKTFetchedResultsGroup>());
@@ -948,8 +971,42 @@ VKTFetchedResultsController::calculateChangesWithGroupedFetchedObjects(
 
 void VKTFetchedResultsController::contextDidChange(const Platform::Notification &notification)
 {
-    m_state->pending.append(notification);
+    takeNotifications({ notification });
     drainPendingChanges();
+}
+
+void VKTFetchedResultsController::takeNotifications(
+    const QList<Platform::Notification> &notifications)
+{
+    State &state = *m_state;
+    for (const Platform::Notification &notification : notifications) {
+        if (notification.userInfo.contains(Platform::NSInvalidatedAllObjectsKey)) {
+            // What came before names objects the reset frees; the refetch covers it all.
+            state.pending.clear();
+            if (state.draining)
+                forgetObjectsForReset();
+        }
+        state.pending.append(notification);
+    }
+}
+
+void VKTFetchedResultsController::forgetObjectsForReset()
+{
+    State &state = *m_state;
+    if (!state.invalidated && !state.reporting)
+        state.shownGroups = m_groups.size();
+    state.invalidated = true;
+    state.entries.clear();
+    state.pristine.clear();
+    state.changed.clear();
+    state.groupKeys.clear();
+    state.groupIndexOfValue.clear();
+    state.rekeyedGroups.clear();
+    m_pristine.clear();
+    m_fetchedObjects.clear();
+    m_grouped.clear();
+    m_groups.clear();
+    calculateIndexes();
 }
 
 void VKTFetchedResultsController::drainPendingChanges()
@@ -976,6 +1033,9 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
     if (m_delegate) {
         const VKTManagedObjectSet related
             = m_delegate->relatedObjectsForInsertedObjects(batch.inserted, updated, batch.deleted);
+        // A reset there freed the objects of this batch; the reset's own notification follows.
+        if (state.invalidated && !batch.invalidatedAll)
+            return;
         if (!related.isEmpty())
             updated.unite(related);
     }

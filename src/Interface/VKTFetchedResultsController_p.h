@@ -120,6 +120,12 @@ struct VKTFetchedResultsController::State
 
     QList<Platform::Notification> pending;
     bool draining = false;
+    // The context was reset while a bracket ran: the objects are gone, the running bracket
+    // reports nothing more, and the next one removes the groups the delegate was shown (their
+    // number kept while reporting) before it inserts the new ones.
+    bool reporting = false;
+    bool invalidated = false;
+    qsizetype shownGroups = 0;
 
     mutable bool mapsValid = false;
     mutable QHash<Platform::ObjectID, QList<VKTIndexPath>> indexPathsForObject;

@@ -6,7 +6,10 @@
 // several changes in one notification, an object outside the predicate, objects entering and
 // leaving it, group changes) runs on a short list, which the difference routine compares whole,
 // and on one of 1,200, where only the changed rows are compared; each case names how many rows
-// it may report at most. A burst posted from another thread is applied in one bracket.
+// it may report at most. A burst posted from another thread is applied in one bracket. Random
+// bursts (items and the labels they read through the filter, the order, the groups and the
+// fetch request's predicate) and the contexts around the list (a reset, one during a report, a
+// child's save) are checked the same way.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -28,6 +31,8 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -550,6 +555,431 @@ TEST(FetchedResultsReentry, AChangeMadeDuringAReportComesInTheNextBracket)
                              QStringLiteral("z") }));
     controller->setDelegate(nullptr);
 }
+
+// Random bursts of changes, each checked against a full refetch: items made, deleted, renamed,
+// re-ranked, moved between kinds, labelled and owned; labels made, renamed and deleted, which
+// reach the items through the filter, the order, the groups or the fetch request's predicate.
+// Every item changed directly and still listed is reloaded (reported updated or inserted).
+struct RandomSetup
+{
+    const char *name;
+    int items;
+    std::function<void(VKTFetchedResultsController &)> configure;
+    Platform::Predicate fetchPredicate;
+    QList<Platform::SortDescriptor> order;
+};
+
+void PrintTo(const RandomSetup &setup, std::ostream *os)
+{
+    *os << setup.name;
+}
+
+class FetchedResultsRandom : public ::testing::TestWithParam<RandomSetup>
+{
+};
+
+struct ReloadingTable : TableDelegate
+{
+    QSet<Platform::ManagedObject *> reloaded;
+    void didChangeObjects(VKTFetchedResultsController *controller,
+                          const QList<Platform::ManagedObject *> &objects, qint64 group,
+                          Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        if (type != VKTFetchedResultsChangeDelete)
+            reloaded.unite(QSet<Platform::ManagedObject *>(objects.cbegin(), objects.cend()));
+        TableDelegate::didChangeObjects(controller, objects, group, range, type);
+    }
+    void didChangeGroups(VKTFetchedResultsController *controller,
+                         const QList<VKTFetchedResultsGroup> &groups, Platform::Range range,
+                         VKTFetchedResultsChangeType type) override
+    {
+        if (type == VKTFetchedResultsChangeUpdate) {
+            if (qsizetype(range.location + range.length) > sections.size()
+                || qsizetype(range.length) != groups.size())
+                faults.append(QStringLiteral("group update outside the sections"));
+            return;
+        }
+        if (type == VKTFetchedResultsChangeInsert) {
+            for (const VKTFetchedResultsGroup &group : groups) {
+                const QList<Platform::ManagedObject *> rows
+                    = controller->groupedFetchedObjects().mid(qsizetype(group.range().location),
+                                                              qsizetype(group.range().length));
+                reloaded.unite(QSet<Platform::ManagedObject *>(rows.cbegin(), rows.cend()));
+            }
+        }
+        TableDelegate::didChangeGroups(controller, groups, range, type);
+    }
+};
+
+TEST_P(FetchedResultsRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
+{
+    const RandomSetup &setup = GetParam();
+    FetchedResultsStore store;
+    QRandomGenerator random(4517);
+    const QStringList kinds { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                              QStringLiteral("hidden") };
+    QList<Platform::ManagedObject *> labels;
+    QList<Platform::ManagedObject *> items;
+    int serial = 0;
+    // Names repeat in short lists; in a long one nearly every item has a name of its own.
+    const int names = setup.items < 100 ? 60 : setup.items * 20;
+    const auto someName = [&] { return QStringLiteral("n%1").arg(random.bounded(names)); };
+    const auto someLabels = [&] {
+        QList<Platform::ManagedObject *> chosen;
+        for (Platform::ManagedObject *label : std::as_const(labels)) {
+            if (random.bounded(4) == 0)
+                chosen.append(label);
+        }
+        return chosen;
+    };
+    const auto someLabel = [&]() -> Platform::ManagedObject * {
+        if (labels.isEmpty() || random.bounded(5) == 0)
+            return nullptr;
+        return labels.at(random.bounded(qsizetype(labels.size())));
+    };
+    const auto newItem = [&] {
+        Platform::ManagedObject *item = store.item(
+            someName(), int(random.bounded(20)), kinds.at(random.bounded(qsizetype(kinds.size()))));
+        item->setToMany(QStringLiteral("labels"), someLabels());
+        item->setToOne(QStringLiteral("owner"), someLabel());
+        items.append(item);
+        ++serial;
+    };
+    for (int i = 0; i < 5; ++i)
+        labels.append(store.label(QStringLiteral("l%1").arg(i)));
+    labels.at(0)->setValue(QStringLiteral("name"), QStringLiteral("red"));
+    for (int i = 0; i < setup.items; ++i)
+        newItem();
+    store.save();
+
+    const auto make = [&] {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), setup.fetchPredicate, setup.order),
+            store.context());
+        if (setup.configure)
+            setup.configure(*made);
+        return made;
+    };
+    auto controller = make();
+    ReloadingTable table;
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+
+    for (int step = 0; step < 120; ++step) {
+        table.reloaded.clear();
+        table.brackets = 0;
+        // What each item changed directly held before the burst: only an item that ends it
+        // different counts as updated.
+        const auto stateOf = [](Platform::ManagedObject *item) {
+            QVariantList state;
+            for (const char *key : { "name", "rank", "kind", "owner" })
+                state.append(item->valueForKey(QString::fromLatin1(key)));
+            QList<quintptr> labelled;
+            for (const QVariant &label :
+                 Platform::ToMany::elements(item->valueForKey(QStringLiteral("labels"))))
+                labelled.append(quintptr(Platform::objectFromVariant(label)));
+            std::sort(labelled.begin(), labelled.end());
+            for (quintptr label : std::as_const(labelled))
+                state.append(QVariant::fromValue(label));
+            return state;
+        };
+        QHash<Platform::ManagedObject *, QVariantList> touched;
+        const auto touch = [&](Platform::ManagedObject *item) {
+            if (!touched.contains(item))
+                touched.insert(item, stateOf(item));
+        };
+        const auto set
+            = [&](Platform::ManagedObject *item, const QString &key, const QVariant &value) {
+                  touch(item);
+                  item->setValue(key, value);
+              };
+        const int operations = 1 + int(random.bounded(4));
+        for (int o = 0; o < operations; ++o) {
+            Platform::ManagedObject *item
+                = items.isEmpty() ? nullptr : items.at(random.bounded(qsizetype(items.size())));
+            switch (random.bounded(11)) {
+            case 0:
+                newItem();
+                break;
+            case 1:
+                if (item) {
+                    store.context()->deleteObject(item);
+                    items.removeOne(item);
+                    touched.remove(item);
+                }
+                break;
+            case 2:
+                if (item)
+                    set(item, QStringLiteral("name"), someName());
+                break;
+            case 3:
+                if (item)
+                    set(item, QStringLiteral("rank"), int(random.bounded(20)));
+                break;
+            case 4:
+                if (item)
+                    set(item, QStringLiteral("kind"),
+                        kinds.at(random.bounded(qsizetype(kinds.size()))));
+                break;
+            case 5:
+                if (item) {
+                    touch(item);
+                    item->setToMany(QStringLiteral("labels"), someLabels());
+                }
+                break;
+            case 6:
+                if (item) {
+                    touch(item);
+                    item->setToOne(QStringLiteral("owner"), someLabel());
+                }
+                break;
+            case 7:
+            case 8:
+                if (!labels.isEmpty())
+                    labels.at(random.bounded(qsizetype(labels.size())))
+                        ->setValue(QStringLiteral("name"),
+                                   random.bounded(3) == 0
+                                       ? QStringLiteral("red")
+                                       : QStringLiteral("l%1").arg(random.bounded(40)));
+                break;
+            case 9:
+                labels.append(store.label(QStringLiteral("l%1").arg(random.bounded(40))));
+                break;
+            case 10:
+                if (labels.size() > 2) {
+                    Platform::ManagedObject *label
+                        = labels.takeAt(random.bounded(qsizetype(labels.size())));
+                    store.context()->deleteObject(label);
+                }
+                break;
+            }
+        }
+        store.context()->processPendingChanges();
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        EXPECT_LE(table.brackets, 1);
+        expectSameAsAFullRefetch(*controller, table, make);
+        for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+            Platform::ManagedObject *item = it.key();
+            if (stateOf(item) != it.value() && controller->indexPathsForObject(item)) {
+                EXPECT_TRUE(table.reloaded.contains(item))
+                    << nameOf(item).toStdString() << " changed but was not reloaded";
+            }
+        }
+        if (HasFailure())
+            break;
+        if (step % 40 == 39)
+            store.save();
+    }
+    controller->setDelegate(nullptr);
+}
+
+Platform::Predicate anyLabelIsRed()
+{
+    return Platform::Predicate::comparison(
+        Platform::Expression::keyPath(QStringLiteral("labels.name")),
+        Platform::Predicate::Operator::Equal, Platform::Expression::constant(QStringLiteral("red")),
+        Platform::Predicate::Modifier::Any);
+}
+
+const RandomSetup randomSetups[] = {
+    { "ByName",
+      12,
+      {},
+      Platform::Predicate::notPredicate(
+          Platform::Predicate::equal(QStringLiteral("kind"), QStringLiteral("hidden"))),
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "ByKind",
+      12,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("kind"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+      },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("rank")) } },
+    { "ByKindUnsortedGroups",
+      12,
+      [](VKTFetchedResultsController &c) { c.setGroupsKeyPath(QStringLiteral("kind")); },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "ByLabels",
+      12,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("labels"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+      },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "ByOwnersNameFilteredByRedLabel",
+      12,
+      [](VKTFetchedResultsController &c) {
+          c.setFilterPredicate(anyLabelIsRed());
+          c.setSortDescriptors(QList<Platform::SortDescriptor> {
+              Platform::SortDescriptor(QStringLiteral("owner.name")),
+              Platform::SortDescriptor(QStringLiteral("rank"), false) });
+      },
+      {},
+      {} },
+    { "FetchedByRedLabelGroupedByOwner",
+      12,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("owner"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("name")) });
+      },
+      anyLabelIsRed(),
+      { Platform::SortDescriptor(QStringLiteral("name")) } },
+    { "LongByName", 1100, {}, {}, { Platform::SortDescriptor(QStringLiteral("name")) } },
+    // About a thousand groups: the groups themselves are compared row by row.
+    { "LongGroupedByName",
+      1100,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("name"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self"), false) });
+      },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("rank")) } },
+    { "LongGroupedByOwnerName",
+      1100,
+      [](VKTFetchedResultsController &c) {
+          c.setGroupsKeyPath(QStringLiteral("owner.name"));
+          c.setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+      },
+      {},
+      { Platform::SortDescriptor(QStringLiteral("rank")) } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Bursts, FetchedResultsRandom, ::testing::ValuesIn(randomSetups),
+                         [](const ::testing::TestParamInfo<RandomSetup> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Contexts around the list: a reset replaces every object, and a child context's save reaches
+// the list through its parent's notification, from the main queue or from a private one.
+class FetchedResultsContexts : public ::testing::TestWithParam<int>
+{
+protected:
+    FetchedResultsStore store;
+    TableDelegate table;
+    QList<Platform::ManagedObject *> owners;
+    std::unique_ptr<VKTFetchedResultsController> controller;
+
+    std::unique_ptr<VKTFetchedResultsController> make()
+    {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Item"), {},
+                                   { Platform::SortDescriptor(QStringLiteral("rank")) }),
+            store.context());
+        made->setGroupsKeyPath(QStringLiteral("owner.name"));
+        made->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("self")) });
+        return made;
+    }
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i)
+            owners.append(store.label(QStringLiteral("o%1").arg(i)));
+        for (int i = 0; i < GetParam(); ++i)
+            store.item(QStringLiteral("i%1").arg(i), i)
+                ->setToOne(QStringLiteral("owner"), owners.at(i % 3));
+        store.save();
+        controller = make();
+        controller->setDelegate(&table);
+        ASSERT_TRUE(controller->performFetchWithError());
+        table.showLayoutOf(*controller);
+    }
+
+    void TearDown() override { controller->setDelegate(nullptr); }
+
+    // Renames, re-ranks, re-owns, inserts and deletes in \a child, saved into the main context.
+    void changeIn(const std::shared_ptr<Platform::ManagedObjectContext> &child)
+    {
+        const QList<Platform::ManagedObject *> listed = controller->fetchedObjects();
+        const Platform::ObjectID first = listed.at(0)->objectID();
+        const Platform::ObjectID second = listed.at(1)->objectID();
+        const Platform::ObjectID last = listed.constLast()->objectID();
+        const Platform::ObjectID owner = owners.at(1)->objectID();
+        Platform::Error error;
+        bool saved = false;
+        child->performAndWait([&] {
+            child->objectWithID(first)->setValue(QStringLiteral("rank"), 100000);
+            child->objectWithID(second)->setToOne(QStringLiteral("owner"),
+                                                  child->objectWithID(owner));
+            child->deleteObject(child->objectWithID(last));
+            child->objectWithID(owner)->setValue(QStringLiteral("name"), QStringLiteral("a"));
+            Platform::ManagedObject *made = child->insertNewObject(QStringLiteral("Item"));
+            made->setValue(QStringLiteral("name"), QStringLiteral("new"));
+            made->setValue(QStringLiteral("rank"), -1);
+            saved = child->save(&error);
+        });
+        ASSERT_TRUE(saved) << error.debugDescription().toStdString();
+        store.context()->processPendingChanges();
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+};
+
+TEST_P(FetchedResultsContexts, AResetReplacesEveryObjectAndLaterChangesStillApply)
+{
+    store.context()->reset();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    table.showLayoutOf(*controller);
+    const QList<Platform::ManagedObject *> listed = controller->fetchedObjects();
+    listed.at(0)->setValue(QStringLiteral("rank"), 100000);
+    listed.at(1)->setValue(QStringLiteral("name"), QStringLiteral("renamed"));
+    store.context()->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    EXPECT_EQ(controller->fetchedObjects().constLast(), listed.at(0));
+}
+
+// A delegate that resets the context while a report runs: the objects of the report it is in
+// go away with the reset, and the next bracket must neither hand them out nor read them.
+TEST_P(FetchedResultsContexts, AResetDuringAReportComesInTheNextBracket)
+{
+    struct ResettingTable : TableDelegate
+    {
+        Platform::ManagedObjectContext *context = nullptr;
+        bool reset = false;
+        void didChangeObjects(VKTFetchedResultsController *controller,
+                              const QList<Platform::ManagedObject *> &objects, qint64 group,
+                              Platform::Range range, VKTFetchedResultsChangeType type) override
+        {
+            TableDelegate::didChangeObjects(controller, objects, group, range, type);
+            if (!std::exchange(reset, true))
+                context->reset();
+        }
+    };
+    ResettingTable resetting;
+    resetting.context = store.context().get();
+    controller->setDelegate(&resetting);
+    resetting.showLayoutOf(*controller);
+    controller->fetchedObjects().at(0)->setValue(QStringLiteral("rank"), 100000);
+    store.context()->processPendingChanges();
+    EXPECT_TRUE(resetting.reset);
+    EXPECT_EQ(resetting.brackets, 2);
+    expectSameAsAFullRefetch(*controller, resetting, [&] { return make(); });
+    controller->setDelegate(&table);
+}
+
+TEST_P(FetchedResultsContexts, AMainQueueChildsSaveReachesTheList)
+{
+    auto child = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    child->setParentContext(store.context());
+    changeIn(child);
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    EXPECT_EQ(controller->groups().constFirst().object(), QVariant(QStringLiteral("a")));
+}
+
+TEST_P(FetchedResultsContexts, APrivateChildsSaveReachesTheList)
+{
+    auto child = Platform::ManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(store.context());
+    changeIn(child);
+    expectSameAsAFullRefetch(*controller, table, [&] { return make(); });
+    EXPECT_EQ(controller->groups().constFirst().object(), QVariant(QStringLiteral("a")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FetchedResultsContexts, ::testing::Values(9, 1200));
 
 // Notifications that another thread posts before the main thread takes them come as one
 // bracket.

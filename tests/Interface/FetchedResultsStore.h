@@ -1,8 +1,8 @@
 #pragma once
 
 // A small store of its own for the fetched-results tests: items with a name, a rank and a kind,
-// labels on a to-many, in a SQLite file inside the suite's sandbox, with one main-queue
-// context. Items and labels are made in the context and saved.
+// labels on a to-many and an owning label on a to-one, in a SQLite file inside the suite's
+// sandbox, with one main-queue context. Items and labels are made in the context and saved.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -31,9 +31,11 @@ inline Platform::ObjectModel fetchedResultsModel()
         .defaultValue(0)
         .attribute(QStringLiteral("kind"), AttributeType::String)
         .toMany(QStringLiteral("labels"), QStringLiteral("Label"), QStringLiteral("items"))
+        .toOne(QStringLiteral("owner"), QStringLiteral("Label"), QStringLiteral("owned"))
         .entity(QStringLiteral("Label"))
         .attribute(QStringLiteral("name"), AttributeType::String)
-        .toMany(QStringLiteral("items"), QStringLiteral("Item"), QStringLiteral("labels"));
+        .toMany(QStringLiteral("items"), QStringLiteral("Item"), QStringLiteral("labels"))
+        .toMany(QStringLiteral("owned"), QStringLiteral("Item"), QStringLiteral("owner"));
     Platform::Error error;
     Platform::ObjectModel model = b.build(&error);
     EXPECT_TRUE(error.isNull()) << error.debugDescription().toStdString();
