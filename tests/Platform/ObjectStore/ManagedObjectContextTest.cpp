@@ -882,9 +882,9 @@ TEST_F(ContextTest, SelfInMatchesIDListsOfEitherForm)
 // Counts and ID lists with pending changes at every level of a chain (a child of a child of
 // the main context): insertions, deletions, objects inserted and deleted again before a save,
 // updates and moves that take an object into or out of the predicate, each level on top of the
-// one below. Each level's count and fetches must find what its own objects say, whatever
-// evaluates the predicate; "self IN" lists mix saved and unsaved IDs, IDs of objects deleted
-// meanwhile, of another entity and of another store.
+// one below, and renamed layers that take their quotations with them. Each level's count and
+// fetches must find what its own objects say, whatever evaluates the predicate; "self IN" lists mix
+// saved and unsaved IDs, IDs of objects deleted meanwhile, of another entity and of another store.
 TEST_F(ContextTest, CountsAndIDListsAgreeThroughAChainOfPendingChanges)
 {
     const QString quotationName = QStringLiteral("Quotation");
@@ -955,7 +955,7 @@ TEST_F(ContextTest, CountsAndIDListsAgreeThroughAChainOfPendingChanges)
                             seen.append(object->objectID());
                     }
                     ManagedObject *some = all->isEmpty() ? nullptr : all->at(pick(all->size()));
-                    switch (pick(6)) {
+                    switch (pick(7)) {
                     case 0: // inserted, perhaps deleted again at once
                     case 1: {
                         ManagedObject *inserted = level->insertNewObject(quotationName);
@@ -982,6 +982,10 @@ TEST_F(ContextTest, CountsAndIDListsAgreeThroughAChainOfPendingChanges)
                             some->setToOne(layerKey,
                                            pick(3) == 0 ? nullptr
                                                         : level->objectWithID(layerIDs[pick(2)]));
+                        break;
+                    case 6: // a related object changes: its quotations move with it
+                        level->objectWithID(layerIDs[pick(2)])
+                            ->setValue(Name, QStringList { u"la"_s, u"lb"_s, u"lc"_s }[pick(3)]);
                         break;
                     }
                 }
