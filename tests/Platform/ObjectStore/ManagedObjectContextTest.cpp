@@ -17,9 +17,11 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -235,6 +237,69 @@ TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
     EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
     EXPECT_TRUE(context->hasChanges());
     context->rollback();
+}
+
+// A to-many's bounds hold however it changes: also when a member joins or leaves it through
+// its own to-one, in the context that saves or in a child, with the owner's to-many never read.
+TEST_F(ContextTest, AToManysBoundsHoldWhenMembersMoveThroughTheirToOne)
+{
+    ObjectModelBuilder builder(QStringLiteral("Bounded"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Owner"))
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("members"), QStringLiteral("Member"), QStringLiteral("owner"))
+        .minCount(1)
+        .maxCount(2)
+        .entity(QStringLiteral("Member"))
+        .attribute(Name, AttributeType::String)
+        .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
+    Error built;
+    const ObjectModel bounded = builder.build(&built);
+    ASSERT_FALSE(bounded.entities().empty()) << built.debugDescription().toStdString();
+    context.reset(); // a store of this model alone, in place of the fixture's
+    coordinator.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    useModel(bounded);
+    ManagedObject *full = make(*context, QStringLiteral("Owner"), QStringLiteral("full"));
+    ManagedObject *single = make(*context, QStringLiteral("Owner"), QStringLiteral("single"));
+    for (const char *name : { "m1", "m2", "m3" }) {
+        ManagedObject *member = make(*context, QStringLiteral("Member"), QString::fromLatin1(name));
+        member->setToOne(QStringLiteral("owner"), name[1] == '3' ? single : full);
+    }
+    save(*context);
+    const ObjectID fullID = full->objectID();
+
+    for (const bool inChild : { false, true }) {
+        for (const bool leaving : { false, true }) {
+            SCOPED_TRACE(testing::Message()
+                         << (inChild ? "child " : "main ") << (leaving ? "leaving" : "joining"));
+            auto fresh = makeContext();
+            auto saving = inChild ? makeChild(fresh) : fresh;
+            bool saved = true;
+            Error error;
+            saving->performAndWait([&] {
+                // Only the members are read: the owners stay faults with their to-manys unread.
+                FetchRequest members(QStringLiteral("Member"),
+                                     *Predicate::parse(QStringLiteral("name == %@"),
+                                                       { leaving ? u"m3"_s : u"m1"_s }));
+                const auto found = saving->fetch(members);
+                ASSERT_TRUE(found && found->size() == 1);
+                if (leaving) // "single" is left without a member
+                    found->first()->setToOne(QStringLiteral("owner"), saving->objectWithID(fullID));
+                else { // a third member for "full", taken from nowhere
+                    ManagedObject *third = saving->insertNewObject(QStringLiteral("Member"));
+                    third->setValue(Name, u"m4"_s);
+                    third->setToOne(QStringLiteral("owner"), saving->objectWithID(fullID));
+                }
+                saved = saving->save(&error);
+            });
+            if (inChild && saved)
+                saved = fresh->save(&error);
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(error.code() == ValidationRelationshipExceedsMaximumCountError
+                        || error.code() == ValidationMultipleErrorsError)
+                << error.debugDescription().toStdString();
+        }
+    }
 }
 
 // --- undo ------------------------------------------------------------------------------------
