@@ -65,7 +65,9 @@ VKTActionResultPtr VKTUpdateMediumMetadatumAction::performWithContext(VKTActionC
             m_data, QString(), Platform::kUTTypeData, context.libraryContext().get(), &error);
         if (!handle)
             return VKTActionResult::failureWithError(error);
-        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(projectContext);
+        auto *metadatum = VKTMediumMetadatum::insertInManagedObjectContext(projectContext, &error);
+        if (!metadatum)
+            return VKTActionResult::failureWithError(error);
         metadatum->setName(m_metadatumName);
         metadatum->setContentHandle(handle);
         metadatum->setMedium(medium);

@@ -181,20 +181,26 @@ VKTEphemeralQueryTermPointer convertStoredTerm(const VKTQueryTerm *term,
     return converted;
 }
 
-void write(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral);
+bool write(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral, Platform::Error *error);
 
-void writeSubTerms(VKTQueryTerm *term, const VKTEphemeralQueryTerms &subTerms)
+bool writeSubTerms(VKTQueryTerm *term, const VKTEphemeralQueryTerms &subTerms,
+                   Platform::Error *error)
 {
-    VKTQueryTermEphemeral::ensureNumberOfSubTerms(term, subTerms.size());
+    if (!VKTQueryTermEphemeral::ensureNumberOfSubTerms(term, subTerms.size(), error))
+        return false;
     const QList<VKTQueryTerm *> stored = term->subTerms();
-    for (qsizetype index = 0; index < subTerms.size(); ++index)
-        write(stored.at(index), *subTerms.at(index));
+    for (qsizetype index = 0; index < subTerms.size(); ++index) {
+        if (!write(stored.at(index), *subTerms.at(index), error))
+            return false;
+    }
+    return true;
 }
 
 // An identity written as the stored operation \a operation, or as operation 0 when its entity
 // is not in the term's context.
 template<class T>
-void writeIdentity(VKTQueryTerm *term, const VKTEphemeralQueryTerm &identity, quint64 operation)
+bool writeIdentity(VKTQueryTerm *term, const VKTEphemeralQueryTerm &identity, quint64 operation,
+                   Platform::Error *error)
 {
     T *entity = dynamic_cast<T *>(entityInContext(identity, term->managedObjectContext()));
     if (entity) {
@@ -208,38 +214,35 @@ void writeIdentity(VKTQueryTerm *term, const VKTEphemeralQueryTerm &identity, qu
         writeRepresented(term, nullptr, nullptr);
     }
     writeMaxDistance(term, std::nullopt);
-    VKTQueryTermEphemeral::ensureNumberOfSubTerms(term, 0);
+    return VKTQueryTermEphemeral::ensureNumberOfSubTerms(term, 0, error);
 }
 
-void writeOne(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral)
+bool writeOne(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral, Platform::Error *error)
 {
     const quint64 operation = ephemeral.operation();
     switch (operation) {
     case VKTComputationQueryOperationMemberOfGroup:
-        writeIdentity<VKTEntityGroup>(term, *ephemeral.subTerms().first(), VKTQueryOperationGroup);
-        return;
+        return writeIdentity<VKTEntityGroup>(term, *ephemeral.subTerms().first(),
+                                             VKTQueryOperationGroup, error);
     case VKTComputationQueryOperationHasLinkToTag: {
         const VKTEphemeralQueryTerm &operand = *ephemeral.subTerms().first();
         switch (operand.operation()) {
         case VKTComputationQueryOperationIdentity:
-            writeIdentity<VKTTag>(term, operand, VKTQueryOperationTag);
-            return;
+            return writeIdentity<VKTTag>(term, operand, VKTQueryOperationTag, error);
         case VKTComputationQueryOperationMemberOfGroup:
-            writeIdentity<VKTEntityGroup>(term, *operand.subTerms().first(),
-                                          VKTQueryOperationGroup);
-            return;
+            return writeIdentity<VKTEntityGroup>(term, *operand.subTerms().first(),
+                                                 VKTQueryOperationGroup, error);
         case VKTComputationQueryOperationAllDescendantsOfTag:
-            writeIdentity<VKTTag>(term, *operand.subTerms().first(),
-                                  VKTQueryOperationAllDescendants);
-            return;
+            return writeIdentity<VKTTag>(term, *operand.subTerms().first(),
+                                         VKTQueryOperationAllDescendants, error);
         case VKTComputationQueryOperationAllAncestorsOfTag:
-            writeIdentity<VKTTag>(term, *operand.subTerms().first(), VKTQueryOperationAllAncestors);
-            return;
+            return writeIdentity<VKTTag>(term, *operand.subTerms().first(),
+                                         VKTQueryOperationAllAncestors, error);
         case VKTComputationQueryOperationSiblingsOfTag:
-            writeIdentity<VKTTag>(term, *operand.subTerms().first(), VKTQueryOperationSiblings);
-            return;
+            return writeIdentity<VKTTag>(term, *operand.subTerms().first(),
+                                         VKTQueryOperationSiblings, error);
         default:
-            return; // refused by the check
+            return true; // refused by the check
         }
     }
     case VKTComputationQueryOperationSetComplement:
@@ -276,28 +279,27 @@ void writeOne(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral)
         const bool distance = operation == VKTComputationQueryOperationQuotationFollows
             || operation == VKTComputationQueryOperationQuotationPrecedes;
         writeMaxDistance(term, distance ? ephemeral.number() : std::nullopt);
-        writeSubTerms(term, ephemeral.subTerms());
-        return;
+        return writeSubTerms(term, ephemeral.subTerms(), error);
     }
     case VKTComputationQueryOperationEmpty:
         writeOperation(term, VKTQueryOperationEmpty);
         writeRepresented(term, nullptr, nullptr);
         writeMaxDistance(term, std::nullopt);
-        VKTQueryTermEphemeral::ensureNumberOfSubTerms(term, 0);
-        return;
+        return VKTQueryTermEphemeral::ensureNumberOfSubTerms(term, 0, error);
     default:
-        return; // refused by the check
+        return true; // refused by the check
     }
 }
 
-void write(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral)
+bool write(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral, Platform::Error *error)
 {
     // Each node collects its own modifications and rebuilds once at the end of its window; a
     // sub-term's new computation term reaches it while the window is still open.
     VKTQueryTermComputation::setPostponeUpdates(term, true);
     VKTQueryTermComputation::setModifiedDuringPostponement(term, false);
-    writeOne(term, ephemeral);
+    const bool written = writeOne(term, ephemeral, error);
     VKTQueryTermComputation::setPostponeUpdates(term, false);
+    return written;
 }
 
 } // namespace
@@ -394,11 +396,10 @@ bool updateWithEphemeralQueryTerm(VKTQueryTerm *term, const VKTEphemeralQueryTer
                                            term ? reason : u"No query term"_s);
         return false;
     }
-    write(term, ephemeral);
-    return true;
+    return write(term, ephemeral, error);
 }
 
-void ensureNumberOfSubTerms(VKTQueryTerm *term, qsizetype count)
+bool ensureNumberOfSubTerms(VKTQueryTerm *term, qsizetype count, Platform::Error *error)
 {
     Platform::ManagedObjectContext *context = term->managedObjectContext();
     QList<VKTQueryTerm *> subTerms = term->subTerms();
@@ -409,10 +410,13 @@ void ensureNumberOfSubTerms(VKTQueryTerm *term, qsizetype count)
             context->deleteObject(last);
     }
     while (subTerms.size() < count) {
-        VKTQueryTerm *added = VKTQueryTerm::insertInManagedObjectContext(context);
+        VKTQueryTerm *added = VKTQueryTerm::insertInManagedObjectContext(context, error);
+        if (!added)
+            return false;
         term->addSubTermsObject(added);
         subTerms.append(added);
     }
+    return true;
 }
 
 } // namespace VKTQueryTermEphemeral

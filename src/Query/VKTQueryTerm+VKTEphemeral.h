@@ -39,12 +39,16 @@ namespace VKTQueryTermEphemeral {
 VKTEphemeralQueryTermPointer newEphemeralQueryTerm(const VKTQueryTerm *term);
 
 // Rewrites the subtree of \a term to the stored form of \a ephemeral. False, with \a error set
-// and nothing written, when the tree has no stored form.
+// and nothing written, when the tree has no stored form; false with the store's error when a new
+// sub-term cannot be given a key (read-only store, full disk), the part written so far then left
+// for the caller to discard with its action.
 bool updateWithEphemeralQueryTerm(VKTQueryTerm *term, const VKTEphemeralQueryTerm &ephemeral,
                                   Platform::Error *error = nullptr);
 
-// Deletes the last sub-terms or appends new empty ones until \a term has \a count.
-void ensureNumberOfSubTerms(VKTQueryTerm *term, qsizetype count);
+// Deletes the last sub-terms or appends new empty ones until \a term has \a count. False, with
+// \a error set, when the store cannot give a new sub-term a key.
+[[nodiscard]] bool ensureNumberOfSubTerms(VKTQueryTerm *term, qsizetype count,
+                                          Platform::Error *error);
 
 // Whether \a ephemeral has a stored form; \a reason tells why not.
 bool canStoreEphemeralQueryTerm(const VKTEphemeralQueryTerm &ephemeral,

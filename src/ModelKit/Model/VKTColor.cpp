@@ -243,7 +243,9 @@ VKTColor *VKTColor::colorFromString(const QString &string, Platform::ManagedObje
         TAVREL_LOG(lcModel, Info).noquote() << u"Found existing Color: %1"_s.arg(digits);
         return existing;
     }
-    VKTColor *color = insertInManagedObjectContext(context);
+    VKTColor *color = insertInManagedObjectContext(context, error);
+    if (!color)
+        return nullptr;
     color->setForegroundRedValue(quint64(red));
     color->setForegroundGreenValue(quint64(green));
     color->setForegroundBlueValue(quint64(blue));

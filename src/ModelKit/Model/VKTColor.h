@@ -63,7 +63,7 @@ public:
     // the first colour with that foreground, else a new one whose background is the foreground
     // 75 % toward white, named after the six digits; \a created is set when it was made. A
     // string without six leading hexadecimal digits answers null and \a error (Cocoa 2048), never
-    // a colour.
+    // a colour; so does a new colour the store cannot give a key (with the store's error).
     static VKTColor *colorFromString(const QString &string, Platform::ManagedObjectContext *context,
                                      bool *created = nullptr, Platform::Error *error = nullptr);
 

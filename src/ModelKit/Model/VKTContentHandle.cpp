@@ -33,10 +33,14 @@ VKTContent *contentForData(const QByteArray &data, const QByteArray &hash,
                                                context, error);
 }
 
+// A new handle of \a content; null, with \a error set, when the store cannot give it a key.
 VKTContentHandle *newHandle(Platform::ManagedObjectContext *context, VKTContent *content,
-                            const QString &path, const QByteArray &hash, quint64 size)
+                            const QString &path, const QByteArray &hash, quint64 size,
+                            Platform::Error *error)
 {
-    auto *handle = VKTContentHandle::insertInManagedObjectContext(context);
+    auto *handle = VKTContentHandle::insertInManagedObjectContext(context, error);
+    if (!handle)
+        return nullptr;
     handle->setOriginalPath(path);
     handle->setOriginalHash(hash);
     handle->setOriginalSizeValue(size);
@@ -106,7 +110,7 @@ VKTContentHandle *VKTContentHandle::contentHandleWithData(const QByteArray &data
             }
         }
     }
-    return newHandle(context, content, path, hash, size);
+    return newHandle(context, content, path, hash, size, error);
 }
 
 QList<VKTContentHandle *> VKTContentHandle::contentHandlesWithData(
@@ -138,7 +142,9 @@ QList<VKTContentHandle *> VKTContentHandle::contentHandlesWithData(
                 handle = candidate;
         }
         if (!handle)
-            handle = newHandle(context, content, QString(), hash, size);
+            handle = newHandle(context, content, QString(), hash, size, error);
+        if (!handle)
+            return {};
         TAVREL_ASSERT(handle->mainContent() == content, u"Content object should not change"_s);
         handlesOfCall.insert(key, handle);
         handles.append(handle);

@@ -161,7 +161,13 @@ VKTContent *VKTContentStorage::contentForSource(const Source &source, const QStr
             if (!FS::ensureDirectory(contentsPath, error) || !source.place(path, fileThere, error))
                 return nullptr;
         }
-        auto *content = VKTContent::insertInManagedObjectContext(context);
+        auto *content = VKTContent::insertInManagedObjectContext(context, error);
+        if (!content) {
+            // No record will name a file placed just now: it goes again.
+            if (!fileThere)
+                FS::removeItem(path);
+            return nullptr;
+        }
         content->setExtension(extension.isEmpty() ? QString() : extension);
         content->setCurrentHash(name);
         content->setCurrentSizeValue(source.size);

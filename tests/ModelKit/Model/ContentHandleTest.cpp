@@ -254,6 +254,38 @@ INSTANTIATE_TEST_SUITE_P(
                                        Platform::FileWriteNoPermissionError }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A library store that cannot give keys (opened read-only, as a store the process may not write
+// is) makes each way of storing data answer the store's error instead of ending the program, and
+// leaves no content file that no record names.
+TEST_F(ContentHandles, AStoreWithoutKeysFailsEveryWayOfStoringData)
+{
+    ASSERT_TRUE(library()->save());
+    auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+        library()->persistentStoreCoordinator()->managedObjectModel());
+    Platform::SQLiteStoreOptions readOnly;
+    readOnly.readOnly = true;
+    Platform::Error error;
+    ASSERT_TRUE(coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                                stores.libraryStorePath(), readOnly, &error))
+        << error.debugDescription().toStdString();
+    auto keyless
+        = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    keyless->setPersistentStoreCoordinator(coordinator);
+    VKTModel::setDataURL(keyless.get(), stores.dataURL());
+
+    error = {};
+    EXPECT_EQ(VKTContentHandle::contentHandleWithData("Field notes.", u"/in/n.txt"_s, plainText,
+                                                      keyless.get(), &error),
+              nullptr);
+    EXPECT_FALSE(error.isNull());
+    error = {};
+    EXPECT_TRUE(VKTContentHandle::contentHandlesWithData({ "Memo one." }, { plainText },
+                                                         keyless.get(), &error)
+                    .isEmpty());
+    EXPECT_FALSE(error.isNull());
+    EXPECT_EQ(contentFiles(), QStringList());
+}
+
 // A stored content whose currentURL() was read (and cached) before \a change: afterwards it must
 // be \a expected, the path of the file that the content's values now name.
 class ContentURLChange;

@@ -19,6 +19,10 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/ObjectValue.h"
 
+#include <QUuid>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -154,6 +158,99 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidationCase { "Version8Extended", u"8"_s, true, true },
                       ValidationCase { "Version10Extended", u"10"_s, true, true },
                       ValidationCase { "Version10Plain", u"10"_s, false, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A child of a child validates its new object's UUID against the whole chain: the store's rows
+// as the two contexts above it left them unsaved (inserted, deleted, given another UUID or this
+// one), not as they were last saved.
+enum class Holder {
+    None,
+    Stored,
+    StoredButDeletedInMain,
+    StoredButChangedAwayInMiddle,
+    ChangedToItInMain,
+    InsertedInMain,
+    InsertedInMiddle,
+};
+
+struct ChainCase
+{
+    const char *name;
+    Holder holder;
+    bool refused;
+};
+
+class UUIDThroughAChain : public ::testing::TestWithParam<ChainCase>
+{
+};
+
+TEST_P(UUIDThroughAChain, ADuplicateAnywhereInTheChainIsRefused)
+{
+    const Holder holder = GetParam().holder;
+    ModelKitTest::ModelStores stores;
+    VKTManagedObjectContext *main = stores.project();
+    const QByteArray uuid = QUuid::createUuid().toRfc4122();
+    VKTTag *stored = VKTTag::insertInManagedObjectContext(main);
+    VKTTag *other = VKTTag::insertInManagedObjectContext(main);
+    if (holder == Holder::Stored || holder == Holder::StoredButDeletedInMain
+        || holder == Holder::StoredButChangedAwayInMiddle)
+        stored->setUuidData(uuid);
+    ASSERT_TRUE(main->save());
+    const Platform::ObjectID storedID = stored->objectID();
+    if (holder == Holder::StoredButDeletedInMain)
+        main->deleteObject(stored);
+    if (holder == Holder::ChangedToItInMain)
+        other->setUuidData(uuid);
+    if (holder == Holder::InsertedInMain)
+        VKTTag::insertInManagedObjectContext(main)->setUuidData(uuid);
+
+    const auto childOf = [](VKTManagedObjectContext *parent) {
+        auto child = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+        child->setParentContext(parent->shared_from_this());
+        VKTModel::setUseExtendedValidations(child.get(), true);
+        return child;
+    };
+    VKTModel::setUseExtendedValidations(main, true);
+    auto middle = childOf(main);
+    middle->performAndWait([&] {
+        if (holder == Holder::StoredButChangedAwayInMiddle)
+            dynamic_cast<VKTTag *>(middle->objectWithID(storedID))
+                ->setUuidData(QUuid::createUuid().toRfc4122());
+        if (holder == Holder::InsertedInMiddle)
+            VKTTag::insertInManagedObjectContext(middle.get())->setUuidData(uuid);
+    });
+    auto child = childOf(middle.get());
+    bool saved = false;
+    Platform::Error error;
+    child->performAndWait([&] {
+        VKTTag::insertInManagedObjectContext(child.get())->setUuidData(uuid);
+        saved = child->save(&error);
+    });
+    EXPECT_EQ(saved, !GetParam().refused);
+    if (GetParam().refused) {
+        const QList<Platform::Error> errors
+            = error.code() == Platform::ValidationMultipleErrorsError
+            ? error.detailedErrors()
+            : QList<Platform::Error> { error };
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_TRUE(std::any_of(errors.cbegin(), errors.cend(), [](const Platform::Error &each) {
+            return each.domain() == VKTModelErrorDomain
+                && each.code() == VKTModelErrorNonUniqueUUID;
+        })) << error.debugDescription().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextMaps, UUIDThroughAChain,
+    ::testing::Values(ChainCase { "NoOtherHolder", Holder::None, false },
+                      ChainCase { "Stored", Holder::Stored, true },
+                      ChainCase { "StoredButDeletedInMain", Holder::StoredButDeletedInMain, false },
+                      ChainCase { "StoredButChangedAwayInMiddle",
+                                  Holder::StoredButChangedAwayInMiddle, false },
+                      ChainCase { "ChangedToItInMain", Holder::ChangedToItInMain, true },
+                      ChainCase { "InsertedInMain", Holder::InsertedInMain, true },
+                      ChainCase { "InsertedInMiddle", Holder::InsertedInMiddle, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct UUIDDataCase

@@ -17,13 +17,17 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace Platform;
@@ -233,6 +237,69 @@ TEST_F(ContextTest, ValidationCombinesErrorsAndWritesNothing)
     EXPECT_TRUE(storedNames(QStringLiteral("Tag")).isEmpty());
     EXPECT_TRUE(context->hasChanges());
     context->rollback();
+}
+
+// A to-many's bounds hold however it changes: also when a member joins or leaves it through
+// its own to-one, in the context that saves or in a child, with the owner's to-many never read.
+TEST_F(ContextTest, AToManysBoundsHoldWhenMembersMoveThroughTheirToOne)
+{
+    ObjectModelBuilder builder(QStringLiteral("Bounded"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Owner"))
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("members"), QStringLiteral("Member"), QStringLiteral("owner"))
+        .minCount(1)
+        .maxCount(2)
+        .entity(QStringLiteral("Member"))
+        .attribute(Name, AttributeType::String)
+        .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
+    Error built;
+    const ObjectModel bounded = builder.build(&built);
+    ASSERT_FALSE(bounded.entities().empty()) << built.debugDescription().toStdString();
+    context.reset(); // a store of this model alone, in place of the fixture's
+    coordinator.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    useModel(bounded);
+    ManagedObject *full = make(*context, QStringLiteral("Owner"), QStringLiteral("full"));
+    ManagedObject *single = make(*context, QStringLiteral("Owner"), QStringLiteral("single"));
+    for (const char *name : { "m1", "m2", "m3" }) {
+        ManagedObject *member = make(*context, QStringLiteral("Member"), QString::fromLatin1(name));
+        member->setToOne(QStringLiteral("owner"), name[1] == '3' ? single : full);
+    }
+    save(*context);
+    const ObjectID fullID = full->objectID();
+
+    for (const bool inChild : { false, true }) {
+        for (const bool leaving : { false, true }) {
+            SCOPED_TRACE(testing::Message()
+                         << (inChild ? "child " : "main ") << (leaving ? "leaving" : "joining"));
+            auto fresh = makeContext();
+            auto saving = inChild ? makeChild(fresh) : fresh;
+            bool saved = true;
+            Error error;
+            saving->performAndWait([&] {
+                // Only the members are read: the owners stay faults with their to-manys unread.
+                FetchRequest members(QStringLiteral("Member"),
+                                     *Predicate::parse(QStringLiteral("name == %@"),
+                                                       { leaving ? u"m3"_s : u"m1"_s }));
+                const auto found = saving->fetch(members);
+                ASSERT_TRUE(found && found->size() == 1);
+                if (leaving) // "single" is left without a member
+                    found->first()->setToOne(QStringLiteral("owner"), saving->objectWithID(fullID));
+                else { // a third member for "full", taken from nowhere
+                    ManagedObject *third = saving->insertNewObject(QStringLiteral("Member"));
+                    third->setValue(Name, u"m4"_s);
+                    third->setToOne(QStringLiteral("owner"), saving->objectWithID(fullID));
+                }
+                saved = saving->save(&error);
+            });
+            if (inChild && saved)
+                saved = fresh->save(&error);
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(error.code() == ValidationRelationshipExceedsMaximumCountError
+                        || error.code() == ValidationMultipleErrorsError)
+                << error.debugDescription().toStdString();
+        }
+    }
 }
 
 // --- undo ------------------------------------------------------------------------------------
@@ -873,6 +940,190 @@ TEST_F(ContextTest, SelfInMatchesIDListsOfEitherForm)
                     EXPECT_EQ(context->count(request), negated ? 1 : 2);
                 }
             }
+        }
+    }
+}
+
+// Counts and ID lists with pending changes at every level of a chain (a child of a child of
+// the main context): insertions, deletions, objects inserted and deleted again before a save,
+// updates and moves that take an object into or out of the predicate, each level on top of the
+// one below, and renamed layers that take their quotations with them. Each level's count and
+// fetches must find what its own objects say, whatever evaluates the predicate; "self IN" lists mix
+// saved and unsaved IDs, IDs of objects deleted meanwhile, of another entity and of another store.
+TEST_F(ContextTest, CountsAndIDListsAgreeThroughAChainOfPendingChanges)
+{
+    const QString quotationName = QStringLiteral("Quotation");
+    const QString number = QStringLiteral("number"), layerKey = QStringLiteral("layer");
+    ManagedObject *layers[] = { make(*context, QStringLiteral("Layer"), QStringLiteral("la")),
+                                make(*context, QStringLiteral("Layer"), QStringLiteral("lb")) };
+    for (int i = 0; i < 12; ++i) {
+        ManagedObject *quotation = make(*context, quotationName, QStringLiteral("q%1").arg(i));
+        quotation->setValue(number, i % 4);
+        quotation->setToOne(layerKey, i % 3 ? layers[i % 2] : nullptr);
+    }
+    save(*context);
+    const ObjectID layerIDs[] = { layers[0]->objectID(), layers[1]->objectID() };
+    const ObjectID foreignID(model().entityNamed(quotationName), layerIDs[0].key(),
+                             QUuid::createUuid());
+
+    const auto layerName = [&](ManagedObject *object) {
+        ManagedObject *layer = object->toOne(layerKey);
+        return layer ? layer->stringValue(Name) : QString();
+    };
+    struct Shape
+    {
+        const char *format;
+        std::function<bool(ManagedObject *, const QSet<ObjectID> &)> holds;
+    };
+    const Shape shapes[] = {
+        { "TRUEPREDICATE", [](ManagedObject *, const QSet<ObjectID> &) { return true; } },
+        { "number == 1",
+          [&](ManagedObject *o, const QSet<ObjectID> &) { return o->integerValue(number) == 1; } },
+        { "number >= 2 AND name BEGINSWITH 'q'",
+          [&](ManagedObject *o, const QSet<ObjectID> &) {
+              return o->integerValue(number) >= 2 && o->stringValue(Name).startsWith(u'q');
+          } },
+        { "layer.name == 'la'",
+          [&](ManagedObject *o, const QSet<ObjectID> &) { return layerName(o) == u"la"_s; } },
+        { "layer == nil OR number == 3",
+          [&](ManagedObject *o, const QSet<ObjectID> &) {
+              return !o->toOne(layerKey) || o->integerValue(number) == 3;
+          } },
+        { "self IN %@",
+          [](ManagedObject *o, const QSet<ObjectID> &ids) { return ids.contains(o->objectID()); } },
+        { "NOT (self IN %@) AND number != 0",
+          [&](ManagedObject *o, const QSet<ObjectID> &ids) {
+              return !ids.contains(o->objectID()) && o->integerValue(number) != 0;
+          } },
+        { "self IN %@ OR layer.name == 'lb'",
+          [&](ManagedObject *o, const QSet<ObjectID> &ids) {
+              return ids.contains(o->objectID()) || layerName(o) == u"lb"_s;
+          } },
+    };
+
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        auto middle = makeChild(context);
+        auto child = makeChild(middle);
+        ManagedObjectContext *levels[] = { context.get(), middle.get(), child.get() };
+        QList<ObjectID> seen; // every quotation ID any level has had, deleted ones too
+        int made = 0;
+        for (ManagedObjectContext *level : levels) {
+            level->performAndWait([&] {
+                for (int step = 0; step < 8; ++step) {
+                    const auto all = level->fetch(FetchRequest(quotationName));
+                    ASSERT_TRUE(all);
+                    for (ManagedObject *object : *all) {
+                        if (!seen.contains(object->objectID()))
+                            seen.append(object->objectID());
+                    }
+                    ManagedObject *some = all->isEmpty() ? nullptr : all->at(pick(all->size()));
+                    switch (pick(7)) {
+                    case 0: // inserted, perhaps deleted again at once
+                    case 1: {
+                        ManagedObject *inserted = level->insertNewObject(quotationName);
+                        inserted->setValue(Name, QStringLiteral("n%1").arg(++made));
+                        inserted->setValue(number, pick(4));
+                        if (pick(2))
+                            inserted->setToOne(layerKey, level->objectWithID(layerIDs[pick(2)]));
+                        seen.append(inserted->objectID());
+                        if (pick(3) == 0)
+                            level->deleteObject(inserted);
+                        break;
+                    }
+                    case 2:
+                        if (some)
+                            level->deleteObject(some);
+                        break;
+                    case 3:
+                    case 4:
+                        if (some)
+                            some->setValue(number, pick(4));
+                        break;
+                    case 5:
+                        if (some)
+                            some->setToOne(layerKey,
+                                           pick(3) == 0 ? nullptr
+                                                        : level->objectWithID(layerIDs[pick(2)]));
+                        break;
+                    case 6: // a related object changes: its quotations move with it
+                        level->objectWithID(layerIDs[pick(2)])
+                            ->setValue(Name, QStringList { u"la"_s, u"lb"_s, u"lc"_s }[pick(3)]);
+                        break;
+                    }
+                }
+            });
+        }
+        QList<ObjectID> listed;
+        for (const ObjectID &id : std::as_const(seen)) {
+            if (pick(2))
+                listed.append(id);
+        }
+        listed += { layerIDs[0], foreignID };
+        const QSet<ObjectID> listedSet(listed.cbegin(), listed.cend());
+        QVariantList listedVariants;
+        for (const ObjectID &id : std::as_const(listed))
+            listedVariants.append(QVariant::fromValue(id));
+
+        for (ManagedObjectContext *level : levels) {
+            level->performAndWait([&] {
+                const auto all = level->fetch(FetchRequest(quotationName));
+                ASSERT_TRUE(all);
+                for (const Shape &shape : shapes) {
+                    const std::pair<QVariant, QSet<ObjectID>> lists[]
+                        = { { QVariant::fromValue(listed), listedSet },
+                            { QVariant(listedVariants), listedSet },
+                            { QVariant::fromValue(QList<ObjectID>()), {} } };
+                    for (const auto &[ids, expectedIDs] : lists) {
+                        QSet<ObjectID> expected;
+                        for (ManagedObject *object : *all) {
+                            if (shape.holds(object, expectedIDs))
+                                expected.insert(object->objectID());
+                        }
+                        for (const auto evaluation : { FetchRequest::Evaluation::Automatic,
+                                                       FetchRequest::Evaluation::InMemory,
+                                                       FetchRequest::Evaluation::SQLOnly }) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "level "
+                                         << (level == context.get()      ? 0
+                                                 : level == middle.get() ? 1
+                                                                         : 2)
+                                         << " " << shape.format << " " << int(evaluation) << " "
+                                         << ids.typeName() << " of " << expectedIDs.size());
+                            Error error;
+                            const std::optional<Predicate> predicate = Predicate::parse(
+                                QString::fromLatin1(shape.format),
+                                std::strstr(shape.format, "%@") ? QVariantList { ids }
+                                                                : QVariantList(),
+                                &error);
+                            ASSERT_TRUE(predicate) << error.debugDescription().toStdString();
+                            FetchRequest request(quotationName, *predicate);
+                            request.evaluation = evaluation;
+                            const auto found = level->fetchObjectIDs(request, &error);
+                            ASSERT_TRUE(found) << error.debugDescription().toStdString();
+                            EXPECT_EQ(QSet<ObjectID>(found->cbegin(), found->cend()), expected);
+                            EXPECT_EQ(found->size(), expected.size());
+                            const auto objects = level->fetch(request, &error);
+                            ASSERT_TRUE(objects) << error.debugDescription().toStdString();
+                            EXPECT_EQ(objects->size(), expected.size());
+                            const auto counted = level->count(request, &error);
+                            ASSERT_TRUE(counted) << error.debugDescription().toStdString();
+                            EXPECT_EQ(*counted, expected.size());
+                        }
+                    }
+                }
+            });
+        }
+        // Every other round lands the chain in the store, so later rounds start from the
+        // objects earlier ones made; the others are dropped.
+        if (seed % 2) {
+            save(*child);
+            save(*middle);
+            save(*context);
+        } else {
+            context->rollback();
         }
     }
 }
