@@ -404,7 +404,8 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
                 continue;
             }
             const std::optional<FS::FileAttributes> attributes = FS::attributes(store);
-            if (attributes && expired(attributes->modificationDate())) {
+            if (attributes && expired(attributes->modificationDate())
+                && isFromAnEarlierProcess(path)) {
                 removeLeftover(path,
                                u"no record has named it for longer than the library keeps "
                                "such copies"_s);

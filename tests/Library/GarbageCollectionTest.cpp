@@ -300,6 +300,7 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     };
     const QString unrecorded = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString unreadable = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString inUse = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString created = recordOf(u"Created"_s);
     const QString building = recordOf(u"Building"_s);
     const QString undeleted = recordOf(u"Undeleted"_s);
@@ -315,6 +316,7 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     write(projects + u'/' + unrecorded + u"/Project.sqlite"_s, "half written");
     write(projects + u'/' + unreadable + u"/Project.sqlite"_s, QByteArray(4096, 'g'));
     makeStore(projects + u"/."_s + building + u".creating"_s);
+    makeStore(projects + u'/' + inUse);
     write(projects + u"/."_s + unrecorded + u".creating/Project.sqlite-journal"_s);
     const QString fixture = QFileInfo(stores.projectStorePath()).absolutePath();
     const QString temporary = fixture + u"/.Project.sqlite.vrqbak.copy-"_s
@@ -333,12 +335,20 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     ASSERT_TRUE(FS::setModificationDate(projects + u'/' + unreadable + u"/Project.sqlite"_s,
                                         QDateTime::currentDateTimeUtc().addDays(-1)));
     // A store another process is still writing: its folder is old, the store is not.
-    ASSERT_TRUE(FS::setModificationDate(projects + u"/."_s + building
-                                            + u".creating/Project.sqlite"_s,
+    ASSERT_TRUE(
+        FS::setModificationDate(projects + u"/."_s + building + u".creating/Project.sqlite"_s,
+                                QDateTime::currentDateTimeUtc().addSecs(5)));
+    // An unrecorded store without a project that a writer has just opened a journal beside.
+    write(projects + u'/' + inUse + u"/Project.sqlite-journal"_s);
+    ASSERT_TRUE(FS::setModificationDate(projects + u'/' + inUse + u"/Project.sqlite-journal"_s,
                                         QDateTime::currentDateTimeUtc().addSecs(5)));
 
     EXPECT_TRUE(collect()->hasCompleted());
-    QStringList expected { QFileInfo(fixture).fileName(), created, undeleted, unreadable,
+    QStringList expected { QFileInfo(fixture).fileName(),
+                           created,
+                           undeleted,
+                           unreadable,
+                           inUse,
                            u"."_s + building + u".creating"_s,
                            unrecorded + u" - Unopenable "_s + stamp };
     expected.sort();
