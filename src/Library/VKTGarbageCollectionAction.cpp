@@ -6,6 +6,7 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
+#include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTDeleteProjectsAction.h"
 #include "Library/VKTGarbageCollectionAction_p.h"
 #include "Library/VKTRestorableStoreManager_p.h"
@@ -299,9 +300,13 @@ VKTActionResultPtr VKTGarbageCollectionAction::performWithContext(VKTActionConte
         return VKTActionResult::failureWithError(fetchError);
     QList<VKTProjectProxy *> empty;
     for (VKTProjectProxy *proxy : *afterTransient) {
-        if (!FS::exists(resources.projectPersistentURLForUUID(proxy->UUID(), dataURL).toLocalFile())
+        const QString persistent
+            = resources.projectPersistentURLForUUID(proxy->UUID(), dataURL).toLocalFile();
+        // A project still being built (its creation not finished yet) is no dead record.
+        if (!FS::exists(persistent)
             && !FS::exists(
-                resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL).toLocalFile()))
+                resources.projectWorkingCopyURLForUUID(proxy->UUID(), dataURL).toLocalFile())
+            && !FS::exists(VKTCreateProjectAction::buildingPathForFolder(persistent)))
             empty.append(proxy);
     }
     // Folders that cannot be looked at are not gone: a "Projects" folder that cannot be listed

@@ -14,6 +14,7 @@
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/DirectoryEnumerator.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
@@ -29,6 +30,8 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <sqlite3.h>
 
@@ -53,9 +56,16 @@ public:
         };
         const QByteArray encoded = QFile::encodeName(path);
         // Links are never read through; an empty file is no store.
-        if (::lstat(encoded.constData(), &status) != 0 || !S_ISREG(status.st_mode)
-            || status.st_size == 0)
+        if (::lstat(encoded.constData(), &status) != 0) {
+            m_absent = errno == ENOENT || errno == ENOTDIR;
             return;
+        }
+        if (!S_ISREG(status.st_mode))
+            return;
+        if (status.st_size == 0) {
+            m_absent = true;
+            return;
+        }
         if (sqlite3_open_v2(encoded.constData(), &m_database, SQLITE_OPEN_READONLY, nullptr)
             != SQLITE_OK) {
             sqlite3_close(m_database);
@@ -102,8 +112,12 @@ public:
         return rc == SQLITE_DONE;
     }
 
+    // Nothing is there to read: no file, or an empty one.
+    bool isAbsent() const { return m_absent; }
+
 private:
     sqlite3 *m_database = nullptr;
+    bool m_absent = false;
 };
 
 QUuid uuidOfData(const QByteArray &data)
@@ -179,7 +193,21 @@ QDateTime processStartTime()
 bool isFromAnEarlierProcess(const QString &path)
 {
     const std::optional<FS::FileAttributes> attributes = FS::attributes(path);
-    return attributes && attributes->modificationDate() < leftoversProcessStart;
+    if (!attributes || !(attributes->modificationDate() < leftoversProcessStart))
+        return false;
+    if (attributes->type != FS::FileType::Directory)
+        return true;
+    // A folder's own date changes only when names come or go; the files a copy or a store build
+    // is writing change theirs.
+    const std::optional<QList<FS::DirectoryEntry>> entries = FS::DirectoryEnumerator::entries(
+        path, FS::EnumerationOption::IncludeDirectories | FS::EnumerationOption::RefuseLinkedRoot);
+    if (!entries)
+        return false;
+    for (const FS::DirectoryEntry &entry : *entries) {
+        if (!(entry.attributes.modificationDate() < leftoversProcessStart))
+            return false;
+    }
+    return true;
 }
 
 std::optional<QSet<QUuid>> recordedProjectUUIDs(const QString &storePath)
@@ -197,15 +225,23 @@ std::optional<QSet<QUuid>> recordedProjectUUIDs(const QString &storePath)
     return uuids;
 }
 
-bool storeHoldsProject(const QString &storePath)
+ProjectInStore projectInStore(const QString &storePath)
 {
     const Platform::ObjectModel model = VKTProjectModel::currentManagedObjectModel();
     ReadOnlyStore store(storePath);
+    if (store.isAbsent())
+        return ProjectInStore::Absent;
     bool found = false;
-    return store.forEachValue(model.entityNamed(VKTProject::entityName()),
-                              Platform::StoreSchema::attributeColumn(u"uuidData"_s),
-                              [&](const QByteArray &) { found = true; })
-        && found;
+    if (!store.forEachValue(model.entityNamed(VKTProject::entityName()),
+                            Platform::StoreSchema::attributeColumn(u"uuidData"_s),
+                            [&](const QByteArray &) { found = true; }))
+        return ProjectInStore::Unknown;
+    return found ? ProjectInStore::Present : ProjectInStore::Absent;
+}
+
+bool storeHoldsProject(const QString &storePath)
+{
+    return projectInStore(storePath) == ProjectInStore::Present;
 }
 
 std::optional<QSet<QUuid>> referencedHandleUUIDs(const QString &storePath, bool *complete)
@@ -332,8 +368,12 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
         if (isLink(path))
             continue;
         QString original;
+        // What this process, or another one still running, is building, setting aside or
+        // copying is no leftover: only what nothing changed since before this process started.
         if (const QUuid building = VKTCreateProjectAction::projectUUIDOfBuildingFolderName(name);
             !building.isNull()) {
+            if (!isFromAnEarlierProcess(path))
+                continue;
             const QString destination = folders.projects + u'/' + name.mid(1, 36);
             if (recorded.contains(building) && !FS::exists(destination) && !isLink(destination))
                 moveLeftover(path, destination, u"finishing the creation of a recorded project"_s);
@@ -341,7 +381,7 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
                 removeLeftover(path, u"the creation of the project never finished"_s);
         } else if (isDeletedName(name, &original)) {
             const QUuid uuid = projectUUIDOfFolderName(original);
-            if (uuid.isNull())
+            if (uuid.isNull() || !isFromAnEarlierProcess(path))
                 continue;
             const QString destination = folders.projects + u'/' + original;
             if (recorded.contains(uuid) && !FS::exists(destination) && !isLink(destination))
@@ -356,12 +396,16 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
         } else if (const QUuid uuid = projectUUIDOfFolderName(name);
                    !uuid.isNull() && !recorded.contains(uuid) && FS::isDirectory(path)) {
             const QString store = path + u'/' + folders.projectStoreFileName;
-            if (!storeHoldsProject(store)) {
+            const ProjectInStore project = projectInStore(store);
+            if (project == ProjectInStore::Absent && !isFromAnEarlierProcess(path))
+                continue;
+            if (project == ProjectInStore::Absent) {
                 removeLeftover(path, u"no record names it and it holds no project"_s);
                 continue;
             }
             const std::optional<FS::FileAttributes> attributes = FS::attributes(store);
-            if (attributes && expired(attributes->modificationDate())) {
+            if (attributes && expired(attributes->modificationDate())
+                && isFromAnEarlierProcess(path)) {
                 removeLeftover(path,
                                u"no record has named it for longer than the library keeps "
                                "such copies"_s);

@@ -38,12 +38,18 @@ QUuid projectUUIDOfFolderName(const QString &name);
 // When this process started: whatever an earlier process left is older. Items of this process
 // may still be in use and are never taken for leftovers.
 QDateTime processStartTime();
-// Whether the item at \a path was last changed before this process started.
+// Whether the item at \a path, and for a folder everything in it, was last changed before this
+// process started: a folder another process is still filling has a file of a later date.
 bool isFromAnEarlierProcess(const QString &path);
 
 // The UUIDs of the project records of the library store at \a storePath, read on a plain
 // read-only connection; none when it cannot be read.
 std::optional<QSet<QUuid>> recordedProjectUUIDs(const QString &storePath);
+// What a plain read of the project store at \a storePath tells of its project object: Absent
+// only when there is no store (no file, an empty one) or the store reads and holds none; Unknown
+// when it cannot be read (damaged, a journal to play back, busy), which may be a project still.
+enum class ProjectInStore { Present, Absent, Unknown };
+ProjectInStore projectInStore(const QString &storePath);
 // Whether the project store at \a storePath holds a project object; false also when it is
 // missing or cannot be read.
 bool storeHoldsProject(const QString &storePath);

@@ -293,8 +293,22 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
         return VKTActionResult::failureWithError(error);
     auto fail = [&](const Error &failure) { return VKTActionResult::failureWithError(failure); };
 
+    // Only the library's own folders are packed: one that is a link, or is reached through one,
+    // would pack files from elsewhere.
+    const QString filesPath = QDir::cleanPath(supportPathOf(resources.applicationFilesURL()));
+    const QString rootPath = QDir::cleanPath(dataPath).startsWith(filesPath + u'/')
+        ? filesPath
+        : QDir::cleanPath(dataPath);
+    const auto ownFolder = [&rootPath](const QString &folder) {
+        if (VKTDebug::vkt_isOwnFolder(folder, rootPath))
+            return true;
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << u"Skipping %1: it is a link or lies outside the library"_s.arg(folder);
+        return false;
+    };
     const QString versionPath = supportPathOf(resources.versionDataURLWithDataURL(dataURL));
-    if (!addSupportFileEntry(zip, versionPath, QFileInfo(versionPath).fileName(), &error))
+    if (ownFolder(QFileInfo(versionPath).absolutePath())
+        && !addSupportFileEntry(zip, versionPath, QFileInfo(versionPath).fileName(), &error))
         return fail(error);
     advance(1);
     if (isCancelled())
@@ -314,19 +328,6 @@ VKTActionResultPtr VKTSupportDataAction::generateProjectsZipFile()
         = { supportPathOf(resources.libraryPersistentURLWithDataURL(dataURL)),
             supportPathOf(resources.libraryWorkingCopyURLWithDataURL(dataURL)),
             supportPathOf(resources.projectsURLWithDataURL(dataURL)) };
-    // Only the library's own folders are packed: one that is a link, or is reached through one,
-    // would pack files from elsewhere.
-    const QString filesPath = QDir::cleanPath(supportPathOf(resources.applicationFilesURL()));
-    const QString rootPath = QDir::cleanPath(dataPath).startsWith(filesPath + u'/')
-        ? filesPath
-        : QDir::cleanPath(dataPath);
-    const auto ownFolder = [&rootPath](const QString &folder) {
-        if (VKTDebug::vkt_isOwnFolder(folder, rootPath))
-            return true;
-        TAVREL_LOG(lcLibrary, Warning).noquote()
-            << u"Skipping %1: it is a link or lies outside the library"_s.arg(folder);
-        return false;
-    };
     int copyNumber = 0;
     for (const QString &storeFolder : storeFolders) {
         const QString prefix = QFileInfo(storeFolder).fileName();

@@ -273,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GarbageCollectionHostileFolders,
 
 // What a process killed during a creation, a copy, a deletion, a store copy or a repair leaves
 // in "Projects", each item dated before this process: the clean-up finishes what a saved record
-// asks for and removes the rest, except copies the user may want that are not yet old.
+// asks for and removes the rest, except copies the user may want that are not yet old, a store
+// it cannot read (it may hold a project), and what is still being written (by another process).
 TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
 {
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
@@ -298,7 +299,10 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
         return record->UUID().toString(QUuid::WithoutBraces).toUpper();
     };
     const QString unrecorded = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString unreadable = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString inUse = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString created = recordOf(u"Created"_s);
+    const QString building = recordOf(u"Building"_s);
     const QString undeleted = recordOf(u"Undeleted"_s);
     const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss"_s);
 
@@ -310,18 +314,42 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     write(projects + u'/' + unrecorded + u" - Unopenable 20010101-000000/Project.sqlite"_s);
     write(projects + u'/' + unrecorded + u" - Unopenable "_s + stamp + u"/Project.sqlite"_s);
     write(projects + u'/' + unrecorded + u"/Project.sqlite"_s, "half written");
+    write(projects + u'/' + unreadable + u"/Project.sqlite"_s, QByteArray(4096, 'g'));
+    makeStore(projects + u"/."_s + building + u".creating"_s);
+    makeStore(projects + u'/' + inUse);
+    write(projects + u"/."_s + unrecorded + u".creating/Project.sqlite-journal"_s);
     const QString fixture = QFileInfo(stores.projectStorePath()).absolutePath();
     const QString temporary = fixture + u"/.Project.sqlite.vrqbak.copy-"_s
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     write(temporary);
     write(fixture + u"/.Project.sqlite.vrqbak.keep"_s);
     for (const QString &name :
-         QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-        ASSERT_TRUE(FS::setModificationDate(projects + u'/' + name, past));
+         QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = projects + u'/' + name;
+        for (const QString &inside : QDir(path).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(FS::setModificationDate(path + u'/' + inside, past));
+        ASSERT_TRUE(FS::setModificationDate(path, past));
+    }
     ASSERT_TRUE(FS::setModificationDate(temporary, past));
+    // Not old, but older than this process: a store no plain read can take.
+    ASSERT_TRUE(FS::setModificationDate(projects + u'/' + unreadable + u"/Project.sqlite"_s,
+                                        QDateTime::currentDateTimeUtc().addDays(-1)));
+    // A store another process is still writing: its folder is old, the store is not.
+    ASSERT_TRUE(
+        FS::setModificationDate(projects + u"/."_s + building + u".creating/Project.sqlite"_s,
+                                QDateTime::currentDateTimeUtc().addSecs(5)));
+    // An unrecorded store without a project that a writer has just opened a journal beside.
+    write(projects + u'/' + inUse + u"/Project.sqlite-journal"_s);
+    ASSERT_TRUE(FS::setModificationDate(projects + u'/' + inUse + u"/Project.sqlite-journal"_s,
+                                        QDateTime::currentDateTimeUtc().addSecs(5)));
 
     EXPECT_TRUE(collect()->hasCompleted());
-    QStringList expected { QFileInfo(fixture).fileName(), created, undeleted,
+    QStringList expected { QFileInfo(fixture).fileName(),
+                           created,
+                           undeleted,
+                           unreadable,
+                           inUse,
+                           u"."_s + building + u".creating"_s,
                            unrecorded + u" - Unopenable "_s + stamp };
     expected.sort();
     QStringList found
@@ -330,8 +358,8 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(FS::exists(projects + u'/' + created + u"/Project.sqlite"_s));
     EXPECT_TRUE(FS::exists(projects + u'/' + undeleted + u"/Project.sqlite"_s));
-    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 3)
-        << "the records whose folders came back stay";
+    EXPECT_EQ(Store::countOf(*stores.library(), VKTProjectProxy::entityName()), 4)
+        << "the records whose folders came back stay, and the one still being built";
     EXPECT_FALSE(FS::exists(temporary));
     EXPECT_TRUE(FS::exists(fixture + u"/.Project.sqlite.vrqbak.keep"_s));
 }

@@ -111,7 +111,8 @@ int verify()
     for (const QString &folder :
          { QDir::cleanPath(resources.applicationFilesURL().toLocalFile()),
            QDir::cleanPath(dataURL.toLocalFile()),
-           QDir::cleanPath(resources.libraryPersistentURLWithDataURL(dataURL).toLocalFile()) }) {
+           QDir::cleanPath(resources.libraryPersistentURLWithDataURL(dataURL).toLocalFile()),
+           QDir::cleanPath(resources.libraryWorkingCopyURLWithDataURL(dataURL).toLocalFile()) }) {
         for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
                                                           | QDir::System | QDir::NoDotAndDotDot)) {
             if (name.startsWith(u'.') || name.contains(u" - Unopenable "_s)

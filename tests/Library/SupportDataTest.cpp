@@ -235,6 +235,23 @@ TEST_F(SupportData, NothingReachedThroughALinkedFolderIsPacked)
     }
 }
 
+// The data folder itself a link out of the application files folder: neither its version file
+// nor its stores are packed.
+TEST_F(SupportData, NothingOfALinkedDataFolderIsPacked)
+{
+    const QString outside = root + u"/outside-Data"_s;
+    makeFile(outside + u"/Version.txt"_s, "outside version");
+    makeFile(outside + u"/Library/Library.sqlite"_s, "outside store");
+    ASSERT_TRUE(FS::ensureDirectory(root + u"/Lib"_s));
+    FS::removeItem(data());
+    ASSERT_TRUE(FS::createSymbolicLink(data(), outside));
+
+    ASSERT_TRUE(perform(action(u"Projects.vrqinfo"_s, {}))->isUnchanged());
+    const auto entries = TavrelTest::readZipArchive(out() + u"/Projects.vrqinfo"_s);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(supportEntryNames(*entries), QStringList({ u"Contents.txt"_s }));
+}
+
 TEST_F(SupportData, AStoreAWriterKeepsLockedFailsTheArchiveAndIsNotReadBesideSQLite)
 {
     // A writer holds the store's exclusive lock for the whole wait (a long transaction whose
