@@ -6,6 +6,7 @@
 #include "Library/LibraryLogging.h"
 #include "Library/NSFileManager+VKTDebug.h"
 #include "Library/VKTCreateProjectAction.h"
+#include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTMedium.h"
 #include "ModelKit/Model/VKTMediumMetadatum.h"
@@ -155,7 +156,8 @@ bool isAtomicWriteTemporaryOf(const QString &name, const QString &file)
 
 std::optional<QDateTime> setAsideTimeOfName(const QString &name)
 {
-    static const QRegularExpression pattern(u"^.+ - Unopenable ([0-9]{8}-[0-9]{6})(-[0-9]+)?$"_s);
+    static const QRegularExpression pattern(
+        u"^.+ - (?:Unopenable|Unrecorded) ([0-9]{8}-[0-9]{6})(-[0-9]+)?$"_s);
     const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch())
         return std::nullopt;
@@ -403,16 +405,19 @@ bool clearLeftovers(const Folders &folders, const QSet<QUuid> &recorded)
                 removeLeftover(path, u"no record names it and it holds no project"_s);
                 continue;
             }
-            const std::optional<FS::FileAttributes> attributes = FS::attributes(store);
-            if (attributes && expired(attributes->modificationDate())
-                && isFromAnEarlierProcess(path)) {
-                removeLeftover(path,
-                               u"no record has named it for longer than the library keeps "
-                               "such copies"_s);
-            } else {
+            // A project, or a store that cannot be read, that no record names: the user's work
+            // may be in it (a record lost by a repair, a folder put back by hand). It is set
+            // aside under a dated name, so the library keeps it for its period from the day it
+            // was first found, never by the store's own, possibly old, date.
+            unrecordedKept = true;
+            if (!isFromAnEarlierProcess(path)) {
                 kept.append(path);
-                unrecordedKept = true;
+                continue;
             }
+            const QString destination = folders.projects + u'/'
+                + VKTRestorableStoreManager::setAsideName(path, u"Unrecorded"_s);
+            kept.append(moveLeftover(path, destination, u"no record names it"_s) ? destination
+                                                                                 : path);
         }
     }
 

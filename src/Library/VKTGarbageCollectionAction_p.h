@@ -27,8 +27,8 @@ bool isStoreTemporaryName(const QString &name);
 bool isReplacementName(const QString &name, QString *original = nullptr);
 // An atomic write's temporary of the file \a file: ".<file>.XXXXXX".
 bool isAtomicWriteTemporaryOf(const QString &name, const QString &file);
-// "<name> - Unopenable <yyyyMMdd-HHmmss>[-n]": the time it was set aside (UTC); none for other
-// names.
+// "<name> - Unopenable <yyyyMMdd-HHmmss>[-n]" or "<name> - Unrecorded <yyyyMMdd-HHmmss>[-n]":
+// the time it was set aside (UTC); none for other names.
 std::optional<QDateTime> setAsideTimeOfName(const QString &name);
 // "<folder> - Deleted[-n]": \a original (may be null) receives "<folder>".
 bool isDeletedName(const QString &name, QString *original = nullptr);

@@ -221,10 +221,10 @@ bool VKTRestorableStoreManager::isRestorableFromWorkingCopy() const
     return FileSystem::exists(pathOf(m_workingCopyURL));
 }
 
-QString VKTRestorableStoreManager::setAsideName(const QString &folderPath)
+QString VKTRestorableStoreManager::setAsideName(const QString &folderPath, const QString &reason)
 {
     const QFileInfo info(folderPath);
-    const QString base = info.fileName() + QStringLiteral(" - Unopenable ")
+    const QString base = info.fileName() + QStringLiteral(" - ") + reason + u' '
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = base;
     for (int n = 2; FileSystem::exists(info.absolutePath() + u'/' + name); ++n)

@@ -141,10 +141,12 @@ public:
     // versionIdentifierIfExists(), else one of the current model's identifiers.
     QString versionIdentifier() const;
 
-    // The name an unusable copy at \a folderPath is moved to: "<name> - Unopenable <stamp>",
-    // with "-<n>" added while that name is taken. No UUID folder name and no "DELETABLE" name,
-    // so neither the library check nor the clean-up take it for theirs.
-    static QString setAsideName(const QString &folderPath);
+    // The name an unusable copy at \a folderPath is moved to: "<name> - Unopenable <stamp>"
+    // (or another \a reason in place of "Unopenable"), with "-<n>" added while that name is
+    // taken. No UUID folder name and no "DELETABLE" name, so neither the library check nor the
+    // clean-up take it for theirs; the clean-up keeps it for a while from the stamp on.
+    static QString setAsideName(const QString &folderPath,
+                                const QString &reason = QStringLiteral("Unopenable"));
 
     const Platform::ObjectModel &currentManagedObjectModel() const { return m_currentModel; }
     const QList<Platform::ObjectModel> &allManagedObjectModels() const { return m_allModels; }

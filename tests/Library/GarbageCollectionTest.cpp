@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <thread>
 
 #include <utility>
@@ -273,8 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, GarbageCollectionHostileFolders,
 
 // What a process killed during a creation, a copy, a deletion, a store copy or a repair leaves
 // in "Projects", each item dated before this process: the clean-up finishes what a saved record
-// asks for and removes the rest, except copies the user may want that are not yet old, a store
-// it cannot read (it may hold a project), and what is still being written (by another process).
+// asks for and removes the rest, except copies the user may want that are not yet old, what is
+// still being written (by another process), and a project or a store it cannot read without a
+// record, which are set aside under a dated name (they may be the user's work).
 TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
 {
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
@@ -301,6 +303,7 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     const QString unrecorded = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString unreadable = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString inUse = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString lostRecord = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString created = recordOf(u"Created"_s);
     const QString building = recordOf(u"Building"_s);
     const QString undeleted = recordOf(u"Undeleted"_s);
@@ -317,6 +320,11 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     write(projects + u'/' + unreadable + u"/Project.sqlite"_s, QByteArray(4096, 'g'));
     makeStore(projects + u"/."_s + building + u".creating"_s);
     makeStore(projects + u'/' + inUse);
+    // A sound project, years old, whose record is gone.
+    ASSERT_TRUE(stores.project()->save());
+    ASSERT_TRUE(FS::ensureDirectory(projects + u'/' + lostRecord));
+    ASSERT_TRUE(FS::copyItem(stores.projectStorePath(),
+                             projects + u'/' + lostRecord + u"/Project.sqlite"_s));
     write(projects + u"/."_s + unrecorded + u".creating/Project.sqlite-journal"_s);
     const QString fixture = QFileInfo(stores.projectStorePath()).absolutePath();
     const QString temporary = fixture + u"/.Project.sqlite.vrqbak.copy-"_s
@@ -347,13 +355,25 @@ TEST_F(GarbageCollection, LeftoversOfInterruptedWorkAreFinishedOrRemoved)
     QStringList expected { QFileInfo(fixture).fileName(),
                            created,
                            undeleted,
-                           unreadable,
                            inUse,
                            u"."_s + building + u".creating"_s,
                            unrecorded + u" - Unopenable "_s + stamp };
     expected.sort();
     QStringList found
         = QDir(projects).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // What may be the user's work without a record is set aside, kept from today on: a project,
+    // and stores of an earlier process that cannot be read.
+    QStringList setAside;
+    for (const QString &uuid : { lostRecord, unrecorded, unreadable }) {
+        const auto at = std::find_if(found.cbegin(), found.cend(), [&](const QString &name) {
+            return name.startsWith(uuid + u" - Unrecorded "_s);
+        });
+        ASSERT_NE(at, found.cend()) << uuid.toStdString() << " was not set aside";
+        EXPECT_TRUE(FS::exists(projects + u'/' + *at + u"/Project.sqlite"_s));
+        setAside.append(*at);
+    }
+    for (const QString &name : std::as_const(setAside))
+        found.removeOne(name);
     found.sort();
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(FS::exists(projects + u'/' + created + u"/Project.sqlite"_s));
