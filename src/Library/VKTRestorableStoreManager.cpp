@@ -16,15 +16,18 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 using Platform::Error;
 namespace FileSystem = Platform::FileSystem;
@@ -368,6 +371,46 @@ bool VKTRestorableStoreManager::startup(Error *error)
 
 namespace {
 
+// Copies the open \a store to \a backup, which the copy replaces only once it passes the checks
+// of an opening (quick_check): a store damaged since its last refresh never takes the place of
+// a sound backup, which stays the source of a repair. The copy is made under a hidden name
+// beside the backup (a leftover of a killed refresh is replaced) and renamed over it.
+bool copyCheckedStore(Platform::SQLiteStore &store, const QString &backup, Error *error)
+{
+    const QFileInfo info(backup);
+    const QString folder = info.absolutePath();
+    const QString temporary
+        = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new");
+    if (FileSystem::exists(temporary) && !FileSystem::removeItem(temporary, error))
+        return false;
+    if (!store.copyToPath(temporary, error))
+        return false;
+    Platform::SQLiteStoreOptions options;
+    options.readOnly = true;
+    options.createIfMissing = false;
+    Error checkError;
+    const bool sound
+        = Platform::SQLiteStore::open(temporary, store.model(), options, &checkError) != nullptr;
+    if (!sound) {
+        FileSystem::removeItem(temporary);
+        return setError(error, checkError);
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(backup).constData())
+        != 0) {
+        const Error renameError = Error::posix(errno, backup);
+        FileSystem::removeItem(temporary);
+        return setError(error, renameError);
+    }
+    const int descriptor
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return setError(error, Error::posix(errno, folder));
+    const bool synced = ::fsync(descriptor) == 0;
+    const int syncErrno = errno;
+    ::close(descriptor);
+    return synced || setError(error, Error::posix(syncErrno, folder));
+}
+
 // Brings the backup of each store file of \a folder that changed since its backup up to date.
 // Each backup is written under a temporary name and renamed over the old one, so a backup is
 // never missing; the live store is copied through its own connection. All backups of one
@@ -430,7 +473,7 @@ void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const Q
             }
             error = Error();
             Platform::PersistentStore *entryStore = coordinator.persistentStoreForPath(entry);
-            bool copied = entryStore ? entryStore->sqliteStore().copyToPath(backup, &error)
+            bool copied = entryStore ? copyCheckedStore(entryStore->sqliteStore(), backup, &error)
                                      : FileSystem::atomicCopyItem(entry, backup, &error);
             if (copied && !FileSystem::setModificationTime(backup, generation, &error))
                 copied = false;

@@ -374,6 +374,49 @@ TEST_F(StoreManagerTest, AWorkingCopyWithAnOverwrittenPageNeverReplacesThePersis
     EXPECT_EQ(readAll(persistentStorePath()), before);
 }
 
+// A refresh never replaces a sound backup by a copy of a working copy that was damaged since:
+// the repair after a crash then restores the state of the last sound refresh.
+TEST_F(StoreManagerTest, AWorkingCopyWithAnOverwrittenPageNeverReplacesItsSoundBackup)
+{
+    makeSavedProject(2);
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    {
+        auto manager = this->manager();
+        ASSERT_TRUE(manager->startup());
+        insertObjects(*manager, 300, false);
+        ASSERT_TRUE(manager->autosave());
+        manager->refreshBackups();
+        ASSERT_EQ(tagsInStore(backup), 302);
+        insertObjects(*manager, 300, false);
+        ASSERT_TRUE(manager->autosave());
+        {
+            QFile store(workingCopyStorePath());
+            ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+            ASSERT_GT(store.size(), 3 * 4096);
+            ASSERT_TRUE(store.seek(2 * 4096));
+            ASSERT_EQ(store.write(QByteArray(4096, '\xa5')), 4096);
+            // A new file change counter, as another writer leaves it: the store's connection
+            // reads the pages from the file again instead of its cache.
+            ASSERT_TRUE(store.seek(24));
+            QByteArray counter = store.read(4);
+            ASSERT_EQ(counter.size(), 4);
+            counter[3] = char(counter.at(3) + 1);
+            ASSERT_TRUE(store.seek(24));
+            ASSERT_EQ(store.write(counter), 4);
+        }
+        manager->refreshBackups();
+    } // forgotten without a shutdown, as by a crash
+    EXPECT_EQ(tagsInStore(backup), 302) << "the sound backup stays";
+
+    auto manager = this->manager();
+    EXPECT_FALSE(manager->check());
+    Error error;
+    ASSERT_TRUE(manager->repair(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 302);
+    ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(manager->isRestoredFromWorkingCopy());
+}
+
 // A save that fails at one step of the persistent-copy replacement: the persistent copy holds
 // exactly the old or the new state, and the next start-up continues from the working copy.
 class StoreManagerSaveFaultTest : public StoreManagerTest,
