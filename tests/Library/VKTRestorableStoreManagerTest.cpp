@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -415,6 +416,30 @@ TEST_F(StoreManagerTest, AWorkingCopyWithAnOverwrittenPageNeverReplacesItsSoundB
     EXPECT_EQ(tagsInStore(workingCopyStorePath()), 302);
     ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
     EXPECT_TRUE(manager->isRestoredFromWorkingCopy());
+}
+
+// A backup that became a link while the store is open is replaced by a file of its own: the
+// refresh never writes through it, and nothing appears beside its target.
+TEST_F(StoreManagerTest, ARefreshNeverWritesThroughABackupThatIsALink)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    QTemporaryDir outside;
+    const QString target = outside.path() + QStringLiteral("/notes.txt");
+    writeAll(target, QByteArrayLiteral("the user's notes"));
+    FileSystem::removeItem(backup);
+    ASSERT_TRUE(FileSystem::createSymbolicLink(backup, target));
+    insertObjects(*manager, 3, false);
+    ASSERT_TRUE(manager->autosave());
+    manager->refreshBackups();
+    EXPECT_EQ(readAll(target), QByteArrayLiteral("the user's notes"));
+    EXPECT_EQ(
+        QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("notes.txt") });
+    EXPECT_EQ(FileSystem::attributes(backup)->type, FileSystem::FileType::Regular);
+    EXPECT_EQ(tagsInStore(backup), 5);
 }
 
 // A save that fails at one step of the persistent-copy replacement: the persistent copy holds
