@@ -411,14 +411,52 @@ bool copyCheckedStore(Platform::SQLiteStore &store, const QString &backup, Error
     return synced || setError(error, Error::posix(syncErrno, folder));
 }
 
+// The persistent copy carries the backups its working copy had at the save, often older than
+// the saved state. Once its store file is newer than its own backup, that backup becomes a
+// checked copy of the saved state, read on a read-only connection of its own (the file is no
+// store of the coordinator). Runs under the coordinator's lock, so no save replaces the folder
+// meanwhile. A folder, store or backup that is a link, or a store that does not open, is left
+// alone.
+void refreshPersistentBackup(const QString &persistentStorePath, const Platform::ObjectModel &model,
+                             qint64 generation)
+{
+    const auto folderAttributes
+        = FileSystem::attributes(QFileInfo(persistentStorePath).absolutePath());
+    const auto storeAttributes = FileSystem::attributes(persistentStorePath);
+    if (!folderAttributes || folderAttributes->type != FileSystem::FileType::Directory
+        || !storeAttributes || storeAttributes->type != FileSystem::FileType::Regular
+        || linkAmongStoreFiles(persistentStorePath))
+        return;
+    const QString backup = backupPathOf(persistentStorePath);
+    const auto backupAttributes = FileSystem::attributes(backup);
+    if (backupAttributes && backupAttributes->type == FileSystem::FileType::Regular
+        && storeAttributes->modificationTimeNs <= backupAttributes->modificationTimeNs)
+        return;
+    Platform::SQLiteStoreOptions options;
+    options.readOnly = true;
+    options.createIfMissing = false;
+    Error error;
+    std::unique_ptr<Platform::SQLiteStore> store
+        = Platform::SQLiteStore::open(persistentStorePath, model, options, &error);
+    bool copied = store && copyCheckedStore(*store, backup, &error);
+    store.reset();
+    if (copied && !FileSystem::setModificationTime(backup, generation, &error))
+        copied = false;
+    if (!copied)
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("Could not create backup file at %1: %2")
+                   .arg(backup, error.debugDescription());
+}
+
 // Brings the backup of each store file of \a folder that changed since its backup up to date.
 // Each backup is written under a temporary name and renamed over the old one, so a backup is
 // never missing; the live store is copied through its own connection. All backups of one
 // refresh get the same modification time: repair restores a side file only with the store
 // backup of its generation. Runs under the coordinator's lock, so no context writes meanwhile;
-// does nothing once the store at \a storePath is no longer open on \a coordinator.
+// does nothing once the store at \a storePath is no longer open on \a coordinator. Then the
+// persistent copy's store backup (refreshPersistentBackup).
 void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const QString &folder,
-                      const QString &storePath)
+                      const QString &storePath, const QString &persistentStorePath)
 {
     coordinator.performAndWait([&] {
         Platform::PersistentStore *store = coordinator.persistentStoreForPath(storePath);
@@ -482,6 +520,7 @@ void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const Q
                     << QStringLiteral("Could not create backup file at %1: %2")
                            .arg(backup, error.debugDescription());
         }
+        refreshPersistentBackup(persistentStorePath, store->sqliteStore().model(), generation);
     });
 }
 
@@ -506,13 +545,14 @@ VKTRestorableStoreManager::BackupRefresh VKTRestorableStoreManager::backupRefres
     const std::shared_ptr<std::atomic<bool>> due = m_backupsDue;
     const QString folder = pathOf(m_workingCopyURL);
     const QString storePath = pathOf(m_workingCopyStoreURL);
-    return [weak, due, folder, storePath] {
+    const QString persistentStorePath = pathOf(m_persistentStoreURL);
+    return [weak, due, folder, storePath, persistentStorePath] {
         const std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator = weak.lock();
         if (!coordinator)
             return;
         // Cleared first: an autosave during the refresh makes the next one due again.
         due->store(false);
-        refreshBackupsOf(*coordinator, folder, storePath);
+        refreshBackupsOf(*coordinator, folder, storePath, persistentStorePath);
     };
 }
 

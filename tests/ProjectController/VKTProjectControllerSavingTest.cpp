@@ -279,6 +279,8 @@ TEST_F(ProjectSavingTest, BackupsAreRefreshedOffTheActionPath)
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(tagsInStore(backup), 2);
     EXPECT_FALSE(controller->storeManager()->areBackupsDue());
+    EXPECT_EQ(tagsInStore(persistentStorePath() + u".vrqbak"_s), 2)
+        << "the persistent copy's backup holds the saved state, its repair source";
 }
 
 TEST_F(ProjectSavingTest, AKeptWorkingCopyGetsItsBackupsAtTheClose)
