@@ -427,6 +427,9 @@ void refreshPersistentBackup(const QString &persistentStorePath, const Platform:
         || !storeAttributes || storeAttributes->type != FileSystem::FileType::Regular
         || linkAmongStoreFiles(persistentStorePath))
         return;
+    // A copy the background check found damaged keeps the backup its repair restores.
+    if (FileSystem::exists(QFileInfo(persistentStorePath).absolutePath() + u'/' + RepairMarkName))
+        return;
     const QString backup = backupPathOf(persistentStorePath);
     const auto backupAttributes = FileSystem::attributes(backup);
     if (backupAttributes && backupAttributes->type == FileSystem::FileType::Regular
