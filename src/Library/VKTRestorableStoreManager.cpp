@@ -16,15 +16,18 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/SQLiteStore.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 using Platform::Error;
 namespace FileSystem = Platform::FileSystem;
@@ -368,14 +371,95 @@ bool VKTRestorableStoreManager::startup(Error *error)
 
 namespace {
 
+// Copies the open \a store to \a backup, which the copy replaces only once it passes the checks
+// of an opening (quick_check): a store damaged since its last refresh never takes the place of
+// a sound backup, which stays the source of a repair. The copy is made under a hidden name
+// beside the backup (a leftover of a killed refresh is replaced) and renamed over it.
+bool copyCheckedStore(Platform::SQLiteStore &store, const QString &backup, Error *error)
+{
+    const QFileInfo info(backup);
+    const QString folder = info.absolutePath();
+    const QString temporary
+        = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new");
+    if (FileSystem::exists(temporary) && !FileSystem::removeItem(temporary, error))
+        return false;
+    if (!store.copyToPath(temporary, error))
+        return false;
+    Platform::SQLiteStoreOptions options;
+    options.readOnly = true;
+    options.createIfMissing = false;
+    Error checkError;
+    const bool sound
+        = Platform::SQLiteStore::open(temporary, store.model(), options, &checkError) != nullptr;
+    if (!sound) {
+        FileSystem::removeItem(temporary);
+        return setError(error, checkError);
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(backup).constData())
+        != 0) {
+        const Error renameError = Error::posix(errno, backup);
+        FileSystem::removeItem(temporary);
+        return setError(error, renameError);
+    }
+    const int descriptor
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return setError(error, Error::posix(errno, folder));
+    const bool synced = ::fsync(descriptor) == 0;
+    const int syncErrno = errno;
+    ::close(descriptor);
+    return synced || setError(error, Error::posix(syncErrno, folder));
+}
+
+// The persistent copy carries the backups its working copy had at the save, often older than
+// the saved state. Once its store file is newer than its own backup, that backup becomes a
+// checked copy of the saved state, read on a read-only connection of its own (the file is no
+// store of the coordinator). Runs under the coordinator's lock, so no save replaces the folder
+// meanwhile. A folder, store or backup that is a link, or a store that does not open, is left
+// alone.
+void refreshPersistentBackup(const QString &persistentStorePath, const Platform::ObjectModel &model,
+                             qint64 generation)
+{
+    const auto folderAttributes
+        = FileSystem::attributes(QFileInfo(persistentStorePath).absolutePath());
+    const auto storeAttributes = FileSystem::attributes(persistentStorePath);
+    if (!folderAttributes || folderAttributes->type != FileSystem::FileType::Directory
+        || !storeAttributes || storeAttributes->type != FileSystem::FileType::Regular
+        || linkAmongStoreFiles(persistentStorePath))
+        return;
+    // A copy the background check found damaged keeps the backup its repair restores.
+    if (FileSystem::exists(QFileInfo(persistentStorePath).absolutePath() + u'/' + RepairMarkName))
+        return;
+    const QString backup = backupPathOf(persistentStorePath);
+    const auto backupAttributes = FileSystem::attributes(backup);
+    if (backupAttributes && backupAttributes->type == FileSystem::FileType::Regular
+        && storeAttributes->modificationTimeNs <= backupAttributes->modificationTimeNs)
+        return;
+    Platform::SQLiteStoreOptions options;
+    options.readOnly = true;
+    options.createIfMissing = false;
+    Error error;
+    std::unique_ptr<Platform::SQLiteStore> store
+        = Platform::SQLiteStore::open(persistentStorePath, model, options, &error);
+    bool copied = store && copyCheckedStore(*store, backup, &error);
+    store.reset();
+    if (copied && !FileSystem::setModificationTime(backup, generation, &error))
+        copied = false;
+    if (!copied)
+        TAVREL_LOG(lcLibrary, Warning).noquote()
+            << QStringLiteral("Could not create backup file at %1: %2")
+                   .arg(backup, error.debugDescription());
+}
+
 // Brings the backup of each store file of \a folder that changed since its backup up to date.
 // Each backup is written under a temporary name and renamed over the old one, so a backup is
 // never missing; the live store is copied through its own connection. All backups of one
 // refresh get the same modification time: repair restores a side file only with the store
 // backup of its generation. Runs under the coordinator's lock, so no context writes meanwhile;
-// does nothing once the store at \a storePath is no longer open on \a coordinator.
+// does nothing once the store at \a storePath is no longer open on \a coordinator. Then the
+// persistent copy's store backup (refreshPersistentBackup).
 void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const QString &folder,
-                      const QString &storePath)
+                      const QString &storePath, const QString &persistentStorePath)
 {
     coordinator.performAndWait([&] {
         Platform::PersistentStore *store = coordinator.persistentStoreForPath(storePath);
@@ -430,7 +514,7 @@ void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const Q
             }
             error = Error();
             Platform::PersistentStore *entryStore = coordinator.persistentStoreForPath(entry);
-            bool copied = entryStore ? entryStore->sqliteStore().copyToPath(backup, &error)
+            bool copied = entryStore ? copyCheckedStore(entryStore->sqliteStore(), backup, &error)
                                      : FileSystem::atomicCopyItem(entry, backup, &error);
             if (copied && !FileSystem::setModificationTime(backup, generation, &error))
                 copied = false;
@@ -439,6 +523,7 @@ void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const Q
                     << QStringLiteral("Could not create backup file at %1: %2")
                            .arg(backup, error.debugDescription());
         }
+        refreshPersistentBackup(persistentStorePath, store->sqliteStore().model(), generation);
     });
 }
 
@@ -463,13 +548,14 @@ VKTRestorableStoreManager::BackupRefresh VKTRestorableStoreManager::backupRefres
     const std::shared_ptr<std::atomic<bool>> due = m_backupsDue;
     const QString folder = pathOf(m_workingCopyURL);
     const QString storePath = pathOf(m_workingCopyStoreURL);
-    return [weak, due, folder, storePath] {
+    const QString persistentStorePath = pathOf(m_persistentStoreURL);
+    return [weak, due, folder, storePath, persistentStorePath] {
         const std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator = weak.lock();
         if (!coordinator)
             return;
         // Cleared first: an autosave during the refresh makes the next one due again.
         due->store(false);
-        refreshBackupsOf(*coordinator, folder, storePath);
+        refreshBackupsOf(*coordinator, folder, storePath, persistentStorePath);
     };
 }
 

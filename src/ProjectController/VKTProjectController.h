@@ -254,7 +254,8 @@ private:
     // Autosave was switched off by a save, not by a failure: nothing was left to write.
     bool m_autosavePausedBySave = false;
     std::shared_ptr<Platform::Timer> m_backupTimer;
-    std::chrono::nanoseconds m_lastBackupRefresh { 0 };
+    // Never, until the first refresh.
+    std::chrono::nanoseconds m_lastBackupRefresh { std::chrono::nanoseconds::min() };
     std::chrono::nanoseconds m_lastWrite { 0 };
     std::chrono::nanoseconds m_firstUnrefreshedWrite { -1 };
 };

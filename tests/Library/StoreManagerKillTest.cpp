@@ -3,8 +3,8 @@
 // it, or while it saves after every autosave (each save passing its quick check), and is killed
 // at a random moment. After every kill the store must pass its check (the working copy left by
 // the kill gets the full one), carry no repair mark, open from its working copy with every
-// reported autosave, keep every reported save in its persistent copy, and its backup must be a
-// sound store no newer than the working copy.
+// reported autosave, keep every reported save in its persistent copy, and the backups of both
+// copies must be sound stores no newer than their copies.
 //
 // TAVREL_KILL_ROUNDS sets the number of rounds per case (6 by default).
 
@@ -103,11 +103,16 @@ TEST_P(StoreManagerKillTest, EveryKillLeavesAStoreWithEveryReportedWrite)
         EXPECT_TRUE(manager->isRestoredFromWorkingCopy()) << label;
         const qint64 tags = tagsInContext(*manager);
         EXPECT_GE(tags, autosaved) << label << ": a completed autosave was lost";
-        const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
-        if (Platform::FileSystem::exists(backup)) {
+        const std::pair<QString, qint64> backups[]
+            = { { workingCopyStorePath() + QStringLiteral(".vrqbak"), tags },
+                { persistentStorePath() + QStringLiteral(".vrqbak"), *persisted } };
+        for (const auto &[backup, newest] : backups) {
+            if (!Platform::FileSystem::exists(backup))
+                continue;
             const std::optional<qint64> backedUp = tagsInStore(backup);
-            ASSERT_TRUE(backedUp) << label << ": the backup is no sound store";
-            EXPECT_LE(*backedUp, tags) << label;
+            ASSERT_TRUE(backedUp) << label << ": the backup " << backup.toStdString()
+                                  << " is no sound store";
+            EXPECT_LE(*backedUp, newest) << label;
         }
         ASSERT_TRUE(manager->save(&error))
             << label << ": " << error.debugDescription().toStdString();

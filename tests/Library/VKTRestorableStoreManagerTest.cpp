@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -372,6 +373,73 @@ TEST_F(StoreManagerTest, AWorkingCopyWithAnOverwrittenPageNeverReplacesThePersis
     EXPECT_FALSE(manager->save(&error));
     EXPECT_FALSE(error.isNull());
     EXPECT_EQ(readAll(persistentStorePath()), before);
+}
+
+// A refresh never replaces a sound backup by a copy of a working copy that was damaged since:
+// the repair after a crash then restores the state of the last sound refresh.
+TEST_F(StoreManagerTest, AWorkingCopyWithAnOverwrittenPageNeverReplacesItsSoundBackup)
+{
+    makeSavedProject(2);
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    {
+        auto manager = this->manager();
+        ASSERT_TRUE(manager->startup());
+        insertObjects(*manager, 300, false);
+        ASSERT_TRUE(manager->autosave());
+        manager->refreshBackups();
+        ASSERT_EQ(tagsInStore(backup), 302);
+        insertObjects(*manager, 300, false);
+        ASSERT_TRUE(manager->autosave());
+        {
+            QFile store(workingCopyStorePath());
+            ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+            ASSERT_GT(store.size(), 3 * 4096);
+            ASSERT_TRUE(store.seek(2 * 4096));
+            ASSERT_EQ(store.write(QByteArray(4096, '\xa5')), 4096);
+            // A new file change counter, as another writer leaves it: the store's connection
+            // reads the pages from the file again instead of its cache.
+            ASSERT_TRUE(store.seek(24));
+            QByteArray counter = store.read(4);
+            ASSERT_EQ(counter.size(), 4);
+            counter[3] = char(counter.at(3) + 1);
+            ASSERT_TRUE(store.seek(24));
+            ASSERT_EQ(store.write(counter), 4);
+        }
+        manager->refreshBackups();
+    } // forgotten without a shutdown, as by a crash
+    EXPECT_EQ(tagsInStore(backup), 302) << "the sound backup stays";
+
+    auto manager = this->manager();
+    EXPECT_FALSE(manager->check());
+    Error error;
+    ASSERT_TRUE(manager->repair(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(workingCopyStorePath()), 302);
+    ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(manager->isRestoredFromWorkingCopy());
+}
+
+// A backup that became a link while the store is open is replaced by a file of its own: the
+// refresh never writes through it, and nothing appears beside its target.
+TEST_F(StoreManagerTest, ARefreshNeverWritesThroughABackupThatIsALink)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    const QString backup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    QTemporaryDir outside;
+    const QString target = outside.path() + QStringLiteral("/notes.txt");
+    writeAll(target, QByteArrayLiteral("the user's notes"));
+    FileSystem::removeItem(backup);
+    ASSERT_TRUE(FileSystem::createSymbolicLink(backup, target));
+    insertObjects(*manager, 3, false);
+    ASSERT_TRUE(manager->autosave());
+    manager->refreshBackups();
+    EXPECT_EQ(readAll(target), QByteArrayLiteral("the user's notes"));
+    EXPECT_EQ(
+        QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("notes.txt") });
+    EXPECT_EQ(FileSystem::attributes(backup)->type, FileSystem::FileType::Regular);
+    EXPECT_EQ(tagsInStore(backup), 5);
 }
 
 // A save that fails at one step of the persistent-copy replacement: the persistent copy holds

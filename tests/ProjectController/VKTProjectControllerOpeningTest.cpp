@@ -354,6 +354,42 @@ TEST_F(ProjectOpeningTest, TheBackgroundCheckFindsADamagedPersistentCopy)
     EXPECT_FALSE(storeManager()->isMarkedForRepair());
 }
 
+// A persistent copy the background check marked keeps its sound backup through the session's
+// backup refreshes: the next opening restores the state of the last save from it.
+TEST_F(ProjectOpeningTest, AMarkedPersistentCopyIsRepairedFromTheBackupOfItsLastSave)
+{
+    makeSavedProject(3);
+    {
+        const auto controller = open();
+        ASSERT_TRUE(controller);
+        addTag(*controller, u"Saved"_s);
+        Error error;
+        ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(controller->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(controller->close(true));
+    }
+    ASSERT_EQ(tagsInStore(persistentStorePath() + u".vrqbak"_s), 4);
+    ASSERT_TRUE(LibraryTest::damageAnIndex(persistentStorePath()));
+    {
+        const auto controller = open();
+        ASSERT_TRUE(controller) << "the opening's quick check passes";
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        ASSERT_TRUE(controller->storeManager()->isMarkedForRepair());
+        addTag(*controller, u"Unsaved"_s);
+        Error error;
+        ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+        controller->refreshBackupsInBackground();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        controller->closeImmediately();
+    }
+    EXPECT_EQ(tagsInStore(persistentStorePath() + u".vrqbak"_s), 4);
+    const auto reopened = open();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(tagsInContext(*reopened), 4);
+    EXPECT_FALSE(reopened->storeManager()->isMarkedForRepair());
+    reopened->closeImmediately();
+}
+
 TEST_F(ProjectOpeningTest, ASoundProjectIsNotMarked)
 {
     makeSavedProject(3);

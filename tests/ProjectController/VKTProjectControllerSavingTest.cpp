@@ -13,11 +13,13 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Project/VKTUndoManager.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -277,6 +279,8 @@ TEST_F(ProjectSavingTest, BackupsAreRefreshedOffTheActionPath)
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(tagsInStore(backup), 2);
     EXPECT_FALSE(controller->storeManager()->areBackupsDue());
+    EXPECT_EQ(tagsInStore(persistentStorePath() + u".vrqbak"_s), 2)
+        << "the persistent copy's backup holds the saved state, its repair source";
 }
 
 TEST_F(ProjectSavingTest, AKeptWorkingCopyGetsItsBackupsAtTheClose)
@@ -291,5 +295,69 @@ TEST_F(ProjectSavingTest, AKeptWorkingCopyGetsItsBackupsAtTheClose)
     ASSERT_TRUE(controller->close(true));
     EXPECT_EQ(tagsInStore(workingCopyStorePath() + u".vrqbak"_s), 2);
 }
+
+// When the deferred refresh comes, on a manual clock: a quiet period after the last write, and
+// never later than a fixed time after the first write the backups lack, however steadily the
+// user goes on working.
+struct BackupTimingCase
+{
+    const char *name;
+    int writeEvery; // seconds between autosaves that write; 0: one write at the start
+    int refreshedAt; // the second the first refresh runs
+};
+
+class BackupTimingTest : public ProjectSavingTest,
+                         public ::testing::WithParamInterface<BackupTimingCase>
+{
+protected:
+    void SetUp() override
+    {
+        Platform::Clock::setCurrent(clock);
+        ProjectSavingTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ProjectSavingTest::TearDown();
+        Platform::Clock::setCurrent(nullptr);
+    }
+    std::shared_ptr<Platform::ManualClock> clock = std::make_shared<Platform::ManualClock>();
+};
+
+TEST_P(BackupTimingTest, RefreshesWhenTheRuleSays)
+{
+    using namespace std::chrono_literals;
+    const BackupTimingCase &c = GetParam();
+    const auto write = [&] {
+        addTag(*controller, u"New"_s);
+        Error error;
+        ASSERT_TRUE(controller->autosave(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(controller->storeManager()->areBackupsDue());
+    };
+    write();
+    int refreshedAt = -1;
+    for (int second = 1; second <= 400 && refreshedAt < 0; ++second) {
+        clock->advance(1s);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        if (!controller->storeManager()->areBackupsDue())
+            refreshedAt = second;
+        else if (c.writeEvery > 0 && second % c.writeEvery == 0)
+            write();
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(refreshedAt, c.refreshedAt);
+}
+
+const BackupTimingCase backupTimingCases[] = {
+    { "OneWrite", 0, 10 },
+    { "ContinuousWork", 5, 300 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupTimingTest, ::testing::ValuesIn(backupTimingCases),
+                         [](const ::testing::TestParamInfo<BackupTimingCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
