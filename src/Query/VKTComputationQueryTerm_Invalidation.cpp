@@ -131,7 +131,10 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
 
     switch (m_operation) {
     case VKTComputationQueryOperationIdentity: {
-        // Updates never count: only the entity's coming or going changes who it is.
+        // Updates never count: only the entity's coming or going changes who it is. Its going
+        // is told by its argument as well as by the result: while a pass computes the term, the
+        // stored result is still the one from before (empty for a new term), and the terms
+        // over it that the pass computed from the entity must still be reached.
         if (!whole)
             return false;
         if (changes.hasDeletions()) {
@@ -141,7 +144,8 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
         }
         if (m_arguments.isEmpty())
             return false;
-        return changes.isInserted(m_arguments.at(0).objectIDValue());
+        const Platform::ObjectID argument = m_arguments.at(0).objectIDValue();
+        return changes.isInserted(argument) || changes.isDeleted(argument);
     }
     case VKTComputationQueryOperationName:
     case VKTComputationQueryOperationTextContent:
@@ -172,6 +176,10 @@ bool VKTComputationQueryTerm::invalidationRuleHolds(const VKTQueryChanges &chang
         if (!whole || !changes.holdsEntity(invalidationEntityType(VKTEntityTypeLayer)))
             return false;
         const VKTComputationQueryTermPointer &subTerm = m_subTerms.value(0);
+        // An operand without a valid result (one a running pass is computing, whose stored
+        // result is the one from before) cannot tell which quotations it holds.
+        if (subTerm && !subTerm->isValid())
+            return true;
         const VKTResultIDs quotations = subTerm ? subTerm->resultIDs() : VKTResultIDs();
         if (quotations.isEmpty())
             return false;

@@ -4,7 +4,8 @@
 // leaves for the next one (a term made meanwhile, a change handled meanwhile, a chain over a
 // sub-term invalidated by hand: one pass per level), a term whose last owner lets go during a
 // pass (destroyed on the main thread, not on the pass's), an object deleted during a pass (kept
-// out of the results that pass applies), an object context released during a pass (no hang), and
+// out of the results that pass applies; the terms over the pass's new results still reached by a
+// change meanwhile), an object context released during a pass (no hang), and
 // the synchronous pass (its warning, the wait for a running pass).
 
 #include "QueryContextFixture.h"
@@ -170,6 +171,53 @@ TEST_F(ComputationQueryContextTest, DeletionDuringAPassStaysOutOfTheResultsItApp
     EXPECT_FALSE(keys(all->resultIDs()).contains(first->objectID().key()));
     ASSERT_TRUE(settle());
     EXPECT_EQ(keys(all->resultIDs()), ids({ second, third }));
+}
+
+// A change handled while a pass holds the results it has computed but not yet applied: the
+// stored results of the pass's own terms are still the old ones then, so the change must not be
+// judged by them. The documents of a quotation whose identity the pass computes for the first
+// time, after the quotation is deleted or moved to another document meanwhile.
+TEST_F(ComputationQueryContextTest, ChangeDuringAPassReachesTheTermsOverItsNewResults)
+{
+    struct Case
+    {
+        const char *name;
+        bool moves; // else deletes
+    };
+    for (const Case &c : { Case { "deleted", false }, Case { "moved", true } }) {
+        SCOPED_TRACE(c.name);
+        VKTQuotation *moving = quotation();
+        auto *other = VKTDocument::insertInManagedObjectContext(project());
+        other->setNumberValue(2);
+        auto *otherLayer = VKTLayer::insertInManagedObjectContext(project());
+        otherLayer->setDocument(other);
+        save();
+        ASSERT_TRUE(settle());
+        const auto documents
+            = term(VKTResultTypeWithEntityType(VKTEntityTypeDocument),
+                   VKTComputationQueryOperationDocumentContains, { identity(moving, quotations()) });
+        // As in DeletionDuringAPassStaysOutOfTheResultsItApplies: a custom term tells when the
+        // pass has computed its terms.
+        std::atomic<bool> computed = false;
+        const auto signal = queryContext->customQueryTermWithCalculationBlock(
+            [&](Platform::ManagedObjectContext *) {
+                computed = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return QVariant(true);
+            },
+            [](const auto &, const auto &, const auto &) { return false; });
+        queryContext->validate();
+        ASSERT_TRUE(queryContext->isValidatingQueryTerms());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return computed.load(); }));
+        if (c.moves)
+            moving->setLayer(otherLayer);
+        else
+            project()->deleteObject(moving);
+        project()->processPendingChanges();
+
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(keys(documents->resultIDs()), c.moves ? ids({ other }) : none());
+    }
 }
 
 TEST_F(ComputationQueryContextTest, ChainOverAnInvalidSubTermTakesOnePassPerLevel)

@@ -565,8 +565,9 @@ TEST(TermInvalidationIdentityTest, DeletionOfItsEntityOrInsertionOfItsID)
     EXPECT_TRUE(fixture.stale(identity, InvSet::Inserted, InvKind::Code));
     EXPECT_FALSE(fixture.stale(identity, InvSet::Updated, InvKind::Code));
     EXPECT_FALSE(fixture.stale(identity, InvSet::Inserted, InvKind::Memo));
-    // A deletion counts only for an ID of its result; before a result there is none.
-    EXPECT_FALSE(fixture.stale(identity, InvSet::Deleted, InvKind::Code));
+    // Deleting its entity counts also before the term has a result (a pass may be computing
+    // it), and so does deleting an ID of its result.
+    EXPECT_TRUE(fixture.stale(identity, InvSet::Deleted, InvKind::Code));
     identity->setResultIDs(VKTResultIDs::single(code->objectID()));
     EXPECT_TRUE(fixture.stale(identity, InvSet::Deleted, InvKind::Code));
     EXPECT_FALSE(fixture.stale(identity, InvSet::Deleted, InvKind::Memo));
