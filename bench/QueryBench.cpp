@@ -1,14 +1,12 @@
-// The query engine over a project of realistic size (bench/QueryBenchProject.h). Measured: the first full computation of the derived relationships of every
-// code, quotation, document and group; and one change made in a child context and saved (a
-// coding, one coded quotation deleted, a code-code link, a code added to a group), until every
-// term is valid again, and the undo of an action of 10,000 codings (the links deleted and saved
-// into the project context) until every term is valid again, with the number of terms the passes
-// recomputed and,
-// each on its own, the change handling, the pass's calculation and its apply step on the main
-// thread (the rest of the wall time is the save, the merge into the project context and the
-// 1/60 s coalescing delay).
+// The query engine over a project of realistic size (bench/QueryBenchProject.h). Measured: the
+// first full computation of the derived relationships of every code, quotation, document and group;
+// and one change made in a child context and saved (a coding, one coded quotation deleted, a
+// code-code link, a code added to a group), until every term is valid again, and the undo of an
+// action of 10,000 codings (the links deleted and saved into the project context) until every term
+// is valid again, with the number of terms the passes recomputed and, each on its own, the change
+// handling, the pass's calculation and its apply step on the main thread (the rest of the wall time
+// is the save, the merge into the project context and the 1/60 s coalescing delay).
 
-#include "QueryBenchProject.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -26,6 +24,7 @@
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 #include "Query/VKTComputationQueryTerm.h"
+#include "QueryBenchProject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,8 +74,7 @@ BENCHMARK(BM_QueryFirstFullComputation)->Iterations(1)->Unit(benchmark::kSecond)
 // before the change; the passes it causes are not measured.
 void runOneChangeUntilValid(benchmark::State &state,
                             const std::function<bool(VKTManagedObjectContext &child)> &change,
-                            const std::function<bool(VKTManagedObjectContext &project)> &setUp
-                            = {})
+                            const std::function<bool(VKTManagedObjectContext &project)> &setUp = {})
 {
     for (auto _ : state) {
         QueryBenchProject project;
@@ -89,8 +87,7 @@ void runOneChangeUntilValid(benchmark::State &state,
             return;
         }
         if (setUp
-            && (!setUp(*project.project) || !project.project->save()
-                || !settle(*queryContext))) {
+            && (!setUp(*project.project) || !project.project->save() || !settle(*queryContext))) {
             state.SkipWithError("the set-up did not settle");
             return;
         }
@@ -251,7 +248,8 @@ void BM_QueryUndoTenThousandCodingsUntilValid(benchmark::State &state)
                 return false;
             QList<Platform::ManagedObject *> links;
             for (int i = 0; i < Codings; ++i) {
-                VKTTagQuotationLink *link = VKTTagQuotationLink::insertInManagedObjectContext(&project);
+                VKTTagQuotationLink *link
+                    = VKTTagQuotationLink::insertInManagedObjectContext(&project);
                 link->setSource(static_cast<VKTTag *>(tags->at((i * 11 + 5) % tags->size())));
                 link->setTarget(static_cast<VKTQuotation *>(quotations->at(i)));
                 links.append(link);

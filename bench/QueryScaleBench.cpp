@@ -47,9 +47,9 @@ public:
         const Platform::EntityDescription *entity = model().entityNamed(entityName);
         if (!entity)
             return false;
-        QString sql = u"SELECT %1 FROM %2"_s.arg(quotedColumns(columns),
-                                                 Platform::StoreSchema::quoted(
-                                                     Platform::StoreSchema::tableName(entity)));
+        QString sql = u"SELECT %1 FROM %2"_s.arg(
+            quotedColumns(columns),
+            Platform::StoreSchema::quoted(Platform::StoreSchema::tableName(entity)));
         if (entity->rootEntity() != entity || !entity->subentities().isEmpty())
             sql += u" WHERE \"ent\" = '%1'"_s.arg(entity->name());
         return run(sql, int(columns.size()), out);
@@ -64,8 +64,7 @@ public:
         if (!description
             || description->storage() != Platform::RelationshipDescription::Storage::JoinTable)
             return false;
-        const Platform::StoreSchema::JoinTable join
-            = Platform::StoreSchema::joinTable(description);
+        const Platform::StoreSchema::JoinTable join = Platform::StoreSchema::joinTable(description);
         return run(u"SELECT %1, %2 FROM %3"_s.arg(Platform::StoreSchema::quoted(join.selfColumn),
                                                   Platform::StoreSchema::quoted(join.otherColumn),
                                                   Platform::StoreSchema::quoted(join.name)),
@@ -237,8 +236,7 @@ qint64 computeRawResults(sqlite3 *db)
         const std::int32_t inLayer = layer[quotations[i + 1]];
         if (inLayer < 0)
             continue;
-        if (const std::int32_t owner = document[documentOfLayer[std::size_t(inLayer)]];
-            owner >= 0)
+        if (const std::int32_t owner = document[documentOfLayer[std::size_t(inLayer)]]; owner >= 0)
             quotationsOfDocuments.emplace_back(owner, quotations[i]);
     }
 

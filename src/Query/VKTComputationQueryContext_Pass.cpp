@@ -372,13 +372,15 @@ void VKTComputationQueryContext::invalidateQueryTermsWithNotification(
 void VKTComputationQueryContext::invalidateQueryTermsAfterSave(
     const Platform::Notification &didSave)
 {
-    const Platform::ObjectSet inserted = queryPassObjectsOf(didSave, Platform::NSInsertedObjectsKey);
+    const Platform::ObjectSet inserted
+        = queryPassObjectsOf(didSave, Platform::NSInsertedObjectsKey);
     const Platform::ObjectSet updated = queryPassObjectsOf(didSave, Platform::NSUpdatedObjectsKey);
     const Platform::ObjectSet deleted = queryPassObjectsOf(didSave, Platform::NSDeletedObjectsKey);
     bool positions = false;
     for (const Platform::ObjectSet *objects : { &inserted, &updated, &deleted }) {
         for (Platform::Object *object : *objects) {
-            if (dynamic_cast<const VKTQuotation *>(object) || dynamic_cast<const VKTLayer *>(object)) {
+            if (dynamic_cast<const VKTQuotation *>(object)
+                || dynamic_cast<const VKTLayer *>(object)) {
                 positions = true;
                 break;
             }

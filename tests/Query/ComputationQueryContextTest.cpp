@@ -193,9 +193,9 @@ TEST_F(ComputationQueryContextTest, ChangeDuringAPassReachesTheTermsOverItsNewRe
         otherLayer->setDocument(other);
         save();
         ASSERT_TRUE(settle());
-        const auto documents
-            = term(VKTResultTypeWithEntityType(VKTEntityTypeDocument),
-                   VKTComputationQueryOperationDocumentContains, { identity(moving, quotations()) });
+        const auto documents = term(VKTResultTypeWithEntityType(VKTEntityTypeDocument),
+                                    VKTComputationQueryOperationDocumentContains,
+                                    { identity(moving, quotations()) });
         // As in DeletionDuringAPassStaysOutOfTheResultsItApplies: a custom term tells when the
         // pass has computed its terms.
         std::atomic<bool> computed = false;

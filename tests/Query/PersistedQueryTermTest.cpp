@@ -428,8 +428,7 @@ TEST_P(PersistedBecomingSmartTable, RebuildsItsUsers)
 }
 
 const PersistedBecomingSmartCase persistedBecomingSmartCases[] = {
-    { "Code",
-      [](PersistedTerms &t) { return t.tagTerm(t.code(u"U"_s)); },
+    { "Code", [](PersistedTerms &t) { return t.tagTerm(t.code(u"U"_s)); },
       [](PersistedTerms &t, VKTQueryTerm *definition) {
           static_cast<VKTTag *>(t.context()->objectWithID(t.names.key(u"U"_s)))
               ->setQueryTerm(definition);

@@ -15,8 +15,8 @@
 
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTMemo.h"
-#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/Model/VKTTagTagLink.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -444,9 +444,9 @@ TEST_F(QueryPassTest, CycleOfDefiningResultsIsLoggedAndTheContextBecomesValid)
                { term(codes(), VKTComputationQueryOperationAllDescendantsOfTag,
                       { identity(k0, codes()) }) });
     makeSmart(k1, definition);
-    const VKTComputationQueryTermPointer memos = term(
-        VKTResultTypeWithEntityType(VKTEntityTypeMemo), VKTComputationQueryOperationHasLinkToTag,
-        { identity(k1, codes()) });
+    const VKTComputationQueryTermPointer memos
+        = term(VKTResultTypeWithEntityType(VKTEntityTypeMemo),
+               VKTComputationQueryOperationHasLinkToTag, { identity(k1, codes()) });
     const VKTComputationQueryTermPointer linkedCodes
         = term(codes(), VKTComputationQueryOperationHasLinkToTag, { identity(k1, codes()) });
     save();
