@@ -11,37 +11,68 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/PendingDataRows.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 
 using namespace Qt::StringLiterals;
 
 VKTObjectUUIDMap::VKTObjectUUIDMap(Platform::ManagedObjectContext *context)
+    : m_context(context)
 {
-    QHash<QByteArray, QList<Platform::ObjectID>> map;
-    for (const Platform::EntityDescription *entity : context->model().entities()) {
-        if (entity->name() == u"DeletedEntity"_s || !entity->hasAttribute(u"uuidData"_s))
-            continue;
-        // The UUIDs as rows, one query per entity with the pending changes of the context
-        // chain laid over them: no object is made and no fault fired for a stored row.
-        Platform::FetchRequest request(entity->name());
-        request.includesSubentities = false;
-        request.propertiesToFetch = { u"uuidData"_s };
-        Platform::Error error;
-        const std::optional<QList<Platform::StoreRow>> rows
-            = context->fetchDictionariesIncludingPendingChanges(request, &error);
-        if (!rows) {
-            TAVREL_LOG(lcModel, Warning).noquote()
-                << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
-            return;
-        }
-        map.reserve(map.size() + rows->size());
-        for (const Platform::StoreRow &row : *rows) {
-            const QVariant value = row.values.value(u"uuidData"_s);
-            if (!Platform::isNil(value) && !value.toByteArray().isNull())
-                map[value.toByteArray()].append(row.objectID);
+    // The UUIDs a save validates are those of the objects inserted or changed here.
+    QSet<QByteArray> candidates;
+    for (const QList<Platform::ManagedObject *> &objects :
+         { context->insertedObjects(), context->updatedObjects() }) {
+        for (Platform::ManagedObject *object : objects) {
+            const Platform::EntityDescription &entity = object->entity();
+            if (object->isDeleted() || entity.name() == u"DeletedEntity"_s
+                || !entity.hasAttribute(u"uuidData"_s))
+                continue;
+            const QVariant value = object->primitiveValue(u"uuidData"_s);
+            if (!Platform::isNil(value) && !value.toByteArray().isEmpty())
+                candidates.insert(value.toByteArray());
         }
     }
-    m_objectIDsByUUID = std::move(map);
+    m_objectIDsByUUID.emplace();
+    lookUp(candidates);
+}
+
+void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
+{
+    if (!m_objectIDsByUUID)
+        return;
+    m_lookedUp.unite(uuids);
+    if (uuids.isEmpty())
+        return;
+    QStringList entityNames;
+    for (const Platform::EntityDescription *entity : m_context->model().entities()) {
+        if (entity->name() != u"DeletedEntity"_s && entity->hasAttribute(u"uuidData"_s))
+            entityNames.append(entity->name());
+    }
+    // The rows holding one of the UUIDs, with the pending changes of the context chain laid
+    // over them: no object is made and no fault fired for a stored row.
+    Platform::Error error;
+    const std::optional<QList<Platform::StoreRow>> rows
+        = Platform::fetchDataRowsIncludingPendingChanges(m_context, entityNames, u"uuidData"_s,
+                                                         uuids, &error);
+    if (!rows) {
+        TAVREL_LOG(lcModel, Warning).noquote()
+            << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
+        m_objectIDsByUUID.reset();
+        return;
+    }
+    QHash<QByteArray, QList<Platform::ObjectID>> &map = *m_objectIDsByUUID;
+    for (const Platform::StoreRow &row : *rows) {
+        const QVariant value = row.values.value(u"uuidData"_s);
+        if (!Platform::isNil(value) && !value.toByteArray().isNull())
+            map[value.toByteArray()].append(row.objectID);
+    }
+}
+
+void VKTObjectUUIDMap::ensureLookedUp(const QByteArray &uuidData) const
+{
+    if (!uuidData.isEmpty() && !m_lookedUp.contains(uuidData))
+        lookUp({ uuidData });
 }
 
 std::shared_ptr<VKTObjectUUIDMap>
@@ -66,6 +97,7 @@ Platform::ManagedObject *VKTObjectUUIDMap::existingObject(Platform::ManagedObjec
 
 bool VKTObjectUUIDMap::containsUUIDData(const QByteArray &uuidData) const
 {
+    ensureLookedUp(uuidData);
     return m_objectIDsByUUID && !m_objectIDsByUUID->value(uuidData).isEmpty();
 }
 
@@ -74,6 +106,7 @@ VKTObjectUUIDMap::objectsByUUIDData(const QByteArray &uuidData,
                                     Platform::ManagedObjectContext *context) const
 {
     QList<Platform::ManagedObject *> objects;
+    ensureLookedUp(uuidData);
     if (!m_objectIDsByUUID)
         return objects;
     for (const Platform::ObjectID &id : m_objectIDsByUUID->value(uuidData)) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -16,12 +17,16 @@ class ManagedObjectContext;
 } // namespace Platform
 
 /*!
-    \brief Every object of a context by its UUID data, for the UUID uniqueness checks.
+    \brief The objects of a context by UUID data, for the UUID uniqueness checks.
 
-    Built from one row query per entity that has "uuidData" (tombstones of "DeletedEntity" left
-    out), with the pending changes of the context and its ancestors laid over the rows: unsaved
-    insertions and changes count, unsaved deletions do not. No object is made and no fault is
-    fired for it, so building it costs one read of the UUID column per entity.
+    Built for the UUIDs a save validates: those of the objects inserted or changed in the
+    context when the map is made. Each entity that has "uuidData" (tombstones of
+    "DeletedEntity" left out) is asked for the rows holding one of them, which the store finds
+    in the entity's UUID index, with the pending changes of the context and its ancestors laid
+    over the rows: unsaved insertions and changes count, unsaved deletions do not. No object is
+    made and no fault is fired for it, so the cost follows the number of changed objects, not
+    the size of the project. A UUID asked for later is looked up the same way when first asked
+    for, and kept from then on.
 
     Kept in the context's transient cache under "VKTObjectUUIDMap", so a save (which empties
     that cache before and after) always works with a fresh map; between saves the map is not
@@ -37,9 +42,8 @@ public:
     // The context's map, built on first use.
     static std::shared_ptr<VKTObjectUUIDMap> objectUUIDMap(Platform::ManagedObjectContext *context);
 
-    // Object IDs by UUID data, in the model's entity order and row order (stored rows, then the
-    // objects changed in the context chain); nothing when a fetch
-    // failed while building (logged: "Unable to fetch objects: %@").
+    // Object IDs by the UUID data looked up so far (stored rows, then the objects changed in
+    // the context chain); nothing when a fetch failed (logged: "Unable to fetch objects: %@").
     const std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> &objectIDsByUUID() const
     {
         return m_objectIDsByUUID;
@@ -62,5 +66,11 @@ public:
     bool containsUUIDData(const QByteArray &uuidData) const;
 
 private:
-    std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> m_objectIDsByUUID;
+    // Adds the objects holding \a uuids to the map.
+    void lookUp(const QSet<QByteArray> &uuids) const;
+    void ensureLookedUp(const QByteArray &uuidData) const;
+
+    Platform::ManagedObjectContext *m_context;
+    mutable std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> m_objectIDsByUUID;
+    mutable QSet<QByteArray> m_lookedUp;
 };

@@ -6,6 +6,7 @@
 #include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ManagedObjectContext_p.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/PendingDataRows.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/ValueComparison.h"
 
@@ -719,6 +720,116 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
     const QSet<ObjectID> wanted(ids->cbegin(), ids->cend());
     rows->removeIf([&](const StoreRow &row) { return !wanted.contains(row.objectID); });
     return rows;
+}
+
+namespace {
+
+// fetchDataRowsIncludingPendingChanges() at the level of \a context and below.
+std::optional<QList<StoreRow>>
+dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entityNames,
+                         const QString &attribute, const QSet<QByteArray> &values, Error *error)
+{
+    ManagedObjectContextPrivate *d = ManagedObjectContextPrivate::get(context);
+    d->applyPendingDeletes();
+    // The objects of the entities changed here, found in one pass over the changes.
+    QSet<const EntityDescription *> entities;
+    for (const QString &name : entityNames) {
+        if (const EntityDescription *entity = d->model.entityNamed(name))
+            entities.insert(entity);
+    }
+    QList<ManagedObject *> changed;
+    QSet<ObjectID> changedIDs;
+    const auto consider = [&](ManagedObject *object) {
+        if (!entities.contains(&object->entity()))
+            return;
+        const ObjectID &id = ManagedObjectPrivate::get(object)->objectID;
+        if (!changedIDs.contains(id)) {
+            changedIDs.insert(id);
+            changed.append(object);
+        }
+    };
+    for (const QSet<ManagedObject *> *set : { &d->inserted, &d->updated, &d->deleted }) {
+        for (ManagedObject *object : *set)
+            consider(object);
+    }
+    for (ManagedObject *object : std::as_const(d->batch))
+        consider(object);
+
+    std::optional<QList<StoreRow>> rows;
+    if (d->parent) {
+        ManagedObjectContext *parentContext = d->parent.get();
+        parentContext->performAndWait([&] {
+            rows = dataRowsIncludingPending(parentContext, entityNames, attribute, values, error);
+        });
+    } else {
+        rows.emplace();
+        QVariantList list;
+        for (const QString &name : entityNames) {
+            FetchRequest stored(name);
+            stored.includesSubentities = false;
+            stored.includesPendingChanges = false;
+            stored.propertiesToFetch = { attribute };
+            // An entity with fewer rows than values is read whole; otherwise each value is
+            // looked up in the attribute's index, the values one parameter of one statement
+            // (see StoreQueryTranslator). Either way the cost is the smaller of the two.
+            const std::optional<qint64> count = context->count(stored, error);
+            if (!count)
+                return std::nullopt;
+            if (*count == 0)
+                continue;
+            std::optional<QList<StoreRow>> found;
+            if (*count <= values.size()) {
+                found = context->fetchDictionaries(stored, error);
+                if (found) {
+                    found->removeIf([&](const StoreRow &row) {
+                        const QVariant value = row.values.value(attribute);
+                        return isNil(value) || !values.contains(value.toByteArray());
+                    });
+                }
+            } else {
+                if (list.isEmpty()) {
+                    list.reserve(values.size());
+                    for (const QByteArray &value : values)
+                        list.append(value);
+                }
+                stored.predicate
+                    = Predicate::comparison(Expression::keyPath(attribute), Predicate::Operator::In,
+                                            Expression::constant(list));
+                found = context->fetchDictionaries(stored, error);
+            }
+            if (!found)
+                return std::nullopt;
+            rows->append(std::move(*found));
+        }
+    }
+    if (!rows || changed.isEmpty())
+        return rows;
+
+    rows->removeIf([&](const StoreRow &row) { return changedIDs.contains(row.objectID); });
+    FetchRequest own;
+    own.propertiesToFetch = { attribute };
+    for (ManagedObject *object : std::as_const(changed)) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (od->deleted || od->removed)
+            continue;
+        const QVariant value = rowValue(object, attribute);
+        if (value.isValid() && !isNil(value) && values.contains(value.toByteArray()))
+            rows->append(rowOfObject(object, own));
+    }
+    return rows;
+}
+
+} // namespace
+
+std::optional<QList<StoreRow>> fetchDataRowsIncludingPendingChanges(ManagedObjectContext *context,
+                                                                    const QStringList &entityNames,
+                                                                    const QString &attribute,
+                                                                    const QSet<QByteArray> &values,
+                                                                    Error *error)
+{
+    if (values.isEmpty() || entityNames.isEmpty())
+        return QList<StoreRow>();
+    return dataRowsIncludingPending(context, entityNames, attribute, values, error);
 }
 
 } // namespace Platform

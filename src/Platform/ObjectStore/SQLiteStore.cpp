@@ -301,6 +301,25 @@ void sqlStringOperator(sqlite3_context *context, int, sqlite3_value **argv)
                                       StringOptions(sqlite3_value_int(argv[3]))));
 }
 
+// tv_unhex(text): the bytes that hexadecimal text spells, NULL for anything else (lists of
+// binary values travel as JSON arrays of such text).
+void sqlUnhex(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                          sqlite3_value_bytes(argv[0]));
+    const auto decoded = QByteArray::fromHex(text);
+    if (text.size() % 2 != 0 || decoded.size() * 2 != text.size()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_blob64(context, decoded.constData(), sqlite3_uint64(decoded.size()),
+                          SQLITE_TRANSIENT);
+}
+
 template<SortComparison comparison>
 int sqlCollation(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
@@ -328,6 +347,7 @@ bool registerFunctions(sqlite3 *db)
         { "tv_eq", 3, sqlEqual },
         { "tv_cmp", 3, sqlCompare },
         { "tv_strop", 4, sqlStringOperator },
+        { "tv_unhex", 1, sqlUnhex },
     };
     static const CollationEntry collations[] = {
         { "tv_plain", sqlCollation<SortComparison::Plain> },

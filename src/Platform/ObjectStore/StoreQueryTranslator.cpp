@@ -53,6 +53,8 @@ struct StoreQueryTranslator::Value
     // An object constant in a list: its key (0 for another store's ID), with no parameter
     // made until it is compared one by one (see materialized()).
     std::optional<qint64> deferredKey;
+    // A binary constant in a list, likewise: its bytes, with no parameter made yet.
+    std::optional<QByteArray> deferredData;
     QList<Value> elements; // Collection family (constant lists)
     // ToMany
     const RelationshipDescription *relationship = nullptr;
@@ -91,11 +93,12 @@ QString StoreQueryTranslator::parameter(const QVariant &storage)
 
 StoreQueryTranslator::Value StoreQueryTranslator::materialized(const Value &value)
 {
-    if (!value.deferredKey)
+    if (!value.deferredKey && !value.deferredData)
         return value;
     Value made = value;
-    made.sql = parameter(*value.deferredKey);
+    made.sql = value.deferredKey ? parameter(*value.deferredKey) : parameter(*value.deferredData);
     made.deferredKey.reset();
+    made.deferredData.reset();
     return made;
 }
 
@@ -338,6 +341,14 @@ std::optional<StoreQueryTranslator::Value> StoreQueryTranslator::expression(cons
                 value.elements += member;
                 continue;
             }
+            if (ValueComparison::family(element) == Family::Data) {
+                // Lists of UUIDs hold thousands as well (see compareValues()).
+                Value member;
+                member.family = Family::Data;
+                member.deferredData = storageValue(element).toByteArray();
+                value.elements += member;
+                continue;
+            }
             std::optional<Value> member = expression(Expression::constant(element), self);
             if (!member || member->family == Family::Collection)
                 return std::nullopt;
@@ -509,8 +520,29 @@ std::optional<QString> StoreQueryTranslator::compareValues(const Value &left, Op
             }
             for (const Value &element : right.elements) {
                 if (!element.deferredKey)
-                    parts += equality(left, element);
+                    parts += equality(left, materialized(element));
             }
+        } else if (left.family == Family::Data) {
+            // The listed bytes as one JSON array of hexadecimal strings: SQLite looks each up in
+            // the column's index, where a tree of ORs (one parameter each) compares every row
+            // with every value and makes the statement's parse quadratic in the list.
+            QByteArray values("[");
+            bool any = false;
+            for (const Value &element : right.elements) {
+                if (!element.deferredData || element.deferredData->isEmpty()) {
+                    parts += equality(left, materialized(element));
+                    continue;
+                }
+                if (any)
+                    values += ',';
+                values += '"' + element.deferredData->toHex() + '"';
+                any = true;
+            }
+            values += ']';
+            if (any)
+                parts += u'(' + left.sql + QStringLiteral(" IS NOT NULL AND ") + left.sql
+                    + QStringLiteral(" IN (SELECT tv_unhex(value) FROM json_each(%1)))")
+                          .arg(parameter(QString::fromLatin1(values)));
         } else {
             for (const Value &element : right.elements)
                 parts += equality(left, materialized(element));

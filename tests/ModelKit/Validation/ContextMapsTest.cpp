@@ -1,7 +1,8 @@
 // The context additions and the UUID map. Cases: the model version read from the identifiers;
 // the switches' defaults; the transient cache emptied before and after every save, also a
 // failed one (a stale map during validation would let a duplicate UUID through); the map's view
-// of unsaved insertions and deletions; tombstones left out; UUID validation only with extended
+// of unsaved insertions and deletions; tombstones left out; a child's save against the UUIDs of
+// the chain above it; UUID validation only with extended
 // validations on and from model version 8, and so does the check of document numbers; the safe
 // error handed out by performBlockAndWait.
 
@@ -22,6 +23,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -63,8 +65,9 @@ TEST_F(ContextMaps, FailedSaveValidatesWithAFreshMapAndLeavesTheCacheEmpty)
     VKTModel::setUseExtendedValidations(context(), true);
     VKTTag *tag = VKTTag::insertInManagedObjectContext(context());
     ASSERT_TRUE(context()->save());
-    // A map built now does not know the duplicate made next.
+    // A map that has looked a UUID up does not know the duplicate made next.
     const auto stale = VKTObjectUUIDMap::objectUUIDMap(context());
+    EXPECT_EQ(stale->objectsByUUIDData(tag->uuidData(), context()).size(), 1);
     VKTTag *copy = VKTTag::insertInManagedObjectContext(context());
     copy->setUuidData(tag->uuidData());
     EXPECT_EQ(stale->objectsByUUIDData(tag->uuidData(), context()).size(), 1);
@@ -111,6 +114,100 @@ TEST_F(ContextMaps, TombstonesAndNodesAreNotInTheMap)
     for (const QList<Platform::ObjectID> &ids : map->objectIDsByUUID()->values())
         EXPECT_EQ(ids.size(), 1);
 }
+
+// A child's save checks its new and changed UUIDs against the whole chain: rows in the store,
+// objects pending in the parent, and neither those deleted nor those moved away there.
+struct ChainCase
+{
+    const char *name;
+    // Run on the parent with a saved tag, before the child is made; answers the UUID the
+    // child then gives a new tag (or, when null, the child renames the saved tag instead).
+    std::function<QByteArray(VKTManagedObjectContext *parent, VKTTag *saved)> prepare;
+    bool childDeletesSaved;
+    bool expectFailure;
+};
+
+class UUIDsOfTheChain : public ::testing::TestWithParam<ChainCase>
+{
+};
+
+TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
+{
+    ModelKitTest::ModelStores stores;
+    VKTManagedObjectContext *parent = stores.project();
+    VKTModel::setUseExtendedValidations(parent, true);
+    VKTTag *saved = VKTTag::insertInManagedObjectContext(parent);
+    saved->setName(u"saved"_s);
+    ASSERT_TRUE(parent->save());
+    const QByteArray uuid = GetParam().prepare(parent, saved);
+    parent->processPendingChanges();
+    const Platform::ObjectID savedID = saved->objectID();
+
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(parent->shared_from_this());
+    bool childSaved = false;
+    Platform::Error error;
+    child->performAndWait([&] {
+        VKTModel::setUseExtendedValidations(child.get(), true);
+        if (GetParam().childDeletesSaved)
+            child->deleteObject(child->objectWithID(savedID));
+        if (uuid.isNull()) {
+            static_cast<VKTTag *>(child->objectWithID(savedID))->setName(u"renamed"_s);
+        } else {
+            VKTTag *tag = VKTTag::insertInManagedObjectContext(child.get());
+            tag->setName(u"new"_s);
+            tag->setUuidData(uuid);
+        }
+        childSaved = child->save(&error);
+    });
+    EXPECT_EQ(childSaved, !GetParam().expectFailure) << error.debugDescription().toStdString();
+    if (GetParam().expectFailure) {
+        const QList<Platform::Error> errors
+            = error.code() == Platform::ValidationMultipleErrorsError
+            ? error.detailedErrors()
+            : QList<Platform::Error> { error };
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.first().code(), VKTModelErrorNonUniqueUUID);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextMaps, UUIDsOfTheChain,
+    ::testing::Values(
+        ChainCase { "Stored",
+                    [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
+                    false, true },
+        ChainCase { "PendingInParent",
+                    [](VKTManagedObjectContext *parent, VKTTag *) {
+                        VKTTag *pending = VKTTag::insertInManagedObjectContext(parent);
+                        pending->setName(u"pending"_s);
+                        return pending->uuidData();
+                    },
+                    false, true },
+        ChainCase { "SavedOneRenamedBesideAPendingCopy",
+                    [](VKTManagedObjectContext *parent, VKTTag *saved) {
+                        VKTTag *copy = VKTTag::insertInManagedObjectContext(parent);
+                        copy->setName(u"copy"_s);
+                        copy->setUuidData(saved->uuidData());
+                        return QByteArray();
+                    },
+                    false, true },
+        ChainCase { "DeletedInChild",
+                    [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
+                    true, false },
+        ChainCase { "MovedAwayInParent",
+                    [](VKTManagedObjectContext *, VKTTag *saved) {
+                        const QByteArray old = saved->uuidData();
+                        saved->setUuidData(QUuid::createUuid().toRfc4122());
+                        return old;
+                    },
+                    false, false },
+        ChainCase {
+            "Fresh",
+            [](VKTManagedObjectContext *, VKTTag *) { return QUuid::createUuid().toRfc4122(); },
+            false, false }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct ValidationCase
 {

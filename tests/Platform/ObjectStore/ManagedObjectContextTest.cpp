@@ -19,6 +19,7 @@
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
+#include "Platform/ObjectStore/PendingDataRows.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -402,6 +403,61 @@ TEST_F(ContextTest, ChildReadsUnsavedParentStateAndSavesIntoItOnly)
     EXPECT_EQ(storedNames(QStringLiteral("Layer")), QStringList { QStringLiteral("l2") });
     EXPECT_EQ(storedNames(QStringLiteral("Document")),
               QStringList { QStringLiteral("from child") });
+}
+
+// Rows found by a binary value see the chain as fetches do, whether the store looks the values
+// up in its index (fewer values than rows) or reads the entity whole (more values than rows).
+TEST_F(ContextTest, RowsByBinaryValueSeeTheChangesOfTheChain)
+{
+    const QString Hash = QStringLiteral("hash");
+    const auto bytes = [](char c) { return QByteArray(1, c); };
+    QList<ObjectID> ids;
+    for (const char c : { '\x01', '\x02', '\x03' }) {
+        ManagedObject *document
+            = make(*context, QStringLiteral("Document"), u"d"_s + QString::number(int(c)));
+        document->setValue(Hash, bytes(c));
+        ids.append(document->objectID());
+    }
+    save(*context);
+    // The parent moves d2 away and adds d4 with 01; the child deletes d1 and gives d3 01.
+    context->objectWithID(ids.at(1))->setValue(Hash, bytes('\x09'));
+    make(*context, QStringLiteral("Document"), QStringLiteral("d4"))->setValue(Hash, bytes('\x01'));
+    context->processPendingChanges();
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        child->deleteObject(child->objectWithID(ids.at(0)));
+        child->objectWithID(ids.at(2))->setValue(Hash, bytes('\x01'));
+    });
+
+    struct Case
+    {
+        const char *name;
+        QSet<QByteArray> values;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "IndexLookUp", { bytes('\x01'), bytes('\x02') }, { u"d3"_s, u"d4"_s } },
+        { "WholeEntity",
+          { bytes('\x01'), bytes('\x02'), bytes('\x03'), bytes('\x04'), bytes('\x09') },
+          { u"d2"_s, u"d3"_s, u"d4"_s } },
+        { "NoneLeft", { bytes('\x03') }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList names;
+        child->performAndWait([&] {
+            Error error;
+            const auto rows = fetchDataRowsIncludingPendingChanges(
+                child.get(), { QStringLiteral("Document") }, Hash, c.values, &error);
+            ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+            for (const StoreRow &row : *rows) {
+                EXPECT_TRUE(c.values.contains(row.values.value(Hash).toByteArray()));
+                names.append(child->objectWithID(row.objectID)->stringValue(Name));
+            }
+        });
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected);
+    }
 }
 
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
