@@ -270,14 +270,14 @@ enum class Holder {
     InsertedInMiddle,
 };
 
-struct ChainCase
+struct HolderCase
 {
     const char *name;
     Holder holder;
     bool refused;
 };
 
-class UUIDThroughAChain : public ::testing::TestWithParam<ChainCase>
+class UUIDThroughAChain : public ::testing::TestWithParam<HolderCase>
 {
 };
 
@@ -340,14 +340,14 @@ TEST_P(UUIDThroughAChain, ADuplicateAnywhereInTheChainIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     ContextMaps, UUIDThroughAChain,
-    ::testing::Values(ChainCase { "NoOtherHolder", Holder::None, false },
-                      ChainCase { "Stored", Holder::Stored, true },
-                      ChainCase { "StoredButDeletedInMain", Holder::StoredButDeletedInMain, false },
-                      ChainCase { "StoredButChangedAwayInMiddle",
-                                  Holder::StoredButChangedAwayInMiddle, false },
-                      ChainCase { "ChangedToItInMain", Holder::ChangedToItInMain, true },
-                      ChainCase { "InsertedInMain", Holder::InsertedInMain, true },
-                      ChainCase { "InsertedInMiddle", Holder::InsertedInMiddle, true }),
+    ::testing::Values(
+        HolderCase { "NoOtherHolder", Holder::None, false },
+        HolderCase { "Stored", Holder::Stored, true },
+        HolderCase { "StoredButDeletedInMain", Holder::StoredButDeletedInMain, false },
+        HolderCase { "StoredButChangedAwayInMiddle", Holder::StoredButChangedAwayInMiddle, false },
+        HolderCase { "ChangedToItInMain", Holder::ChangedToItInMain, true },
+        HolderCase { "InsertedInMain", Holder::InsertedInMain, true },
+        HolderCase { "InsertedInMiddle", Holder::InsertedInMiddle, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct UUIDDataCase
