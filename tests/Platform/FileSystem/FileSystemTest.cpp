@@ -403,8 +403,9 @@ TEST_P(CopyOperation, KeepsHolesAsHolesAndBytesAsTheyAre)
         };
         ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &after), 0);
         EXPECT_EQ(after.st_size, layout.size);
-        if (layout.sparse && keepsHoles)
+        if (layout.sparse && keepsHoles) {
             EXPECT_LE(after.st_blocks * 512, off_t(4) << 20) << "holes were written as blocks";
+        }
         QFile original(source);
         QFile copied(copy);
         ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));

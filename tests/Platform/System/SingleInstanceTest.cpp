@@ -219,10 +219,11 @@ TEST_F(SingleInstanceTest, TheRuntimeFolderComesFirstWhenItIsTheUsersOwn)
     ASSERT_TRUE(QFile::link(folder(), folder() + u"/link"_s));
     ASSERT_TRUE(QDir(folder()).mkdir(u"others"_s));
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(
             ::chown(QFile::encodeName(folder() + u"/others"_s).constData(), otherUser, otherUser),
             0);
+    }
     struct Case
     {
         QString runtime;
@@ -369,8 +370,9 @@ TEST_P(SingleInstanceForeignItems, AreNoInstanceOfThisUser)
     EXPECT_EQ(locked, c.takesTheLock);
     EXPECT_FALSE(held);
     EXPECT_EQ(holder, 0);
-    if (!locked)
+    if (!locked) {
         EXPECT_EQ(after, before) << "an item someone else placed was written to";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -688,8 +690,9 @@ TEST_P(SingleInstanceFlood, IsBoundedAndTheListenerGoesOn)
         std::chrono::seconds(2));
     EXPECT_LE(opened(), connectionBound);
     EXPECT_GE(opened(), qMin(c.peers, Platform::SingleInstance::maximumConnections));
-    if (c.bodyBytes > 0)
+    if (c.bodyBytes > 0) {
         EXPECT_EQ(taken(), byteBound) << "of " << c.peers << " peers";
+    }
     // None is dropped for the flood alone: the others wait their turn.
     EXPECT_TRUE(std::all_of(peers.begin(), peers.end(), [](const auto &peer) {
         return peer->state() == QLocalSocket::ConnectedState;
