@@ -16,6 +16,7 @@
 //   counts (the copy into "Contents" reads and writes the file once).
 
 #include "BenchProjectContents.h"
+#include "BenchProjectLibrary.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -357,122 +358,6 @@ void BM_ProjectAutosaveAndSave(benchmark::State &state)
 
 BENCHMARK(BM_ProjectAutosaveAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// A library of 200 projects (persistent copies, each with its Project and 50 memos) and 10,000
-// contents, each with its file in "Contents" and a handle that one memo uses, so the clean-up
-// finds nothing to remove. Made once in an application files folder of its own.
-struct BenchLibrary
-{
-    static constexpr int projects = 200;
-    static constexpr int contents = 10000;
-
-    QTemporaryDir folder;
-    QUrl dataURL;
-    bool made = false;
-
-    static BenchLibrary &shared()
-    {
-        static BenchLibrary library;
-        return library;
-    }
-    void select() const
-    {
-        Platform::UserDefaults::standardUserDefaults().setObject(
-            folder.path(), VKTResourceManager::applicationFilesPathDefaultsKey());
-    }
-    QString contentsPath() const
-    {
-        return VKTResourceManager::sharedResourceManager()
-            .libraryContentsURLWithDataURL(dataURL)
-            .toLocalFile();
-    }
-
-private:
-    BenchLibrary()
-    {
-        dataURL = QUrl::fromLocalFile(folder.path() + u"/Data/"_s);
-        made = make();
-    }
-    bool make()
-    {
-        QDir().mkpath(folder.path() + u"/Data/Projects"_s);
-        QDir().mkpath(contentsPath());
-        auto library = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(
-            dataURL, VKTRestorableStoreManagerOptionBackgroundQueue);
-        if (!library->startup())
-            return false;
-        QList<QUuid> projectUUIDs;
-        QList<QByteArray> handleUUIDs;
-        bool written = true;
-        auto context = library->managedObjectContext();
-        context->performAndWait([&] {
-            for (int p = 0; p < projects; ++p) {
-                auto *proxy = VKTProjectProxy::insertInManagedObjectContext(context.get());
-                projectUUIDs << QUuid::createUuid();
-                proxy->setUUID(projectUUIDs.last());
-                proxy->setName(u"Project %1"_s.arg(p));
-            }
-            for (int c = 0; c < contents; ++c) {
-                const QByteArray bytes = "content " + QByteArray::number(c);
-                const QByteArray hash
-                    = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper();
-                QFile file(contentsPath() + u'/' + QString::fromLatin1(hash) + u".txt"_s);
-                written = written && file.open(QIODevice::WriteOnly) && file.write(bytes) > 0;
-                auto *content = VKTContent::insertInManagedObjectContext(context.get());
-                content->setCurrentHash(hash);
-                content->setCurrentSizeValue(quint64(bytes.size()));
-                content->setExtension(u"txt"_s);
-                content->setType(u"public.plain-text"_s);
-                auto *handle = VKTContentHandle::insertInManagedObjectContext(context.get());
-                if (handle->UUID().isNull())
-                    handle->setUUID(QUuid::createUuid());
-                handle->setMainContent(content);
-                handleUUIDs << handle->UUID().toRfc4122();
-            }
-        });
-        if (!written || !library->save() || !library->shutdown())
-            return false;
-        const int memosPerProject = contents / projects;
-        for (int p = 0; p < projects; ++p) {
-            auto manager = VKTRestorableStoreManager::storeManagerForProjectWithUUID(
-                projectUUIDs[p], dataURL, VKTRestorableStoreManagerOptionBackgroundQueue);
-            if (!manager->startup())
-                return false;
-            auto project = manager->managedObjectContext();
-            project->performAndWait([&] {
-                auto *object = VKTProject::insertInManagedObjectContext(project.get());
-                object->setProjectProxyUUID(projectUUIDs[p]);
-                for (int m = 0; m < memosPerProject; ++m) {
-                    auto *memo = VKTMemo::insertInManagedObjectContext(project.get());
-                    memo->setName(u"Memo %1"_s.arg(m));
-                    memo->setContentHandleUUIDData(handleUUIDs[p * memosPerProject + m]);
-                }
-            });
-            if (!manager->save() || !manager->shutdown())
-                return false;
-        }
-        return true;
-    }
-};
-
-// The clean-up as the pipeline performs it: in an action context over the main library context,
-// saved, then finished.
-bool performCleanUp(VKTProjectLibraryController &controller)
-{
-    VKTActionContext context;
-    context.setLibraryContext(controller.managedObjectContext());
-    VKTActionResultPtr result;
-    VKTProgressMonitor monitor;
-    monitor.performBlock(
-        [&] { result = context.performAction(std::make_shared<VKTGarbageCollectionAction>()); });
-    const bool completed = result && result->hasCompleted();
-    if (completed)
-        controller.managedObjectContext()->save();
-    else
-        controller.managedObjectContext()->rollback();
-    context.finishSuccessfully(completed);
-    return completed;
-}
-
 qsizetype fileCount(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
@@ -483,7 +368,7 @@ qsizetype fileCount(const QString &folder)
 // clean-up is timed on its own, and it must remove nothing.
 void BM_LibraryStartupWithCleanUp(benchmark::State &state)
 {
-    BenchLibrary &library = BenchLibrary::shared();
+    BenchProjectLibrary &library = BenchProjectLibrary::shared();
     if (!library.made) {
         state.SkipWithError("the library could not be made");
         return;
@@ -524,7 +409,7 @@ void BM_LibraryStartupWithCleanUp(benchmark::State &state)
     }
     VKTProjectLibraryController::setLifecycleHooks({});
     VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
-    if (!cleanedUp || fileCount(library.contentsPath()) != BenchLibrary::contents) {
+    if (!cleanedUp || fileCount(library.contentsPath()) != BenchProjectLibrary::contents) {
         state.SkipWithError("the clean-up failed or removed content files");
         return;
     }
@@ -543,7 +428,7 @@ BENCHMARK(BM_LibraryStartupWithCleanUp)->Iterations(3)->Unit(benchmark::kMillise
 // library store for changes. Nothing but the lock file and its folder may change.
 void BM_LibraryAutosaveWithoutChanges(benchmark::State &state)
 {
-    BenchLibrary &library = BenchLibrary::shared();
+    BenchProjectLibrary &library = BenchProjectLibrary::shared();
     if (!library.made) {
         state.SkipWithError("the library could not be made");
         return;

@@ -7,6 +7,8 @@
 // handle UUIDs, then each project store's referenced handle UUIDs with one query per table) and
 // compares the sets. `ratio` is the figure divided by the limit.
 
+#include "BenchProjectLibrary.h"
+
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
 #include "Library/VKTGarbageCollectionAction.h"
@@ -43,119 +45,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct ScaleLibrary
-{
-    static constexpr int projects = 200;
-    static constexpr int contents = 10000;
-
-    QTemporaryDir folder;
-    QUrl dataURL;
-    QList<QUuid> projectUUIDs;
-    bool made = false;
-
-    static ScaleLibrary &shared()
-    {
-        static ScaleLibrary library;
-        return library;
-    }
-    void select() const
-    {
-        Platform::UserDefaults::standardUserDefaults().setObject(
-            folder.path(), VKTResourceManager::applicationFilesPathDefaultsKey());
-    }
-    QString contentsPath() const
-    {
-        return VKTResourceManager::sharedResourceManager()
-            .libraryContentsURLWithDataURL(dataURL)
-            .toLocalFile();
-    }
-
-private:
-    ScaleLibrary()
-    {
-        dataURL = QUrl::fromLocalFile(folder.path() + u"/Data/"_s);
-        made = make();
-    }
-    bool make()
-    {
-        QDir().mkpath(folder.path() + u"/Data/Projects"_s);
-        QDir().mkpath(contentsPath());
-        auto library = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(
-            dataURL, VKTRestorableStoreManagerOptionBackgroundQueue);
-        if (!library->startup())
-            return false;
-        QList<QByteArray> handleUUIDs;
-        bool written = true;
-        auto context = library->managedObjectContext();
-        context->performAndWait([&] {
-            for (int p = 0; p < projects; ++p) {
-                auto *proxy = VKTProjectProxy::insertInManagedObjectContext(context.get());
-                projectUUIDs << QUuid::createUuid();
-                proxy->setUUID(projectUUIDs.last());
-                proxy->setName(u"Project %1"_s.arg(p));
-            }
-            for (int c = 0; c < contents; ++c) {
-                const QByteArray bytes = "scale content " + QByteArray::number(c);
-                const QByteArray hash
-                    = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper();
-                QFile file(contentsPath() + u'/' + QString::fromLatin1(hash) + u".txt"_s);
-                written = written && file.open(QIODevice::WriteOnly) && file.write(bytes) > 0;
-                auto *content = VKTContent::insertInManagedObjectContext(context.get());
-                content->setCurrentHash(hash);
-                content->setCurrentSizeValue(quint64(bytes.size()));
-                content->setExtension(u"txt"_s);
-                content->setType(u"public.plain-text"_s);
-                auto *handle = VKTContentHandle::insertInManagedObjectContext(context.get());
-                if (handle->UUID().isNull())
-                    handle->setUUID(QUuid::createUuid());
-                handle->setMainContent(content);
-                handleUUIDs << handle->UUID().toRfc4122();
-            }
-        });
-        if (!written || !library->save() || !library->shutdown())
-            return false;
-        const int memosPerProject = contents / projects;
-        for (int p = 0; p < projects; ++p) {
-            auto manager = VKTRestorableStoreManager::storeManagerForProjectWithUUID(
-                projectUUIDs[p], dataURL, VKTRestorableStoreManagerOptionBackgroundQueue);
-            if (!manager->startup())
-                return false;
-            auto project = manager->managedObjectContext();
-            project->performAndWait([&] {
-                auto *object = VKTProject::insertInManagedObjectContext(project.get());
-                object->setProjectProxyUUID(projectUUIDs[p]);
-                for (int m = 0; m < memosPerProject; ++m) {
-                    auto *memo = VKTMemo::insertInManagedObjectContext(project.get());
-                    memo->setName(u"Memo %1"_s.arg(m));
-                    memo->setContentHandleUUIDData(handleUUIDs[p * memosPerProject + m]);
-                }
-            });
-            if (!manager->save() || !manager->shutdown())
-                return false;
-        }
-        return true;
-    }
-};
-
-// The clean-up as the pipeline performs it: in an action context over the main library context,
-// saved, then finished.
-bool scaleCleanUp(VKTProjectLibraryController &controller)
-{
-    VKTActionContext context;
-    context.setLibraryContext(controller.managedObjectContext());
-    VKTActionResultPtr result;
-    VKTProgressMonitor monitor;
-    monitor.performBlock(
-        [&] { result = context.performAction(std::make_shared<VKTGarbageCollectionAction>()); });
-    const bool completed = result && result->hasCompleted();
-    if (completed)
-        controller.managedObjectContext()->save();
-    else
-        controller.managedObjectContext()->rollback();
-    context.finishSuccessfully(completed);
-    return completed;
-}
 
 // A read-only connection to the store at \a path; null when it does not open.
 sqlite3 *openPlainly(const QString &path)
@@ -196,7 +85,7 @@ bool readUUIDs(sqlite3 *database, const Platform::EntityDescription *entity, con
 // The limit: the library's handle UUIDs, each project store's referenced handle UUIDs (one
 // connection per store, one query per table of the four referring entities) and the comparison
 // of the sets.
-bool readReferencesPlainly(const ScaleLibrary &library)
+bool readReferencesPlainly(const BenchProjectLibrary &library)
 {
     const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
     const Platform::ObjectModel libraryModel = VKTLocalLibraryModel::currentManagedObjectModel();
@@ -225,12 +114,12 @@ bool readReferencesPlainly(const ScaleLibrary &library)
         if (!read)
             return false;
     }
-    return handles.contains(used) && used.size() == ScaleLibrary::contents;
+    return handles.contains(used) && used.size() == BenchProjectLibrary::contents;
 }
 
 void BM_Scale_P7_LibraryStartup(benchmark::State &state)
 {
-    ScaleLibrary &library = ScaleLibrary::shared();
+    BenchProjectLibrary &library = BenchProjectLibrary::shared();
     if (!library.made) {
         state.SkipWithError("the library could not be made");
         return;
@@ -242,7 +131,7 @@ void BM_Scale_P7_LibraryStartup(benchmark::State &state)
     hooks.performCleanUp = [&](VKTProjectLibraryController &controller) {
         QElapsedTimer timer;
         timer.start();
-        cleanedUp = scaleCleanUp(controller) && cleanedUp;
+        cleanedUp = performCleanUp(controller) && cleanedUp;
         cleanUpSeconds += double(timer.nsecsElapsed()) / 1e9;
     };
     VKTProjectLibraryController::setLifecycleHooks(std::move(hooks));
@@ -274,7 +163,8 @@ void BM_Scale_P7_LibraryStartup(benchmark::State &state)
     VKTProjectLibraryController::setLifecycleHooks({});
     VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
     if (!cleanedUp || !plain
-        || QDir(library.contentsPath()).entryList(QDir::Files).size() != ScaleLibrary::contents) {
+        || QDir(library.contentsPath()).entryList(QDir::Files).size()
+            != BenchProjectLibrary::contents) {
         state.SkipWithError("the clean-up failed, removed content files, or the plain read failed");
         return;
     }
