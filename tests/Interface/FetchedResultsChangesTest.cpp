@@ -35,6 +35,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -119,6 +120,16 @@ public:
     }
 };
 
+// Lists of lists compared element by element: Qt's own comparison hands a null pointer to
+// memcmp for an empty list whose data was never allocated.
+bool sameSections(const QList<QList<Platform::ManagedObject *>> &a,
+                  const QList<QList<Platform::ManagedObject *>> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const auto &x, const auto &y) {
+        return std::equal(x.cbegin(), x.cend(), y.cbegin(), y.cend());
+    });
+}
+
 // The reports led the table to the controller's groups, and a new controller fetching the same
 // store holds the same lists and answers the same lookups.
 void expectSameAsAFullRefetch(
@@ -130,7 +141,8 @@ void expectSameAsAFullRefetch(
     for (const VKTFetchedResultsGroup &group : controller.groups())
         shown.append(controller.groupedFetchedObjects().mid(qsizetype(group.range().location),
                                                             qsizetype(group.range().length)));
-    EXPECT_EQ(table.sections, shown) << "the reports do not lead to the controller's groups";
+    EXPECT_TRUE(sameSections(table.sections, shown))
+        << "the reports do not lead to the controller's groups";
 
     auto fresh = makeController();
     Platform::Error error;
