@@ -25,7 +25,8 @@ class RelationshipDescription;
     Each translated condition yields 0 or 1, never NULL, so NOT and ALL work as in memory.
     Comparisons that need Unicode folding, code-unit order or wildcard matching call the SQL
     functions the store registers ("tv_eq", "tv_cmp", "tv_strop"), which run the same code as
-    Platform::ValueComparison.
+    Platform::ValueComparison; lists of binary values travel as one JSON array of hexadecimal
+    text that "tv_unhex" turns back into bytes.
 
     What is not translated (the caller then evaluates in memory): unsubstituted variables, a
     to-many inside another to-many's path, implicit member comparisons reached through a to-one,

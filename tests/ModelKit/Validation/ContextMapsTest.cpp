@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -127,7 +128,9 @@ struct ChainCase
     bool expectFailure;
 };
 
-class UUIDsOfTheChain : public ::testing::TestWithParam<ChainCase>
+// Each case runs twice: with one saved tag, which the store reads whole, and with more tags
+// than UUIDs asked for, which it looks up in the UUID index.
+class UUIDsOfTheChain : public ::testing::TestWithParam<std::tuple<ChainCase, bool>>
 {
 };
 
@@ -136,10 +139,15 @@ TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
     ModelKitTest::ModelStores stores;
     VKTManagedObjectContext *parent = stores.project();
     VKTModel::setUseExtendedValidations(parent, true);
+    const ChainCase &chainCase = std::get<0>(GetParam());
     VKTTag *saved = VKTTag::insertInManagedObjectContext(parent);
     saved->setName(u"saved"_s);
+    if (std::get<1>(GetParam())) {
+        for (int i = 0; i < 20; ++i)
+            VKTTag::insertInManagedObjectContext(parent)->setName(u"other %1"_s.arg(i));
+    }
     ASSERT_TRUE(parent->save());
-    const QByteArray uuid = GetParam().prepare(parent, saved);
+    const QByteArray uuid = chainCase.prepare(parent, saved);
     parent->processPendingChanges();
     const Platform::ObjectID savedID = saved->objectID();
 
@@ -150,7 +158,7 @@ TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
     Platform::Error error;
     child->performAndWait([&] {
         VKTModel::setUseExtendedValidations(child.get(), true);
-        if (GetParam().childDeletesSaved)
+        if (chainCase.childDeletesSaved)
             child->deleteObject(child->objectWithID(savedID));
         if (uuid.isNull()) {
             static_cast<VKTTag *>(child->objectWithID(savedID))->setName(u"renamed"_s);
@@ -161,8 +169,8 @@ TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
         }
         childSaved = child->save(&error);
     });
-    EXPECT_EQ(childSaved, !GetParam().expectFailure) << error.debugDescription().toStdString();
-    if (GetParam().expectFailure) {
+    EXPECT_EQ(childSaved, !chainCase.expectFailure) << error.debugDescription().toStdString();
+    if (chainCase.expectFailure) {
         const QList<Platform::Error> errors
             = error.code() == Platform::ValidationMultipleErrorsError
             ? error.detailedErrors()
@@ -174,7 +182,7 @@ TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
 
 INSTANTIATE_TEST_SUITE_P(
     ContextMaps, UUIDsOfTheChain,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         ChainCase { "Stored",
                     [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
                     false, true },
@@ -206,8 +214,27 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase {
             "Fresh",
             [](VKTManagedObjectContext *, VKTTag *) { return QUuid::createUuid().toRfc4122(); },
-            false, false }),
-    [](const auto &info) { return std::string(info.param.name); });
+            false, false },
+        ChainCase { "ChangedToItInParent",
+                    [](VKTManagedObjectContext *parent, VKTTag *) {
+                        VKTTag *other = VKTTag::insertInManagedObjectContext(parent);
+                        other->setName(u"other"_s);
+                        EXPECT_TRUE(parent->save());
+                        const QByteArray uuid = QUuid::createUuid().toRfc4122();
+                        other->setUuidData(uuid);
+                        return uuid;
+                    },
+                    false, true },
+        ChainCase { "PendingInAnotherEntity",
+                    [](VKTManagedObjectContext *parent, VKTTag *) {
+                        return VKTDocument::insertInManagedObjectContext(parent)->uuidData();
+                    },
+                    false, true }),
+        ::testing::Bool()),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name)
+            + (std::get<1>(info.param) ? "_Indexed" : "_Whole");
+    });
 
 struct ValidationCase
 {
