@@ -312,9 +312,10 @@ void sqlUnhex(sqlite3_context *context, int, sqlite3_value **argv)
     const QByteArrayView text(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
                               sqlite3_value_bytes(argv[0]));
     // QByteArray::fromHex() skips what is not a digit, so "0g0a" would read as two bytes.
-    const bool hex = text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+    const bool hex
+        = text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
+              return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+          });
     if (!hex) {
         sqlite3_result_null(context);
         return;

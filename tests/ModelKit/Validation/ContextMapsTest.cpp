@@ -182,54 +182,55 @@ TEST_P(UUIDsOfTheChain, ChildSaveFindsDuplicatesStoredOrPendingAbove)
 
 INSTANTIATE_TEST_SUITE_P(
     ContextMaps, UUIDsOfTheChain,
-    ::testing::Combine(::testing::Values(
-        ChainCase { "Stored",
-                    [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
-                    false, true },
-        ChainCase { "PendingInParent",
-                    [](VKTManagedObjectContext *parent, VKTTag *) {
-                        VKTTag *pending = VKTTag::insertInManagedObjectContext(parent);
-                        pending->setName(u"pending"_s);
-                        return pending->uuidData();
-                    },
-                    false, true },
-        ChainCase { "SavedOneRenamedBesideAPendingCopy",
-                    [](VKTManagedObjectContext *parent, VKTTag *saved) {
-                        VKTTag *copy = VKTTag::insertInManagedObjectContext(parent);
-                        copy->setName(u"copy"_s);
-                        copy->setUuidData(saved->uuidData());
-                        return QByteArray();
-                    },
-                    false, true },
-        ChainCase { "DeletedInChild",
-                    [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
-                    true, false },
-        ChainCase { "MovedAwayInParent",
-                    [](VKTManagedObjectContext *, VKTTag *saved) {
-                        const QByteArray old = saved->uuidData();
-                        saved->setUuidData(QUuid::createUuid().toRfc4122());
-                        return old;
-                    },
-                    false, false },
-        ChainCase {
-            "Fresh",
-            [](VKTManagedObjectContext *, VKTTag *) { return QUuid::createUuid().toRfc4122(); },
-            false, false },
-        ChainCase { "ChangedToItInParent",
-                    [](VKTManagedObjectContext *parent, VKTTag *) {
-                        VKTTag *other = VKTTag::insertInManagedObjectContext(parent);
-                        other->setName(u"other"_s);
-                        EXPECT_TRUE(parent->save());
-                        const QByteArray uuid = QUuid::createUuid().toRfc4122();
-                        other->setUuidData(uuid);
-                        return uuid;
-                    },
-                    false, true },
-        ChainCase { "PendingInAnotherEntity",
-                    [](VKTManagedObjectContext *parent, VKTTag *) {
-                        return VKTDocument::insertInManagedObjectContext(parent)->uuidData();
-                    },
-                    false, true }),
+    ::testing::Combine(
+        ::testing::Values(
+            ChainCase { "Stored",
+                        [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
+                        false, true },
+            ChainCase { "PendingInParent",
+                        [](VKTManagedObjectContext *parent, VKTTag *) {
+                            VKTTag *pending = VKTTag::insertInManagedObjectContext(parent);
+                            pending->setName(u"pending"_s);
+                            return pending->uuidData();
+                        },
+                        false, true },
+            ChainCase { "SavedOneRenamedBesideAPendingCopy",
+                        [](VKTManagedObjectContext *parent, VKTTag *saved) {
+                            VKTTag *copy = VKTTag::insertInManagedObjectContext(parent);
+                            copy->setName(u"copy"_s);
+                            copy->setUuidData(saved->uuidData());
+                            return QByteArray();
+                        },
+                        false, true },
+            ChainCase { "DeletedInChild",
+                        [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
+                        true, false },
+            ChainCase { "MovedAwayInParent",
+                        [](VKTManagedObjectContext *, VKTTag *saved) {
+                            const QByteArray old = saved->uuidData();
+                            saved->setUuidData(QUuid::createUuid().toRfc4122());
+                            return old;
+                        },
+                        false, false },
+            ChainCase {
+                "Fresh",
+                [](VKTManagedObjectContext *, VKTTag *) { return QUuid::createUuid().toRfc4122(); },
+                false, false },
+            ChainCase { "ChangedToItInParent",
+                        [](VKTManagedObjectContext *parent, VKTTag *) {
+                            VKTTag *other = VKTTag::insertInManagedObjectContext(parent);
+                            other->setName(u"other"_s);
+                            EXPECT_TRUE(parent->save());
+                            const QByteArray uuid = QUuid::createUuid().toRfc4122();
+                            other->setUuidData(uuid);
+                            return uuid;
+                        },
+                        false, true },
+            ChainCase { "PendingInAnotherEntity",
+                        [](VKTManagedObjectContext *parent, VKTTag *) {
+                            return VKTDocument::insertInManagedObjectContext(parent)->uuidData();
+                        },
+                        false, true }),
         ::testing::Bool()),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name)
