@@ -242,6 +242,33 @@ bool sameGroupValues(const QVariantList &a, const QVariantList &b)
     return true;
 }
 
+// The group sort keys of a grouping value, read once: one comparable value per descriptor.
+QVariantList groupSortKeysOf(const Platform::KeyValueAccess &access, const QVariant &value,
+                             const QList<Platform::SortDescriptor> &descriptors)
+{
+    QVariantList keys;
+    keys.reserve(descriptors.size());
+    for (const Platform::SortDescriptor &descriptor : descriptors)
+        keys.append(
+            access.comparableValue(access.valueForKeyPath(value, descriptor.keyPathComponents())));
+    return keys;
+}
+
+// Negative, zero or positive as the group keys \a x sort before, with or after \a y.
+int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
+                         const QList<Platform::SortDescriptor> &descriptors)
+{
+    for (qsizetype k = 0; k < descriptors.size(); ++k) {
+        int c = Platform::ValueComparison::sortCompare(x.at(k), y.at(k),
+                                                       descriptors.at(k).comparison());
+        if (!descriptors.at(k).ascending())
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
 } // namespace
 
 namespace VKTFetchedResultsInternal {
@@ -391,27 +418,17 @@ void VKTFetchedResultsController::calculateGroups(
         for (qsizetype i : std::as_const(order)) {
             const QVariant &value = building.at(i).value;
             const VKTGroupingValue::Key key { value };
-            QVariantList read;
-            for (const Platform::SortDescriptor &descriptor : m_groupSortDescriptors)
-                read.append(access.comparableValue(
-                    access.valueForKeyPath(value, descriptor.keyPathComponents())));
+            const QVariantList read = groupSortKeysOf(access, value, m_groupSortDescriptors);
             const auto before = state.groupKeys.constFind(key);
             if (before != state.groupKeys.constEnd() && *before != read)
                 state.rekeyedGroups.insert(key);
             keys.insert(key, read);
         }
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            const QVariantList &x = keys[VKTGroupingValue::Key { building.at(a).value }];
-            const QVariantList &y = keys[VKTGroupingValue::Key { building.at(b).value }];
-            for (qsizetype k = 0; k < m_groupSortDescriptors.size(); ++k) {
-                int c = Platform::ValueComparison::sortCompare(
-                    x.at(k), y.at(k), m_groupSortDescriptors.at(k).comparison());
-                if (!m_groupSortDescriptors.at(k).ascending())
-                    c = -c;
-                if (c != 0)
-                    return c < 0;
-            }
-            return false;
+            return compareGroupSortKeys(keys[VKTGroupingValue::Key { building.at(a).value }],
+                                        keys[VKTGroupingValue::Key { building.at(b).value }],
+                                        m_groupSortDescriptors)
+                < 0;
         });
         if (nullGroup >= 0)
             order.append(nullGroup);
@@ -526,27 +543,18 @@ void VKTFetchedResultsController::updateGroups(
             }
             valued.append(i);
             const VKTGroupingValue::Key key { value };
-            QVariantList read;
-            for (const Platform::SortDescriptor &descriptor : m_groupSortDescriptors)
-                read.append(access.comparableValue(
-                    access.valueForKeyPath(value, descriptor.keyPathComponents())));
+            const QVariantList read = groupSortKeysOf(access, value, m_groupSortDescriptors);
             const auto before = state.groupKeys.constFind(key);
             if (before != state.groupKeys.constEnd() && *before != read)
                 state.rekeyedGroups.insert(key);
             keys.insert(key, read);
         }
         std::sort(valued.begin(), valued.end(), [&](qsizetype a, qsizetype b) {
-            const QVariantList &x = *keys.constFind(VKTGroupingValue::Key { work.at(a).value });
-            const QVariantList &y = *keys.constFind(VKTGroupingValue::Key { work.at(b).value });
-            for (qsizetype k = 0; k < m_groupSortDescriptors.size(); ++k) {
-                int c = Platform::ValueComparison::sortCompare(
-                    x.at(k), y.at(k), m_groupSortDescriptors.at(k).comparison());
-                if (!m_groupSortDescriptors.at(k).ascending())
-                    c = -c;
-                if (c != 0)
-                    return c < 0;
-            }
-            return firstOccurrence(a, b);
+            const int c
+                = compareGroupSortKeys(*keys.constFind(VKTGroupingValue::Key { work.at(a).value }),
+                                       *keys.constFind(VKTGroupingValue::Key { work.at(b).value }),
+                                       m_groupSortDescriptors);
+            return c != 0 ? c < 0 : firstOccurrence(a, b);
         });
         if (nullGroup >= 0)
             valued.append(nullGroup);
