@@ -120,14 +120,18 @@ public:
     }
 };
 
-// Lists of lists compared element by element: Qt's own comparison hands a null pointer to
-// memcmp for an empty list whose data was never allocated.
+// Lists compared element by element: Qt's own comparison hands a null pointer to memcmp for an
+// empty list whose data was never allocated.
+bool sameObjects(const QList<Platform::ManagedObject *> &a,
+                 const QList<Platform::ManagedObject *> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+}
+
 bool sameSections(const QList<QList<Platform::ManagedObject *>> &a,
                   const QList<QList<Platform::ManagedObject *>> &b)
 {
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const auto &x, const auto &y) {
-        return std::equal(x.cbegin(), x.cend(), y.cbegin(), y.cend());
-    });
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), sameObjects);
 }
 
 // The reports led the table to the controller's groups, and a new controller fetching the same
@@ -148,8 +152,8 @@ void expectSameAsAFullRefetch(
     Platform::Error error;
     ASSERT_TRUE(fresh->performFetchWithError(&error));
     EXPECT_EQ(namesOf(controller.fetchedObjects()), namesOf(fresh->fetchedObjects()));
-    EXPECT_EQ(controller.fetchedObjects(), fresh->fetchedObjects());
-    EXPECT_EQ(controller.groupedFetchedObjects(), fresh->groupedFetchedObjects());
+    EXPECT_TRUE(sameObjects(controller.fetchedObjects(), fresh->fetchedObjects()));
+    EXPECT_TRUE(sameObjects(controller.groupedFetchedObjects(), fresh->groupedFetchedObjects()));
     ASSERT_EQ(controller.groups().size(), fresh->groups().size());
     for (qsizetype g = 0; g < fresh->groups().size(); ++g) {
         EXPECT_EQ(controller.groups().at(g), fresh->groups().at(g));

@@ -153,7 +153,7 @@ void LibraryWindowFixture::runWithSheet(const std::function<void()> &command,
             }
         }
     });
-    guard->start(10000);
+    guard->start(60000); // a hang guard, with room for the slower sanitizer builds
     command();
     guard->stop();
     EXPECT_TRUE(*ran) << "the command showed no modal sheet";
