@@ -314,10 +314,12 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
 
         // A converted copy is the library's own: moved in, never linked to a temporary folder.
         const bool storeLinked = m_linked && !prepared->converted;
-        // The file taken as it is was hashed above: a copy of it is checked against that hash.
+        // The file taken as it is was typed and hashed above: its content takes that type, and a
+        // copy of it is checked against that hash.
+        const bool takenAsItIs = !prepared->converted && prepared->url == url;
         VKTContent *mainContent = VKTContentAction::createContentWithURL(
-            prepared->url, QString(), prepared->converted, storeLinked, libraryContext, &stepError,
-            !prepared->converted && prepared->url == url ? *hash : QByteArray());
+            prepared->url, takenAsItIs ? type->identifier() : QString(), prepared->converted,
+            storeLinked, libraryContext, &stepError, takenAsItIs ? *hash : QByteArray());
         if (!mainContent) {
             failed(fileError(contentHandleError, "Could not create content. (Error code: %llu)",
                              u"Could not create content. (Error code: %1)"_s, url, stepError));
