@@ -54,23 +54,14 @@ void removeOld(const QString &path)
                .arg(path, error.localizedDescription());
 }
 
-// How a replacement makes its renames durable. The folder of the item that goes into place is
-// synced too, unless it is a replacement folder that is removed right after (atomicCopyItem):
-// what is left of it after a crash is cleared by recoverInterruptedReplacement, and the rename
-// is durable once the folder of the original is synced.
-enum class NewItemFolder { Kept, Scratch };
-
-bool syncFolders(const QString &first, const QString &second, NewItemFolder newItemFolder,
-                 Error *error)
+bool syncFolders(const QString &first, const QString &second, Error *error)
 {
-    return syncPath(first, true, error)
-        && (first == second || newItemFolder == NewItemFolder::Scratch
-            || syncPath(second, true, error));
+    return syncPath(first, true, error) && (first == second || syncPath(second, true, error));
 }
 
 // The three-rename replacement for file systems without exchange.
 bool replaceByRenames(const QString &original, const QString &newItem, const QString &backup,
-                      NewItemFolder newItemFolder, Error *error)
+                      Error *error)
 {
     if (exists(backup) && !removeItem(backup, error))
         return false; // a leftover of an earlier, completed replacement
@@ -88,7 +79,7 @@ bool replaceByRenames(const QString &original, const QString &newItem, const QSt
         renameNoReplace(backup, original, nullptr);
         return setError(error, stepError);
     }
-    if (!syncFolders(parentPath(original), parentPath(newItem), newItemFolder, &stepError)) {
+    if (!syncFolders(parentPath(original), parentPath(newItem), &stepError)) {
         // Undo, so that a failure always means "the original is in place".
         if (renameNoReplace(original, newItem, nullptr))
             renameNoReplace(backup, original, nullptr);
@@ -97,10 +88,6 @@ bool replaceByRenames(const QString &original, const QString &newItem, const QSt
     removeOld(backup);
     return true;
 }
-
-bool replaceItemIn(const QString &originalPath, const QString &newItemPath,
-                   const QString &backupName, NewItemFolder newItemFolder, QString *resultingPath,
-                   Error *error);
 
 } // namespace
 
@@ -129,16 +116,6 @@ std::optional<QString> itemReplacementDirectory(const QString &itemPath, Error *
 bool replaceItem(const QString &originalPath, const QString &newItemPath, const QString &backupName,
                  QString *resultingPath, Error *error)
 {
-    return replaceItemIn(originalPath, newItemPath, backupName, NewItemFolder::Kept, resultingPath,
-                         error);
-}
-
-namespace {
-
-bool replaceItemIn(const QString &originalPath, const QString &newItemPath,
-                   const QString &backupName, NewItemFolder newItemFolder, QString *resultingPath,
-                   Error *error)
-{
     const QString original = QDir::cleanPath(originalPath);
     const QString newItem = QDir::cleanPath(newItemPath);
     if (!exists(newItem))
@@ -158,7 +135,7 @@ bool replaceItemIn(const QString &originalPath, const QString &newItemPath,
         Error stepError;
         if (!renameAt(FaultStep::RenameIntoPlace, newItem, original, &stepError))
             return setError(error, stepError);
-        if (!syncFolders(originalFolder, newFolder, newItemFolder, &stepError)) {
+        if (!syncFolders(originalFolder, newFolder, &stepError)) {
             renameNoReplace(original, newItem, nullptr);
             return setError(error, stepError);
         }
@@ -168,7 +145,7 @@ bool replaceItemIn(const QString &originalPath, const QString &newItemPath,
         if (exchange(newItem, original, &err)) {
             // newItem now names the old item.
             Error stepError;
-            if (!syncFolders(originalFolder, newFolder, newItemFolder, &stepError)) {
+            if (!syncFolders(originalFolder, newFolder, &stepError)) {
                 int undoErr = 0;
                 exchange(newItem, original, &undoErr);
                 return setError(error, stepError);
@@ -184,7 +161,7 @@ bool replaceItemIn(const QString &originalPath, const QString &newItemPath,
         } else if (exchangeUnsupported(err)) {
             const QString backup = originalFolder + u'/'
                 + (backupName.isEmpty() ? defaultBackupName(original) : backupName);
-            if (!replaceByRenames(original, newItem, backup, newItemFolder, error))
+            if (!replaceByRenames(original, newItem, backup, error))
                 return false;
             replaced = true;
         } else {
@@ -195,8 +172,6 @@ bool replaceItemIn(const QString &originalPath, const QString &newItemPath,
         *resultingPath = original;
     return replaced;
 }
-
-} // namespace
 
 bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, Error *error)
 {
@@ -209,12 +184,14 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, E
         return false;
     const QString copy = *folder + u'/' + lastComponent(destination);
     Error stepError;
-    // Every file and folder of the copy is synced as it is made; the replacement folder's own
-    // entry for it needs no sync, the rename takes it out of there.
+    // Every file and folder of the copy is synced as it is made. The replacement folder's entry
+    // for it is not: the rename takes it out of there, and replaceItem() syncs both folders after
+    // the rename, so that no crash leaves the replacement folder naming the copy (its clean-up
+    // would then delete through that name what is now at the destination).
     bool done = copyTree(source, copy, true, CopyPurpose::Copy, &stepError);
     QString result;
     if (done)
-        done = replaceItemIn(destination, copy, {}, NewItemFolder::Scratch, &result, &stepError);
+        done = replaceItem(destination, copy, {}, &result, &stepError);
     if (done)
         TAVREL_ASSERT(
             result == destination,

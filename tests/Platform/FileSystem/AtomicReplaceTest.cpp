@@ -187,8 +187,9 @@ TEST_F(AtomicReplace, CopyKeepsModificationTimes)
 
 // The order that makes a copied file durable under its name: its bytes are synced before the
 // rename (else a crash can leave an empty file under the final name), the destination's folder
-// after it (else the name can be lost). Syncs of the replacement folder, removed right after,
-// buy nothing and are not made.
+// after it (else the name can be lost), and the replacement folder after it too (else a crash can
+// leave it a second name for the copy, which its clean-up deletes). Before the rename a sync of
+// the replacement folder buys nothing and is not made.
 TEST_F(AtomicReplace, FileIsSyncedBeforeItsRenameAndItsFolderAfter)
 {
     for (const bool existing : { false, true }) {
@@ -210,7 +211,7 @@ TEST_F(AtomicReplace, FileIsSyncedBeforeItsRenameAndItsFolderAfter)
             ASSERT_TRUE(atomicCopyItem(path(QStringLiteral("source.txt")), destination));
         }
         EXPECT_EQ(readAll(destination), "new bytes");
-        ASSERT_EQ(steps.size(), 3) << steps.join(u'\n').toStdString();
+        ASSERT_EQ(steps.size(), 4) << steps.join(u'\n').toStdString();
         EXPECT_TRUE(steps[0].startsWith(QStringLiteral("SyncFile "))
                     && steps[0].endsWith(QStringLiteral("/content.txt")))
             << steps[0].toStdString();
@@ -218,6 +219,9 @@ TEST_F(AtomicReplace, FileIsSyncedBeforeItsRenameAndItsFolderAfter)
                                                  : QStringLiteral("RenameIntoPlace ")))
             << steps[1].toStdString();
         EXPECT_EQ(steps[2], QStringLiteral("SyncFolder ") + folder);
+        EXPECT_TRUE(steps[3].startsWith(QStringLiteral("SyncFolder ") + folder
+                                        + QStringLiteral("/.content.txt.replace-")))
+            << steps[3].toStdString();
     }
 }
 
