@@ -10,9 +10,10 @@
 // Both copies read a file the page cache already holds, as the import does right after them.
 // Beside the ratio, the parts of the import are timed on their own, so a figure names its cause:
 // the file layer's atomic copy of the same file (copy_ratio to the same floor), the sampled
-// content hash the import takes before the copy and again of the copy, and the imports of two
-// files of one line into another fresh library (what every import costs, whatever its size; the
-// first also reserves the store's first object keys, a durable commit for each kind of object).
+// content hash the import takes before the copy (the copy is checked against the sampled bytes,
+// without a hash), and the imports of two files of one line into another fresh library (what
+// every import costs, whatever its size; the first also reserves the store's first object keys, a
+// durable commit for each kind of object).
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
