@@ -119,8 +119,7 @@ void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
 
 // Points \a view at the values of the inserted \a od, its to-ones' IDs put in \a toOnes; false
 // when it has a to-many that the store keeps from this end (the row is made then).
-bool viewStoreRow(const ManagedObjectPrivate &od, std::vector<ObjectID> &toOnes,
-                  StoreRowView &view)
+bool viewStoreRow(const ManagedObjectPrivate &od, std::vector<ObjectID> &toOnes, StoreRowView &view)
 {
     const auto &relationships = od.entity->relationships();
     toOnes.assign(relationships.size(), ObjectID());
