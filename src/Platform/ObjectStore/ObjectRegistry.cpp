@@ -1,5 +1,7 @@
 #include "Platform/ObjectStore/ObjectRegistry.h"
 
+#include <algorithm>
+
 namespace Platform {
 
 ObjectRegistry::Page *ObjectRegistry::Tree::page(qint64 number)
@@ -10,17 +12,14 @@ ObjectRegistry::Page *ObjectRegistry::Tree::page(qint64 number)
     if (found == pages.end())
         return nullptr;
     lastPageNumber = number;
-    lastPage = found->second.get();
+    lastPage = &found->second;
     return lastPage;
 }
 
 ObjectRegistry::Page *ObjectRegistry::Tree::makePage(qint64 number)
 {
-    std::unique_ptr<Page> &made = pages[number];
-    if (!made)
-        made = std::make_unique<Page>();
     lastPageNumber = number;
-    lastPage = made.get();
+    lastPage = &pages[number];
     return lastPage;
 }
 
@@ -63,15 +62,40 @@ void ObjectRegistry::insert(const ObjectID &id, ManagedObject *object)
         return;
     }
     const qint64 number = id.key() >> PageBits;
+    const qint64 offset = id.key() & (PageSize - 1);
     Page *page = tree->page(number);
     if (!page)
         page = tree->makePage(number);
-    ManagedObject *&slot = page->slots[size_t(id.key() & (PageSize - 1))];
-    if (!slot) {
-        ++page->used;
-        ++m_size;
+    if (page->slots) {
+        ManagedObject *&slot = page->slots[size_t(offset)];
+        if (!slot) {
+            ++page->used;
+            ++m_size;
+        }
+        slot = object;
+        return;
     }
-    slot = object;
+    std::vector<Entry> &listed = page->listed;
+    // Objects usually come in ascending keys: the new one goes last.
+    auto at = listed.end();
+    if (!listed.empty() && listed.back().offset >= offset)
+        at = std::lower_bound(listed.begin(), listed.end(), offset,
+                              [](const Entry &entry, qint64 o) { return entry.offset < o; });
+    if (at != listed.end() && at->offset == offset) {
+        at->object = object;
+        return;
+    }
+    ++page->used;
+    ++m_size;
+    if (qsizetype(listed.size()) < ListedMost) {
+        listed.insert(at, Entry { offset, object });
+        return;
+    }
+    page->slots = std::make_unique<ManagedObject *[]>(size_t(PageSize));
+    for (const Entry &entry : listed)
+        page->slots[size_t(entry.offset)] = entry.object;
+    page->slots[size_t(offset)] = object;
+    std::vector<Entry>().swap(listed);
 }
 
 bool ObjectRegistry::remove(const ObjectID &id)
@@ -80,13 +104,23 @@ bool ObjectRegistry::remove(const ObjectID &id)
     if (!tree)
         return false;
     const qint64 number = id.key() >> PageBits;
+    const qint64 offset = id.key() & (PageSize - 1);
     Page *page = tree->page(number);
     if (!page)
         return false;
-    ManagedObject *&slot = page->slots[size_t(id.key() & (PageSize - 1))];
-    if (!slot)
-        return false;
-    slot = nullptr;
+    if (page->slots) {
+        ManagedObject *&slot = page->slots[size_t(offset)];
+        if (!slot)
+            return false;
+        slot = nullptr;
+    } else {
+        std::vector<Entry> &listed = page->listed;
+        const auto at = std::find_if(listed.begin(), listed.end(),
+                                     [offset](const Entry &entry) { return entry.offset == offset; });
+        if (at == listed.end())
+            return false;
+        listed.erase(at);
+    }
     --m_size;
     if (--page->used == 0) {
         if (tree->lastPage == page)
@@ -129,8 +163,14 @@ void ObjectRegistry::const_iterator::settle()
     while (m_tree < m_trees->size()) {
         const auto &pages = (*m_trees)[m_tree]->pages;
         for (; m_page != pages.cend(); ++m_page, m_slot = 0) {
+            const Page &page = m_page->second;
+            if (!page.slots) {
+                if (m_slot < qint64(page.listed.size()))
+                    return;
+                continue;
+            }
             for (; m_slot < PageSize; ++m_slot) {
-                if (m_page->second->slots[size_t(m_slot)])
+                if (page.slots[size_t(m_slot)])
                     return;
             }
         }

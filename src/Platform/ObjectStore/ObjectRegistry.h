@@ -21,8 +21,10 @@ class ManagedObject;
     Keys of one inheritance tree are handed out in ascending runs, so the objects of a tree sit
     in pages of consecutive keys: finding one is an index into a page, and registering objects
     as they are inserted appends to the same page without hashing or rehashing. Pages are
-    found through a small hash by page number, so sparse or very large keys cost only their
-    pages. Lookups treat IDs as ObjectID's operator== does (store, tree and key).
+    found through a small hash by page number. A page holds its first few objects in a short
+    list sorted by key and takes its full array of slots only once it holds enough of them, so
+    keys far apart (rows of a store whose keys have large gaps) cost a list entry each, not a
+    page of slots each. Lookups treat IDs as ObjectID's operator== does (store, tree and key).
     Iteration visits every object once, in no particular order.
 */
 class ObjectRegistry
@@ -30,16 +32,37 @@ class ObjectRegistry
     static constexpr int PageBits = 9;
     static constexpr qint64 PageSize = qint64(1) << PageBits;
 
+    // A page holds at most this many objects in its list; one more makes it take its slots.
+    static constexpr qsizetype ListedMost = 32;
+
+    struct Entry
+    {
+        qint64 offset; // in the page
+        ManagedObject *object;
+    };
     struct Page
     {
-        std::array<ManagedObject *, PageSize> slots {};
+        // PageSize slots, once the page holds more than ListedMost objects; null before.
+        std::unique_ptr<ManagedObject *[]> slots;
+        std::vector<Entry> listed; // while there are no slots: by offset
         int used = 0;
+
+        ManagedObject *at(qint64 offset) const
+        {
+            if (slots)
+                return slots[size_t(offset)];
+            for (const Entry &entry : listed) {
+                if (entry.offset >= offset)
+                    return entry.offset == offset ? entry.object : nullptr;
+            }
+            return nullptr;
+        }
     };
     struct Tree
     {
         const QUuid *store = nullptr;
         const void *root = nullptr; // ObjectID::treeIdentity()
-        std::unordered_map<qint64, std::unique_ptr<Page>> pages;
+        std::unordered_map<qint64, Page> pages; // a node each: a page stays where it is
         qint64 lastPageNumber = 0;
         Page *lastPage = nullptr; // the page of lastPageNumber, or null
         Page *page(qint64 number);
@@ -59,8 +82,8 @@ public:
         Tree *tree = treeOf(id, false);
         if (!tree)
             return nullptr;
-        Page *page = tree->page(id.key() >> PageBits);
-        return page ? page->slots[size_t(id.key() & (PageSize - 1))] : nullptr;
+        const Page *page = tree->page(id.key() >> PageBits);
+        return page ? page->at(id.key() & (PageSize - 1)) : nullptr;
     }
     bool contains(const ObjectID &id) const { return value(id) != nullptr; }
     bool remove(const ObjectID &id);
@@ -79,7 +102,11 @@ public:
         using reference = ManagedObject *const &;
 
         const_iterator() = default;
-        reference operator*() const { return m_page->second->slots[size_t(m_slot)]; }
+        reference operator*() const
+        {
+            const Page &page = m_page->second;
+            return page.slots ? page.slots[size_t(m_slot)] : page.listed[size_t(m_slot)].object;
+        }
         const_iterator &operator++()
         {
             ++m_slot;
@@ -97,7 +124,7 @@ public:
     private:
         friend class ObjectRegistry;
         using Trees = std::vector<std::unique_ptr<Tree>>;
-        using PageIterator = std::unordered_map<qint64, std::unique_ptr<Page>>::const_iterator;
+        using PageIterator = std::unordered_map<qint64, Page>::const_iterator;
         const_iterator(const Trees *trees, size_t tree);
         // From the current position on to the first held slot (the end when none is left).
         void settle();
@@ -105,7 +132,7 @@ public:
         const Trees *m_trees = nullptr;
         size_t m_tree = 0;
         PageIterator m_page;
-        qint64 m_slot = 0;
+        qint64 m_slot = 0; // a slot of the page, or a position in its list
     };
     const_iterator begin() const { return const_iterator(&m_trees, 0); }
     const_iterator end() const { return const_iterator(&m_trees, m_trees.size()); }

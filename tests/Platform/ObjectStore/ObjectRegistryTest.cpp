@@ -2,7 +2,7 @@
 // entities of one tree (a link registered as a CodeLink is found through the Link ID a to-one
 // reads), of other trees and of another store with the same keys, keys spread over many pages
 // and far apart, and removals that empty pages while iteration must still see every object
-// once.
+// once; and the memory that keys far apart take.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -12,6 +12,12 @@
 #include "Platform/ObjectStore/ObjectRegistry.h"
 
 #include <QUuid>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 #include <map>
 #include <random>
@@ -114,7 +120,43 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryRunCase {
             "SparseKeys", { 1, 511, 1024, 1'000'000'007, qint64(1) << 62 }, 8, 3000, 40 },
         // Mostly additions over many pages, as a large insert registers them.
-        RegistryRunCase { "ManyPages", { 1 }, 40000, 20000, 5 }),
+        RegistryRunCase { "ManyPages", { 1 }, 40000, 20000, 5 },
+        // Pages that hold about as many objects as fit in their list, added and removed in
+        // any order.
+        RegistryRunCase { "PagesAtTheirListLimit", { 1, 512 * 7 }, 70, 8000, 48 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A store whose rows have keys far apart (gaps left by deletions, or a hostile file): each
+// object may sit alone in its page, and must not cost a page of slots.
+TEST(ObjectRegistry, KeysFarApartCostLittleEach)
+{
+    const ObjectModel model = StoreTest::model();
+    const EntityDescription *quotation = model.entityNamed(QStringLiteral("Quotation"));
+    ASSERT_TRUE(quotation);
+    const QUuid store = QUuid::createUuid();
+    constexpr int Objects = 20000;
+    const size_t before = heapInUse();
+    {
+        ObjectRegistry registry;
+        for (int i = 0; i < Objects; ++i)
+            registry.insert(ObjectID(quotation, 1 + qint64(i) * 1'000'003, store), fakeObject(i));
+        const size_t grown = heapInUse() - before;
+        EXPECT_LT(grown, size_t(Objects) * 256) << grown / Objects << " bytes per object";
+        for (int i = 0; i < Objects; i += 997)
+            EXPECT_EQ(registry.value(ObjectID(quotation, 1 + qint64(i) * 1'000'003, store)),
+                      fakeObject(i));
+        EXPECT_EQ(registry.values().size(), Objects);
+    }
+}
 
 } // namespace
