@@ -467,8 +467,11 @@ private:
     bool queueViewedRow(const ObjectID &id, const StoreRowView &view)
     {
         const EntityDescription *entity = entityOf(id, true);
-        if (!entity)
-            return false;
+        if (!entity) {
+            // The rows before it come first: one of them may fail on its own.
+            const Error failure = m_error ? *m_error : Error();
+            return flushViewedRows() && setError(m_error, failure);
+        }
         if (entity != m_pendingEntity && !flushViewedRows())
             return false;
         InsertPlan *plan = insertPlan(entity);
@@ -513,21 +516,28 @@ private:
         SQLiteStatement statement(prepared);
         int index = 1;
         bool bound = true;
+        // The row whose value SQLite refused, and its error.
+        qsizetype unboundRow = -1;
+        Error unbound;
+        // The rows before \a row come first: one of them may fail on its own.
+        const auto failAfterRowsBefore = [&](qsizetype row, const Error &failure) {
+            sqlite3_reset(prepared);
+            for (qsizetype before = first; before < row; ++before) {
+                if (!insertPendingRows(plan, before, 1))
+                    return false;
+            }
+            return setError(m_error, failure);
+        };
         for (qsizetype row = first; row < first + rows; ++row) {
-            if (!bindPendingRow(statement, &index, plan, row, &bound)) {
-                // The rows before it come first: one of them may fail on its own.
-                const Error failure = m_error ? *m_error : Error();
-                sqlite3_reset(prepared);
-                for (qsizetype before = first; before < row; ++before) {
-                    if (!insertPendingRows(plan, before, 1))
-                        return false;
-                }
-                return setError(m_error, failure);
+            if (!bindPendingRow(statement, &index, plan, row, &bound))
+                return failAfterRowsBefore(row, m_error ? *m_error : Error());
+            if (!bound && unboundRow < 0) {
+                unboundRow = row;
+                unbound = d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed"));
             }
         }
         if (!bound)
-            return setError(
-                m_error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+            return failAfterRowsBefore(unboundRow, unbound);
         const int rc = statement.step();
         const ObjectID &firstID = m_pendingRows[size_t(first)].id;
         if (rc != SQLITE_DONE) {

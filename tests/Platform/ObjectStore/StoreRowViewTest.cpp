@@ -1,8 +1,9 @@
 // Rows that a save reads in place (StoreChangeSet::viewRow, as a context hands over its
 // inserted objects) go into their table several per statement: every value must land as a
 // row made one at a time would give it, and a failure must name the first row that fails (a
-// key that is stored already, a value out of range), across runs of rows of one entity and
-// the short runs at their ends, with nothing of the save left behind.
+// key that is stored already, a value out of range, a value too large for SQLite to bind),
+// across runs of rows of one entity and the short runs at their ends, with nothing of the save
+// left behind.
 
 #include "StoreFixture.h"
 #include "StoreTestModel.h"
@@ -10,6 +11,9 @@
 
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
+
+#include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <map>
 #include <vector>
@@ -28,6 +32,30 @@ struct ViewedRowsCase
     bool withLayers = false; // a layer row between every two quotation rows
     int failsAt = -1; // the row the error names
     qint64 code = 0;
+    int tooLargeAt = -1; // that row's "locator" is larger than SQLite binds
+    bool failsBinding = false; // the error is the refused binding's (it names no object)
+};
+
+// Bytes past SQLite's length limit that cost no memory: SQLite refuses them by their length
+// without reading them.
+class TooLargeBytes
+{
+public:
+    static constexpr qsizetype Size = 1'500'000'000;
+    TooLargeBytes()
+        : m_map(mmap(nullptr, size_t(Size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0))
+    { }
+    ~TooLargeBytes()
+    {
+        if (m_map != MAP_FAILED)
+            munmap(m_map, size_t(Size));
+    }
+    bool isValid() const { return m_map != MAP_FAILED; }
+    QByteArray bytes() const { return QByteArray::fromRawData(static_cast<const char *>(m_map), Size); }
+
+private:
+    void *m_map;
 };
 
 class StoreRowViewTest : public ::testing::TestWithParam<ViewedRowsCase>
@@ -67,11 +95,14 @@ TEST_P(StoreRowViewTest, RowsLandAsMadeOnesAndFailuresNameTheirRow)
     };
     std::vector<Row> rows;
     StoreChangeSet changes;
+    const TooLargeBytes tooLarge;
+    ASSERT_TRUE(tooLarge.isValid());
     for (int i = 0; i < c.rows; ++i) {
         const qint64 number = i == c.outOfRangeAt ? qint64(1) << 40 : qint64(i);
-        rows.push_back(
-            { { QStringLiteral("Q%1").arg(i), number, i / 2.0, QByteArray(3, char('a' + i % 26)) },
-              { layer, i % 2 ? color : ObjectID(), ObjectID() } });
+        const QByteArray locator
+            = i == c.tooLargeAt ? tooLarge.bytes() : QByteArray(3, char('a' + i % 26));
+        rows.push_back({ { QStringLiteral("Q%1").arg(i), number, i / 2.0, locator },
+                         { layer, i % 2 ? color : ObjectID(), ObjectID() } });
         changes.madeRowIDs += quotations[i];
         if (c.withLayers) {
             rows.push_back({ { QStringLiteral("L%1").arg(i) }, { ObjectID(), ObjectID() } });
@@ -89,12 +120,16 @@ TEST_P(StoreRowViewTest, RowsLandAsMadeOnesAndFailuresNameTheirRow)
     FetchRequest request(QStringLiteral("Quotation"));
     const auto stored = store->fetchRows(request, &error);
     ASSERT_TRUE(stored);
-    if (c.failsAt >= 0) {
+    if (c.failsAt >= 0 || c.failsBinding) {
         ASSERT_FALSE(saved);
         EXPECT_EQ(error.code(), c.code) << error.debugDescription().toStdString();
         EXPECT_EQ(error.userInfoValue(ValidationObjectErrorKey).value<ObjectID>(),
-                  quotations[c.failsAt])
+                  c.failsBinding ? ObjectID() : quotations[c.failsAt])
             << error.debugDescription().toStdString();
+        if (c.failsBinding) {
+            EXPECT_EQ(error.underlyingError().code(), SQLITE_TOOBIG)
+                << error.debugDescription().toStdString();
+        }
         EXPECT_EQ(stored->size(), c.storedAt >= 0 ? 1 : 0);
         return;
     }
@@ -136,7 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewedRowsCase { "ValueOutOfRangeBeforeAStoredKey", 100, 37, 35, false, 35,
                                        ValidationNumberTooLargeError },
                       ViewedRowsCase { "StoredKeyBetweenLayers", 40, 20, -1, true, 20,
-                                       PersistentStoreSaveError }),
+                                       PersistentStoreSaveError },
+                      ViewedRowsCase { .name = "StoredKeyBeforeAValueTooLarge",
+                                       .rows = 100,
+                                       .storedAt = 35,
+                                       .failsAt = 35,
+                                       .code = PersistentStoreSaveError,
+                                       .tooLargeAt = 37 },
+                      ViewedRowsCase { .name = "ValueTooLargeBeforeAStoredKey",
+                                       .rows = 100,
+                                       .storedAt = 37,
+                                       .code = PersistentStoreSaveError,
+                                       .tooLargeAt = 35,
+                                       .failsBinding = true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
