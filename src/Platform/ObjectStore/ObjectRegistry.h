@@ -6,7 +6,6 @@
 
 #include <QList>
 
-#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>

@@ -19,6 +19,7 @@
 #include <malloc.h>
 #endif
 
+#include <limits>
 #include <map>
 #include <random>
 #include <tuple>
@@ -116,9 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Few keys, each page filled and emptied again and again.
         RegistryRunCase { "DenseKeys", { 1 }, 1200, 6000, 45 },
-        // Keys on both sides of page boundaries and far apart (a store edited by hand).
-        RegistryRunCase {
-            "SparseKeys", { 1, 511, 1024, 1'000'000'007, qint64(1) << 62 }, 8, 3000, 40 },
+        // Keys on both sides of page boundaries and far apart (a store edited by hand), up to
+        // the ends of the key range.
+        RegistryRunCase { "SparseKeys",
+                          { 1, 511, 1024, 1'000'000'007, qint64(1) << 62,
+                            std::numeric_limits<qint64>::max() - 8, -520,
+                            std::numeric_limits<qint64>::min() },
+                          8,
+                          3000,
+                          40 },
         // Mostly additions over many pages, as a large insert registers them.
         RegistryRunCase { "ManyPages", { 1 }, 40000, 20000, 5 },
         // Pages that hold about as many objects as fit in their list, added and removed in
