@@ -115,8 +115,9 @@ bool ObjectRegistry::remove(const ObjectID &id)
         slot = nullptr;
     } else {
         std::vector<Entry> &listed = page->listed;
-        const auto at = std::find_if(listed.begin(), listed.end(),
-                                     [offset](const Entry &entry) { return entry.offset == offset; });
+        const auto at = std::find_if(listed.begin(), listed.end(), [offset](const Entry &entry) {
+            return entry.offset == offset;
+        });
         if (at == listed.end())
             return false;
         listed.erase(at);

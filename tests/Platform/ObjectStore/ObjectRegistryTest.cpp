@@ -112,26 +112,26 @@ TEST_P(ObjectRegistryRandomRun, AgreesWithAMap)
     EXPECT_EQ(registry.value(ObjectID(entities[0], c.keyBases[0], stores[0])), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, ObjectRegistryRandomRun,
-    ::testing::Values(
-        // Few keys, each page filled and emptied again and again.
-        RegistryRunCase { "DenseKeys", { 1 }, 1200, 6000, 45 },
-        // Keys on both sides of page boundaries and far apart (a store edited by hand), up to
-        // the ends of the key range.
-        RegistryRunCase { "SparseKeys",
-                          { 1, 511, 1024, 1'000'000'007, qint64(1) << 62,
-                            std::numeric_limits<qint64>::max() - 8, -520,
-                            std::numeric_limits<qint64>::min() },
-                          8,
-                          3000,
-                          40 },
-        // Mostly additions over many pages, as a large insert registers them.
-        RegistryRunCase { "ManyPages", { 1 }, 40000, 20000, 5 },
-        // Pages that hold about as many objects as fit in their list, added and removed in
-        // any order.
-        RegistryRunCase { "PagesAtTheirListLimit", { 1, 512 * 7 }, 70, 8000, 48 }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, ObjectRegistryRandomRun,
+                         ::testing::Values(
+                             // Few keys, each page filled and emptied again and again.
+                             RegistryRunCase { "DenseKeys", { 1 }, 1200, 6000, 45 },
+                             // Keys on both sides of page boundaries and far apart (a store edited
+                             // by hand), up to the ends of the key range.
+                             RegistryRunCase { "SparseKeys",
+                                               { 1, 511, 1024, 1'000'000'007, qint64(1) << 62,
+                                                 std::numeric_limits<qint64>::max() - 8, -520,
+                                                 std::numeric_limits<qint64>::min() },
+                                               8,
+                                               3000,
+                                               40 },
+                             // Mostly additions over many pages, as a large insert registers them.
+                             RegistryRunCase { "ManyPages", { 1 }, 40000, 20000, 5 },
+                             // Pages that hold about as many objects as fit in their list, added
+                             // and removed in any order.
+                             RegistryRunCase {
+                                 "PagesAtTheirListLimit", { 1, 512 * 7 }, 70, 8000, 48 }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 size_t heapInUse()
 {

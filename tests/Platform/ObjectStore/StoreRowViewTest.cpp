@@ -52,7 +52,10 @@ public:
             munmap(m_map, size_t(Size));
     }
     bool isValid() const { return m_map != MAP_FAILED; }
-    QByteArray bytes() const { return QByteArray::fromRawData(static_cast<const char *>(m_map), Size); }
+    QByteArray bytes() const
+    {
+        return QByteArray::fromRawData(static_cast<const char *>(m_map), Size);
+    }
 
 private:
     void *m_map;
@@ -159,31 +162,30 @@ TEST_P(StoreRowViewTest, RowsLandAsMadeOnesAndFailuresNameTheirRow)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, StoreRowViewTest,
-    ::testing::Values(ViewedRowsCase { "OneRow", 1 }, ViewedRowsCase { "OneFullRun", 32 },
-                      ViewedRowsCase { "RunsAndAShortEnd", 103 },
-                      ViewedRowsCase { "EntitiesInTurn", 40, -1, -1, true },
-                      ViewedRowsCase { "StoredKeyFirst", 40, 0, -1, false, 0,
-                                       PersistentStoreSaveError },
-                      ViewedRowsCase { "StoredKeyInTheShortEnd", 103, 101, -1, false, 101,
-                                       PersistentStoreSaveError },
-                      ViewedRowsCase { "StoredKeyBeforeAValueOutOfRange", 100, 35, 37, false, 35,
-                                       PersistentStoreSaveError },
-                      ViewedRowsCase { "ValueOutOfRangeBeforeAStoredKey", 100, 37, 35, false, 35,
-                                       ValidationNumberTooLargeError },
-                      ViewedRowsCase { "StoredKeyBetweenLayers", 40, 20, -1, true, 20,
-                                       PersistentStoreSaveError },
-                      ViewedRowsCase { .name = "StoredKeyBeforeAValueTooLarge",
-                                       .rows = 100,
-                                       .storedAt = 35,
-                                       .failsAt = 35,
-                                       .code = PersistentStoreSaveError,
-                                       .tooLargeAt = 37 },
-                      ViewedRowsCase { .name = "ValueTooLargeBeforeAStoredKey",
-                                       .rows = 100,
-                                       .storedAt = 37,
-                                       .code = PersistentStoreSaveError,
-                                       .tooLargeAt = 35,
-                                       .failsBinding = true }),
+    ::testing::Values(
+        ViewedRowsCase { "OneRow", 1 }, ViewedRowsCase { "OneFullRun", 32 },
+        ViewedRowsCase { "RunsAndAShortEnd", 103 },
+        ViewedRowsCase { "EntitiesInTurn", 40, -1, -1, true },
+        ViewedRowsCase { "StoredKeyFirst", 40, 0, -1, false, 0, PersistentStoreSaveError },
+        ViewedRowsCase { "StoredKeyInTheShortEnd", 103, 101, -1, false, 101,
+                         PersistentStoreSaveError },
+        ViewedRowsCase { "StoredKeyBeforeAValueOutOfRange", 100, 35, 37, false, 35,
+                         PersistentStoreSaveError },
+        ViewedRowsCase { "ValueOutOfRangeBeforeAStoredKey", 100, 37, 35, false, 35,
+                         ValidationNumberTooLargeError },
+        ViewedRowsCase { "StoredKeyBetweenLayers", 40, 20, -1, true, 20, PersistentStoreSaveError },
+        ViewedRowsCase { .name = "StoredKeyBeforeAValueTooLarge",
+                         .rows = 100,
+                         .storedAt = 35,
+                         .failsAt = 35,
+                         .code = PersistentStoreSaveError,
+                         .tooLargeAt = 37 },
+        ViewedRowsCase { .name = "ValueTooLargeBeforeAStoredKey",
+                         .rows = 100,
+                         .storedAt = 37,
+                         .code = PersistentStoreSaveError,
+                         .tooLargeAt = 35,
+                         .failsBinding = true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
