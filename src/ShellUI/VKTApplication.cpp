@@ -4,7 +4,8 @@
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
-#include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
+#include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
+#include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -61,6 +62,7 @@ void VKTInstallApplicationHooks()
 {
     applicationInstallBundleInfo();
     WZPlatformHooks::install();
+    VKTAdditions::installOrderingPause();
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     VKTMetricsEvent::setSenderNameFunction(
@@ -122,9 +124,8 @@ void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &libra
     library.setErrorPresenter([](const Platform::Error &error, QObject *window) {
         bool recovered = false;
         auto *platformWindow = qobject_cast<Platform::Window *>(window);
-        WZErrorPresentationAdditions::presentError(
-            &Platform::Application::shared(), error, platformWindow,
-            [&](bool didRecover) { recovered = didRecover; });
+        VKTErrorPresentation::presentError(Platform::Application::shared(), error, platformWindow,
+                                           [&](bool didRecover) { recovered = didRecover; });
         return recovered;
     });
     VKTProjectLibraryController::WindowHooks windowHooks;
