@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QUrl(u"x-tavrel-store://A/Tag/p1"_s), u"text"_s, 5 }),
                              true, 1, u"Invalid type of identifiers: NSArray"_s },
         ForeignArchiveCase { "StringRoot", pasteboardTestArchive(u"x-tavrel-store://A/Tag/p1"_s),
-                             false, 0, u"Invalid type of identifiers: QString"_s },
+                             false, 0, u"Invalid type of identifiers: NSString"_s },
         ForeignArchiveCase {
             "DictionaryRoot",
             pasteboardTestArchive(QVariantMap { { u"a"_s, QUrl(u"https://a"_s) } }), false, 0,

@@ -5,18 +5,21 @@
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/VKTPresentationHooks.h"
 #include "Platform/AppKit/Pasteboard.h"
-#include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/Archiving/KeyedUnarchiver.h"
 #include "Platform/Archiving/PropertyList.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/Expression.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Shell/VKTConstants.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -25,27 +28,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString pasteboardSupportOrderedSetClass = u"NSOrderedSet"_s;
-
-// The "$classname" of the archive's root object, or null when the root is a plain value (a
-// string, a number) or the structure is not a keyed archive.
-QString pasteboardSupportRootClassName(const QVariant &archive)
-{
-    const QVariantMap top = archive.toMap().value(u"$top"_s).toMap();
-    const QVariantList objects = archive.toMap().value(u"$objects"_s).toList();
-    const QVariant root = top.value(u"root"_s);
-    if (!root.canConvert<Platform::PropertyListUID>())
-        return {};
-    const quint64 rootIndex = root.value<Platform::PropertyListUID>().value;
-    if (rootIndex >= quint64(objects.size()))
-        return {};
-    const QVariant classReference = objects.at(qsizetype(rootIndex)).toMap().value(u"$class"_s);
-    if (!classReference.canConvert<Platform::PropertyListUID>())
-        return {};
-    const quint64 classIndex = classReference.value<Platform::PropertyListUID>().value;
-    if (classIndex >= quint64(objects.size()))
-        return {};
-    return objects.at(qsizetype(classIndex)).toMap().value(u"$classname"_s).toString();
-}
 
 QString pasteboardSupportDisplayName(const Platform::ManagedObject *object)
 {
@@ -58,67 +40,74 @@ QString pasteboardSupportDisplayName(const Platform::ManagedObject *object)
     return hooks.valueForKey(*entity, u"displayName"_s).toString();
 }
 
-bool pasteboardSupportHasStore(const Platform::ManagedObjectContext &context, const QUuid &store)
+QSet<QUuid> pasteboardSupportStoreUUIDs(const Platform::ManagedObjectContext &context)
 {
-    const Platform::PersistentStoreCoordinator *coordinator = context.persistentStoreCoordinator();
-    if (!coordinator)
-        return false;
-    const QList<Platform::PersistentStore *> stores = coordinator->persistentStores();
-    return std::any_of(stores.begin(), stores.end(), [&](const Platform::PersistentStore *s) {
-        return s->sqliteStore().storeUUID() == store;
-    });
+    QSet<QUuid> uuids;
+    if (const Platform::PersistentStoreCoordinator *coordinator
+        = context.persistentStoreCoordinator()) {
+        for (const Platform::PersistentStore *store : coordinator->persistentStores())
+            uuids.insert(store->sqliteStore().storeUUID());
+    }
+    return uuids;
 }
 
 } // namespace
 
 QByteArray VKTManagedObjectPasteboardSupport::archivedURIs(const QList<QUrl> &uris)
 {
-    QVariantList list;
-    list.reserve(uris.size());
-    for (const QUrl &uri : uris)
-        list.append(uri);
-    // The archiver writes lists as arrays; the pasteboard format names an ordered set, so the
-    // root gets a class entry of its own.
-    Platform::KeyedArchiver archiver;
-    archiver.encodeObject(list, u"root"_s);
-    Platform::Error error;
-    QVariantMap archive = archiver.propertyList(&error).toMap();
-    if (!error.isNull()) {
-        TAVREL_LOG(lcInterfaceUI, Warning).noquote()
-            << u"Cannot archive object references: %1"_s.arg(error.debugDescription());
-        return {};
-    }
-    QVariantList objects = archive.value(u"$objects"_s).toList();
-    const quint64 rootIndex = archive.value(u"$top"_s)
-                                  .toMap()
-                                  .value(u"root"_s)
-                                  .value<Platform::PropertyListUID>()
-                                  .value;
-    QVariantMap root = objects.value(qsizetype(rootIndex)).toMap();
+    // The keyed-archive form written directly: the root ordered set, its class, then each URL
+    // (a dictionary with no base and its text) followed by its text, and the URL class last.
+    // The archiver would write the same objects (with an array's class for the list) at several
+    // times the cost, which a selection of thousands of entities notices.
+    const auto uid = [](qsizetype index) {
+        return QVariant::fromValue(Platform::PropertyListUID { quint64(index) });
+    };
+    const qsizetype urlClass = 3 + 2 * uris.size();
+    QVariantList references;
+    references.reserve(uris.size());
+    QVariantList objects;
+    objects.reserve(urlClass + 1);
+    objects.append(u"$null"_s);
+    objects.append(QVariant()); // the root, filled in below
     objects.append(QVariantMap {
         { u"$classname"_s, pasteboardSupportOrderedSetClass },
         { u"$classes"_s, QStringList { pasteboardSupportOrderedSetClass, u"NSObject"_s } } });
-    root.insert(u"$class"_s,
-                QVariant::fromValue(Platform::PropertyListUID { quint64(objects.size() - 1) }));
-    objects[qsizetype(rootIndex)] = root;
-    archive.insert(u"$objects"_s, objects);
+    const QVariant urlClassReference = uid(urlClass);
+    const QVariant noBase = uid(0);
+    for (const QUrl &uri : uris) {
+        references.append(uid(objects.size()));
+        objects.append(QVariantMap { { u"NS.base"_s, noBase },
+                                     { u"NS.relative"_s, uid(objects.size() + 1) },
+                                     { u"$class"_s, urlClassReference } });
+        objects.append(uri.toString(QUrl::FullyEncoded));
+    }
+    objects.append(QVariantMap { { u"$classname"_s, u"NSURL"_s },
+                                 { u"$classes"_s, QStringList { u"NSURL"_s, u"NSObject"_s } } });
+    objects[1] = QVariantMap { { u"NS.objects"_s, references }, { u"$class"_s, uid(2) } };
+    const QVariantMap archive {
+        { u"$archiver"_s, u"NSKeyedArchiver"_s },
+        { u"$version"_s, 100000 },
+        { u"$top"_s, QVariantMap { { u"root"_s, uid(1) } } },
+        { u"$objects"_s, objects },
+    };
     return Platform::PropertyList::toData(archive, Platform::PropertyList::Format::Binary);
 }
 
 bool VKTManagedObjectPasteboardSupport::unarchivedURIs(const QByteArray &data, QList<QUrl> &uris)
 {
     uris.clear();
-    Platform::Error error;
-    const QVariant root = Platform::KeyedUnarchiver::unarchivedObject(data, true, {}, &error);
-    if (!error.isNull()) {
+    Platform::KeyedUnarchiver unarchiver(data);
+    unarchiver.setRequiresSecureCoding(true);
+    const QString className = unarchiver.classNameForKey(u"root"_s);
+    const QVariant root = unarchiver.decodeObjectForKey(u"root"_s);
+    if (!unarchiver.error().isNull()) {
         TAVREL_LOG(lcInterfaceUI, Warning).noquote()
-            << u"Exception occurred during deserialization: %1"_s.arg(error.debugDescription());
+            << u"Exception occurred during deserialization: %1"_s.arg(
+                   unarchiver.error().debugDescription());
         return false;
     }
-    const QString className
-        = pasteboardSupportRootClassName(Platform::PropertyList::fromData(data));
     if (className != pasteboardSupportOrderedSetClass && className != u"NSMutableOrderedSet"_s) {
-        const QString read = className.isEmpty() ? QString::fromUtf8(root.typeName()) : className;
+        const QString read = className.isEmpty() ? u"nil"_s : className;
         TAVREL_SOFT_ASSERT_MSG(false, u"Invalid type of identifiers: %1"_s.arg(read), {});
         if (className != u"NSArray"_s && className != u"NSMutableArray"_s)
             return false;
@@ -180,16 +169,38 @@ VKTManagedObjectPasteboardSupport::managedObjectsFromPasteboard(
     QList<QUrl> uris;
     if (!unarchivedURIs(data, uris))
         return {};
-    ManagedObjectSet objects;
+    // Parse and check every reference first, then load the objects of each entity in one fetch:
+    // one store query per entity instead of one per reference.
+    QList<Platform::ObjectID> ids;
+    ids.reserve(uris.size());
+    QHash<QString, QList<Platform::ObjectID>> idsByEntity;
     qsizetype skipped = 0;
+    const QSet<QUuid> stores = pasteboardSupportStoreUUIDs(*managedObjectContext);
     for (const QUrl &uri : uris) {
         const Platform::ObjectID id
             = Platform::ObjectID::fromURIRepresentation(uri, managedObjectContext->model());
         // Another project's copy names another store; its keys would find unrelated objects.
-        if (id.isNull() || !pasteboardSupportHasStore(*managedObjectContext, id.storeUUID())) {
+        if (id.isNull() || !stores.contains(id.storeUUID())) {
             ++skipped;
             continue;
         }
+        ids.append(id);
+        idsByEntity[id.entityName()].append(id);
+    }
+    if (ids.size() > 1) {
+        for (auto it = idsByEntity.constBegin(); it != idsByEntity.constEnd(); ++it) {
+            Platform::FetchRequest request(
+                it.key(),
+                Platform::Predicate::comparison(
+                    Platform::Expression::evaluatedObject(), Platform::Predicate::Operator::In,
+                    Platform::Expression::constant(QVariant::fromValue(it.value()))));
+            request.includesSubentities = false;
+            request.returnsObjectsAsFaults = false;
+            (void)managedObjectContext->fetch(request);
+        }
+    }
+    ManagedObjectSet objects;
+    for (const Platform::ObjectID &id : std::as_const(ids)) {
         // Deleted since it was copied: a fault would act on an entity that is gone.
         Platform::ManagedObject *object = managedObjectContext->existingObjectWithID(id);
         if (!object) {
