@@ -43,6 +43,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 VKTApplication::VKTApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 { }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QObject;
 class WZValidatedControl;
 
 namespace Platform {

@@ -2,6 +2,7 @@
 
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Views/WZView.h"
+#include "Platform/AppKit/Popover.h"
 #include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/AppKit/Popover.h"
 #include "Platform/Foundation/Rect.h"
 #include "Platform/Foundation/Size.h"
 
@@ -9,6 +8,11 @@
 #include <QString>
 
 class QWidget;
+
+namespace Platform {
+class Popover;
+enum class RectEdge : int;
+} // namespace Platform
 
 /*!
     A short message in a transient popover beside a rectangle of a view: a hint after a refused

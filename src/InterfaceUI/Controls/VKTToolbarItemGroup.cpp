@@ -84,6 +84,11 @@ VKTToolbarItemGroup::~VKTToolbarItemGroup()
         delete m_control.data();
 }
 
+QWidget *VKTToolbarItemGroup::control() const
+{
+    return m_control;
+}
+
 Platform::Responder *VKTToolbarItemGroup::targetForIndex(qsizetype index) const
 {
     const auto found = m_targets.constFind(index);

@@ -52,7 +52,7 @@ public:
                         QObject *parent = nullptr);
     ~VKTToolbarItemGroup() override;
 
-    QWidget *control() const { return m_control; }
+    QWidget *control() const;
     qsizetype count() const { return m_images.size(); }
     QIcon imageForIndex(qsizetype index) const { return m_images.value(index); }
     QString labelForIndex(qsizetype index) const { return m_labels.value(index); }

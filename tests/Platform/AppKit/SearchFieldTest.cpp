@@ -5,6 +5,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
