@@ -124,11 +124,14 @@ namespace {
 void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &library)
 {
     library.setErrorPresenter([](const Platform::Error &error, QObject *window) {
-        bool recovered = false;
+        // A sheet answers after this returns: the answer is shared, and only a presentation
+        // that ended here (modal, or a conversion report) can tell of a recovery.
+        const auto recovered = std::make_shared<bool>(false);
         auto *platformWindow = qobject_cast<Platform::Window *>(window);
-        VKTErrorPresentation::presentError(Platform::Application::shared(), error, platformWindow,
-                                           [&](bool didRecover) { recovered = didRecover; });
-        return recovered;
+        VKTErrorPresentation::presentError(
+            Platform::Application::shared(), error, platformWindow,
+            [recovered](bool didRecover) { *recovered = didRecover; });
+        return *recovered;
     });
     VKTProjectLibraryController::WindowHooks windowHooks;
     windowHooks.mainWindow
