@@ -187,7 +187,12 @@ VKTManagedObjectPasteboardSupport::managedObjectsFromPasteboard(
         ids.append(id);
         idsByEntity[id.entityName()].append(id);
     }
+    // After a complete batch fetch, a reference whose object the context does not hold is gone;
+    // asking the store again for each of them would let a pasteboard of millions of stale or
+    // made-up references hold the main thread for minutes.
+    bool fetchedAll = false;
     if (ids.size() > 1) {
+        fetchedAll = true;
         for (auto it = idsByEntity.constBegin(); it != idsByEntity.constEnd(); ++it) {
             Platform::FetchRequest request(
                 it.key(),
@@ -196,13 +201,18 @@ VKTManagedObjectPasteboardSupport::managedObjectsFromPasteboard(
                     Platform::Expression::constant(QVariant::fromValue(it.value()))));
             request.includesSubentities = false;
             request.returnsObjectsAsFaults = false;
-            (void)managedObjectContext->fetch(request);
+            Platform::Error error;
+            if (!managedObjectContext->fetch(request, &error).has_value())
+                fetchedAll = false;
         }
     }
     ManagedObjectSet objects;
     for (const Platform::ObjectID &id : std::as_const(ids)) {
         // Deleted since it was copied: a fault would act on an entity that is gone.
-        Platform::ManagedObject *object = managedObjectContext->existingObjectWithID(id);
+        Platform::ManagedObject *object
+            = fetchedAll && !managedObjectContext->objectRegisteredForID(id)
+            ? nullptr
+            : managedObjectContext->existingObjectWithID(id);
         if (!object) {
             ++skipped;
             continue;
