@@ -20,6 +20,7 @@
 #include "Shell/VKTMetricsEvent.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QLabel>
 #include <QMutex>
 
 #include <optional>
@@ -155,6 +156,15 @@ TEST_F(ApplicationPresentation, ConversionErrorsOpenThenReuseOneReportWindowWith
     EXPECT_EQ(errorEvents(), 0);
     EXPECT_TRUE(alerts.shown.isEmpty());
     EXPECT_EQ(delegate.asked, 2);
+
+    // A title made of a file's name shows as written, never as markup.
+    const QString markup = u"<b>Scan</b> <img src=\"scan.png\">.pdf"_s;
+    VKTErrorPresentation::presentError(app, conversionError(markup, { u"d"_s }));
+    const QList<QLabel *> labels = report->window()->findChildren<QLabel *>();
+    const auto titleLabel = std::find_if(labels.begin(), labels.end(),
+                                         [&](QLabel *label) { return label->text() == markup; });
+    ASSERT_NE(titleLabel, labels.end());
+    EXPECT_EQ((*titleLabel)->textFormat(), Qt::PlainText);
 }
 
 TEST_F(ApplicationPresentation, OtherErrorsAreReplacedCountedOnceAndShown)

@@ -103,8 +103,11 @@ void VKTConversionReportWindowController::loadWindow()
     bold.setBold(true);
     m_titleLabel->setFont(bold);
     m_titleLabel->setWordWrap(true);
+    // The texts name the converted files: shown as written, never read as markup.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     m_descriptionLabel = new QLabel(content);
     m_descriptionLabel->setWordWrap(true);
+    m_descriptionLabel->setTextFormat(Qt::PlainText);
     m_summaryText = new QPlainTextEdit(content);
     m_summaryText->setReadOnly(true);
     m_errorsText = new QPlainTextEdit(content);
