@@ -34,8 +34,8 @@ bool presentError(Platform::Application &application, const Platform::Error &err
     }
     logTelemetryForError(application, presented);
     bool recovered = false;
-    WZErrorPresentationAdditions::presentError(&application, presented, nullptr,
-                                               [&](bool didRecover) { recovered = didRecover; });
+    WZErrorPresentationAdditions::presentErrorWithAlert(
+        presented, nullptr, [&](bool didRecover) { recovered = didRecover; });
     return recovered;
 }
 
@@ -50,8 +50,7 @@ void presentError(Platform::Application &application, const Platform::Error &err
         return;
     }
     logTelemetryForError(application, presented);
-    WZErrorPresentationAdditions::presentError(&application, presented, window,
-                                               std::move(completion));
+    WZErrorPresentationAdditions::presentErrorWithAlert(presented, window, std::move(completion));
 }
 
 void logTelemetryForError(Platform::Application &, const Platform::Error &error)

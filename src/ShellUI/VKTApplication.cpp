@@ -4,6 +4,7 @@
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
+#include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "Library/VKTBackupAction.h"
@@ -65,6 +66,14 @@ void VKTInstallApplicationHooks()
     applicationInstallBundleInfo();
     WZPlatformHooks::install();
     VKTAdditions::installOrderingPause();
+    // Errors that responders, actions and windows without a project present end in the
+    // application's presentation too, so that each is counted.
+    WZErrorPresentationAdditions::setApplicationPresenter([](const Platform::Error &error,
+                                                             Platform::Window *window,
+                                                             std::function<void(bool)> completion) {
+        VKTErrorPresentation::presentError(Platform::Application::shared(), error, window,
+                                           std::move(completion));
+    });
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     VKTMetricsEvent::setSenderNameFunction(

@@ -10,6 +10,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -261,16 +262,21 @@ TEST_F(AppDelegateLaunchTest, TheLibraryPresentsErrorsThroughTheApplication)
     ASSERT_EQ(m_alerts.openSheets(), 1);
     m_alerts.finish(1);
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !attempter->chosen.isEmpty(); }));
+    // What a failed action or a window without a project presents ends there too.
+    WZErrorPresentationAdditions::presentError(&Platform::Application::shared(),
+                                               Platform::Error::make(u"D"_s, 13, u"Kit error"_s),
+                                               nullptr);
     VKTMetricsEvent::setAnalyticsClient(nullptr);
 
     const QList<KitUITest::ScriptedAlertPresenter::Shown> shown = m_alerts.shown.mid(shownAtLaunch);
-    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown.at(0).message, u"Modal error"_s);
     EXPECT_EQ(shown.at(0).window, nullptr);
     EXPECT_EQ(shown.at(1).message, u"Sheet error"_s);
     EXPECT_EQ(shown.at(1).window, libraryWindow->window());
     EXPECT_EQ(attempter->chosen, QList<int> { 1 });
-    EXPECT_EQ(telemetry->codes, QStringList({ u"11"_s, u"12"_s }));
+    EXPECT_EQ(shown.at(2).message, u"Kit error"_s);
+    EXPECT_EQ(telemetry->codes, QStringList({ u"11"_s, u"12"_s, u"13"_s }));
 }
 
 // A start while Tavrel runs (the desktop's launcher) with the library window closed brings it
