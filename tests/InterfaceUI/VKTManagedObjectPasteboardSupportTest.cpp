@@ -130,6 +130,18 @@ TEST_F(PasteboardSupport, ReferencesOutsideThisProjectAreSkippedWithOneLine)
         << lines.at(0).message.toStdString();
 }
 
+// The usual stale paste: copied, deleted, pasted before anything was saved.
+TEST_F(PasteboardSupport, AnObjectDeletedBeforeTheSaveIsSkipped)
+{
+    VKTTag *kept = tag(u"Kept"_s);
+    VKTTag *deleted = tag(u"Deleted"_s);
+    Platform::Error error;
+    ASSERT_TRUE(context()->save(&error)) << error.debugDescription().toStdString();
+    Support::putEntities({ deleted, kept }, pasteboard);
+    context()->deleteObject(deleted);
+    EXPECT_EQ(Support::entitiesFromPasteboard(pasteboard, context()), QList<VKTEntity *> { kept });
+}
+
 // An archive nested \a depth arrays deep, past what the decoder follows.
 QByteArray pasteboardTestNestedArchive(int depth)
 {
