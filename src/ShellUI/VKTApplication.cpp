@@ -5,6 +5,8 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
+#include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
+#include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -42,6 +44,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 VKTApplication::VKTApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 { }
@@ -61,6 +65,15 @@ void VKTInstallApplicationHooks()
 {
     applicationInstallBundleInfo();
     WZPlatformHooks::install();
+    VKTAdditions::installOrderingPause();
+    // Errors that responders, actions and windows without a project present end in the
+    // application's presentation too, so that each is counted.
+    WZErrorPresentationAdditions::setApplicationPresenter([](const Platform::Error &error,
+                                                             Platform::Window *window,
+                                                             std::function<void(bool)> completion) {
+        VKTErrorPresentation::presentError(Platform::Application::shared(), error, window,
+                                           std::move(completion));
+    });
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     VKTMetricsEvent::setSenderNameFunction(
@@ -120,12 +133,14 @@ namespace {
 void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &library)
 {
     library.setErrorPresenter([](const Platform::Error &error, QObject *window) {
-        bool recovered = false;
+        // A sheet answers after this returns: the answer is shared, and only a presentation
+        // that ended here (modal, or a conversion report) can tell of a recovery.
+        const auto recovered = std::make_shared<bool>(false);
         auto *platformWindow = qobject_cast<Platform::Window *>(window);
-        WZErrorPresentationAdditions::presentError(
-            &Platform::Application::shared(), error, platformWindow,
-            [&](bool didRecover) { recovered = didRecover; });
-        return recovered;
+        VKTErrorPresentation::presentError(
+            Platform::Application::shared(), error, platformWindow,
+            [recovered](bool didRecover) { *recovered = didRecover; });
+        return *recovered;
     });
     VKTProjectLibraryController::WindowHooks windowHooks;
     windowHooks.mainWindow
