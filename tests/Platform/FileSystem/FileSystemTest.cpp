@@ -166,9 +166,8 @@ TEST_F(EnsureDirectory, SyncsTheParentOfEveryFolderItMakes)
         EXPECT_EQ(synced, expected);
     }
     // A folder whose parent cannot be synced is reported, not taken as made durably.
-    ScopedFaultHook failing([](FaultStep step, const QString &) {
-        return step == FaultStep::SyncFolder ? EIO : 0;
-    });
+    ScopedFaultHook failing(
+        [](FaultStep step, const QString &) { return step == FaultStep::SyncFolder ? EIO : 0; });
     EXPECT_FALSE(ensureDirectory(path(QStringLiteral("f"))));
 }
 
