@@ -709,6 +709,7 @@ bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext 
 {
     // The valid results the calculations read: those of the sub-terms and of the defining
     // terms of smart entities (valid terms always have a result; the pass computes the rest).
+    pass.preliminary.reserve(pass.ordered.size() + pass.entityTerms.size());
     const auto addValid = [&pass](const VKTComputationQueryTermPointer &term) {
         if (!term || !term->isValid() || !term->isRegistered() || pass.preliminary.contains(*term))
             return;
