@@ -134,6 +134,48 @@ std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
     return map;
 }
 
+// The map of \a pairs (first → second, or second → first when \a reversed): the pairs are
+// sorted by their key end and then by the other, so each key's set is one run. \a repeated,
+// when given, counts per pair the occurrences beyond the first.
+std::shared_ptr<VKTObjectIDSetMap>
+cacheMapFromSortedPairs(std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool reversed,
+                        QHash<VKTQueryCacheState::LinkEnds, qsizetype> *repeated)
+{
+    using Pair = VKTQueryCacheState::LinkEnds;
+    const auto keyOf = [reversed](const Pair &pair) -> const Platform::ObjectID & {
+        return reversed ? pair.second : pair.first;
+    };
+    const auto valueOf = [reversed](const Pair &pair) -> const Platform::ObjectID & {
+        return reversed ? pair.first : pair.second;
+    };
+    std::sort(pairs.begin(), pairs.end(), [&](const Pair &a, const Pair &b) {
+        if (VKTResultIDs::lessThan(keyOf(a), keyOf(b)))
+            return true;
+        if (VKTResultIDs::lessThan(keyOf(b), keyOf(a)))
+            return false;
+        return VKTResultIDs::lessThan(valueOf(a), valueOf(b));
+    });
+    auto map = std::make_shared<VKTObjectIDSetMap>();
+    for (size_t from = 0; from < pairs.size();) {
+        const Platform::ObjectID &key = keyOf(pairs[from]);
+        size_t to = from;
+        VKTResultIDs::Vector values;
+        while (to < pairs.size() && keyOf(pairs[to]) == key) {
+            const Platform::ObjectID &value = valueOf(pairs[to]);
+            if (!values.empty() && values.back() == value) {
+                if (repeated)
+                    ++(*repeated)[pairs[to]];
+            } else {
+                values.push_back(value);
+            }
+            ++to;
+        }
+        map->insert(key, VKTResultIDs::fromVector(std::move(values)));
+        from = to;
+    }
+    return map;
+}
+
 // "key == nil" or "key != nil" (a comparison of the key path with the constant nil).
 Platform::Predicate cacheNilPredicate(const QString &keyPath, bool equal)
 {
@@ -621,8 +663,12 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     if (!rows)
         return;
     const VKTResultIDs smartCodes = smartTagIDs();
-    CacheIDVectors quotationsByCode;
-    CacheIDVectors codesByQuotation;
+    // The pairs of ordinary codes, sorted by code and then by quotation, make the first map run
+    // by run; sorted by quotation, the second. Sorting the pairs costs less than growing one
+    // vector per key in a hash.
+    using Pair = VKTQueryCacheState::LinkEnds;
+    std::vector<Pair> pairs;
+    pairs.reserve(size_t(rows->size()));
     QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
     linkEnds.reserve(rows->size());
     for (const Platform::StoreRow &row : *rows) {
@@ -633,23 +679,13 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
         if (code.isNull() || quotation.isNull())
             continue;
         linkEnds.insert(row.objectID, { code, quotation });
-        if (smartCodes.contains(code))
-            continue;
-        quotationsByCode[code].push_back(quotation);
-        codesByQuotation[quotation].push_back(code);
+        if (!smartCodes.contains(code))
+            pairs.emplace_back(code, quotation);
     }
-    // The pairs made by more than one coding: equal neighbours once each code's quotations are
-    // sorted.
+    // The pairs made by more than one coding: equal neighbours once the pairs are sorted.
     QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
-    for (auto it = quotationsByCode.begin(); it != quotationsByCode.end(); ++it) {
-        std::vector<Platform::ObjectID> &quotations = it.value();
-        std::sort(quotations.begin(), quotations.end(), &VKTResultIDs::lessThan);
-        for (size_t i = 1; i < quotations.size(); ++i)
-            if (quotations[i] == quotations[i - 1])
-                ++extraLinks[{ it.key(), quotations[i] }];
-    }
-    auto quotationMap = cacheMapFromVectors(std::move(quotationsByCode));
-    auto codeMap = cacheMapFromVectors(std::move(codesByQuotation));
+    auto quotationMap = cacheMapFromSortedPairs(pairs, false, &extraLinks);
+    auto codeMap = cacheMapFromSortedPairs(pairs, true, nullptr);
     std::lock_guard lock(m_caches->mutex);
     m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
     m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
