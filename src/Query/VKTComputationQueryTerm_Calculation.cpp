@@ -169,10 +169,55 @@ void calculationAppend(CalculationIDVector &out, const VKTResultIDs &ids)
     out.insert(out.end(), ids.begin(), ids.end());
 }
 
+// The union of the sets and IDs added to it. While it holds one non-empty set and nothing else
+// it answers that set itself, shared: a term over one entity (the codes of one quotation, the
+// members of one group) then takes its entry of a cache without a copy or a sort.
+class CalculationIDUnion
+{
+public:
+    void push_back(const Platform::ObjectID &id)
+    {
+        spill();
+        m_ids.push_back(id);
+    }
+    VKTResultIDs result() &&
+    {
+        if (!m_spilled)
+            return m_single.isEmpty() ? VKTResultIDs::empty() : m_single;
+        return VKTResultIDs::fromVector(std::move(m_ids));
+    }
+
+private:
+    friend void calculationAppend(CalculationIDUnion &out, const VKTResultIDs &ids);
+    void spill()
+    {
+        if (m_spilled)
+            return;
+        m_spilled = true;
+        m_ids.assign(m_single.begin(), m_single.end());
+        m_single = VKTResultIDs();
+    }
+
+    VKTResultIDs m_single;
+    CalculationIDVector m_ids;
+    bool m_spilled = false;
+};
+
+void calculationAppend(CalculationIDUnion &out, const VKTResultIDs &ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (!out.m_spilled && out.m_single.isEmpty()) {
+        out.m_single = ids;
+        return;
+    }
+    out.spill();
+    out.m_ids.insert(out.m_ids.end(), ids.begin(), ids.end());
+}
+
 // Adds the ID of the link's end \a key (not the object: nothing is loaded for it).
-template<class Link>
-void calculationAppendLinkEnds(CalculationIDVector &out, const QList<Link *> &links,
-                               const QString &key)
+template<class Out, class Link>
+void calculationAppendLinkEnds(Out &out, const QList<Link *> &links, const QString &key)
 {
     for (const Link *link : links) {
         if (!link || link->isDeleted())
@@ -527,7 +572,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfGrou
         return {};
     const auto queryContext = this->context();
     const auto members = queryContext ? queryContext->memberIDsInGroupIDs() : nullptr;
-    CalculationIDVector out;
+    CalculationIDUnion out;
     for (const Platform::ObjectID &groupID : *groups) {
         if (members)
             calculationAppend(out, members->value(groupID));
@@ -540,7 +585,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfGrou
             return {};
         calculationAppend(out, *defined);
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationGroupContainsInContext(
@@ -554,7 +599,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationGroupContain
     const auto queryContext = this->context();
     if (!queryContext)
         return VKTResultIDs::empty();
-    CalculationIDVector out;
+    CalculationIDUnion out;
     const auto groupsOfMembers = queryContext->groupIDsWithMemberIDs();
     if (groupsOfMembers && !groupsOfMembers->isEmpty())
         for (const Platform::ObjectID &memberID : *members)
@@ -571,7 +616,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationGroupContain
         if (calculationShareAnID(*defined, *members))
             out.push_back(groupID);
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocumentInContext(
@@ -638,7 +683,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToTag
     if (!codes)
         return {};
     const auto queryContext = this->context();
-    CalculationIDVector out;
+    CalculationIDUnion out;
     switch (m_resultType.entityType) {
     case VKTEntityTypeQuotation: {
         if (!queryContext)
@@ -682,7 +727,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToTag
             false, u"Unexpected result type: %1"_s.arg(NSStringFromVKTResultType(m_resultType)),
             return VKTResultIDs::empty());
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToQuotationInContext(
@@ -692,7 +737,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToQuo
     const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms.value(0));
     if (!quotations)
         return {};
-    CalculationIDVector out;
+    CalculationIDUnion out;
     switch (m_resultType.entityType) {
     case VKTEntityTypeQuotation:
         for (const VKTQuotation *quotation : calculationExistingObjectsOfClass<VKTQuotation>(
@@ -737,7 +782,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToQuo
             false, u"Unexpected result type: %1"_s.arg(NSStringFromVKTResultType(m_resultType)),
             return VKTResultIDs::empty());
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToMemoInContext(
