@@ -58,6 +58,13 @@ const VKTResultIDs *calculationInput(const VKTQueryTermMap &preliminary,
     return found && !found->isNull() ? found : nullptr;
 }
 
+// The entry of sub-term \a index (read in place: no copy of the pointer for every term).
+const VKTResultIDs *calculationInput(const VKTQueryTermMap &preliminary,
+                                     const VKTComputationQueryTerms &subTerms, qsizetype index)
+{
+    return index < subTerms.size() ? calculationInput(preliminary, subTerms.at(index)) : nullptr;
+}
+
 QVariant calculationIDsValue(const VKTResultIDs &ids)
 {
     return QVariant::fromValue(ids.toList());
@@ -567,7 +574,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfGrou
     Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
     const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *groups = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *groups = calculationInput(preliminary, m_subTerms, 0);
     if (!groups)
         return {};
     const auto queryContext = this->context();
@@ -593,7 +600,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationGroupContain
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(context);
-    const VKTResultIDs *members = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *members = calculationInput(preliminary, m_subTerms, 0);
     if (!members)
         return {};
     const auto queryContext = this->context();
@@ -624,7 +631,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocu
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(terms);
-    const VKTResultIDs *documents = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *documents = calculationInput(preliminary, m_subTerms, 0);
     if (!documents)
         return {};
     if (documents->isEmpty())
@@ -654,7 +661,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationDocumentCont
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(terms);
-    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms, 0);
     if (!quotations)
         return {};
     CalculationIDVector layerIDs;
@@ -679,7 +686,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToTag
     Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
     const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     const auto queryContext = this->context();
@@ -734,7 +741,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToQuo
     Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
     const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms, 0);
     if (!quotations)
         return {};
     CalculationIDUnion out;
@@ -790,7 +797,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToMem
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(terms);
-    const VKTResultIDs *memoIDs = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *memoIDs = calculationInput(preliminary, m_subTerms, 0);
     if (!memoIDs)
         return {};
     const VKTEntityType entityType = m_resultType.entityType;
@@ -841,20 +848,20 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationCreatingUser
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"creatingUser"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationModifyingUserInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"modifyingUser"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationSetComplementInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *excluded = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *excluded = calculationInput(preliminary, m_subTerms, 0);
     if (!excluded)
         return {};
     const Platform::Predicate predicate = excluded->isEmpty()
@@ -993,7 +1000,7 @@ VKTResultIDs calculationCodeTreeWalk(Platform::ManagedObjectContext *context,
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllDescendantsOfTagInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     return calculationCodeTreeWalk(context, *codes, true);
@@ -1002,7 +1009,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllDescendantsOfTagInCo
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllAncestorsOfTagInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     return calculationCodeTreeWalk(context, *codes, false);
@@ -1011,7 +1018,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllAncestorsOfTagInCont
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForSiblingsOfTagInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     const QList<VKTTag *> start
@@ -1036,8 +1043,8 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForSiblingsOfTagInContext(
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForQuotationPositionsInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *a = calculationInput(preliminary, m_subTerms.value(0));
-    const VKTResultIDs *b = calculationInput(preliminary, m_subTerms.value(1));
+    const VKTResultIDs *a = calculationInput(preliminary, m_subTerms, 0);
+    const VKTResultIDs *b = calculationInput(preliminary, m_subTerms, 1);
     if (!a || !b)
         return {};
     if (a->isEmpty() || b->isEmpty())
@@ -1149,21 +1156,21 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationLinkSourceIn
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"source"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationLinkTargetInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"target"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationRelationInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"relation"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationAllInContext(
