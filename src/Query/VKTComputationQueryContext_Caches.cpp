@@ -134,43 +134,69 @@ std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
     return map;
 }
 
-// The map of \a pairs (first → second, or second → first when \a reversed): the pairs are
-// sorted by their key end and then by the other, so each key's set is one run. \a repeated,
-// when given, counts per pair the occurrences beyond the first.
+// The map of \a pairs (first → second, or second → first when \a reversed). The pairs are
+// grouped by sorting them as integers: an ID is its key and the number of its store among those
+// met (keys are unique within a store, so equal IDs, and only they, get equal numbers), which
+// keeps every key's IDs in one run and equal pairs side by side. Each set is then ordered as
+// results are. \a repeated, when given, counts per pair the occurrences beyond the first.
 std::shared_ptr<VKTObjectIDSetMap>
-cacheMapFromSortedPairs(std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool reversed,
-                        QHash<VKTQueryCacheState::LinkEnds, qsizetype> *repeated)
+cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool reversed,
+                  QHash<VKTQueryCacheState::LinkEnds, qsizetype> *repeated)
 {
-    using Pair = VKTQueryCacheState::LinkEnds;
-    const auto keyOf = [reversed](const Pair &pair) -> const Platform::ObjectID & {
-        return reversed ? pair.second : pair.first;
+    std::vector<const QUuid *> stores;
+    const auto storeNumber = [&stores](const Platform::ObjectID &id) -> quint32 {
+        const QUuid *store = &id.storeUUID();
+        for (std::size_t i = 0; i < stores.size(); ++i)
+            if (stores[i] == store)
+                return quint32(i);
+        stores.push_back(store);
+        return quint32(stores.size() - 1);
     };
-    const auto valueOf = [reversed](const Pair &pair) -> const Platform::ObjectID & {
-        return reversed ? pair.first : pair.second;
+    struct Packed
+    {
+        qint64 key;
+        qint64 value;
+        quint32 keyStore;
+        quint32 valueStore;
+        quint32 index; // in pairs
     };
-    std::sort(pairs.begin(), pairs.end(), [&](const Pair &a, const Pair &b) {
-        if (VKTResultIDs::lessThan(keyOf(a), keyOf(b)))
-            return true;
-        if (VKTResultIDs::lessThan(keyOf(b), keyOf(a)))
-            return false;
-        return VKTResultIDs::lessThan(valueOf(a), valueOf(b));
+    std::vector<Packed> packed;
+    packed.reserve(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Platform::ObjectID &key = reversed ? pairs[i].second : pairs[i].first;
+        const Platform::ObjectID &value = reversed ? pairs[i].first : pairs[i].second;
+        packed.push_back(
+            { key.key(), value.key(), storeNumber(key), storeNumber(value), quint32(i) });
+    }
+    std::sort(packed.begin(), packed.end(), [](const Packed &a, const Packed &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.keyStore != b.keyStore)
+            return a.keyStore < b.keyStore;
+        if (a.value != b.value)
+            return a.value < b.value;
+        return a.valueStore < b.valueStore;
     });
+    const auto sameKey = [](const Packed &a, const Packed &b) {
+        return a.key == b.key && a.keyStore == b.keyStore;
+    };
     auto map = std::make_shared<VKTObjectIDSetMap>();
-    for (size_t from = 0; from < pairs.size();) {
-        const Platform::ObjectID &key = keyOf(pairs[from]);
-        size_t to = from;
+    for (std::size_t from = 0; from < packed.size();) {
         VKTResultIDs::Vector values;
-        while (to < pairs.size() && keyOf(pairs[to]) == key) {
-            const Platform::ObjectID &value = valueOf(pairs[to]);
-            if (!values.empty() && values.back() == value) {
+        std::size_t to = from;
+        for (; to < packed.size() && sameKey(packed[to], packed[from]); ++to) {
+            const VKTQueryCacheState::LinkEnds &pair = pairs[packed[to].index];
+            if (to > from && packed[to].value == packed[to - 1].value
+                && packed[to].valueStore == packed[to - 1].valueStore) {
                 if (repeated)
-                    ++(*repeated)[pairs[to]];
-            } else {
-                values.push_back(value);
+                    ++(*repeated)[pair];
+                continue;
             }
-            ++to;
+            values.push_back(reversed ? pair.first : pair.second);
         }
-        map->insert(key, VKTResultIDs::fromVector(std::move(values)));
+        const VKTQueryCacheState::LinkEnds &first = pairs[packed[from].index];
+        map->insert(reversed ? first.second : first.first,
+                    VKTResultIDs::fromVector(std::move(values)));
         from = to;
     }
     return map;
@@ -663,9 +689,8 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     if (!rows)
         return;
     const VKTResultIDs smartCodes = smartTagIDs();
-    // The pairs of ordinary codes, sorted by code and then by quotation, make the first map run
-    // by run; sorted by quotation, the second. Sorting the pairs costs less than growing one
-    // vector per key in a hash.
+    // The pairs of ordinary codes, grouped by code make the first map, by quotation the second:
+    // sorting them costs less than growing one vector per key in a hash.
     using Pair = VKTQueryCacheState::LinkEnds;
     std::vector<Pair> pairs;
     pairs.reserve(size_t(rows->size()));
@@ -682,10 +707,10 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
         if (!smartCodes.contains(code))
             pairs.emplace_back(code, quotation);
     }
-    // The pairs made by more than one coding: equal neighbours once the pairs are sorted.
+    // The pairs made by more than one coding: equal neighbours once the pairs are grouped.
     QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
-    auto quotationMap = cacheMapFromSortedPairs(pairs, false, &extraLinks);
-    auto codeMap = cacheMapFromSortedPairs(pairs, true, nullptr);
+    auto quotationMap = cacheMapFromPairs(pairs, false, &extraLinks);
+    auto codeMap = cacheMapFromPairs(pairs, true, nullptr);
     std::lock_guard lock(m_caches->mutex);
     m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
     m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
