@@ -136,9 +136,11 @@ std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
 
 // The map of \a pairs (first → second, or second → first when \a reversed). The pairs are
 // grouped by sorting them as integers: an ID is its key and the number of its store among those
-// met (keys are unique within a store, so equal IDs, and only they, get equal numbers), which
-// keeps every key's IDs in one run and equal pairs side by side. Each set is then ordered as
-// results are. \a repeated, when given, counts per pair the occurrences beyond the first.
+// met, which keeps every key's IDs in one run and equal pairs side by side. Keys are unique
+// within one entity tree of a store, so this holds for pairs whose firsts are all of one tree
+// and whose seconds are all of one tree (codes and quotations here): equal IDs, and only they,
+// get equal integers. Each set is then ordered as results are. \a repeated, when given, counts
+// per pair the occurrences beyond the first.
 std::shared_ptr<VKTObjectIDSetMap>
 cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool reversed,
                   QHash<VKTQueryCacheState::LinkEnds, qsizetype> *repeated)
