@@ -705,7 +705,10 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
                             && request.fetchOffset == 0);
     FetchRequest pending = request;
     pending.includesPendingChanges = true;
-    if (request.predicate.isNull())
+    // A predicate over the objects' own values is answered at each level as it stands: the
+    // store runs it, and the objects changed above it are judged by it.
+    if (request.predicate.isNull()
+        || ManagedObjectContextPrivate::readsOwnValuesOnly(request.predicate))
         return d->fetchRowsIncludingPending(pending, error);
     // Which objects match is the object fetch's to say (it also judges objects whose related
     // objects changed); the rows of all objects of the entity give their values.

@@ -185,6 +185,9 @@ struct ManagedObjectContextPrivate
     // {...}") that find the objects reaching an object changed here along one of its key
     // paths. Empty when no such object changed (or pending changes are not wanted).
     QList<Predicate> relatedChangeProbes(const FetchRequest &request) const;
+    // Whether \a predicate reads only the evaluated object's own values (no key path through a
+    // relationship), so that the objects changed at a level are judged by it alone.
+    static bool readsOwnValuesOnly(const Predicate &predicate);
     // The parent's answer (with its pending changes) or the store's; \a storeRows as for
     // fetchIDsIncludingPending().
     std::optional<QList<ObjectID>> fetchIDsBelow(const FetchRequest &request, Error *error,
