@@ -484,6 +484,9 @@ void ManagedObjectContextPrivate::prefetchUpdatedRows(const ContextChanges &chan
 
 void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &changes)
 {
+    // First: the inserted objects reach the updated ones through their relationships (a new
+    // link its quotation), and each such fault would otherwise be read on its own.
+    prefetchUpdatedRows(changes);
     QList<ManagedObject *> insertedObjects;
     for (const ContextChanges::Row &row : changes.inserted) {
         ManagedObject *object = registered.value(row.id);
@@ -501,7 +504,6 @@ void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &change
     }
     for (qsizetype i = 0; i < changes.inserted.size(); ++i)
         setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i));
-    prefetchUpdatedRows(changes);
     for (const ContextChanges::Row &row : changes.updated) {
         if (ManagedObject *object = q->objectWithID(row.id)) {
             if (!object->isDeleted())
