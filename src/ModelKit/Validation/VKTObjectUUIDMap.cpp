@@ -126,10 +126,11 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
         return true;
     if (VKTModel::modelVersion(context) < 8)
         return true;
-    const QString id = object.objectID().uriRepresentation().toString();
+    // Made only for an error: a save checks every object it writes.
+    const auto id = [&] { return object.objectID().uriRepresentation().toString(); };
     if (VKTModelObject::UUIDFromData(data).isNull()) {
         if (error)
-            *error = VKTModelErrors::invalidUUID(id);
+            *error = VKTModelErrors::invalidUUID(id());
         return false;
     }
     const QList<Platform::ManagedObject *> others
@@ -137,7 +138,7 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
     for (const Platform::ManagedObject *other : others) {
         if (other != &object) {
             if (error)
-                *error = VKTModelErrors::nonUniqueUUID(id);
+                *error = VKTModelErrors::nonUniqueUUID(id());
             return false;
         }
     }
