@@ -381,6 +381,11 @@ void ManagedObjectPrivate::loadRelationshipMembers(int index)
                 objectID, relationship(index)))
             ids = *loaded;
     }
+    setLoadedMembers(index, ids);
+}
+
+void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &ids)
+{
     MemberSet members;
     if (context) {
         ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);

@@ -166,6 +166,7 @@ struct ManagedObjectContextPrivate
     ContextChanges collectChanges() const;
     void applyChildChanges(const ContextChanges &changes);
     void prefetchUpdatedRows(const ContextChanges &changes);
+    void prefetchChangedToManys(const ContextChanges &changes);
     // \a insertedInOrder, while still sorted from the inserted objects, is the order they
     // are finished in.
     void finishSave(const QList<ObjectID> &insertedIDs, const QList<ObjectID> &updatedIDs,

@@ -361,6 +361,9 @@ struct ManagedObjectPrivate
             loadRelationshipMembers(index);
     }
     void loadRelationshipMembers(int index);
+    // Makes the relationship at \a index loaded with the members \a ids (as read from below:
+    // the snapshots that have not loaded it learn them too).
+    void setLoadedMembers(int index, const QList<ObjectID> &ids);
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);
     // The same from a stored row (attributes and to-ones), without the snapshot in between.

@@ -486,6 +486,58 @@ TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
     context->setUndoManager(nullptr);
 }
 
+// A child links new members to owners whose to-many the parent never read (and to one it read):
+// the parent reads the owners' stored members together and adds the child's, in the store's
+// order; an undo in the parent takes the child's members out again.
+TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersTheParentHasNotRead)
+{
+    QList<ObjectID> owners;
+    QHash<ObjectID, QStringList> stored;
+    for (int i = 0; i < 3; ++i) {
+        ManagedObject *document
+            = make(*context, QStringLiteral("Document"), QStringLiteral("d%1").arg(i));
+        owners.append(document->objectID());
+        for (int j = 0; j < i; ++j) {
+            const QString name = QStringLiteral("l%1%2").arg(i).arg(j);
+            make(*context, QStringLiteral("Layer"), name)
+                ->setToOne(QStringLiteral("document"), document);
+            stored[document->objectID()].append(name);
+        }
+    }
+    save(*context);
+    context->reset();
+    // One owner read in the parent, the others not.
+    ASSERT_EQ(context->objectWithID(owners.at(2))->toManyCount(QStringLiteral("layers")), 2);
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    auto child = makeChild(context);
+    undo.beginUndoGrouping();
+    child->performAndWait([&] {
+        for (const ObjectID &owner : owners) {
+            ManagedObject *layer = child->insertNewObject(QStringLiteral("Layer"));
+            layer->setValue(Name, QStringLiteral("new"));
+            layer->setToOne(QStringLiteral("document"), child->objectWithID(owner));
+        }
+        ASSERT_TRUE(child->save());
+    });
+    undo.endUndoGrouping();
+    const auto layerNames = [&](const ObjectID &owner) {
+        QStringList names;
+        for (ManagedObject *layer : context->objectWithID(owner)->toMany(QStringLiteral("layers")))
+            names.append(layer->stringValue(Name));
+        return names;
+    };
+    for (const ObjectID &owner : owners) {
+        EXPECT_EQ(layerNames(owner), stored.value(owner) + QStringList { QStringLiteral("new") });
+        for (ManagedObject *layer : context->objectWithID(owner)->toMany(QStringLiteral("layers")))
+            EXPECT_EQ(layer->toOne(QStringLiteral("document")), context->objectWithID(owner));
+    }
+    undo.undo();
+    for (const ObjectID &owner : owners)
+        EXPECT_EQ(layerNames(owner), stored.value(owner));
+    context->setUndoManager(nullptr);
+}
+
 // A child saves a to-many it read before the parent changed it (unsaved): the parent keeps its
 // own change, takes the child's, and both ends agree, in the parent and in the store.
 enum class ToManyKind { Ordered, ManyToMany, OneToMany };
