@@ -253,6 +253,8 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error, const SortedObjects 
     }
     if (!saved)
         return false;
+    // The store has changed: what was kept of its rows is out of date.
+    storedRowsByValue.reset();
     finishSave(insertedIDs, updatedIDs, deletedIDs, &ordered);
     return true;
 }

@@ -7,12 +7,15 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ManagedObject_p.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace Platform {
 
@@ -97,6 +100,19 @@ struct ManagedObjectContextPrivate
     QHash<ManagedObject *, SnapshotEventFlags> snapshotEvents;
     // Objects whose values a refresh changed since the last notification ("refreshed").
     QSet<ManagedObject *> refreshed;
+
+    // A root context: the stored rows found by the value of a binary attribute (see
+    // fetchDataRowsIncludingPendingChanges()), kept while the store's change counter reads \c at.
+    struct StoredRowsByValue
+    {
+        std::shared_ptr<const std::atomic<quint64>> counter;
+        quint64 at = 0;
+        QString attribute;
+        QStringList entityNames;
+        QSet<QByteArray> asked;
+        QHash<QByteArray, QList<StoreRow>> rows;
+    };
+    std::optional<StoredRowsByValue> storedRowsByValue;
 
     UndoManager *undoManager = nullptr;
     NotificationCenter::ObserverToken checkpointToken = 0;
