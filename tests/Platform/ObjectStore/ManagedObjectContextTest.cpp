@@ -460,6 +460,43 @@ TEST_F(ContextTest, RowsByBinaryValueSeeTheChangesOfTheChain)
     }
 }
 
+// The stored rows found for each value are kept between lookups, and read again once the store
+// has changed: by a save of another context on the same file, or of this one.
+TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
+{
+    const QString Hash = QStringLiteral("hash");
+    const auto bytes = [](char c) { return QByteArray(1, c); };
+    ManagedObject *d1 = make(*context, QStringLiteral("Document"), QStringLiteral("d1"));
+    d1->setValue(Hash, bytes('\x01'));
+    save(*context);
+    const auto namesFor = [&](const QSet<QByteArray> &values) {
+        Error error;
+        const auto rows = fetchDataRowsIncludingPendingChanges(
+            context.get(), { QStringLiteral("Document") }, Hash, values, &error);
+        EXPECT_TRUE(rows) << error.debugDescription().toStdString();
+        QStringList names;
+        for (const StoreRow &row : rows.value_or(QList<StoreRow> {}))
+            names.append(context->objectWithID(row.objectID)->stringValue(Name) + u':'
+                         + QString::fromLatin1(row.values.value(Hash).toByteArray().toHex()));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05') }), QStringList { u"d1:01"_s });
+
+    auto other = makeContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    other->performAndWait([&] {
+        make(*other, QStringLiteral("Document"), QStringLiteral("d5"))
+            ->setValue(Hash, bytes('\x05'));
+        save(*other);
+    });
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05') }), (QStringList { u"d1:01"_s, u"d5:05"_s }));
+
+    d1->setValue(Hash, bytes('\x07'));
+    save(*context);
+    context->reset();
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x07') }), QStringList { u"d1:07"_s });
+}
+
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
 {
     ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
