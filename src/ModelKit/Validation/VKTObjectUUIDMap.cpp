@@ -41,7 +41,11 @@ void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
 {
     if (!m_objectIDsByUUID)
         return;
-    m_lookedUp.unite(uuids);
+    // The first lookup shares the set instead of hashing every UUID again.
+    if (m_lookedUp.isEmpty())
+        m_lookedUp = uuids;
+    else
+        m_lookedUp.unite(uuids);
     if (uuids.isEmpty())
         return;
     QStringList entityNames;

@@ -748,10 +748,15 @@ std::optional<QList<StoreRow>> storedDataRows(ManagedObjectContext *context,
                                                                      attribute, entityNames,
                                                                      {},        {} };
     }
+    // Sets are shared rather than hashed anew where nothing was asked before, or everything new.
     QSet<QByteArray> missing;
-    for (const QByteArray &value : values) {
-        if (!cache || !cache->asked.contains(value))
-            missing.insert(value);
+    if (!cache || cache->asked.isEmpty()) {
+        missing = values;
+    } else {
+        for (const QByteArray &value : values) {
+            if (!cache->asked.contains(value))
+                missing.insert(value);
+        }
     }
     std::optional<QList<StoreRow>> rows;
     rows.emplace();
@@ -801,7 +806,12 @@ std::optional<QList<StoreRow>> storedDataRows(ManagedObjectContext *context,
     // kept for them.
     for (const StoreRow &row : std::as_const(*rows))
         cache->rows[row.values.value(attribute).toByteArray()].append(row);
-    cache->asked.unite(missing);
+    if (cache->asked.isEmpty())
+        cache->asked = missing;
+    else
+        cache->asked.unite(missing);
+    if (missing.size() == values.size())
+        return rows;
     for (const QByteArray &value : values) {
         if (missing.contains(value))
             continue;
