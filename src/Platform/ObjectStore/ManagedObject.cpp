@@ -406,13 +406,16 @@ void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &id
     }
 }
 
-ObjectSnapshot ManagedObjectPrivate::snapshot() const
+ObjectSnapshot ManagedObjectPrivate::snapshot(const QStringList *keys) const
 {
     ObjectSnapshot result;
     result.attributes = values.attributes;
     result.relationships.reserve(values.relationships.size());
-    for (const RelationshipSlot &slot : values.relationships) {
-        if (slot.loaded) {
+    for (qsizetype i = 0; i < values.relationships.size(); ++i) {
+        const RelationshipSlot &slot = values.relationships.at(i);
+        if (keys && !keys->contains(relationship(int(i)).name())) {
+            result.relationships.append(std::nullopt);
+        } else if (slot.loaded) {
             QList<ObjectID> ids;
             ids.reserve(slot.members.count());
             for (ManagedObject *member : slot.members)

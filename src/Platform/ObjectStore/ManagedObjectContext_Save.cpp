@@ -271,11 +271,13 @@ ContextChanges ManagedObjectContextPrivate::collectChanges() const
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (!od->committed)
             continue;
-        ContextChanges::Row row { od->objectID,
-                                  od->entity,
-                                  od->snapshot(),
-                                  changedKeys(*od->entity, *od->committed, od->values),
-                                  {} };
+        QStringList keys = changedKeys(*od->entity, *od->committed, od->values);
+        // The parent reads only the changed keys (all when none is known): the other
+        // relationships stay unknown rather than listed member by member.
+        ObjectSnapshot values = od->snapshot(keys.isEmpty() ? nullptr : &keys);
+        ContextChanges::Row row {
+            od->objectID, od->entity, std::move(values), std::move(keys), {}
+        };
         const auto &relationships = od->entity->relationships();
         row.read.resize(qsizetype(relationships.size()));
         for (size_t i = 0; i < relationships.size(); ++i) {

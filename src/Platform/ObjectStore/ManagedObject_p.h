@@ -368,8 +368,9 @@ struct ManagedObjectPrivate
     void applySnapshot(const ObjectSnapshot &snapshot);
     // The same from a stored row (attributes and to-ones), without the snapshot in between.
     void applyRow(const StoreValues &row);
-    // The state with relationships as IDs; unloaded relationships stay unknown.
-    ObjectSnapshot snapshot() const;
+    // The state with relationships as IDs; unloaded relationships stay unknown, and so do
+    // those not named in \a keys when given.
+    ObjectSnapshot snapshot(const QStringList *keys = nullptr) const;
     // The IDs of the members of the relationship at \a index (loading it).
     QList<ObjectID> relationshipIDs(int index);
 
