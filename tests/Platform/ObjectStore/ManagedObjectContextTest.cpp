@@ -497,6 +497,131 @@ TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
     EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x07') }), QStringList { u"d1:07"_s });
 }
 
+// Rows with pending changes under a predicate over the objects' own values: random inserts,
+// updates and deletions of documents and layers at the store's context, a child and a
+// grandchild must give, at each level, the objects and values a fetch of objects gives there.
+TEST_F(ContextTest, RowsByOwnValuesAgreeWithAFetchAtEveryLevelOfTheChain)
+{
+    const QString Number = QStringLiteral("number");
+    const QString DocumentKey = QStringLiteral("document");
+    std::mt19937 random(45);
+    const auto pick
+        = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    int serial = 0;
+    for (int round = 0; round < 12; ++round) {
+        useModel(model());
+        auto middle = makeChild(context);
+        auto child = makeChild(middle);
+        const std::shared_ptr<ManagedObjectContext> levels[] = { context, middle, child };
+        const auto changeAt = [&](ManagedObjectContext &at, int steps) {
+            at.performAndWait([&] {
+                for (int step = 0; step < steps; ++step) {
+                    const auto documents = *at.fetch(FetchRequest(QStringLiteral("Document")));
+                    const auto layers = *at.fetch(FetchRequest(QStringLiteral("Layer")));
+                    const auto anyOf = [&](const QList<ManagedObject *> &objects) {
+                        return objects.isEmpty() ? nullptr : objects.at(pick(int(objects.size())));
+                    };
+                    switch (pick(7)) {
+                    case 0:
+                    case 1: {
+                        ManagedObject *document = make(at, QStringLiteral("Document"),
+                                                       QStringLiteral("d%1").arg(serial++));
+                        document->setValue(Number, pick(5));
+                        break;
+                    }
+                    case 2:
+                        if (ManagedObject *document = anyOf(documents))
+                            document->setValue(Number, pick(5));
+                        break;
+                    case 3:
+                        if (ManagedObject *document = anyOf(documents))
+                            at.deleteObject(document);
+                        break;
+                    case 4: {
+                        ManagedObject *layer = make(at, QStringLiteral("Layer"),
+                                                    QStringLiteral("l%1").arg(serial++));
+                        layer->setToOne(DocumentKey, anyOf(documents));
+                        break;
+                    }
+                    case 5:
+                        if (ManagedObject *layer = anyOf(layers))
+                            layer->setToOne(DocumentKey, pick(3) ? anyOf(documents) : nullptr);
+                        break;
+                    case 6:
+                        if (ManagedObject *layer = anyOf(layers))
+                            at.deleteObject(layer);
+                        break;
+                    }
+                    at.processPendingChanges();
+                }
+            });
+        };
+        changeAt(*context, 30);
+        save(*context);
+        changeAt(*context, 8);
+        changeAt(*middle, 8);
+        changeAt(*child, 8);
+
+        QList<std::pair<QString, Predicate>> cases;
+        for (const char *text :
+             { "number == 2", "number >= 3", "number IN {1, 3}", "number != 2 OR name == 'd3'",
+               "NOT (number < 2)", "name BEGINSWITH 'd1'" })
+            cases.append(
+                { QStringLiteral("Document"), *Predicate::parse(QString::fromLatin1(text)) });
+        for (const char *text : { "document == nil", "document != nil", "name BEGINSWITH 'l1'" })
+            cases.append({ QStringLiteral("Layer"), *Predicate::parse(QString::fromLatin1(text)) });
+        context->performAndWait([&] {
+            const auto documents = context->fetch(FetchRequest(QStringLiteral("Document")));
+            for (ManagedObject *document : documents.value_or(QList<ManagedObject *> {}))
+                cases.append(
+                    { QStringLiteral("Layer"),
+                      Predicate::comparison(
+                          Expression::keyPath(DocumentKey), Predicate::Operator::Equal,
+                          Expression::constant(QVariant::fromValue(document->objectID()))) });
+        });
+        for (int level = 0; level < 3; ++level) {
+            ManagedObjectContext &at = *levels[level];
+            at.performAndWait([&] {
+                for (const auto &[entity, predicate] : cases) {
+                    SCOPED_TRACE(QStringLiteral("round %1 level %2 %3: %4")
+                                     .arg(round)
+                                     .arg(level)
+                                     .arg(entity, predicate.format())
+                                     .toStdString());
+                    FetchRequest request(entity, predicate);
+                    request.propertiesToFetch
+                        = { Name, entity == u"Layer"_s ? DocumentKey : Number };
+                    const auto rows = at.fetchDictionariesIncludingPendingChanges(request);
+                    const auto objects = at.fetch(FetchRequest(entity, predicate));
+                    ASSERT_TRUE(rows && objects);
+                    QStringList expected;
+                    for (ManagedObject *object : *objects) {
+                        const QVariant value = entity == u"Layer"_s
+                            ? (object->toOne(DocumentKey) ? QVariant(object->toOne(DocumentKey)
+                                                                         ->objectID()
+                                                                         .uriRepresentation()
+                                                                         .toString())
+                                                          : QVariant())
+                            : object->value(Number);
+                        expected.append(object->stringValue(Name) + u'=' + value.toString());
+                    }
+                    QStringList got;
+                    for (const StoreRow &row : *rows) {
+                        const QVariant value = row.values.value(request.propertiesToFetch.at(1));
+                        const QVariant shown = entity == u"Layer"_s && value.isValid()
+                            ? QVariant(value.value<ObjectID>().uriRepresentation().toString())
+                            : value;
+                        got.append(row.values.value(Name).toString() + u'=' + shown.toString());
+                    }
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(got.begin(), got.end());
+                    EXPECT_EQ(got, expected);
+                }
+            });
+        }
+    }
+}
+
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
 {
     ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
