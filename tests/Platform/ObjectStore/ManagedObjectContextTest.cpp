@@ -700,6 +700,138 @@ TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersTheParentHasNotRea
     context->setUndoManager(nullptr);
 }
 
+// A child adds members to owners whose to-many the parent has read or not, while the parent has
+// deleted one of them: after the child's save the parent holds the stored members and the new
+// ones (in the stored order for an ordered to-many), and an undo, a rollback or a save of the
+// parent leaves what it should.
+struct ChildMembersCase
+{
+    const char *name;
+    const char *owner;
+    const char *relationship;
+    const char *inverse;
+    const char *members[2]; // the entities of the members, in turn (the second may be null)
+    bool ordered;
+};
+
+void PrintTo(const ChildMembersCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChildMembersTest : public ::testing::TestWithParam<ChildMembersCase>, public ContextFixture
+{
+};
+
+TEST_P(ChildMembersTest, TheParentHoldsTheStoredAndTheNewMembers)
+{
+    const ChildMembersCase &c = GetParam();
+    const QString owner = QString::fromLatin1(c.owner);
+    const QString relationship = QString::fromLatin1(c.relationship);
+    const QString inverse = QString::fromLatin1(c.inverse);
+    QList<const char *> memberEntities { c.members[0] };
+    if (c.members[1])
+        memberEntities.append(c.members[1]);
+    QList<ObjectID> owners;
+    QHash<ObjectID, QStringList> stored;
+    int made = 0;
+    for (int i = 0; i < 4; ++i) {
+        ManagedObject *object = make(*context, owner, QStringLiteral("o%1").arg(i));
+        owners.append(object->objectID());
+        for (int j = 0; j < i + 1; ++j) {
+            const QString name = QStringLiteral("s%1%2").arg(i).arg(j);
+            make(*context, QString::fromLatin1(memberEntities.at(made++ % memberEntities.size())),
+                 name)
+                ->setToOne(inverse, object);
+            stored[object->objectID()].append(name);
+        }
+    }
+    save(*context);
+    for (const std::string end : { "undo", "rollback", "save" }) {
+        SCOPED_TRACE(end);
+        context->reset();
+        // The parent has read the members of the last owner only.
+        ASSERT_EQ(context->objectWithID(owners.at(3))->toManyCount(relationship), 4);
+        UndoManager undo;
+        context->setUndoManager(&undo);
+        auto child = makeChild(context);
+        child->performAndWait([&] {
+            for (const ObjectID &id : owners)
+                child->objectWithID(id)->toManyCount(relationship);
+        });
+        undo.beginUndoGrouping();
+        context->deleteObject(context->objectWithID(owners.at(0)));
+        child->performAndWait([&] {
+            for (qsizetype i = 1; i < owners.size(); ++i) {
+                ManagedObject *member = child->insertNewObject(
+                    QString::fromLatin1(memberEntities.at(i % memberEntities.size())));
+                member->setValue(Name, QStringLiteral("new"));
+                member->setToOne(inverse, child->objectWithID(owners.at(i)));
+            }
+            ASSERT_TRUE(child->save());
+        });
+        undo.endUndoGrouping();
+        const auto names = [&](ManagedObjectContext &at, const ObjectID &id) {
+            QStringList result;
+            ManagedObject *object = at.existingObjectWithID(id);
+            if (!object || object->isDeleted())
+                return QStringList { QStringLiteral("(gone)") };
+            for (ManagedObject *member : object->toMany(relationship)) {
+                if (id != owners.at(0))
+                    EXPECT_EQ(member->toOne(inverse), object);
+                result.append(member->stringValue(Name));
+            }
+            if (!c.ordered)
+                std::sort(result.begin(), result.end());
+            return result;
+        };
+        const auto withNew = [&](const ObjectID &id) {
+            QStringList result = stored.value(id) + QStringList { QStringLiteral("new") };
+            if (!c.ordered)
+                std::sort(result.begin(), result.end());
+            return result;
+        };
+        EXPECT_EQ(names(*context, owners.at(0)), QStringList { QStringLiteral("(gone)") });
+        for (qsizetype i = 1; i < owners.size(); ++i)
+            EXPECT_EQ(names(*context, owners.at(i)), withNew(owners.at(i))) << i;
+        if (end == "save") {
+            save(*context);
+            context->setUndoManager(nullptr);
+            context->reset();
+            for (qsizetype i = 1; i < owners.size(); ++i)
+                EXPECT_EQ(names(*context, owners.at(i)), withNew(owners.at(i))) << i;
+            break;
+        }
+        if (end == "undo")
+            undo.undo();
+        else
+            context->rollback();
+        context->setUndoManager(nullptr);
+        for (const ObjectID &id : owners) {
+            QStringList expected = stored.value(id);
+            if (!c.ordered)
+                std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(names(*context, id), expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relationships, ChildMembersTest,
+    ::testing::Values(
+        ChildMembersCase {
+            "Unordered", "Document", "layers", "document", { "Layer", nullptr }, false },
+        ChildMembersCase { "MembersOfSubentities",
+                           "Quotation",
+                           "links",
+                           "quotation",
+                           { "CodeLink", "RelationLink" },
+                           false },
+        ChildMembersCase { "Ordered", "Term", "subTerms", "superTerm", { "Term", nullptr }, true }),
+    [](const ::testing::TestParamInfo<ChildMembersCase> &info) {
+        return std::string(info.param.name);
+    });
+
 // A child saves a to-many it read before the parent changed it (unsaved): the parent keeps its
 // own change, takes the child's, and both ends agree, in the parent and in the store.
 enum class ToManyKind { Ordered, ManyToMany, OneToMany };
