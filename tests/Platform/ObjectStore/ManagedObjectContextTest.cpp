@@ -461,7 +461,8 @@ TEST_F(ContextTest, RowsByBinaryValueSeeTheChangesOfTheChain)
 }
 
 // The stored rows found for each value are kept between lookups, and read again once the store
-// has changed: by a save of another context on the same file, or of this one.
+// has changed: by a save of another context on the same file (of this coordinator or of
+// another), or of this one.
 TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
 {
     const QString Hash = QStringLiteral("hash");
@@ -481,7 +482,8 @@ TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
         std::sort(names.begin(), names.end());
         return names;
     };
-    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05') }), QStringList { u"d1:01"_s });
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              QStringList { u"d1:01"_s });
 
     auto other = makeContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
     other->performAndWait([&] {
@@ -489,7 +491,22 @@ TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
             ->setValue(Hash, bytes('\x05'));
         save(*other);
     });
-    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05') }), (QStringList { u"d1:01"_s, u"d5:05"_s }));
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              (QStringList { u"d1:01"_s, u"d5:05"_s }));
+
+    // A context of another coordinator, with a store of its own on the same file, opened
+    // before the rows are kept.
+    auto elsewhere = ManagedObjectContext::make(Concurrency::PrivateQueue);
+    elsewhere->setPersistentStoreCoordinator(makeCoordinator());
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              (QStringList { u"d1:01"_s, u"d5:05"_s }));
+    elsewhere->performAndWait([&] {
+        make(*elsewhere, QStringLiteral("Document"), QStringLiteral("d6"))
+            ->setValue(Hash, bytes('\x06'));
+        save(*elsewhere);
+    });
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              (QStringList { u"d1:01"_s, u"d5:05"_s, u"d6:06"_s }));
 
     d1->setValue(Hash, bytes('\x07'));
     save(*context);
