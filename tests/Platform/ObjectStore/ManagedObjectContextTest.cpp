@@ -717,6 +717,68 @@ TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersTheParentHasNotRea
     context->setUndoManager(nullptr);
 }
 
+// Owners of two entities that inherit the to-many, none of them read in the parent: each reads
+// its own stored members, and the child's new ones join them, in the parent and in the store.
+TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersOfInheritingEntities)
+{
+    ObjectModelBuilder builder(QStringLiteral("Inheriting"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Owner"))
+        .abstract()
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("members"), QStringLiteral("Member"), QStringLiteral("owner"))
+        .entity(QStringLiteral("OwnerA"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("OwnerB"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("Member"))
+        .attribute(Name, AttributeType::String)
+        .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
+    Error built;
+    const ObjectModel inheriting = builder.build(&built);
+    ASSERT_FALSE(inheriting.entities().empty()) << built.debugDescription().toStdString();
+    context.reset(); // a store of this model alone, in place of the fixture's
+    coordinator.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    useModel(inheriting);
+    QList<ObjectID> owners;
+    QHash<ObjectID, QStringList> stored;
+    for (int i = 0; i < 6; ++i) {
+        ManagedObject *owner
+            = make(*context, i % 2 ? QStringLiteral("OwnerB") : QStringLiteral("OwnerA"),
+                   QStringLiteral("o%1").arg(i));
+        owners.append(owner->objectID());
+        for (int j = 0; j < i % 3 + 1; ++j) {
+            const QString name = QStringLiteral("m%1%2").arg(i).arg(j);
+            make(*context, QStringLiteral("Member"), name)
+                ->setToOne(QStringLiteral("owner"), owner);
+            stored[owner->objectID()].append(name);
+        }
+    }
+    save(*context);
+    context->reset();
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        for (const ObjectID &id : owners) {
+            ManagedObject *member = make(*child, QStringLiteral("Member"), QStringLiteral("new"));
+            member->setToOne(QStringLiteral("owner"), child->objectWithID(id));
+        }
+        ASSERT_TRUE(child->save());
+    });
+    const auto names = [&](const ObjectID &id) {
+        ManagedObject *owner = context->objectWithID(id);
+        QStringList result;
+        for (ManagedObject *member : owner->toMany(QStringLiteral("members"))) {
+            EXPECT_EQ(member->toOne(QStringLiteral("owner")), owner);
+            result.append(member->stringValue(Name));
+        }
+        return result;
+    };
+    for (const ObjectID &id : owners)
+        EXPECT_EQ(names(id), stored.value(id) + QStringList { QStringLiteral("new") });
+    save(*context);
+    context->reset();
+    for (const ObjectID &id : owners)
+        EXPECT_EQ(names(id), stored.value(id) + QStringList { QStringLiteral("new") });
+}
+
 // A child adds members to owners whose to-many the parent has read or not, while the parent has
 // deleted one of them: after the child's save the parent holds the stored members and the new
 // ones (in the stored order for an ordered to-many), and an undo, a rollback or a save of the
