@@ -281,15 +281,16 @@ bool VKTLink::validateConsistency(Platform::Error *error)
     // The map holds this link too: a second one makes a duplicate.
     const bool duplicate = linkCount(*map, source, target) >= 2
         || (rule.reverseCounts && source != target && linkCount(*map, target, source) >= 1);
-    const QString ends = endName(source) + u" -> "_s + endName(target);
+    // Made only for an error: the ends' names read their documents and layers.
+    const auto ends = [&]() -> QString { return endName(source) + u" -> "_s + endName(target); };
     if (duplicate) {
         if (error)
-            *error = VKTModelErrors::linkNotUnique(rule.kind, ends);
+            *error = VKTModelErrors::linkNotUnique(rule.kind, ends());
         return false;
     }
     if (rule.selfLinkFails && source == target) {
         if (error)
-            *error = VKTModelErrors::linkNotValid(rule.kind, ends);
+            *error = VKTModelErrors::linkNotValid(rule.kind, ends());
         return false;
     }
     return true;

@@ -9,10 +9,14 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/Predicate.h"
+
+#include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -82,23 +86,79 @@ VKTEntityNumberMap::entitiesByNumber(quint64 number, Platform::ManagedObjectCont
 }
 
 VKTEntityNumberCounts::VKTEntityNumberCounts(const QString &entityName,
-                                             Platform::ManagedObjectContext *context)
+                                             Platform::ManagedObjectContext *context,
+                                             std::optional<QSet<quint64>> numbers)
+    : m_context(context)
+    , m_entityName(entityName)
 {
-    Platform::FetchRequest request(entityName);
+    if (!numbers) {
+        // The numbers a save validates: those of the objects of the entity inserted or changed
+        // here.
+        numbers.emplace();
+        const Platform::EntityDescription *entity = context->model().entityNamed(entityName);
+        for (const QList<Platform::ManagedObject *> &objects :
+             { context->insertedObjects(), context->updatedObjects() }) {
+            for (Platform::ManagedObject *object : objects) {
+                if (!entity || object->isDeleted() || !object->entity().isKindOfEntity(entity))
+                    continue;
+                const QVariant number = object->primitiveValue(numberKey);
+                if (number.isValid() && !number.isNull())
+                    numbers->insert(quint64(number.toLongLong()));
+            }
+        }
+    }
+    m_lookedUp.emplace();
+    lookUp(*numbers);
+}
+
+void VKTEntityNumberCounts::lookUp(const QSet<quint64> &numbers) const
+{
+    if (!m_lookedUp)
+        return;
+    m_lookedUp->unite(numbers);
+    if (numbers.isEmpty())
+        return;
+    // The rows between the smallest and the largest number, which the store reads in one
+    // statement and of which those with one of the numbers count.
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
+    for (const quint64 number : numbers) {
+        lowest = std::min(lowest, qint64(number));
+        highest = std::max(highest, qint64(number));
+    }
+    Platform::FetchRequest request(
+        m_entityName,
+        Platform::Predicate::andPredicate(
+            { Platform::Predicate::comparison(Platform::Expression::keyPath(numberKey),
+                                              Platform::Predicate::Operator::GreaterOrEqual,
+                                              Platform::Expression::constant(lowest)),
+              Platform::Predicate::comparison(Platform::Expression::keyPath(numberKey),
+                                              Platform::Predicate::Operator::LessOrEqual,
+                                              Platform::Expression::constant(highest)) }));
     request.propertiesToFetch = { numberKey };
     Platform::Error error;
     const std::optional<QList<Platform::StoreRow>> rows
-        = context->fetchDictionariesIncludingPendingChanges(request, &error);
+        = m_context->fetchDictionariesIncludingPendingChanges(request, &error);
     if (!rows) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to count numbers: %1"_s.arg(error.localizedDescription()));
+        // Nothing more is looked up: a failed count finds no other object.
+        m_lookedUp.reset();
+        m_counts.clear();
         return;
     }
     for (const Platform::StoreRow &row : *rows) {
         const QVariant number = row.values.value(numberKey);
-        if (number.isValid() && !number.isNull())
+        if (number.isValid() && !number.isNull() && numbers.contains(quint64(number.toLongLong())))
             ++m_counts[quint64(number.toLongLong())];
     }
+}
+
+qint64 VKTEntityNumberCounts::count(quint64 number) const
+{
+    if (m_lookedUp && !m_lookedUp->contains(number))
+        lookUp({ number });
+    return m_counts.value(number);
 }
 
 bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &object,
@@ -113,7 +173,8 @@ bool VKTEntityNumberCounts::anotherCarriesNumber(const Platform::ManagedObject &
             context, u"VKTEntityNumberCounts"_s, entityName,
             [&] { return std::make_shared<VKTEntityNumberCounts>(entityName, context); });
     else
-        counts = std::make_shared<VKTEntityNumberCounts>(entityName, context);
+        counts = std::make_shared<VKTEntityNumberCounts>(entityName, context,
+                                                         QSet<quint64> { number });
     qint64 others = counts->count(number);
     if (!object.isDeleted() && quint64(object.integerValue(numberKey)) == number)
         --others;

@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -62,7 +64,10 @@ private:
     rows with the pending changes of the context and its parent chain (unsaved objects included,
     deleted ones left out).
 
-    Counted with one fetch. While the context saves (VKTModel::isSaving) the counts are kept in the
+    Counted for the numbers asked about: those given, or else those of the objects of the entity
+    inserted or changed in the context when the counts are made, read with one fetch of the rows
+    between the smallest and the largest of them; a number asked for later is counted the same way
+    when first asked for. While the context saves (VKTModel::isSaving) the counts are kept in the
     transient cache under "VKTEntityNumberCounts" per entity, so validating every document of a
     save costs one fetch; the cache is emptied when the save ends. Outside a save every question
     counts afresh, since the numbers may change in between.
@@ -72,14 +77,22 @@ private:
 class VKTEntityNumberCounts
 {
 public:
-    VKTEntityNumberCounts(const QString &entityName, Platform::ManagedObjectContext *context);
+    VKTEntityNumberCounts(const QString &entityName, Platform::ManagedObjectContext *context,
+                          std::optional<QSet<quint64>> numbers = std::nullopt);
 
     // True when an object of \a object's entity other than \a object carries \a number. A fetch
     // that fails logs a Warning line and finds no other object.
     static bool anotherCarriesNumber(const Platform::ManagedObject &object, quint64 number);
 
-    qint64 count(quint64 number) const { return m_counts.value(number); }
+    qint64 count(quint64 number) const;
 
 private:
-    QHash<quint64, qint64> m_counts;
+    // Counts the objects carrying one of \a numbers.
+    void lookUp(const QSet<quint64> &numbers) const;
+
+    Platform::ManagedObjectContext *m_context;
+    QString m_entityName;
+    mutable QHash<quint64, qint64> m_counts;
+    // The numbers counted; nothing once a fetch failed.
+    mutable std::optional<QSet<quint64>> m_lookedUp;
 };

@@ -7,7 +7,11 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ObjectStore/EntityDescription.h"
+#include "Platform/ObjectStore/Expression.h"
+#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,16 +23,53 @@ const QString targetKey = u"target"_s;
 } // namespace
 
 VKTLinkMap::VKTLinkMap(Platform::ManagedObjectContext *context, VKTLinkType linkType)
+    : m_context(context)
+    , m_entityName(VKTEntityNameFromLinkType(linkType))
 {
     TAVREL_PARAMETER_ASSERT(context);
-    Platform::FetchRequest request(VKTEntityNameFromLinkType(linkType));
+    // The ends a save validates: those of the links of this type inserted or changed here. Both
+    // ends are keys, so that the reverse pair of each link is known as well.
+    QSet<Platform::ObjectID> ends;
+    const Platform::EntityDescription *linkEntity = context->model().entityNamed(m_entityName);
+    for (const QList<Platform::ManagedObject *> &objects :
+         { context->insertedObjects(), context->updatedObjects() }) {
+        for (Platform::ManagedObject *object : objects) {
+            if (object->isDeleted() || !linkEntity || !object->entity().isKindOfEntity(linkEntity))
+                continue;
+            for (const QString *key : { &sourceKey, &targetKey }) {
+                const Platform::ObjectID end = object->toOneObjectID(*key);
+                if (!end.isNull())
+                    ends.insert(end);
+            }
+        }
+    }
+    m_lookedUp.emplace();
+    lookUp(ends);
+}
+
+void VKTLinkMap::lookUp(const QSet<Platform::ObjectID> &sources) const
+{
+    if (!m_lookedUp)
+        return;
+    m_lookedUp->unite(sources);
+    if (sources.isEmpty())
+        return;
+    const QList<Platform::ObjectID> keys(sources.cbegin(), sources.cend());
+    Platform::FetchRequest request(
+        m_entityName,
+        Platform::Predicate::comparison(Platform::Expression::keyPath(sourceKey),
+                                        Platform::Predicate::Operator::In,
+                                        Platform::Expression::constant(QVariant::fromValue(keys))));
     request.propertiesToFetch = { sourceKey, targetKey };
     Platform::Error error;
     const std::optional<QList<Platform::StoreRow>> rows
-        = context->fetchDictionariesIncludingPendingChanges(request, &error);
+        = m_context->fetchDictionariesIncludingPendingChanges(request, &error);
     if (!rows) {
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to fetch links: %1"_s.arg(error.localizedDescription()));
+        // Nothing more is looked up: a failed map answers no duplicates rather than some.
+        m_lookedUp.reset();
+        m_linksBySource.clear();
         return;
     }
     for (const Platform::StoreRow &row : *rows) {
@@ -42,6 +83,12 @@ VKTLinkMap::VKTLinkMap(Platform::ManagedObjectContext *context, VKTLinkType link
             links.reserve(1);
         links.append(row.objectID);
     }
+}
+
+void VKTLinkMap::ensureLookedUp(const Platform::ObjectID &source) const
+{
+    if (m_lookedUp && !source.isNull() && !m_lookedUp->contains(source))
+        lookUp({ source });
 }
 
 std::shared_ptr<VKTLinkMap> VKTLinkMap::linkMapForLinkType(VKTLinkType linkType,
@@ -58,6 +105,7 @@ VKTLinkMap::linksForSource(const Platform::ManagedObject *source,
 {
     TAVREL_PARAMETER_ASSERT(source);
     TAVREL_PARAMETER_ASSERT(target);
+    ensureLookedUp(source->objectID());
     const auto targets = m_linksBySource.constFind(source->objectID());
     if (targets == m_linksBySource.cend())
         return std::nullopt;

@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -18,12 +20,16 @@ class VKTLink;
 /*!
     \brief The links of one link type by their source and target, for the duplicate-link checks.
 
-    Built from one fetch of plain rows (source and target IDs) that sees the pending changes of
-    the context and of its parent chain: a child context of an action must find the links its
-    parent holds unsaved, or a duplicate made in two steps would pass. Rows without a source or a
-    target are left out. Kept in the context's transient cache under "VKTLinkMap" per link type,
-    so a save always works with a fresh map; between saves the map is not updated. Relations are
-    not looked at.
+    Built for the links a save validates: the links of the type whose source is an end (source
+    or target) of a link of that type inserted or changed in the context when the map is made,
+    read as plain rows (source and target IDs) in one fetch that sees the pending changes of the
+    context and of its parent chain: a child context of an action must find the links its
+    parent holds unsaved, or a duplicate made in two steps would pass. The links of a source
+    asked for later are read the same way when it is first asked for, and kept from then on, so
+    the cost follows the number of changed links, not the size of the project. Rows without a
+    source or a target are left out. Kept in the context's transient cache under "VKTLinkMap"
+    per link type, so a save always works with a fresh map; between saves the map is not
+    updated. Relations are not looked at.
 
     \note Thread: the context's queue.
 */
@@ -39,6 +45,7 @@ public:
                                                           Platform::ManagedObjectContext *context);
 
     using TargetMap = QHash<Platform::ObjectID, QList<Platform::ObjectID>>;
+    // The links read so far, by source and target.
     const QHash<Platform::ObjectID, TargetMap> &linksBySource() const { return m_linksBySource; }
 
     // Nothing when the map has no link for the pair; otherwise the live, not deleted links,
@@ -48,5 +55,13 @@ public:
                                                    const Platform::ManagedObject *target) const;
 
 private:
-    QHash<Platform::ObjectID, TargetMap> m_linksBySource;
+    // Adds the links whose source is one of \a sources.
+    void lookUp(const QSet<Platform::ObjectID> &sources) const;
+    void ensureLookedUp(const Platform::ObjectID &source) const;
+
+    Platform::ManagedObjectContext *m_context;
+    QString m_entityName;
+    mutable QHash<Platform::ObjectID, TargetMap> m_linksBySource;
+    // The sources read; nothing once a fetch failed.
+    mutable std::optional<QSet<Platform::ObjectID>> m_lookedUp;
 };

@@ -41,7 +41,11 @@ void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
 {
     if (!m_objectIDsByUUID)
         return;
-    m_lookedUp.unite(uuids);
+    // The first lookup shares the set instead of hashing every UUID again.
+    if (m_lookedUp.isEmpty())
+        m_lookedUp = uuids;
+    else
+        m_lookedUp.unite(uuids);
     if (uuids.isEmpty())
         return;
     QStringList entityNames;
@@ -126,10 +130,11 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
         return true;
     if (VKTModel::modelVersion(context) < 8)
         return true;
-    const QString id = object.objectID().uriRepresentation().toString();
+    // Made only for an error: a save checks every object it writes.
+    const auto id = [&] { return object.objectID().uriRepresentation().toString(); };
     if (VKTModelObject::UUIDFromData(data).isNull()) {
         if (error)
-            *error = VKTModelErrors::invalidUUID(id);
+            *error = VKTModelErrors::invalidUUID(id());
         return false;
     }
     const QList<Platform::ManagedObject *> others
@@ -137,7 +142,7 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
     for (const Platform::ManagedObject *other : others) {
         if (other != &object) {
             if (error)
-                *error = VKTModelErrors::nonUniqueUUID(id);
+                *error = VKTModelErrors::nonUniqueUUID(id());
             return false;
         }
     }

@@ -381,6 +381,11 @@ void ManagedObjectPrivate::loadRelationshipMembers(int index)
                 objectID, relationship(index)))
             ids = *loaded;
     }
+    setLoadedMembers(index, ids);
+}
+
+void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &ids)
+{
     MemberSet members;
     if (context) {
         ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
@@ -401,13 +406,16 @@ void ManagedObjectPrivate::loadRelationshipMembers(int index)
     }
 }
 
-ObjectSnapshot ManagedObjectPrivate::snapshot() const
+ObjectSnapshot ManagedObjectPrivate::snapshot(const QStringList *keys) const
 {
     ObjectSnapshot result;
     result.attributes = values.attributes;
     result.relationships.reserve(values.relationships.size());
-    for (const RelationshipSlot &slot : values.relationships) {
-        if (slot.loaded) {
+    for (qsizetype i = 0; i < values.relationships.size(); ++i) {
+        const RelationshipSlot &slot = values.relationships.at(i);
+        if (keys && !keys->contains(relationship(int(i)).name())) {
+            result.relationships.append(std::nullopt);
+        } else if (slot.loaded) {
             QList<ObjectID> ids;
             ids.reserve(slot.members.count());
             for (ManagedObject *member : slot.members)

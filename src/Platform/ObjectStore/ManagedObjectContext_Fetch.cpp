@@ -705,7 +705,10 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
                             && request.fetchOffset == 0);
     FetchRequest pending = request;
     pending.includesPendingChanges = true;
-    if (request.predicate.isNull())
+    // A predicate over the objects' own values is answered at each level as it stands: the
+    // store runs it, and the objects changed above it are judged by it.
+    if (request.predicate.isNull()
+        || ManagedObjectContextPrivate::readsOwnValuesOnly(request.predicate))
         return d->fetchRowsIncludingPending(pending, error);
     // Which objects match is the object fetch's to say (it also judges objects whose related
     // objects changed); the rows of all objects of the entity give their values.
@@ -723,6 +726,100 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
 }
 
 namespace {
+
+// The stored rows of fetchDataRowsIncludingPendingChanges() (\a context is a root context). The
+// rows found for each value are kept while the store's change counter stands, so the saves of a
+// chain that check the same values (a child's, then its parent's) read the store once.
+std::optional<QList<StoreRow>> storedDataRows(ManagedObjectContext *context,
+                                              const QStringList &entityNames,
+                                              const QString &attribute,
+                                              const QSet<QByteArray> &values, Error *error)
+{
+    ManagedObjectContextPrivate *d = ManagedObjectContextPrivate::get(context);
+    std::shared_ptr<const std::atomic<quint64>> counter;
+    if (PersistentStore *target = d->store())
+        counter = target->sqliteStore().changeCounter();
+    auto &cache = d->storedRowsByValue;
+    if (!cache || !counter || cache->counter != counter || cache->at != counter->load()
+        || cache->attribute != attribute || cache->entityNames != entityNames) {
+        cache.reset();
+        if (counter)
+            cache = ManagedObjectContextPrivate::StoredRowsByValue { counter,   counter->load(),
+                                                                     attribute, entityNames,
+                                                                     {},        {} };
+    }
+    // Sets are shared rather than hashed anew where nothing was asked before, or everything new.
+    QSet<QByteArray> missing;
+    if (!cache || cache->asked.isEmpty()) {
+        missing = values;
+    } else {
+        for (const QByteArray &value : values) {
+            if (!cache->asked.contains(value))
+                missing.insert(value);
+        }
+    }
+    std::optional<QList<StoreRow>> rows;
+    rows.emplace();
+    if (!missing.isEmpty()) {
+        QVariantList list;
+        for (const QString &name : entityNames) {
+            FetchRequest stored(name);
+            stored.includesSubentities = false;
+            stored.includesPendingChanges = false;
+            stored.propertiesToFetch = { attribute };
+            // An entity with fewer rows than values is read whole; otherwise each value is
+            // looked up in the attribute's index, the values one parameter of one statement
+            // (see StoreQueryTranslator). Either way the cost is the smaller of the two.
+            const std::optional<qint64> count = context->count(stored, error);
+            if (!count)
+                return std::nullopt;
+            if (*count == 0)
+                continue;
+            std::optional<QList<StoreRow>> found;
+            if (*count <= missing.size()) {
+                found = context->fetchDictionaries(stored, error);
+                if (found) {
+                    found->removeIf([&](const StoreRow &row) {
+                        const QVariant value = row.values.value(attribute);
+                        return isNil(value) || !missing.contains(value.toByteArray());
+                    });
+                }
+            } else {
+                if (list.isEmpty()) {
+                    list.reserve(missing.size());
+                    for (const QByteArray &value : missing)
+                        list.append(value);
+                }
+                stored.predicate
+                    = Predicate::comparison(Expression::keyPath(attribute), Predicate::Operator::In,
+                                            Expression::constant(list));
+                found = context->fetchDictionaries(stored, error);
+            }
+            if (!found)
+                return std::nullopt;
+            rows->append(std::move(*found));
+        }
+    }
+    if (!cache)
+        return rows;
+    // What the store just answered is kept by value; the values asked before come from what was
+    // kept for them.
+    for (const StoreRow &row : std::as_const(*rows))
+        cache->rows[row.values.value(attribute).toByteArray()].append(row);
+    if (cache->asked.isEmpty())
+        cache->asked = missing;
+    else
+        cache->asked.unite(missing);
+    if (missing.size() == values.size())
+        return rows;
+    for (const QByteArray &value : values) {
+        if (missing.contains(value))
+            continue;
+        if (const auto found = cache->rows.constFind(value); found != cache->rows.cend())
+            rows->append(*found);
+    }
+    return rows;
+}
 
 // fetchDataRowsIncludingPendingChanges() at the level of \a context and below.
 std::optional<QList<StoreRow>>
@@ -762,45 +859,7 @@ dataRowsIncludingPending(ManagedObjectContext *context, const QStringList &entit
             rows = dataRowsIncludingPending(parentContext, entityNames, attribute, values, error);
         });
     } else {
-        rows.emplace();
-        QVariantList list;
-        for (const QString &name : entityNames) {
-            FetchRequest stored(name);
-            stored.includesSubentities = false;
-            stored.includesPendingChanges = false;
-            stored.propertiesToFetch = { attribute };
-            // An entity with fewer rows than values is read whole; otherwise each value is
-            // looked up in the attribute's index, the values one parameter of one statement
-            // (see StoreQueryTranslator). Either way the cost is the smaller of the two.
-            const std::optional<qint64> count = context->count(stored, error);
-            if (!count)
-                return std::nullopt;
-            if (*count == 0)
-                continue;
-            std::optional<QList<StoreRow>> found;
-            if (*count <= values.size()) {
-                found = context->fetchDictionaries(stored, error);
-                if (found) {
-                    found->removeIf([&](const StoreRow &row) {
-                        const QVariant value = row.values.value(attribute);
-                        return isNil(value) || !values.contains(value.toByteArray());
-                    });
-                }
-            } else {
-                if (list.isEmpty()) {
-                    list.reserve(values.size());
-                    for (const QByteArray &value : values)
-                        list.append(value);
-                }
-                stored.predicate
-                    = Predicate::comparison(Expression::keyPath(attribute), Predicate::Operator::In,
-                                            Expression::constant(list));
-                found = context->fetchDictionaries(stored, error);
-            }
-            if (!found)
-                return std::nullopt;
-            rows->append(std::move(*found));
-        }
+        rows = storedDataRows(context, entityNames, attribute, values, error);
     }
     if (!rows || changed.isEmpty())
         return rows;

@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -71,6 +73,16 @@ ManagedObjectContextPrivate::changedObjectsOfKind(const EntityDescription *entit
     for (ManagedObject *object : batch)
         consider(object);
     return result;
+}
+
+bool ManagedObjectContextPrivate::readsOwnValuesOnly(const Predicate &predicate)
+{
+    QList<QStringList> paths;
+    collectKeyPaths(predicate, paths);
+    // A key or a relationship of the object itself: a change of either changes the object
+    // (an inverse is kept from both ends). A longer path may read another object's change.
+    return std::all_of(paths.cbegin(), paths.cend(),
+                       [](const QStringList &components) { return components.size() <= 1; });
 }
 
 QList<Predicate> ManagedObjectContextPrivate::relatedChangeProbes(const FetchRequest &request) const

@@ -282,6 +282,8 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error, const SortedObjects 
     }
     if (!saved)
         return false;
+    // The store has changed: what was kept of its rows is out of date.
+    storedRowsByValue.reset();
     finishSave(insertedIDs, updatedIDs, deletedIDs, &ordered);
     return true;
 }
@@ -298,11 +300,13 @@ ContextChanges ManagedObjectContextPrivate::collectChanges() const
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (!od->committed)
             continue;
-        ContextChanges::Row row { od->objectID,
-                                  od->entity,
-                                  od->snapshot(),
-                                  changedKeys(*od->entity, *od->committed, od->values),
-                                  {} };
+        QStringList keys = changedKeys(*od->entity, *od->committed, od->values);
+        // The parent reads only the changed keys (all when none is known): the other
+        // relationships stay unknown rather than listed member by member.
+        ObjectSnapshot values = od->snapshot(keys.isEmpty() ? nullptr : &keys);
+        ContextChanges::Row row {
+            od->objectID, od->entity, std::move(values), std::move(keys), {}
+        };
         const auto &relationships = od->entity->relationships();
         row.read.resize(qsizetype(relationships.size()));
         for (size_t i = 0; i < relationships.size(); ++i) {
@@ -511,8 +515,82 @@ void ManagedObjectContextPrivate::prefetchUpdatedRows(const ContextChanges &chan
     }
 }
 
+void ManagedObjectContextPrivate::prefetchChangedToManys(const ContextChanges &changes)
+{
+    // Over the store: the to-manys that the child changed on its updated objects and that are
+    // not loaded here are each read with one query per relationship (the members whose key
+    // column names one of the owners), instead of one read per owner when the child's members
+    // are linked to it. Ordered ones and those kept in join tables load as before.
+    if (parent || changes.updated.size() < 2)
+        return;
+    struct Owners
+    {
+        const RelationshipDescription *relationship = nullptr;
+        int index = -1;
+        QList<ManagedObjectPrivate *> objects;
+        QList<ObjectID> ids;
+    };
+    QHash<std::pair<const EntityDescription *, int>, Owners> wanted;
+    for (const ContextChanges::Row &row : changes.updated) {
+        ManagedObject *object = registered.value(row.id);
+        if (!object)
+            continue;
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const auto &relationships = od->entity->relationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            const RelationshipDescription &relationship = relationships[i];
+            if (!relationship.isToMany() || relationship.isOrdered()
+                || relationship.storage() != RelationshipDescription::Storage::InverseKeyColumn
+                || !relationship.inverseRelationship() || !row.keys.contains(relationship.name()))
+                continue;
+            // A prefetched fault takes its row now, without a read.
+            od->ensureLoaded();
+            if (od->deleted)
+                break;
+            const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
+            if (slot.loaded || slot.hasPendingIDs)
+                continue;
+            Owners &owners = wanted[{ od->entity, int(i) }];
+            owners.relationship = &relationship;
+            owners.index = int(i);
+            owners.objects.append(od);
+            owners.ids.append(od->objectID);
+        }
+    }
+    for (const Owners &owners : std::as_const(wanted)) {
+        if (owners.objects.size() < 2)
+            continue;
+        const QString inverse = owners.relationship->inverseRelationship()->name();
+        FetchRequest request(
+            owners.relationship->destinationEntity()->name(),
+            Predicate::comparison(Expression::keyPath(inverse), Predicate::Operator::In,
+                                  Expression::constant(QVariant::fromValue(owners.ids))));
+        request.includesPendingChanges = false; // what lies below this context
+        request.propertiesToFetch = { inverse };
+        const std::optional<QList<StoreRow>> rows = q->fetchDictionaries(request);
+        if (!rows)
+            continue; // each owner reads its members when it needs them
+        // In key order, as a relationship read on its own gives them.
+        QHash<ObjectID, QList<ObjectID>> members;
+        for (const StoreRow &row : *rows)
+            members[row.values.value(inverse).value<ObjectID>()].append(row.objectID);
+        for (ManagedObjectPrivate *od : owners.objects) {
+            if (od->values.relationships.at(owners.index).loaded)
+                continue;
+            QList<ObjectID> ids = members.value(od->objectID);
+            std::sort(ids.begin(), ids.end(),
+                      [](const ObjectID &a, const ObjectID &b) { return a.key() < b.key(); });
+            od->setLoadedMembers(owners.index, ids);
+        }
+    }
+}
+
 void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &changes)
 {
+    // First: the inserted objects reach the updated ones through their relationships (a new
+    // link its quotation), and each such fault would otherwise be read on its own.
+    prefetchUpdatedRows(changes);
+    prefetchChangedToManys(changes);
     QList<ManagedObject *> insertedObjects;
     for (const ContextChanges::Row &row : changes.inserted) {
         ManagedObject *object = registered.value(row.id);
@@ -530,7 +608,6 @@ void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &change
     }
     for (qsizetype i = 0; i < changes.inserted.size(); ++i)
         setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i));
-    prefetchUpdatedRows(changes);
     for (const ContextChanges::Row &row : changes.updated) {
         if (ManagedObject *object = q->objectWithID(row.id)) {
             if (!object->isDeleted())

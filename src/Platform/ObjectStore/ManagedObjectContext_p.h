@@ -8,12 +8,15 @@
 #include "Platform/ObjectStore/ManagedObject_p.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/ObjectRegistry.h"
+#include "Platform/ObjectStore/StoreChangeSet.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace Platform {
 
@@ -99,6 +102,19 @@ struct ManagedObjectContextPrivate
     // Objects whose values a refresh changed since the last notification ("refreshed").
     QSet<ManagedObject *> refreshed;
 
+    // A root context: the stored rows found by the value of a binary attribute (see
+    // fetchDataRowsIncludingPendingChanges()), kept while the store's change counter reads \c at.
+    struct StoredRowsByValue
+    {
+        std::shared_ptr<const std::atomic<quint64>> counter;
+        quint64 at = 0;
+        QString attribute;
+        QStringList entityNames;
+        QSet<QByteArray> asked;
+        QHash<QByteArray, QList<StoreRow>> rows;
+    };
+    std::optional<StoredRowsByValue> storedRowsByValue;
+
     UndoManager *undoManager = nullptr;
     NotificationCenter::ObserverToken checkpointToken = 0;
     ManagedObjectContext::ErrorHandler errorHandler;
@@ -167,6 +183,7 @@ struct ManagedObjectContextPrivate
     ContextChanges collectChanges() const;
     void applyChildChanges(const ContextChanges &changes);
     void prefetchUpdatedRows(const ContextChanges &changes);
+    void prefetchChangedToManys(const ContextChanges &changes);
     // \a insertedInOrder, while still sorted from the inserted objects, is the order they
     // are finished in.
     void finishSave(const QList<ObjectID> &insertedIDs, const QList<ObjectID> &updatedIDs,
@@ -186,6 +203,9 @@ struct ManagedObjectContextPrivate
     // {...}") that find the objects reaching an object changed here along one of its key
     // paths. Empty when no such object changed (or pending changes are not wanted).
     QList<Predicate> relatedChangeProbes(const FetchRequest &request) const;
+    // Whether \a predicate reads only the evaluated object's own values (no key path through a
+    // relationship), so that the objects changed at a level are judged by it alone.
+    static bool readsOwnValuesOnly(const Predicate &predicate);
     // The parent's answer (with its pending changes) or the store's; \a storeRows as for
     // fetchIDsIncludingPending().
     std::optional<QList<ObjectID>> fetchIDsBelow(const FetchRequest &request, Error *error,

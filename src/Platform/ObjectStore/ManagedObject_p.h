@@ -361,12 +361,16 @@ struct ManagedObjectPrivate
             loadRelationshipMembers(index);
     }
     void loadRelationshipMembers(int index);
+    // Makes the relationship at \a index loaded with the members \a ids (as read from below:
+    // the snapshots that have not loaded it learn them too).
+    void setLoadedMembers(int index, const QList<ObjectID> &ids);
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);
     // The same from a stored row (attributes and to-ones), without the snapshot in between.
     void applyRow(const StoreValues &row);
-    // The state with relationships as IDs; unloaded relationships stay unknown.
-    ObjectSnapshot snapshot() const;
+    // The state with relationships as IDs; unloaded relationships stay unknown, and so do
+    // those not named in \a keys when given.
+    ObjectSnapshot snapshot(const QStringList *keys = nullptr) const;
     // The IDs of the members of the relationship at \a index (loading it).
     QList<ObjectID> relationshipIDs(int index);
 

@@ -167,6 +167,89 @@ const ConsistencyCase consistencyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, LinkConsistency, ::testing::ValuesIn(consistencyCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A child inserts a link; the first link of the pair (or of its reverse) is saved, and the main
+// context may have changed it unsaved. The map reads only the links of the new link's ends, so
+// each way the first link can come to hold or leave one of those ends is a case.
+enum class FirstLink { Stored, MovedToThePairInMain, MovedAwayInMain, DeletedInMain };
+
+struct ChainLinkCase
+{
+    const char *name;
+    VKTLinkType type;
+    FirstLink first;
+    bool reverse; // the child's link runs the other way
+    bool refused;
+};
+
+class LinksThroughTheChain : public ::testing::TestWithParam<ChainLinkCase>, public LinkFixture
+{
+protected:
+    VKTEntity *sourceOf(VKTLinkType type, int index) const
+    {
+        switch (VKTLinkSourceTypeFromLinkType(type)) {
+        case VKTEntityTypeTag:
+            return tags[index];
+        case VKTEntityTypeMemo:
+            return memos[index];
+        default:
+            return quotations[index];
+        }
+    }
+};
+
+TEST_P(LinksThroughTheChain, TheChildsSaveSeesTheFirstLinkAsTheMainContextHoldsIt)
+{
+    const ChainLinkCase &c = GetParam();
+    // Moved to the pair: the first link starts from the other source (or target) and the main
+    // context moves it onto the pair.
+    const bool moves = c.first == FirstLink::MovedToThePairInMain;
+    VKTLink *first = link(c.type, moves ? 1 : 0, 1);
+    ASSERT_TRUE(context()->save());
+    switch (c.first) {
+    case FirstLink::MovedToThePairInMain:
+        first->setToOne(u"source"_s, sourceOf(c.type, 0));
+        break;
+    case FirstLink::MovedAwayInMain:
+        first->setToOne(u"source"_s, sourceOf(c.type, 1));
+        break;
+    case FirstLink::DeletedInMain:
+        context()->deleteObject(first);
+        break;
+    case FirstLink::Stored:
+        break;
+    }
+    context()->processPendingChanges();
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(context()->shared_from_this());
+    bool saved = false;
+    Platform::Error error;
+    child->performAndWait([&] {
+        VKTModel::setUseExtendedValidations(child.get(), true);
+        if (c.reverse)
+            link(c.type, 1, 0, child.get());
+        else
+            link(c.type, 0, 1, child.get());
+        saved = child->save(&error);
+    });
+    EXPECT_EQ(saved, !c.refused) << error.debugDescription().toStdString();
+    if (!saved)
+        EXPECT_EQ(codesOf(error), QList<qint64> { VKTModelErrorLinkNotUnique });
+}
+
+const ChainLinkCase chainLinkCases[] = {
+    { "Stored", VKTLinkTypeTagQuotation, FirstLink::Stored, false, true },
+    { "MovedToThePairInMain", VKTLinkTypeTagQuotation, FirstLink::MovedToThePairInMain, false,
+      true },
+    { "MovedAwayInMain", VKTLinkTypeTagQuotation, FirstLink::MovedAwayInMain, false, false },
+    { "DeletedInMain", VKTLinkTypeTagQuotation, FirstLink::DeletedInMain, false, false },
+    { "StoredReverse", VKTLinkTypeQuotationQuotation, FirstLink::Stored, true, true },
+    { "StoredReverseOfAMemoLink", VKTLinkTypeMemoMemo, FirstLink::Stored, true, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinksThroughTheChain, ::testing::ValuesIn(chainLinkCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 class Links : public ::testing::Test, public LinkFixture
 {
 };
@@ -291,6 +374,8 @@ TEST_F(Links, MapLeavesOutLinksWithoutAnEndAndDeletedOnes)
     ASSERT_TRUE(context()->save());
 
     const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, context());
+    // The map reads a source's links when first asked about it.
+    ASSERT_TRUE(map->linksForSource(tags[0], quotations[1]));
     context()->deleteObject(gone);
     for (const auto &targets : map->linksBySource()) {
         for (auto it = targets.cbegin(); it != targets.cend(); ++it)
@@ -302,11 +387,11 @@ TEST_F(Links, MapLeavesOutLinksWithoutAnEndAndDeletedOnes)
     ASSERT_TRUE(both);
     EXPECT_EQ(QSet<VKTLink *>(both->cbegin(), both->cend()),
               (QSet<VKTLink *> { kept, withRelation }));
-    // Built before the deletion: the pair is known but has no live link.
+    // Read before the deletion: the pair is known but has no live link.
     const auto deleted = map->linksForSource(tags[0], quotations[1]);
     ASSERT_TRUE(deleted);
     EXPECT_TRUE(deleted->isEmpty());
-    // Built after it: the unsaved deletion counts.
+    // Read after it: the unsaved deletion counts.
     EXPECT_FALSE(
         VKTLinkMap(context(), VKTLinkTypeTagQuotation).linksForSource(tags[0], quotations[1]));
 }
