@@ -1,11 +1,25 @@
-#include "InterfaceUI/VKTAreaHost.h"
+#include "Areas/VKTAreaHost.h"
 
-#include "InterfaceUI/VKTArea.h"
+#include "Areas/VKTArea.h"
 #include "Platform/AppKit/View.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/ObjectClass.h"
 
 #include <QResizeEvent>
 
+using namespace Qt::StringLiterals;
+
 VKTAreaHostDelegate::~VKTAreaHostDelegate() = default;
+
+const Platform::ObjectClass &VKTAreaHost::staticObjectClass()
+{
+    static const auto info = Platform::ObjectClass::Builder<VKTAreaHost>(u"VKTAreaHost"_s)
+                                 .readOnly(u"area"_s, &VKTAreaHost::area)
+                                 .readOnly(u"activeArea"_s, &VKTAreaHost::activeArea)
+                                 .manual(u"activeArea"_s)
+                                 .build();
+    return info;
+}
 
 VKTAreaHost::VKTAreaHost(const QRect &frame, QWidget *parent)
     : WZView(parent)
@@ -55,4 +69,25 @@ void VKTAreaHost::resizeEvent(QResizeEvent *event)
     WZView::resizeEvent(event);
     if (m_area && m_area->isViewLoaded())
         m_area->view()->setGeometry(rect());
+}
+
+VKTArea *VKTAreaHost::activeArea() const
+{
+    return m_activeArea;
+}
+
+void VKTAreaHost::makeAreaActive(VKTArea *area)
+{
+    TAVREL_ASSERT(!area || area->areaHost() == this,
+                  Platform::invalidParameterMessage("!area || area.areaHost == self"));
+    TAVREL_ASSERT(!area || area->isActivatable(),
+                  Platform::invalidParameterMessage("!area || area.activatable"));
+    if (m_activeArea == area)
+        return;
+    willChangeValueForKey(u"activeArea"_s);
+    m_activeArea = area;
+    didChangeValueForKey(u"activeArea"_s);
+    if (m_delegate)
+        m_delegate->didMakeAreaActive(this, area);
+    VKTRestorable::markRestorableStateInvalid(static_cast<Platform::Object *>(this));
 }

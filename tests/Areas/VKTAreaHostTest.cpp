@@ -2,8 +2,8 @@
 // of the first, so the first neither resizes the view it no longer shows nor, when it goes,
 // clears the area's link to the host that shows it now.
 
-#include "InterfaceUI/VKTAreaHost.h"
-#include "InterfaceUI/VKTArea.h"
+#include "Areas/VKTAreaHost.h"
+#include "Areas/VKTArea.h"
 #include "Platform/AppKit/View.h"
 #include "TestSupport/TavrelTest.h"
 
