@@ -198,3 +198,24 @@ TEST_F(VKTSplitAreaTest, PruningLiftsASingleChildAndDropsEmptyCompounds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VKTSplitAreaSizesTest, LeafChangeUpdatesEachAncestorOnceAndRepeatsNothing)
+{
+    VKTSplitArea outer;
+    auto *inner = new VKTSplitArea;
+    auto *leaf = new AreaTestLeaf;
+    inner->addArea(leaf);
+    outer.setAreas({ inner, new AreaTestLeaf });
+    const int outerBefore = outer.updateSizesCount();
+    const int innerBefore = inner->updateSizesCount();
+    leaf->setMinSize(QSizeF(40, 10));
+    EXPECT_EQ(inner->updateSizesCount(), innerBefore + 1);
+    EXPECT_EQ(outer.updateSizesCount(), outerBefore + 1);
+    leaf->setMinSize(QSizeF(40, 10));
+    EXPECT_EQ(inner->updateSizesCount(), innerBefore + 1) << "no change, no update";
+    EXPECT_EQ(outer.updateSizesCount(), outerBefore + 1);
+}
+
+} // namespace
