@@ -1,13 +1,16 @@
 // The area tree of a busy project window: 5 split areas holding 8 boxes of 5 leaves each (the
 // pane groups; 40 leaves), in a host in a window (offscreen). Measured: building the tree and
 // restoring its saved state, saving it, a leaf's minimum size change travelling up to the root,
-// and a focus change reaching the active area and the delegate. Each prints its goal beside it
-// ("limit_ms").
+// a focus change reaching the active area and the delegate, and a tabbed bar of 50 tabs laid out
+// again on a resize. Each prints its goal beside it ("limit_ms").
 
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTBoxArea.h"
 #include "Areas/VKTSplitArea.h"
+#include "Areas/VKTTabbedBar.h"
+#include "Areas/VKTTabbedItem.h"
 #include "InterfaceUI/VKTWindowNotifications.h"
+#include "Platform/AppKit/AnimationContext.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -164,6 +167,31 @@ void BM_FocusChangeToActiveArea(benchmark::State &state)
     delete tree.root;
 }
 BENCHMARK(BM_FocusChangeToActiveArea)->Unit(benchmark::kMillisecond);
+
+void BM_TabbedBarResize(benchmark::State &state)
+{
+    // The bar's own animations are measured elsewhere: here the layout runs at once.
+    Platform::AnimationContext::setDurationScale(0);
+    VKTTabbedBar bar(Platform::Rect(0, 0, 1200, 23));
+    bar.show();
+    VKTTabbedBar::ItemList items;
+    for (int i = 0; i < 50; ++i) {
+        auto item = std::make_shared<VKTTabbedItem>();
+        item->setTitle(u"Document %1"_s.arg(i));
+        items << item;
+    }
+    bar.setItems(items);
+    bar.setSelectedItem(items.at(25));
+    bool wide = false;
+    for (auto _ : state) {
+        bar.setFrameSize(Platform::Size(wide ? 1200 : 900, 23));
+        wide = !wide;
+    }
+    state.counters["visible_tabs"] = double(bar.visibleItemRange().length);
+    state.counters["limit_ms"] = 2;
+    Platform::AnimationContext::setDurationScale(1);
+}
+BENCHMARK(BM_TabbedBarResize)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
