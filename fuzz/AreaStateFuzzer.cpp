@@ -1,10 +1,12 @@
 // Saved area state: arbitrary bytes, read as a property list, are restored into a fixed tree of
-// split and box areas under a host and saved again. Restoring never creates or removes an area,
-// never makes a divider position that is not finite, and the saved state stays a property list.
+// split, tab and box areas under a host and saved again. Restoring never creates or removes an
+// area, never makes a divider position that is not finite, and the saved state stays a property
+// list.
 
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTBoxArea.h"
 #include "Areas/VKTSplitArea.h"
+#include "Areas/VKTTabArea.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Archiving/PropertyList.h"
 
@@ -52,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (value.typeId() != QMetaType::QVariantMap)
         return 0;
 
-    // root: side-by-side split { stacked split { box { leaf }, leaf }, box { leaf }, leaf }
+    // root: side-by-side split { stacked split { box { leaf }, leaf }, box { leaf }, leaf,
+    // tab area { leaf, leaf } }
     VKTAreaHost host(QRect(0, 0, 900, 600));
     auto *root = new VKTSplitArea;
     root->setVertical(true);
@@ -68,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto *last = new AreaStateFuzzLeaf;
     last->setCollapsible(true);
     last->setActivatable(true);
-    root->setAreas({ stacked, secondBox, last });
+    auto *tabs = new VKTTabArea;
+    tabs->setAreas({ new AreaStateFuzzLeaf, new AreaStateFuzzLeaf });
+    root->setAreas({ stacked, secondBox, last, tabs });
     host.setArea(root);
     root->splitView()->setFrameSize(Platform::Size(900, 600));
     stacked->splitView();

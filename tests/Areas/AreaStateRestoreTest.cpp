@@ -1,14 +1,15 @@
 // Saved area state as untrusted input, restored into a fixed tree (a side-by-side split of a
 // stacked split { box { leaf }, collapsible leaf }, a box { leaf } and a collapsible leaf) under
-// a host. Cases: the fixtures (a good state and a broken one) and a table of hostile
-// dictionaries: wrong kinds everywhere, long and short "Areas", deep nesting, huge arrays, bad
-// divider positions and collapsed items. Restoring never creates or removes an area, never
-// makes a position that is not finite, and saves a property list again.
+// a host, and a tab area of two leaves. Cases: the fixtures (a good state and a broken one) and a
+// table of hostile dictionaries: wrong kinds everywhere, long and short "Areas", deep nesting, huge
+// arrays, bad divider positions and collapsed items. Restoring never creates or removes an area,
+// never makes a position that is not finite, and saves a property list again.
 
 #include "Areas/AreaTestSupport.h"
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTBoxArea.h"
 #include "Areas/VKTSplitArea.h"
+#include "Areas/VKTTabArea.h"
 #include "Platform/Archiving/PropertyList.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -33,7 +34,8 @@ protected:
         secondBox->addArea(new AreaTestLeaf);
         last->setCollapsible(true);
         last->setActivatable(true);
-        root->setAreas({ stacked, secondBox, last });
+        tabs->setAreas({ new AreaTestLeaf, new AreaTestLeaf });
+        root->setAreas({ stacked, secondBox, last, tabs });
         host.setArea(root);
         root->splitView()->setFrameSize(Platform::Size(900, 600));
         stacked->splitView();
@@ -77,6 +79,7 @@ protected:
     VKTBoxArea *secondBox = new VKTBoxArea;
     AreaTestLeaf *collapsible = new AreaTestLeaf(u"collapsible"_s);
     AreaTestLeaf *last = new AreaTestLeaf(u"last"_s);
+    VKTTabArea *tabs = new VKTTabArea;
 };
 
 TEST_F(AreaStateRestoreTest, GoodFixtureCollapsesAndActivates)
@@ -160,7 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
                                     { u"State"_s,
                                       QVariantMap { { u"Positions"_s,
                                                       QVariantList { 1.0 } } } } } } } } } } },
-        AreaStateCase { "ActiveAreaOfWrongKind", { { u"ActiveArea"_s, 2 } } }),
+        AreaStateCase { "ActiveAreaOfWrongKind", { { u"ActiveArea"_s, 2 } } },
+        AreaStateCase {
+            "TabSelectionOfWrongKinds",
+            { { u"Area"_s,
+                QVariantMap {
+                    { u"Areas"_s,
+                      QVariantList { QVariantMap(), QVariantMap(), QVariantMap(),
+                                     QVariantMap { { u"Type"_s, u"VKTTabArea"_s },
+                                                   { u"State"_s,
+                                                     QVariantMap { { u"SelectedAreaIndex"_s,
+                                                                     -1 } } } } } } } } } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
