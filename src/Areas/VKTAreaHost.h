@@ -116,6 +116,10 @@ public:
     // the old active area and the window refuses to give it up, nothing changes.
     void makeAreaActive(VKTArea *area);
     void didSelectArea(VKTArea *area);
+    // Puts \a area beside \a target (sides 0 to 3) or into its tabs (side 4), making the split
+    // and tab areas this needs; the caller prunes afterwards. A side outside 0 to 4, or an area
+    // that is the target or one of its ancestors, is refused (soft assertion) and nothing changes.
+    void insertArea(VKTArea *area, VKTArea *target, VKTAreaSide side);
     void pruneUnnecessaryAreas();
     // The root first, then the root's walk (a compound root); nothing without a root.
     void enumerateAreaWithOptions(quint64 options, const EnumerationBlock &block);
