@@ -1,12 +1,12 @@
-// The area tree of a busy project window: 5 split areas holding 8 boxes of 5 leaves each (the
-// pane groups; 40 leaves), in a host in a window (offscreen). Measured: building the tree and
+// The area tree of a busy project window: 5 split areas holding 8 tab areas of 5 leaves each
+// (40 leaves), in a host in a window (offscreen). Measured: building the tree and
 // restoring its saved state, saving it, a leaf's minimum size change travelling up to the root,
 // a focus change reaching the active area and the delegate, and a tabbed bar of 50 tabs laid out
 // again on a resize. Each prints its goal beside it ("limit_ms").
 
 #include "Areas/VKTAreaHost.h"
-#include "Areas/VKTBoxArea.h"
 #include "Areas/VKTSplitArea.h"
+#include "Areas/VKTTabArea.h"
 #include "Areas/VKTTabbedBar.h"
 #include "Areas/VKTTabbedItem.h"
 #include "InterfaceUI/VKTWindowNotifications.h"
@@ -49,8 +49,8 @@ struct AreasBenchTree
 
     AreasBenchTree()
     {
-        const auto box = [this] {
-            auto *group = new VKTBoxArea;
+        const auto tabGroup = [this] {
+            auto *group = new VKTTabArea;
             group->setDefaultCollapsible(true);
             QList<VKTArea *> children;
             for (int i = 0; i < 5; ++i) {
@@ -71,10 +71,10 @@ struct AreasBenchTree
             splits << area;
             return area;
         };
-        VKTSplitArea *c = split(true, { box(), box() });
-        VKTSplitArea *a = split(false, { box(), box() });
-        VKTSplitArea *b = split(false, { box(), c });
-        VKTSplitArea *d = split(false, { box(), box(), box() });
+        VKTSplitArea *c = split(true, { tabGroup(), tabGroup() });
+        VKTSplitArea *a = split(false, { tabGroup(), tabGroup() });
+        VKTSplitArea *b = split(false, { tabGroup(), c });
+        VKTSplitArea *d = split(false, { tabGroup(), tabGroup(), tabGroup() });
         root = split(true, { a, b, d });
         host = new VKTAreaHost(QRect(0, 0, 1400, 900));
         window.setContentView(host);
