@@ -60,14 +60,8 @@ const Platform::ObjectClass &VKTSplitArea::staticObjectClass()
 VKTSplitArea::VKTSplitArea(QObject *parent)
     : VKTCompoundArea({}, parent)
 {
-    WZObservations::addObservationWithObject(
-        this, this, u"areas"_s, WZKeyValueObservingOptionEqualCheck,
-        [this](auto &, const auto &) {
-            observeChildrenSizes();
-            if (m_splitView)
-                updatedAreas();
-        },
-        VKTSplitAreaItemContext);
+    // Without a view this is the observation of the child list alone.
+    observeItems();
     updateSizes();
 }
 
@@ -249,22 +243,26 @@ void VKTSplitArea::showArea(VKTArea *area)
 
 void VKTSplitArea::collapseArea(VKTArea *area, bool)
 {
-    WZPrioritySplitViewItem *item = prioritySplitViewItemForArea(area);
-    if (!item || m_splitView->isItemCollapsed(item))
-        return;
-    m_splitView->collapseItem(item);
-    TAVREL_SOFT_ASSERT_MSG(m_splitView->isItemCollapsed(item), u"Unable to collapse area"_s,
-                           return );
+    setAreaCollapsed(area, true);
 }
 
 void VKTSplitArea::uncollapseArea(VKTArea *area, bool)
 {
+    setAreaCollapsed(area, false);
+}
+
+void VKTSplitArea::setAreaCollapsed(VKTArea *area, bool collapsed)
+{
     WZPrioritySplitViewItem *item = prioritySplitViewItemForArea(area);
-    if (!item || !m_splitView->isItemCollapsed(item))
+    if (!item || m_splitView->isItemCollapsed(item) == collapsed)
         return;
-    m_splitView->uncollapseItem(item);
-    TAVREL_SOFT_ASSERT_MSG(!m_splitView->isItemCollapsed(item), u"Unable to uncollapse area"_s,
-                           return );
+    if (collapsed)
+        m_splitView->collapseItem(item);
+    else
+        m_splitView->uncollapseItem(item);
+    TAVREL_SOFT_ASSERT_MSG(
+        m_splitView->isItemCollapsed(item) == collapsed,
+        collapsed ? u"Unable to collapse area"_s : u"Unable to uncollapse area"_s, return );
 }
 
 bool VKTSplitArea::isAreaCollapsed(VKTArea *area)

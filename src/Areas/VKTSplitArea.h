@@ -70,6 +70,7 @@ protected:
 
 private:
     void collapseReport();
+    void setAreaCollapsed(VKTArea *area, bool collapsed);
     void observeChildrenSizes();
     void observeItems();
     WZPrioritySplitViewItem *existingItemForArea(const VKTArea *area) const;

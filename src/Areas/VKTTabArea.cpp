@@ -54,13 +54,8 @@ const Platform::ObjectClass &VKTTabArea::staticObjectClass()
 VKTTabArea::VKTTabArea(QObject *parent)
     : VKTCompoundArea({}, parent)
 {
-    WZObservations::addObservationWithObject(
-        this, this, u"areas"_s, WZKeyValueObservingOptionEqualCheck,
-        [this](auto &, const auto &) {
-            observeChildren();
-            updatedAreas();
-        },
-        VKTTabAreaChildContext);
+    // Without children this is the observation of the child list alone.
+    observeChildren();
     updateSizes();
 }
 
@@ -335,22 +330,30 @@ WZTabBarItem *VKTTabArea::tabBarItemForArea(const VKTArea *area) const
     return m_tabBarItems.value(area).get();
 }
 
-VKTArea *VKTTabArea::areaOfTabbedItem(const VKTTabbedItem *item) const
+namespace {
+
+// The child whose strip item is \a item, or null.
+template<class Item>
+VKTArea *tabAreaChildOfItem(const QHash<const VKTArea *, std::shared_ptr<Item>> &items,
+                            const Item *item)
 {
-    for (auto it = m_tabbedItems.cbegin(); it != m_tabbedItems.cend(); ++it) {
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
         if (it.value().get() == item)
             return const_cast<VKTArea *>(it.key());
     }
     return nullptr;
 }
 
+} // namespace
+
+VKTArea *VKTTabArea::areaOfTabbedItem(const VKTTabbedItem *item) const
+{
+    return tabAreaChildOfItem(m_tabbedItems, item);
+}
+
 VKTArea *VKTTabArea::areaOfTabBarItem(const WZTabBarItem *item) const
 {
-    for (auto it = m_tabBarItems.cbegin(); it != m_tabBarItems.cend(); ++it) {
-        if (it.value().get() == item)
-            return const_cast<VKTArea *>(it.key());
-    }
-    return nullptr;
+    return tabAreaChildOfItem(m_tabBarItems, item);
 }
 
 void VKTTabArea::showArea(VKTArea *area)
