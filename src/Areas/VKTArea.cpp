@@ -41,9 +41,18 @@ VKTArea::VKTArea(const QString &nibName, QObject *parent)
 
 VKTArea::~VKTArea()
 {
+    // An area deleted while still in a tree leaves it first: its parent or host would otherwise
+    // keep a dangling child, and a maximised or hover view would stay behind in the host.
+    m_destroying = true;
+    if (VKTCompoundArea *parent = m_parentArea)
+        parent->removeArea(this);
+    else if (VKTAreaHost *host = m_areaHost; host && host->area() == this)
+        host->setArea(nullptr);
     // A host must not keep an area that is gone as its active area.
     if (m_areaHost && m_areaHost->activeArea() == this)
         m_areaHost->makeAreaActive(nullptr);
+    if (m_areaHost)
+        m_areaHost->areaWillLeave(this);
 }
 
 namespace {
@@ -83,6 +92,8 @@ void VKTArea::setAreaHost(VKTAreaHost *host)
     // No host keeps an area of another tree as its active area.
     if (m_areaHost && m_areaHost->activeArea() == this)
         m_areaHost->makeAreaActive(nullptr);
+    if (m_areaHost)
+        m_areaHost->areaWillLeave(this);
     changeValueForKey(u"areaHost"_s, [&] { m_areaHost = host; });
 }
 
@@ -230,6 +241,8 @@ void VKTArea::markRestorableStateInvalid()
 
 void VKTArea::releaseWhenOrphaned()
 {
+    if (m_destroying)
+        return;
     QPointer<VKTArea> area(this);
     QTimer::singleShot(0, [area] {
         if (area && !area->parent() && !area->parentArea() && !area->areaHost())

@@ -157,6 +157,7 @@ private:
     bool m_closeable = false;
     bool m_activatable = false;
     bool m_detached = false;
+    bool m_destroying = false;
     QList<Platform::ToolbarItem *> m_toolbarItems;
     QList<Platform::MenuItem *> m_menuItems;
     QList<WZAction *> m_actions;

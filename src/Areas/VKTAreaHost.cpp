@@ -76,6 +76,8 @@ VKTAreaHost::VKTAreaHost(const QRect &frame, QWidget *parent)
 
 VKTAreaHost::~VKTAreaHost()
 {
+    // Tearing down reports nothing: the delegate may be going away with this host.
+    m_delegate = nullptr;
     Platform::NotificationCenter::defaultCenter().removeObserver(m_firstResponderToken);
     if (m_hideHoverInvocation)
         m_hideHoverInvocation->cancel();
@@ -101,8 +103,6 @@ void VKTAreaHost::setArea(VKTArea *area)
     VKTArea *old = m_area;
     changeValueForKey(u"area"_s, [&] { m_area = area; });
     if (old) {
-        if (m_maximizedArea && (m_maximizedArea == old || m_maximizedArea->hasParentArea(old)))
-            m_maximizedArea = nullptr;
         if (old->areaHost() == this)
             old->setAreaHost(nullptr);
         if (old->parent() == this) {
@@ -349,6 +349,31 @@ void VKTAreaHost::didMinimizeArea(VKTArea *area)
     if (VKTCompoundArea *parent = area->parentArea())
         parent->reattachArea(area);
     changeValueForKey(u"maximizedArea"_s, [&] { m_maximizedArea = nullptr; });
+}
+
+void VKTAreaHost::areaWillLeave(VKTArea *area)
+{
+    if (!area || (area != m_maximizedArea && area != m_hoverArea))
+        return;
+    if (area == m_hoverArea && m_hideHoverInvocation)
+        m_hideHoverInvocation->cancel();
+    if (VKTCompoundArea *parent = area->parentArea()) {
+        parent->reattachArea(area);
+    } else {
+        if (area->isViewLoaded() && area->view()->superview() == this) {
+            area->view()->hide();
+            area->view()->removeFromSuperview();
+        }
+        area->setDetached(false);
+    }
+    if (area == m_maximizedArea)
+        changeValueForKey(u"maximizedArea"_s, [&] { m_maximizedArea = nullptr; });
+    if (area == m_hoverArea) {
+        removeHoverDecorations();
+        changeValueForKey(u"hoverArea"_s, [&] { m_hoverArea = nullptr; });
+        if (m_delegate)
+            m_delegate->areaHostDidHideHoverArea(this, m_hoverSideLeft);
+    }
 }
 
 void VKTAreaHost::removeHoverDecorations()

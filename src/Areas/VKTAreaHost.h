@@ -165,6 +165,12 @@ public:
     VKTAreaHostDelegate *delegate() const { return m_delegate; }
     void setDelegate(VKTAreaHostDelegate *delegate) { m_delegate = delegate; }
 
+    // Called by an area whose host changes from this one to another or none (its subtree follows
+    // one by one): a maximised or hover area gives its view back to its parent's layout, or out
+    // of the host's view tree when it has no parent, so that no view of an area outside the tree
+    // stays in the host.
+    void areaWillLeave(VKTArea *area);
+
     // The seconds after which a scheduled hide of the hover area runs.
     static constexpr double HoverHideDelay = 1.0;
 
