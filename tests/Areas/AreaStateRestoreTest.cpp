@@ -154,6 +154,29 @@ INSTANTIATE_TEST_SUITE_P(
             "BadPositions",
             { { u"Area"_s,
                 QVariantMap { { u"Positions"_s, QVariantList { std::nan(""), -HUGE_VAL } } } } } },
+        // The root has three dividers: one bad number among three spoils them all.
+        AreaStateCase { "NaNPositionOfTheRightCount",
+                        { { u"Area"_s,
+                            QVariantMap { { u"Positions"_s,
+                                            QVariantList { 100.0, std::nan(""), 300.0 } } } } } },
+        AreaStateCase {
+            "InfinitePositionOfTheRightCount",
+            { { u"Area"_s,
+                QVariantMap { { u"Positions"_s, QVariantList { 100.0, 200.0, HUGE_VAL } } } } } },
+        AreaStateCase {
+            "NegativePositionOfTheRightCount",
+            { { u"Area"_s,
+                QVariantMap { { u"Positions"_s, QVariantList { -100.0, 200.0, 300.0 } } } } } },
+        AreaStateCase {
+            "HugeFinitePositions",
+            { { u"Area"_s,
+                QVariantMap { { u"Positions"_s, QVariantList { 1e308, 1e308, 1e308 } } } } } },
+        AreaStateCase {
+            "TextPositionsAndCollapsedItems",
+            { { u"Area"_s,
+                QVariantMap { { u"Positions"_s, QVariantList { u"1"_s, u"2"_s, u"3"_s } },
+                              { u"CollapsedItems"_s,
+                                QVariantList { u"2"_s, 2.5, -1, 1e300, std::nan("") } } } } } },
         AreaStateCase {
             "ForeignTypes",
             { { u"Area"_s,
