@@ -26,6 +26,10 @@ void VKTAreaHost::insertArea(VKTArea *area, VKTArea *target, VKTAreaSide side)
     TAVREL_PARAMETER_ASSERT(target);
     // Checked before anything moves: otherwise the area would leave its parent and go nowhere.
     TAVREL_SOFT_ASSERT_MSG(side <= 4, u"Invalid side %1"_s.arg(side), return );
+    // A target outside this tree would make the new split or tab area this host's root and
+    // let the whole layout go.
+    TAVREL_SOFT_ASSERT_MSG(target->areaHost() == this, u"Target area is not in this host's tree"_s,
+                           return );
     TAVREL_SOFT_ASSERT_MSG(area != target && !target->hasParentArea(area),
                            u"Cannot insert an area at itself or inside itself"_s, return );
     area->removeFromParentArea();

@@ -344,6 +344,17 @@ VKTArea *tabAreaChildOfItem(const QHash<const VKTArea *, std::shared_ptr<Item>> 
     return nullptr;
 }
 
+// The text of the item-to-child mapping for the soft assertions of a missing child.
+template<class Item>
+QString tabAreaItemsText(const QHash<const VKTArea *, std::shared_ptr<Item>> &items)
+{
+    QStringList entries;
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        entries << u"0x%1 = %2"_s.arg(QString::number(quintptr(it.value().get()), 16),
+                                      it.key()->description());
+    return u"{%1}"_s.arg(entries.join(u"; "_s));
+}
+
 } // namespace
 
 VKTArea *VKTTabArea::areaOfTabbedItem(const VKTTabbedItem *item) const
@@ -577,7 +588,8 @@ void VKTTabArea::didSelectCloseItem(VKTTabbedBar *, VKTTabbedItem *item)
 void VKTTabArea::didSelectCloseAllItemsExcept(VKTTabbedBar *, VKTTabbedItem *item)
 {
     VKTArea *kept = areaOfTabbedItem(item);
-    TAVREL_SOFT_ASSERT_MSG(kept, u"Missing area in %1"_s.arg(m_tabbedItems.size()), return );
+    TAVREL_SOFT_ASSERT_MSG(kept, u"Missing area in %1"_s.arg(tabAreaItemsText(m_tabbedItems)),
+                           return );
     QList<VKTArea *> others;
     for (VKTArea *child : areas()) {
         if (child != kept)
@@ -589,7 +601,8 @@ void VKTTabArea::didSelectCloseAllItemsExcept(VKTTabbedBar *, VKTTabbedItem *ite
 void VKTTabArea::didSelectDuplicateItem(VKTTabbedBar *, VKTTabbedItem *item, quint64 side)
 {
     VKTArea *child = areaOfTabbedItem(item);
-    TAVREL_SOFT_ASSERT_MSG(child, u"Missing area in %1"_s.arg(m_tabbedItems.size()), return );
+    TAVREL_SOFT_ASSERT_MSG(child, u"Missing area in %1"_s.arg(tabAreaItemsText(m_tabbedItems)),
+                           return );
     if (VKTAreaHost *host = areaHost())
         host->duplicateArea(child, side);
 }
@@ -634,7 +647,7 @@ void VKTTabArea::didSelectItem(WZTabBar *, WZTabBarItem *item)
     if (m_updatingAreas)
         return;
     VKTArea *child = areaOfTabBarItem(item);
-    TAVREL_SOFT_ASSERT_MSG(child, u"Missing area in %1"_s.arg(m_tabBarItems.size()), {
+    TAVREL_SOFT_ASSERT_MSG(child, u"Missing area in %1"_s.arg(tabAreaItemsText(m_tabBarItems)), {
         setSelectedArea(nullptr);
         return;
     });

@@ -1,7 +1,7 @@
 // Inserting areas beside a target or into its tabs. Cases: side 3 of an area in a side-by-side
 // split, side 0 of the same area, a tab area inserted without a wrapper, side 4 of a root leaf,
 // the old tab area left empty; and the refusals that leave the tree as it was: a side outside
-// 0 to 4, the target itself, an ancestor of the target.
+// 0 to 4, the target itself, an ancestor of the target, a target in no tree of this host.
 
 #include "Areas/AreaTestSupport.h"
 #include "Areas/VKTAreaHost.h"
@@ -90,7 +90,7 @@ TEST_F(InsertingAreasBySideTest, OnlyChildLeavesItsTabAreaEmptyUntilPruned)
 struct InsertRefusalCase
 {
     const char *name;
-    int area; // 0: leftTabs, 1: a, 2: split
+    int area; // 0: leftTabs, 1: a, 2: split, 3: a leaf in no tree
     int target;
     VKTAreaSide side;
 };
@@ -98,11 +98,13 @@ struct InsertRefusalCase
 class InsertingAreasRefusalTest : public InsertingAreasBySideTest,
                                   public ::testing::WithParamInterface<InsertRefusalCase>
 {
+protected:
+    AreaTestLeaf *outside = new AreaTestLeaf(u"outside"_s, &host);
 };
 
 TEST_P(InsertingAreasRefusalTest, NothingChanges)
 {
-    const QList<VKTArea *> areas { leftTabs, a, split };
+    const QList<VKTArea *> areas { leftTabs, a, split, outside };
     Platform::CapturingDiagnosticsSink sink;
     host.insertArea(areas.at(GetParam().area), areas.at(GetParam().target), GetParam().side);
     EXPECT_EQ(sink.events().size(), 1);
@@ -116,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, InsertingAreasRefusalTest,
                                            InsertRefusalCase { "HugeSide", 1, 0, quint64(-1) },
                                            InsertRefusalCase { "TheTargetItself", 1, 1, 3 },
                                            InsertRefusalCase { "AnAncestorOfTheTarget", 0, 1, 2 },
-                                           InsertRefusalCase { "TheRootIntoItsOwnTabs", 2, 1, 4 }),
+                                           InsertRefusalCase { "TheRootIntoItsOwnTabs", 2, 1, 4 },
+                                           InsertRefusalCase { "ATargetOutsideTheTree", 1, 3, 3 },
+                                           InsertRefusalCase { "IntoTabsOutsideTheTree", 1, 3, 4 }),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

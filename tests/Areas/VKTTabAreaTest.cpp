@@ -187,11 +187,10 @@ TEST_F(VKTTabAreaTest, RenamingAndGrowingChildrenShowAtOnce)
 
 TEST_F(VKTTabAreaTest, MoveTabToNewWindowCascadesFromTheWindow)
 {
-    const QPoint origin = window.geometry().topLeft();
+    ASSERT_EQ(window.geometry().topLeft(), QPoint(100, 200));
     tabs->didSelectMoveItemToNewWindow(tabs->tabbedBar(), itemOf(b));
     ASSERT_EQ(delegate.newWindowFrames.size(), 1);
-    EXPECT_EQ(delegate.newWindowFrames.at(0).origin,
-              Platform::Point(origin.x() + 20, origin.y() + 20));
+    EXPECT_EQ(delegate.newWindowFrames.at(0).origin, Platform::Point(120, 220));
 }
 
 TEST_F(VKTTabAreaTest, ClickOnTheSelectedTabActivatesItsChild)
