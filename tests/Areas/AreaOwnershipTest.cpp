@@ -161,3 +161,35 @@ TEST_F(AreaOwnershipTest, WindowClosingWithAMaximisedAreaTearsDownCleanly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AreaOwnershipSplitTest, CollapsedChildsViewGoesWithItsArea)
+{
+    auto *split = new VKTSplitArea;
+    auto *shown = new AreaTestLeaf(u"shown"_s);
+    auto *collapsed = new AreaTestLeaf(u"collapsed"_s);
+    collapsed->setCollapsible(true);
+    split->setAreas({ shown, collapsed });
+    auto *window = new Platform::Window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 400, 300));
+    window->setContentView(host);
+    window->resize(400, 300);
+    host->setArea(split);
+    window->show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([host] { return host->isInstalled(); }));
+    QPointer<Platform::View> view(collapsed->view());
+    QPointer<Platform::View> container(view->superview());
+    ASSERT_FALSE(container.isNull());
+    split->collapseArea(collapsed, true);
+    ASSERT_TRUE(split->isAreaCollapsed(collapsed));
+    QPointer<VKTArea> area(collapsed);
+    delete window;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.isNull());
+    EXPECT_TRUE(view.isNull());
+    EXPECT_TRUE(container.isNull());
+}
+
+} // namespace

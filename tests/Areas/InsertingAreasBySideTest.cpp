@@ -10,6 +10,9 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,7 +28,14 @@ protected:
         split->setAreas({ leftTabs, rightTabs });
         host.setArea(split);
     }
-    void TearDown() override { host.setArea(nullptr); }
+    void TearDown() override
+    {
+        QPointer<VKTArea> kept(inserted);
+        host.setArea(nullptr);
+        QCoreApplication::processEvents(); // the let-go tree goes
+        if (kept && !kept->parent())
+            delete kept.data(); // refused, so never adopted
+    }
 
     VKTAreaHost host { QRect(0, 0, 600, 400) };
     VKTSplitArea *split = new VKTSplitArea;
