@@ -103,6 +103,10 @@ void VKTCompoundArea::setAreas(const QList<VKTArea *> &newAreas)
     for (VKTArea *area : std::as_const(added)) {
         if (area->parentArea())
             area->removeFromParentArea();
+        // Another host's root leaves that host first, as a child leaves its old parent: the host
+        // would go on showing and saving an area of this tree.
+        if (VKTAreaHost *host = area->areaHost(); host && host->area() == area)
+            host->setArea(nullptr);
         TAVREL_ASSERT(!area->parentArea(), u"Unexpected parent area"_s);
         area->setParentArea(this);
         area->setParent(this);

@@ -1,7 +1,8 @@
 // Who owns what in a live area tree: a window with a host whose root is a side-by-side split of
 // two tab areas { a, b } and { c }. Cases: maximised and hover areas when the host goes; a
 // maximised tab area taken out of the tree; closing a tab; an area deleted while in the tree;
-// remove-then-insert across tab areas; the window closing with a maximised area.
+// remove-then-insert across tab areas; the window closing with a maximised area; a collapsed
+// child when its tree goes; another host's root joining a tree.
 
 #include "Areas/AreaTestSupport.h"
 #include "Areas/VKTAreaContainerView.h"
@@ -190,6 +191,32 @@ TEST(AreaOwnershipSplitTest, CollapsedChildsViewGoesWithItsArea)
     EXPECT_TRUE(area.isNull());
     EXPECT_TRUE(view.isNull());
     EXPECT_TRUE(container.isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST(AreaOwnershipRootTest, AnotherHostsRootJoiningATreeLeavesThatHost)
+{
+    VKTAreaHost first(QRect(0, 0, 300, 200));
+    VKTAreaHost second(QRect(0, 0, 300, 200));
+    auto *tabs = new VKTTabArea;
+    tabs->addArea(new AreaTestLeaf(u"x"_s));
+    first.setArea(tabs);
+    auto *split = new VKTSplitArea;
+    split->addArea(new AreaTestLeaf(u"y"_s));
+    second.setArea(split);
+    QPointer<VKTArea> moved(tabs);
+    split->addArea(tabs);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_EQ(first.area(), nullptr) << "no host keeps an area of another tree as its root";
+    EXPECT_FALSE(first.stateDataForRestoration()->contains(u"Area"_s));
+    EXPECT_EQ(tabs->areaHost(), &second);
+    EXPECT_EQ(tabs->parent(), split);
+    second.setArea(nullptr);
+    delete split;
 }
 
 } // namespace
