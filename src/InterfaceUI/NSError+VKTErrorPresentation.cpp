@@ -23,6 +23,13 @@ QPointer<VKTConversionReportWindowController> &errorPresentationReportController
     return controller;
 }
 
+// The report window goes while the application can still take windows down; as a child of the
+// application object it would be deleted after the application tore down its widgets.
+void deleteErrorPresentationReportController()
+{
+    delete errorPresentationReportController().data();
+}
+
 std::shared_ptr<Platform::Alert> errorPresentationAlert(const Platform::Error &error)
 {
     auto alert = std::make_shared<Platform::Alert>();
@@ -100,8 +107,10 @@ void presentConversionReport(const Platform::Error &error)
     if (!isConversionError(error))
         return;
     QPointer<VKTConversionReportWindowController> &controller = errorPresentationReportController();
-    if (!controller)
-        controller = new VKTConversionReportWindowController(QCoreApplication::instance());
+    if (!controller) {
+        controller = new VKTConversionReportWindowController();
+        qAddPostRoutine(deleteErrorPresentationReportController);
+    }
     controller->setReportTitle(error.localizedDescription());
     controller->setReportDescription(error.localizedRecoverySuggestion());
     controller->setReportData(error.userInfoValue(VKTConversionSummaryKey));
