@@ -3,8 +3,14 @@
 #include "Externals/WZFoundation/Windows/WZWindow.h"
 
 /*!
-    \brief The window class of a project's windows: the kit's window that refuses Print and
-    leaves every other item to the platform window's validation.
+    \brief The window class of a project's windows.
+
+    Every accepted first-responder change (makeFirstResponder() and the focus changes Qt makes
+    itself) posts VKTWindowDidMakeFirstResponderNotification on the default centre, object the
+    window, with the new first responder's QObject under VKTWindowFirstResponderKey; a refused
+    change posts nothing.
+
+    Print is refused: its items are disabled and sending it anyway beeps.
 
     \note Main thread only.
 */
@@ -16,5 +22,11 @@ public:
     explicit VKTWindow(QWidget *parent = nullptr);
     ~VKTWindow() override;
 
+    // Beeps.
+    void print(QObject *sender = nullptr);
+
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+protected:
+    void didMakeFirstResponder(Platform::Responder *responder) override;
 };

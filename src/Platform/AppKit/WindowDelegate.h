@@ -23,6 +23,9 @@ public:
     virtual void windowDidResignKey(Window *window) { }
     virtual void windowDidBecomeMain(Window *window) { }
     virtual void windowDidResignMain(Window *window) { }
+    // After the frame moved (a move on screen) or changed size, for top-level windows.
+    virtual void windowDidMove(Window *window) { }
+    virtual void windowDidResize(Window *window) { }
 };
 
 } // namespace Platform
