@@ -4,6 +4,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "ProjectControllerUI/VKTHudWindow.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +21,20 @@ VKTWindow::VKTWindow(QWidget *parent)
 }
 
 VKTWindow::~VKTWindow() = default;
+
+VKTHudWindow *VKTWindow::hudWindow() const
+{
+    return m_hudWindow;
+}
+
+void VKTWindow::setHudWindow(VKTHudWindow *hudWindow)
+{
+    if (m_hudWindow == hudWindow)
+        return;
+    if (m_hudWindow)
+        m_hudWindow->deleteLater();
+    m_hudWindow = hudWindow;
+}
 
 void VKTWindow::print(QObject *)
 {

@@ -2,6 +2,10 @@
 
 #include "Externals/WZFoundation/Windows/WZWindow.h"
 
+#include <QPointer>
+
+class VKTHudWindow;
+
 /*!
     \brief The window class of a project's windows.
 
@@ -11,6 +15,9 @@
     change posts nothing.
 
     Print is refused: its items are disabled and sending it anyway beeps.
+
+    The HUD window shown over this window (hudWindow()) is owned by it: the HUD manager sets and
+    clears it, and a replaced or cleared HUD window is deleted.
 
     \note Main thread only.
 */
@@ -22,6 +29,9 @@ public:
     explicit VKTWindow(QWidget *parent = nullptr);
     ~VKTWindow() override;
 
+    VKTHudWindow *hudWindow() const;
+    void setHudWindow(VKTHudWindow *hudWindow);
+
     // Beeps.
     void print(QObject *sender = nullptr);
 
@@ -29,4 +39,7 @@ public:
 
 protected:
     void didMakeFirstResponder(Platform::Responder *responder) override;
+
+private:
+    QPointer<VKTHudWindow> m_hudWindow;
 };
