@@ -138,9 +138,17 @@ public:
     // The prompt a displayed project with a password is opened through. Without one such a
     // project is refused with the user-cancelled error: it never opens unasked.
     static void setPasswordPrompt(PasswordPrompt prompt);
-    // Headless: both create nothing.
-    void makeWindowControllers() { }
-    void showWindows() { }
+    // Makes the controller of a displayed (not headless) opening: the widget layer's subclass
+    // with its windows. Without one every opening makes this class, which has none.
+    using Maker = std::function<VKTProjectController *(VKTProjectProxy *projectProxy,
+                                                       VKTProjectControllerOptions options)>;
+    static void setMaker(Maker maker);
+    // Headless (this class): both create nothing.
+    virtual void makeWindowControllers() { }
+    virtual void showWindows() { }
+    // A window controller of this project (\a windowController, the widget side's) closed its
+    // window; the widget side's registry lets it go. Nothing here.
+    virtual void windowControllerDidClose(QObject *windowController) { }
 
     // --- State ---
     VKTProject *project() const { return m_project.get(); }
@@ -220,8 +228,10 @@ public:
     // without one the project stays closed, its working copy kept for the next opening.
     static void setReopener(Reopener reopener);
 
-private:
+protected:
     VKTProjectController(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options);
+
+private:
     bool open(VKTProjectControllerOptions options, Platform::Error *error);
     void observeUndoManager();
     void removeObservations();
