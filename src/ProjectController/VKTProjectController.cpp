@@ -220,6 +220,7 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
         context->setUndoManager(m_undoManager.get());
     });
     observeUndoManager();
+    observeDeletedEntities();
 
     VKTProject *project = nullptr;
     context->performAndWait([&] {

@@ -66,8 +66,6 @@ public:
 
     // Sends showWindow() with this controller as sender to every registered controller.
     void showWindows() override;
-    // Posts VKTRestorableStateInvalidNotification with this controller as object.
-    void markRestorableStateInvalid();
 
     // --- Sheet and HUD windows ---
     Platform::Window *windowForSheet() const;

@@ -2,11 +2,9 @@
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
-#include "Interface/VKTRestorable.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
-#include "Platform/Foundation/NotificationCenter.h"
 
 QList<VKTWindowController *> VKTWindowedProjectController::windowControllers() const
 {
@@ -130,10 +128,4 @@ void VKTWindowedProjectController::showWindows()
 {
     for (VKTWindowController *controller : windowControllers())
         controller->showWindow(this);
-}
-
-void VKTWindowedProjectController::markRestorableStateInvalid()
-{
-    Platform::NotificationCenter::defaultCenter().post(
-        VKTRestorableStateInvalidNotification, static_cast<const VKTProjectController *>(this));
 }
