@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
 
 #include <QMetaObject>
@@ -92,7 +93,7 @@ VKTUndoManager *VKTWindowController::undoManager() const
     return controller ? controller->undoManager() : nullptr;
 }
 
-VKTUndoManager *VKTWindowController::windowWillReturnUndoManager(Platform::Window *) const
+Platform::UndoManager *VKTWindowController::windowWillReturnUndoManager(Platform::Window *) const
 {
     return undoManager();
 }

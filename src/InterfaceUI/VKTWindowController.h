@@ -60,7 +60,8 @@ public:
     void setProjectController(const std::shared_ptr<VKTProjectController> &projectController);
     // The project controller's undo manager; none outside a project.
     VKTUndoManager *undoManager() const;
-    VKTUndoManager *windowWillReturnUndoManager(Platform::Window *window) const;
+    // The project's undo manager (undoManager()), for the window's Undo and Redo.
+    Platform::UndoManager *windowWillReturnUndoManager(Platform::Window *window) const override;
 
     // --- Errors ---
     // The hook every presentation passes the error through; unchanged by default.

@@ -10,13 +10,17 @@
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMoveEvent>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -28,6 +32,35 @@ namespace {
 
 // How long after the last resize a live resize counts as ended.
 constexpr int liveResizeQuietMilliseconds = 250;
+
+const QString undoSelector = QStringLiteral("undo:");
+const QString redoSelector = QStringLiteral("redo:");
+
+// The focused text widget's own undo: whether it can undo (\a redo: redo) and the step itself.
+// False for a widget that is no text widget (or a read-only one), which leaves the command to
+// the window.
+bool textWidgetUndo(QWidget *widget, bool redo, bool perform, bool *available)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+        if (line->isReadOnly())
+            return false;
+        *available = redo ? line->isRedoAvailable() : line->isUndoAvailable();
+        if (perform && *available)
+            redo ? line->redo() : line->undo();
+        return true;
+    }
+    QTextDocument *document = nullptr;
+    if (auto *text = qobject_cast<QTextEdit *>(widget); text && !text->isReadOnly())
+        document = text->document();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget); plain && !plain->isReadOnly())
+        document = plain->document();
+    if (!document)
+        return false;
+    *available = redo ? document->isRedoAvailable() : document->isUndoAvailable();
+    if (perform && *available)
+        redo ? document->redo() : document->undo();
+    return true;
+}
 
 } // namespace
 
@@ -387,7 +420,54 @@ bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
     // for must stay.
     if (item.action() == QLatin1String("performClose:"))
         return hasCloseButton() && RunLoop::main().currentMode() != RunLoopMode::ModalPanel;
+    if (item.action() == undoSelector || item.action() == redoSelector) {
+        const bool redo = item.action() == redoSelector;
+        bool available = false;
+        if (textWidgetUndo(focusWidget(), redo, false, &available)) {
+            item.setTitle(redo ? tr("Redo") : tr("Undo"));
+            return available;
+        }
+        UndoManager *manager = undoManager();
+        if (!manager)
+            return false;
+        item.setTitle(redo ? manager->redoMenuItemTitle() : manager->undoMenuItemTitle());
+        return redo ? manager->canRedo() : manager->canUndo();
+    }
     return Responder::validateUserInterfaceItem(item);
+}
+
+bool Window::respondsToAction(const QString &selector) const
+{
+    if (selector == undoSelector || selector == redoSelector) {
+        // Only with something to undo in: otherwise the command goes on along the chain.
+        bool available = false;
+        return textWidgetUndo(focusWidget(), selector == redoSelector, false, &available)
+            || undoManager() != nullptr;
+    }
+    return Responder::respondsToAction(selector);
+}
+
+bool Window::performAction(const QString &selector, QObject *sender)
+{
+    if (selector == undoSelector || selector == redoSelector) {
+        const bool redo = selector == redoSelector;
+        bool available = false;
+        if (textWidgetUndo(focusWidget(), redo, true, &available))
+            return true;
+        if (UndoManager *manager = undoManager()) {
+            redo ? manager->redo() : manager->undo();
+            return true;
+        }
+        return false;
+    }
+    return Responder::performAction(selector, sender);
+}
+
+UndoManager *Window::undoManager() const
+{
+    const WindowDelegate *windowDelegate = delegate();
+    return windowDelegate ? windowDelegate->windowWillReturnUndoManager(const_cast<Window *>(this))
+                          : nullptr;
 }
 
 bool Window::hasCloseButton() const

@@ -13,6 +13,7 @@ class QTimer;
 
 namespace Platform {
 
+class UndoManager;
 class View;
 class WindowController;
 class WindowDelegate;
@@ -166,6 +167,14 @@ public:
     bool hasCloseButton() const;
 
     bool validateUserInterfaceItem(UserInterfaceItem &item) override;
+    bool respondsToAction(const QString &selector) const override;
+    bool performAction(const QString &selector, QObject *sender) override;
+
+    // The undo manager of the delegate (windowWillReturnUndoManager()), or null. The window
+    // answers "undo:" and "redo:" with it, enabled while it can undo (redo) and titled with its
+    // menu item titles; a focused text field or text edit keeps its own undo instead. With
+    // neither the window does not answer them, and they go on along the responder chain.
+    UndoManager *undoManager() const;
 
     Window *attachedSheet() const { return m_attachedSheet; }
     Window *sheetParent() const { return m_sheetParent; }

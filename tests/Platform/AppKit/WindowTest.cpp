@@ -1,15 +1,18 @@
 // What a window tells others besides key and main status: the first-responder hook after
 // accepted changes only (its own calls and the focus changes Qt makes), the window notices on the
 // default centre, the delegate's move and resize calls, child windows that stay over and move
-// with their parent, and the window levels.
+// with their parent, the window levels, and Undo and Redo through the delegate's undo manager
+// unless a focused text field has its own.
 
 #include "Platform/AppKit/Window.h"
 
 #include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
@@ -228,6 +231,95 @@ TEST(WindowLevels, FloatingStaysOnTopAndOverlayTakesNoInput)
     EXPECT_EQ(window.windowType(), Qt::Window);
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(window.ignoresMouseEvents());
+    window.closeWindow();
+}
+
+} // namespace
+
+namespace {
+
+class UndoDelegate : public WindowDelegate
+{
+public:
+    UndoManager *windowWillReturnUndoManager(Window *) const override { return manager; }
+    UndoManager *manager = nullptr;
+};
+
+class TitledItem : public UserInterfaceItem
+{
+public:
+    explicit TitledItem(QString selector)
+        : selector(std::move(selector))
+    { }
+    QString action() const override { return selector; }
+    void setTitle(const QString &text) override { title = text; }
+    QString selector;
+    QString title;
+};
+
+TEST(WindowUndo, UndoAndRedoGoToTheDelegatesUndoManager)
+{
+    UndoManager manager;
+    UndoDelegate delegate;
+    Window window;
+    window.setDelegate(&delegate);
+    TitledItem undo(u"undo:"_s);
+    EXPECT_FALSE(window.validateUserInterfaceItem(undo)) << "no undo manager";
+
+    delegate.manager = &manager;
+    int value = 0;
+    manager.beginUndoGrouping();
+    value = 1;
+    // Undoing registers the redo, as every undoable change does.
+    std::function<void()> set = [&] { value = 1; };
+    manager.registerUndoWithTarget(nullptr, [&] {
+        value = 0;
+        manager.registerUndoWithTarget(nullptr, set);
+    });
+    manager.setActionName(u"Rename"_s);
+    manager.endUndoGrouping();
+
+    EXPECT_TRUE(window.validateUserInterfaceItem(undo));
+    EXPECT_EQ(undo.title, u"Undo Rename"_s);
+    TitledItem redo(u"redo:"_s);
+    EXPECT_FALSE(window.validateUserInterfaceItem(redo));
+
+    ASSERT_TRUE(window.tryToPerform(u"undo:"_s, nullptr));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(window.validateUserInterfaceItem(redo));
+    EXPECT_EQ(redo.title, u"Redo Rename"_s);
+    window.setDelegate(nullptr);
+}
+
+TEST(WindowUndo, AFocusedTextFieldKeepsItsOwnUndo)
+{
+    UndoManager manager;
+    UndoDelegate delegate;
+    delegate.manager = &manager;
+    int value = 1;
+    manager.beginUndoGrouping();
+    manager.registerUndoWithTarget(nullptr, [&] { value = 0; });
+    manager.endUndoGrouping();
+
+    Window window;
+    window.setDelegate(&delegate);
+    auto *content = new View;
+    window.setContentView(content);
+    auto *field = new QLineEdit(content);
+    window.makeKeyAndOrderFront();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    if (window.focusWidget() != field)
+        GTEST_SKIP() << "the window system gives the field no focus";
+    field->insert(u"typed"_s);
+
+    TitledItem undo(u"undo:"_s);
+    EXPECT_TRUE(window.validateUserInterfaceItem(undo));
+    EXPECT_EQ(undo.title, u"Undo"_s);
+    ASSERT_TRUE(window.tryToPerform(u"undo:"_s, nullptr));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(value, 1) << "the project's step stays";
+    window.setDelegate(nullptr);
     window.closeWindow();
 }
 
