@@ -28,7 +28,9 @@ class FocusView : public Platform::View
 public:
     bool acceptsFirstResponder() const override { return true; }
     bool becomeFirstResponder() override { return !refuses; }
+    bool resignFirstResponder() override { return !keeps; }
     bool refuses = false;
+    bool keeps = false;
 };
 
 class Beeps : public Platform::BeepSink
@@ -90,6 +92,11 @@ TEST(Window, NoticeAfterAcceptedFirstResponderChangesOnly)
 
     ASSERT_TRUE(window.makeFirstResponder(accepting));
     EXPECT_EQ(notices.responders, QList<QObject *>({ accepting }));
+    // The first responder refuses to let go: nothing changes, nothing is posted.
+    accepting->keeps = true;
+    EXPECT_FALSE(window.makeFirstResponder(nullptr));
+    EXPECT_EQ(notices.responders.size(), 1);
+    accepting->keeps = false;
     // Nil makes the window itself first responder.
     ASSERT_TRUE(window.makeFirstResponder(nullptr));
     EXPECT_EQ(notices.responders.value(1), &window);

@@ -126,6 +126,19 @@ TEST_F(Registry, AClosedWindowLeavesAndProjectWindowsStayForTheirWindow)
     EXPECT_EQ(project->windowControllers(), QList<VKTWindowController *>({ &projectWindow }));
 }
 
+TEST_F(Registry, ADeletedWindowControllerLeavesNothingBehind)
+{
+    auto *deleted = new VKTEntityBrowserWindowController;
+    project->addWindowControllersFromArray({ deleted, &projectWindow });
+    deleted->showWindow(nullptr);
+    deleted->window()->hide();
+    delete deleted;
+    EXPECT_EQ(project->windowControllers(), QList<VKTWindowController *>({ &projectWindow }));
+    project->showWindows();
+    EXPECT_EQ(project->windowForSheet(), projectWindow.window());
+    EXPECT_EQ(project->windowForHUD(), projectWindow.window());
+}
+
 TEST(WindowedProjectController, FromAnswersNullForTheCoreClass)
 {
     TestProject windowed;
