@@ -142,6 +142,11 @@ TEST_F(Hud, ManagerKeepsNineAtMost)
     EXPECT_EQ(shown.last()->text(), u"Undo: 9"_s);
     EXPECT_EQ(window.hudWindow()->huds(), shown);
     EXPECT_EQ(manager.currentParentWindow(), &window);
+
+    // The notices leave the screen with their window.
+    ASSERT_TRUE(window.hudWindow()->isVisible());
+    window.closeWindow();
+    EXPECT_FALSE(window.hudWindow()->isVisible());
 }
 
 TEST_F(Hud, ManagerDropsFadedNoticesAndShowsNothingWhileMuted)

@@ -33,6 +33,33 @@ namespace {
 // How long after the last resize a live resize counts as ended.
 constexpr int liveResizeQuietMilliseconds = 250;
 
+// Set on a child window that is to show when its parent shows: hidden with its parent, or added
+// while the parent was hidden.
+const char *const showsWithParentProperty = "tavrelShowsWithParentWindow";
+
+// Child windows leave the screen with their parent (closed, hidden or minimised) and come back
+// with it, as AppKit orders them.
+void hideChildWindows(const QList<Window *> &children)
+{
+    for (Window *child : children) {
+        if (child->isVisible()) {
+            child->setProperty(showsWithParentProperty, true);
+            child->hide();
+        }
+    }
+}
+
+void showChildWindows(const QList<Window *> &children)
+{
+    for (Window *child : children) {
+        if (child->property(showsWithParentProperty).toBool()) {
+            child->setProperty(showsWithParentProperty, QVariant());
+            child->show();
+            child->raise();
+        }
+    }
+}
+
 const QString undoSelector = QStringLiteral("undo:");
 const QString redoSelector = QStringLiteral("redo:");
 
@@ -376,6 +403,8 @@ void Window::addChildWindow(Window *child)
     if (isVisible()) {
         child->show();
         child->raise();
+    } else {
+        child->setProperty(showsWithParentProperty, true);
     }
 }
 
@@ -385,6 +414,7 @@ void Window::removeChildWindow(Window *child)
         return;
     m_childWindows.removeAll(child);
     child->m_parentWindow = nullptr;
+    child->setProperty(showsWithParentProperty, QVariant());
     const bool shown = child->isVisible();
     const QPoint position = child->pos();
     child->setParent(nullptr, child->windowFlags() | Qt::Window);
@@ -495,12 +525,16 @@ bool Window::event(QEvent *event)
         Application::shared().makeKeyWindow(this);
         break;
     case QEvent::Show:
-        if (isWindow())
+        if (isWindow()) {
             Application::shared().windowDidOrderFront(this);
+            showChildWindows(childWindows());
+        }
         break;
     case QEvent::Hide:
-        if (isWindow())
+        if (isWindow()) {
             Application::shared().windowDidOrderOut(this);
+            hideChildWindows(childWindows());
+        }
         break;
     default:
         break;

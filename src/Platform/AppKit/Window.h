@@ -70,8 +70,8 @@ inline const QString WindowDidExitFullScreenNotification
     and the did-end notice a quarter second after the last one.
 
     Child windows: addChildWindow() makes a window a child of this one: it stays above this
-    window, moves with it, is never in the Windows menu and goes with this window's QObject tree
-    until removeChildWindow() takes it out again.
+    window, moves with it, leaves the screen and comes back with it, is never in the Windows menu
+    and goes with this window's QObject tree until removeChildWindow() takes it out again.
 
     Sheets: beginSheet() attaches a window-modal sheet to the innermost sheet already shown on
     this window; endSheet() detaches it, orders it out, and then calls the handler from a

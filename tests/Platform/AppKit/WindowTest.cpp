@@ -161,7 +161,7 @@ TEST_F(WindowFixture, NoticesAndDelegateCalls)
     other.closeWindow();
 }
 
-TEST(WindowChildren, StayOverMoveWithAndLeaveTheirParent)
+TEST(WindowChildren, StayOverMoveAndHideWithAndLeaveTheirParent)
 {
     Window parent;
     parent.setGeometry(100, 100, 300, 200);
@@ -183,6 +183,23 @@ TEST(WindowChildren, StayOverMoveWithAndLeaveTheirParent)
 
     parent.move(parent.pos() + QPoint(20, -10));
     EXPECT_EQ(child->pos(), QPoint(130, 110));
+
+    // It leaves the screen with its parent and comes back with it.
+    parent.closeWindow();
+    EXPECT_FALSE(child->isVisible());
+    parent.makeKeyAndOrderFront();
+    EXPECT_TRUE(child->isVisible());
+    // One added while the parent is hidden shows with the parent.
+    auto *later = new Window;
+    later->resize(20, 20);
+    parent.hide();
+    parent.addChildWindow(later);
+    EXPECT_FALSE(later->isVisible());
+    parent.show();
+    EXPECT_TRUE(later->isVisible());
+    EXPECT_TRUE(child->isVisible());
+    parent.removeChildWindow(later);
+    delete later;
 
     // Its own child, or a window that is no child: nothing happens.
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
