@@ -27,6 +27,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -258,6 +259,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTEnterPasswordWindowController::installAsProjectPasswordPrompt();
     // An edited project asks before it closes (closing the window, quitting).
     VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
+    // Displayed projects get a controller with a registry of their windows.
+    VKTWindowedProjectController::install();
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
