@@ -450,7 +450,8 @@ bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
     // for must stay.
     if (item.action() == QLatin1String("performClose:"))
         return hasCloseButton() && RunLoop::main().currentMode() != RunLoopMode::ModalPanel;
-    if (item.action() == undoSelector || item.action() == redoSelector) {
+    if ((item.action() == undoSelector || item.action() == redoSelector)
+        && !Responder::respondsToAction(item.action())) {
         const bool redo = item.action() == redoSelector;
         bool available = false;
         if (textWidgetUndo(focusWidget(), redo, false, &available)) {
@@ -468,7 +469,9 @@ bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
 
 bool Window::respondsToAction(const QString &selector) const
 {
-    if (selector == undoSelector || selector == redoSelector) {
+    // A handler registered for the command answers it as for any other command.
+    if ((selector == undoSelector || selector == redoSelector)
+        && !Responder::respondsToAction(selector)) {
         // Only with something to undo in: otherwise the command goes on along the chain.
         bool available = false;
         return textWidgetUndo(focusWidget(), selector == redoSelector, false, &available)
@@ -479,7 +482,8 @@ bool Window::respondsToAction(const QString &selector) const
 
 bool Window::performAction(const QString &selector, QObject *sender)
 {
-    if (selector == undoSelector || selector == redoSelector) {
+    if ((selector == undoSelector || selector == redoSelector)
+        && !Responder::respondsToAction(selector)) {
         const bool redo = selector == redoSelector;
         bool available = false;
         if (textWidgetUndo(focusWidget(), redo, true, &available))
