@@ -1,5 +1,6 @@
 #include "InterfaceUI/NSError+VKTErrorPresentation.h"
 
+#include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/View.h"
@@ -32,32 +33,11 @@ void deleteErrorPresentationReportController()
 
 std::shared_ptr<Platform::Alert> errorPresentationAlert(const Platform::Error &error)
 {
-    auto alert = std::make_shared<Platform::Alert>();
-    alert->setMessageText(error.localizedDescription());
-    alert->setInformativeText(error.localizedRecoverySuggestion());
-    alert->setAlertStyle(Platform::AlertStyle::Warning);
-    const QStringList options = error.localizedRecoveryOptions();
-    if (options.isEmpty()) {
-        alert->addButton(QCoreApplication::translate("VKTErrorPresentation", "OK"));
-    } else {
-        for (const QString &option : options)
-            alert->addButton(option);
-    }
+    std::shared_ptr<Platform::Alert> alert = WZErrorPresentationAdditions::alertForError(error);
     const QVariant accessory = error.userInfoValue(VKTErrorAccessoryViewControllerKey);
     if (auto *controller = qobject_cast<Platform::ViewController *>(accessory.value<QObject *>()))
         alert->setAccessoryView(controller->view());
     return alert;
-}
-
-// The attempter's answer for the button that ended the alert; false without recovery options.
-bool errorPresentationRecover(const Platform::Error &error, Platform::ModalResponse response)
-{
-    const QStringList options = error.localizedRecoveryOptions();
-    const Platform::ErrorRecoveryAttempterPtr attempter = error.recoveryAttempter();
-    const qint64 index = qint64(response) - Platform::ModalResponseFirstButton;
-    if (!attempter || index < 0 || index >= options.size())
-        return false;
-    return attempter->attemptRecovery(error, int(index));
 }
 
 } // namespace
@@ -74,7 +54,7 @@ bool presentError(const Platform::Error &error)
         return false;
     }
     const std::shared_ptr<Platform::Alert> alert = errorPresentationAlert(error);
-    return errorPresentationRecover(error, alert->runModal());
+    return WZErrorPresentationAdditions::attemptRecovery(error, alert->runModal());
 }
 
 void presentModalForWindow(const Platform::Error &error, Platform::Window *window,
@@ -96,7 +76,7 @@ void presentModalForWindow(const Platform::Error &error, Platform::Window *windo
     // The handler keeps the alert alive until its sheet has ended.
     alert->beginSheetModalForWindow(
         window, [alert, error, completion = std::move(completion)](Platform::ModalResponse r) {
-            const bool didRecover = errorPresentationRecover(error, r);
+            const bool didRecover = WZErrorPresentationAdditions::attemptRecovery(error, r);
             if (completion)
                 completion(didRecover);
         });

@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace WZErrorPresentationAdditions {
 
 std::shared_ptr<Platform::Alert> alertForError(const Platform::Error &error)
 {
@@ -37,10 +37,6 @@ bool attemptRecovery(const Platform::Error &error, Platform::ModalResponse respo
         return false;
     return attempter->attemptRecovery(error, int(index));
 }
-
-} // namespace
-
-namespace WZErrorPresentationAdditions {
 
 void presentError(Platform::Responder *receiver, const Platform::Error &error,
                   Platform::Window *window)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace Platform {
+class Alert;
 class Error;
 class Responder;
 class Window;
@@ -36,5 +38,11 @@ void setApplicationPresenter(ApplicationPresenter presenter);
 // The kit's alert or sheet itself, as described above, whatever presenter is installed.
 void presentErrorWithAlert(const Platform::Error &error, Platform::Window *window,
                            std::function<void(bool didRecover)> completion);
+
+// The alert described above, not yet shown, for callers that add to it (an accessory view).
+std::shared_ptr<Platform::Alert> alertForError(const Platform::Error &error);
+// The attempter's answer for the button \a response (a Platform::ModalResponse) that ended an
+// alert of alertForError(); false for the OK button or without an attempter.
+bool attemptRecovery(const Platform::Error &error, long response);
 
 } // namespace WZErrorPresentationAdditions
