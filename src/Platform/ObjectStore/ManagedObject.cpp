@@ -447,17 +447,16 @@ void ManagedObjectPrivate::willModify()
     ManagedObjectContextPrivate::get(context)->noteChange(this);
 }
 
-void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype position)
+void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype position,
+                                     bool absent)
 {
     ensureRelationshipLoaded(index);
-    if (values.relationships.at(index).members.contains(object))
+    if (!absent && values.relationships.at(index).members.contains(object))
         return;
     willModify();
     MemberSet &members = values.relationships[index].members;
-    if (position < 0 || position > members.count())
-        members.append(object);
-    else
-        members.insert(position, object);
+    members.insert(position < 0 || position > members.count() ? members.count() : position,
+                   object, true);
 }
 
 void ManagedObjectPrivate::removeMember(int index, ManagedObject *object)
@@ -483,19 +482,20 @@ void ManagedObjectPrivate::setToOneMember(int index, ManagedObject *object)
 }
 
 void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
-                                       ManagedObject *source)
+                                       ManagedObject *source, bool absent)
 {
     const int index = inverseIndex(inverse);
     if (index < 0)
         return;
     ensureRelationshipLoaded(index);
     const MemberSet &members = values.relationships.at(index).members;
-    if (members.contains(source))
+    if (!absent && members.contains(source))
         return;
     if (inverse.isToMany()) {
         changeMembers(
             q, inverse, KeyValueChange::Insertion, [&] { return IndexSet(members.count()); },
-            [&] { return QList<ManagedObject *> { source }; }, [&] { addMember(index, source); });
+            [&] { return QList<ManagedObject *> { source }; },
+            [&] { addMember(index, source, -1, true); });
         return;
     }
     // A to-one end: the object it pointed at loses this object from its side.
@@ -900,8 +900,9 @@ void ManagedObject::setToOne(const QString &key, ManagedObject *object)
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         if (old)
             ManagedObjectPrivate::get(old)->unlinkInverse(*inverse, this);
+        // A new object whose end was nil is in no to-many of the inverse yet.
         if (object)
-            ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
+            ManagedObjectPrivate::get(object)->linkInverse(*inverse, this, !old && d->inserted);
     }
 }
 

@@ -44,14 +44,19 @@ public:
         m_missedSlot = slot;
         return false;
     }
-    // Adds \a object; false when it is a member already.
-    bool insert(ManagedObject *object)
+    // Adds \a object; false when it is a member already. \a absent: the caller knows it is
+    // not (the search then only looks for the free slot).
+    bool insert(ManagedObject *object, bool absent = false)
     {
-        if (m_missed != object && contains(object))
-            return false;
+        if (m_missed != object) {
+            if (absent)
+                findFree(object);
+            else if (contains(object))
+                return false;
+        }
         if (2 * (m_size + 1) > qsizetype(m_slots.size())) {
             grow();
-            contains(object);
+            findFree(object);
         }
         m_slots[m_missedSlot] = object;
         ++m_size;
@@ -61,6 +66,14 @@ public:
     bool remove(ManagedObject *object);
 
 private:
+    void findFree(ManagedObject *object) const
+    {
+        size_t slot = home(object);
+        while (m_slots[slot])
+            slot = (slot + 1) & mask();
+        m_missed = object;
+        m_missedSlot = slot;
+    }
     size_t mask() const { return m_slots.size() - 1; }
     size_t home(ManagedObject *object) const
     {
@@ -128,8 +141,9 @@ public:
         const qsizetype index = many->values.indexOf(object);
         return index < 0 ? NotFound : index;
     }
-    // Adds \a object at \a index (the end when out of range) unless present.
-    bool insert(qsizetype index, ManagedObject *object)
+    // Adds \a object at \a index (the end when out of range) unless present; \a absent: the
+    // caller knows it is not a member (no membership test).
+    bool insert(qsizetype index, ManagedObject *object, bool absent = false)
     {
         if (!object)
             return false;
@@ -143,7 +157,7 @@ public:
             Many *made = new Many;
             made->values.append(std::exchange(m_single, nullptr));
             m_many = made;
-        } else if (contains(object)) {
+        } else if (!absent && contains(object)) {
             // Asked before the data is detached; a miss is remembered for the addition.
             return false;
         }
@@ -152,7 +166,7 @@ public:
         if (index < 0 || index > size)
             index = size;
         if (many->index)
-            many->index->insert(object);
+            many->index->insert(object, absent);
         many->values.insert(index, object);
         if (!many->index && many->values.size() >= IndexedFrom) {
             many->index.emplace(many->values.size());
@@ -379,11 +393,15 @@ struct ManagedObjectPrivate
     void announceWill(int relationshipIndex, const QString &key);
 
     // Relationship changes without inverse maintenance but with notice and tracking.
-    void addMember(int index, ManagedObject *object, qsizetype position = -1);
+    // \a absent: \a object is known not to be a member.
+    void addMember(int index, ManagedObject *object, qsizetype position = -1,
+                   bool absent = false);
     void removeMember(int index, ManagedObject *object);
     void setToOneMember(int index, ManagedObject *object);
     // The inverse side of a change of \a source's relationship: keeps this object's end.
-    void linkInverse(const RelationshipDescription &inverse, ManagedObject *source);
+    // \a absent: \a source is known not to be a member of this object's end.
+    void linkInverse(const RelationshipDescription &inverse, ManagedObject *source,
+                     bool absent = false);
     void unlinkInverse(const RelationshipDescription &inverse, ManagedObject *source);
 
     static ManagedObjectPrivate *get(ManagedObject *object) { return object->d.get(); }
