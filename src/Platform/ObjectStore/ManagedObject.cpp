@@ -59,7 +59,7 @@ bool sameMembers(const RelationshipDescription &relationship, const Relationship
                  const RelationshipSlot &b)
 {
     if (!a.loaded || !b.loaded)
-        return true;
+        return a.loaded || b.loaded || a.sameDelta(b);
     if (relationship.isOrdered() || !relationship.isToMany())
         return a.members == b.members;
     if (a.members.count() != b.members.count())
@@ -394,16 +394,38 @@ void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &id
                 members.append(member);
         }
     }
-    // Resolving may have registered objects; the slot reference is still ours.
-    RelationshipSlot &filled = values.relationships[index];
-    filled.loaded = true;
-    filled.members = members;
-    filled.clearPending();
+    // Resolving may have registered objects; the slot reference is still ours. Each state
+    // applies its own delta (the changes recorded while the members were not loaded).
+    const auto fill = [&](RelationshipSlot &slot) {
+        MemberSet own = members;
+        slot.applyDelta(own);
+        slot.loaded = true;
+        slot.members = own;
+        slot.delta.reset();
+        slot.clearPending();
+    };
+    fill(values.relationships[index]);
     // Loading changes no value: the snapshots learn the members too.
     for (OptionalState *state : { &committed, &batchStart }) {
         if (*state && !(*state)->relationships.at(index).loaded)
-            (*state)->relationships[index] = filled;
+            fill((*state)->relationships[index]);
     }
+}
+
+bool ManagedObjectPrivate::recordsDelta(int index, const RelationshipDescription &inverse)
+{
+    // Unordered to-manys that the store keeps by the to-one's column: their members follow from
+    // the to-ones, so the change needs no read of them. Observed ones load, so that observers
+    // see the change as before.
+    if (!inverse.isToMany() || inverse.isOrdered()
+        || inverse.storage() != RelationshipDescription::Storage::InverseKeyColumn
+        || !inverse.inverseRelationship() || inverse.inverseRelationship()->isToMany() || !context
+        || inserted || deleted)
+        return false;
+    ensureLoaded();
+    const RelationshipSlot &slot = values.relationships.at(index);
+    return !fault && !deleted && !slot.loaded && !slot.hasPendingIDs
+        && !q->isObservingKey(inverse.name());
 }
 
 ObjectSnapshot ManagedObjectPrivate::snapshot(const QStringList *keys) const
@@ -455,8 +477,8 @@ void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype
         return;
     willModify();
     MemberSet &members = values.relationships[index].members;
-    members.insert(position < 0 || position > members.count() ? members.count() : position,
-                   object, true);
+    members.insert(position < 0 || position > members.count() ? members.count() : position, object,
+                   true);
 }
 
 void ManagedObjectPrivate::removeMember(int index, ManagedObject *object)
@@ -487,6 +509,16 @@ void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
     const int index = inverseIndex(inverse);
     if (index < 0)
         return;
+    if (recordsDelta(index, inverse)) {
+        changeMembers(
+            q, inverse, KeyValueChange::Insertion, [] { return IndexSet(); },
+            [&] { return QList<ManagedObject *> { source }; },
+            [&] {
+                willModify();
+                values.relationships[index].recordAddition(source);
+            });
+        return;
+    }
     ensureRelationshipLoaded(index);
     const MemberSet &members = values.relationships.at(index).members;
     if (!absent && members.contains(source))
@@ -513,6 +545,16 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
     const int index = inverseIndex(inverse);
     if (index < 0)
         return;
+    if (recordsDelta(index, inverse)) {
+        changeMembers(
+            q, inverse, KeyValueChange::Removal, [] { return IndexSet(); },
+            [&] { return QList<ManagedObject *> { source }; },
+            [&] {
+                willModify();
+                values.relationships[index].recordRemoval(source);
+            });
+        return;
+    }
     ensureRelationshipLoaded(index);
     const MemberSet &members = values.relationships.at(index).members;
     const qint64 position = members.indexOf(source);
@@ -1227,13 +1269,16 @@ bool validateProperties(ManagedObject &object, Error *error)
         // The stored value, as valueForKey() gives it.
         const int index = int(i) - int(attributes.size()); // of the relationship
         if (index >= 0) {
-            // A to-many not loaded here is as the last save left it (a change to a
-            // relationship loads it first), and that save validated it: loading it only to
+            // A to-many not loaded here is as the last save left it, but for the inverse ends
+            // of to-one changes (its delta), and that save validated it: loading it only to
             // check it again would cost a query per object and relationship. A key validator
-            // of its own still sees it.
+            // of its own still sees it, and so do its bounds once it changed.
             const RelationshipDescription &relationship = relationships[size_t(index)];
             const RelationshipSlot &slot = d->values.relationships.at(index);
+            // One changed through its delta still has its bounds checked.
+            const bool bounded = relationship.minCount() > 0 || relationship.maxCount() > 0;
             if (relationship.isToMany() && !slot.loaded && !slot.hasPendingIDs && !d->inserted
+                && !(slot.hasDelta() && bounded)
                 && !(scope.validators && scope.validators->contains(key)))
                 continue;
             d->ensureRelationshipLoaded(index);

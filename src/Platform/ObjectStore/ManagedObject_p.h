@@ -224,15 +224,84 @@ private:
     QSharedDataPointer<Many> m_many;
 };
 
+// The members added to and removed from a to-many that is not loaded, relative to what lies
+// below the context (the parent's members, or the store's): the inverse end of to-one changes,
+// recorded without reading the members. Added ones were not members below, removed ones were.
+struct MemberDelta : QSharedData
+{
+    MemberSet added;
+    MemberSet removed;
+};
+
 // One relationship's value. Not loaded: the members are not known yet (a to-many nobody read,
 // or a fault); the pending IDs then may already name them (a to-one read with its row), to be
-// resolved to objects on first access. A to-one's pending ID is kept inline.
+// resolved to objects on first access. A to-one's pending ID is kept inline. A to-many that is
+// not loaded may hold a delta, applied to the members when they are read.
 struct RelationshipSlot
 {
     bool loaded = false;
     bool hasPendingIDs = false;
     MemberSet members;
     std::variant<ObjectID, QList<ObjectID>> pendingIDs; // a to-one's (null: none), a to-many's
+    QSharedDataPointer<MemberDelta> delta; // not loaded only; null: none
+
+    bool hasDelta() const { return delta.constData() != nullptr; }
+    void recordAddition(ManagedObject *object)
+    {
+        if (delta.constData() && delta.constData()->removed.contains(object))
+            delta->removed.remove(object);
+        else
+            ensureDelta().added.append(object);
+        dropEmptyDelta();
+    }
+    void recordRemoval(ManagedObject *object)
+    {
+        if (delta.constData() && delta.constData()->added.contains(object))
+            delta->added.remove(object);
+        else
+            ensureDelta().removed.append(object);
+        dropEmptyDelta();
+    }
+    // Forgets \a object in the delta (a member that is gone).
+    void dropFromDelta(ManagedObject *object)
+    {
+        if (!delta.constData()
+            || (!delta.constData()->added.contains(object)
+                && !delta.constData()->removed.contains(object)))
+            return;
+        delta->added.remove(object);
+        delta->removed.remove(object);
+        dropEmptyDelta();
+    }
+    // \a members as read from below, with the delta applied.
+    void applyDelta(MemberSet &members) const
+    {
+        if (const MemberDelta *d = delta.constData()) {
+            for (ManagedObject *object : d->removed)
+                members.remove(object);
+            for (ManagedObject *object : d->added)
+                members.append(object);
+        }
+    }
+    bool sameDelta(const RelationshipSlot &other) const
+    {
+        const MemberDelta *a = delta.constData();
+        const MemberDelta *b = other.delta.constData();
+        if (a == b)
+            return true;
+        if (!a || !b)
+            return false;
+        const auto sameSet = [](const MemberSet &x, const MemberSet &y) {
+            if (x.count() != y.count())
+                return false;
+            for (ManagedObject *object : x) {
+                if (!y.contains(object))
+                    return false;
+            }
+            return true;
+        };
+        return sameSet(a->added, b->added) && sameSet(a->removed, b->removed);
+    }
 
     const ObjectID &pendingOne() const
     {
@@ -264,6 +333,20 @@ struct RelationshipSlot
     {
         hasPendingIDs = false;
         pendingIDs = ObjectID();
+    }
+
+private:
+    MemberDelta &ensureDelta()
+    {
+        if (!delta.constData())
+            delta = new MemberDelta;
+        return *delta;
+    }
+    void dropEmptyDelta()
+    {
+        if (delta.constData() && delta.constData()->added.isEmpty()
+            && delta.constData()->removed.isEmpty())
+            delta.reset();
     }
 };
 
@@ -394,10 +477,12 @@ struct ManagedObjectPrivate
 
     // Relationship changes without inverse maintenance but with notice and tracking.
     // \a absent: \a object is known not to be a member.
-    void addMember(int index, ManagedObject *object, qsizetype position = -1,
-                   bool absent = false);
+    void addMember(int index, ManagedObject *object, qsizetype position = -1, bool absent = false);
     void removeMember(int index, ManagedObject *object);
     void setToOneMember(int index, ManagedObject *object);
+    // Whether a change of the to-many \a inverse at \a index is recorded as a delta (it is
+    // not loaded, and reading it is not needed).
+    bool recordsDelta(int index, const RelationshipDescription &inverse);
     // The inverse side of a change of \a source's relationship: keeps this object's end.
     // \a absent: \a source is known not to be a member of this object's end.
     void linkInverse(const RelationshipDescription &inverse, ManagedObject *source,

@@ -86,8 +86,10 @@ TEST_P(MemberSetRandomRun, AgreesWithAList)
 }
 
 const RandomRunCase randomRunCases[] = {
-    { "StaysSmall", 12, 400, 40, 50 },           { "CrossesTheIndexThreshold", 24, 2000, 45, 30 },
-    { "GrowsLarge", 3000, 6000, 10, 0 },         { "ChurnsLarge", 700, 12000, 48, 20 },
+    { "StaysSmall", 12, 400, 40, 50 },
+    { "CrossesTheIndexThreshold", 24, 2000, 45, 30 },
+    { "GrowsLarge", 3000, 6000, 10, 0 },
+    { "ChurnsLarge", 700, 12000, 48, 20 },
     { "OrderedInsertions", 200, 3000, 30, 100 },
     { "KnownAbsentAdditionsSmall", 20, 2000, 45, 30, 60 },
     { "KnownAbsentAdditionsLarge", 3000, 12000, 30, 10, 70 },
