@@ -10,8 +10,10 @@
 // Both copies read a file the page cache already holds, as the import does right after them.
 // Beside the ratio, the parts of the import are timed on their own, so a figure names its cause:
 // the file layer's atomic copy of the same file (copy_ratio to the same floor), the sampled
-// content hash the import takes before the copy and again of the copy, and the import of a file
-// of one line into another fresh library (what every import costs, whatever its size).
+// content hash the import takes before the copy (the copy is checked against the sampled bytes,
+// without a hash), and the imports of two files of one line into another fresh library (what
+// every import costs, whatever its size; the first also reserves the store's first object keys, a
+// durable commit for each kind of object).
 
 #include "Actions/VKTActionContext.h"
 #include "Common/VKTProgressMonitor.h"
@@ -98,26 +100,39 @@ bool plainCopy(const QString &source, const QString &destination, bool holeAware
     return done;
 }
 
-// Imports the file at \a path into a fresh library in \a folder, as the pipeline does (on a
-// thread of its own); the error text, empty when the import succeeded.
-QString importFile(const QTemporaryDir &folder, const QString &path, double *seconds)
+// A fresh library in \a folder: its store and the context the import works in.
+struct Library
+{
+    std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator;
+    std::shared_ptr<VKTManagedObjectContext> context;
+};
+
+// Opens a fresh library in \a folder; the error text, empty when it opened.
+QString openLibrary(const QTemporaryDir &folder, Library *library)
 {
     const QString data = folder.filePath(u"Data/"_s);
     QDir().mkpath(data);
-    auto coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
+    library->coordinator = std::make_shared<Platform::PersistentStoreCoordinator>(
         VKTLocalLibraryModel::currentManagedObjectModel());
     Platform::Error error;
-    if (!coordinator->addPersistentStore(Platform::SQLiteStoreType,
-                                         folder.filePath(u"Library.sqlite"_s), {}, &error))
+    if (!library->coordinator->addPersistentStore(Platform::SQLiteStoreType,
+                                                  folder.filePath(u"Library.sqlite"_s), {}, &error))
         return u"the library store did not open: "_s + error.debugDescription();
-    auto library
+    library->context
         = VKTManagedObjectContext::make(Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
-    library->setPersistentStoreCoordinator(coordinator);
-    VKTModel::setDataURL(library.get(), QUrl::fromLocalFile(data));
+    library->context->setPersistentStoreCoordinator(library->coordinator);
+    VKTModel::setDataURL(library->context.get(), QUrl::fromLocalFile(data));
+    return {};
+}
+
+// Imports the file at \a path into \a library, as the pipeline does (on a thread of its own);
+// the error text, empty when the import succeeded.
+QString importInto(const Library &library, const QString &path, double *seconds)
+{
     const auto action = std::make_shared<VKTCreateContentHandlesAction>(
         QList<QUrl> { QUrl::fromLocalFile(path) }, false);
     VKTActionContext context;
-    context.setLibraryContext(library);
+    context.setLibraryContext(library.context);
     VKTActionResultPtr result;
     QElapsedTimer timer;
     timer.start();
@@ -132,6 +147,21 @@ QString importFile(const QTemporaryDir &folder, const QString &path, double *sec
         return u"the import failed: "_s
             + (result ? result->error().debugDescription() : u"no result"_s);
     return {};
+}
+
+// Imports the file at \a path into a fresh library in \a folder.
+QString importFile(const QTemporaryDir &folder, const QString &path, double *seconds)
+{
+    Library library;
+    const QString failure = openLibrary(folder, &library);
+    return failure.isEmpty() ? importInto(library, path, seconds) : failure;
+}
+
+// Writes \a text as the file at \a path.
+bool writeSmallFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 // Blocks the file at \a path takes on disk, in MiB.
@@ -151,6 +181,7 @@ void runImport(benchmark::State &state, bool sparse)
     double copySeconds = 0;
     double hashSeconds = 0;
     double smallImportSeconds = 0;
+    double secondImportSeconds = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"Large.txt"_s);
@@ -204,17 +235,27 @@ void runImport(benchmark::State &state, bool sparse)
             return;
         }
         {
+            // Two files of one line into another fresh library: the first pays for what every
+            // first import of a library run pays (the store reserves its first object keys), the
+            // second only for what every import pays.
             QTemporaryDir smallFolder;
             const QString small = smallFolder.filePath(u"Small.txt"_s);
-            QFile file(small);
-            if (!file.open(QIODevice::WriteOnly) || file.write("start of the text\n") <= 0) {
-                state.SkipWithError("the small file could not be made");
+            const QString other = smallFolder.filePath(u"Other.txt"_s);
+            if (!writeSmallFile(small, "start of the text\n")
+                || !writeSmallFile(other, "another text\n")) {
+                state.SkipWithError("the small files could not be made");
                 return;
             }
-            file.close();
+            Library library;
             double smallSeconds = 0;
-            const QString smallFailure = importFile(smallFolder, small, &smallSeconds);
+            double secondSeconds = 0;
+            QString smallFailure = openLibrary(smallFolder, &library);
+            if (smallFailure.isEmpty())
+                smallFailure = importInto(library, small, &smallSeconds);
+            if (smallFailure.isEmpty())
+                smallFailure = importInto(library, other, &secondSeconds);
             smallImportSeconds += smallSeconds;
+            secondImportSeconds += secondSeconds;
             if (!smallFailure.isEmpty()) {
                 state.SkipWithError(qPrintable(smallFailure));
                 return;
@@ -233,6 +274,7 @@ void runImport(benchmark::State &state, bool sparse)
     state.counters["copy_ratio"] = limitSeconds > 0 ? copySeconds / limitSeconds : 0;
     state.counters["hash_s"] = hashSeconds / iterations;
     state.counters["small_file_import_s"] = smallImportSeconds / iterations;
+    state.counters["small_file_second_import_s"] = secondImportSeconds / iterations;
 }
 
 void BM_Scale_P11_ImportSparseFile(benchmark::State &state)

@@ -7,7 +7,7 @@
 // the saved store read with the plain SQLite C API (one statement per table, prepared), integer
 // adjacency arrays built once from the rows, each kind of relationship computed for all its
 // entities in one sweep, results as sorted integer vectors. Counters: the two times, the terms,
-// and "ratio", the figure divided by the limit.
+// the last pass's calculation and apply step, and "ratio", the figure divided by the limit.
 
 #include "QueryBenchProject.h"
 
@@ -327,6 +327,10 @@ void BM_Scale_P6_FirstFullComputation(benchmark::State &state)
         state.SetIterationTime(figure);
         state.counters["build_s"] = build;
         state.counters["compute_s"] = figure - build;
+        // Of the computation: the last pass's calculation on its thread and its apply step.
+        const VKTComputationQueryContext::Timings timings = queryContext->lastTimings();
+        state.counters["pass_s"] = double(timings.calculationNanoseconds) / 1e9;
+        state.counters["apply_s"] = double(timings.applyNanoseconds) / 1e9;
         state.counters["raw_s"] = limit;
         state.counters["terms"] = double(terms.size());
         state.counters["raw_results"] = double(rawResults);

@@ -1,6 +1,9 @@
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 
+#include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "InterfaceUI/InterfaceUILogging.h"
+#include "InterfaceUI/NSError+VKTErrorPresentation.h"
+#include "Platform/AppKit/Application.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -21,6 +24,34 @@ QString telemetryValueOrNil(const QString &value)
 }
 
 } // namespace
+
+bool presentError(Platform::Application &application, const Platform::Error &error)
+{
+    const Platform::Error presented = application.willPresentError(error);
+    if (isConversionError(presented)) {
+        presentConversionReport(presented);
+        return false;
+    }
+    logTelemetryForError(application, presented);
+    bool recovered = false;
+    WZErrorPresentationAdditions::presentErrorWithAlert(
+        presented, nullptr, [&](bool didRecover) { recovered = didRecover; });
+    return recovered;
+}
+
+void presentError(Platform::Application &application, const Platform::Error &error,
+                  Platform::Window *window, std::function<void(bool didRecover)> completion)
+{
+    const Platform::Error presented = application.willPresentError(error);
+    if (isConversionError(presented)) {
+        presentConversionReport(presented);
+        if (completion)
+            completion(false);
+        return;
+    }
+    logTelemetryForError(application, presented);
+    WZErrorPresentationAdditions::presentErrorWithAlert(presented, window, std::move(completion));
+}
 
 void logTelemetryForError(Platform::Application &, const Platform::Error &error)
 {

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Project/VKTUndoManager.h"
 #include "ProjectController/VKTProjectController.h"
 
 #include <QMetaObject>
@@ -17,12 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-VKTWindowController::WindowControllerRemover &windowControllerRemover()
-{
-    static VKTWindowController::WindowControllerRemover remover;
-    return remover;
-}
 
 VKTWindowController *windowControllerOnChain(Platform::Responder *responder)
 {
@@ -98,14 +93,9 @@ VKTUndoManager *VKTWindowController::undoManager() const
     return controller ? controller->undoManager() : nullptr;
 }
 
-VKTUndoManager *VKTWindowController::windowWillReturnUndoManager(Platform::Window *) const
+Platform::UndoManager *VKTWindowController::windowWillReturnUndoManager(Platform::Window *) const
 {
     return undoManager();
-}
-
-void VKTWindowController::setWindowControllerRemover(WindowControllerRemover remover)
-{
-    windowControllerRemover() = std::move(remover);
 }
 
 Platform::Error VKTWindowController::willPresentError(const Platform::Error &error) const
@@ -207,9 +197,9 @@ bool VKTWindowController::windowShouldClose(Platform::Window *window)
 void VKTWindowController::windowDidClose(Platform::Window *window)
 {
     WZWindowController::windowDidClose(window);
-    const std::shared_ptr<VKTProjectController> controller = projectController();
-    if (controller && windowControllerRemover())
-        windowControllerRemover()(controller, this);
+    // The project's registry lets the controller go.
+    if (const std::shared_ptr<VKTProjectController> controller = projectController())
+        controller->windowControllerDidClose(this);
 }
 
 QString VKTWindowController::vkt_nameForMetrics() const

@@ -26,9 +26,8 @@ class Responder;
 
     Closing: a user close while editing starts an asynchronous commit and refuses; when the
     commit succeeds the window is asked to close again (performClose(), on the next pass of the
-    run loop), a failed commit leaves it open. After the window has closed, the installed window
-    controller remover (the project's widget layer) is told with the project controller and this
-    controller.
+    run loop), a failed commit leaves it open. After the window has closed, the project
+    controller is told (windowControllerDidClose()), whose registry lets this controller go.
 
     Errors: presentError() passes the error through willPresentError() and, with a project
     controller, to the library controller's presentation, which the headless project controller
@@ -49,10 +48,6 @@ class VKTWindowController : public WZWindowController,
     TAVREL_OBJECT(VKTWindowController, WZWindowController)
 
 public:
-    // Told after a window of \a projectController has closed (removeWindowController:).
-    using WindowControllerRemover = std::function<void(
-        const std::shared_ptr<VKTProjectController> &projectController, VKTWindowController *)>;
-
     explicit VKTWindowController(Platform::Window *window = nullptr, QObject *parent = nullptr);
     explicit VKTWindowController(const QString &windowNibName, QObject *parent = nullptr);
     ~VKTWindowController() override;
@@ -65,8 +60,8 @@ public:
     void setProjectController(const std::shared_ptr<VKTProjectController> &projectController);
     // The project controller's undo manager; none outside a project.
     VKTUndoManager *undoManager() const;
-    VKTUndoManager *windowWillReturnUndoManager(Platform::Window *window) const;
-    static void setWindowControllerRemover(WindowControllerRemover remover);
+    // The project's undo manager (undoManager()), for the window's Undo and Redo.
+    Platform::UndoManager *windowWillReturnUndoManager(Platform::Window *window) const override;
 
     // --- Errors ---
     // The hook every presentation passes the error through; unchanged by default.

@@ -15,6 +15,7 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/FileSystem/UniformType.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/Digest.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/EntityDescription.h"
@@ -76,12 +77,42 @@ QString contentPathExtension(const QString &path)
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
-// Whether the copy at \a path holds the bytes that were hashed: their size and hash.
-bool copyHoldsHashedBytes(const QString &path, quint64 expectedSize, const QByteArray &expectedHash)
+// The sampled bytes of the file at \a path (see VKTContentAction::sampleFile).
+std::optional<QByteArray> sampledBytesOfFile(const QString &path)
+{
+    using Platform::Digest;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    QByteArray bytes;
+    if (size <= Digest::SampledDigestWholeLimit) {
+        bytes = file.read(size);
+        // A file that grew since its size was read would hash differently from these bytes.
+        if (bytes.size() != size || !file.read(1).isEmpty())
+            return std::nullopt;
+        return bytes;
+    }
+    bytes = file.read(Digest::SampledDigestPartLength);
+    if (bytes.size() != Digest::SampledDigestPartLength
+        || !file.seek(size - Digest::SampledDigestPartLength))
+        return std::nullopt;
+    bytes += file.read(Digest::SampledDigestPartLength);
+    if (bytes.size() != 2 * Digest::SampledDigestPartLength)
+        return std::nullopt;
+    return bytes;
+}
+
+// Whether the copy at \a path holds the bytes that were hashed: their size, and their hash or,
+// when the caller kept them, the sampled bytes themselves (\a expectedSample).
+bool copyHoldsHashedBytes(const QString &path, quint64 expectedSize, const QByteArray &expectedHash,
+                          const std::optional<QByteArray> &expectedSample)
 {
     const std::optional<FS::FileAttributes> copied = FS::attributes(path);
     if (!copied || copied->size != expectedSize)
         return false;
+    if (expectedSample)
+        return sampledBytesOfFile(path) == expectedSample;
     const std::optional<QByteArray> hash = VKTHash::MD5HashData(QUrl::fromLocalFile(path));
     return hash && *hash == expectedHash;
 }
@@ -91,7 +122,7 @@ bool copyHoldsHashedBytes(const QString &path, quint64 expectedSize, const QByte
 // that were hashed (\a expectedSize, \a expectedHash); one that does not is removed again.
 bool placeContentFile(const QString &source, const QString &destination, bool canMove,
                       bool leftover, quint64 expectedSize, const QByteArray &expectedHash,
-                      Platform::Error *error)
+                      const std::optional<QByteArray> &expectedSample, Platform::Error *error)
 {
     Platform::Error stepError;
     if (leftover && !VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(destination), &stepError)) {
@@ -117,7 +148,7 @@ bool placeContentFile(const QString &source, const QString &destination, bool ca
         if (error)
             *error = stepError;
         return false;
-    } else if (!copyHoldsHashedBytes(destination, expectedSize, expectedHash)) {
+    } else if (!copyHoldsHashedBytes(destination, expectedSize, expectedHash, expectedSample)) {
         // The file changed after it was hashed: its copy would sit under another content's name.
         VKTDebug::vkt_removeItemAtURL(QUrl::fromLocalFile(destination));
         TAVREL_LOG(lcLibrary, Warning).noquote()
@@ -185,11 +216,24 @@ insertContentHandle(VKTContent *mainContent, const QList<VKTContent *> &subConte
 
 } // namespace
 
-VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QString &type,
-                                                   bool canMove, bool linked,
-                                                   Platform::ManagedObjectContext *libraryContext,
-                                                   Platform::Error *error,
-                                                   const QByteArray &sampledHash)
+std::optional<VKTContentAction::SampledFile> VKTContentAction::sampleFile(const QString &path)
+{
+    std::optional<QByteArray> bytes = sampledBytesOfFile(path);
+    if (!bytes)
+        return std::nullopt;
+    SampledFile sampled;
+    sampled.hash = Platform::Digest::hexString(Platform::Digest::md5(*bytes)).toLatin1();
+    sampled.bytes = std::move(*bytes);
+    return sampled;
+}
+
+namespace {
+
+VKTContent *createContentWithURLAndSample(const QUrl &url, const QString &type, bool canMove,
+                                          bool linked,
+                                          Platform::ManagedObjectContext *libraryContext,
+                                          Platform::Error *error, const QByteArray &sampledHash,
+                                          const std::optional<QByteArray> &sampledBytes)
 {
     TAVREL_PARAMETER_ASSERT(libraryContext);
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
@@ -247,9 +291,13 @@ VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QStrin
     source.isHeldByFile = [filePath](const QString &candidate) {
         return contentFilesAreEqual(filePath, candidate);
     };
-    source.place = [filePath, move, size = attributes->size, hashed = *hash](
+    // The kept sample stands for the hash only where the hash is the caller's, taken with it.
+    const std::optional<QByteArray> sample
+        = !sampledHash.isEmpty() && !canMove && !linked ? sampledBytes : std::nullopt;
+    source.place = [filePath, move, size = attributes->size, hashed = *hash, sample](
                        const QString &destination, bool leftover, Platform::Error *placeError) {
-        return placeContentFile(filePath, destination, move, leftover, size, hashed, placeError);
+        return placeContentFile(filePath, destination, move, leftover, size, hashed, sample,
+                                placeError);
     };
 
     if (!linked)
@@ -279,6 +327,28 @@ VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QStrin
     content->setType(contentType);
     content->setValue(u"linkData"_s, *bookmark);
     return content;
+}
+
+} // namespace
+
+VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QString &type,
+                                                   bool canMove, bool linked,
+                                                   Platform::ManagedObjectContext *libraryContext,
+                                                   Platform::Error *error,
+                                                   const QByteArray &sampledHash)
+{
+    return createContentWithURLAndSample(url, type, canMove, linked, libraryContext, error,
+                                         sampledHash, std::nullopt);
+}
+
+VKTContent *VKTContentAction::createContentWithURL(const QUrl &url, const QString &type,
+                                                   bool canMove, bool linked,
+                                                   Platform::ManagedObjectContext *libraryContext,
+                                                   Platform::Error *error,
+                                                   const SampledFile &sampled)
+{
+    return createContentWithURLAndSample(url, type, canMove, linked, libraryContext, error,
+                                         sampled.hash, sampled.bytes);
 }
 
 VKTContent *VKTContentAction::createContentWithData(const QByteArray &data,

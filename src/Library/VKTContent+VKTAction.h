@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <optional>
+
 class VKTContent;
 class VKTContentHandle;
 
@@ -38,6 +40,18 @@ namespace VKTContentAction {
 constexpr qint64 ContentFileAttributesError = 142;
 constexpr qint64 ContentFileNotStorableError = 262;
 
+// A file's sampled bytes, as its sampled hash reads them (the whole file up to
+// Platform::Digest::SampledDigestWholeLimit bytes, else its first and then its last
+// SampledDigestPartLength bytes), and that hash (VKTHash::MD5HashData of the file).
+struct SampledFile
+{
+    QByteArray hash;
+    QByteArray bytes;
+};
+// The sampled bytes and hash of the regular file at \a path, read once; nullopt when the file
+// cannot be read whole as far as it is sampled (it shrank, or grew while it was read whole).
+std::optional<SampledFile> sampleFile(const QString &path);
+
 // The content of the file at \a url: found, or new. \a type none: the file's type, none when it
 // cannot be determined. \a canMove moves the file into the library instead of copying it;
 // \a linked keeps a bookmark instead of the bytes (a library-resident content of the same bytes
@@ -50,6 +64,12 @@ VKTContent *createContentWithURL(const QUrl &url, const QString &type, bool canM
                                  Platform::ManagedObjectContext *libraryContext,
                                  Platform::Error *error = nullptr,
                                  const QByteArray &sampledHash = QByteArray());
+// The same for a file whose bytes the caller has just sampled (\a sampled, from sampleFile()):
+// its hash is taken as \a sampledHash is above, and a copy is checked by comparing its own
+// sampled bytes with \a sampled's instead of hashing it again.
+VKTContent *createContentWithURL(const QUrl &url, const QString &type, bool canMove, bool linked,
+                                 Platform::ManagedObjectContext *libraryContext,
+                                 Platform::Error *error, const SampledFile &sampled);
 // The content of \a data: found (its type and extension as they are), or new with
 // \a contentType and \a contentExtension (none when empty). Null, with \a error, on failure.
 VKTContent *createContentWithData(const QByteArray &data, const QString &contentType,

@@ -239,7 +239,13 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                 { { Platform::URLErrorKey, url } }));
             continue;
         }
-        const std::optional<QByteArray> hash = VKTHash::MD5HashData(url, &stepError);
+        // The sampled bytes are kept with their hash: the copy into the library is checked
+        // against them without hashing it again. A file that cannot be sampled is hashed the
+        // usual way, which says why it cannot be read.
+        std::optional<VKTContentAction::SampledFile> sampled
+            = VKTContentAction::sampleFile(FS::resolvingSymlinks(path));
+        const std::optional<QByteArray> hash = sampled ? std::optional<QByteArray>(sampled->hash)
+                                                       : VKTHash::MD5HashData(url, &stepError);
         if (!hash) {
             failed(fileError(
                 contentHandleError, "Could not determine file attributes. (Error code: %li)",
@@ -314,10 +320,17 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
 
         // A converted copy is the library's own: moved in, never linked to a temporary folder.
         const bool storeLinked = m_linked && !prepared->converted;
-        // The file taken as it is was hashed above: a copy of it is checked against that hash.
-        VKTContent *mainContent = VKTContentAction::createContentWithURL(
-            prepared->url, QString(), prepared->converted, storeLinked, libraryContext, &stepError,
-            !prepared->converted && prepared->url == url ? *hash : QByteArray());
+        // The file taken as it is was typed and hashed above: its content takes that type, and a
+        // copy of it is checked against that hash.
+        const bool takenAsItIs = !prepared->converted && prepared->url == url;
+        const QString contentType = takenAsItIs ? type->identifier() : QString();
+        VKTContent *mainContent = takenAsItIs && sampled
+            ? VKTContentAction::createContentWithURL(prepared->url, contentType, false, storeLinked,
+                                                     libraryContext, &stepError, *sampled)
+            : VKTContentAction::createContentWithURL(
+                prepared->url, contentType, prepared->converted, storeLinked, libraryContext,
+                &stepError, takenAsItIs ? *hash : QByteArray());
+        sampled.reset();
         if (!mainContent) {
             failed(fileError(contentHandleError, "Could not create content. (Error code: %llu)",
                              u"Could not create content. (Error code: %1)"_s, url, stepError));

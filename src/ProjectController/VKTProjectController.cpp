@@ -80,14 +80,32 @@ Error projectError(VKTProjectProxy *proxy, const Error &underlying, const char *
 
 } // namespace
 
+namespace {
+
+VKTProjectController::Maker &projectControllerMaker()
+{
+    static VKTProjectController::Maker maker;
+    return maker;
+}
+
+} // namespace
+
+void VKTProjectController::setMaker(Maker maker)
+{
+    projectControllerMaker() = std::move(maker);
+}
+
 std::shared_ptr<VKTProjectController>
 VKTProjectController::make(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options,
                            Error *error)
 {
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_PARAMETER_ASSERT(projectProxy);
+    const bool headless = (options & VKTProjectControllerOptionHeadless) != 0;
+    const Maker &maker = projectControllerMaker();
     std::shared_ptr<VKTProjectController> controller(
-        new VKTProjectController(projectProxy, options));
+        !headless && maker ? maker(projectProxy, options)
+                           : new VKTProjectController(projectProxy, options));
     if (!controller->open(options, error))
         return nullptr;
     return controller;
@@ -202,6 +220,7 @@ bool VKTProjectController::open(VKTProjectControllerOptions options, Error *erro
         context->setUndoManager(m_undoManager.get());
     });
     observeUndoManager();
+    observeDeletedEntities();
 
     VKTProject *project = nullptr;
     context->performAndWait([&] {

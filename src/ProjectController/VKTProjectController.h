@@ -76,6 +76,16 @@ inline const QString VKTManagedObjectWillSaveNotification
 
     \note Main thread. Held by std::shared_ptr (the library controller keeps open projects).
 */
+class VKTEntityFilter;
+using VKTEntityFilterPointer = std::shared_ptr<VKTEntityFilter>;
+
+// Posted by a project controller (object) whenever its global filters changed; the user info
+// holds the current filters (QList<VKTEntityFilterPointer>, empty for none) under
+// VKTGlobalFiltersKey.
+inline const QString VKTGlobalFiltersDidChangeNotification
+    = QStringLiteral("VKTGlobalFiltersDidChangeNotification");
+inline const QString VKTGlobalFiltersKey = QStringLiteral("VKTGlobalFiltersKey");
+
 class VKTProjectController : public VKTProjectControlling,
                              public VKTUndoHudHost,
                              public std::enable_shared_from_this<VKTProjectController>
@@ -138,9 +148,17 @@ public:
     // The prompt a displayed project with a password is opened through. Without one such a
     // project is refused with the user-cancelled error: it never opens unasked.
     static void setPasswordPrompt(PasswordPrompt prompt);
-    // Headless: both create nothing.
-    void makeWindowControllers() { }
-    void showWindows() { }
+    // Makes the controller of a displayed (not headless) opening: the widget layer's subclass
+    // with its windows. Without one every opening makes this class, which has none.
+    using Maker = std::function<VKTProjectController *(VKTProjectProxy *projectProxy,
+                                                       VKTProjectControllerOptions options)>;
+    static void setMaker(Maker maker);
+    // Headless (this class): both create nothing.
+    virtual void makeWindowControllers() { }
+    virtual void showWindows() { }
+    // A window controller of this project (\a windowController, the widget side's) closed its
+    // window; the widget side's registry lets it go. Nothing here.
+    virtual void windowControllerDidClose(QObject *windowController) { }
 
     // --- State ---
     VKTProject *project() const { return m_project.get(); }
@@ -160,6 +178,23 @@ public:
     // The record's name.
     QString displayName() const;
     QString description() const;
+
+    // --- Global filters ---
+    // The entity filters that narrow every list of the project, in order. Setting a list whose
+    // filters equal the current ones one by one changes nothing; any other list marks the
+    // restorable state invalid and posts VKTGlobalFiltersDidChangeNotification. Deleting
+    // entities of the main context takes them out of the filters (a filter left without
+    // entities goes).
+    const QList<VKTEntityFilterPointer> &globalFilters() const { return m_globalFilters; }
+    void setGlobalFilters(const QList<VKTEntityFilterPointer> &globalFilters);
+    // \a filters without the entities of \a deleted, each changed filter made anew in its place,
+    // those left empty dropped; \a changed (optional) tells whether any filter held one of them.
+    static QList<VKTEntityFilterPointer>
+    globalFiltersWithoutEntities(const QList<VKTEntityFilterPointer> &filters,
+                                 const QSet<const void *> &deleted, bool *changed = nullptr);
+    // Posts VKTRestorableStateInvalidNotification with the controller as object: the library
+    // controller writes its window-state file soon after.
+    void markRestorableStateInvalid();
 
     // --- Saving ---
     // Writes the working copy (a closed controller answers true and does nothing).
@@ -220,10 +255,13 @@ public:
     // without one the project stays closed, its working copy kept for the next opening.
     static void setReopener(Reopener reopener);
 
-private:
+protected:
     VKTProjectController(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options);
+
+private:
     bool open(VKTProjectControllerOptions options, Platform::Error *error);
     void observeUndoManager();
+    void observeDeletedEntities();
     void removeObservations();
     std::shared_ptr<VKTProjectLibraryController> libraryController() const;
     bool presentError(const Platform::Error &error) const;
@@ -244,6 +282,7 @@ private:
     CloseQuestion closeQuestion() const;
     CloseQuestion m_closeQuestion;
     QSet<QUuid> m_exportedMediumUUIDs;
+    QList<VKTEntityFilterPointer> m_globalFilters;
     bool m_headless = false;
     bool m_closing = false;
     bool m_closed = true;

@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 using namespace Qt::StringLiterals;
@@ -107,20 +106,6 @@ void VKTPinnableWindow::placePinButton()
         x -= pinButtonSize;
     m_pinButton->setGeometry(x, pinButtonTopInset, pinButtonSize, pinButtonSize);
     m_pinButton->raise();
-}
-
-void VKTPinnableWindow::setLevel(VKTWindowLevel level)
-{
-    if (m_level == level)
-        return;
-    m_level = level;
-    // Told to the window system without hiding the widget, which setWindowFlags() would do (and
-    // with it hand key status away).
-    Qt::WindowFlags flags = windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, level == VKTWindowLevel::Floating);
-    overrideWindowFlags(flags);
-    if (QWindow *handle = windowHandle())
-        handle->setFlags(flags);
 }
 
 void VKTPinnableWindow::applyPinState(bool bringToFront)

@@ -8,8 +8,8 @@
 
 class VKTPinnableWindow;
 
-// The window levels a pinnable window moves between.
-enum class VKTWindowLevel : int { Normal = 0, Floating = 3 };
+// The window levels a pinnable window moves between (normal and floating).
+using VKTWindowLevel = Platform::WindowLevel;
 
 /*!
     \brief What a pinnable window tells its delegate (the window controller, which keeps the
@@ -65,9 +65,6 @@ public:
     void awakeFromNib();
     WZTitleBarButton *pinButton() const;
 
-    VKTWindowLevel level() const { return m_level; }
-    void setLevel(VKTWindowLevel level);
-
     bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
 
     // Edge insets of the pin button from the top right corner, in points.
@@ -85,6 +82,5 @@ private:
     void placePinButton();
 
     bool m_pinned = false;
-    VKTWindowLevel m_level = VKTWindowLevel::Normal;
     QPointer<WZTitleBarButton> m_pinButton;
 };

@@ -134,6 +134,76 @@ std::shared_ptr<VKTObjectIDSetMap> cacheMapFromVectors(CacheIDVectors &&vectors)
     return map;
 }
 
+// The map of \a pairs (first → second, or second → first when \a reversed). The pairs are
+// grouped by sorting them as integers: an ID is its key and the number of its store among those
+// met, which keeps every key's IDs in one run and equal pairs side by side. Keys are unique
+// within one entity tree of a store, so this holds for pairs whose firsts are all of one tree
+// and whose seconds are all of one tree (codes and quotations here): equal IDs, and only they,
+// get equal integers. Each set is then ordered as results are. \a repeated, when given, counts
+// per pair the occurrences beyond the first.
+std::shared_ptr<VKTObjectIDSetMap>
+cacheMapFromPairs(const std::vector<VKTQueryCacheState::LinkEnds> &pairs, bool reversed,
+                  QHash<VKTQueryCacheState::LinkEnds, qsizetype> *repeated)
+{
+    std::vector<const QUuid *> stores;
+    const auto storeNumber = [&stores](const Platform::ObjectID &id) -> quint32 {
+        const QUuid *store = &id.storeUUID();
+        for (std::size_t i = 0; i < stores.size(); ++i)
+            if (stores[i] == store)
+                return quint32(i);
+        stores.push_back(store);
+        return quint32(stores.size() - 1);
+    };
+    struct Packed
+    {
+        qint64 key;
+        qint64 value;
+        quint32 keyStore;
+        quint32 valueStore;
+        quint32 index; // in pairs
+    };
+    std::vector<Packed> packed;
+    packed.reserve(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Platform::ObjectID &key = reversed ? pairs[i].second : pairs[i].first;
+        const Platform::ObjectID &value = reversed ? pairs[i].first : pairs[i].second;
+        packed.push_back(
+            { key.key(), value.key(), storeNumber(key), storeNumber(value), quint32(i) });
+    }
+    std::sort(packed.begin(), packed.end(), [](const Packed &a, const Packed &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.keyStore != b.keyStore)
+            return a.keyStore < b.keyStore;
+        if (a.value != b.value)
+            return a.value < b.value;
+        return a.valueStore < b.valueStore;
+    });
+    const auto sameKey = [](const Packed &a, const Packed &b) {
+        return a.key == b.key && a.keyStore == b.keyStore;
+    };
+    auto map = std::make_shared<VKTObjectIDSetMap>();
+    for (std::size_t from = 0; from < packed.size();) {
+        VKTResultIDs::Vector values;
+        std::size_t to = from;
+        for (; to < packed.size() && sameKey(packed[to], packed[from]); ++to) {
+            const VKTQueryCacheState::LinkEnds &pair = pairs[packed[to].index];
+            if (to > from && packed[to].value == packed[to - 1].value
+                && packed[to].valueStore == packed[to - 1].valueStore) {
+                if (repeated)
+                    ++(*repeated)[pair];
+                continue;
+            }
+            values.push_back(reversed ? pair.first : pair.second);
+        }
+        const VKTQueryCacheState::LinkEnds &first = pairs[packed[from].index];
+        map->insert(reversed ? first.second : first.first,
+                    VKTResultIDs::fromVector(std::move(values)));
+        from = to;
+    }
+    return map;
+}
+
 // "key == nil" or "key != nil" (a comparison of the key path with the constant nil).
 Platform::Predicate cacheNilPredicate(const QString &keyPath, bool equal)
 {
@@ -621,8 +691,11 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     if (!rows)
         return;
     const VKTResultIDs smartCodes = smartTagIDs();
-    CacheIDVectors quotationsByCode;
-    CacheIDVectors codesByQuotation;
+    // The pairs of ordinary codes, grouped by code make the first map, by quotation the second:
+    // sorting them costs less than growing one vector per key in a hash.
+    using Pair = VKTQueryCacheState::LinkEnds;
+    std::vector<Pair> pairs;
+    pairs.reserve(size_t(rows->size()));
     QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
     linkEnds.reserve(rows->size());
     for (const Platform::StoreRow &row : *rows) {
@@ -633,23 +706,13 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
         if (code.isNull() || quotation.isNull())
             continue;
         linkEnds.insert(row.objectID, { code, quotation });
-        if (smartCodes.contains(code))
-            continue;
-        quotationsByCode[code].push_back(quotation);
-        codesByQuotation[quotation].push_back(code);
+        if (!smartCodes.contains(code))
+            pairs.emplace_back(code, quotation);
     }
-    // The pairs made by more than one coding: equal neighbours once each code's quotations are
-    // sorted.
+    // The pairs made by more than one coding: equal neighbours once the pairs are grouped.
     QHash<VKTQueryCacheState::LinkEnds, qsizetype> extraLinks;
-    for (auto it = quotationsByCode.begin(); it != quotationsByCode.end(); ++it) {
-        std::vector<Platform::ObjectID> &quotations = it.value();
-        std::sort(quotations.begin(), quotations.end(), &VKTResultIDs::lessThan);
-        for (size_t i = 1; i < quotations.size(); ++i)
-            if (quotations[i] == quotations[i - 1])
-                ++extraLinks[{ it.key(), quotations[i] }];
-    }
-    auto quotationMap = cacheMapFromVectors(std::move(quotationsByCode));
-    auto codeMap = cacheMapFromVectors(std::move(codesByQuotation));
+    auto quotationMap = cacheMapFromPairs(pairs, false, &extraLinks);
+    auto codeMap = cacheMapFromPairs(pairs, true, nullptr);
     std::lock_guard lock(m_caches->mutex);
     m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
     m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);

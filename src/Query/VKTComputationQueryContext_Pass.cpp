@@ -437,23 +437,29 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
     // Layers of roots: a term joins the result once no remaining term has it as a sub-term. The
     // distinct terms get indexes (one hash probe per term and per sub-term); the rest works on
     // arrays of them.
+    // The members are read through their first place in \a terms, so that a term's pointer is
+    // copied (an atomic count) only into the result.
     QHash<const VKTComputationQueryTerm *, qsizetype> index;
     index.reserve(terms.size());
-    VKTComputationQueryTerms members;
-    members.reserve(terms.size());
-    for (const VKTComputationQueryTermPointer &term : terms) {
-        if (index.contains(term.get()))
+    std::vector<qsizetype> members; // the place in terms of each distinct term
+    members.reserve(std::size_t(terms.size()));
+    for (qsizetype at = 0; at < terms.size(); ++at) {
+        const VKTComputationQueryTerm *term = terms.at(at).get();
+        if (index.contains(term))
             continue;
-        index.insert(term.get(), members.size());
-        members.append(term);
+        index.insert(term, qsizetype(members.size()));
+        members.push_back(at);
     }
-    const std::size_t count = std::size_t(members.size());
+    const auto member = [&](std::size_t i) -> const VKTComputationQueryTermPointer & {
+        return terms.at(members[i]);
+    };
+    const std::size_t count = members.size();
     std::vector<qsizetype> parents(count, 0);
     std::vector<std::size_t> subOffsets(count + 1, 0);
     std::vector<qsizetype> subs; // the sub-terms of each member that are members, in order
     subs.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        for (const VKTComputationQueryTermPointer &subTerm : members.at(qsizetype(i))->subTerms()) {
+        for (const VKTComputationQueryTermPointer &subTerm : member(i)->subTerms()) {
             const auto found = index.constFind(subTerm.get());
             if (found == index.cend())
                 continue;
@@ -464,7 +470,7 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
     }
 
     VKTComputationQueryTerms result;
-    result.reserve(members.size());
+    result.reserve(qsizetype(count));
     std::vector<bool> placed(count, false);
     std::vector<qsizetype> roots;
     for (std::size_t i = 0; i < count; ++i) {
@@ -477,7 +483,7 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
     while (!roots.empty()) {
         next.clear();
         for (const qsizetype root : roots) {
-            result.append(members.at(root));
+            result.append(member(std::size_t(root)));
             for (std::size_t s = subOffsets[std::size_t(root)];
                  s < subOffsets[std::size_t(root) + 1]; ++s) {
                 const std::size_t sub = std::size_t(subs[s]);
@@ -490,11 +496,11 @@ VKTComputationQueryContext::sortQueryTerms(const VKTComputationQueryTerms &terms
         std::swap(roots, next);
     }
 
-    if (result.size() < members.size()) {
+    if (std::size_t(result.size()) < count) {
         VKTComputationQueryTerms remaining;
         for (std::size_t i = 0; i < count; ++i)
             if (!placed[i])
-                remaining.append(members.at(qsizetype(i)));
+                remaining.append(member(i));
         TAVREL_LOG(lcQuery, Info).noquote()
             << u"Found cycle in query terms: %1"_s.arg(queryPassTermsDescription(remaining));
         result.append(remaining);
@@ -604,27 +610,29 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContex
 // Identity terms, one fetch per result type: the entity's ID when it exists, else the empty set.
 void queryPassBatchIdentities(VKTQueryPassState &pass, Platform::ManagedObjectContext *context)
 {
-    QHash<VKTResultType, VKTComputationQueryTerms> byType;
+    // The terms as places in pass.ordered, which stays as it is meanwhile.
+    QHash<VKTResultType, QList<const VKTComputationQueryTermPointer *>> byType;
     for (const VKTComputationQueryTermPointer &term : std::as_const(pass.ordered)) {
         if (term->operation() != VKTComputationQueryOperationIdentity
             || term->arguments().size() != 1
             || term->arguments().constFirst().kind() != VKTQueryArgument::Kind::ObjectID
             || pass.preliminary.contains(*term))
             continue;
-        byType[term->resultType()].append(term);
+        byType[term->resultType()].append(&term);
     }
     for (auto group = byType.cbegin(); group != byType.cend(); ++group) {
         if (group->size() < 2)
             continue;
         QList<Platform::ObjectID> ids;
         ids.reserve(group->size());
-        for (const VKTComputationQueryTermPointer &term : *group)
-            ids.append(term->arguments().constFirst().objectIDValue());
+        for (const VKTComputationQueryTermPointer *term : *group)
+            ids.append((*term)->arguments().constFirst().objectIDValue());
         const std::optional<QueryPassIDMap> existing
             = queryPassExistingIDs(context, group.key(), ids);
         if (!existing)
             continue;
-        for (const VKTComputationQueryTermPointer &term : *group) {
+        for (const VKTComputationQueryTermPointer *place : *group) {
+            const VKTComputationQueryTermPointer &term = *place;
             const auto found = existing->constFind(term->arguments().constFirst().objectIDValue());
             pass.preliminary.insert(term,
                                     found == existing->cend()
@@ -709,6 +717,7 @@ bool queryPassCalculate(VKTQueryPassState &pass, Platform::ManagedObjectContext 
 {
     // The valid results the calculations read: those of the sub-terms and of the defining
     // terms of smart entities (valid terms always have a result; the pass computes the rest).
+    pass.preliminary.reserve(pass.ordered.size() + pass.entityTerms.size());
     const auto addValid = [&pass](const VKTComputationQueryTermPointer &term) {
         if (!term || !term->isValid() || !term->isRegistered() || pass.preliminary.contains(*term))
             return;

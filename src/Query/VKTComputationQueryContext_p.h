@@ -8,10 +8,12 @@
 #include <QMultiHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 class ManagedObjectContext;
@@ -23,6 +25,82 @@ class Timer;
 using VKTQueryTermSet = QHash<const VKTComputationQueryTerm *, VKTComputationQueryTermPointer>;
 using VKTCustomQueryTermSet
     = QHash<const VKTComputationCustomQueryTerm *, std::shared_ptr<VKTComputationCustomQueryTerm>>;
+
+// The terms over one term (its parents in the registry's index): a few, as a rule, so they are a
+// vector, searched in place; past a handful their places in it are hashed as well, so that
+// adding and removing stay constant-time for a term that thousands of terms are made over.
+// Iterates in no particular order.
+class VKTQueryTermParents
+{
+public:
+    using Term = const VKTComputationQueryTerm *;
+
+    VKTQueryTermParents() = default;
+    VKTQueryTermParents(const VKTQueryTermParents &other)
+        : m_terms(other.m_terms)
+        , m_places(other.m_places ? std::make_unique<QHash<Term, std::size_t>>(*other.m_places)
+                                  : nullptr)
+    { }
+    VKTQueryTermParents &operator=(const VKTQueryTermParents &other)
+    {
+        if (this != &other)
+            *this = VKTQueryTermParents(other);
+        return *this;
+    }
+    VKTQueryTermParents(VKTQueryTermParents &&) noexcept = default;
+    VKTQueryTermParents &operator=(VKTQueryTermParents &&) noexcept = default;
+
+    bool isEmpty() const { return m_terms.empty(); }
+    std::size_t size() const { return m_terms.size(); }
+    std::vector<Term>::const_iterator begin() const { return m_terms.begin(); }
+    std::vector<Term>::const_iterator end() const { return m_terms.end(); }
+    bool contains(Term term) const { return place(term) != NotFound; }
+
+    void insert(Term term)
+    {
+        if (contains(term))
+            return;
+        m_terms.push_back(term);
+        if (m_places) {
+            m_places->insert(term, m_terms.size() - 1);
+        } else if (m_terms.size() > SearchedInPlace) {
+            m_places = std::make_unique<QHash<Term, std::size_t>>();
+            m_places->reserve(qsizetype(m_terms.size()) * 2);
+            for (std::size_t i = 0; i < m_terms.size(); ++i)
+                m_places->insert(m_terms[i], i);
+        }
+    }
+    bool remove(Term term)
+    {
+        const std::size_t at = place(term);
+        if (at == NotFound)
+            return false;
+        const Term last = m_terms.back();
+        m_terms[at] = last;
+        m_terms.pop_back();
+        if (m_places) {
+            m_places->remove(term);
+            if (last != term)
+                m_places->insert(last, at);
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t SearchedInPlace = 8;
+    static constexpr std::size_t NotFound = std::size_t(-1);
+
+    std::size_t place(Term term) const
+    {
+        if (m_places)
+            return m_places->value(term, NotFound);
+        const auto found = std::find(m_terms.begin(), m_terms.end(), term);
+        return found == m_terms.end() ? NotFound : std::size_t(found - m_terms.begin());
+    }
+
+    std::vector<Term> m_terms;
+    std::unique_ptr<QHash<Term, std::size_t>> m_places;
+};
 
 // The registry, flags and pass state of a query context.
 struct VKTComputationQueryContextPrivate
@@ -62,7 +140,7 @@ struct VKTComputationQueryContextPrivate
     };
     QMultiHash<Platform::ObjectID, const VKTComputationQueryTerm *> queryTermsByFollowedEntity;
     QHash<RuleKey, QSet<const VKTComputationQueryTerm *>> queryTermsByRule;
-    QHash<const VKTComputationQueryTerm *, QSet<const VKTComputationQueryTerm *>> queryTermParents;
+    QHash<const VKTComputationQueryTerm *, VKTQueryTermParents> queryTermParents;
 
     // Under registryMutex: adds or removes \a term in the indexes.
     void indexQueryTerm(const VKTComputationQueryTerm *term);

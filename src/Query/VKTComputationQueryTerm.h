@@ -259,8 +259,12 @@ private:
 };
 
 /*!
-    \brief Results keyed by term, as a validation pass collects them: terms compare by
-    isEqual() and hash, so an equal term finds the same entry. Holds the terms strongly.
+    \brief Results keyed by term, as a validation pass collects them. Holds the terms strongly.
+
+    Keyed by the term's identity: equal terms of one query context are one instance (the factory
+    answers the registered equal term), so an instance finds exactly the entry of every term equal
+    to it, with one probe on its address instead of a probe on its hash and a comparison of its
+    tree with every term of that hash.
 
     \note Thread: one at a time.
 */
@@ -269,22 +273,17 @@ class VKTQueryTermMap
 public:
     // The term's entry; null when it has none.
     const VKTResultIDs *value(const VKTComputationQueryTerm &term) const;
-    bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
+    bool contains(const VKTComputationQueryTerm &term) const { return m_entries.contains(&term); }
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
+    void reserve(qsizetype size) { m_entries.reserve(size); }
     qsizetype size() const { return m_entries.size(); }
     void clear() { m_entries.clear(); }
 
 private:
-    struct Key
-    {
-        const VKTComputationQueryTerm *term;
-        bool operator==(const Key &other) const;
-    };
-    friend size_t qHash(const Key &key, size_t seed) noexcept;
     struct Entry
     {
         VKTComputationQueryTermPointer term;
         VKTResultIDs resultIDs;
     };
-    QHash<Key, Entry> m_entries;
+    QHash<const VKTComputationQueryTerm *, Entry> m_entries;
 };

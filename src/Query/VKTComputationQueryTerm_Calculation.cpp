@@ -58,6 +58,13 @@ const VKTResultIDs *calculationInput(const VKTQueryTermMap &preliminary,
     return found && !found->isNull() ? found : nullptr;
 }
 
+// The entry of sub-term \a index (read in place: no copy of the pointer for every term).
+const VKTResultIDs *calculationInput(const VKTQueryTermMap &preliminary,
+                                     const VKTComputationQueryTerms &subTerms, qsizetype index)
+{
+    return index < subTerms.size() ? calculationInput(preliminary, subTerms.at(index)) : nullptr;
+}
+
 QVariant calculationIDsValue(const VKTResultIDs &ids)
 {
     return QVariant::fromValue(ids.toList());
@@ -169,10 +176,55 @@ void calculationAppend(CalculationIDVector &out, const VKTResultIDs &ids)
     out.insert(out.end(), ids.begin(), ids.end());
 }
 
+// The union of the sets and IDs added to it. While it holds one non-empty set and nothing else
+// it answers that set itself, shared: a term over one entity (the codes of one quotation, the
+// members of one group) then takes its entry of a cache without a copy or a sort.
+class CalculationIDUnion
+{
+public:
+    void push_back(const Platform::ObjectID &id)
+    {
+        spill();
+        m_ids.push_back(id);
+    }
+    VKTResultIDs result() &&
+    {
+        if (!m_spilled)
+            return m_single.isEmpty() ? VKTResultIDs::empty() : m_single;
+        return VKTResultIDs::fromVector(std::move(m_ids));
+    }
+
+private:
+    friend void calculationAppend(CalculationIDUnion &out, const VKTResultIDs &ids);
+    void spill()
+    {
+        if (m_spilled)
+            return;
+        m_spilled = true;
+        m_ids.assign(m_single.begin(), m_single.end());
+        m_single = VKTResultIDs();
+    }
+
+    VKTResultIDs m_single;
+    CalculationIDVector m_ids;
+    bool m_spilled = false;
+};
+
+void calculationAppend(CalculationIDUnion &out, const VKTResultIDs &ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (!out.m_spilled && out.m_single.isEmpty()) {
+        out.m_single = ids;
+        return;
+    }
+    out.spill();
+    out.m_ids.insert(out.m_ids.end(), ids.begin(), ids.end());
+}
+
 // Adds the ID of the link's end \a key (not the object: nothing is loaded for it).
-template<class Link>
-void calculationAppendLinkEnds(CalculationIDVector &out, const QList<Link *> &links,
-                               const QString &key)
+template<class Out, class Link>
+void calculationAppendLinkEnds(Out &out, const QList<Link *> &links, const QString &key)
 {
     for (const Link *link : links) {
         if (!link || link->isDeleted())
@@ -522,12 +574,12 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfGrou
     Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
     const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *groups = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *groups = calculationInput(preliminary, m_subTerms, 0);
     if (!groups)
         return {};
     const auto queryContext = this->context();
     const auto members = queryContext ? queryContext->memberIDsInGroupIDs() : nullptr;
-    CalculationIDVector out;
+    CalculationIDUnion out;
     for (const Platform::ObjectID &groupID : *groups) {
         if (members)
             calculationAppend(out, members->value(groupID));
@@ -540,7 +592,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfGrou
             return {};
         calculationAppend(out, *defined);
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationGroupContainsInContext(
@@ -548,13 +600,13 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationGroupContain
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(context);
-    const VKTResultIDs *members = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *members = calculationInput(preliminary, m_subTerms, 0);
     if (!members)
         return {};
     const auto queryContext = this->context();
     if (!queryContext)
         return VKTResultIDs::empty();
-    CalculationIDVector out;
+    CalculationIDUnion out;
     const auto groupsOfMembers = queryContext->groupIDsWithMemberIDs();
     if (groupsOfMembers && !groupsOfMembers->isEmpty())
         for (const Platform::ObjectID &memberID : *members)
@@ -571,7 +623,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationGroupContain
         if (calculationShareAnID(*defined, *members))
             out.push_back(groupID);
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocumentInContext(
@@ -579,7 +631,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationMemberOfDocu
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(terms);
-    const VKTResultIDs *documents = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *documents = calculationInput(preliminary, m_subTerms, 0);
     if (!documents)
         return {};
     if (documents->isEmpty())
@@ -609,7 +661,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationDocumentCont
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(terms);
-    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms, 0);
     if (!quotations)
         return {};
     CalculationIDVector layerIDs;
@@ -634,11 +686,11 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToTag
     Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
     const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     const auto queryContext = this->context();
-    CalculationIDVector out;
+    CalculationIDUnion out;
     switch (m_resultType.entityType) {
     case VKTEntityTypeQuotation: {
         if (!queryContext)
@@ -682,17 +734,17 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToTag
             false, u"Unexpected result type: %1"_s.arg(NSStringFromVKTResultType(m_resultType)),
             return VKTResultIDs::empty());
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToQuotationInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermsForEntities &terms,
     const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *quotations = calculationInput(preliminary, m_subTerms, 0);
     if (!quotations)
         return {};
-    CalculationIDVector out;
+    CalculationIDUnion out;
     switch (m_resultType.entityType) {
     case VKTEntityTypeQuotation:
         for (const VKTQuotation *quotation : calculationExistingObjectsOfClass<VKTQuotation>(
@@ -737,7 +789,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToQuo
             false, u"Unexpected result type: %1"_s.arg(NSStringFromVKTResultType(m_resultType)),
             return VKTResultIDs::empty());
     }
-    return VKTResultIDs::fromVector(std::move(out));
+    return std::move(out).result();
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToMemoInContext(
@@ -745,7 +797,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationHasLinkToMem
     const VKTQueryTermMap &preliminary) const
 {
     Q_UNUSED(terms);
-    const VKTResultIDs *memoIDs = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *memoIDs = calculationInput(preliminary, m_subTerms, 0);
     if (!memoIDs)
         return {};
     const VKTEntityType entityType = m_resultType.entityType;
@@ -796,20 +848,20 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationCreatingUser
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"creatingUser"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationModifyingUserInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"modifyingUser"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationSetComplementInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *excluded = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *excluded = calculationInput(preliminary, m_subTerms, 0);
     if (!excluded)
         return {};
     const Platform::Predicate predicate = excluded->isEmpty()
@@ -948,7 +1000,7 @@ VKTResultIDs calculationCodeTreeWalk(Platform::ManagedObjectContext *context,
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllDescendantsOfTagInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     return calculationCodeTreeWalk(context, *codes, true);
@@ -957,7 +1009,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllDescendantsOfTagInCo
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllAncestorsOfTagInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     return calculationCodeTreeWalk(context, *codes, false);
@@ -966,7 +1018,7 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForAllAncestorsOfTagInCont
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForSiblingsOfTagInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms.value(0));
+    const VKTResultIDs *codes = calculationInput(preliminary, m_subTerms, 0);
     if (!codes)
         return {};
     const QList<VKTTag *> start
@@ -991,8 +1043,8 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultsForSiblingsOfTagInContext(
 VKTResultIDs VKTComputationQueryTerm::calculateResultsForQuotationPositionsInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
-    const VKTResultIDs *a = calculationInput(preliminary, m_subTerms.value(0));
-    const VKTResultIDs *b = calculationInput(preliminary, m_subTerms.value(1));
+    const VKTResultIDs *a = calculationInput(preliminary, m_subTerms, 0);
+    const VKTResultIDs *b = calculationInput(preliminary, m_subTerms, 1);
     if (!a || !b)
         return {};
     if (a->isEmpty() || b->isEmpty())
@@ -1104,21 +1156,21 @@ VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationLinkSourceIn
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"source"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationLinkTargetInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"target"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationRelationInContext(
     Platform::ManagedObjectContext *context, const VKTQueryTermMap &preliminary) const
 {
     return calculationByRelatedObject(context, m_resultType, u"relation"_s,
-                                      calculationInput(preliminary, m_subTerms.value(0)));
+                                      calculationInput(preliminary, m_subTerms, 0));
 }
 
 VKTResultIDs VKTComputationQueryTerm::calculateResultIDsForOperationAllInContext(

@@ -5,6 +5,8 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
+#include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
+#include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "Library/VKTBackupAction.h"
 #include "Library/VKTGarbageCollectionAction.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -25,6 +27,7 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -41,6 +44,8 @@
 #include <QStringList>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 VKTApplication::VKTApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -61,6 +66,15 @@ void VKTInstallApplicationHooks()
 {
     applicationInstallBundleInfo();
     WZPlatformHooks::install();
+    VKTAdditions::installOrderingPause();
+    // Errors that responders, actions and windows without a project present end in the
+    // application's presentation too, so that each is counted.
+    WZErrorPresentationAdditions::setApplicationPresenter([](const Platform::Error &error,
+                                                             Platform::Window *window,
+                                                             std::function<void(bool)> completion) {
+        VKTErrorPresentation::presentError(Platform::Application::shared(), error, window,
+                                           std::move(completion));
+    });
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
     VKTMetricsEvent::setSenderNameFunction(
@@ -120,12 +134,14 @@ namespace {
 void applicationInstallLibraryControllerHooks(VKTProjectLibraryController &library)
 {
     library.setErrorPresenter([](const Platform::Error &error, QObject *window) {
-        bool recovered = false;
+        // A sheet answers after this returns: the answer is shared, and only a presentation
+        // that ended here (modal, or a conversion report) can tell of a recovery.
+        const auto recovered = std::make_shared<bool>(false);
         auto *platformWindow = qobject_cast<Platform::Window *>(window);
-        WZErrorPresentationAdditions::presentError(
-            &Platform::Application::shared(), error, platformWindow,
-            [&](bool didRecover) { recovered = didRecover; });
-        return recovered;
+        VKTErrorPresentation::presentError(
+            Platform::Application::shared(), error, platformWindow,
+            [recovered](bool didRecover) { *recovered = didRecover; });
+        return *recovered;
     });
     VKTProjectLibraryController::WindowHooks windowHooks;
     windowHooks.mainWindow
@@ -243,6 +259,8 @@ int VKTApplicationMain(int argc, char **argv)
     VKTEnterPasswordWindowController::installAsProjectPasswordPrompt();
     // An edited project asks before it closes (closing the window, quitting).
     VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
+    // Displayed projects get a controller with a registry of their windows.
+    VKTWindowedProjectController::install();
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();

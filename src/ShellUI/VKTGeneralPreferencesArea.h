@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InterfaceUI/VKTArea.h"
+#include "Areas/VKTArea.h"
 
 class VKTApplicationState;
 

@@ -1,6 +1,6 @@
 #include "ShellUI/VKTPreferencesWindowController.h"
 
-#include "InterfaceUI/VKTArea.h"
+#include "Areas/VKTArea.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/ValidatedAction.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InterfaceUI/VKTAreaHost.h"
+#include "Areas/VKTAreaHost.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "Platform/AppKit/Window.h"
 

@@ -658,22 +658,37 @@ TEST_F(ContentHandles, AMediaFileNamingAPipeIsRefusedWithoutOpeningIt)
     release.join();
 }
 
+// The file changes after the import read it and before its copy is made: in its size, or only in
+// bytes the import sampled for its hash (the last byte, of a small file and of one sampled at
+// its two ends).
 TEST_F(ContentHandles, AFileThatChangesWhileItIsCopiedIsNotStored)
 {
-    const QString path = writeOutside(u"a.txt"_s, "the bytes that were hashed");
-    Platform::FileSystem::ScopedFaultHook hook([&](FS::FaultStep step, const QString &) {
-        if (step == FS::FaultStep::CopyItem) {
-            QFile file(path);
-            if (file.open(QIODevice::Append))
-                file.write(" and more written meanwhile");
-        }
-        return 0;
-    });
+    struct Change
+    {
+        const char *name;
+        qsizetype size;
+        bool append;
+    };
+    for (const Change &change :
+         { Change { "appended", 26, true }, Change { "last byte of a small file", 26, false },
+           Change { "last byte of a sampled file", qsizetype(3) << 20, false } }) {
+        SCOPED_TRACE(change.name);
+        const QString path = writeOutside(u"a.txt"_s, QByteArray(change.size, 'a'));
+        Platform::FileSystem::ScopedFaultHook hook([&](FS::FaultStep step, const QString &) {
+            if (step == FS::FaultStep::CopyItem) {
+                QFile file(path);
+                if (change.append ? file.open(QIODevice::Append)
+                                  : file.open(QIODevice::ReadWrite) && file.seek(change.size - 1))
+                    file.write(change.append ? " and more written meanwhile" : "b");
+            }
+            return 0;
+        });
 
-    const Platform::Error error = failureOfOne(path);
+        const Platform::Error error = failureOfOne(path);
 
-    EXPECT_EQ(error.code(), 262);
-    EXPECT_TRUE(contentFiles().isEmpty());
+        EXPECT_EQ(error.code(), 262) << error.debugDescription().toStdString();
+        EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
+    }
 }
 
 } // namespace

@@ -275,6 +275,40 @@ TEST_F(ContentStorage, AGivenHashIsTakenOnlyForACopyThatMatchesIt)
     EXPECT_EQ(contentFiles().size(), 1);
 }
 
+// A copy checked against the caller's sampled bytes: bytes that changed in the sampled part
+// after they were sampled are refused (262) and leave no file; unchanged ones are stored under
+// the sample's hash.
+TEST_F(ContentStorage, ASampledFileIsStoredOnlyWhileItHoldsTheSampledBytes)
+{
+    for (const qsizetype size : { qsizetype(64), qsizetype(3) << 20 }) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, 'a');
+        const QString path = writeOutside(u"sampled-%1.txt"_s.arg(size), bytes);
+        const std::optional<VKTContentAction::SampledFile> sampled
+            = VKTContentAction::sampleFile(path);
+        ASSERT_TRUE(sampled);
+
+        bytes[size - 1] = 'b'; // the same size, another last byte: inside every sample
+        writeOutside(u"sampled-%1.txt"_s.arg(size), bytes);
+        Platform::Error error;
+        EXPECT_FALSE(VKTContentAction::createContentWithURL(
+            QUrl::fromLocalFile(path), QString(), false, false, library(), &error, *sampled));
+        EXPECT_TRUE(error.hasDomainAndCode(u"VKTErrorDomain"_s, 262))
+            << error.debugDescription().toStdString();
+        EXPECT_TRUE(contentFiles().isEmpty()) << contentFiles().join(u", "_s).toStdString();
+
+        const std::optional<VKTContentAction::SampledFile> again
+            = VKTContentAction::sampleFile(path);
+        ASSERT_TRUE(again);
+        VKTContent *content = VKTContentAction::createContentWithURL(
+            QUrl::fromLocalFile(path), QString(), false, false, library(), nullptr, *again);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->currentHash(), VKTHash::MD5HashData(bytes));
+        EXPECT_EQ(bytesOf(content), bytes);
+        ASSERT_TRUE(QFile::remove(content->currentURL().toLocalFile()));
+    }
+}
+
 struct StemOwnerCase
 {
     const char *name;
@@ -338,7 +372,14 @@ TEST_P(HashThreshold, DigestsWholeUpToTheLimitAndSamplesAbove)
     const QByteArray expected
         = QCryptographicHash::hash(digested, QCryptographicHash::Md5).toHex().toUpper();
 
-    VKTContent *content = storeFile(writeOutside(u"sample.bin"_s, bytes));
+    const QString path = writeOutside(u"sample.bin"_s, bytes);
+    // The import's own sample reads the same bytes and names them the same.
+    const std::optional<VKTContentAction::SampledFile> sampled = VKTContentAction::sampleFile(path);
+    ASSERT_TRUE(sampled);
+    EXPECT_EQ(sampled->hash, expected);
+    EXPECT_TRUE(sampled->bytes == digested);
+
+    VKTContent *content = storeFile(path);
 
     ASSERT_TRUE(content);
     EXPECT_EQ(content->currentHash(), expected);
@@ -348,6 +389,7 @@ TEST_P(HashThreshold, DigestsWholeUpToTheLimitAndSamplesAbove)
 const ThresholdCase thresholdCases[] = {
     { "AtTheLimit", 2411724, true },
     { "OneAbove", 2411725, false },
+    { "Small", 100, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HashThreshold, ::testing::ValuesIn(thresholdCases),

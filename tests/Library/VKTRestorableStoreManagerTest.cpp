@@ -307,12 +307,13 @@ TEST_F(StoreManagerTest, SaveSyncsTheNewPersistentCopyBeforeItTakesThePlaceOfThe
         EXPECT_GE(synced, 0) << name.toStdString() << " was never synced";
         EXPECT_LT(synced, exchange) << name.toStdString() << " was synced after the exchange";
     }
+    // The new copy's own folder (in a replacement folder beside the old one) holds its entries.
     const qsizetype folderSynced
         = first(FileSystem::FaultStep::SyncFolder, [&](const QString &path) {
-              return QFileInfo(path).absolutePath() == projectsPath() && path != workingCopyPath()
-                  && path != persistentPath();
+              return QFileInfo(QFileInfo(path).absolutePath()).absolutePath() == projectsPath()
+                  && !path.startsWith(workingCopy) && !path.startsWith(persistentPath() + u'/');
           });
-    EXPECT_GE(folderSynced, 0);
+    EXPECT_GE(folderSynced, 0) << "the folder of the new copy was never synced";
     EXPECT_LT(folderSynced, exchange);
     EXPECT_GE(first(
                   FileSystem::FaultStep::SyncFolder,

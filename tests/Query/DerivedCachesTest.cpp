@@ -223,12 +223,13 @@ TEST(DerivedCaches, FollowNotifiedCodingsAndFetchOnlyWhatTheyCannotTake)
 }
 
 // Codings made, moved and deleted, notified one change at a time, leave the maps
-// equal to those a fetch makes: two codings of one pair count twice, a coding moved to another
-// code or quotation leaves its old pair, a coding of a smart code stays out, a deleted quotation
-// takes its codings with it.
+// equal to those a fetch makes: two codings of one pair count twice (whether the fetch or a
+// change brought them), a coding moved to another code or quotation leaves its old pair, a coding
+// of a smart code stays out, a deleted quotation takes its codings with it.
 TEST(DerivedCaches, FollowedCodingsEqualAFetch)
 {
     CacheProject p;
+    VKTTagQuotationLink *fetchedTwice = p.coding(p.k2, p.q2); // K2 codes Q2 already
     ASSERT_TRUE(p.context()->save());
     p.calculateAll();
     auto caches = p.queryContext();
@@ -246,6 +247,12 @@ TEST(DerivedCaches, FollowedCodingsEqualAFetch)
         EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
         EXPECT_EQ(caches->smartTagIDs(), fresh->smartTagIDs());
     };
+
+    p.context()->deleteObject(fetchedTwice);
+    handle();
+    expectEqualToAFetch("one of two fetched codings of a pair deleted");
+    EXPECT_TRUE(
+        caches->quotationIDsLinkedToTagIDs()->value(p.k2->objectID()).contains(p.q2->objectID()));
 
     VKTTagQuotationLink *twice = p.coding(p.k1, p.q1); // K1 codes Q1 already
     handle();

@@ -10,6 +10,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Externals/WZFoundation/Windows/ScriptedAlertPresenter.h"
 #include "Library/VKTCreateProjectAction.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -22,9 +23,11 @@
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
 #include "ProjectController/VKTProjectOpening.h"
 #include "Shell/Launch/VKTApplicationLauncher.h"
 #include "Shell/VKTConstants.h"
+#include "Shell/VKTMetricsEvent.h"
 #include "ShellUI/VKTAppDelegate.h"
 #include "ShellUI/VKTApplication.h"
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
@@ -211,6 +214,69 @@ TEST_F(AppDelegateLaunchTest, AProjectOpenedWhileNoWindowShowsBringsTheLibraryWi
     EXPECT_TRUE(window->window()->isVisible());
     EXPECT_TRUE(logged(u"No project window is available yet: showing the library window"_s));
     EXPECT_TRUE(library->closeAll());
+}
+
+// The library controller's presenter is the application's: every error it presents is counted
+// and shown, modal without a window and as a sheet on one; a sheet's recovery answer arrives
+// once the sheet has gone, long after the presenter returned.
+TEST_F(AppDelegateLaunchTest, TheLibraryPresentsErrorsThroughTheApplication)
+{
+    ASSERT_TRUE(launch());
+    const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
+    ASSERT_TRUE(library);
+    auto *libraryWindow = VKTProjectLibraryWindowController::sharedController();
+    ASSERT_NE(libraryWindow, nullptr);
+
+    struct Telemetry : VKTAnalyticsClient
+    {
+        void trackEvent(const QString &name, const QVariantMap &properties) override
+        {
+            if (name == u"ErrorOccurred"_s)
+                codes.append(properties.value(u"Code"_s).toString());
+        }
+        QStringList codes;
+    };
+    struct Attempter : Platform::ErrorRecoveryAttempter
+    {
+        bool attemptRecovery(const Platform::Error &, int optionIndex) override
+        {
+            chosen.append(optionIndex);
+            return true;
+        }
+        QList<int> chosen;
+    };
+    const auto telemetry = std::make_shared<Telemetry>();
+    VKTMetricsEvent::setAnalyticsClient(telemetry);
+    const qsizetype shownAtLaunch = m_alerts.shown.size();
+    const auto attempter = std::make_shared<Attempter>();
+    const Platform::Error recoverable(
+        u"D"_s, 12,
+        { { Platform::LocalizedDescriptionKey, u"Sheet error"_s },
+          { Platform::LocalizedRecoveryOptionsErrorKey, QStringList { u"Cancel"_s, u"Retry"_s } },
+          { Platform::RecoveryAttempterErrorKey,
+            QVariant::fromValue(Platform::ErrorRecoveryAttempterPtr(attempter)) } });
+
+    EXPECT_FALSE(
+        library->presentError(Platform::Error::make(u"D"_s, 11, u"Modal error"_s), nullptr));
+    EXPECT_FALSE(library->presentError(recoverable, libraryWindow->window()));
+    ASSERT_EQ(m_alerts.openSheets(), 1);
+    m_alerts.finish(1);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return !attempter->chosen.isEmpty(); }));
+    // What a failed action or a window without a project presents ends there too.
+    WZErrorPresentationAdditions::presentError(&Platform::Application::shared(),
+                                               Platform::Error::make(u"D"_s, 13, u"Kit error"_s),
+                                               nullptr);
+    VKTMetricsEvent::setAnalyticsClient(nullptr);
+
+    const QList<KitUITest::ScriptedAlertPresenter::Shown> shown = m_alerts.shown.mid(shownAtLaunch);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.at(0).message, u"Modal error"_s);
+    EXPECT_EQ(shown.at(0).window, nullptr);
+    EXPECT_EQ(shown.at(1).message, u"Sheet error"_s);
+    EXPECT_EQ(shown.at(1).window, libraryWindow->window());
+    EXPECT_EQ(attempter->chosen, QList<int> { 1 });
+    EXPECT_EQ(shown.at(2).message, u"Kit error"_s);
+    EXPECT_EQ(telemetry->codes, QStringList({ u"11"_s, u"12"_s, u"13"_s }));
 }
 
 // A start while Tavrel runs (the desktop's launcher) with the library window closed brings it

@@ -4,7 +4,7 @@
 // check boxes write the application settings; the window hides while the application is
 // inactive.
 
-#include "InterfaceUI/VKTArea.h"
+#include "Areas/VKTArea.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/ToolbarItem.h"
 #include "Platform/AppKit/Window.h"

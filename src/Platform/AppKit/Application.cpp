@@ -3,6 +3,7 @@
 #include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/AppKit/WindowDelegate.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 
@@ -20,6 +21,11 @@
 namespace Platform {
 
 ApplicationDelegate::~ApplicationDelegate() = default;
+
+Error ApplicationDelegate::willPresentError(const Error &error)
+{
+    return error;
+}
 BeepSink::~BeepSink() = default;
 
 namespace {
@@ -377,6 +383,11 @@ void Application::reportException(const QString &what, const std::exception *exc
         << QStringLiteral("Exception in %1: %2")
                .arg(what,
                     exception ? QString::fromUtf8(exception->what()) : QStringLiteral("unknown"));
+}
+
+Error Application::willPresentError(const Error &error) const
+{
+    return m_delegate ? m_delegate->willPresentError(error) : error;
 }
 
 void Application::beep()

@@ -14,6 +14,7 @@
 
 namespace Platform {
 
+class Error;
 class Window;
 
 // The delegate's answer to a request to quit, given synchronously.
@@ -44,6 +45,9 @@ public:
     // activated; \a hasVisibleWindows tells whether any of its windows shows. The answer is
     // whether the delegate handled it.
     virtual bool shouldHandleReopen(bool hasVisibleWindows) { return true; }
+    // The last chance to replace an error the application presents (see
+    // Application::willPresentError()); the error itself by default.
+    virtual Error willPresentError(const Error &error);
 };
 
 // Where the system beep goes: QApplication::beep() by default; tests install a counter.
@@ -156,6 +160,10 @@ public:
         = std::function<void(const QString &what, const std::exception *exception)>;
     void setExceptionHandler(ExceptionHandler handler);
     void reportException(const QString &what, const std::exception *exception);
+
+    // The error the application presents in place of \a error: the delegate's answer, or the
+    // error itself without a delegate.
+    Error willPresentError(const Error &error) const;
 
     // Sounds the beep through the current sink.
     void beep();

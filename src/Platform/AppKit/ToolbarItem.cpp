@@ -13,6 +13,16 @@ ToolbarItem::ToolbarItem(const QString &itemIdentifier, QObject *parent)
 
 ToolbarItem::~ToolbarItem() = default;
 
+QWidget *ToolbarItem::view() const
+{
+    return m_view;
+}
+
+void ToolbarItem::setView(QWidget *view)
+{
+    m_view = view;
+}
+
 void ToolbarItem::validate()
 {
     if (m_autovalidates && !m_view)

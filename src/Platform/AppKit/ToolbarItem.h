@@ -35,8 +35,8 @@ public:
     QString label() const { return text(); }
     void setLabel(const QString &label) { setText(label); }
 
-    QWidget *view() const { return m_view; }
-    void setView(QWidget *view) { m_view = view; }
+    QWidget *view() const;
+    void setView(QWidget *view);
 
     bool autovalidates() const { return m_autovalidates; }
     void setAutovalidates(bool autovalidates) { m_autovalidates = autovalidates; }

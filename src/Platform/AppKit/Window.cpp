@@ -9,14 +9,105 @@
 #include "Platform/AppKit/WindowController.h"
 #include "Platform/AppKit/WindowDelegate.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMoveEvent>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace Platform {
+
+namespace {
+
+// How long after the last resize a live resize counts as ended.
+constexpr int liveResizeQuietMilliseconds = 250;
+
+// Set on a child window that is to show when its parent shows: hidden with its parent, or added
+// while the parent was hidden.
+const char *const showsWithParentProperty = "tavrelShowsWithParentWindow";
+
+// Child windows leave the screen with their parent (closed, hidden or minimised) and come back
+// with it, as AppKit orders them.
+void hideChildWindows(const QList<Window *> &children)
+{
+    for (Window *child : children) {
+        if (child->isVisible()) {
+            child->setProperty(showsWithParentProperty, true);
+            child->hide();
+        }
+    }
+}
+
+void showChildWindows(const QList<Window *> &children)
+{
+    for (Window *child : children) {
+        if (child->property(showsWithParentProperty).toBool()) {
+            child->setProperty(showsWithParentProperty, QVariant());
+            child->show();
+            child->raise();
+        }
+    }
+}
+
+const QString undoSelector = QStringLiteral("undo:");
+const QString redoSelector = QStringLiteral("redo:");
+
+// The focused text widget's own undo: whether it can undo (\a redo: redo) and the step itself.
+// False for a widget that is no text widget (or a read-only one), which leaves the command to
+// the window.
+bool textWidgetUndo(QWidget *widget, bool redo, bool perform, bool *available)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+        if (line->isReadOnly())
+            return false;
+        *available = redo ? line->isRedoAvailable() : line->isUndoAvailable();
+        if (perform && *available)
+            redo ? line->redo() : line->undo();
+        return true;
+    }
+    QTextDocument *document = nullptr;
+    if (auto *text = qobject_cast<QTextEdit *>(widget); text && !text->isReadOnly())
+        document = text->document();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget); plain && !plain->isReadOnly())
+        document = plain->document();
+    if (!document)
+        return false;
+    *available = redo ? document->isRedoAvailable() : document->isUndoAvailable();
+    if (perform && *available)
+        redo ? document->redo() : document->undo();
+    return true;
+}
+
+} // namespace
+
+// One connection to QApplication::focusChanged per application object, handing each change to
+// the window that holds the newly focused widget.
+void Window::followFocusChanges()
+{
+    static QPointer<QApplication> connected;
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!application || connected == application)
+        return;
+    connected = application;
+    QObject::connect(application, &QApplication::focusChanged, application,
+                     [](QWidget *, QWidget *now) {
+                         if (!now)
+                             return;
+                         if (auto *window = qobject_cast<Window *>(now->window()))
+                             window->focusWidgetDidChange(now);
+                     });
+}
 
 WindowDelegate::~WindowDelegate() = default;
 
@@ -26,10 +117,20 @@ Window::Window(QWidget *parent)
     // The Close command of the File menu, as the title bar's close button.
     addActionHandler(QStringLiteral("performClose:"),
                      [this](QObject *sender) { performClose(sender); });
+    followFocusChanges();
 }
 
 Window::~Window()
 {
+    if (m_parentWindow)
+        m_parentWindow->m_childWindows.removeAll(this);
+    // Child windows go with this one (QWidget deletes them after this body, when the list is
+    // gone): they must not reach back.
+    for (const QPointer<Window> &child : std::as_const(m_childWindows)) {
+        if (child)
+            child->m_parentWindow = nullptr;
+    }
+    m_childWindows.clear();
     if (m_sheetParent && m_sheetParent->m_attachedSheet == this)
         m_sheetParent->m_attachedSheet = nullptr;
     if (qApp)
@@ -186,8 +287,10 @@ bool Window::makeFirstResponder(Responder *responder)
     Responder *current = firstResponder();
     if (!responder)
         responder = this;
-    if (current == responder)
+    if (current == responder) {
+        didMakeFirstResponder(current);
         return true;
+    }
     if (current != this && !current->resignFirstResponder())
         return false;
     m_firstResponder = nullptr;
@@ -198,9 +301,141 @@ bool Window::makeFirstResponder(Responder *responder)
     }
     m_firstResponder = responder;
     m_firstResponderObject = responder->responderObject();
-    if (auto *widget = qobject_cast<QWidget *>(m_firstResponderObject))
+    if (auto *widget = qobject_cast<QWidget *>(m_firstResponderObject)) {
+        // The focus change this makes is reported below, once.
+        const bool making = m_makingFirstResponder;
+        m_makingFirstResponder = true;
         widget->setFocus(Qt::OtherFocusReason);
+        m_makingFirstResponder = making;
+    }
+    didMakeFirstResponder(firstResponder());
     return true;
+}
+
+void Window::focusWidgetDidChange(QWidget *now)
+{
+    if (m_makingFirstResponder)
+        return;
+    // The responder the focused widget belongs to: itself or its nearest responder ancestor.
+    Responder *focused = this;
+    for (QWidget *widget = now; widget && widget != this; widget = widget->parentWidget()) {
+        if (Responder *responder = Responder::fromObject(widget)) {
+            focused = responder;
+            break;
+        }
+    }
+    if (m_firstResponder && m_firstResponderObject && m_firstResponder != focused) {
+        m_firstResponder = nullptr;
+        m_firstResponderObject = nullptr;
+    }
+    didMakeFirstResponder(firstResponder());
+}
+
+void Window::setLevel(WindowLevel level)
+{
+    if (m_level == level)
+        return;
+    const WindowLevel previous = m_level;
+    m_level = level;
+    if (level == WindowLevel::Overlay || previous == WindowLevel::Overlay) {
+        const bool shown = isVisible();
+        if (level == WindowLevel::Overlay) {
+            setAttribute(Qt::WA_TranslucentBackground, true);
+            setAttribute(Qt::WA_ShowWithoutActivating, true);
+            setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                           | Qt::WindowTransparentForInput);
+        } else {
+            setWindowFlags(Qt::Window);
+        }
+        if (shown)
+            show();
+        if (level != WindowLevel::Floating)
+            return;
+    }
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, level == WindowLevel::Floating);
+    applyWindowFlags(flags);
+}
+
+void Window::applyWindowFlags(Qt::WindowFlags flags)
+{
+    // Told to the window system without hiding the widget, which setWindowFlags() would do (and
+    // with it hand key status away).
+    overrideWindowFlags(flags);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(flags);
+}
+
+bool Window::ignoresMouseEvents() const
+{
+    return windowFlags().testFlag(Qt::WindowTransparentForInput);
+}
+
+void Window::setIgnoresMouseEvents(bool ignores)
+{
+    if (ignoresMouseEvents() == ignores)
+        return;
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowTransparentForInput, ignores);
+    applyWindowFlags(flags);
+}
+
+void Window::addChildWindow(Window *child)
+{
+    TAVREL_PARAMETER_ASSERT(child != nullptr);
+    // QWidget::isAncestorOf() stops at windows: the walk goes through them.
+    bool cycle = false;
+    for (QWidget *widget = this; widget && !cycle; widget = widget->parentWidget())
+        cycle = widget == child;
+    TAVREL_SOFT_ASSERT_MSG(!cycle, QStringLiteral("A window cannot be its own child window"),
+                           return );
+    if (child->m_parentWindow == this)
+        return;
+    if (child->m_parentWindow)
+        child->m_parentWindow->removeChildWindow(child);
+    const QPoint position = child->pos();
+    child->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // A widget child with its own window: Qt keeps it above this one and deletes it with it.
+    child->setParent(this, child->windowFlags() | Qt::Window);
+    child->move(position);
+    child->m_parentWindow = this;
+    m_childWindows.append(child);
+    if (isVisible()) {
+        child->show();
+        child->raise();
+    } else {
+        child->setProperty(showsWithParentProperty, true);
+    }
+}
+
+void Window::removeChildWindow(Window *child)
+{
+    if (!child || child->m_parentWindow != this)
+        return;
+    m_childWindows.removeAll(child);
+    child->m_parentWindow = nullptr;
+    child->setProperty(showsWithParentProperty, QVariant());
+    const bool shown = child->isVisible();
+    const QPoint position = child->pos();
+    child->setParent(nullptr, child->windowFlags() | Qt::Window);
+    child->move(position);
+    if (shown)
+        child->show();
+}
+
+QList<Window *> Window::childWindows() const
+{
+    QList<Window *> windows;
+    for (const QPointer<Window> &child : m_childWindows) {
+        if (child)
+            windows.append(child);
+    }
+    return windows;
+}
+
+void Window::post(const QString &name)
+{
+    NotificationCenter::defaultCenter().post(name, static_cast<const Window *>(this));
 }
 
 void Window::performClose(QObject *)
@@ -215,7 +450,58 @@ bool Window::validateUserInterfaceItem(UserInterfaceItem &item)
     // for must stay.
     if (item.action() == QLatin1String("performClose:"))
         return hasCloseButton() && RunLoop::main().currentMode() != RunLoopMode::ModalPanel;
+    if ((item.action() == undoSelector || item.action() == redoSelector)
+        && !Responder::respondsToAction(item.action())) {
+        const bool redo = item.action() == redoSelector;
+        bool available = false;
+        if (textWidgetUndo(focusWidget(), redo, false, &available)) {
+            item.setTitle(redo ? tr("Redo") : tr("Undo"));
+            return available;
+        }
+        UndoManager *manager = undoManager();
+        if (!manager)
+            return false;
+        item.setTitle(redo ? manager->redoMenuItemTitle() : manager->undoMenuItemTitle());
+        return redo ? manager->canRedo() : manager->canUndo();
+    }
     return Responder::validateUserInterfaceItem(item);
+}
+
+bool Window::respondsToAction(const QString &selector) const
+{
+    // A handler registered for the command answers it as for any other command.
+    if ((selector == undoSelector || selector == redoSelector)
+        && !Responder::respondsToAction(selector)) {
+        // Only with something to undo in: otherwise the command goes on along the chain.
+        bool available = false;
+        return textWidgetUndo(focusWidget(), selector == redoSelector, false, &available)
+            || undoManager() != nullptr;
+    }
+    return Responder::respondsToAction(selector);
+}
+
+bool Window::performAction(const QString &selector, QObject *sender)
+{
+    if ((selector == undoSelector || selector == redoSelector)
+        && !Responder::respondsToAction(selector)) {
+        const bool redo = selector == redoSelector;
+        bool available = false;
+        if (textWidgetUndo(focusWidget(), redo, true, &available))
+            return true;
+        if (UndoManager *manager = undoManager()) {
+            redo ? manager->redo() : manager->undo();
+            return true;
+        }
+        return false;
+    }
+    return Responder::performAction(selector, sender);
+}
+
+UndoManager *Window::undoManager() const
+{
+    const WindowDelegate *windowDelegate = delegate();
+    return windowDelegate ? windowDelegate->windowWillReturnUndoManager(const_cast<Window *>(this))
+                          : nullptr;
 }
 
 bool Window::hasCloseButton() const
@@ -243,12 +529,16 @@ bool Window::event(QEvent *event)
         Application::shared().makeKeyWindow(this);
         break;
     case QEvent::Show:
-        if (isWindow())
+        if (isWindow()) {
             Application::shared().windowDidOrderFront(this);
+            showChildWindows(childWindows());
+        }
         break;
     case QEvent::Hide:
-        if (isWindow())
+        if (isWindow()) {
             Application::shared().windowDidOrderOut(this);
+            hideChildWindows(childWindows());
+        }
         break;
     default:
         break;
@@ -268,6 +558,7 @@ void Window::closeEvent(QCloseEvent *event)
     m_hiddenByDeactivation = false;
     if (windowDelegate)
         windowDelegate->windowWillClose(this);
+    post(WindowWillCloseNotification);
     QPointer<Window> guard(this);
     RunLoop::main().perform([guard] {
         if (!guard)
@@ -296,11 +587,67 @@ void Window::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void Window::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (!isWindow())
+        return;
+    // Child windows keep their place over this one.
+    const QPoint delta = event->pos() - event->oldPos();
+    if (!delta.isNull()) {
+        for (Window *child : childWindows())
+            child->move(child->pos() + delta);
+    }
+    if (WindowDelegate *windowDelegate = delegate())
+        windowDelegate->windowDidMove(this);
+}
+
+void Window::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!isWindow() || event->size() == event->oldSize())
+        return;
+    if (isVisible()) {
+        if (!m_liveResizeTimer) {
+            m_liveResizeTimer = new QTimer(this);
+            m_liveResizeTimer->setSingleShot(true);
+            m_liveResizeTimer->setInterval(liveResizeQuietMilliseconds);
+            connect(m_liveResizeTimer, &QTimer::timeout, this,
+                    [this] { post(WindowDidEndLiveResizeNotification); });
+        }
+        const bool starts = !m_liveResizeTimer->isActive();
+        m_liveResizeTimer->start();
+        if (starts)
+            post(WindowWillStartLiveResizeNotification);
+    }
+    if (WindowDelegate *windowDelegate = delegate())
+        windowDelegate->windowDidResize(this);
+}
+
+void Window::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isWindow())
+        return;
+    // Qt reports the change once it is made: both notices come then.
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool was = change->oldState().testFlag(Qt::WindowFullScreen);
+    const bool is = windowState().testFlag(Qt::WindowFullScreen);
+    if (is && !was) {
+        post(WindowWillEnterFullScreenNotification);
+        post(WindowDidEnterFullScreenNotification);
+    } else if (was && !is) {
+        post(WindowWillExitFullScreenNotification);
+        post(WindowDidExitFullScreenNotification);
+    }
+}
+
 void Window::noteBecameKey()
 {
     if (WindowDelegate *windowDelegate = delegate())
         windowDelegate->windowDidBecomeKey(this);
     Q_EMIT didBecomeKey();
+    post(WindowDidBecomeKeyNotification);
 }
 
 void Window::noteResignedKey()
@@ -308,6 +655,7 @@ void Window::noteResignedKey()
     if (WindowDelegate *windowDelegate = delegate())
         windowDelegate->windowDidResignKey(this);
     Q_EMIT didResignKey();
+    post(WindowDidResignKeyNotification);
 }
 
 void Window::noteBecameMain()
@@ -315,6 +663,7 @@ void Window::noteBecameMain()
     if (WindowDelegate *windowDelegate = delegate())
         windowDelegate->windowDidBecomeMain(this);
     Q_EMIT didBecomeMain();
+    post(WindowDidBecomeMainNotification);
 }
 
 void Window::noteResignedMain()
@@ -322,6 +671,7 @@ void Window::noteResignedMain()
     if (WindowDelegate *windowDelegate = delegate())
         windowDelegate->windowDidResignMain(this);
     Q_EMIT didResignMain();
+    post(WindowDidResignMainNotification);
 }
 
 Window *Window::innermostSheet()

@@ -3,16 +3,50 @@
 #include "Platform/AppKit/Responder.h"
 #include "Platform/Foundation/RunLoop.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QTimer;
+
 namespace Platform {
 
+class UndoManager;
 class View;
 class WindowController;
 class WindowDelegate;
+
+// Window levels as AppKit numbers them. Normal and floating windows are ordinary top-level
+// windows (floating ones stay on top); the overlay level is for pictures drawn over everything
+// (a drag image, an insertion marker): a frameless tool window on top that takes no input and is
+// never activated.
+enum class WindowLevel : int { Normal = 0, Floating = 3, Overlay = 3003 };
+
+// Posted on the default centre with the window as object, after the change (the will-close
+// notice inside the close, before windowWillClose() of the delegate returns).
+inline const QString WindowDidBecomeKeyNotification
+    = QStringLiteral("NSWindowDidBecomeKeyNotification");
+inline const QString WindowDidResignKeyNotification
+    = QStringLiteral("NSWindowDidResignKeyNotification");
+inline const QString WindowDidBecomeMainNotification
+    = QStringLiteral("NSWindowDidBecomeMainNotification");
+inline const QString WindowDidResignMainNotification
+    = QStringLiteral("NSWindowDidResignMainNotification");
+inline const QString WindowWillCloseNotification = QStringLiteral("NSWindowWillCloseNotification");
+inline const QString WindowWillStartLiveResizeNotification
+    = QStringLiteral("NSWindowWillStartLiveResizeNotification");
+inline const QString WindowDidEndLiveResizeNotification
+    = QStringLiteral("NSWindowDidEndLiveResizeNotification");
+inline const QString WindowWillEnterFullScreenNotification
+    = QStringLiteral("NSWindowWillEnterFullScreenNotification");
+inline const QString WindowDidEnterFullScreenNotification
+    = QStringLiteral("NSWindowDidEnterFullScreenNotification");
+inline const QString WindowWillExitFullScreenNotification
+    = QStringLiteral("NSWindowWillExitFullScreenNotification");
+inline const QString WindowDidExitFullScreenNotification
+    = QStringLiteral("NSWindowDidExitFullScreenNotification");
 
 /*!
     \brief A top-level window with the AppKit window model: key and main status, a first
@@ -25,6 +59,19 @@ class WindowDelegate;
     delegate's windowShouldClose() and stays open on a refusal; closeWindow() closes without
     asking. A close tells the delegate windowWillClose() at once and windowDidClose() on the
     next pass of the event loop. Closing hides the window; it is not deleted.
+
+    First responder: makeFirstResponder() and every change of the focus widget Qt makes itself
+    (a click, Tab, QApplication::focusChanged) end in didMakeFirstResponder() with the new first
+    responder; a refused change calls nothing. A focus change Qt makes drops a first responder
+    set explicitly unless the newly focused widget belongs to it.
+
+    Resizing: Qt does not tell a user's drag from a program's resize. A resize of a visible
+    window posts the will-start-live-resize notice when no resize came in the last quarter second,
+    and the did-end notice a quarter second after the last one.
+
+    Child windows: addChildWindow() makes a window a child of this one: it stays above this
+    window, moves with it, leaves the screen and comes back with it, is never in the Windows menu
+    and goes with this window's QObject tree until removeChildWindow() takes it out again.
 
     Sheets: beginSheet() attaches a window-modal sheet to the innermost sheet already shown on
     this window; endSheet() detaches it, orders it out, and then calls the handler from a
@@ -91,6 +138,26 @@ public:
     // window itself first responder. False when either refused.
     bool makeFirstResponder(Responder *responder);
 
+    WindowLevel level() const { return m_level; }
+    // Normal and floating keep the window shown; the overlay level changes the window's type,
+    // which Qt does only for a hidden window (a shown one is shown again).
+    void setLevel(WindowLevel level);
+
+    // Qt::WindowTransparentForInput: clicks go to what lies below.
+    bool ignoresMouseEvents() const;
+    void setIgnoresMouseEvents(bool ignores);
+    // Child windows are excluded always.
+    bool isExcludedFromWindowsMenu() const { return m_excludedFromWindowsMenu || m_parentWindow; }
+    void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
+
+    // Orders \a child above this window (shown when this window is) without activating it.
+    // A child of another window moves here; this window itself or a null child is refused.
+    void addChildWindow(Window *child);
+    // Makes \a child a top-level window again, where it is; not a child: nothing happens.
+    void removeChildWindow(Window *child);
+    QList<Window *> childWindows() const;
+    Window *parentWindow() const { return m_parentWindow; }
+
     // Also the window's answer to the "performClose:" action, enabled while the window has a
     // close button and no action runs in the modal-panel mode.
     void performClose(QObject *sender = nullptr);
@@ -100,6 +167,14 @@ public:
     bool hasCloseButton() const;
 
     bool validateUserInterfaceItem(UserInterfaceItem &item) override;
+    bool respondsToAction(const QString &selector) const override;
+    bool performAction(const QString &selector, QObject *sender) override;
+
+    // The undo manager of the delegate (windowWillReturnUndoManager()), or null. The window
+    // answers "undo:" and "redo:" with it, enabled while it can undo (redo) and titled with its
+    // menu item titles; a focused text field or text edit keeps its own undo instead. With
+    // neither the window does not answer them, and they go on along the responder chain.
+    UndoManager *undoManager() const;
 
     Window *attachedSheet() const { return m_attachedSheet; }
     Window *sheetParent() const { return m_sheetParent; }
@@ -119,9 +194,15 @@ Q_SIGNALS:
     void didResignMain();
 
 protected:
+    // After an accepted first-responder change, with the new first responder.
+    virtual void didMakeFirstResponder(Responder *responder) { }
+
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class Application;
@@ -131,6 +212,10 @@ private:
     void noteResignedMain();
     Window *innermostSheet();
     void applicationStateChanged(Qt::ApplicationState state);
+    static void followFocusChanges();
+    void focusWidgetDidChange(QWidget *now);
+    void post(const QString &name);
+    void applyWindowFlags(Qt::WindowFlags flags);
 
     bool m_panel = false;
     bool m_canBecomeKey = true;
@@ -150,6 +235,12 @@ private:
     bool m_hidesOnDeactivate = false;
     bool m_hiddenByDeactivation = false;
     QMetaObject::Connection m_applicationStateConnection;
+    bool m_makingFirstResponder = false;
+    WindowLevel m_level = WindowLevel::Normal;
+    bool m_excludedFromWindowsMenu = false;
+    QPointer<Window> m_parentWindow;
+    QList<QPointer<Window>> m_childWindows;
+    QTimer *m_liveResizeTimer = nullptr;
 };
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 namespace Platform {
 
+class UndoManager;
 class Window;
 
 /*!
@@ -23,6 +24,11 @@ public:
     virtual void windowDidResignKey(Window *window) { }
     virtual void windowDidBecomeMain(Window *window) { }
     virtual void windowDidResignMain(Window *window) { }
+    // After the frame moved (a move on screen) or changed size, for top-level windows.
+    virtual void windowDidMove(Window *window) { }
+    virtual void windowDidResize(Window *window) { }
+    // The undo manager the window's Undo and Redo commands work on; none by default.
+    virtual UndoManager *windowWillReturnUndoManager(Window *window) const { return nullptr; }
 };
 
 } // namespace Platform

@@ -253,6 +253,19 @@ QVariant KeyedUnarchiver::decodeObjectForKey(const QString &key)
     return decodeReference(*found);
 }
 
+QString KeyedUnarchiver::classNameForKey(const QString &key)
+{
+    if (!m_error.isNull())
+        return {};
+    const auto found = m_current.back().constFind(key);
+    if (found == m_current.back().constEnd() || !isUID(*found))
+        return {};
+    const quint64 index = found->value<PropertyListUID>().value;
+    if (index == 0 || index >= quint64(m_objects.size()))
+        return {};
+    return classNameOf(index);
+}
+
 QVariant KeyedUnarchiver::decodeObjectOfClassesForKey(const QStringList &classNames,
                                                       const QString &key)
 {

@@ -88,6 +88,11 @@ public:
     // As decodeObjectForKey, with \a classNames allowed too for this object and what it holds;
     // with secure coding, the object itself must be of one of \a classNames.
     QVariant decodeObjectOfClassesForKey(const QStringList &classNames, const QString &key);
+    // The class name the archive gives the object under \a key of the current object ("NSString",
+    // "NSNumber" and "NSData" for plain values); null when the key holds no object or nil. Read
+    // from the archive as written, not from what decoding would allow; a broken class entry
+    // fails the decoding as decodeObjectForKey() would.
+    QString classNameForKey(const QString &key);
     // Scalars: 0 / false when the key is absent; a value of the wrong kind or out of range fails
     // the decoding (CoderReadCorruptError) and answers 0.
     bool decodeBoolForKey(const QString &key);

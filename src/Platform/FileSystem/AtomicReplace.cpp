@@ -184,8 +184,11 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, E
         return false;
     const QString copy = *folder + u'/' + lastComponent(destination);
     Error stepError;
-    bool done = copyTree(source, copy, true, CopyPurpose::Copy, &stepError)
-        && syncPath(*folder, true, &stepError);
+    // Every file and folder of the copy is synced as it is made. The replacement folder's entry
+    // for it is not: the rename takes it out of there, and replaceItem() syncs both folders after
+    // the rename, so that no crash leaves the replacement folder naming the copy (its clean-up
+    // would then delete through that name what is now at the destination).
+    bool done = copyTree(source, copy, true, CopyPurpose::Copy, &stepError);
     QString result;
     if (done)
         done = replaceItem(destination, copy, {}, &result, &stepError);

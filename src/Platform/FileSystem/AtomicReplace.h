@@ -40,10 +40,12 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 
 // Copies the item at \a source (a file or a whole folder tree) and puts the copy at
 // \a destination in one step, also when nothing exists there yet: a copy into a replacement
-// folder beside the destination with every file and folder fsynced, then replaceItem(), then
-// removal of the replacement folder (a failure there is only logged, at info level). A failure at
-// any earlier step leaves \a destination untouched. The copy is made as copyItem() makes one: the
-// user's own modes, holes kept, no symbolic link reproduced (a link as \a source is an error).
+// folder beside the destination with every file and folder fsynced, then replaceItem() (which
+// syncs the destination's folder and the replacement folder after the rename; the replacement
+// folder is not synced before it), then removal of the replacement folder (a failure there is
+// only logged, at info level). A failure at any earlier step leaves \a destination untouched.
+// The copy is made as copyItem() makes one: the user's own modes, holes kept, no symbolic link
+// reproduced (a link as \a source is an error).
 bool atomicCopyItem(const QString &source, const QString &destination, Error *error = nullptr);
 
 // After a crash during a replacement: when nothing is at \a original but its backup

@@ -436,6 +436,7 @@ bool ensureDirectory(const QString &path, Error *error)
     // Create each missing component in turn; EEXIST from a racing creator is fine as long as a
     // folder is there afterwards.
     const QString clean = QDir::cleanPath(path);
+    QStringList created;
     qsizetype from = 1;
     while (from <= clean.size()) {
         qsizetype slash = clean.indexOf(u'/', from);
@@ -451,7 +452,13 @@ bool ensureDirectory(const QString &path, Error *error)
                 continue;
             return fail(err == EEXIST ? ENOTDIR : err, prefix, Access::Write, error);
         }
+        created.append(prefix);
     }
+    // A new folder's name lives in its parent: sync each parent that gained one, so that files
+    // made durable inside the new folders later are not lost with the folders after a crash.
+    for (const QString &folder : std::as_const(created))
+        if (!syncPath(parentPath(folder), true, error))
+            return false;
     return true;
 }
 

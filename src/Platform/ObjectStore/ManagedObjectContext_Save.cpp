@@ -117,6 +117,31 @@ void fillStoreRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVar
     row.values.truncate(filled);
 }
 
+// Points \a view at the values of the inserted \a od, its to-ones' IDs put in \a toOnes; false
+// when it has a to-many that the store keeps from this end (the row is made then).
+bool viewStoreRow(const ManagedObjectPrivate &od, std::vector<ObjectID> &toOnes, StoreRowView &view)
+{
+    const auto &relationships = od.entity->relationships();
+    toOnes.assign(relationships.size(), ObjectID());
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const RelationshipDescription &relationship = relationships[i];
+        if (!storedFromThisEnd(relationship))
+            continue;
+        const RelationshipSlot &slot = od.values.relationships.at(qsizetype(i));
+        if (!slot.loaded && !slot.hasPendingIDs)
+            continue;
+        if (relationship.isToMany())
+            return false;
+        if (!slot.loaded)
+            toOnes[i] = slot.pendingOne();
+        else if (!slot.members.isEmpty())
+            toOnes[i] = ManagedObjectPrivate::get(slot.members.first())->objectID;
+    }
+    view.attributes = od.values.attributes.constData();
+    view.toOnes = toOnes.data();
+    return true;
+}
+
 StoreRow storeRow(const ManagedObjectPrivate &od, const QStringList *keys, IDVariants &ids)
 {
     StoreRow row;
@@ -228,6 +253,10 @@ bool ManagedObjectContextPrivate::saveToStore(Error *error, const SortedObjects 
     changes.madeRowIDs = insertedIDs;
     changes.makeRow = [&](qsizetype index, StoreRow &row) {
         fillStoreRow(*insertedObjects.at(index), nullptr, idVariants, row);
+    };
+    std::vector<ObjectID> toOnes;
+    changes.viewRow = [&](qsizetype index, StoreRowView &view) {
+        return viewStoreRow(*insertedObjects.at(index), toOnes, view);
     };
     for (ManagedObject *object : std::as_const(updated)) {
         const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);

@@ -7,6 +7,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ManagedObject_p.h"
 #include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/ObjectRegistry.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 
 #include <QByteArray>
@@ -75,7 +76,7 @@ struct ManagedObjectContextPrivate
     // context.
     std::shared_ptr<bool> alive;
 
-    QHash<ObjectID, ManagedObject *> registered; // owned
+    ObjectRegistry registered; // owned
     // The change counter of the store that faults were fetched from with their values.
     std::shared_ptr<const std::atomic<quint64>> prefetchCounter;
     QList<ManagedObject *> graveyard; // owned: deleted and saved, or removed by undo

@@ -20,19 +20,26 @@ struct ObjectID::Names
     QString entity;
     QString root;
     size_t rootHash;
+    const Names *rootNames; // the names of the root entity's own IDs
 };
 
 namespace {
 
 const ObjectID::Names *internNames(const QString &entity, const QString &root)
 {
+    // Asked before the lock is taken: the root's names are interned the same way.
+    const ObjectID::Names *rootNames = entity == root ? nullptr : internNames(root, root);
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<ObjectID::Names>> table; // key: root + '/' + entity
     const QString key = root + u'/' + entity;
     QMutexLocker locker(&mutex);
     auto &slot = table[key];
-    if (!slot)
-        slot = std::make_shared<ObjectID::Names>(ObjectID::Names { entity, root, qHash(root) });
+    if (!slot) {
+        slot = std::make_shared<ObjectID::Names>(
+            ObjectID::Names { entity, root, qHash(root), rootNames });
+        if (!slot->rootNames)
+            slot->rootNames = slot.get();
+    }
     return slot.get();
 }
 
@@ -86,6 +93,11 @@ QString ObjectID::entityName() const
 QString ObjectID::rootEntityName() const
 {
     return m_names ? m_names->root : QString();
+}
+
+const void *ObjectID::treeIdentity() const
+{
+    return m_names ? m_names->rootNames : nullptr;
 }
 
 bool ObjectID::rootsEqual(const ObjectID &other) const

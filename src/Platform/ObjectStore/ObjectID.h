@@ -55,6 +55,10 @@ public:
     bool operator<(const ObjectID &other) const;
 
     friend size_t qHash(const ObjectID &id, size_t seed) noexcept;
+    friend class ObjectRegistry;
+
+    // One address per inheritance tree (the same for every entity of it), for the process.
+    const void *treeIdentity() const;
 
     // "<x-tavrel-store://…/Entity/p42>" for logs and errors.
     QString debugDescription() const;

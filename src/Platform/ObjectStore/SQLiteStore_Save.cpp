@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 
@@ -48,7 +50,15 @@ public:
         if (!changes.madeRowIDs.isEmpty() && !changes.makeRow)
             return fail(PersistentStoreSaveError, QStringLiteral("Rows to insert have no values."));
         StoreRow made;
+        StoreRowView view;
         for (qsizetype i = 0; i < changes.madeRowIDs.size(); ++i) {
+            if (changes.viewRow && changes.viewRow(i, view)) {
+                if (!queueViewedRow(changes.madeRowIDs.at(i), view))
+                    return false;
+                continue;
+            }
+            if (!flushViewedRows())
+                return false;
             made.objectID = changes.madeRowIDs.at(i);
             changes.makeRow(i, made);
             bool hasLists = false;
@@ -57,6 +67,8 @@ public:
             if (hasLists)
                 withLists.push_back(&madeWithLists.emplace_back(made));
         }
+        if (!flushViewedRows())
+            return false;
         for (const QString &statement : std::as_const(rebuiltIndexes)) {
             if (!d->execute(statement, {}, m_error))
                 return false;
@@ -201,7 +213,26 @@ private:
                 ManagedObjectValidationError,
                 QStringLiteral("The value of “%1” is not an object.").arg(relationship.name()),
                 source, relationship.name());
-        const ObjectID target = value.value<ObjectID>();
+        qint64 stored = 0;
+        if (!targetKeyOf(source, relationship, value.value<ObjectID>(), &stored))
+            return false;
+        *key = stored;
+        return true;
+    }
+
+    // The key of \a target (not null) as the to-one \a relationship of \a source.
+    bool targetKeyOf(const ObjectID &source, const RelationshipDescription &relationship,
+                     const ObjectID &target, qint64 *key)
+    {
+        // Rows in turn often point at the same few objects: each is checked and noted once. An
+        // ID is plain data (interned names, key, interned store), so equal bytes are the same ID.
+        for (const CheckedTarget &checked : m_checkedTargets) {
+            if (checked.relationship == &relationship
+                && std::memcmp(&checked.target, &target, sizeof(ObjectID)) == 0) {
+                *key = target.key();
+                return true;
+            }
+        }
         const EntityDescription *entity = entityOf(target, false);
         if (!entity)
             return false;
@@ -212,15 +243,10 @@ private:
                 QStringLiteral("The object %1 cannot be the “%2” of %3.")
                     .arg(target.debugDescription(), relationship.name(), source.debugDescription()),
                 source, relationship.name());
-        // Rows in turn often point at the same few objects: each is noted once.
         const EntityDescription *root = relationship.destinationEntity()->rootEntity();
-        const NotedTarget noted { root, target.key() };
-        if (std::find(m_lastTargets.cbegin(), m_lastTargets.cend(), noted)
-            == m_lastTargets.cend()) {
-            m_targets[root].insert(target.key());
-            m_lastTargets[m_nextLastTarget] = noted;
-            m_nextLastTarget = (m_nextLastTarget + 1) % m_lastTargets.size();
-        }
+        m_targets[root].insert(target.key());
+        m_checkedTargets[m_nextCheckedTarget] = { &relationship, target };
+        m_nextCheckedTarget = (m_nextCheckedTarget + 1) % m_checkedTargets.size();
         *key = target.key();
         return true;
     }
@@ -316,11 +342,23 @@ private:
     {
         std::vector<const AttributeDescription *> attributes;
         std::vector<const RelationshipDescription *> toOnes;
+        // Their positions among the entity's attributes and relationships.
+        std::vector<size_t> attributePositions;
+        std::vector<size_t> toOnePositions;
         QByteArray entityName; // UTF-8, for the "ent" column
         sqlite3_stmt *statement = nullptr;
+        // Viewed rows go in together: up to this many (a power of two) per INSERT.
+        qsizetype rowsPerInsert = 1;
+        // The INSERTs of 2, 4, 8, ... rows, made when first needed (index: log2 of the rows).
+        std::array<sqlite3_stmt *, 6> multiRowStatements {};
+        QString table;
+        QString columns;
     };
+    static constexpr qsizetype MostRowsPerInsert = 32;
+    // SQLite's smallest limit of bound parameters per statement, as older builds have it.
+    static constexpr qsizetype MostParametersPerInsert = 999;
 
-    const InsertPlan *insertPlan(const EntityDescription *entity)
+    InsertPlan *insertPlan(const EntityDescription *entity)
     {
         auto it = m_insertPlans.find(entity);
         if (it != m_insertPlans.end())
@@ -328,28 +366,36 @@ private:
         InsertPlan plan;
         plan.entityName = entity->name().toUtf8();
         QStringList columns { QStringLiteral("\"pk\""), QStringLiteral("\"ent\"") };
-        for (const AttributeDescription &attribute : entity->attributes()) {
-            if (attribute.isTransient())
+        const auto &attributes = entity->attributes();
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            if (attributes[i].isTransient())
                 continue;
-            plan.attributes.push_back(&attribute);
-            columns += StoreSchema::quoted(StoreSchema::attributeColumn(attribute.name()));
+            plan.attributes.push_back(&attributes[i]);
+            plan.attributePositions.push_back(i);
+            columns += StoreSchema::quoted(StoreSchema::attributeColumn(attributes[i].name()));
         }
-        for (const RelationshipDescription &relationship : entity->relationships()) {
-            if (relationship.isToMany())
+        const auto &relationships = entity->relationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            if (relationships[i].isToMany())
                 continue;
-            plan.toOnes.push_back(&relationship);
-            columns += StoreSchema::quoted(StoreSchema::keyColumn(relationship.name()));
+            plan.toOnes.push_back(&relationships[i]);
+            plan.toOnePositions.push_back(i);
+            columns += StoreSchema::quoted(StoreSchema::keyColumn(relationships[i].name()));
         }
         QStringList placeholders;
         for (qsizetype i = 1; i <= columns.size(); ++i)
             placeholders += u'?' + QString::number(i);
-        plan.statement = d->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(StoreSchema::quoted(StoreSchema::tableName(entity)),
-                                             columns.join(QStringLiteral(", ")),
-                                             placeholders.join(QStringLiteral(", "))),
-                                    m_error);
+        plan.table = StoreSchema::quoted(StoreSchema::tableName(entity));
+        plan.columns = columns.join(QStringLiteral(", "));
+        plan.statement = d->prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(plan.table, plan.columns, placeholders.join(QStringLiteral(", "))),
+            m_error);
         if (!plan.statement)
             return nullptr;
+        while (plan.rowsPerInsert * 2 <= MostRowsPerInsert
+               && plan.rowsPerInsert * 2 * columns.size() <= MostParametersPerInsert)
+            plan.rowsPerInsert *= 2;
         return &m_insertPlans.emplace(entity, std::move(plan)).first->second;
     }
 
@@ -391,19 +437,180 @@ private:
         *hasLists = known != row.values.size();
         if (*hasLists && !checkKeys(row, entity))
             return false;
+        return stepInsert(statement, row.objectID, entity, bound);
+    }
+
+    // The INSERT of \a rows rows of \a plan (a power of two, at most its rowsPerInsert).
+    sqlite3_stmt *insertStatement(InsertPlan *plan, qsizetype rows)
+    {
+        if (rows == 1)
+            return plan->statement;
+        const int slot = std::countr_zero(quint64(rows)) - 1;
+        if (!plan->multiRowStatements[size_t(slot)]) {
+            const qsizetype columns = qsizetype(2 + plan->attributes.size() + plan->toOnes.size());
+            QString one = QStringLiteral("(?");
+            for (qsizetype i = 1; i < columns; ++i)
+                one += QStringLiteral(", ?");
+            one += u')';
+            QStringList values(rows, one);
+            plan->multiRowStatements[size_t(slot)] = d->prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(plan->table, plan->columns, values.join(QStringLiteral(", "))),
+                m_error);
+        }
+        return plan->multiRowStatements[size_t(slot)];
+    }
+
+    // Rows read through a view wait here, those of one entity in turn, and go into the table
+    // several per INSERT: one statement's fixed costs (its start, its end, the reset and the
+    // clearing of its bindings) are paid once per run of rows.
+    bool queueViewedRow(const ObjectID &id, const StoreRowView &view)
+    {
+        const EntityDescription *entity = entityOf(id, true);
+        if (!entity) {
+            // The rows before it come first: one of them may fail on its own.
+            const Error failure = m_error ? *m_error : Error();
+            return flushViewedRows() && setError(m_error, failure);
+        }
+        if (entity != m_pendingEntity && !flushViewedRows())
+            return false;
+        InsertPlan *plan = insertPlan(entity);
+        if (!plan)
+            return false;
+        m_pendingEntity = entity;
+        m_pendingRows.push_back({ id, view.attributes });
+        for (const size_t position : plan->toOnePositions)
+            m_pendingToOnes.push_back(view.toOnes[position]);
+        if (qsizetype(m_pendingRows.size()) == plan->rowsPerInsert)
+            return flushViewedRows();
+        return true;
+    }
+
+    bool flushViewedRows()
+    {
+        if (m_pendingRows.empty())
+            return true;
+        InsertPlan *plan = insertPlan(m_pendingEntity);
+        if (!plan)
+            return false;
+        const qsizetype count = qsizetype(m_pendingRows.size());
+        for (qsizetype done = 0; done < count;) {
+            const qsizetype rows = qsizetype(std::bit_floor(quint64(count - done)));
+            if (!insertPendingRows(plan, done, rows))
+                return false;
+            done += rows;
+        }
+        m_pendingRows.clear();
+        m_pendingToOnes.clear();
+        m_pendingEntity = nullptr;
+        return true;
+    }
+
+    // Inserts the pending rows [first, first + rows) with one statement. A failure is the
+    // first row's that fails, as inserting them one by one would find it.
+    bool insertPendingRows(InsertPlan *plan, qsizetype first, qsizetype rows)
+    {
+        sqlite3_stmt *prepared = insertStatement(plan, rows);
+        if (!prepared)
+            return false;
+        SQLiteStatement statement(prepared);
+        int index = 1;
+        bool bound = true;
+        // The row whose value SQLite refused, and its error.
+        qsizetype unboundRow = -1;
+        Error unbound;
+        // The rows before \a row come first: one of them may fail on its own.
+        const auto failAfterRowsBefore = [&](qsizetype row, const Error &failure) {
+            sqlite3_reset(prepared);
+            for (qsizetype before = first; before < row; ++before) {
+                if (!insertPendingRows(plan, before, 1))
+                    return false;
+            }
+            return setError(m_error, failure);
+        };
+        for (qsizetype row = first; row < first + rows; ++row) {
+            if (!bindPendingRow(statement, &index, plan, row, &bound))
+                return failAfterRowsBefore(row, m_error ? *m_error : Error());
+            if (!bound && unboundRow < 0) {
+                unboundRow = row;
+                unbound = d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed"));
+            }
+        }
+        if (!bound)
+            return failAfterRowsBefore(unboundRow, unbound);
+        const int rc = statement.step();
+        const ObjectID &firstID = m_pendingRows[size_t(first)].id;
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+                if (rows == 1)
+                    return fail(PersistentStoreSaveError,
+                                QStringLiteral("The object %1 is already stored.")
+                                    .arg(firstID.debugDescription()),
+                                firstID);
+                // The statement left nothing behind: one by one, the failing row names itself.
+                sqlite3_reset(prepared);
+                for (qsizetype row = first; row < first + rows; ++row) {
+                    if (!insertPendingRows(plan, row, 1))
+                        return false;
+                }
+            }
+            return setError(m_error, d->sqliteError(rc, QStringLiteral("Inserting a row failed")));
+        }
+        for (qsizetype row = first; row < first + rows; ++row)
+            noteKey(m_pendingEntity, m_pendingRows[size_t(row)].id.key());
+        return true;
+    }
+
+    // Binds the values of the pending row \a row from \a *index on, advancing it.
+    bool bindPendingRow(SQLiteStatement &statement, int *index, const InsertPlan *plan,
+                        qsizetype row, bool *bound)
+    {
+        const PendingRow &pending = m_pendingRows[size_t(row)];
+        const ObjectID &id = pending.id;
+        *bound = *bound && statement.bindInteger((*index)++, id.key())
+            && statement.bindText((*index)++, plan->entityName);
+        for (size_t i = 0; i < plan->attributes.size(); ++i) {
+            if (!bindAttribute(statement, (*index)++, id, *plan->attributes[i],
+                               pending.attributes[plan->attributePositions[i]], bound))
+                return false;
+        }
+        const ObjectID *targets = m_pendingToOnes.data() + size_t(row) * plan->toOnes.size();
+        for (size_t i = 0; i < plan->toOnes.size(); ++i) {
+            const RelationshipDescription &relationship = *plan->toOnes[i];
+            const ObjectID &target = targets[i];
+            if (target.isNull()) {
+                if (!relationship.isOptional())
+                    return fail(
+                        ValidationMissingMandatoryPropertyError,
+                        QStringLiteral("“%1” is a required value.").arg(relationship.name()), id,
+                        relationship.name());
+                *bound = *bound && sqlite3_bind_null(statement.get(), (*index)++) == SQLITE_OK;
+                continue;
+            }
+            qint64 key = 0;
+            if (!targetKeyOf(id, relationship, target, &key))
+                return false;
+            *bound = *bound && statement.bindInteger((*index)++, key);
+        }
+        return true;
+    }
+
+    bool stepInsert(SQLiteStatement &statement, const ObjectID &id, const EntityDescription *entity,
+                    bool bound)
+    {
         if (!bound)
             return setError(
                 m_error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
         const int rc = statement.step();
         if (rc != SQLITE_DONE) {
             if ((rc & 0xff) == SQLITE_CONSTRAINT)
-                return fail(PersistentStoreSaveError,
-                            QStringLiteral("The object %1 is already stored.")
-                                .arg(row.objectID.debugDescription()),
-                            row.objectID);
+                return fail(
+                    PersistentStoreSaveError,
+                    QStringLiteral("The object %1 is already stored.").arg(id.debugDescription()),
+                    id);
             return setError(m_error, d->sqliteError(rc, QStringLiteral("Inserting a row failed")));
         }
-        noteKey(entity, row.objectID.key());
+        noteKey(entity, id.key());
         return true;
     }
 
@@ -742,15 +949,25 @@ private:
     std::array<NamedEntity, 4> m_recentEntities;
     size_t m_nextRecent = 0;
     std::unordered_map<const EntityDescription *, InsertPlan> m_insertPlans;
-    QHash<const EntityDescription *, QSet<qint64>> m_targets; // tree root -> keys pointed at
-    struct NotedTarget
+    struct PendingRow
     {
-        const EntityDescription *root = nullptr;
-        qint64 key = 0;
-        bool operator==(const NotedTarget &) const = default;
+        ObjectID id;
+        const QVariant *attributes; // the view's, valid for the whole save
     };
-    std::array<NotedTarget, 4> m_lastTargets; // the last keys noted in m_targets
-    size_t m_nextLastTarget = 0;
+    const EntityDescription *m_pendingEntity = nullptr; // of every pending row
+    std::vector<PendingRow> m_pendingRows;
+    std::vector<ObjectID> m_pendingToOnes; // the plan's to-ones of each pending row in turn
+    QHash<const EntityDescription *, QSet<qint64>> m_targets; // tree root -> keys pointed at
+    struct CheckedTarget
+    {
+        const RelationshipDescription *relationship = nullptr;
+        ObjectID target;
+    };
+    static_assert(std::is_trivially_copyable_v<
+                      ObjectID> && sizeof(ObjectID) == 2 * sizeof(void *) + sizeof(qint64));
+    // The last targets found fit for their relationship, and noted in m_targets.
+    std::array<CheckedTarget, 8> m_checkedTargets;
+    size_t m_nextCheckedTarget = 0;
     QHash<const EntityDescription *, qint64> m_highestKeys; // tree root -> highest inserted key
 };
 

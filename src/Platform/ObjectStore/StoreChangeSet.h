@@ -27,6 +27,21 @@ struct StoreRow
 };
 
 /*!
+    \brief A row to insert, read where its values are kept rather than copied into a StoreRow.
+
+    \a attributes holds a value for every attribute of the row's entity, in the entity's
+    attribute order (transient ones are passed over); \a toOnes an ID for every relationship
+    of the entity, in its relationship order, where those of to-ones name the destination (a
+    null ID: none) and those of to-manys are not read. \a attributes stays valid until the
+    save ends, \a toOnes until the next row is asked for.
+*/
+struct StoreRowView
+{
+    const QVariant *attributes = nullptr;
+    const ObjectID *toOnes = nullptr;
+};
+
+/*!
     \brief What one save writes: rows to insert, rows to update, objects to delete.
 
     An inserted row gives every value it has (absent attributes get their defaults); an updated
@@ -47,6 +62,10 @@ struct StoreChangeSet
     // keep the entries, so rows of one entity in turn copy no keys).
     QList<ObjectID> madeRowIDs = {};
     std::function<void(qsizetype index, StoreRow &row)> makeRow = {};
+    // When set, asked first for the made row at an index: true when the view it fills gives
+    // every stored value of the row (it has no to-many list to write); false sends the row
+    // through makeRow.
+    std::function<bool(qsizetype index, StoreRowView &view)> viewRow = {};
 
     bool isEmpty() const
     {

@@ -185,6 +185,46 @@ TEST_F(AtomicReplace, CopyKeepsModificationTimes)
     EXPECT_EQ(folder->modificationTimeNs, 2'000'000'000'000'000LL);
 }
 
+// The order that makes a copied file durable under its name: its bytes are synced before the
+// rename (else a crash can leave an empty file under the final name), the destination's folder
+// after it (else the name can be lost), and the replacement folder after it too (else a crash can
+// leave it a second name for the copy, which its clean-up deletes). Before the rename a sync of
+// the replacement folder buys nothing and is not made.
+TEST_F(AtomicReplace, FileIsSyncedBeforeItsRenameAndItsFolderAfter)
+{
+    for (const bool existing : { false, true }) {
+        SCOPED_TRACE(existing ? "over an existing file" : "to a new name");
+        const QString folder = path(existing ? QStringLiteral("over") : QStringLiteral("new"));
+        QDir().mkpath(folder);
+        const QString destination = folder + QStringLiteral("/content.txt");
+        if (existing)
+            writeFile(destination, "old");
+        writeFile(path(QStringLiteral("source.txt")), "new bytes");
+        QStringList steps;
+        {
+            ScopedFaultHook hook([&](FaultStep step, const QString &at) {
+                if (step == FaultStep::SyncFile || step == FaultStep::SyncFolder
+                    || step == FaultStep::RenameIntoPlace || step == FaultStep::ExchangeItems)
+                    steps << faultStepName(step) + u' ' + at;
+                return 0;
+            });
+            ASSERT_TRUE(atomicCopyItem(path(QStringLiteral("source.txt")), destination));
+        }
+        EXPECT_EQ(readAll(destination), "new bytes");
+        ASSERT_EQ(steps.size(), 4) << steps.join(u'\n').toStdString();
+        EXPECT_TRUE(steps[0].startsWith(QStringLiteral("SyncFile "))
+                    && steps[0].endsWith(QStringLiteral("/content.txt")))
+            << steps[0].toStdString();
+        EXPECT_TRUE(steps[1].startsWith(existing ? QStringLiteral("ExchangeItems ")
+                                                 : QStringLiteral("RenameIntoPlace ")))
+            << steps[1].toStdString();
+        EXPECT_EQ(steps[2], QStringLiteral("SyncFolder ") + folder);
+        EXPECT_TRUE(steps[3].startsWith(QStringLiteral("SyncFolder ") + folder
+                                        + QStringLiteral("/.content.txt.replace-")))
+            << steps[3].toStdString();
+    }
+}
+
 TEST_F(AtomicReplace, SingleFileReplacesFile)
 {
     writeFile(path(QStringLiteral("new.txt")), "new");

@@ -135,6 +135,42 @@ TEST_F(EnsureDirectory, CreatesIntermediatesAndAcceptsExisting)
     EXPECT_EQ(readAll(deep + u"/keep"), "k");
 }
 
+// The first import into a library makes its "Contents" folder; the file then synced inside it
+// would be lost after a crash if the folder's own name was never synced into its parent.
+TEST_F(EnsureDirectory, SyncsTheParentOfEveryFolderItMakes)
+{
+    QDir().mkpath(path(QStringLiteral("a")));
+    const struct
+    {
+        const char *made;
+        QStringList synced;
+    } cases[] = {
+        { "a", {} },
+        { "a/b", { QStringLiteral("a") } },
+        { "c/d/e", { QString(), QStringLiteral("c"), QStringLiteral("c/d") } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.made);
+        QStringList synced;
+        {
+            ScopedFaultHook hook([&](FaultStep step, const QString &at) {
+                if (step == FaultStep::SyncFolder)
+                    synced << at;
+                return 0;
+            });
+            ASSERT_TRUE(ensureDirectory(path(QString::fromLatin1(c.made))));
+        }
+        QStringList expected;
+        for (const QString &relative : c.synced)
+            expected << path(relative);
+        EXPECT_EQ(synced, expected);
+    }
+    // A folder whose parent cannot be synced is reported, not taken as made durably.
+    ScopedFaultHook failing(
+        [](FaultStep step, const QString &) { return step == FaultStep::SyncFolder ? EIO : 0; });
+    EXPECT_FALSE(ensureDirectory(path(QStringLiteral("f"))));
+}
+
 TEST_F(EnsureDirectory, FileInTheWayIsModelError10)
 {
     writeFile(path(QStringLiteral("file")), "x");

@@ -461,7 +461,8 @@ TEST_F(ContextTest, RowsByBinaryValueSeeTheChangesOfTheChain)
 }
 
 // The stored rows found for each value are kept between lookups, and read again once the store
-// has changed: by a save of another context on the same file, or of this one.
+// has changed: by a save of another context on the same file (of this coordinator or of
+// another), or of this one.
 TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
 {
     const QString Hash = QStringLiteral("hash");
@@ -481,7 +482,8 @@ TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
         std::sort(names.begin(), names.end());
         return names;
     };
-    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05') }), QStringList { u"d1:01"_s });
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              QStringList { u"d1:01"_s });
 
     auto other = makeContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
     other->performAndWait([&] {
@@ -489,12 +491,152 @@ TEST_F(ContextTest, RowsByBinaryValueAreReadAgainOnceTheStoreChanged)
             ->setValue(Hash, bytes('\x05'));
         save(*other);
     });
-    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05') }), (QStringList { u"d1:01"_s, u"d5:05"_s }));
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              (QStringList { u"d1:01"_s, u"d5:05"_s }));
+
+    // A context of another coordinator, with a store of its own on the same file, opened
+    // before the rows are kept.
+    auto elsewhere = ManagedObjectContext::make(Concurrency::PrivateQueue);
+    elsewhere->setPersistentStoreCoordinator(makeCoordinator());
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              (QStringList { u"d1:01"_s, u"d5:05"_s }));
+    elsewhere->performAndWait([&] {
+        make(*elsewhere, QStringLiteral("Document"), QStringLiteral("d6"))
+            ->setValue(Hash, bytes('\x06'));
+        save(*elsewhere);
+    });
+    EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x05'), bytes('\x06') }),
+              (QStringList { u"d1:01"_s, u"d5:05"_s, u"d6:06"_s }));
 
     d1->setValue(Hash, bytes('\x07'));
     save(*context);
     context->reset();
     EXPECT_EQ(namesFor({ bytes('\x01'), bytes('\x07') }), QStringList { u"d1:07"_s });
+}
+
+// Rows with pending changes under a predicate over the objects' own values: random inserts,
+// updates and deletions of documents and layers at the store's context, a child and a
+// grandchild must give, at each level, the objects and values a fetch of objects gives there.
+TEST_F(ContextTest, RowsByOwnValuesAgreeWithAFetchAtEveryLevelOfTheChain)
+{
+    const QString Number = QStringLiteral("number");
+    const QString DocumentKey = QStringLiteral("document");
+    std::mt19937 random(45);
+    const auto pick
+        = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    int serial = 0;
+    for (int round = 0; round < 12; ++round) {
+        useModel(model());
+        auto middle = makeChild(context);
+        auto child = makeChild(middle);
+        const std::shared_ptr<ManagedObjectContext> levels[] = { context, middle, child };
+        const auto changeAt = [&](ManagedObjectContext &at, int steps) {
+            at.performAndWait([&] {
+                for (int step = 0; step < steps; ++step) {
+                    const auto documents = *at.fetch(FetchRequest(QStringLiteral("Document")));
+                    const auto layers = *at.fetch(FetchRequest(QStringLiteral("Layer")));
+                    const auto anyOf = [&](const QList<ManagedObject *> &objects) {
+                        return objects.isEmpty() ? nullptr : objects.at(pick(int(objects.size())));
+                    };
+                    switch (pick(7)) {
+                    case 0:
+                    case 1: {
+                        ManagedObject *document = make(at, QStringLiteral("Document"),
+                                                       QStringLiteral("d%1").arg(serial++));
+                        document->setValue(Number, pick(5));
+                        break;
+                    }
+                    case 2:
+                        if (ManagedObject *document = anyOf(documents))
+                            document->setValue(Number, pick(5));
+                        break;
+                    case 3:
+                        if (ManagedObject *document = anyOf(documents))
+                            at.deleteObject(document);
+                        break;
+                    case 4: {
+                        ManagedObject *layer = make(at, QStringLiteral("Layer"),
+                                                    QStringLiteral("l%1").arg(serial++));
+                        layer->setToOne(DocumentKey, anyOf(documents));
+                        break;
+                    }
+                    case 5:
+                        if (ManagedObject *layer = anyOf(layers))
+                            layer->setToOne(DocumentKey, pick(3) ? anyOf(documents) : nullptr);
+                        break;
+                    case 6:
+                        if (ManagedObject *layer = anyOf(layers))
+                            at.deleteObject(layer);
+                        break;
+                    }
+                    at.processPendingChanges();
+                }
+            });
+        };
+        changeAt(*context, 30);
+        save(*context);
+        changeAt(*context, 8);
+        changeAt(*middle, 8);
+        changeAt(*child, 8);
+
+        QList<std::pair<QString, Predicate>> cases;
+        for (const char *text :
+             { "number == 2", "number >= 3", "number IN {1, 3}", "number != 2 OR name == 'd3'",
+               "NOT (number < 2)", "name BEGINSWITH 'd1'" })
+            cases.append(
+                { QStringLiteral("Document"), *Predicate::parse(QString::fromLatin1(text)) });
+        for (const char *text : { "document == nil", "document != nil", "name BEGINSWITH 'l1'" })
+            cases.append({ QStringLiteral("Layer"), *Predicate::parse(QString::fromLatin1(text)) });
+        context->performAndWait([&] {
+            const auto documents = context->fetch(FetchRequest(QStringLiteral("Document")));
+            for (ManagedObject *document : documents.value_or(QList<ManagedObject *> {}))
+                cases.append(
+                    { QStringLiteral("Layer"),
+                      Predicate::comparison(
+                          Expression::keyPath(DocumentKey), Predicate::Operator::Equal,
+                          Expression::constant(QVariant::fromValue(document->objectID()))) });
+        });
+        for (int level = 0; level < 3; ++level) {
+            ManagedObjectContext &at = *levels[level];
+            at.performAndWait([&] {
+                for (const auto &[entity, predicate] : cases) {
+                    SCOPED_TRACE(QStringLiteral("round %1 level %2 %3: %4")
+                                     .arg(round)
+                                     .arg(level)
+                                     .arg(entity, predicate.format())
+                                     .toStdString());
+                    FetchRequest request(entity, predicate);
+                    request.propertiesToFetch
+                        = { Name, entity == u"Layer"_s ? DocumentKey : Number };
+                    const auto rows = at.fetchDictionariesIncludingPendingChanges(request);
+                    const auto objects = at.fetch(FetchRequest(entity, predicate));
+                    ASSERT_TRUE(rows && objects);
+                    QStringList expected;
+                    for (ManagedObject *object : *objects) {
+                        const QVariant value = entity == u"Layer"_s
+                            ? (object->toOne(DocumentKey) ? QVariant(object->toOne(DocumentKey)
+                                                                         ->objectID()
+                                                                         .uriRepresentation()
+                                                                         .toString())
+                                                          : QVariant())
+                            : object->value(Number);
+                        expected.append(object->stringValue(Name) + u'=' + value.toString());
+                    }
+                    QStringList got;
+                    for (const StoreRow &row : *rows) {
+                        const QVariant value = row.values.value(request.propertiesToFetch.at(1));
+                        const QVariant shown = entity == u"Layer"_s && value.isValid()
+                            ? QVariant(value.value<ObjectID>().uriRepresentation().toString())
+                            : value;
+                        got.append(row.values.value(Name).toString() + u'=' + shown.toString());
+                    }
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(got.begin(), got.end());
+                    EXPECT_EQ(got, expected);
+                }
+            });
+        }
+    }
 }
 
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
@@ -574,6 +716,200 @@ TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersTheParentHasNotRea
         EXPECT_EQ(layerNames(owner), stored.value(owner));
     context->setUndoManager(nullptr);
 }
+
+// Owners of two entities that inherit the to-many, none of them read in the parent: each reads
+// its own stored members, and the child's new ones join them, in the parent and in the store.
+TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersOfInheritingEntities)
+{
+    ObjectModelBuilder builder(QStringLiteral("Inheriting"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Owner"))
+        .abstract()
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("members"), QStringLiteral("Member"), QStringLiteral("owner"))
+        .entity(QStringLiteral("OwnerA"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("OwnerB"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("Member"))
+        .attribute(Name, AttributeType::String)
+        .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
+    Error built;
+    const ObjectModel inheriting = builder.build(&built);
+    ASSERT_FALSE(inheriting.entities().empty()) << built.debugDescription().toStdString();
+    context.reset(); // a store of this model alone, in place of the fixture's
+    coordinator.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    useModel(inheriting);
+    QList<ObjectID> owners;
+    QHash<ObjectID, QStringList> stored;
+    for (int i = 0; i < 6; ++i) {
+        ManagedObject *owner
+            = make(*context, i % 2 ? QStringLiteral("OwnerB") : QStringLiteral("OwnerA"),
+                   QStringLiteral("o%1").arg(i));
+        owners.append(owner->objectID());
+        for (int j = 0; j < i % 3 + 1; ++j) {
+            const QString name = QStringLiteral("m%1%2").arg(i).arg(j);
+            make(*context, QStringLiteral("Member"), name)
+                ->setToOne(QStringLiteral("owner"), owner);
+            stored[owner->objectID()].append(name);
+        }
+    }
+    save(*context);
+    context->reset();
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        for (const ObjectID &id : owners) {
+            ManagedObject *member = make(*child, QStringLiteral("Member"), QStringLiteral("new"));
+            member->setToOne(QStringLiteral("owner"), child->objectWithID(id));
+        }
+        ASSERT_TRUE(child->save());
+    });
+    const auto names = [&](const ObjectID &id) {
+        ManagedObject *owner = context->objectWithID(id);
+        QStringList result;
+        for (ManagedObject *member : owner->toMany(QStringLiteral("members"))) {
+            EXPECT_EQ(member->toOne(QStringLiteral("owner")), owner);
+            result.append(member->stringValue(Name));
+        }
+        return result;
+    };
+    for (const ObjectID &id : owners)
+        EXPECT_EQ(names(id), stored.value(id) + QStringList { QStringLiteral("new") });
+    save(*context);
+    context->reset();
+    for (const ObjectID &id : owners)
+        EXPECT_EQ(names(id), stored.value(id) + QStringList { QStringLiteral("new") });
+}
+
+// A child adds members to owners whose to-many the parent has read or not, while the parent has
+// deleted one of them: after the child's save the parent holds the stored members and the new
+// ones (in the stored order for an ordered to-many), and an undo, a rollback or a save of the
+// parent leaves what it should.
+struct ChildMembersCase
+{
+    const char *name;
+    const char *owner;
+    const char *relationship;
+    const char *inverse;
+    const char *members[2]; // the entities of the members, in turn (the second may be null)
+    bool ordered;
+};
+
+void PrintTo(const ChildMembersCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChildMembersTest : public ::testing::TestWithParam<ChildMembersCase>, public ContextFixture
+{
+};
+
+TEST_P(ChildMembersTest, TheParentHoldsTheStoredAndTheNewMembers)
+{
+    const ChildMembersCase &c = GetParam();
+    const QString owner = QString::fromLatin1(c.owner);
+    const QString relationship = QString::fromLatin1(c.relationship);
+    const QString inverse = QString::fromLatin1(c.inverse);
+    QList<const char *> memberEntities { c.members[0] };
+    if (c.members[1])
+        memberEntities.append(c.members[1]);
+    QList<ObjectID> owners;
+    QHash<ObjectID, QStringList> stored;
+    int made = 0;
+    for (int i = 0; i < 4; ++i) {
+        ManagedObject *object = make(*context, owner, QStringLiteral("o%1").arg(i));
+        owners.append(object->objectID());
+        for (int j = 0; j < i + 1; ++j) {
+            const QString name = QStringLiteral("s%1%2").arg(i).arg(j);
+            make(*context, QString::fromLatin1(memberEntities.at(made++ % memberEntities.size())),
+                 name)
+                ->setToOne(inverse, object);
+            stored[object->objectID()].append(name);
+        }
+    }
+    save(*context);
+    for (const std::string end : { "undo", "rollback", "save" }) {
+        SCOPED_TRACE(end);
+        context->reset();
+        // The parent has read the members of the last owner only.
+        ASSERT_EQ(context->objectWithID(owners.at(3))->toManyCount(relationship), 4);
+        UndoManager undo;
+        context->setUndoManager(&undo);
+        auto child = makeChild(context);
+        child->performAndWait([&] {
+            for (const ObjectID &id : owners)
+                child->objectWithID(id)->toManyCount(relationship);
+        });
+        undo.beginUndoGrouping();
+        context->deleteObject(context->objectWithID(owners.at(0)));
+        child->performAndWait([&] {
+            for (qsizetype i = 1; i < owners.size(); ++i) {
+                ManagedObject *member = child->insertNewObject(
+                    QString::fromLatin1(memberEntities.at(i % memberEntities.size())));
+                member->setValue(Name, QStringLiteral("new"));
+                member->setToOne(inverse, child->objectWithID(owners.at(i)));
+            }
+            ASSERT_TRUE(child->save());
+        });
+        undo.endUndoGrouping();
+        const auto names = [&](ManagedObjectContext &at, const ObjectID &id) {
+            QStringList result;
+            ManagedObject *object = at.existingObjectWithID(id);
+            if (!object || object->isDeleted())
+                return QStringList { QStringLiteral("(gone)") };
+            for (ManagedObject *member : object->toMany(relationship)) {
+                if (id != owners.at(0))
+                    EXPECT_EQ(member->toOne(inverse), object);
+                result.append(member->stringValue(Name));
+            }
+            if (!c.ordered)
+                std::sort(result.begin(), result.end());
+            return result;
+        };
+        const auto withNew = [&](const ObjectID &id) {
+            QStringList result = stored.value(id) + QStringList { QStringLiteral("new") };
+            if (!c.ordered)
+                std::sort(result.begin(), result.end());
+            return result;
+        };
+        EXPECT_EQ(names(*context, owners.at(0)), QStringList { QStringLiteral("(gone)") });
+        for (qsizetype i = 1; i < owners.size(); ++i)
+            EXPECT_EQ(names(*context, owners.at(i)), withNew(owners.at(i))) << i;
+        if (end == "save") {
+            save(*context);
+            context->setUndoManager(nullptr);
+            context->reset();
+            for (qsizetype i = 1; i < owners.size(); ++i)
+                EXPECT_EQ(names(*context, owners.at(i)), withNew(owners.at(i))) << i;
+            break;
+        }
+        if (end == "undo")
+            undo.undo();
+        else
+            context->rollback();
+        context->setUndoManager(nullptr);
+        for (const ObjectID &id : owners) {
+            QStringList expected = stored.value(id);
+            if (!c.ordered)
+                std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(names(*context, id), expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relationships, ChildMembersTest,
+    ::testing::Values(
+        ChildMembersCase {
+            "Unordered", "Document", "layers", "document", { "Layer", nullptr }, false },
+        ChildMembersCase { "MembersOfSubentities",
+                           "Quotation",
+                           "links",
+                           "quotation",
+                           { "CodeLink", "RelationLink" },
+                           false },
+        ChildMembersCase { "Ordered", "Term", "subTerms", "superTerm", { "Term", nullptr }, true }),
+    [](const ::testing::TestParamInfo<ChildMembersCase> &info) {
+        return std::string(info.param.name);
+    });
 
 // A child saves a to-many it read before the parent changed it (unsaved): the parent keeps its
 // own change, takes the child's, and both ends agree, in the parent and in the store.

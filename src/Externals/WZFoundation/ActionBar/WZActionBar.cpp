@@ -13,6 +13,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/Toolbar.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/ObjectClass.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -109,19 +110,44 @@ WZActionBar::~WZActionBar()
     }
 }
 
+const Platform::ObjectClass &WZActionBar::staticObjectClass()
+{
+    static const auto info = Platform::ObjectClass::Builder<WZActionBar>(u"WZActionBar"_s)
+                                 .readOnly(u"items"_s, &WZActionBar::itemsValue)
+                                 .readOnly(u"edgeInsets"_s, &WZActionBar::edgeInsetsValue)
+                                 .readOnly(u"style"_s, &WZActionBar::style)
+                                 .build();
+    return info;
+}
+
+QVariantList WZActionBar::itemsValue() const
+{
+    QVariantList addresses;
+    for (const std::shared_ptr<WZActionBarItem> &item : m_items)
+        addresses << QVariant::fromValue(quintptr(item.get()));
+    return addresses;
+}
+
+QVariantList WZActionBar::edgeInsetsValue() const
+{
+    return { m_edgeInsets.top, m_edgeInsets.left, m_edgeInsets.bottom, m_edgeInsets.right };
+}
+
 void WZActionBar::setItems(const ItemList &items)
 {
     if (items == m_items)
         return;
     // The old items live until the rebuild has dropped their observations.
-    const ItemList old = std::exchange(m_items, items);
+    ItemList old;
+    changeValueForKey(u"items"_s, [&] { old = std::exchange(m_items, items); });
     if (isInstalled())
         updateItemViews();
 }
 
 void WZActionBar::setEdgeInsets(const Platform::EdgeInsets &insets)
 {
-    m_edgeInsets = insets;
+    if (m_edgeInsets != insets)
+        changeValueForKey(u"edgeInsets"_s, [&] { m_edgeInsets = insets; });
     adjustSubviews();
 }
 
@@ -129,7 +155,7 @@ void WZActionBar::setStyle(quint64 style)
 {
     if (m_style == style)
         return;
-    m_style = style;
+    changeValueForKey(u"style"_s, [&] { m_style = style; });
     // Separators take the bar's style.
     for (const QPointer<View> &view : std::as_const(m_itemViews)) {
         if (auto *separator = dynamic_cast<WZActionBarSeparator *>(view.data()))

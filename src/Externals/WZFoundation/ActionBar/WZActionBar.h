@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QVariant>
 
 #include <memory>
 
@@ -49,6 +50,8 @@ inline constexpr quint64 WZActionBarStyleRule = 3;
 */
 class WZActionBar : public WZView
 {
+    TAVREL_OBJECT(WZActionBar, WZView)
+
 public:
     using ItemList = QList<std::shared_ptr<WZActionBarItem>>;
 
@@ -108,6 +111,11 @@ private:
     void releaseControl(Platform::View *view);
     void cancelItemObservations();
     void cancelBarObservations();
+
+    // What key-value observers of "items" and "edgeInsets" read: the items' addresses, and the
+    // four insets (top, left, bottom, right).
+    QVariantList itemsValue() const;
+    QVariantList edgeInsetsValue() const;
 
     ItemList m_items;
     Platform::EdgeInsets m_edgeInsets;

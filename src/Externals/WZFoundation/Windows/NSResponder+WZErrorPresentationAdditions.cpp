@@ -48,8 +48,33 @@ void presentError(Platform::Responder *receiver, const Platform::Error &error,
     presentError(receiver, error, window, {});
 }
 
+namespace {
+
+ApplicationPresenter &installedApplicationPresenter()
+{
+    static ApplicationPresenter presenter;
+    return presenter;
+}
+
+} // namespace
+
 void presentError(Platform::Responder *, const Platform::Error &error, Platform::Window *window,
                   std::function<void(bool didRecover)> completion)
+{
+    if (const ApplicationPresenter &presenter = installedApplicationPresenter()) {
+        presenter(error, window, std::move(completion));
+        return;
+    }
+    presentErrorWithAlert(error, window, std::move(completion));
+}
+
+void setApplicationPresenter(ApplicationPresenter presenter)
+{
+    installedApplicationPresenter() = std::move(presenter);
+}
+
+void presentErrorWithAlert(const Platform::Error &error, Platform::Window *window,
+                           std::function<void(bool didRecover)> completion)
 {
     std::shared_ptr<Platform::Alert> alert = alertForError(error);
     if (!window) {

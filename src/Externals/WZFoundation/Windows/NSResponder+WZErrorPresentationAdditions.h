@@ -28,4 +28,13 @@ void presentError(Platform::Responder *receiver, const Platform::Error &error,
 void presentError(Platform::Responder *receiver, const Platform::Error &error,
                   Platform::Window *window, std::function<void(bool didRecover)> completion);
 
+// The application's presentation, where every presentation above ends: the program installs
+// one that counts the error and may show it elsewhere. Without one the kit's alert shows.
+using ApplicationPresenter = std::function<void(
+    const Platform::Error &error, Platform::Window *window, std::function<void(bool)> completion)>;
+void setApplicationPresenter(ApplicationPresenter presenter);
+// The kit's alert or sheet itself, as described above, whatever presenter is installed.
+void presentErrorWithAlert(const Platform::Error &error, Platform::Window *window,
+                           std::function<void(bool didRecover)> completion);
+
 } // namespace WZErrorPresentationAdditions

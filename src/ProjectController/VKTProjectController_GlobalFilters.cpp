@@ -1,0 +1,112 @@
+// The global filters of a project and their pruning when entities are deleted.
+
+#include "ProjectController/VKTProjectController.h"
+
+#include "Interface/VKTRestorable.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Query/VKTEntityFilter.h"
+
+#include <QVariant>
+
+namespace {
+
+bool sameFilters(const QList<VKTEntityFilterPointer> &a, const QList<VKTEntityFilterPointer> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype index = 0; index < a.size(); ++index) {
+        const VKTEntityFilterPointer &left = a.at(index);
+        const VKTEntityFilterPointer &right = b.at(index);
+        if (left == right)
+            continue;
+        if (!left || !right || !left->isEqual(*right))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void VKTProjectController::setGlobalFilters(const QList<VKTEntityFilterPointer> &globalFilters)
+{
+    QList<VKTEntityFilterPointer> filters;
+    for (const VKTEntityFilterPointer &filter : globalFilters) {
+        if (filter)
+            filters.append(filter);
+    }
+    if (sameFilters(filters, m_globalFilters))
+        return;
+    m_globalFilters = filters;
+    markRestorableStateInvalid();
+    Platform::NotificationCenter::defaultCenter().post(
+        VKTGlobalFiltersDidChangeNotification, static_cast<const VKTProjectController *>(this),
+        { { VKTGlobalFiltersKey, QVariant::fromValue(m_globalFilters) } });
+}
+
+QList<VKTEntityFilterPointer>
+VKTProjectController::globalFiltersWithoutEntities(const QList<VKTEntityFilterPointer> &filters,
+                                                   const QSet<const void *> &deleted, bool *changed)
+{
+    bool any = false;
+    QList<VKTEntityFilterPointer> pruned;
+    pruned.reserve(filters.size());
+    for (const VKTEntityFilterPointer &filter : filters) {
+        QSet<VKTEntity *> remaining;
+        bool shares = false;
+        for (VKTEntity *entity : filter->entities()) {
+            if (deleted.contains(static_cast<const Platform::ManagedObject *>(entity)))
+                shares = true;
+            else
+                remaining.insert(entity);
+        }
+        if (!shares) {
+            pruned.append(filter);
+            continue;
+        }
+        any = true;
+        if (!remaining.isEmpty())
+            pruned.append(VKTEntityFilter::make(remaining, filter->inputType(), filter->mode()));
+    }
+    if (changed)
+        *changed = any;
+    return pruned;
+}
+
+void VKTProjectController::markRestorableStateInvalid()
+{
+    Platform::NotificationCenter::defaultCenter().post(
+        VKTRestorableStateInvalidNotification, static_cast<const VKTProjectController *>(this));
+}
+
+void VKTProjectController::observeDeletedEntities()
+{
+    const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
+    if (!context)
+        return;
+    const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+    m_observations.append(Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification,
+        static_cast<const Platform::ManagedObjectContext *>(context.get()),
+        [weak](const Platform::Notification &notification) {
+            const std::shared_ptr<VKTProjectController> self = weak.lock();
+            if (!self || self->m_globalFilters.isEmpty())
+                return;
+            const QList<Platform::ManagedObject *> deleted
+                = Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey);
+            if (deleted.isEmpty())
+                return;
+            QSet<const void *> identities;
+            identities.reserve(deleted.size());
+            for (const Platform::ManagedObject *object : deleted)
+                identities.insert(object);
+            bool changed = false;
+            QList<VKTEntityFilterPointer> pruned
+                = globalFiltersWithoutEntities(self->m_globalFilters, identities, &changed);
+            if (changed)
+                self->setGlobalFilters(pruned);
+        },
+        QStringLiteral("VKTProjectController.globalFilters")));
+}

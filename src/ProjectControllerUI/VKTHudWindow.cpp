@@ -1,0 +1,135 @@
+#include "ProjectControllerUI/VKTHudWindow.h"
+
+#include "Common/VKTInterfaceColor.h"
+#include "Platform/AppKit/AnimationContext.h"
+#include "ProjectControllerUI/VKTHudLayer.h"
+
+#include <QPainter>
+
+namespace {
+
+// The vertical gap below each notice.
+constexpr double hudSpacing = 10;
+
+} // namespace
+
+VKTHudWindow::VKTHudWindow(Platform::Window *parentWindow)
+    : Platform::Window(nullptr)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setCanBecomeKeyWindow(false);
+    setCanBecomeMainWindow(false);
+    setExcludedFromWindowsMenu(true);
+    setIgnoresMouseEvents(true);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Window, VKTInterfaceColor::clear());
+    setPalette(clear);
+    if (parentWindow)
+        setGeometry(parentWindow->geometry());
+    m_scrollFrame = Platform::Rect(0, 0, width(), height());
+}
+
+VKTHudWindow::~VKTHudWindow() = default;
+
+QList<VKTHudLayer *> VKTHudWindow::huds() const
+{
+    QList<VKTHudLayer *> list;
+    for (const QPointer<VKTHudLayer> &hud : m_huds) {
+        if (hud)
+            list.append(hud);
+    }
+    return list;
+}
+
+void VKTHudWindow::place(VKTHudLayer *hud)
+{
+    const double stacked = m_contentsRect.size.height;
+    hud->setVerticalPosition(-stacked);
+    hud->centerOn(m_scrollFrame.size.width);
+    m_contentsRect.size.height = stacked + hud->frame().size.height + hudSpacing;
+}
+
+void VKTHudWindow::adopt(VKTHudLayer *hud)
+{
+    if (VKTHudWindow *previous = hud->superlayer(); previous && previous != this)
+        previous->removeHud(hud);
+    hud->setParent(this);
+    hud->m_superlayer = this;
+    m_huds.removeAll(hud);
+    m_huds.append(hud);
+    connect(hud, &VKTHudLayer::changed, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    update();
+}
+
+void VKTHudWindow::addFirstHud(VKTHudLayer *hud)
+{
+    if (!hud)
+        return;
+    place(hud);
+    setScrollY(-m_contentsRect.size.height);
+    adopt(hud);
+}
+
+void VKTHudWindow::addHud(VKTHudLayer *hud)
+{
+    if (!hud)
+        return;
+    place(hud);
+    adopt(hud);
+    Platform::AnimationContext::animateProperty(this, "scrollY", -m_contentsRect.size.height);
+}
+
+void VKTHudWindow::resetContentview()
+{
+    m_contentsRect = Platform::Rect(0, 0, 1, 1);
+    setScrollY(0);
+}
+
+void VKTHudWindow::removeHud(VKTHudLayer *hud)
+{
+    if (!hud)
+        return;
+    m_huds.removeAll(hud);
+    if (hud->m_superlayer == this)
+        hud->m_superlayer = nullptr;
+    disconnect(hud, nullptr, this, nullptr);
+    update();
+}
+
+void VKTHudWindow::setScrollY(double y)
+{
+    if (y == m_scrollY)
+        return;
+    m_scrollY = y;
+    update();
+}
+
+QRectF VKTHudWindow::widgetRectOfHud(const VKTHudLayer *hud) const
+{
+    // The scroller's visible area starts at the scroll position at its bottom edge (y up);
+    // widgets count from the top.
+    const Platform::Rect frame = hud->frame();
+    const double top = m_scrollFrame.size.height - (frame.origin.y - m_scrollY) - frame.size.height;
+    return QRectF(frame.origin.x, top, frame.size.width, frame.size.height);
+}
+
+void VKTHudWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), VKTInterfaceColor::clear());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (VKTHudLayer *hud : huds()) {
+        if (hud->opacity() <= 0)
+            continue;
+        const QRectF target = widgetRectOfHud(hud);
+        painter.save();
+        painter.translate(target.topLeft());
+        hud->paint(painter);
+        painter.restore();
+    }
+}

@@ -1,0 +1,199 @@
+// HUD notices: the plate's size around its text, the placement of a text change before and
+// after centring, the stacking after a reset, the fading and its timer, and the manager's rules
+// (nine at most, faded notices dropped, muted shows nothing, only the window that starts a live
+// resize loses its HUD).
+
+#include "ProjectControllerUI/VKTHudManager.h"
+
+#include "Platform/AppKit/AnimationContext.h"
+#include "ProjectControllerUI/VKTHudLayer.h"
+#include "ProjectControllerUI/VKTHudWindow.h"
+#include "ProjectControllerUI/VKTWindow.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QFontMetricsF>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Hud : public ::testing::Test
+{
+protected:
+    Hud()
+    {
+        Platform::AnimationContext::setDurationScale(0);
+        window.setGeometry(100, 100, 500, 400);
+        window.makeKeyAndOrderFront();
+    }
+    ~Hud() override
+    {
+        window.closeWindow();
+        Platform::AnimationContext::setDurationScale(1);
+    }
+
+    static Platform::Size textBox(const QString &text)
+    {
+        const QSizeF drawn = QFontMetricsF(VKTHudLayer::textFont()).size(Qt::TextSingleLine, text);
+        return { drawn.width() + 2, drawn.height() + 2 };
+    }
+
+    VKTWindow window;
+};
+
+TEST_F(Hud, PlateIsTwentyWiderAndTenHigherThanItsTextBox)
+{
+    VKTHudLayer hud(u"Undo: Typing"_s, 1.0);
+    const Platform::Size text = textBox(u"Undo: Typing"_s);
+    EXPECT_DOUBLE_EQ(hud.frame().size.width, text.width + 20);
+    EXPECT_DOUBLE_EQ(hud.frame().size.height, text.height + 10);
+    EXPECT_DOUBLE_EQ(hud.hudview().frame().size.width, text.width + 20);
+    // The text centred on the plate.
+    EXPECT_DOUBLE_EQ(hud.textFrame().origin.x, 10);
+    EXPECT_DOUBLE_EQ(hud.textFrame().origin.y, 5);
+    // Placed inside the 400 × 100 box it starts as.
+    EXPECT_DOUBLE_EQ(hud.frame().origin.x, (400 - hud.frame().size.width) * 0.5);
+    EXPECT_DOUBLE_EQ(hud.frame().origin.y,
+                     (100 - hud.frame().size.height) * static_cast<double>(0.16f));
+    EXPECT_DOUBLE_EQ(hud.opacity(), VKTHudLayer::initialOpacity);
+    EXPECT_TRUE(hud.hasHudTimer());
+}
+
+TEST_F(Hud, TextChangesKeepTheNoticeCentred)
+{
+    VKTHudLayer hud(u"Short"_s, 1.0);
+    const Platform::Rect before = hud.frame();
+    hud.setText(u"Short"_s);
+    EXPECT_EQ(hud.frame(), before) << "an equal text changes nothing";
+
+    // Before centring: on its previous frame.
+    hud.setText(u"A somewhat longer text"_s);
+    EXPECT_DOUBLE_EQ(hud.frame().origin.x + hud.frame().size.width / 2,
+                     before.origin.x + before.size.width / 2);
+
+    // After centring: in the parent's width.
+    hud.centerOn(1000);
+    hud.setText(u"Another text"_s);
+    EXPECT_DOUBLE_EQ(hud.frame().origin.x, (1000 - hud.frame().size.width) * 0.5);
+}
+
+TEST_F(Hud, NoticesStackDownwardsAfterAReset)
+{
+    VKTHudWindow hudWindow(&window);
+    EXPECT_EQ(VKTHudWindow::scrollLayerName, u"hudscroller"_s);
+    EXPECT_EQ(hudWindow.scrollLayerFrame().size, Platform::Size(500, 400));
+    EXPECT_TRUE(hudWindow.ignoresMouseEvents());
+    EXPECT_FALSE(hudWindow.canBecomeKeyWindow());
+
+    auto *first = new VKTHudLayer(u"Undo: Typing"_s, 1.0);
+    auto *second = new VKTHudLayer(u"Redo: Typing"_s, 1.0);
+    hudWindow.resetContentview();
+    hudWindow.addFirstHud(first);
+    const double h = first->frame().size.height;
+    EXPECT_DOUBLE_EQ(first->frame().origin.y, -1);
+    EXPECT_DOUBLE_EQ(hudWindow.contentsRect().size.height, 1 + h + 10);
+    EXPECT_DOUBLE_EQ(first->frame().origin.x, (500 - first->frame().size.width) * 0.5);
+    EXPECT_DOUBLE_EQ(hudWindow.scrollPosition().y, -(1 + h + 10));
+
+    hudWindow.addHud(second);
+    EXPECT_DOUBLE_EQ(second->frame().origin.y, -(1 + h + 10));
+    EXPECT_EQ(hudWindow.huds(), QList<VKTHudLayer *>({ first, second }));
+    // Painted top-left: the newer one below the older, the newest just above the bottom edge.
+    const QRectF older = hudWindow.widgetRectOfHud(first);
+    const QRectF newer = hudWindow.widgetRectOfHud(second);
+    EXPECT_DOUBLE_EQ(newer.top() - older.bottom(), 10);
+    EXPECT_DOUBLE_EQ(400 - newer.bottom(), h + 10);
+
+    hudWindow.resetContentview();
+    EXPECT_EQ(hudWindow.contentsRect(), Platform::Rect(0, 0, 1, 1));
+    EXPECT_DOUBLE_EQ(hudWindow.scrollPosition().y, 0);
+}
+
+TEST_F(Hud, FadesInAndOutAndAnEarlyFadeOutStopsTheTimer)
+{
+    VKTHudLayer hud(u"Undo: Typing"_s, 1.0);
+    hud.fadeIn();
+    EXPECT_DOUBLE_EQ(hud.opacity(), 1.0);
+    hud.fadeOut();
+    EXPECT_DOUBLE_EQ(hud.opacity(), 0.0);
+    EXPECT_FALSE(hud.hasHudTimer());
+}
+
+TEST_F(Hud, TheTimerFadesTheNoticeOut)
+{
+    auto hud = std::make_unique<VKTHudLayer>(u"Undo: Typing"_s, 1.0);
+    hud->fadeIn();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return hud->opacity() == 0.0; },
+                                               std::chrono::seconds(5)));
+    EXPECT_FALSE(hud->hasHudTimer());
+}
+
+TEST_F(Hud, ManagerKeepsNineAtMost)
+{
+    VKTHudManager manager;
+    for (int index = 0; index < 10; ++index)
+        manager.showHudWithText(u"Undo: %1"_s.arg(index), &window);
+    ASSERT_NE(window.hudWindow(), nullptr);
+    EXPECT_EQ(window.childWindows(), QList<Platform::Window *>({ window.hudWindow() }));
+    const QList<VKTHudLayer *> shown = manager.container();
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown.first()->text(), u"Undo: 1"_s);
+    EXPECT_EQ(shown.last()->text(), u"Undo: 9"_s);
+    EXPECT_EQ(window.hudWindow()->huds(), shown);
+    EXPECT_EQ(manager.currentParentWindow(), &window);
+
+    // The notices leave the screen with their window.
+    ASSERT_TRUE(window.hudWindow()->isVisible());
+    window.closeWindow();
+    EXPECT_FALSE(window.hudWindow()->isVisible());
+}
+
+TEST_F(Hud, ManagerDropsFadedNoticesAndShowsNothingWhileMuted)
+{
+    VKTHudManager manager;
+    manager.showHudWithText(u"Undo: A"_s, &window);
+    manager.showHudWithText(u"Undo: B"_s, &window);
+    manager.container().first()->fadeOut();
+    manager.showHudWithText(u"Undo: C"_s, &window);
+    QStringList texts;
+    for (VKTHudLayer *hud : manager.container())
+        texts << hud->text();
+    EXPECT_EQ(texts, QStringList({ u"Undo: B"_s, u"Undo: C"_s }));
+
+    manager.setMute(true);
+    manager.showHudWithText(u"Undo: D"_s, &window);
+    EXPECT_EQ(manager.container().size(), 2);
+    manager.showHudWithText(u"Undo: E"_s, nullptr);
+    EXPECT_EQ(manager.container().size(), 2);
+}
+
+TEST_F(Hud, ResizingOneWindowLeavesTheOtherWindowsHudAlone)
+{
+    VKTWindow other;
+    other.setGeometry(700, 100, 300, 300);
+    other.makeKeyAndOrderFront();
+    VKTHudManager manager;
+    manager.showHudWithText(u"Undo: A"_s, &window);
+    manager.showHudWithText(u"Undo: B"_s, &other);
+    QPointer<VKTHudWindow> hudOfWindow = window.hudWindow();
+    QPointer<VKTHudWindow> hudOfOther = other.hudWindow();
+    ASSERT_TRUE(hudOfWindow && hudOfOther);
+
+    // The window resizing is not the one messages were last shown on.
+    window.resize(520, 400);
+    EXPECT_EQ(window.hudWindow(), nullptr);
+    EXPECT_TRUE(window.childWindows().isEmpty());
+    EXPECT_EQ(other.hudWindow(), hudOfOther.data());
+    EXPECT_EQ(manager.currentParentWindow(), &other);
+    ASSERT_EQ(manager.container().size(), 1);
+    EXPECT_EQ(manager.container().first()->text(), u"Undo: B"_s);
+
+    // The next message there makes a new HUD window.
+    manager.showHudWithText(u"Undo: C"_s, &window);
+    EXPECT_NE(window.hudWindow(), nullptr);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return hudOfWindow.isNull(); }));
+    other.closeWindow();
+}
+
+} // namespace
