@@ -1,10 +1,12 @@
 // Both ends of every relationship agree after long random runs of to-one changes (a link's
 // quotation and code, a quotation's layer), new links, deleted ones (in the main context),
-// undos and redos, saves into the parent and into the store, at three context levels (the main
-// context and a child and a grandchild of it), with the to-manys of the other end read
-// beforehand or left unread. Beside them, a table of what comes after one such change made
-// while the other end is not loaded: a save, a rollback, an undo after the save, a read and then
-// an undo, a refresh, the owner's deletion, a child's save, a reset.
+// undos and redos, saves into the parent and into the store, fetches whose predicates go through
+// the to-manys, at three context levels (the main context and a child and a grandchild of it),
+// with the to-manys of the other end read beforehand or left unread. Beside them, a table of what
+// comes after one such change made while the other end is not loaded: a save, a rollback, an undo
+// after the save, a read and then an undo, a refresh, the owner's deletion, a child's save,
+// fetches through the members, an observer added afterwards, the changed values, a failed save
+// and its retry, the member's deletion undone, undos across groups and saves, a reset.
 //
 // Work moves between the levels as the program's own work does: leaving a level for its parent
 // saves it there first, a level entered from above starts from a fresh view, and undo undoes
@@ -18,6 +20,8 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/KeyValueObserver.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/EntityDescription.h"
 #include "Platform/ObjectStore/Expression.h"
@@ -146,7 +150,10 @@ protected:
 TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
 {
     const RunCase &c = GetParam();
-    std::mt19937 random(20261219);
+    // TAVREL_INVERSE_SEED runs other sequences.
+    std::mt19937 random(qEnvironmentVariableIsSet("TAVREL_INVERSE_SEED")
+                            ? unsigned(qEnvironmentVariableIntValue("TAVREL_INVERSE_SEED"))
+                            : 20261219u);
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
 
@@ -260,9 +267,46 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                     tell(QStringLiteral("redo"));
                     undo.redo();
                 }
-            } else if (what < 84) {
+            } else if (what < 81) {
                 tell(QStringLiteral("save"));
                 save(in);
+            } else if (what < 84) {
+                // Fetches through the to-many see the members as the objects name them.
+                const End &end = ends[pick(3)];
+                const QString inverse = QString::fromLatin1(end.inverse);
+                const QList<ManagedObject *> targets
+                    = objectsOf(in, QString::fromLatin1(end.target), prefix);
+                if (targets.isEmpty())
+                    continue;
+                ManagedObject *target = targets.at(pick(int(targets.size())));
+                QStringList named;
+                for (ManagedObject *owner :
+                     objectsOf(in, QString::fromLatin1(end.entity), prefix)) {
+                    if (owner->toOne(QString::fromLatin1(end.toOne)) == target)
+                        named.append(owner->stringValue(Name));
+                }
+                tell(QStringLiteral("fetch ") + label(target));
+                const auto matching = [&](const QString &format, const QVariantList &arguments) {
+                    FetchRequest request(
+                        QString::fromLatin1(end.target),
+                        Predicate::andPredicate(
+                            { *Predicate::parse(format, arguments),
+                              Predicate::equal(Name, target->stringValue(Name)) }));
+                    Error error;
+                    const auto found = in.fetch(request, &error);
+                    EXPECT_TRUE(found) << error.debugDescription().toStdString();
+                    return found && found->size() == 1;
+                };
+                EXPECT_TRUE(
+                    matching(inverse + QStringLiteral(".@count == %@"), { int(named.size()) }))
+                    << label(target).toStdString() << " named by "
+                    << named.join(u',').toStdString();
+                if (!named.isEmpty()) {
+                    EXPECT_TRUE(
+                        matching(QStringLiteral("ANY ") + inverse + QStringLiteral(".name == %@"),
+                                 { named.first() }))
+                        << label(target).toStdString();
+                }
             } else {
                 // Work moves to another level.
                 const int next = pick(3);
@@ -432,6 +476,133 @@ const PendingEndCase pendingEndCases[] = {
           f.save(in);
       },
       after, after },
+    { "FetchedThroughItsMembers",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          moveK2(in, undo);
+          const auto names = [&](const QString &format) {
+              QStringList result;
+              for (const auto evaluation :
+                   { FetchRequest::Evaluation::Automatic, FetchRequest::Evaluation::InMemory }) {
+                  FetchRequest request(QStringLiteral("Quotation"), *Predicate::parse(format));
+                  request.evaluation = evaluation;
+                  const auto found = in.fetch(request);
+                  EXPECT_TRUE(found);
+                  for (ManagedObject *object : found.value_or(QList<ManagedObject *>()))
+                      result.append(object->stringValue(Name));
+              }
+              return result.join(u',');
+          };
+          EXPECT_EQ(names(QStringLiteral("links.@count == 3")), QStringLiteral("q,q"));
+          EXPECT_EQ(names(QStringLiteral("links.@count == 0")), QStringLiteral("p,p"));
+          EXPECT_EQ(names(QStringLiteral("ANY links.name == 'k2'")), QStringLiteral("q,q"));
+      },
+      after, before },
+    { "ObservedAfterwards",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          moveK2(in, undo);
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          struct : KeyValueObserver
+          {
+              void observeValueForKeyPath(const QString &, Object *, const KeyValueChangeRecord &,
+                                          void *) override
+              {
+                  ++seen;
+              }
+              int seen = 0;
+          } observer;
+          q->addObserver(&observer, QStringLiteral("links"), KeyValueObservingOptionNew, nullptr);
+          named(in, QStringLiteral("Link"), QStringLiteral("k1"))
+              ->setToOne(QStringLiteral("quotation"),
+                         named(in, QStringLiteral("Quotation"), QStringLiteral("p")));
+          q->removeObserver(&observer, QStringLiteral("links"));
+          EXPECT_EQ(observer.seen, 1);
+      },
+      { QStringLiteral("k0"), QStringLiteral("k2") },
+      before },
+    { "InTheChangedValues",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          moveK2(in, undo);
+          const QVariantMap changed
+              = named(in, QStringLiteral("Quotation"), QStringLiteral("q"))->changedValues();
+          EXPECT_TRUE(changed.contains(QStringLiteral("links")));
+          EXPECT_EQ(changed.value(QStringLiteral("links")).value<ObjectSet>().size(), 3);
+      },
+      after, before },
+    { "KeptThroughAFailedSave",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          // A code whose deletion is denied while k0 links it.
+          ManagedObject *code = f.make(in, QStringLiteral("Code"), QStringLiteral("c"));
+          named(in, QStringLiteral("Link"), QStringLiteral("k0"))
+              ->setToOne(QStringLiteral("code"), code);
+          f.save(in);
+          in.reset();
+          undo.removeAllActions();
+          moveK2(in, undo);
+          undo.beginUndoGrouping();
+          in.deleteObject(named(in, QStringLiteral("Code"), QStringLiteral("c")));
+          in.processPendingChanges();
+          undo.endUndoGrouping();
+          Error error;
+          EXPECT_FALSE(in.save(&error));
+          undo.undo();
+          f.save(in);
+      },
+      after, after },
+    { "MemberDeletedAndTheDeletionUndone",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          moveK2(in, undo);
+          undo.beginUndoGrouping();
+          in.deleteObject(named(in, QStringLiteral("Link"), QStringLiteral("k2")));
+          in.processPendingChanges();
+          undo.endUndoGrouping();
+          undo.undo();
+          f.save(in);
+      },
+      after, after },
+    { "UndoneAcrossGroupsAndSaves",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          moveK2(in, undo);
+          f.save(in);
+          undo.beginUndoGrouping();
+          named(in, QStringLiteral("Link"), QStringLiteral("k0"))
+              ->setToOne(QStringLiteral("quotation"),
+                         named(in, QStringLiteral("Quotation"), QStringLiteral("p")));
+          in.processPendingChanges();
+          undo.endUndoGrouping();
+          f.save(in);
+          undo.undo();
+          undo.undo();
+          f.save(in);
+          undo.redo();
+      },
+      after, before },
+    { "RolledBackAfterADeletionAndAChildsSave",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          undo.beginUndoGrouping();
+          in.deleteObject(named(in, QStringLiteral("Link"), QStringLiteral("k0")));
+          in.processPendingChanges();
+          undo.endUndoGrouping();
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          moveK2(*child, childUndo);
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          in.rollback();
+          ManagedObject *k0 = named(in, QStringLiteral("Link"), QStringLiteral("k0"));
+          EXPECT_TRUE(k0 && !k0->isDeleted());
+      },
+      before, before },
+    { "RolledBackAfterADeletion",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          undo.beginUndoGrouping();
+          in.deleteObject(named(in, QStringLiteral("Link"), QStringLiteral("k0")));
+          in.processPendingChanges();
+          undo.endUndoGrouping();
+          moveK2(in, undo);
+          in.rollback();
+      },
+      before, before },
     { "ResetDropsIt",
       [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
           moveK2(in, undo);
