@@ -386,29 +386,35 @@ void ManagedObjectPrivate::loadRelationshipMembers(int index)
 
 void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &ids)
 {
-    MemberSet members;
+    // A member deleted here and not saved yet is no member now, but the saved and batch-start
+    // states still hold it: a rollback or an undo of its deletion restores the link to it.
+    MemberSet members, recorded;
     if (context) {
         ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
         for (const ObjectID &id : std::as_const(ids)) {
-            if (ManagedObject *member = c->memberForID(id))
+            if (ManagedObject *member = c->memberForID(id)) {
                 members.append(member);
+                recorded.append(member);
+            } else if (ManagedObject *deletedMember = c->registered.value(id)) {
+                recorded.append(deletedMember);
+            }
         }
     }
     // Resolving may have registered objects; the slot reference is still ours. Each state
     // applies its own delta (the changes recorded while the members were not loaded).
-    const auto fill = [&](RelationshipSlot &slot) {
-        MemberSet own = members;
+    const auto fill = [&](RelationshipSlot &slot, const MemberSet &read) {
+        MemberSet own = read;
         slot.applyDelta(own);
         slot.loaded = true;
         slot.members = own;
         slot.delta.reset();
         slot.clearPending();
     };
-    fill(values.relationships[index]);
+    fill(values.relationships[index], members);
     // Loading changes no value: the snapshots learn the members too.
     for (OptionalState *state : { &committed, &batchStart }) {
         if (*state && !(*state)->relationships.at(index).loaded)
-            fill((*state)->relationships[index]);
+            fill((*state)->relationships[index], recorded);
     }
 }
 
