@@ -59,7 +59,7 @@ bool sameMembers(const RelationshipDescription &relationship, const Relationship
                  const RelationshipSlot &b)
 {
     if (!a.loaded || !b.loaded)
-        return true;
+        return a.loaded || b.loaded || a.sameDelta(b);
     if (relationship.isOrdered() || !relationship.isToMany())
         return a.members == b.members;
     if (a.members.count() != b.members.count())
@@ -386,24 +386,52 @@ void ManagedObjectPrivate::loadRelationshipMembers(int index)
 
 void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &ids)
 {
-    MemberSet members;
+    // A member deleted here and not saved yet is no member now, but the saved and batch-start
+    // states still hold it: a rollback or an undo of its deletion restores the link to it.
+    MemberSet members, recorded;
     if (context) {
         ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
         for (const ObjectID &id : std::as_const(ids)) {
-            if (ManagedObject *member = c->memberForID(id))
+            if (ManagedObject *member = c->memberForID(id)) {
                 members.append(member);
+                recorded.append(member);
+            } else if (ManagedObject *deletedMember = c->registered.value(id)) {
+                recorded.append(deletedMember);
+            }
         }
     }
-    // Resolving may have registered objects; the slot reference is still ours.
-    RelationshipSlot &filled = values.relationships[index];
-    filled.loaded = true;
-    filled.members = members;
-    filled.clearPending();
+    // Resolving may have registered objects; the slot reference is still ours. Each state
+    // applies its own delta (the changes recorded while the members were not loaded).
+    const auto fill = [&](RelationshipSlot &slot, const MemberSet &read) {
+        MemberSet own = read;
+        slot.applyDelta(own);
+        slot.loaded = true;
+        slot.members = own;
+        slot.delta.reset();
+        slot.clearPending();
+    };
+    fill(values.relationships[index], members);
     // Loading changes no value: the snapshots learn the members too.
     for (OptionalState *state : { &committed, &batchStart }) {
         if (*state && !(*state)->relationships.at(index).loaded)
-            (*state)->relationships[index] = filled;
+            fill((*state)->relationships[index], recorded);
     }
+}
+
+bool ManagedObjectPrivate::recordsDelta(int index, const RelationshipDescription &inverse)
+{
+    // Unordered to-manys that the store keeps by the to-one's column: their members follow from
+    // the to-ones, so the change needs no read of them. Observed ones load, so that observers
+    // see the change as before.
+    if (!inverse.isToMany() || inverse.isOrdered()
+        || inverse.storage() != RelationshipDescription::Storage::InverseKeyColumn
+        || !inverse.inverseRelationship() || inverse.inverseRelationship()->isToMany() || !context
+        || inserted || deleted)
+        return false;
+    ensureLoaded();
+    const RelationshipSlot &slot = values.relationships.at(index);
+    return !fault && !deleted && !slot.loaded && !slot.hasPendingIDs
+        && !q->isObservingKey(inverse.name());
 }
 
 ObjectSnapshot ManagedObjectPrivate::snapshot(const QStringList *keys) const
@@ -447,17 +475,16 @@ void ManagedObjectPrivate::willModify()
     ManagedObjectContextPrivate::get(context)->noteChange(this);
 }
 
-void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype position)
+void ManagedObjectPrivate::addMember(int index, ManagedObject *object, qsizetype position,
+                                     bool absent)
 {
     ensureRelationshipLoaded(index);
-    if (values.relationships.at(index).members.contains(object))
+    if (!absent && values.relationships.at(index).members.contains(object))
         return;
     willModify();
     MemberSet &members = values.relationships[index].members;
-    if (position < 0 || position > members.count())
-        members.append(object);
-    else
-        members.insert(position, object);
+    members.insert(position < 0 || position > members.count() ? members.count() : position, object,
+                   true);
 }
 
 void ManagedObjectPrivate::removeMember(int index, ManagedObject *object)
@@ -483,19 +510,30 @@ void ManagedObjectPrivate::setToOneMember(int index, ManagedObject *object)
 }
 
 void ManagedObjectPrivate::linkInverse(const RelationshipDescription &inverse,
-                                       ManagedObject *source)
+                                       ManagedObject *source, bool absent)
 {
     const int index = inverseIndex(inverse);
     if (index < 0)
         return;
+    if (recordsDelta(index, inverse)) {
+        changeMembers(
+            q, inverse, KeyValueChange::Insertion, [] { return IndexSet(); },
+            [&] { return QList<ManagedObject *> { source }; },
+            [&] {
+                willModify();
+                values.relationships[index].recordAddition(source);
+            });
+        return;
+    }
     ensureRelationshipLoaded(index);
     const MemberSet &members = values.relationships.at(index).members;
-    if (members.contains(source))
+    if (!absent && members.contains(source))
         return;
     if (inverse.isToMany()) {
         changeMembers(
             q, inverse, KeyValueChange::Insertion, [&] { return IndexSet(members.count()); },
-            [&] { return QList<ManagedObject *> { source }; }, [&] { addMember(index, source); });
+            [&] { return QList<ManagedObject *> { source }; },
+            [&] { addMember(index, source, -1, true); });
         return;
     }
     // A to-one end: the object it pointed at loses this object from its side.
@@ -513,6 +551,16 @@ void ManagedObjectPrivate::unlinkInverse(const RelationshipDescription &inverse,
     const int index = inverseIndex(inverse);
     if (index < 0)
         return;
+    if (recordsDelta(index, inverse)) {
+        changeMembers(
+            q, inverse, KeyValueChange::Removal, [] { return IndexSet(); },
+            [&] { return QList<ManagedObject *> { source }; },
+            [&] {
+                willModify();
+                values.relationships[index].recordRemoval(source);
+            });
+        return;
+    }
     ensureRelationshipLoaded(index);
     const MemberSet &members = values.relationships.at(index).members;
     const qint64 position = members.indexOf(source);
@@ -900,8 +948,9 @@ void ManagedObject::setToOne(const QString &key, ManagedObject *object)
     if (const RelationshipDescription *inverse = relationship.inverseRelationship()) {
         if (old)
             ManagedObjectPrivate::get(old)->unlinkInverse(*inverse, this);
+        // A new object whose end was nil is in no to-many of the inverse yet.
         if (object)
-            ManagedObjectPrivate::get(object)->linkInverse(*inverse, this);
+            ManagedObjectPrivate::get(object)->linkInverse(*inverse, this, !old && d->inserted);
     }
 }
 
@@ -1226,13 +1275,16 @@ bool validateProperties(ManagedObject &object, Error *error)
         // The stored value, as valueForKey() gives it.
         const int index = int(i) - int(attributes.size()); // of the relationship
         if (index >= 0) {
-            // A to-many not loaded here is as the last save left it (a change to a
-            // relationship loads it first), and that save validated it: loading it only to
+            // A to-many not loaded here is as the last save left it, but for the inverse ends
+            // of to-one changes (its delta), and that save validated it: loading it only to
             // check it again would cost a query per object and relationship. A key validator
-            // of its own still sees it.
+            // of its own still sees it, and so do its bounds once it changed.
             const RelationshipDescription &relationship = relationships[size_t(index)];
             const RelationshipSlot &slot = d->values.relationships.at(index);
+            // One changed through its delta still has its bounds checked.
+            const bool bounded = relationship.minCount() > 0 || relationship.maxCount() > 0;
             if (relationship.isToMany() && !slot.loaded && !slot.hasPendingIDs && !d->inserted
+                && !(slot.hasDelta() && bounded)
                 && !(scope.validators && scope.validators->contains(key)))
                 continue;
             d->ensureRelationshipLoaded(index);

@@ -592,6 +592,10 @@ void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids
                     if (!relationship.isToMany() && slot.hasPendingIDs
                         && ids.contains(slot.pendingOne()))
                         slot.setPendingOne(ObjectID());
+                    if (slot.hasDelta()) {
+                        for (ManagedObject *member : objects)
+                            slot.dropFromDelta(member);
+                    }
                     return false;
                 }
                 bool changed = false;
@@ -861,15 +865,59 @@ void ManagedObjectContextPrivate::applyUndoRecords(const QList<UndoRecord> &reco
                    filter && exists ? withoutGoneMembers(state, record.object, stranded, goneIDs,
                                                          cascadedByMerges)
                                     : state,
-                   flags);
+                   flags, undo ? &record.after : &record.before);
     }
     // Registers the opposite step (the undo manager files it as redo while undoing) and posts
     // the change notification.
     q->processPendingChanges();
 }
 
+namespace {
+
+// Moves \a slot by the change from \a from to \a to, two deltas over the same members below:
+// what \a to adds beyond \a from joins, what it takes away leaves, on the members as they are
+// now (loaded, or as a delta of their own).
+void applyDeltaChange(RelationshipSlot &slot, const RelationshipSlot &from,
+                      const RelationshipSlot &to)
+{
+    static const MemberDelta none;
+    const MemberDelta &f = from.delta.constData() ? *from.delta.constData() : none;
+    const MemberDelta &t = to.delta.constData() ? *to.delta.constData() : none;
+    const auto add = [&](ManagedObject *object) {
+        if (slot.loaded)
+            slot.members.append(object);
+        else
+            slot.recordAddition(object);
+    };
+    const auto remove = [&](ManagedObject *object) {
+        if (slot.loaded)
+            slot.members.remove(object);
+        else
+            slot.recordRemoval(object);
+    };
+    for (ManagedObject *object : t.added) {
+        if (!f.added.contains(object))
+            add(object);
+    }
+    for (ManagedObject *object : f.removed) {
+        if (!t.removed.contains(object))
+            add(object);
+    }
+    for (ManagedObject *object : f.added) {
+        if (!t.added.contains(object))
+            remove(object);
+    }
+    for (ManagedObject *object : t.removed) {
+        if (!f.removed.contains(object))
+            remove(object);
+    }
+}
+
+} // namespace
+
 void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
-                                             const ObjectState &state, SnapshotEventFlags flags)
+                                             const ObjectState &state, SnapshotEventFlags flags,
+                                             const ObjectState *leaving)
 {
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
     const bool existsNow = !od->deleted && !od->removed;
@@ -917,10 +965,24 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
     }
     if (!state.attributes.isEmpty()) {
         ObjectState target = state;
-        // Keep what was loaded since: the saved state had not read it yet.
         for (qsizetype i = 0; i < target.relationships.size(); ++i) {
-            if (!target.relationships.at(i).loaded && od->values.relationships.at(i).loaded)
-                target.relationships[i] = od->values.relationships.at(i);
+            if (target.relationships.at(i).loaded)
+                continue;
+            const RelationshipSlot &current = od->values.relationships.at(i);
+            const RelationshipSlot *from = leaving && i < leaving->relationships.size()
+                ? &leaving->relationships.at(i)
+                : nullptr;
+            if (from && !from->loaded && !from->sameDelta(target.relationships.at(i))) {
+                // Changed by the step through its delta: the change is undone (or redone) on
+                // the members as they are now, which a save or a read may have moved below.
+                RelationshipSlot moved = current;
+                applyDeltaChange(moved, *from, target.relationships.at(i));
+                target.relationships[i] = moved;
+            } else if (current.loaded || from) {
+                // Keep what was loaded since (the recorded state had not read it yet), and a
+                // delta the step did not change.
+                target.relationships[i] = current;
+            }
         }
         const QStringList keys = changedKeys(*od->entity, od->values, target);
         if (!keys.isEmpty()) {
@@ -974,9 +1036,12 @@ void ManagedObjectContext::rollback()
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         if (od->committed) {
             ObjectState target = *od->committed;
+            // What was loaded since stays (the saved state had not read it); a delta recorded
+            // since goes, as the saved state's own delta comes back.
             for (qsizetype i = 0; i < target.relationships.size(); ++i) {
-                if (!target.relationships.at(i).loaded)
-                    target.relationships[i] = od->values.relationships.at(i);
+                const RelationshipSlot &current = od->values.relationships.at(i);
+                if (!target.relationships.at(i).loaded && (current.loaded || !current.hasDelta()))
+                    target.relationships[i] = current;
             }
             const QStringList keys = changedKeys(*od->entity, od->values, target);
             for (const QString &key : keys)

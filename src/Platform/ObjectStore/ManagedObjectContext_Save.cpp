@@ -539,9 +539,12 @@ void ManagedObjectContextPrivate::prefetchChangedToManys(const ContextChanges &c
         const auto &relationships = od->entity->relationships();
         for (size_t i = 0; i < relationships.size(); ++i) {
             const RelationshipDescription &relationship = relationships[i];
+            // A to-many the child changed only through its delta comes without members: the
+            // to-ones of its new and former members bring the change.
             if (!relationship.isToMany() || relationship.isOrdered()
                 || relationship.storage() != RelationshipDescription::Storage::InverseKeyColumn
-                || !relationship.inverseRelationship() || !row.keys.contains(relationship.name()))
+                || !relationship.inverseRelationship() || !row.keys.contains(relationship.name())
+                || !row.values.relationships.value(qsizetype(i)))
                 continue;
             // A prefetched fault takes its row now, without a read.
             od->ensureLoaded();
@@ -649,6 +652,13 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
         ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
         od->updated = false;
         od->committed.reset();
+        // What lies below holds the deltas now (by the to-ones that were saved with them).
+        const auto &slots = std::as_const(od->values.relationships);
+        if (std::any_of(slots.begin(), slots.end(),
+                        [](const RelationshipSlot &slot) { return slot.hasDelta(); })) {
+            for (RelationshipSlot &slot : od->values.relationships)
+                slot.delta.reset();
+        }
         savedUpdated.insert(object);
     }
     for (ManagedObject *object : std::exchange(deleted, {})) {

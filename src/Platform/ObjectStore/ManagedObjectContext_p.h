@@ -153,8 +153,10 @@ struct ManagedObjectContextPrivate
     void forgetGoneReferences(const QSet<ObjectID> &ids, const QSet<ManagedObject *> &objects);
     void registerUndo(const QList<UndoRecord> &records);
     void applyUndoRecords(const QList<UndoRecord> &records, bool undo);
+    // \a leaving: the state the step goes from, when known (its relationship deltas tell what
+    // the step changed).
     void applyState(ManagedObject *object, bool exists, const ObjectState &state,
-                    SnapshotEventFlags flags);
+                    SnapshotEventFlags flags, const ObjectState *leaving = nullptr);
     void postDidChange(const QSet<ManagedObject *> &inserted, const QSet<ManagedObject *> &updated,
                        const QSet<ManagedObject *> &deleted,
                        const QSet<ManagedObject *> &refreshed = {});

@@ -44,14 +44,19 @@ public:
         m_missedSlot = slot;
         return false;
     }
-    // Adds \a object; false when it is a member already.
-    bool insert(ManagedObject *object)
+    // Adds \a object; false when it is a member already. \a absent: the caller knows it is
+    // not (the search then only looks for the free slot).
+    bool insert(ManagedObject *object, bool absent = false)
     {
-        if (m_missed != object && contains(object))
-            return false;
+        if (m_missed != object) {
+            if (absent)
+                findFree(object);
+            else if (contains(object))
+                return false;
+        }
         if (2 * (m_size + 1) > qsizetype(m_slots.size())) {
             grow();
-            contains(object);
+            findFree(object);
         }
         m_slots[m_missedSlot] = object;
         ++m_size;
@@ -61,6 +66,14 @@ public:
     bool remove(ManagedObject *object);
 
 private:
+    void findFree(ManagedObject *object) const
+    {
+        size_t slot = home(object);
+        while (m_slots[slot])
+            slot = (slot + 1) & mask();
+        m_missed = object;
+        m_missedSlot = slot;
+    }
     size_t mask() const { return m_slots.size() - 1; }
     size_t home(ManagedObject *object) const
     {
@@ -128,8 +141,9 @@ public:
         const qsizetype index = many->values.indexOf(object);
         return index < 0 ? NotFound : index;
     }
-    // Adds \a object at \a index (the end when out of range) unless present.
-    bool insert(qsizetype index, ManagedObject *object)
+    // Adds \a object at \a index (the end when out of range) unless present; \a absent: the
+    // caller knows it is not a member (no membership test).
+    bool insert(qsizetype index, ManagedObject *object, bool absent = false)
     {
         if (!object)
             return false;
@@ -143,7 +157,7 @@ public:
             Many *made = new Many;
             made->values.append(std::exchange(m_single, nullptr));
             m_many = made;
-        } else if (contains(object)) {
+        } else if (!absent && contains(object)) {
             // Asked before the data is detached; a miss is remembered for the addition.
             return false;
         }
@@ -152,7 +166,7 @@ public:
         if (index < 0 || index > size)
             index = size;
         if (many->index)
-            many->index->insert(object);
+            many->index->insert(object, absent);
         many->values.insert(index, object);
         if (!many->index && many->values.size() >= IndexedFrom) {
             many->index.emplace(many->values.size());
@@ -210,15 +224,84 @@ private:
     QSharedDataPointer<Many> m_many;
 };
 
+// The members added to and removed from a to-many that is not loaded, relative to what lies
+// below the context (the parent's members, or the store's): the inverse end of to-one changes,
+// recorded without reading the members. Added ones were not members below, removed ones were.
+struct MemberDelta : QSharedData
+{
+    MemberSet added;
+    MemberSet removed;
+};
+
 // One relationship's value. Not loaded: the members are not known yet (a to-many nobody read,
 // or a fault); the pending IDs then may already name them (a to-one read with its row), to be
-// resolved to objects on first access. A to-one's pending ID is kept inline.
+// resolved to objects on first access. A to-one's pending ID is kept inline. A to-many that is
+// not loaded may hold a delta, applied to the members when they are read.
 struct RelationshipSlot
 {
     bool loaded = false;
     bool hasPendingIDs = false;
     MemberSet members;
     std::variant<ObjectID, QList<ObjectID>> pendingIDs; // a to-one's (null: none), a to-many's
+    QSharedDataPointer<MemberDelta> delta; // not loaded only; null: none
+
+    bool hasDelta() const { return delta.constData() != nullptr; }
+    void recordAddition(ManagedObject *object)
+    {
+        if (delta.constData() && delta.constData()->removed.contains(object))
+            delta->removed.remove(object);
+        else
+            ensureDelta().added.append(object);
+        dropEmptyDelta();
+    }
+    void recordRemoval(ManagedObject *object)
+    {
+        if (delta.constData() && delta.constData()->added.contains(object))
+            delta->added.remove(object);
+        else
+            ensureDelta().removed.append(object);
+        dropEmptyDelta();
+    }
+    // Forgets \a object in the delta (a member that is gone).
+    void dropFromDelta(ManagedObject *object)
+    {
+        if (!delta.constData()
+            || (!delta.constData()->added.contains(object)
+                && !delta.constData()->removed.contains(object)))
+            return;
+        delta->added.remove(object);
+        delta->removed.remove(object);
+        dropEmptyDelta();
+    }
+    // \a members as read from below, with the delta applied.
+    void applyDelta(MemberSet &members) const
+    {
+        if (const MemberDelta *d = delta.constData()) {
+            for (ManagedObject *object : d->removed)
+                members.remove(object);
+            for (ManagedObject *object : d->added)
+                members.append(object);
+        }
+    }
+    bool sameDelta(const RelationshipSlot &other) const
+    {
+        const MemberDelta *a = delta.constData();
+        const MemberDelta *b = other.delta.constData();
+        if (a == b)
+            return true;
+        if (!a || !b)
+            return false;
+        const auto sameSet = [](const MemberSet &x, const MemberSet &y) {
+            if (x.count() != y.count())
+                return false;
+            for (ManagedObject *object : x) {
+                if (!y.contains(object))
+                    return false;
+            }
+            return true;
+        };
+        return sameSet(a->added, b->added) && sameSet(a->removed, b->removed);
+    }
 
     const ObjectID &pendingOne() const
     {
@@ -250,6 +333,20 @@ struct RelationshipSlot
     {
         hasPendingIDs = false;
         pendingIDs = ObjectID();
+    }
+
+private:
+    MemberDelta &ensureDelta()
+    {
+        if (!delta.constData())
+            delta = new MemberDelta;
+        return *delta;
+    }
+    void dropEmptyDelta()
+    {
+        if (delta.constData() && delta.constData()->added.isEmpty()
+            && delta.constData()->removed.isEmpty())
+            delta.reset();
     }
 };
 
@@ -379,11 +476,17 @@ struct ManagedObjectPrivate
     void announceWill(int relationshipIndex, const QString &key);
 
     // Relationship changes without inverse maintenance but with notice and tracking.
-    void addMember(int index, ManagedObject *object, qsizetype position = -1);
+    // \a absent: \a object is known not to be a member.
+    void addMember(int index, ManagedObject *object, qsizetype position = -1, bool absent = false);
     void removeMember(int index, ManagedObject *object);
     void setToOneMember(int index, ManagedObject *object);
+    // Whether a change of the to-many \a inverse at \a index is recorded as a delta (it is
+    // not loaded, and reading it is not needed).
+    bool recordsDelta(int index, const RelationshipDescription &inverse);
     // The inverse side of a change of \a source's relationship: keeps this object's end.
-    void linkInverse(const RelationshipDescription &inverse, ManagedObject *source);
+    // \a absent: \a source is known not to be a member of this object's end.
+    void linkInverse(const RelationshipDescription &inverse, ManagedObject *source,
+                     bool absent = false);
     void unlinkInverse(const RelationshipDescription &inverse, ManagedObject *source);
 
     static ManagedObjectPrivate *get(ManagedObject *object) { return object->d.get(); }

@@ -856,8 +856,7 @@ TEST_P(ChildMembersTest, TheParentHoldsTheStoredAndTheNewMembers)
             if (!object || object->isDeleted())
                 return QStringList { QStringLiteral("(gone)") };
             for (ManagedObject *member : object->toMany(relationship)) {
-                if (id != owners.at(0))
-                    EXPECT_EQ(member->toOne(inverse), object);
+                EXPECT_EQ(member->toOne(inverse), object) << label(member).toStdString();
                 result.append(member->stringValue(Name));
             }
             if (!c.ordered)

@@ -42,6 +42,9 @@ struct RandomRunCase
     int steps;
     int removePercent;
     int insertAtIndexPercent; // of the additions; the rest append
+    // Of the additions of a non-member: made as known to be absent, without a search first
+    // (as for a new object joining the inverse of its nil end).
+    int absentPercent = 0;
 };
 
 class MemberSetRandomRun : public ::testing::TestWithParam<RandomRunCase>
@@ -63,13 +66,17 @@ TEST_P(MemberSetRandomRun, AgreesWithAList)
             if (present)
                 expected.erase(std::find(expected.begin(), expected.end(), member));
         } else {
-            // A search that misses comes first, as when an inverse is kept: the addition then
-            // lands in the remembered slot.
-            ASSERT_EQ(set.contains(member), present) << "step " << step;
             qsizetype index = qsizetype(expected.size());
             if (percent(random) < c.insertAtIndexPercent)
                 index = qsizetype(random() % (expected.size() + 1));
-            ASSERT_EQ(set.insert(index, member), !present) << "step " << step;
+            if (!present && c.absentPercent > 0 && percent(random) < c.absentPercent) {
+                ASSERT_TRUE(set.insert(index, member, true)) << "step " << step;
+            } else {
+                // A search that misses comes first, as when an inverse is kept: the addition
+                // then lands in the remembered slot.
+                ASSERT_EQ(set.contains(member), present) << "step " << step;
+                ASSERT_EQ(set.insert(index, member), !present) << "step " << step;
+            }
             if (!present)
                 expected.insert(expected.begin() + index, member);
         }
@@ -79,9 +86,13 @@ TEST_P(MemberSetRandomRun, AgreesWithAList)
 }
 
 const RandomRunCase randomRunCases[] = {
-    { "StaysSmall", 12, 400, 40, 50 },           { "CrossesTheIndexThreshold", 24, 2000, 45, 30 },
-    { "GrowsLarge", 3000, 6000, 10, 0 },         { "ChurnsLarge", 700, 12000, 48, 20 },
+    { "StaysSmall", 12, 400, 40, 50 },
+    { "CrossesTheIndexThreshold", 24, 2000, 45, 30 },
+    { "GrowsLarge", 3000, 6000, 10, 0 },
+    { "ChurnsLarge", 700, 12000, 48, 20 },
     { "OrderedInsertions", 200, 3000, 30, 100 },
+    { "KnownAbsentAdditionsSmall", 20, 2000, 45, 30, 60 },
+    { "KnownAbsentAdditionsLarge", 3000, 12000, 30, 10, 70 },
 };
 
 INSTANTIATE_TEST_SUITE_P(MemberSet, MemberSetRandomRun, ::testing::ValuesIn(randomRunCases),
