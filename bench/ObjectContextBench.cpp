@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 #include <map>
 #include <memory>
 
@@ -154,9 +156,9 @@ void ContextInsertAndSave(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * TavrelBench::StoreRowCount);
 }
 
-// Raw and context rounds in turn, so that both meet the machine in the same mood: the counters
-// give the mean of each and raw_per_context, the speed of the context path as a share of raw.
-void ContextAgainstRaw(benchmark::State &state)
+// Raw and context rounds in turn, so that both meet the machine in the same mood; the counters
+// give the mean of each. Answers the means in nanoseconds.
+std::pair<double, double> alternateRawAndContext(benchmark::State &state)
 {
     TavrelBench::rawInsertRound(nullptr);
     insertAndSaveRound(nullptr);
@@ -168,22 +170,20 @@ void ContextAgainstRaw(benchmark::State &state)
     const double rounds = double(state.iterations());
     state.counters["raw_ms"] = raw / rounds / 1e6;
     state.counters["context_ms"] = context / rounds / 1e6;
+    return { raw, context };
+}
+
+// raw_per_context: the speed of the context path as a share of raw.
+void ContextAgainstRaw(benchmark::State &state)
+{
+    const auto [raw, context] = alternateRawAndContext(state);
     state.counters["raw_per_context"] = context > 0 ? raw / context : 0;
 }
 
 // The same rounds with the goal's figure: `ratio` is the context's time over raw inserts' time.
 void BM_Scale_P12_ContextAgainstRaw(benchmark::State &state)
 {
-    TavrelBench::rawInsertRound(nullptr);
-    insertAndSaveRound(nullptr);
-    double raw = 0, context = 0;
-    for (auto _ : state) {
-        raw += double(TavrelBench::rawInsertRound(&state));
-        context += double(insertAndSaveRound(&state));
-    }
-    const double rounds = double(state.iterations());
-    state.counters["raw_ms"] = raw / rounds / 1e6;
-    state.counters["context_ms"] = context / rounds / 1e6;
+    const auto [raw, context] = alternateRawAndContext(state);
     state.counters["ratio"] = raw > 0 ? context / raw : 0;
 }
 

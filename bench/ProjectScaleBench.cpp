@@ -428,21 +428,29 @@ void waitUntilValid(const std::shared_ptr<VKTProjectController> &controller)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// The shared project opened for a benchmark, or null with the benchmark skipped and the reason.
+std::shared_ptr<VKTProjectController> openScaleProject(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return nullptr;
+    }
+    auto controller = project.open();
+    if (!controller)
+        state.SkipWithError("the project did not open");
+    return controller;
+}
+
 // One action of \a links codings through the pipeline, to its end with autosave and the query
 // context valid again, then its undo (autosaved, valid again); the limit is the same rows
 // inserted raw plus one update.
 void runCodings(benchmark::State &state, int links)
 {
     ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
+    const auto controller = openScaleProject(state);
+    if (!controller)
         return;
-    }
-    const auto controller = project.open();
-    if (!controller) {
-        state.SkipWithError("the project did not open");
-        return;
-    }
     // The opening's background check is not what is measured.
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     qint64 actionTotal = 0;
@@ -565,15 +573,9 @@ BENCHMARK(BM_Scale_P4_Opening)->Iterations(3)->UseManualTime()->Unit(benchmark::
 void BM_Scale_P5_Save(benchmark::State &state)
 {
     ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
+    const auto controller = openScaleProject(state);
+    if (!controller)
         return;
-    }
-    const auto controller = project.open();
-    if (!controller) {
-        state.SkipWithError("the project did not open");
-        return;
-    }
     controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
     qint64 saveTotal = 0;
     qint64 limitTotal = 0;
