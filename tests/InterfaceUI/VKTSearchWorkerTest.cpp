@@ -1,7 +1,8 @@
 // The search worker on a real headless project, searching memos (their names, plain texts and
 // comments share the text units of every other entity). The table holds the settings that change
 // which ranges come back: literal against pattern, case, context and extension types in and out
-// of range, hits that must not span a line, two matches in one sentence. The fixed cases cover
+// of range, hits that must not span a line, two matches in one sentence, a very long literal made
+// of metacharacters. The fixed cases cover
 // what a table cannot: the parts searched and their order, the order of the entities, an empty
 // search string, an invalid pattern, a pattern the engine gives up on part-way (no partial list),
 // what disappears before the delivery, and cancellation.
@@ -220,6 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
                              {} },
         SearchSettingsCase {
             "ExtensionSevenIsNone", u"a cat"_s, u"cat"_s, false, false, 2, 7, { u"1:2+3"_s } },
+        SearchSettingsCase { "ExtensionHugeIsNone",
+                             u"a cat"_s,
+                             u"cat"_s,
+                             false,
+                             false,
+                             2,
+                             quint64(1) << 63,
+                             { u"1:2+3"_s } },
+        SearchSettingsCase { "VeryLongLiteral",
+                             u"x "_s + QString(20000, u'(') + u" y"_s,
+                             QString(20000, u'('),
+                             false,
+                             false,
+                             2,
+                             0,
+                             { u"1:2+20000"_s } },
         SearchSettingsCase {
             "ExtensionToWords", u"a category"_s, u"cat"_s, false, false, 2, 1, { u"1:2+8"_s } },
         SearchSettingsCase { "TwoMatchesInOneSentenceAreOneHit",
