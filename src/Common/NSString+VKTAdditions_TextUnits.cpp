@@ -343,6 +343,13 @@ bool vkt_enumerateRangesForRegularExpression(const QString &string,
     std::optional<Range> last;
     bool cancelled = false;
     for (const Range &context : contexts) {
+        // A unit without a match never reaches the visitor, and one that fails slowly (a pattern
+        // that backtracks through every start of the unit) can take as long as the step budget
+        // allows: so a cancellation is also seen before each unit.
+        if (progress.isCancelled()) {
+            progress.cancel();
+            return true;
+        }
         // Matches are taken one at a time, so a cancellation is seen between two of them and not
         // only after the whole unit was matched.
         const bool complete = expression->enumerateMatches(

@@ -349,6 +349,24 @@ TEST_F(Search, RegexCancelledInsideOneUnitStopsBetweenMatches)
     EXPECT_EQ(m_monitor.ended, 1);
 }
 
+// Units without a match never reach the visitor, and each can fail slowly: a cancelled search must
+// not go on to the next unit. The second line would make the engine give up, which an enumeration
+// that kept going after the cancellation reports.
+TEST_F(Search, RegexCancelledLooksAtNoFurtherUnit)
+{
+    m_monitor.cancel();
+    const QString text = u"no hit here\n"_s + QString(40, u'a') + u"!"_s;
+    const Platform::RegularExpression expression(u"(a+)+$"_s);
+    RangeList hits;
+    Platform::Error error;
+    EXPECT_TRUE(vkt_enumerateRangesForRegularExpression(
+        text, &expression, VKTSearchExtendTypeLine, VKTSearchExtendTypeNone,
+        [&](Range r) { hits.append(r); }, &error));
+    EXPECT_TRUE(error.isNull()) << error.localizedDescription().toStdString();
+    EXPECT_TRUE(hits.isEmpty());
+    EXPECT_EQ(m_monitor.ended, 1);
+}
+
 TEST(SearchWithoutMonitor, WarnsAndSearches)
 {
     Platform::CapturingDiagnosticsSink sink;
