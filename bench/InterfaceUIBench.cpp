@@ -8,7 +8,10 @@
 // time the main thread spent in one pass of its event loop meanwhile (goal: under 16 ms); the
 // limit beside it is the expression alone counting its matches in the same texts held in memory.
 // And the time from cancel() to the idle background queue, once the run is well under way, for
-// a literal and for "(a+)+$" (goal: under 100 ms).
+// a literal and for "(a+)+$" (goal: under 100 ms): over the same prose, and over memos made of
+// lines of twenty "a" and a "!", where the pattern backtracks through every start of each line
+// without a match and without running out of its step budget (about the longest one line can
+// take), so that only a search that looks at the monitor between lines stops in time.
 
 #include "BenchProjectStores.h"
 #include "BenchText.h"
@@ -126,6 +129,7 @@ void BM_PasteboardTenThousandCodes(benchmark::State &state)
 BENCHMARK(BM_PasteboardTenThousandCodes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr int SearchBenchMemos = 1000;
+constexpr int SearchBenchRunawayMemos = 5;
 
 // A headless library with one open project of 1,000 memos of prose, about 5 MB in all.
 class SearchBenchLibrary
@@ -173,6 +177,12 @@ public:
                 memo->setPlainText(text);
                 texts.append(text);
             }
+            const QString slowLine = QString(20, u'a') + u"!\n"_s;
+            for (int m = 0; m < SearchBenchRunawayMemos; ++m) {
+                auto *memo = VKTMemo::insertInManagedObjectContext(context.get());
+                memo->setName(u"Runaway %1"_s.arg(m));
+                memo->setPlainText(slowLine.repeated(2000));
+            }
         });
         projectStore->save();
         projectStore->shutdown();
@@ -181,7 +191,11 @@ public:
             return;
         library->addProjectController(controller);
         const auto main = controller->managedObjectContext();
-        memos = Platform::ObjectStoreConvenience::findAll(*main, VKTMemo::entityName());
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*main, VKTMemo::entityName())) {
+            const auto *memo = dynamic_cast<const VKTMemo *>(object);
+            (memo && memo->name().startsWith(u"Runaway"_s) ? runawayMemos : memos).append(object);
+        }
     }
     ~SearchBenchLibrary()
     {
@@ -196,6 +210,7 @@ public:
     std::shared_ptr<VKTProjectLibraryController> library;
     std::shared_ptr<VKTProjectController> controller;
     QList<Platform::ManagedObject *> memos;
+    QList<Platform::ManagedObject *> runawayMemos;
     QStringList texts;
 
 private:
@@ -266,15 +281,22 @@ void BM_SearchWorkerLiteral(benchmark::State &state)
 }
 BENCHMARK(BM_SearchWorkerLiteral)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Argument 0: the literal "flood"; 1: the pattern "(a+)+$".
+// Argument 0: the literal "flood"; 1: the pattern "(a+)+$" over the prose; 2: the same pattern
+// over the memos of slowly failing lines.
 void BM_SearchWorkerCancel(benchmark::State &state)
 {
     SearchBenchLibrary &bench = *sharedSearchLibrary;
     VKTSearchWorker worker(bench.controller);
-    const bool runaway = state.range(0) == 1;
+    const bool runaway = state.range(0) >= 1;
+    const bool slowLines = state.range(0) == 2;
     worker.setSearchString(runaway ? u"(a+)+$"_s : u"flood"_s);
     worker.setUseGrep(runaway);
-    worker.setEntities(bench.memos);
+    // The prose four times over, so that a run with a warm cache still lasts past the first
+    // progress report (0.1 s) that tells it is under way.
+    QList<Platform::ManagedObject *> prose;
+    for (int round = 0; round < 4; ++round)
+        prose += bench.memos;
+    worker.setEntities(slowLines ? bench.runawayMemos : prose);
     // Progress is polled every 0.1 s; the run is under way once some of it is done.
     std::atomic<double> progress { 0 };
     worker.setOnProgress(
@@ -283,8 +305,13 @@ void BM_SearchWorkerCancel(benchmark::State &state)
     for (auto _ : state) {
         progress = 0;
         bool completed = false;
+        QElapsedTimer underWay;
+        underWay.start();
         worker.findResults([&](const auto &) { completed = true; });
-        if (!searchBenchPump([&] { return progress > 0 || completed; }, longest)) {
+        // Lines without a match advance no progress: those runs are given 300 ms instead.
+        const auto started
+            = [&] { return completed || (slowLines ? underWay.elapsed() > 300 : progress > 0); };
+        if (!searchBenchPump(started, longest)) {
             state.SkipWithError("the search did not get under way");
             return;
         }
@@ -305,7 +332,12 @@ void BM_SearchWorkerCancel(benchmark::State &state)
     state.counters["cancel_max_ms"] = worst;
     state.counters["goal_ms"] = 100.0;
 }
-BENCHMARK(BM_SearchWorkerCancel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchWorkerCancel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 
