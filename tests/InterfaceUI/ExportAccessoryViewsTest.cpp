@@ -199,6 +199,13 @@ TEST_F(ExportAccessory, ChoosingCSVShowsTheDelimiterAndHidesTheWarning)
     EXPECT_EQ(view.openButton()->geometry().top(),
               view.delimiterButton()->geometry().bottom() + 1 + 10);
     EXPECT_GT(view.openButton()->geometry().top(), underFormat);
+    // Both pop-ups begin 8 points after their right-aligned labels and share a centre line.
+    for (const QWidget *popUp : { static_cast<QWidget *>(view.formatButton()),
+                                  static_cast<QWidget *>(view.delimiterButton()) })
+        EXPECT_EQ(popUp->geometry().left(), view.delimiterLabel()->geometry().right() + 1 + 8);
+    EXPECT_EQ(view.delimiterLabel()->geometry().right(), view.formatLabel()->geometry().right());
+    EXPECT_EQ(view.delimiterButton()->geometry().center().x(),
+              view.formatButton()->geometry().center().x());
 
     choose(view.delimiterButton(), 9);
     EXPECT_EQ(state.excelExportDelimiter(), u'\t');

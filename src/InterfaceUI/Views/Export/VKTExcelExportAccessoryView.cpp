@@ -232,8 +232,9 @@ void VKTExcelExportAccessoryView::resizeEvent(QResizeEvent *event)
 }
 
 // The constraints of the design, solved for this one arrangement: the two pop-ups share a centre
-// line with their labels right-aligned 8 points before them, the check box hangs 10 points below
-// the lowest visible pop-up, 4 points right of the labels, and the warning 4 points below it.
+// line with their labels right-aligned 8 points before them (so they begin, and therefore end,
+// together: the delimiter pop-up is as wide as the format pop-up), the check box hangs 10 points
+// below the lowest visible pop-up, 4 points right of the labels, and the warning 4 points below it.
 void VKTExcelExportAccessoryView::layOut()
 {
     if (!m_formatButton || !m_openButton || !m_warnLabel)
@@ -242,19 +243,16 @@ void VKTExcelExportAccessoryView::layOut()
     const int labelWidth
         = std::max(m_formatLabel->sizeHint().width(), m_delimiterLabel->sizeHint().width());
     const int formatWidth = std::max(251, m_formatButton->sizeHint().width());
-    const int delimiterWidth = std::max(80, m_delimiterButton->sizeHint().width());
     const int rowWidth = labelWidth + 8 + formatWidth;
     const int left = std::max(10, (width - rowWidth) / 2);
     const int labelRight = left + labelWidth;
-    const int centre = labelRight + 8 + formatWidth / 2;
 
     const int formatHeight = m_formatButton->sizeHint().height();
     m_formatButton->setGeometry(labelRight + 8, 4, formatWidth, formatHeight);
     m_formatLabel->setGeometry(labelRight - labelWidth, 4, labelWidth, formatHeight);
     const int delimiterTop = 4 + formatHeight + 8;
     const int delimiterHeight = m_delimiterButton->sizeHint().height();
-    m_delimiterButton->setGeometry(centre - delimiterWidth / 2, delimiterTop, delimiterWidth,
-                                   delimiterHeight);
+    m_delimiterButton->setGeometry(labelRight + 8, delimiterTop, formatWidth, delimiterHeight);
     m_delimiterLabel->setGeometry(labelRight - labelWidth, delimiterTop, labelWidth,
                                   delimiterHeight);
 
