@@ -13,6 +13,7 @@
 // without a match and without running out of its step budget (about the longest one line can
 // take), so that only a search that looks at the monitor between lines stops in time.
 
+#include "BenchHeadlessProject.h"
 #include "BenchProjectStores.h"
 #include "BenchText.h"
 #include "Common/VKTProgressMonitor.h"
@@ -132,64 +133,26 @@ constexpr int SearchBenchMemos = 1000;
 constexpr int SearchBenchRunawayMemos = 5;
 
 // A headless library with one open project of 1,000 memos of prose, about 5 MB in all.
-class SearchBenchLibrary
+class SearchBenchLibrary : public BenchHeadlessProject
 {
 public:
-    SearchBenchLibrary()
-        : m_folder(QDir::tempPath() + u"/interface-ui-search-bench-XXXXXX"_s)
-    {
-        Platform::UserDefaults::standardUserDefaults().setObject(
-            m_folder.path(), VKTResourceManager::applicationFilesPathDefaultsKey());
-        const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
-        const QUuid uuid = QUuid::createUuid();
-        library = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
-        VKTProjectLibraryController::setSharedProjectLibraryController(library);
-        auto libraryStore
-            = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(dataURL, 0);
-        libraryStore->startup();
-        library->setStoreManager(std::move(libraryStore));
-        VKTModel::setDataURL(library->managedObjectContext().get(), dataURL);
-        VKTProjectProxy *proxy
-            = VKTProjectProxy::insertInManagedObjectContext(library->managedObjectContext().get());
-        proxy->setUUID(uuid);
-        proxy->setName(u"Search bench"_s);
-        library->save();
+    SearchBenchLibrary() : SearchBenchLibrary(std::make_shared<QStringList>()) { }
 
-        auto projectStore
-            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, dataURL, 0);
-        projectStore->startup();
-        const auto context = projectStore->managedObjectContext();
-        const QString prose = u"The interviewer asked about the harvest and the weather. "
-                              "She said that a bad year means a long winter for the family.\n"
-                              "Nobody in the village had seen anything like it; an old man "
-                              "remembered the flood of his childhood.\n"_s;
-        context->performAndWait([&] {
-            auto *project = VKTProject::insertInManagedObjectContext(context.get());
-            project->setName(u"Search bench"_s);
-            project->setProjectProxyUUID(uuid);
-            for (int m = 0; m < SearchBenchMemos; ++m) {
-                auto *memo = VKTMemo::insertInManagedObjectContext(context.get());
-                memo->setName(u"Memo %1"_s.arg(m));
-                // One interview in ten speaks of the flood twice more.
-                QString text = TavrelBench::repeatedText(prose, 5000);
-                if (m % 10 == 0)
-                    text += u"The flood came back in the spring. The flood took the bridge.\n"_s;
-                memo->setPlainText(text);
-                texts.append(text);
-            }
-            const QString slowLine = QString(20, u'a') + u"!\n"_s;
-            for (int m = 0; m < SearchBenchRunawayMemos; ++m) {
-                auto *memo = VKTMemo::insertInManagedObjectContext(context.get());
-                memo->setName(u"Runaway %1"_s.arg(m));
-                memo->setPlainText(slowLine.repeated(2000));
-            }
-        });
-        projectStore->save();
-        projectStore->shutdown();
-        controller = VKTProjectController::make(proxy, VKTProjectControllerOptionHeadless);
+    QList<Platform::ManagedObject *> memos;
+    QList<Platform::ManagedObject *> runawayMemos;
+    QStringList texts;
+
+private:
+    // The texts are collected while the base fills the project, before this class's members exist.
+    explicit SearchBenchLibrary(const std::shared_ptr<QStringList> &collected)
+        : BenchHeadlessProject(u"interface-ui-search-bench"_s, u"Search bench"_s,
+                               [collected](Platform::ManagedObjectContext &context) {
+                                   fill(context, *collected);
+                               }),
+          texts(*collected)
+    {
         if (!controller)
             return;
-        library->addProjectController(controller);
         const auto main = controller->managedObjectContext();
         for (Platform::ManagedObject *object :
              Platform::ObjectStoreConvenience::findAll(*main, VKTMemo::entityName())) {
@@ -197,24 +160,30 @@ public:
             (memo && memo->name().startsWith(u"Runaway"_s) ? runawayMemos : memos).append(object);
         }
     }
-    ~SearchBenchLibrary()
+
+    static void fill(Platform::ManagedObjectContext &context, QStringList &texts)
     {
-        if (controller)
-            controller->closeImmediately();
-        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
-        if (VKTRestorableStoreManager *manager = library->storeManager())
-            manager->shutdown();
-        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
+        const QString prose = u"The interviewer asked about the harvest and the weather. "
+                              "She said that a bad year means a long winter for the family.\n"
+                              "Nobody in the village had seen anything like it; an old man "
+                              "remembered the flood of his childhood.\n"_s;
+        for (int m = 0; m < SearchBenchMemos; ++m) {
+            auto *memo = VKTMemo::insertInManagedObjectContext(&context);
+            memo->setName(u"Memo %1"_s.arg(m));
+            // One interview in ten speaks of the flood twice more.
+            QString text = TavrelBench::repeatedText(prose, 5000);
+            if (m % 10 == 0)
+                text += u"The flood came back in the spring. The flood took the bridge.\n"_s;
+            memo->setPlainText(text);
+            texts.append(text);
+        }
+        const QString slowLine = QString(20, u'a') + u"!\n"_s;
+        for (int m = 0; m < SearchBenchRunawayMemos; ++m) {
+            auto *memo = VKTMemo::insertInManagedObjectContext(&context);
+            memo->setName(u"Runaway %1"_s.arg(m));
+            memo->setPlainText(slowLine.repeated(2000));
+        }
     }
-
-    std::shared_ptr<VKTProjectLibraryController> library;
-    std::shared_ptr<VKTProjectController> controller;
-    QList<Platform::ManagedObject *> memos;
-    QList<Platform::ManagedObject *> runawayMemos;
-    QStringList texts;
-
-private:
-    QTemporaryDir m_folder;
 };
 
 SearchBenchLibrary *sharedSearchLibrary = nullptr;
