@@ -21,6 +21,7 @@
 #include "Positions/VKTCodeUnitTextLocator.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 
+#include "TestSupport/QueueBlocker.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QThread>
@@ -30,30 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Holds the project's background queue until released (bounded, so a failing test cannot hang).
-class SearchQueueBlocker
-{
-public:
-    explicit SearchQueueBlocker(Platform::OperationQueue &queue)
-    {
-        queue.addOperationWithBlock([flags = m_flags] {
-            flags->started = true;
-            for (int turns = 0; !flags->released && turns < 5'000'000; ++turns)
-                QThread::yieldCurrentThread();
-        });
-    }
-    ~SearchQueueBlocker() { m_flags->released = true; }
-    bool started() const { return m_flags->started; }
-
-private:
-    struct Flags
-    {
-        std::atomic_bool started { false };
-        std::atomic_bool released { false };
-    };
-    std::shared_ptr<Flags> m_flags = std::make_shared<Flags>();
-};
 
 // One hit as "type:location+length" (the name range, or the code-unit range of the locator).
 QString searchHitText(const VKTSearchResultLocation &location)
@@ -365,7 +342,7 @@ TEST_F(SearchWorker, CancelCallsOnFinishAndNeverTheCompletion)
     VKTMemo *note = memo(u"note"_s, u"cat"_s);
     bool completed = false;
     {
-        SearchQueueBlocker blocker(controller->backgroundOperationQueue());
+        TavrelTest::QueueBlocker blocker(controller->backgroundOperationQueue());
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
         worker->setSearchString(u"cat"_s);
         worker->setEntities({ note });
@@ -383,7 +360,7 @@ TEST_F(SearchWorker, ASecondSearchReplacesTheFirst)
     VKTMemo *note = memo(u"note"_s, u"cat dog"_s);
     QStringList completed;
     {
-        SearchQueueBlocker blocker(controller->backgroundOperationQueue());
+        TavrelTest::QueueBlocker blocker(controller->backgroundOperationQueue());
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
         worker->setEntities({ note });
         for (const QString &text : { u"cat"_s, u"dog"_s }) {
