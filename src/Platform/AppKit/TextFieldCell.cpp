@@ -42,6 +42,16 @@ QFont systemFontForControlSize(ControlSize size, QFont::Weight weight)
 TextFieldCell::TextFieldCell() = default;
 TextFieldCell::~TextFieldCell() = default;
 
+QWidget *TextFieldCell::controlView() const
+{
+    return m_controlView;
+}
+
+void TextFieldCell::setControlView(QWidget *view)
+{
+    m_controlView = view;
+}
+
 void TextFieldCell::setStringValue(const QString &value)
 {
     m_stringValue = value;

@@ -107,8 +107,8 @@ public:
     ControlSize controlSize() const { return m_controlSize; }
     void setControlSize(ControlSize size) { m_controlSize = size; }
 
-    QWidget *controlView() const { return m_controlView; }
-    void setControlView(QWidget *view) { m_controlView = view; }
+    QWidget *controlView() const;
+    void setControlView(QWidget *view);
 
     virtual Rect titleRectForBounds(const Rect &bounds) const;
     virtual Rect drawingRectForBounds(const Rect &bounds) const;
