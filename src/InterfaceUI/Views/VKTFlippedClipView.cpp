@@ -1,0 +1,8 @@
+#include "InterfaceUI/Views/VKTFlippedClipView.h"
+
+VKTFlippedClipView::VKTFlippedClipView(QWidget *parent)
+    : Platform::ClipView(parent)
+{
+}
+
+VKTFlippedClipView::~VKTFlippedClipView() = default;
