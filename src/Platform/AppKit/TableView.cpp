@@ -5,6 +5,7 @@
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/AppKit/PlatformUILogging.h"
 
 #include <QAbstractTableModel>
@@ -22,6 +23,9 @@
 #include <cmath>
 
 namespace Platform {
+
+const QString TableViewSelectionDidChangeNotification
+    = QStringLiteral("NSTableViewSelectionDidChangeNotification");
 
 TableViewDataSource::~TableViewDataSource() = default;
 TableViewDelegate::~TableViewDelegate() = default;
@@ -472,6 +476,7 @@ void TableView::selectColumnIndexes(const IndexSet &columns, bool byExtendingSel
     }
     viewport()->update();
     Q_EMIT selectionDidChange();
+    NotificationCenter::defaultCenter().post(TableViewSelectionDidChangeNotification, this);
 }
 
 bool TableView::isColumnSelected(qint64 column) const
@@ -1065,11 +1070,48 @@ void TableView::selectionChanged(const QItemSelection &selected, const QItemSele
     if (m_delegate)
         m_delegate->selectionDidChange(this);
     Q_EMIT selectionDidChange();
+    NotificationCenter::defaultCenter().post(TableViewSelectionDidChangeNotification, this);
 }
 
 bool TableView::viewportEvent(QEvent *event)
 {
     return QTableView::viewportEvent(event);
+}
+
+void TableView::setVerticalRulerView(QWidget *ruler)
+{
+    if (ruler == m_verticalRuler)
+        return;
+    if (QWidget *old = m_verticalRuler) {
+        old->hide();
+        old->setParent(nullptr);
+    }
+    m_verticalRuler = ruler;
+    if (ruler) {
+        ruler->setParent(this);
+        ruler->show();
+    } else {
+        setViewportMargins(0, horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height(), 0,
+                           0);
+    }
+    updateGeometries();
+}
+
+void TableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    QWidget *ruler = m_verticalRuler;
+    if (!ruler)
+        return;
+    // The ruler takes a left margin of its width; the header moves right with the rows.
+    const int width = std::max(ruler->width(), ruler->sizeHint().width());
+    const int headerHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    setViewportMargins(width, headerHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    if (headerHeight > 0)
+        horizontalHeader()->setGeometry(area.left(), area.top() - headerHeight, area.width(),
+                                        headerHeight);
+    ruler->setGeometry(area.left() - width, area.top(), width, area.height());
 }
 
 // The header.

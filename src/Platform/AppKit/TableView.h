@@ -21,6 +21,9 @@ namespace Platform {
 
 class TableColumn;
 class TableHeaderView;
+
+// Posted on the default centre (object: the table) after every change of a table's selection.
+extern const QString TableViewSelectionDidChangeNotification;
 class TableRowView;
 class TableView;
 class TableViewModel;
@@ -244,6 +247,11 @@ public:
     qint64 editedColumn() const { return m_editedColumn; }
     bool abortEditing();
 
+    // A widget shown at the left of the rows and as high as they are shown (a vertical ruler);
+    // the table keeps it in place. Null removes it (it then belongs to the caller).
+    QWidget *verticalRulerView() const { return m_verticalRuler; }
+    void setVerticalRulerView(QWidget *ruler);
+
     // The picture dragged for \a rows; \a offset may be moved. The default draws the rows'
     // cells.
     virtual QPixmap dragImageForRowsWithIndexes(const IndexSet &rows,
@@ -280,6 +288,7 @@ protected:
     void selectionChanged(const QItemSelection &selected,
                           const QItemSelection &deselected) override;
     bool viewportEvent(QEvent *event) override;
+    void updateGeometries() override;
 
 private:
     friend class TableCellDelegate;
@@ -303,6 +312,7 @@ private:
     IndexSet m_paintSelection;
     QColor m_gridColor;
     QLineEdit *m_fieldEditor = nullptr;
+    QPointer<QWidget> m_verticalRuler;
     quint64 m_cellDrawCount = 0;
     double m_rowHeight = 17;
     qint64 m_clickedRow = -1;
