@@ -1,3 +1,10 @@
+// Tables at the size of a large project's lists: 100,000 rows of 5 cell-drawn columns set and
+// painted the first time, scrolled a page per frame, all selected; one row inserted into them
+// and painted; an outline of 5,000 codes in 200 groups expanded whole. The limit beside the
+// table figures is what any table must at least do for a paint: the same visible cells' texts
+// drawn straight into an image with QPainter. Goals: first paint under 100 ms, a page scroll
+// under 16 ms, select all under 50 ms, one inserted row under 50 ms, expand all under 100 ms.
+//
 // Stored objects on the pasteboard at a large selection's size: 10,000 codes written as
 // references and read back into a context of the same store that has not loaded them yet (a
 // paste into another window of the project). The limit beside it is what a paste must at least
@@ -5,6 +12,9 @@
 
 #include "BenchProjectStores.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "InterfaceUI/Tables/VKTOutlineView.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
+#include "Platform/AppKit/TableColumn.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -19,6 +29,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +110,230 @@ void BM_PasteboardTenThousandCodes(benchmark::State &state)
     state.counters["goal_ms"] = 100.0;
 }
 BENCHMARK(BM_PasteboardTenThousandCodes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr qint64 TableBenchRows = 100000;
+constexpr int TableBenchColumns = 5;
+
+class TableBenchSource : public Platform::TableViewDataSource
+{
+public:
+    qint64 numberOfRowsInTableView(Platform::TableView *) override { return rows; }
+    QVariant objectValueForTableColumn(Platform::TableView *, Platform::TableColumn *column,
+                                       qint64 row) override
+    {
+        return u"%1 %2"_s.arg(column->identifier()).arg(row);
+    }
+    qint64 rows = TableBenchRows;
+};
+
+void addTableBenchColumns(Platform::TableView &table)
+{
+    for (int c = 0; c < TableBenchColumns; ++c) {
+        auto column = std::make_unique<Platform::TableColumn>(u"c%1"_s.arg(c));
+        column->setWidth(120);
+        table.addTableColumn(std::move(column));
+    }
+}
+
+// The least a paint of \a rows visible rows must do: their cells' texts drawn into an image.
+double rawCellPaintMs(qint64 firstRow, int rows, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), Qt::white);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < TableBenchColumns; ++c)
+            painter.drawText(QRectF(c * 120, r * 17, 120, 17), Qt::AlignLeft | Qt::TextSingleLine,
+                             u"c%1 %2"_s.arg(c).arg(firstRow + r));
+    }
+    painter.end();
+    return pasteboardBenchMs(timer);
+}
+
+void paintTable(Platform::TableView &table, QImage &image)
+{
+    table.viewport()->render(&image);
+}
+
+void BM_TableSetAndFirstPaint(benchmark::State &state)
+{
+    TableBenchSource source;
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        VKTTableView table;
+        addTableBenchColumns(table);
+        table.resize(640, 480);
+        table.show();
+        QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        table.setDataSource(&source);
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        rawMs += rawCellPaintMs(0, table.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_TableSetAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TablePageScroll(benchmark::State &state)
+{
+    TableBenchSource source;
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    double ms = 0, rawMs = 0;
+    qint64 frames = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QScrollBar *bar = table.verticalScrollBar();
+        bar->setValue(bar->value() + bar->pageStep() >= bar->maximum() ? 0
+                                                                        : bar->value() + bar->pageStep());
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        rawMs += rawCellPaintMs(bar->value() / 17, table.viewport()->height() / 17 + 1, image.size());
+        ++frames;
+    }
+    state.counters["ms_per_frame"] = ms / double(frames);
+    state.counters["raw_ms"] = rawMs / double(frames);
+    state.counters["goal_ms"] = 16.0;
+}
+BENCHMARK(BM_TablePageScroll)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_TableSelectAll(benchmark::State &state)
+{
+    TableBenchSource source;
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        table.deselectAll();
+        QElapsedTimer timer;
+        timer.start();
+        table.selectAll();
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        if (table.numberOfSelectedRows() != TableBenchRows) {
+            state.SkipWithError("not every row selected");
+            return;
+        }
+        rawMs += rawCellPaintMs(0, table.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 50.0;
+}
+BENCHMARK(BM_TableSelectAll)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TableOneRowInserted(benchmark::State &state)
+{
+    TableBenchSource source;
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        table.beginUpdates();
+        ++source.rows;
+        table.insertRowsAtIndexes(Platform::IndexSet(5));
+        table.endUpdates();
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        rawMs += rawCellPaintMs(0, table.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 50.0;
+}
+BENCHMARK(BM_TableOneRowInserted)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+class OutlineBenchSource : public Platform::OutlineViewDataSource
+{
+public:
+    OutlineBenchSource()
+    {
+        groups.resize(200);
+        codes.resize(200 * 25);
+    }
+    qint64 numberOfChildrenOfItem(Platform::OutlineView *, void *item) override
+    {
+        if (!item)
+            return qint64(groups.size());
+        return isGroup(item) ? 25 : 0;
+    }
+    void *childOfItem(Platform::OutlineView *, qint64 index, void *item) override
+    {
+        if (!item)
+            return &groups[size_t(index)];
+        const size_t group = size_t(static_cast<int *>(item) - groups.data());
+        return &codes[group * 25 + size_t(index)];
+    }
+    bool isItemExpandable(Platform::OutlineView *, void *item) override { return isGroup(item); }
+    QVariant objectValueForTableColumn(Platform::OutlineView *, Platform::TableColumn *,
+                                       void *item) override
+    {
+        return isGroup(item) ? u"Group"_s : u"Code"_s;
+    }
+    bool isGroup(void *item) const
+    {
+        auto *p = static_cast<int *>(item);
+        return p >= groups.data() && p < groups.data() + groups.size();
+    }
+    std::vector<int> groups;
+    std::vector<int> codes;
+};
+
+void BM_OutlineExpandAll(benchmark::State &state)
+{
+    OutlineBenchSource source;
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        VKTOutlineView outline;
+        outline.addTableColumn(std::make_unique<Platform::TableColumn>(u"name"_s));
+        outline.resize(640, 480);
+        outline.show();
+        outline.setOutlineDataSource(&source);
+        QImage image(outline.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        outline.expandItem(nullptr, true);
+        outline.viewport()->render(&image);
+        ms += pasteboardBenchMs(timer);
+        if (outline.numberOfRows() != 200 + 5000) {
+            state.SkipWithError("not every code shown");
+            return;
+        }
+        rawMs += rawCellPaintMs(0, outline.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_OutlineExpandAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
