@@ -997,6 +997,18 @@ void TableView::mousePressEvent(QMouseEvent *event)
     m_clickedRow = rowAtPoint(point);
     m_clickedColumn = m_clickedRow >= 0 ? columnAtPoint(point) : -1;
     commitEditing();
+    m_trackedRow = -1;
+    m_trackedColumn = -1;
+    if (m_clickedRow >= 0 && m_clickedColumn >= 0 && event->button() == Qt::LeftButton
+        && !isGroupRow(m_clickedRow)) {
+        TextFieldCell *cell = preparedCellAtColumn(m_clickedColumn, m_clickedRow);
+        const Rect frame = frameOfCellAtColumn(m_clickedColumn, m_clickedRow);
+        if (cell->hitTestForEvent(point, frame, nullptr) & CellHitTrackableArea) {
+            m_trackedRow = m_clickedRow;
+            m_trackedColumn = m_clickedColumn;
+            return;
+        }
+    }
     if (m_clickedRow < 0 && event->button() == Qt::LeftButton) {
         // A click below the rows clears the selection, as a click on nothing does.
         if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
@@ -1007,11 +1019,40 @@ void TableView::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
 }
 
+void TableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_trackedRow < 0) {
+        QTableView::mouseReleaseEvent(event);
+        return;
+    }
+    const qint64 row = m_trackedRow;
+    const qint64 column = m_trackedColumn;
+    m_trackedRow = -1;
+    m_trackedColumn = -1;
+    if (row >= numberOfRows() || column >= numberOfColumns())
+        return;
+    const Point point = convertPointFromViewport(event->position());
+    TextFieldCell *cell = preparedCellAtColumn(column, row);
+    const Rect frame = frameOfCellAtColumn(column, row);
+    if (cell->trackMouse(point, frame, nullptr, true) && m_dataSource)
+        m_dataSource->setObjectValueForTableColumn(this, cell->objectValue(),
+                                                   m_columns[size_t(column)].get(), row);
+    viewport()->update();
+}
+
 void TableView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const Point point = convertPointFromViewport(event->position());
     const qint64 row = rowAtPoint(point);
     const qint64 column = columnAtPoint(point);
+    if (row >= 0 && column >= 0 && !isGroupRow(row)
+        && (preparedCellAtColumn(column, row)->hitTestForEvent(
+                point, frameOfCellAtColumn(column, row), nullptr)
+            & CellHitTrackableArea)) {
+        // The second click of a double click on a button cell is one more click.
+        mousePressEvent(event);
+        return;
+    }
     if (row >= 0 && column >= 0 && m_columns[size_t(column)]->isEditable() && !isGroupRow(row)) {
         editColumn(column, row, true);
         return;

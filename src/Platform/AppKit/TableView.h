@@ -280,6 +280,7 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -317,6 +318,8 @@ private:
     double m_rowHeight = 17;
     qint64 m_clickedRow = -1;
     qint64 m_clickedColumn = -1;
+    qint64 m_trackedRow = -1;
+    qint64 m_trackedColumn = -1;
     qint64 m_editedRow = -1;
     qint64 m_editedColumn = -1;
     int m_updateDepth = 0;

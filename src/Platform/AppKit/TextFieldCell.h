@@ -125,6 +125,13 @@ public:
     // \a location in \a view's bounds coordinates.
     virtual CellHitResults hitTestForEvent(const Point &location, const Rect &frame,
                                            View *view) const;
+    // A click at \a location released in \a frame (cells that track the mouse change their
+    // value here); true when the click counts. Text cells do not track: false.
+    virtual bool trackMouse(const Point &location, const Rect &frame, View *view,
+                            bool untilMouseUp)
+    {
+        return false;
+    }
 
 protected:
     // The colour the text is drawn in: the text colour, or on a dark background the palette's

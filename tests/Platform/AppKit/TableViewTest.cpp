@@ -4,6 +4,7 @@
 // state reported to every header cell; one field editor that commits once; cell widgets made
 // only when asked; the floating group row; the header's height; wheel events as values.
 
+#include "Platform/AppKit/ButtonCell.h"
 #include "Platform/AppKit/ScrollWheelEvent.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableHeaderCell.h"
@@ -387,6 +388,90 @@ TEST(ScrollWheelEventTest, WheelEventsBecomeValues)
     EXPECT_EQ(made.scrollingDeltaX(), 3);
     EXPECT_EQ(made.timestamp, 3.5);
     EXPECT_EQ(made.locationInWindow, Point(1, 2));
+}
+
+} // namespace
+
+namespace {
+
+class SwitchSource : public Platform::TableViewDataSource
+{
+public:
+    qint64 numberOfRowsInTableView(Platform::TableView *) override { return 3; }
+    QVariant objectValueForTableColumn(Platform::TableView *, Platform::TableColumn *,
+                                       qint64 row) override
+    {
+        return checked.value(row, false);
+    }
+    void setObjectValueForTableColumn(Platform::TableView *, const QVariant &value,
+                                      Platform::TableColumn *, qint64 row) override
+    {
+        checked[row] = value.toInt() == Platform::CellStateOn;
+        ++writes;
+    }
+    QHash<qint64, bool> checked;
+    int writes = 0;
+};
+
+TEST(ButtonCellTest, ASwitchColumnTogglesItsRowsValueWithoutSelecting)
+{
+    Platform::TableView table;
+    auto column = std::make_unique<Platform::TableColumn>(QStringLiteral("on"));
+    auto cell = std::make_unique<Platform::ButtonCell>();
+    cell->setButtonType(Platform::ButtonType::Switch);
+    column->setDataCell(std::move(cell));
+    table.addTableColumn(std::move(column));
+    SwitchSource source;
+    table.setDataSource(&source);
+    table.resize(200, 120);
+    table.show();
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(10, 17 + 8));
+    EXPECT_TRUE(source.checked.value(1));
+    EXPECT_TRUE(table.selectedRowIndexes().isEmpty());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(10, 17 + 8));
+    EXPECT_FALSE(source.checked.value(1));
+    // Pressed in one row, released in another: the click does not count.
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(10, 8));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, QPoint(10, 17 * 2 + 8));
+    EXPECT_EQ(source.writes, 2);
+}
+
+TEST(ButtonCellTest, StatesAndImageScaling)
+{
+    Platform::ButtonCell cell;
+    cell.setButtonType(Platform::ButtonType::Switch);
+    EXPECT_EQ(cell.nextState(), Platform::CellStateOn);
+    cell.setState(Platform::CellStateOn);
+    EXPECT_EQ(cell.nextState(), Platform::CellStateOff);
+    cell.setAllowsMixedState(true);
+    EXPECT_EQ(cell.nextState(), Platform::CellStateMixed);
+    cell.setObjectValue(true);
+    EXPECT_EQ(cell.state(), Platform::CellStateOn);
+    EXPECT_EQ(cell.hitTestForEvent(Point(1, 1), Rect(0, 0, 10, 10), nullptr),
+              Platform::CellHitContentArea | Platform::CellHitTrackableArea);
+    EXPECT_EQ(cell.hitTestForEvent(Point(11, 1), Rect(0, 0, 10, 10), nullptr),
+              Platform::CellHitNone);
+
+    QImage image(32, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    cell.setImage(image);
+    cell.setImagePosition(Platform::CellImagePosition::ImageOnly);
+    struct Case {
+        Platform::ImageScaling scaling;
+        Rect frame;
+        Rect expected;
+    };
+    for (const Case &c : {
+             Case{ Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 16, 16), Rect(0, 4, 16, 8) },
+             Case{ Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 64, 64), Rect(16, 24, 32, 16) },
+             Case{ Platform::ImageScaling::ProportionallyUpOrDown, Rect(0, 0, 64, 64), Rect(0, 16, 64, 32) },
+             Case{ Platform::ImageScaling::AxesIndependently, Rect(0, 0, 16, 16), Rect(0, 0, 16, 16) },
+             Case{ Platform::ImageScaling::None, Rect(0, 0, 16, 16), Rect(-8, 0, 32, 16) } }) {
+        cell.setImageScaling(c.scaling);
+        EXPECT_EQ(cell.imageRectForBounds(c.frame), c.expected) << int(c.scaling);
+    }
 }
 
 } // namespace
