@@ -4,13 +4,21 @@
 // table figures is what any table must at least do for a paint: the same visible cells' texts
 // drawn straight into an image with QPainter. Goals: first paint under 100 ms, a page scroll
 // under 16 ms, select all under 50 ms, one inserted row under 50 ms, expand all under 100 ms.
+// A fetched-results controller over the 100,000 quotations of the benchmark project feeds a
+// table: one new quotation must reach it as one row insert, painted, in under 50 ms; the
+// table's share of that time is printed beside it.
 //
 // Stored objects on the pasteboard at a large selection's size: 10,000 codes written as
 // references and read back into a context of the same store that has not loaded them yet (a
 // paste into another window of the project). The limit beside it is what a paste must at least
 // do: raw SQLite reading the same 10,000 rows by key on a copy of the store. Goal: under 100 ms.
 
+#include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
+#include "Interface/VKTFetchedResultsController.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "Platform/ObjectStore/FetchRequest.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
@@ -24,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QDir>
@@ -269,6 +279,117 @@ void BM_TableOneRowInserted(benchmark::State &state)
     state.counters["goal_ms"] = 50.0;
 }
 BENCHMARK(BM_TableOneRowInserted)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A table over a fetched-results controller's objects, taking its object changes as row changes.
+class FetchedTableSource : public Platform::TableViewDataSource,
+                           public VKTFetchedResultsControllerDelegate
+{
+public:
+    qint64 numberOfRowsInTableView(Platform::TableView *) override
+    {
+        return controller ? controller->fetchedObjects().size() : 0;
+    }
+    QVariant objectValueForTableColumn(Platform::TableView *, Platform::TableColumn *,
+                                       qint64 row) override
+    {
+        return static_cast<VKTQuotation *>(controller->fetchedObjects().at(row))->name();
+    }
+    void controllerWillChangeContent(VKTFetchedResultsController *) override { table->beginUpdates(); }
+    void didChangeObjects(VKTFetchedResultsController *, const QList<Platform::ManagedObject *> &,
+                          qint64, Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        if (type == VKTFetchedResultsChangeInsert) {
+            table->insertRowsAtIndexes(Platform::IndexSet(range));
+            ++inserts;
+        } else if (type == VKTFetchedResultsChangeDelete) {
+            table->removeRowsAtIndexes(Platform::IndexSet(range));
+        } else {
+            table->reloadDataForRowIndexes(Platform::IndexSet(range),
+                                           Platform::IndexSet(Platform::Range(0, 5)));
+        }
+        tableMs += pasteboardBenchMs(timer);
+    }
+    void controllerDidChangeContent(VKTFetchedResultsController *) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        table->endUpdates();
+        tableMs += pasteboardBenchMs(timer);
+    }
+
+    VKTFetchedResultsController *controller = nullptr;
+    Platform::TableView *table = nullptr;
+    qint64 inserts = 0;
+    double tableMs = 0;
+};
+
+void BM_TableFetchedQuotationInserted(benchmark::State &state)
+{
+    BenchProjectStores stores;
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    Platform::Error error;
+    if (!stores.open()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    fillBenchProject(stores.project.get());
+    if (!stores.project->save(&error)) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
+    VKTFetchedResultsController controller(Platform::FetchRequest(u"Quotation"_s), stores.project);
+    constexpr VKTResultType quotations { VKTEntityTypeQuotation, 0, 0, 0 };
+    controller.setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations));
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    FetchedTableSource source;
+    source.controller = &controller;
+    source.table = &table;
+    controller.setDelegate(&source);
+    if (!controller.performFetchWithError(&error) || controller.fetchedObjects().size() != 100000) {
+        state.SkipWithError("the quotations could not be fetched");
+        return;
+    }
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    auto *model = static_cast<VKTQuotation *>(controller.fetchedObjects().constFirst());
+    double ms = 0;
+    quint64 number = 100000;
+    qint64 resets = 0;
+    QObject::connect(table.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    source.inserts = 0;
+    source.tableMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(stores.project.get());
+        quotation->setNumberValue(++number);
+        quotation->setLocator(model->locator());
+        quotation->setLayer(model->layer());
+        stores.project->processPendingChanges();
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+    }
+    controller.setDelegate(nullptr);
+    if (source.inserts != qint64(state.iterations()) || resets != 0
+        || table.numberOfRows() != 100000 + qint64(state.iterations())) {
+        std::fprintf(stderr, "inserts %lld, resets %lld, rows %lld\n", qlonglong(source.inserts),
+                     qlonglong(resets), qlonglong(table.numberOfRows()));
+        state.SkipWithError("the quotations did not arrive as single row inserts");
+        return;
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["table_ms"] = source.tableMs / rounds;
+    state.counters["goal_ms"] = 50.0;
+}
+BENCHMARK(BM_TableFetchedQuotationInserted)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 class OutlineBenchSource : public Platform::OutlineViewDataSource
 {
