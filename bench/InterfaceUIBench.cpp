@@ -6,7 +6,8 @@
 // under 16 ms, select all under 50 ms, one inserted row under 50 ms, expand all under 100 ms.
 // A fetched-results controller over the 100,000 quotations of the benchmark project feeds a
 // table: one new quotation must reach it as one row insert, painted, in under 50 ms; the
-// table's share of that time is printed beside it.
+// table's share of that time and the context's own time for the same insert without a
+// controller are printed beside it.
 //
 // Stored objects on the pasteboard at a large selection's size: 10,000 codes written as
 // references and read back into a context of the same store that has not loaded them yet (a
@@ -340,6 +341,28 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
         state.SkipWithError("the project could not be saved");
         return;
     }
+    // The context's own part of the same insert, with no controller listening.
+    double contextMs = 0;
+    quint64 number = 100000;
+    {
+        const auto existing = stores.project->fetch(Platform::FetchRequest(u"Quotation"_s), &error);
+        if (!existing || existing->isEmpty()) {
+            state.SkipWithError("the quotations could not be fetched");
+            return;
+        }
+        auto *sample = static_cast<VKTQuotation *>(existing->constFirst());
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(stores.project.get());
+            quotation->setNumberValue(++number);
+            quotation->setLocator(sample->locator());
+            quotation->setLayer(sample->layer());
+            stores.project->processPendingChanges();
+            contextMs += pasteboardBenchMs(timer);
+        }
+        contextMs /= 5;
+    }
     VKTFetchedResultsController controller(Platform::FetchRequest(u"Quotation"_s), stores.project);
     constexpr VKTResultType quotations { VKTEntityTypeQuotation, 0, 0, 0 };
     controller.setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations));
@@ -351,7 +374,7 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
     source.controller = &controller;
     source.table = &table;
     controller.setDelegate(&source);
-    if (!controller.performFetchWithError(&error) || controller.fetchedObjects().size() != 100000) {
+    if (!controller.performFetchWithError(&error) || controller.fetchedObjects().size() != 100005) {
         state.SkipWithError("the quotations could not be fetched");
         return;
     }
@@ -360,7 +383,6 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
     paintTable(table, image);
     auto *model = static_cast<VKTQuotation *>(controller.fetchedObjects().constFirst());
     double ms = 0;
-    quint64 number = 100000;
     qint64 resets = 0;
     QObject::connect(table.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     source.inserts = 0;
@@ -378,7 +400,7 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
     }
     controller.setDelegate(nullptr);
     if (source.inserts != qint64(state.iterations()) || resets != 0
-        || table.numberOfRows() != 100000 + qint64(state.iterations())) {
+        || table.numberOfRows() != 100005 + qint64(state.iterations())) {
         std::fprintf(stderr, "inserts %lld, resets %lld, rows %lld\n", qlonglong(source.inserts),
                      qlonglong(resets), qlonglong(table.numberOfRows()));
         state.SkipWithError("the quotations did not arrive as single row inserts");
@@ -387,6 +409,7 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
     const double rounds = double(state.iterations());
     state.counters["ms"] = ms / rounds;
     state.counters["table_ms"] = source.tableMs / rounds;
+    state.counters["context_ms"] = contextMs;
     state.counters["goal_ms"] = 50.0;
 }
 BENCHMARK(BM_TableFetchedQuotationInserted)->Unit(benchmark::kMillisecond)->Iterations(20);
