@@ -1,5 +1,6 @@
 #include "Platform/AppKit/TextFieldCell.h"
 
+#include "Platform/AppKit/AttributedTextDocument.h"
 #include "Platform/AppKit/View.h"
 #include "Platform/Text/AttributedString.h"
 
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -169,7 +172,35 @@ void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRect
 
 void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, View *view)
 {
-    drawText(painter, m_stringValue, drawingRectForBounds(frame).toQRectF(), view);
+    const QRectF rect = drawingRectForBounds(frame).toQRectF();
+    if (m_objectValue.metaType() != QMetaType::fromType<AttributedString>()) {
+        drawText(painter, m_stringValue, rect, view);
+        return;
+    }
+    // An attributed value draws with its own attributes; runs without a colour take the cell's.
+    if (rect.isEmpty())
+        return;
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(m_font);
+    Platform::setAttributedString(document, m_objectValue.value<AttributedString>());
+    QTextOption option = document.defaultTextOption();
+    if (m_singleLine || !m_wraps)
+        option.setWrapMode(QTextOption::NoWrap);
+    document.setDefaultTextOption(option);
+    document.setTextWidth(rect.width());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, effectiveTextColor());
+    context.clip = QRectF(0, 0, rect.width(), rect.height());
+    painter.save();
+    if (view && !view->isFlipped()) {
+        painter.translate(0, rect.top() + rect.bottom());
+        painter.scale(1, -1);
+    }
+    painter.translate(rect.topLeft());
+    painter.setClipRect(context.clip, Qt::IntersectClip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
 }
 
 void TextFieldCell::editWithFrame(const Rect &frame, View *view, QLineEdit *editor)

@@ -11,12 +11,15 @@
 #include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Text/AttributedString.h"
 #include "AppKitFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -472,6 +475,30 @@ TEST(ButtonCellTest, StatesAndImageScaling)
         cell.setImageScaling(c.scaling);
         EXPECT_EQ(cell.imageRectForBounds(c.frame), c.expected) << int(c.scaling);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextFieldCellTest, AttributedValuesDrawWithTheirOwnColours)
+{
+    Platform::TextFieldCell cell;
+    Platform::AttributedString text(QStringLiteral("WWWW"));
+    text.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red),
+                      Platform::Range(0, 4));
+    cell.setObjectValue(QVariant::fromValue(text));
+    EXPECT_EQ(cell.stringValue(), u"WWWW");
+    QImage image(80, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    cell.drawInteriorWithFrame(painter, Rect(0, 0, 80, 20), nullptr);
+    painter.end();
+    bool red = false;
+    for (int x = 0; x < 80 && !red; ++x)
+        for (int y = 0; y < 20 && !red; ++y)
+            red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
+    EXPECT_TRUE(red);
 }
 
 } // namespace
