@@ -17,17 +17,17 @@
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
 #include "Interface/VKTFetchedResultsController.h"
-#include "ModelKit/Model/VKTQuotation.h"
-#include "Platform/ObjectStore/FetchRequest.h"
-#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
-#include "Platform/AppKit/TableColumn.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/TableColumn.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/StoreSchema.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
 
@@ -208,11 +208,12 @@ void BM_TablePageScroll(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         QScrollBar *bar = table.verticalScrollBar();
-        bar->setValue(bar->value() + bar->pageStep() >= bar->maximum() ? 0
-                                                                        : bar->value() + bar->pageStep());
+        bar->setValue(
+            bar->value() + bar->pageStep() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
         paintTable(table, image);
         ms += pasteboardBenchMs(timer);
-        rawMs += rawCellPaintMs(bar->value() / 17, table.viewport()->height() / 17 + 1, image.size());
+        rawMs
+            += rawCellPaintMs(bar->value() / 17, table.viewport()->height() / 17 + 1, image.size());
         ++frames;
     }
     state.counters["ms_per_frame"] = ms / double(frames);
@@ -295,7 +296,10 @@ public:
     {
         return static_cast<VKTQuotation *>(controller->fetchedObjects().at(row))->name();
     }
-    void controllerWillChangeContent(VKTFetchedResultsController *) override { table->beginUpdates(); }
+    void controllerWillChangeContent(VKTFetchedResultsController *) override
+    {
+        table->beginUpdates();
+    }
     void didChangeObjects(VKTFetchedResultsController *, const QList<Platform::ManagedObject *> &,
                           qint64, Platform::Range range, VKTFetchedResultsChangeType type) override
     {
@@ -354,7 +358,8 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
         for (int round = 0; round < 5; ++round) {
             QElapsedTimer timer;
             timer.start();
-            VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(stores.project.get());
+            VKTQuotation *quotation
+                = VKTQuotation::insertInManagedObjectContext(stores.project.get());
             quotation->setNumberValue(++number);
             quotation->setLocator(sample->locator());
             quotation->setLayer(sample->layer());
@@ -365,7 +370,8 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
     }
     VKTFetchedResultsController controller(Platform::FetchRequest(u"Quotation"_s), stores.project);
     constexpr VKTResultType quotations { VKTEntityTypeQuotation, 0, 0, 0 };
-    controller.setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations));
+    controller.setSortDescriptors(
+        VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations));
     VKTTableView table;
     addTableBenchColumns(table);
     table.resize(640, 480);

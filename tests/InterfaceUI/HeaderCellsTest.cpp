@@ -5,10 +5,10 @@
 // the body only, the header updates that change nothing the second time, the row-header cell's
 // suffix areas and the vertical header cell without a background.
 
+#include "Common/VKTInterfaceColor.h"
 #include "InterfaceUI/Tables/VKTAnalysisTableHeaderCell.h"
 #include "InterfaceUI/Tables/VKTTableHeaderCell.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
-#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "TestSupport/TavrelTest.h"
 
@@ -111,19 +111,20 @@ TEST_F(HeaderCellsTest, AnalysisHeaderColoursDefaultToTheTableGrid)
 TEST_F(HeaderCellsTest, OnlyThePrimarySortColumnShowsItsIndicator)
 {
     const Rect frame(0, 0, 50, 25);
-    struct Case {
+    struct Case
+    {
         bool show;
         int priority;
         bool indicator;
     };
     VKTAnalysisTableHeaderCell analysis;
     VKTTableHeaderCell plain;
-    for (Platform::TableHeaderCell *cell :
-         { static_cast<Platform::TableHeaderCell *>(&analysis),
-           static_cast<Platform::TableHeaderCell *>(&plain) }) {
+    for (Platform::TableHeaderCell *cell : { static_cast<Platform::TableHeaderCell *>(&analysis),
+                                             static_cast<Platform::TableHeaderCell *>(&plain) }) {
         cell->setSortState(true, false, true, -1, false);
         const double unsorted = cell->titleRectForBounds(frame).width();
-        for (const Case &c : { Case{ true, 0, true }, Case{ true, 1, false }, Case{ false, 0, false } }) {
+        for (const Case &c :
+             { Case { true, 0, true }, Case { true, 1, false }, Case { false, 0, false } }) {
             cell->setSortState(true, c.show, true, c.priority, false);
             EXPECT_EQ(cell->titleRectForBounds(frame).width(), unsorted - (c.indicator ? 4 : 0));
             const QImage image = draw(*cell, frame);
@@ -143,9 +144,8 @@ TEST_F(HeaderCellsTest, ThePressedOverlayCoversTheBodyOnly)
 {
     VKTAnalysisTableHeaderCell analysis;
     VKTTableHeaderCell plain;
-    for (Platform::TableHeaderCell *cell :
-         { static_cast<Platform::TableHeaderCell *>(&analysis),
-           static_cast<Platform::TableHeaderCell *>(&plain) }) {
+    for (Platform::TableHeaderCell *cell : { static_cast<Platform::TableHeaderCell *>(&analysis),
+                                             static_cast<Platform::TableHeaderCell *>(&plain) }) {
         const QImage normal = draw(*cell, Rect(0, 0, 50, 25));
         const QImage pressed = draw(*cell, Rect(0, 0, 50, 25), true);
         EXPECT_LT(pressed.pixelColor(20, 12).lightness(), normal.pixelColor(20, 12).lightness());

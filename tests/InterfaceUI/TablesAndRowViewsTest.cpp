@@ -5,12 +5,12 @@
 // only from a delegate that declares them; the group row painter floating and in place; where
 // popovers anchor; an unfocusable table passed by Tab.
 
+#include "Common/VKTInterfaceColor.h"
 #include "InterfaceUI/Tables/NSTableView+VKTAdditions.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "InterfaceUI/Tables/VKTTableRowView.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "InterfaceUI/Tables/VKTUnfocusableTableView.h"
-#include "Common/VKTInterfaceColor.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "TestSupport/TavrelTest.h"
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(VKTTablesTest, TheSelectionColourFollowsTheFieldEditorAndTheKeyWindow)
 {
-    table->selectRowIndexes(IndexSet{ 1 }, false);
+    table->selectRowIndexes(IndexSet { 1 }, false);
     table->editColumn(0, 2, false);
     ASSERT_NE(table->currentEditor(), nullptr);
     table->currentEditor()->setFocus();
@@ -125,7 +125,7 @@ TEST_F(VKTTablesTest, TheSelectionColourFollowsTheFieldEditorAndTheKeyWindow)
 
 TEST_F(VKTTablesTest, ASelectedColumnIsFilledWhole)
 {
-    table->selectColumnIndexes(IndexSet{ 1 }, false);
+    table->selectColumnIndexes(IndexSet { 1 }, false);
     // Below the three rows, inside the column.
     EXPECT_NE(pixel(90, 150), table->backgroundColor());
     EXPECT_EQ(pixel(30, 150), table->backgroundColor());
@@ -147,13 +147,13 @@ TEST_F(VKTTablesTest, NoGridBelowTheLastRowOrInAnEmptyTable)
 TEST_F(VKTTablesTest, DragImagesComeFromADataSourceThatDrawsThem)
 {
     QPoint offset(-1, -1);
-    const QPixmap platformImage = table->dragImageForRowsWithIndexes(IndexSet{ 0 }, {}, &offset);
+    const QPixmap platformImage = table->dragImageForRowsWithIndexes(IndexSet { 0 }, {}, &offset);
     EXPECT_FALSE(platformImage.isNull());
     EXPECT_EQ(platformImage.height(), 17);
 
     DrawingRows drawing;
     table->setDataSource(&drawing);
-    const QPixmap own = table->dragImageForRowsWithIndexes(IndexSet{ 0 }, {}, &offset);
+    const QPixmap own = table->dragImageForRowsWithIndexes(IndexSet { 0 }, {}, &offset);
     EXPECT_EQ(own.size(), QSize(7, 7));
     EXPECT_EQ(offset, QPoint(3, 4));
 }
@@ -161,7 +161,8 @@ TEST_F(VKTTablesTest, DragImagesComeFromADataSourceThatDrawsThem)
 TEST_F(VKTTablesTest, WhereAPopoverAnchors)
 {
     auto *views = new QLabel(u"view"_s);
-    struct Delegate : Platform::TableViewDelegate {
+    struct Delegate : Platform::TableViewDelegate
+    {
         QWidget *view;
         QWidget *viewForTableColumn(Platform::TableView *, Platform::TableColumn *column,
                                     qint64 row) override
@@ -172,13 +173,16 @@ TEST_F(VKTTablesTest, WhereAPopoverAnchors)
     delegate.view = views;
     table->setDelegate(&delegate);
 
-    struct Case {
+    struct Case
+    {
         IndexSet selection;
         qint64 row;
     };
-    for (const Case &c : { Case{ {}, -1 }, Case{ IndexSet{ 2 }, 2 }, Case{ IndexSet{ 0, 1 }, -1 } }) {
+    for (const Case &c :
+         { Case { {}, -1 }, Case { IndexSet { 2 }, 2 }, Case { IndexSet { 0, 1 }, -1 } }) {
         table->selectRowIndexes(c.selection, false);
-        EXPECT_EQ(VKTAdditions::vkt_rowForPopPover(*table), c.row) << c.selection.debugDescription().toStdString();
+        EXPECT_EQ(VKTAdditions::vkt_rowForPopPover(*table), c.row)
+            << c.selection.debugDescription().toStdString();
         EXPECT_EQ(VKTAdditions::vkt_hasItemForPopOver(*table), c.row != -1);
     }
     // Two selected rows: row 0; never a new view.
@@ -188,7 +192,8 @@ TEST_F(VKTTablesTest, WhereAPopoverAnchors)
     EXPECT_EQ(VKTAdditions::vkt_targetViewForPopOverWithPreferredColumnName(*table, u"count"_s),
               views);
     EXPECT_EQ(VKTAdditions::vkt_targetViewForPopOverWithPreferredColumnName(*table, u"none"_s),
-              nullptr) << "an unknown column is column 0";
+              nullptr)
+        << "an unknown column is column 0";
     EXPECT_EQ(VKTAdditions::vkt_targetViewForPopOver(*table), nullptr);
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(10, 17 * 2 + 5));

@@ -19,14 +19,14 @@ using Platform::Rect;
 
 QVariant pair(const QVariant &value, const QVariant &maximum)
 {
-    return QVariantList{ value, maximum };
+    return QVariantList { value, maximum };
 }
 
 TEST(VKTBarValueCell, ValuesThatAreNotPairsDrawNothing)
 {
-    for (const QVariant &value : { QVariant(), QVariant(5), QVariant(QVariantList{ 1 }),
-                                   QVariant(QVariantList{ 1, 2, 3 }),
-                                   QVariant(QStringLiteral("5, 10")) }) {
+    for (const QVariant &value :
+         { QVariant(), QVariant(5), QVariant(QVariantList { 1 }),
+           QVariant(QVariantList { 1, 2, 3 }), QVariant(QStringLiteral("5, 10")) }) {
         VKTBarValueCell cell;
         cell.setObjectValue(value);
         EXPECT_FALSE(cell.layoutForFrame(Rect(0, 0, 100, 17), 1).drawn);
@@ -50,20 +50,20 @@ TEST(VKTBarValueCell, FilledWidthIsTheShareOfTheMaximum)
     const Rect frame(0, 0, 101 + maximumText, 17);
     ASSERT_EQ(cell.layoutForFrame(frame, 1).barArea.width(), 101);
 
-    struct Case {
+    struct Case
+    {
         QVariant value;
         double filled;
         QString text;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case &c : { Case{ pair(5, 10), 51, QStringLiteral("5") },
-                           Case{ pair(0, 0), 0, QStringLiteral("0") },
-                           Case{ pair(12, 10), 0, QStringLiteral("12") },
-                           Case{ pair(10, 10), 101, QStringLiteral("10") },
-                           Case{ pair(-5, 10), 0, QStringLiteral("-5") },
-                           Case{ pair(nan, 10), 0, QString() },
-                           Case{ pair(QStringLiteral("a"), QStringLiteral("b")), 0,
-                                 QStringLiteral("a") } }) {
+    for (const Case &c :
+         { Case { pair(5, 10), 51, QStringLiteral("5") },
+           Case { pair(0, 0), 0, QStringLiteral("0") },
+           Case { pair(12, 10), 0, QStringLiteral("12") },
+           Case { pair(10, 10), 101, QStringLiteral("10") },
+           Case { pair(-5, 10), 0, QStringLiteral("-5") }, Case { pair(nan, 10), 0, QString() },
+           Case { pair(QStringLiteral("a"), QStringLiteral("b")), 0, QStringLiteral("a") } }) {
         cell.setObjectValue(c.value);
         const VKTBarValueCell::Layout layout = cell.layoutForFrame(frame, 1);
         EXPECT_TRUE(layout.drawn);
@@ -119,8 +119,9 @@ TEST(VKTBarValueCell, SelectedRowsShowTheSelectionThroughTheFilledPart)
         painter.end();
         const QColor middle = image.pixelColor(40, 8);
         if (style == Platform::CellBackgroundStyleNormal)
-            EXPECT_EQ(middle.rgb(),
-                      VKTInterfaceColor::calibratedRed_0_155_green_0_343_blue_0_941_alpha_1_0().rgb());
+            EXPECT_EQ(
+                middle.rgb(),
+                VKTInterfaceColor::calibratedRed_0_155_green_0_343_blue_0_941_alpha_1_0().rgb());
         else
             EXPECT_EQ(middle.rgb(), QColor(Qt::black).rgb());
     }

@@ -4,8 +4,8 @@
 // ruler's own table's selection redraws it; tool tips come from the delegate.
 
 #include "InterfaceUI/Tables/VKTRowHeaderRulerView.h"
-#include "InterfaceUI/Tables/VKTTableView.h"
 #include "Common/VKTInterfaceColor.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
@@ -138,16 +138,16 @@ TEST_F(RulerTest, LongHeadersStayInsideTheirBorder)
 TEST_F(RulerTest, ClicksSelectRowsOrBeep)
 {
     QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(10, 17 * 3 + 4));
-    EXPECT_EQ(table->selectedRowIndexes(), IndexSet{ 3 });
+    EXPECT_EQ(table->selectedRowIndexes(), IndexSet { 3 });
     EXPECT_EQ(window.firstResponder(), table);
     EXPECT_EQ(beeps.count, 0);
 
     rows.rows = 4;
     table->reloadData();
-    table->selectRowIndexes(IndexSet{ 1 }, false);
+    table->selectRowIndexes(IndexSet { 1 }, false);
     QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(10, 17 * 4 + 4));
     EXPECT_EQ(beeps.count, 1);
-    EXPECT_EQ(table->selectedRowIndexes(), IndexSet{ 1 });
+    EXPECT_EQ(table->selectedRowIndexes(), IndexSet { 1 });
 }
 
 TEST_F(RulerTest, OnlyItsOwnTablesSelectionRedrawsIt)
@@ -157,10 +157,10 @@ TEST_F(RulerTest, OnlyItsOwnTablesSelectionRedrawsIt)
     other.setDataSource(&rows);
     QCoreApplication::processEvents();
     const int before = ruler->draws;
-    other.selectRowIndexes(IndexSet{ 2 }, false);
+    other.selectRowIndexes(IndexSet { 2 }, false);
     QCoreApplication::processEvents();
     EXPECT_EQ(ruler->draws, before);
-    table->selectRowIndexes(IndexSet{ 2 }, false);
+    table->selectRowIndexes(IndexSet { 2 }, false);
     QCoreApplication::processEvents();
     EXPECT_GT(ruler->draws, before);
 }

@@ -3,6 +3,7 @@
 // view following only the leader's y and letting go of an old leader; the disableable view
 // handing the very event on; the nesting view at its top; the wheel event factory.
 
+#include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "InterfaceUI/Views/VKTBorderedScrollView.h"
 #include "InterfaceUI/Views/VKTDisableableScrollView.h"
 #include "InterfaceUI/Views/VKTFlippedClipView.h"
@@ -10,7 +11,6 @@
 #include "InterfaceUI/Views/VKTScrollWheelEvent.h"
 #include "InterfaceUI/Views/VKTSynchroScrollView.h"
 #include "Platform/AppKit/ClipView.h"
-#include "Externals/WZFoundation/Views/WZSeparator.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ public:
     FlippedDocument() { setFlipped(true); }
 };
 
-template <typename ScrollViewType>
+template<typename ScrollViewType>
 void prepare(ScrollViewType &scrollView, double documentHeight, QWidget *parent = nullptr)
 {
     if (parent)
@@ -47,8 +47,8 @@ void prepare(ScrollViewType &scrollView, double documentHeight, QWidget *parent 
 
 QWheelEvent wheel(int angleY, int angleX = 0)
 {
-    return QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(angleX, angleY),
-                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    return QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(angleX, angleY), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
 }
 
 class RecordingScrollView : public Platform::ScrollView
@@ -149,7 +149,7 @@ TEST(VKTDisableableScrollView, DisabledHandsTheSameEventOn)
     QWheelEvent again = wheel(-120);
     inner.scrollWheel(&again);
     EXPECT_EQ(inner.contentView()->bounds().origin, before);
-    EXPECT_EQ(outer.received, QList<QWheelEvent *>{ &again });
+    EXPECT_EQ(outer.received, QList<QWheelEvent *> { &again });
 }
 
 TEST(VKTNestingScrollView, AtItsTopScrollingUpMovesTheEnclosingView)
@@ -161,7 +161,7 @@ TEST(VKTNestingScrollView, AtItsTopScrollingUpMovesTheEnclosingView)
 
     QWheelEvent up = wheel(120);
     inner.scrollWheel(&up);
-    EXPECT_EQ(outer.received, QList<QWheelEvent *>{ &up });
+    EXPECT_EQ(outer.received, QList<QWheelEvent *> { &up });
     QWheelEvent down = wheel(-120);
     inner.scrollWheel(&down);
     EXPECT_EQ(outer.received.size(), 1);

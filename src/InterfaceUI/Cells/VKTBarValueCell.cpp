@@ -20,12 +20,12 @@ struct BarColors
 // Normal background (0), and any other style (the selected row's).
 const BarColors &barColors(bool dark)
 {
-    static const BarColors normal{
+    static const BarColors normal {
         VKTInterfaceColor::calibratedRed_0_155_green_0_343_blue_0_941_alpha_1_0(),
         VKTInterfaceColor::calibratedWhite_0_5_alpha_0_2(),
         VKTInterfaceColor::calibratedWhite_0_45_alpha_1_0(),
     };
-    static const BarColors selected{
+    static const BarColors selected {
         VKTInterfaceColor::clear(),
         VKTInterfaceColor::calibratedWhite_1_0_alpha_0_4(),
         VKTInterfaceColor::white(),
@@ -116,8 +116,8 @@ VKTBarValueCell::Layout VKTBarValueCell::layoutForFrame(const Platform::Rect &fr
     m_textFieldCell->setStringValue(textOfNumber(pair[1]));
     const double maxWidth = std::ceil(m_textFieldCell->cellSize().width);
     const Platform::Rect f = frame.standardized();
-    layout.barArea = Platform::Rect(f.minX(), f.minY(), std::max(0.0, f.width() - maxWidth),
-                                    f.height());
+    layout.barArea
+        = Platform::Rect(f.minX(), f.minY(), std::max(0.0, f.width() - maxWidth), f.height());
 
     layout.valueText = textOfNumber(pair[0]);
     m_textFieldCell->setStringValue(layout.valueText);
@@ -166,9 +166,9 @@ void VKTBarValueCell::drawInteriorWithFrame(QPainter &painter, const Platform::R
     const double unfilled = area.width() - layout.filledWidth;
     if (unfilled != 0) {
         Platform::PainterStateScope scope(painter);
-        painter.setClipRect(QRectF(area.left() + layout.filledWidth, area.top(), unfilled,
-                                   area.height()),
-                            Qt::IntersectClip);
+        painter.setClipRect(
+            QRectF(area.left() + layout.filledWidth, area.top(), unfilled, area.height()),
+            Qt::IntersectClip);
         painter.fillPath(bar, colors.unfilled);
     }
     painter.setPen(Platform::thinnestLinePen(colors.outline));

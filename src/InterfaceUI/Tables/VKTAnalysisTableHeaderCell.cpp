@@ -90,8 +90,9 @@ void VKTAnalysisTableHeaderCell::drawWithFrameHighlighted(QPainter &painter,
     const QRectF topLine(f.minX(), f.minY(), f.width(), std::min(1.0, f.height()));
     QRectF body(f.minX(), f.minY() + 1, f.width(), std::max(0.0, f.height() - 2));
     if (drawsBackground())
-        painter.fillRect(body, column == -1 ? VKTInterfaceColor::analysisTableHeaderBackground()
-                                            : backgroundColor());
+        painter.fillRect(body,
+                         column == -1 ? VKTInterfaceColor::analysisTableHeaderBackground()
+                                      : backgroundColor());
     if (column >= 0) {
         painter.fillRect(QRectF(body.right() - 1, body.top(), 1, body.height()), separator);
         body.setWidth(std::max(0.0, body.width() - 1));
@@ -173,8 +174,8 @@ void VKTSecondaryAnalysisTableHeaderCell::drawInteriorWithFrame(QPainter &painte
                                                                 Platform::View *view)
 {
     const Areas areas = areasForFrame(frame);
-    for (auto [cell, area] : { std::pair{ m_suffix1.get(), areas.suffix1 },
-                               std::pair{ m_suffix2.get(), areas.suffix2 } }) {
+    for (auto [cell, area] : { std::pair { m_suffix1.get(), areas.suffix1 },
+                               std::pair { m_suffix2.get(), areas.suffix2 } }) {
         cell->setControlView(controlView());
         cell->setBackgroundStyle(backgroundStyle());
         cell->drawInteriorWithFrame(painter, centred(area, cell->cellSize().height), view);

@@ -34,7 +34,8 @@ public:
 
     void setSortState(bool sortable, bool showIndicator, bool ascending, int priority,
                       bool highlightForSort) override;
-    void drawWithFrame(QPainter &painter, const Platform::Rect &frame, Platform::View *view) override;
+    void drawWithFrame(QPainter &painter, const Platform::Rect &frame,
+                       Platform::View *view) override;
     void highlight(bool flag, QPainter &painter, const Platform::Rect &frame,
                    Platform::View *view) override;
     void drawWithFrameHighlighted(QPainter &painter, const Platform::Rect &frame, bool highlighted,
@@ -72,7 +73,8 @@ public:
     double suffix2Width() const { return m_suffix2Width; }
     void setSuffix2Width(double width) { m_suffix2Width = width; }
 
-    void drawWithFrame(QPainter &painter, const Platform::Rect &frame, Platform::View *view) override;
+    void drawWithFrame(QPainter &painter, const Platform::Rect &frame,
+                       Platform::View *view) override;
     void drawInteriorWithFrame(QPainter &painter, const Platform::Rect &frame,
                                Platform::View *view) override;
     Platform::Rect titleRectForBounds(const Platform::Rect &bounds) const override;
@@ -104,7 +106,8 @@ public:
     ~VKTVerticalTableHeaderCell() override;
 
     Platform::TextFieldCell *textFieldCell() const { return m_textFieldCell.get(); }
-    void drawWithFrame(QPainter &painter, const Platform::Rect &frame, Platform::View *view) override;
+    void drawWithFrame(QPainter &painter, const Platform::Rect &frame,
+                       Platform::View *view) override;
 
 private:
     std::unique_ptr<Platform::TextFieldCell> m_textFieldCell;

@@ -6,8 +6,7 @@ VKTOutlineViewDragImageSource::~VKTOutlineViewDragImageSource() = default;
 
 VKTOutlineView::VKTOutlineView(QWidget *parent)
     : Platform::OutlineView(parent)
-{
-}
+{ }
 
 VKTOutlineView::~VKTOutlineView() = default;
 
@@ -41,8 +40,7 @@ QPixmap VKTOutlineView::dragImageForRowsWithIndexes(const Platform::IndexSet &ro
     return Platform::OutlineView::dragImageForRowsWithIndexes(rows, columns, offset);
 }
 
-void VKTOutlineView::highlightSelectionInClipRect(QPainter &painter,
-                                                  const Platform::Rect &clipRect)
+void VKTOutlineView::highlightSelectionInClipRect(QPainter &painter, const Platform::Rect &clipRect)
 {
     VKTTableSelection::highlightSelectionInClipRect(*this, painter, clipRect);
 }

@@ -28,10 +28,10 @@ class VKTOutlineViewDragImageSource
 {
 public:
     virtual ~VKTOutlineViewDragImageSource();
-    virtual QPixmap outlineViewDragImageForRowsWithIndexes(VKTOutlineView *outlineView,
-                                                           const Platform::IndexSet &rows,
-                                                           const QList<Platform::TableColumn *> &columns,
-                                                           QPoint *offset) = 0;
+    virtual QPixmap outlineViewDragImageForRowsWithIndexes(
+        VKTOutlineView *outlineView, const Platform::IndexSet &rows,
+        const QList<Platform::TableColumn *> &columns, QPoint *offset)
+        = 0;
 };
 
 /*!

@@ -91,8 +91,8 @@ void VKTRowHeaderRulerView::setTableView(Platform::TableView *tableView)
     disconnect(m_scrollConnection);
     m_tableView = tableView;
     if (tableView)
-        m_scrollConnection = connect(tableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                                     [this] { update(); });
+        m_scrollConnection = connect(tableView->verticalScrollBar(), &QScrollBar::valueChanged,
+                                     this, [this] { update(); });
     update();
 }
 
@@ -152,7 +152,8 @@ void VKTRowHeaderRulerView::drawRect(QPainter &painter, const Platform::Rect &di
             = m_delegate ? m_delegate->rowHeaderRulerViewHeaderForRow(this, row) : QString();
         const QRectF border(r.maxX() - 1, r.minY(), 1, r.height());
         const QRectF separator(r.minX(), r.maxY() - 1, std::max(0.0, r.width() - 1), 1);
-        Platform::Gradient(m_backgroundColor, separatorEndColor()).drawInRect(painter, separator, 0);
+        Platform::Gradient(m_backgroundColor, separatorEndColor())
+            .drawInRect(painter, separator, 0);
         painter.fillRect(border, borderColor());
         const double textHeight = metrics.height();
         const QRectF textRect(r.minX() + 1, r.minY() + std::ceil((r.height() - textHeight) / 2),
@@ -185,7 +186,8 @@ void VKTRowHeaderRulerView::mouseMoveEvent(QMouseEvent *event)
     const qint64 row = rowForPoint(Platform::Point(event->position().x(), event->position().y()));
     if (row < 0 || row >= rowCount())
         return;
-    if (auto *window = qobject_cast<Platform::Window *>(this->window()); window && !window->isKeyWindow())
+    if (auto *window = qobject_cast<Platform::Window *>(this->window());
+        window && !window->isKeyWindow())
         return;
     setToolTip(m_delegate ? m_delegate->rowHeaderRulerViewToolTipForRow(this, row) : QString());
     Platform::View::mouseMoveEvent(event);

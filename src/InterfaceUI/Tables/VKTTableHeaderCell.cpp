@@ -36,7 +36,8 @@ VKTTableHeaderCell::~VKTTableHeaderCell() = default;
 
 QColor VKTTableHeaderCell::gridColor() const
 {
-    return m_gridColor.isValid() ? m_gridColor : VKTInterfaceColor::calibratedWhite_0_756_alpha_1_0();
+    return m_gridColor.isValid() ? m_gridColor
+                                 : VKTInterfaceColor::calibratedWhite_0_756_alpha_1_0();
 }
 
 void VKTTableHeaderCell::setSortState(bool sortable, bool showIndicator, bool ascending,

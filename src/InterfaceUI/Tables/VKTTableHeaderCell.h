@@ -29,7 +29,8 @@ public:
 
     void setSortState(bool sortable, bool showIndicator, bool ascending, int priority,
                       bool highlightForSort) override;
-    void drawWithFrame(QPainter &painter, const Platform::Rect &frame, Platform::View *view) override;
+    void drawWithFrame(QPainter &painter, const Platform::Rect &frame,
+                       Platform::View *view) override;
     void highlight(bool flag, QPainter &painter, const Platform::Rect &frame,
                    Platform::View *view) override;
     void drawWithFrameHighlighted(QPainter &painter, const Platform::Rect &frame, bool highlighted,
@@ -48,5 +49,6 @@ private:
 namespace VKTTableHeaderAdditions {
 // Gives \a table a header 23 points high made of VKTTableHeaderCells (columns that have one keep
 // it); \a backgroundColor, when valid, for the new cells.
-void updateTableHeaderWithBackgroundColor(Platform::TableView &table, const QColor &backgroundColor);
+void updateTableHeaderWithBackgroundColor(Platform::TableView &table,
+                                          const QColor &backgroundColor);
 } // namespace VKTTableHeaderAdditions

@@ -10,9 +10,9 @@ VKTTableRowView::~VKTTableRowView() = default;
 
 void VKTTableRowView::drawSelectionInRect(QPainter &painter, const Platform::Rect &dirtyRect)
 {
-    painter.fillRect(dirtyRect.toQRectF(), isEmphasized()
-                         ? VKTInterfaceColor::alternateSelectedControl()
-                         : VKTInterfaceColor::secondarySelectedControl());
+    painter.fillRect(dirtyRect.toQRectF(),
+                     isEmphasized() ? VKTInterfaceColor::alternateSelectedControl()
+                                    : VKTInterfaceColor::secondarySelectedControl());
 }
 
 VKTTableGroupRowView::VKTTableGroupRowView() = default;
@@ -33,10 +33,12 @@ void VKTTableGroupRowView::drawBackgroundInRect(QPainter &painter, const Platfor
     // Rows are flipped: the 0.925 stop at the top edge, the 0.85 stop at the bottom edge.
     QLinearGradient gradient(QPointF(0, bounds.top()), QPointF(0, bounds.top() + bounds.height()));
     gradient.setSpread(QGradient::PadSpread);
-    gradient.setColorAt(0.0, floating ? VKTInterfaceColor::calibratedWhite_0_925_alpha_0_9()
-                                      : VKTInterfaceColor::calibratedWhite_0_925_alpha_1_0());
-    gradient.setColorAt(1.0, floating ? VKTInterfaceColor::calibratedWhite_0_85_alpha_0_9()
-                                      : VKTInterfaceColor::calibratedWhite_0_85_alpha_1_0());
+    gradient.setColorAt(0.0,
+                        floating ? VKTInterfaceColor::calibratedWhite_0_925_alpha_0_9()
+                                 : VKTInterfaceColor::calibratedWhite_0_925_alpha_1_0());
+    gradient.setColorAt(1.0,
+                        floating ? VKTInterfaceColor::calibratedWhite_0_85_alpha_0_9()
+                                 : VKTInterfaceColor::calibratedWhite_0_85_alpha_1_0());
     painter.fillRect(bounds, gradient);
     const QColor line = VKTInterfaceColor::calibratedWhite_0_756_alpha_1_0();
     if (!floating)

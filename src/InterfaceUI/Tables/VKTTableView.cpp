@@ -30,8 +30,7 @@ void highlightSelectionInClipRect(Platform::TableView &table, QPainter &painter,
 
 VKTTableView::VKTTableView(QWidget *parent)
     : Platform::TableView(parent)
-{
-}
+{ }
 
 VKTTableView::~VKTTableView() = default;
 

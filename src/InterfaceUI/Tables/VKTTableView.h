@@ -7,10 +7,10 @@ class VKTTableViewDragImageSource
 {
 public:
     virtual ~VKTTableViewDragImageSource();
-    virtual QPixmap tableViewDragImageForRowsWithIndexes(Platform::TableView *tableView,
-                                                         const Platform::IndexSet &rows,
-                                                         const QList<Platform::TableColumn *> &columns,
-                                                         QPoint *offset) = 0;
+    virtual QPixmap tableViewDragImageForRowsWithIndexes(
+        Platform::TableView *tableView, const Platform::IndexSet &rows,
+        const QList<Platform::TableColumn *> &columns, QPoint *offset)
+        = 0;
 };
 
 /*!

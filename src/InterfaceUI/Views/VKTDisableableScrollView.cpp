@@ -2,8 +2,7 @@
 
 VKTDisableableScrollView::VKTDisableableScrollView(QWidget *parent)
     : Platform::ScrollView(parent)
-{
-}
+{ }
 
 VKTDisableableScrollView::~VKTDisableableScrollView() = default;
 

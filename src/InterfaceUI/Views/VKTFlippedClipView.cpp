@@ -2,7 +2,6 @@
 
 VKTFlippedClipView::VKTFlippedClipView(QWidget *parent)
     : Platform::ClipView(parent)
-{
-}
+{ }
 
 VKTFlippedClipView::~VKTFlippedClipView() = default;

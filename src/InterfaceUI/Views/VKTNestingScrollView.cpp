@@ -6,8 +6,7 @@
 
 VKTNestingScrollView::VKTNestingScrollView(QWidget *parent)
     : Platform::ScrollView(parent)
-{
-}
+{ }
 
 VKTNestingScrollView::~VKTNestingScrollView() = default;
 
@@ -17,11 +16,11 @@ void VKTNestingScrollView::scrollWheel(QWheelEvent *event)
     const Platform::Rect document = clip->documentRect();
     const Platform::Rect visible = clip->bounds();
     // Measured from the document's top in either orientation.
-    const double y = clip->isFlipped() ? visible.minY() - document.minY()
-                                       : document.maxY() - visible.maxY();
+    const double y
+        = clip->isFlipped() ? visible.minY() - document.minY() : document.maxY() - visible.maxY();
     const double bottom = document.height() - visible.height();
-    const double deltaY = event->pixelDelta().isNull() ? event->angleDelta().y()
-                                                       : event->pixelDelta().y();
+    const double deltaY
+        = event->pixelDelta().isNull() ? event->angleDelta().y() : event->pixelDelta().y();
     if ((y <= 0 && deltaY > 0) || (y >= bottom && deltaY < 0))
         passScrollWheelToNextScrollView(event);
     else

@@ -4,8 +4,7 @@
 
 VKTSynchroScrollView::VKTSynchroScrollView(QWidget *parent)
     : Platform::ScrollView(parent)
-{
-}
+{ }
 
 VKTSynchroScrollView::~VKTSynchroScrollView()
 {

@@ -99,10 +99,10 @@ void ButtonCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, Vie
         style->drawPrimitive(m_type == ButtonType::Switch ? QStyle::PE_IndicatorCheckBox
                                                           : QStyle::PE_IndicatorRadioButton,
                              &option, &painter, widget);
-        drawText(painter, stringValue(),
-                 QRectF(f.minX() + side + 4, f.minY(), std::max(0.0, f.width() - side - 4),
-                        f.height()),
-                 view);
+        drawText(
+            painter, stringValue(),
+            QRectF(f.minX() + side + 4, f.minY(), std::max(0.0, f.width() - side - 4), f.height()),
+            view);
         return;
     }
     drawText(painter, stringValue(), f.toQRectF(), view);

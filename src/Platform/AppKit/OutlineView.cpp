@@ -33,21 +33,25 @@ class OutlineView::Adapter : public TableViewDataSource, public TableViewDelegat
 public:
     explicit Adapter(OutlineView *outline)
         : m_outline(outline)
-    {
-    }
+    { }
 
-    qint64 numberOfRowsInTableView(TableView *) override { return qint64(m_outline->m_rows.size()); }
+    qint64 numberOfRowsInTableView(TableView *) override
+    {
+        return qint64(m_outline->m_rows.size());
+    }
     QVariant objectValueForTableColumn(TableView *, TableColumn *column, qint64 row) override
     {
         auto *source = m_outline->m_outlineSource;
-        return source ? source->objectValueForTableColumn(m_outline, column, m_outline->itemAtRow(row))
-                      : QVariant();
+        return source
+            ? source->objectValueForTableColumn(m_outline, column, m_outline->itemAtRow(row))
+            : QVariant();
     }
     void setObjectValueForTableColumn(TableView *, const QVariant &value, TableColumn *column,
                                       qint64 row) override
     {
         if (auto *source = m_outline->m_outlineSource)
-            source->setObjectValueForTableColumn(m_outline, value, column, m_outline->itemAtRow(row));
+            source->setObjectValueForTableColumn(m_outline, value, column,
+                                                 m_outline->itemAtRow(row));
     }
     void sortDescriptorsDidChange(TableView *, const QList<SortDescriptor> &old) override
     {
@@ -147,7 +151,8 @@ void OutlineView::loadChildren(Node *node)
     node->loaded = true;
     if (!m_outlineSource)
         return;
-    const qint64 count = std::max<qint64>(0, m_outlineSource->numberOfChildrenOfItem(this, node->item));
+    const qint64 count
+        = std::max<qint64>(0, m_outlineSource->numberOfChildrenOfItem(this, node->item));
     node->children.reserve(size_t(count));
     for (qint64 i = 0; i < count; ++i) {
         auto child = std::make_unique<Node>();
@@ -335,8 +340,7 @@ void OutlineView::insertItemsAtIndexes(const IndexSet &indexes, void *parent)
         viewport()->update();
         return;
     }
-    const bool shown = node->expanded
-        && (node == m_root.get() || m_rowOfNode.contains(node));
+    const bool shown = node->expanded && (node == m_root.get() || m_rowOfNode.contains(node));
     IndexSet rows;
     indexes.enumerateIndexes([&](qint64 index, bool *) {
         index = std::clamp<qint64>(index, 0, qint64(node->children.size()));
@@ -362,8 +366,7 @@ void OutlineView::removeItemsAtIndexes(const IndexSet &indexes, void *parent)
     Node *node = nodeOf(parent);
     if (!node || !node->loaded)
         return;
-    const bool shown = node->expanded
-        && (node == m_root.get() || m_rowOfNode.contains(node));
+    const bool shown = node->expanded && (node == m_root.get() || m_rowOfNode.contains(node));
     IndexSet rows;
     indexes.enumerateIndexes(
         [&](qint64 index, bool *) {
@@ -389,8 +392,8 @@ Rect OutlineView::frameOfCellAtColumn(qint64 column, qint64 row) const
     Rect frame = TableView::frameOfCellAtColumn(column, row);
     if (frame.isNull() || column != indexOfColumn(outlineTableColumn()))
         return frame;
-    const double inset = double(std::max<qint64>(0, levelForRow(row))) * m_indentation
-        + disclosureWidth;
+    const double inset
+        = double(std::max<qint64>(0, levelForRow(row))) * m_indentation + disclosureWidth;
     const double shift = std::min(inset, frame.width());
     frame.origin.x += shift;
     frame.size.width -= shift;
@@ -432,8 +435,8 @@ void OutlineView::paintEvent(QPaintEvent *event)
         }
         triangle.closeSubpath();
         const bool selected = isRowSelected(row);
-        painter.fillPath(triangle, palette().color(selected ? QPalette::HighlightedText
-                                                            : QPalette::Text));
+        painter.fillPath(triangle,
+                         palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
     }
 }
 

@@ -18,19 +18,23 @@ public:
     virtual void *childOfItem(OutlineView *outlineView, qint64 index, void *item) = 0;
     virtual bool isItemExpandable(OutlineView *outlineView, void *item) = 0;
     virtual QVariant objectValueForTableColumn(OutlineView *outlineView, TableColumn *column,
-                                               void *item) = 0;
+                                               void *item)
+        = 0;
     virtual void setObjectValueForTableColumn(OutlineView *outlineView, const QVariant &value,
-                                              TableColumn *column, void *item) { }
+                                              TableColumn *column, void *item)
+    { }
     virtual void sortDescriptorsDidChange(OutlineView *outlineView,
-                                          const QList<SortDescriptor> &oldDescriptors) { }
+                                          const QList<SortDescriptor> &oldDescriptors)
+    { }
 };
 
 class OutlineViewDelegate
 {
 public:
     virtual ~OutlineViewDelegate();
-    virtual void willDisplayCell(OutlineView *outlineView, TextFieldCell *cell,
-                                 TableColumn *column, void *item) { }
+    virtual void willDisplayCell(OutlineView *outlineView, TextFieldCell *cell, TableColumn *column,
+                                 void *item)
+    { }
     virtual TableRowView *rowViewForItem(OutlineView *outlineView, void *item) { return nullptr; }
     virtual bool isGroupItem(OutlineView *outlineView, void *item) { return false; }
     virtual bool hasGroupItems(OutlineView *outlineView) const { return false; }

@@ -12,8 +12,7 @@ TableColumn::TableColumn(const QString &identifier)
     : m_identifier(identifier)
     , m_headerCell(std::make_unique<TableHeaderCell>())
     , m_dataCell(std::make_unique<TextFieldCell>())
-{
-}
+{ }
 
 TableColumn::~TableColumn() = default;
 

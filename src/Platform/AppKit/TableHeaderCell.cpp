@@ -33,8 +33,8 @@ void TableHeaderCell::drawWithFrame(QPainter &painter, const Rect &frame, View *
 {
     const QRectF rect = frame.toQRectF();
     const QPalette palette = controlView() ? controlView()->palette() : QPalette();
-    painter.fillRect(rect, backgroundColor().isValid() ? backgroundColor()
-                                                       : palette.color(QPalette::Button));
+    painter.fillRect(
+        rect, backgroundColor().isValid() ? backgroundColor() : palette.color(QPalette::Button));
     painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1),
                      palette.color(QPalette::Mid));
     painter.fillRect(QRectF(rect.right() - 1, rect.top() + 3, 1, rect.height() - 6),

@@ -1,12 +1,12 @@
 #include "Platform/AppKit/TableView.h"
 
+#include "Platform/AppKit/PlatformUILogging.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableHeaderCell.h"
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/AppKit/PlatformUILogging.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -38,8 +38,7 @@ public:
     explicit TableViewModel(TableView *table)
         : QAbstractTableModel(table)
         , m_table(table)
-    {
-    }
+    { }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -118,11 +117,10 @@ public:
     explicit TableCellDelegate(TableView *table)
         : QStyledItemDelegate(table)
         , m_table(table)
-    {
-    }
+    { }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &, const QModelIndex &index) const
-        override
+    void paint(QPainter *painter, const QStyleOptionViewItem &,
+               const QModelIndex &index) const override
     {
         m_table->drawCell(*painter, index.column(), index.row());
     }
@@ -152,9 +150,9 @@ void TableRowView::setState(qint64 row, const Rect &bounds, bool selected, bool 
 void TableRowView::drawSelectionInRect(QPainter &painter, const Rect &dirtyRect)
 {
     const QPalette palette = m_tableView ? m_tableView->palette() : QApplication::palette();
-    painter.fillRect(dirtyRect.toQRectF(),
-                     palette.color(m_emphasized ? QPalette::Active : QPalette::Inactive,
-                                   QPalette::Highlight));
+    painter.fillRect(
+        dirtyRect.toQRectF(),
+        palette.color(m_emphasized ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
 }
 
 void TableRowView::setNeedsDisplay()
@@ -313,8 +311,8 @@ qint64 TableView::numberOfRows() const
 void TableView::reloadData()
 {
     abortEditing();
-    const qint64 rows = m_dataSource ? std::max<qint64>(0, m_dataSource->numberOfRowsInTableView(this))
-                                     : 0;
+    const qint64 rows
+        = m_dataSource ? std::max<qint64>(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
     m_clickedRow = -1;
     m_clickedColumn = -1;
     m_groupRowsDirty = true;
@@ -359,8 +357,8 @@ void TableView::endUpdates()
     const qint64 rows = m_dataSource->numberOfRowsInTableView(this);
     if (rows != numberOfRows()) {
         // The changes reported do not add up to the data source's rows: show what it has.
-        TAVREL_LOG(lcPlatformUI, Warning) << "table row changes give" << numberOfRows()
-                                          << "rows, the data source has" << rows;
+        TAVREL_LOG(lcPlatformUI, Warning)
+            << "table row changes give" << numberOfRows() << "rows, the data source has" << rows;
         reloadData();
     }
 }
@@ -438,9 +436,10 @@ void TableView::selectRowIndexes(const IndexSet &rows, bool byExtendingSelection
     }
     if (!byExtendingSelection)
         m_selectedColumns.removeAllIndexes();
-    selectionModel()->select(selection, (byExtendingSelection ? QItemSelectionModel::Select
-                                                              : QItemSelectionModel::ClearAndSelect)
-                                 | QItemSelectionModel::Rows);
+    selectionModel()->select(
+        selection,
+        (byExtendingSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect)
+            | QItemSelectionModel::Rows);
     viewport()->update();
 }
 
@@ -766,7 +765,8 @@ void TableView::commitEditing()
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     if (m_dataSource && row < numberOfRows())
-        m_dataSource->setObjectValueForTableColumn(this, text, m_columns[size_t(column)].get(), row);
+        m_dataSource->setObjectValueForTableColumn(this, text, m_columns[size_t(column)].get(),
+                                                   row);
     viewport()->update();
 }
 
@@ -809,8 +809,9 @@ TextFieldCell *TableView::preparedCellAtColumn(qint64 column, qint64 row)
 {
     TableColumn *tableColumn = m_columns[size_t(column)].get();
     TextFieldCell *cell = tableColumn->dataCell();
-    cell->setObjectValue(m_dataSource ? m_dataSource->objectValueForTableColumn(this, tableColumn, row)
-                                      : QVariant());
+    cell->setObjectValue(m_dataSource
+                             ? m_dataSource->objectValueForTableColumn(this, tableColumn, row)
+                             : QVariant());
     const bool selected = m_paintSelection.containsIndex(row) || isColumnSelected(column);
     cell->setHighlighted(selected);
     cell->setBackgroundStyle(selected ? CellBackgroundStyleDark : CellBackgroundStyleNormal);
@@ -1046,8 +1047,8 @@ void TableView::mouseDoubleClickEvent(QMouseEvent *event)
     const qint64 row = rowAtPoint(point);
     const qint64 column = columnAtPoint(point);
     if (row >= 0 && column >= 0 && !isGroupRow(row)
-        && (preparedCellAtColumn(column, row)->hitTestForEvent(
-                point, frameOfCellAtColumn(column, row), nullptr)
+        && (preparedCellAtColumn(column, row)
+                ->hitTestForEvent(point, frameOfCellAtColumn(column, row), nullptr)
             & CellHitTrackableArea)) {
         // The second click of a double click on a button cell is one more click.
         mousePressEvent(event);
@@ -1216,7 +1217,7 @@ void TableHeaderView::paintSection(QPainter *painter, const QRect &rect, int log
     TableHeaderCell *cell = m_tableView->tableColumnList()[size_t(logicalIndex)]->headerCell();
     cell->setControlView(const_cast<TableHeaderView *>(this));
     painter->save();
-    const Rect frame{QRectF(rect)};
+    const Rect frame { QRectF(rect) };
     if (m_pressed == logicalIndex)
         cell->highlight(true, *painter, frame, nullptr);
     else

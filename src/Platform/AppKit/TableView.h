@@ -36,13 +36,16 @@ public:
     virtual ~TableViewDataSource();
     virtual qint64 numberOfRowsInTableView(TableView *tableView) = 0;
     virtual QVariant objectValueForTableColumn(TableView *tableView, TableColumn *column,
-                                               qint64 row) = 0;
+                                               qint64 row)
+        = 0;
     // A field editor's text committed into a cell of an editable column.
     virtual void setObjectValueForTableColumn(TableView *tableView, const QVariant &value,
-                                              TableColumn *column, qint64 row) { }
+                                              TableColumn *column, qint64 row)
+    { }
     // The sort descriptors changed (a header click or setSortDescriptors()).
     virtual void sortDescriptorsDidChange(TableView *tableView,
-                                          const QList<SortDescriptor> &oldDescriptors) { }
+                                          const QList<SortDescriptor> &oldDescriptors)
+    { }
 };
 
 // What the table asks its delegate while it draws and selects; every answer has a default.
@@ -52,7 +55,8 @@ public:
     virtual ~TableViewDelegate();
     // Before a cell-based column's cell draws a row: the cell already holds the row's value.
     virtual void willDisplayCell(TableView *tableView, TextFieldCell *cell, TableColumn *column,
-                                 qint64 row) { }
+                                 qint64 row)
+    { }
     // A widget for the cell (made once, kept as the cell's view until the row is reloaded), or
     // null for a column drawn by its cell.
     virtual QWidget *viewForTableColumn(TableView *tableView, TableColumn *column, qint64 row)

@@ -4,12 +4,12 @@
 #include "Platform/AppKit/View.h"
 #include "Platform/Text/AttributedString.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextLayout>
 

@@ -127,8 +127,7 @@ public:
                                            View *view) const;
     // A click at \a location released in \a frame (cells that track the mouse change their
     // value here); true when the click counts. Text cells do not track: false.
-    virtual bool trackMouse(const Point &location, const Rect &frame, View *view,
-                            bool untilMouseUp)
+    virtual bool trackMouse(const Point &location, const Rect &frame, View *view, bool untilMouseUp)
     {
         return false;
     }

@@ -22,7 +22,7 @@ struct TreeNode
     std::vector<std::unique_ptr<TreeNode>> children;
     TreeNode *add(const QString &childName)
     {
-        children.push_back(std::make_unique<TreeNode>(TreeNode{ childName, {} }));
+        children.push_back(std::make_unique<TreeNode>(TreeNode { childName, {} }));
         return children.back().get();
     }
 };
@@ -88,25 +88,26 @@ protected:
 
 TEST_F(OutlineViewTest, ExpandingAndCollapsingChangeRowsInPlace)
 {
-    EXPECT_EQ(names(), (QStringList{ u"g1"_s, u"g2"_s }));
+    EXPECT_EQ(names(), (QStringList { u"g1"_s, u"g2"_s }));
     QSignalSpy resets(outline.model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserts(outline.model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removals(outline.model(), &QAbstractItemModel::rowsRemoved);
 
     outline.expandItem(group(1));
-    EXPECT_EQ(names(), (QStringList{ u"g1"_s, u"g2"_s, u"g20"_s, u"g21"_s, u"g22"_s }));
+    EXPECT_EQ(names(), (QStringList { u"g1"_s, u"g2"_s, u"g20"_s, u"g21"_s, u"g22"_s }));
     EXPECT_EQ(inserts.count(), 1);
     EXPECT_EQ(outline.levelForRow(3), 1);
     EXPECT_EQ(outline.parentForItem(outline.itemAtRow(3)), group(1));
     EXPECT_EQ(outline.rowForItem(group(1)), 1);
 
     outline.expandItem(nullptr, true);
-    EXPECT_EQ(names(), (QStringList{ u"g1"_s, u"g10"_s, u"g11"_s, u"leaf"_s, u"g12"_s, u"g2"_s,
-                                     u"g20"_s, u"g21"_s, u"g22"_s }));
+    EXPECT_EQ(names(),
+              (QStringList { u"g1"_s, u"g10"_s, u"g11"_s, u"leaf"_s, u"g12"_s, u"g2"_s, u"g20"_s,
+                             u"g21"_s, u"g22"_s }));
     EXPECT_EQ(outline.levelForItem(outline.itemAtRow(3)), 2);
 
     outline.collapseItem(group(0));
-    EXPECT_EQ(names(), (QStringList{ u"g1"_s, u"g2"_s, u"g20"_s, u"g21"_s, u"g22"_s }));
+    EXPECT_EQ(names(), (QStringList { u"g1"_s, u"g2"_s, u"g20"_s, u"g21"_s, u"g22"_s }));
     EXPECT_EQ(removals.count(), 1);
     // Collapsing keeps the children's own state: expanding again shows the leaf.
     outline.expandItem(group(0));
@@ -122,20 +123,20 @@ TEST_F(OutlineViewTest, ChildrenInsertedRemovedAndReloadedUnderAParent)
     QSignalSpy inserts(outline.model(), &QAbstractItemModel::rowsInserted);
 
     auto &children = source.root.children[0]->children;
-    children.insert(children.begin(), std::make_unique<TreeNode>(TreeNode{ u"new"_s, {} }));
-    outline.insertItemsAtIndexes(IndexSet{ 0 }, group(0));
-    EXPECT_EQ(names(), (QStringList{ u"g1"_s, u"new"_s, u"g10"_s, u"g11"_s, u"g12"_s, u"g2"_s }));
+    children.insert(children.begin(), std::make_unique<TreeNode>(TreeNode { u"new"_s, {} }));
+    outline.insertItemsAtIndexes(IndexSet { 0 }, group(0));
+    EXPECT_EQ(names(), (QStringList { u"g1"_s, u"new"_s, u"g10"_s, u"g11"_s, u"g12"_s, u"g2"_s }));
     EXPECT_EQ(inserts.count(), 1);
 
     void *removed = children[2].get();
-    outline.removeItemsAtIndexes(IndexSet{ 2 }, group(0));
+    outline.removeItemsAtIndexes(IndexSet { 2 }, group(0));
     children.erase(children.begin() + 2);
-    EXPECT_EQ(names(), (QStringList{ u"g1"_s, u"new"_s, u"g10"_s, u"g12"_s, u"g2"_s }));
+    EXPECT_EQ(names(), (QStringList { u"g1"_s, u"new"_s, u"g10"_s, u"g12"_s, u"g2"_s }));
     EXPECT_EQ(outline.rowForItem(removed), -1);
 
     children.clear();
     outline.reloadItem(group(0), true);
-    EXPECT_EQ(names(), (QStringList{ u"g1"_s, u"g2"_s }));
+    EXPECT_EQ(names(), (QStringList { u"g1"_s, u"g2"_s }));
     EXPECT_EQ(resets.count(), 0);
 }
 

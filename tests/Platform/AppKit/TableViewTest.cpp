@@ -4,20 +4,20 @@
 // state reported to every header cell; one field editor that commits once; cell widgets made
 // only when asked; the floating group row; the header's height; wheel events as values.
 
+#include "Platform/AppKit/TableView.h"
+#include "AppKitFixtures.h"
 #include "Platform/AppKit/ButtonCell.h"
 #include "Platform/AppKit/ScrollWheelEvent.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/TableHeaderCell.h"
-#include "Platform/AppKit/TableView.h"
 #include "Platform/AppKit/TextFieldCell.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Text/AttributedString.h"
-#include "AppKitFixtures.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -45,8 +45,8 @@ public:
     void setObjectValueForTableColumn(Platform::TableView *, const QVariant &value,
                                       Platform::TableColumn *column, qint64 row) override
     {
-        edits.append(QStringLiteral("%1 %2 %3").arg(column->identifier()).arg(row).arg(
-            value.toString()));
+        edits.append(
+            QStringLiteral("%1 %2 %3").arg(column->identifier()).arg(row).arg(value.toString()));
     }
     void sortDescriptorsDidChange(Platform::TableView *,
                                   const QList<Platform::SortDescriptor> &) override
@@ -91,7 +91,10 @@ public:
         return useRowViews ? &rowView : nullptr;
     }
     bool hasGroupRows(Platform::TableView *) const override { return !groups.isEmpty(); }
-    bool isGroupRow(Platform::TableView *, qint64 row) override { return groups.containsIndex(row); }
+    bool isGroupRow(Platform::TableView *, qint64 row) override
+    {
+        return groups.containsIndex(row);
+    }
 
     QHash<qint64, int> styles;
     RecordingRowView rowView;
@@ -116,7 +119,7 @@ class TableViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (auto [identifier, width] : { std::pair{ "a", 50 }, { "b", 60 }, { "c", 70 } }) {
+        for (auto [identifier, width] : { std::pair { "a", 50 }, { "b", 60 }, { "c", 70 } }) {
             auto column = std::make_unique<Platform::TableColumn>(QString::fromLatin1(identifier));
             column->setWidth(width);
             table.addTableColumn(std::move(column));
@@ -150,20 +153,24 @@ TEST_F(TableViewTest, GeometryQueries)
     EXPECT_EQ(table.rectOfColumn(3), Rect());
     EXPECT_EQ(table.frameOfCellAtColumn(2, 1), Rect(110, 17, 70, 17));
 
-    struct PointCase {
+    struct PointCase
+    {
         Point point;
         qint64 row;
         qint64 column;
     };
-    for (const PointCase &c : { PointCase{ { 0, 0 }, 0, 0 }, { { 49.9, 16.9 }, 0, 0 },
-                                { { 50, 17 }, 1, 1 }, { { 179, 169 }, 9, 2 },
-                                { { 180, 170 }, -1, -1 }, { { -1, -1 }, -1, -1 } }) {
+    for (const PointCase &c : { PointCase { { 0, 0 }, 0, 0 },
+                                { { 49.9, 16.9 }, 0, 0 },
+                                { { 50, 17 }, 1, 1 },
+                                { { 179, 169 }, 9, 2 },
+                                { { 180, 170 }, -1, -1 },
+                                { { -1, -1 }, -1, -1 } }) {
         EXPECT_EQ(table.rowAtPoint(c.point), c.row) << c.point.toString().toStdString();
         EXPECT_EQ(table.columnAtPoint(c.point), c.column) << c.point.toString().toStdString();
     }
     EXPECT_EQ(table.rowsInRect(Rect(0, 20, 10, 20)), Range(1, 2));
     EXPECT_EQ(table.rowsInRect(Rect(0, 500, 10, 20)), Range(10, 0));
-    EXPECT_EQ(table.columnIndexesInRect(Rect(40, 0, 20, 1)), (IndexSet{ 0, 1 }));
+    EXPECT_EQ(table.columnIndexesInRect(Rect(40, 0, 20, 1)), (IndexSet { 0, 1 }));
     EXPECT_TRUE(table.columnIndexesInRect(Rect(200, 0, 20, 1)).isEmpty());
 
     source.rows = 0;
@@ -199,14 +206,14 @@ TEST_F(TableViewTest, RowChangesAreModelChangesNeverResets)
 
     table.beginUpdates();
     source.rows = 13;
-    table.insertRowsAtIndexes(IndexSet{ 3, 7, 8 });
+    table.insertRowsAtIndexes(IndexSet { 3, 7, 8 });
     table.endUpdates();
     EXPECT_EQ(table.numberOfRows(), 13);
     EXPECT_EQ(inserts.count(), 2); // two ranges
     EXPECT_EQ(resets.count(), 0);
 
     source.rows = 11;
-    table.removeRowsAtIndexes(IndexSet{ Range(0, 2) });
+    table.removeRowsAtIndexes(IndexSet { Range(0, 2) });
     EXPECT_EQ(removals.count(), 1);
     table.moveRowAtIndex(0, 5);
     EXPECT_EQ(moves.count(), 1);
@@ -216,7 +223,7 @@ TEST_F(TableViewTest, RowChangesAreModelChangesNeverResets)
     // A batch whose changes do not add up to the data source's count shows the source's rows.
     table.beginUpdates();
     source.rows = 20;
-    table.insertRowsAtIndexes(IndexSet{ 0 });
+    table.insertRowsAtIndexes(IndexSet { 0 });
     table.endUpdates();
     EXPECT_EQ(table.numberOfRows(), 20);
     EXPECT_EQ(resets.count(), 1);
@@ -226,9 +233,9 @@ TEST_F(TableViewTest, SelectedRowsDrawOnTheDarkBackground)
 {
     RecordingDelegate delegate;
     table.setDelegate(&delegate);
-    table.selectRowIndexes(IndexSet{ 1, 3 }, false);
-    table.selectRowIndexes(IndexSet{ 4 }, true);
-    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet{ 1, 3, 4 }));
+    table.selectRowIndexes(IndexSet { 1, 3 }, false);
+    table.selectRowIndexes(IndexSet { 4 }, true);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1, 3, 4 }));
     EXPECT_EQ(table.selectedRow(), 4);
     paint();
     EXPECT_EQ(delegate.styles.value(0), Platform::CellBackgroundStyleNormal);
@@ -236,8 +243,8 @@ TEST_F(TableViewTest, SelectedRowsDrawOnTheDarkBackground)
     EXPECT_EQ(delegate.styles.value(2), Platform::CellBackgroundStyleNormal);
     EXPECT_EQ(delegate.styles.value(4), Platform::CellBackgroundStyleDark);
 
-    table.selectRowIndexes(IndexSet{ 2 }, false);
-    EXPECT_EQ(table.selectedRowIndexes(), IndexSet{ 2 });
+    table.selectRowIndexes(IndexSet { 2 }, false);
+    EXPECT_EQ(table.selectedRowIndexes(), IndexSet { 2 });
     table.deselectAll();
     EXPECT_EQ(table.selectedRow(), -1);
 }
@@ -254,7 +261,8 @@ TEST_F(TableViewTest, EverySortChangeReachesEveryHeaderCell)
     for (RecordingHeaderCell *cell : cells)
         cell->reports = 0;
 
-    table.setSortDescriptors({ Platform::SortDescriptor(QStringLiteral("b")), Platform::SortDescriptor(QStringLiteral("a"), false) });
+    table.setSortDescriptors({ Platform::SortDescriptor(QStringLiteral("b")),
+                               Platform::SortDescriptor(QStringLiteral("a"), false) });
     for (RecordingHeaderCell *cell : cells)
         EXPECT_EQ(cell->reports, 1);
     EXPECT_EQ(cells[1]->sortPriority(), 0);
@@ -297,10 +305,10 @@ TEST_F(TableViewTest, OneFieldEditorCommitsOnceAndShowsTheTableActive)
 
     table.editColumn(1, 3, true);
     EXPECT_EQ(table.currentEditor(), editor) << "one field editor at a time";
-    EXPECT_EQ(source.edits, QStringList{ QStringLiteral("b 2 b 2") });
+    EXPECT_EQ(source.edits, QStringList { QStringLiteral("b 2 b 2") });
     editor->setText(QStringLiteral("new"));
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(source.edits, (QStringList{ QStringLiteral("b 2 b 2"), QStringLiteral("b 3 new") }));
+    EXPECT_EQ(source.edits, (QStringList { QStringLiteral("b 2 b 2"), QStringLiteral("b 3 new") }));
     EXPECT_EQ(table.currentEditor(), nullptr);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(source.edits.size(), 2);
@@ -331,7 +339,7 @@ TEST_F(TableViewTest, TheGroupRowAboveTheTopFloats)
 {
     RecordingDelegate delegate;
     delegate.useRowViews = true;
-    delegate.groups = IndexSet{ 0, 50 };
+    delegate.groups = IndexSet { 0, 50 };
     source.rows = 100;
     table.setDelegate(&delegate);
     table.reloadData();
@@ -368,15 +376,16 @@ TEST_F(TableViewTest, HeaderHeightChangesOnlyWhenItDiffers)
 
 TEST(ScrollWheelEventTest, WheelEventsBecomeValues)
 {
-    struct Case {
+    struct Case
+    {
         QPoint pixels;
         QPoint angle;
         double deltaY;
         double deviceDeltaY;
         bool precise;
     };
-    for (const Case &c : { Case{ {}, { 0, 240 }, 2, 0, false },
-                           Case{ { 0, -30 }, { 0, -120 }, -1, -30, true } }) {
+    for (const Case &c : { Case { {}, { 0, 240 }, 2, 0, false },
+                           Case { { 0, -30 }, { 0, -120 }, -1, -30, true } }) {
         const QWheelEvent wheel(QPointF(10, 20), QPointF(10, 20), c.pixels, c.angle, Qt::NoButton,
                                 Qt::NoModifier, Qt::NoScrollPhase, false);
         const Platform::ScrollWheelEvent event
@@ -386,8 +395,8 @@ TEST(ScrollWheelEventTest, WheelEventsBecomeValues)
         EXPECT_EQ(event.scrollingDeltaY(), c.deviceDeltaY);
         EXPECT_EQ(event.hasPreciseScrollingDeltas, c.precise);
     }
-    const auto made = Platform::ScrollWheelEvent::make(Point(1, 2), 0, 3.5, 7, 1, 2, 3, 4, 0, 0,
-                                                       true, 1);
+    const auto made
+        = Platform::ScrollWheelEvent::make(Point(1, 2), 0, 3.5, 7, 1, 2, 3, 4, 0, 0, true, 1);
     EXPECT_EQ(made.scrollingDeltaX(), 3);
     EXPECT_EQ(made.timestamp, 3.5);
     EXPECT_EQ(made.locationInWindow, Point(1, 2));
@@ -461,17 +470,22 @@ TEST(ButtonCellTest, StatesAndImageScaling)
     image.fill(Qt::red);
     cell.setImage(image);
     cell.setImagePosition(Platform::CellImagePosition::ImageOnly);
-    struct Case {
+    struct Case
+    {
         Platform::ImageScaling scaling;
         Rect frame;
         Rect expected;
     };
-    for (const Case &c : {
-             Case{ Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 16, 16), Rect(0, 4, 16, 8) },
-             Case{ Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 64, 64), Rect(16, 24, 32, 16) },
-             Case{ Platform::ImageScaling::ProportionallyUpOrDown, Rect(0, 0, 64, 64), Rect(0, 16, 64, 32) },
-             Case{ Platform::ImageScaling::AxesIndependently, Rect(0, 0, 16, 16), Rect(0, 0, 16, 16) },
-             Case{ Platform::ImageScaling::None, Rect(0, 0, 16, 16), Rect(-8, 0, 32, 16) } }) {
+    for (const Case &c :
+         { Case { Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 16, 16),
+                  Rect(0, 4, 16, 8) },
+           Case { Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 64, 64),
+                  Rect(16, 24, 32, 16) },
+           Case { Platform::ImageScaling::ProportionallyUpOrDown, Rect(0, 0, 64, 64),
+                  Rect(0, 16, 64, 32) },
+           Case { Platform::ImageScaling::AxesIndependently, Rect(0, 0, 16, 16),
+                  Rect(0, 0, 16, 16) },
+           Case { Platform::ImageScaling::None, Rect(0, 0, 16, 16), Rect(-8, 0, 32, 16) } }) {
         cell.setImageScaling(c.scaling);
         EXPECT_EQ(cell.imageRectForBounds(c.frame), c.expected) << int(c.scaling);
     }
