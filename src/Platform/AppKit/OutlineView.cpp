@@ -106,7 +106,9 @@ OutlineView::OutlineView(QWidget *parent)
 
 OutlineView::~OutlineView()
 {
+    // The adapter goes before the table: the table must not ask it anything afterwards.
     setDelegate(nullptr);
+    setDataSource(nullptr);
 }
 
 void OutlineView::setOutlineDataSource(OutlineViewDataSource *dataSource)
