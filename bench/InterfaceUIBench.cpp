@@ -13,22 +13,47 @@
 // references and read back into a context of the same store that has not loaded them yet (a
 // paste into another window of the project). The limit beside it is what a paste must at least
 // do: raw SQLite reading the same 10,000 rows by key on a copy of the store. Goal: under 100 ms.
+//
+// The search worker over 1,000 memos of about 5,000 characters each (5 MB of text) in a headless
+// project: a literal search from the call to its delivery (goal: under 2 s), with the longest
+// time the main thread spent in one pass of its event loop meanwhile (goal: under 16 ms); the
+// limit beside it is the expression alone counting its matches in the same texts held in memory.
+// And the time from cancel() to the idle background queue, once the run is well under way, for
+// a literal and for "(a+)+$" (goal: under 100 ms): over the same prose, and over memos made of
+// lines of twenty "a" and a "!", where the pattern backtracks through every start of each line
+// without a match and without running out of its step budget (about the longest one line can
+// take), so that only a search that looks at the monitor between lines stops in time.
 
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
+#include "BenchText.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Interface/VKTFetchedResultsController.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
+#include "InterfaceUI/Search/VKTSearchWorker.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "Library/VKTProjectLibraryController.h"
+#include "Library/VKTRestorableStoreManager.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/Archiving/UserDefaults.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/FetchRequest.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectID.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/StoreSchema.h"
+#include "Platform/Text/RegularExpression.h"
 #include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
+#include "ProjectController/VKTProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +68,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +151,217 @@ void BM_PasteboardTenThousandCodes(benchmark::State &state)
     state.counters["goal_ms"] = 100.0;
 }
 BENCHMARK(BM_PasteboardTenThousandCodes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int SearchBenchMemos = 1000;
+constexpr int SearchBenchRunawayMemos = 5;
+
+// A headless library with one open project of 1,000 memos of prose, about 5 MB in all.
+class SearchBenchLibrary
+{
+public:
+    SearchBenchLibrary()
+        : m_folder(QDir::tempPath() + u"/interface-ui-search-bench-XXXXXX"_s)
+    {
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            m_folder.path(), VKTResourceManager::applicationFilesPathDefaultsKey());
+        const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
+        const QUuid uuid = QUuid::createUuid();
+        library = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
+        VKTProjectLibraryController::setSharedProjectLibraryController(library);
+        auto libraryStore
+            = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(dataURL, 0);
+        libraryStore->startup();
+        library->setStoreManager(std::move(libraryStore));
+        VKTModel::setDataURL(library->managedObjectContext().get(), dataURL);
+        VKTProjectProxy *proxy
+            = VKTProjectProxy::insertInManagedObjectContext(library->managedObjectContext().get());
+        proxy->setUUID(uuid);
+        proxy->setName(u"Search bench"_s);
+        library->save();
+
+        auto projectStore
+            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, dataURL, 0);
+        projectStore->startup();
+        const auto context = projectStore->managedObjectContext();
+        const QString prose = u"The interviewer asked about the harvest and the weather. "
+                              "She said that a bad year means a long winter for the family.\n"
+                              "Nobody in the village had seen anything like it; an old man "
+                              "remembered the flood of his childhood.\n"_s;
+        context->performAndWait([&] {
+            auto *project = VKTProject::insertInManagedObjectContext(context.get());
+            project->setName(u"Search bench"_s);
+            project->setProjectProxyUUID(uuid);
+            for (int m = 0; m < SearchBenchMemos; ++m) {
+                auto *memo = VKTMemo::insertInManagedObjectContext(context.get());
+                memo->setName(u"Memo %1"_s.arg(m));
+                // One interview in ten speaks of the flood twice more.
+                QString text = TavrelBench::repeatedText(prose, 5000);
+                if (m % 10 == 0)
+                    text += u"The flood came back in the spring. The flood took the bridge.\n"_s;
+                memo->setPlainText(text);
+                texts.append(text);
+            }
+            const QString slowLine = QString(20, u'a') + u"!\n"_s;
+            for (int m = 0; m < SearchBenchRunawayMemos; ++m) {
+                auto *memo = VKTMemo::insertInManagedObjectContext(context.get());
+                memo->setName(u"Runaway %1"_s.arg(m));
+                memo->setPlainText(slowLine.repeated(2000));
+            }
+        });
+        projectStore->save();
+        projectStore->shutdown();
+        controller = VKTProjectController::make(proxy, VKTProjectControllerOptionHeadless);
+        if (!controller)
+            return;
+        library->addProjectController(controller);
+        const auto main = controller->managedObjectContext();
+        for (Platform::ManagedObject *object :
+             Platform::ObjectStoreConvenience::findAll(*main, VKTMemo::entityName())) {
+            const auto *memo = dynamic_cast<const VKTMemo *>(object);
+            (memo && memo->name().startsWith(u"Runaway"_s) ? runawayMemos : memos).append(object);
+        }
+    }
+    ~SearchBenchLibrary()
+    {
+        if (controller)
+            controller->closeImmediately();
+        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
+        if (VKTRestorableStoreManager *manager = library->storeManager())
+            manager->shutdown();
+        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
+    }
+
+    std::shared_ptr<VKTProjectLibraryController> library;
+    std::shared_ptr<VKTProjectController> controller;
+    QList<Platform::ManagedObject *> memos;
+    QList<Platform::ManagedObject *> runawayMemos;
+    QStringList texts;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+SearchBenchLibrary *sharedSearchLibrary = nullptr;
+
+// Pumps the main event loop until \a done, keeping the longest single pass in \a longestMs.
+template<typename Done> bool searchBenchPump(Done done, double &longestMs, int timeoutMs = 60000)
+{
+    QElapsedTimer total;
+    total.start();
+    while (!done()) {
+        QElapsedTimer pass;
+        pass.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestMs = std::max(longestMs, pasteboardBenchMs(pass));
+        if (total.elapsed() > timeoutMs)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void BM_SearchWorkerLiteral(benchmark::State &state)
+{
+    SearchBenchLibrary &bench = *sharedSearchLibrary;
+    VKTSearchWorker worker(bench.controller);
+    worker.setSearchString(u"flood"_s);
+    worker.setEntities(bench.memos);
+    const Platform::RegularExpression raw(Platform::RegularExpression::escapedPattern(u"flood"_s),
+                                          Platform::RegularExpression::AnchorsMatchLines);
+    double ms = 0, rawMs = 0, longest = 0;
+    qsizetype hits = 0, rawHits = 0;
+    for (auto _ : state) {
+        std::optional<VKTSearchWorker::Results> results;
+        QElapsedTimer timer;
+        timer.start();
+        worker.findResults([&](const VKTSearchWorker::Results &found) { results = found; });
+        if (!searchBenchPump([&] { return results.has_value(); }, longest)) {
+            state.SkipWithError("the search did not finish");
+            return;
+        }
+        ms += pasteboardBenchMs(timer);
+        hits = 0;
+        for (const VKTSearchResult &result : *results)
+            hits += result.locations().size();
+
+        timer.restart();
+        rawHits = 0;
+        for (const QString &text : std::as_const(bench.texts))
+            rawHits += raw.numberOfMatches(text, { 0, text.size() });
+        rawMs += pasteboardBenchMs(timer);
+    }
+    if (hits != rawHits) {
+        state.SkipWithError("the worker and the expression found different hits");
+        return;
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["ratio"] = rawMs > 0 ? ms / rawMs : 0;
+    state.counters["goal_ms"] = 2000.0;
+    state.counters["main_pass_max_ms"] = longest;
+    state.counters["main_pass_goal_ms"] = 16.0;
+    state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_SearchWorkerLiteral)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Argument 0: the literal "flood"; 1: the pattern "(a+)+$" over the prose; 2: the same pattern
+// over the memos of slowly failing lines.
+void BM_SearchWorkerCancel(benchmark::State &state)
+{
+    SearchBenchLibrary &bench = *sharedSearchLibrary;
+    VKTSearchWorker worker(bench.controller);
+    const bool runaway = state.range(0) >= 1;
+    const bool slowLines = state.range(0) == 2;
+    worker.setSearchString(runaway ? u"(a+)+$"_s : u"flood"_s);
+    worker.setUseGrep(runaway);
+    // The prose four times over, so that a run with a warm cache still lasts past the first
+    // progress report (0.1 s) that tells it is under way.
+    QList<Platform::ManagedObject *> prose;
+    for (int round = 0; round < 4; ++round)
+        prose += bench.memos;
+    worker.setEntities(slowLines ? bench.runawayMemos : prose);
+    // Progress is polled every 0.1 s; the run is under way once some of it is done.
+    std::atomic<double> progress { 0 };
+    worker.setOnProgress(
+        [&](VKTProgressMonitor &monitor) { progress = monitor.progressPercent(); });
+    double latency = 0, longest = 0, worst = 0;
+    for (auto _ : state) {
+        progress = 0;
+        bool completed = false;
+        QElapsedTimer underWay;
+        underWay.start();
+        worker.findResults([&](const auto &) { completed = true; });
+        // Lines without a match advance no progress: those runs are given 300 ms instead.
+        const auto started
+            = [&] { return completed || (slowLines ? underWay.elapsed() > 300 : progress > 0); };
+        if (!searchBenchPump(started, longest)) {
+            state.SkipWithError("the search did not get under way");
+            return;
+        }
+        if (completed) {
+            state.SkipWithError("the search ended before it could be cancelled");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        worker.cancel();
+        bench.controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        const double ms = pasteboardBenchMs(timer);
+        latency += ms;
+        worst = std::max(worst, ms);
+        searchBenchPump([] { return true; }, longest);
+    }
+    state.counters["cancel_ms"] = latency / double(state.iterations());
+    state.counters["cancel_max_ms"] = worst;
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_SearchWorkerCancel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 constexpr qint64 TableBenchRows = 100000;
 constexpr int TableBenchColumns = 5;
@@ -511,7 +752,12 @@ int main(int argc, char **argv)
         if (!project.stores.project->save(&error))
             return 1;
         sharedPasteboardProject = &project;
+        SearchBenchLibrary search;
+        if (!search.controller || search.memos.size() != SearchBenchMemos)
+            return 1;
+        sharedSearchLibrary = &search;
         benchmark::RunSpecifiedBenchmarks();
+        sharedSearchLibrary = nullptr;
         sharedPasteboardProject = nullptr;
     }
     benchmark::Shutdown();
