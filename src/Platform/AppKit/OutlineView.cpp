@@ -106,6 +106,10 @@ OutlineView::OutlineView(QWidget *parent)
 
 OutlineView::~OutlineView()
 {
+    if (m_outlineSource)
+        m_outlineSource->m_usingViews.remove(this);
+    if (m_outlineDelegate)
+        m_outlineDelegate->m_usingViews.remove(this);
     // The adapter goes before the table: the table must not ask it anything afterwards.
     setDelegate(nullptr);
     setDataSource(nullptr);
@@ -113,13 +117,30 @@ OutlineView::~OutlineView()
 
 void OutlineView::setOutlineDataSource(OutlineViewDataSource *dataSource)
 {
+    if (m_outlineSource && m_outlineSource != dataSource)
+        m_outlineSource->m_usingViews.remove(this);
     m_outlineSource = dataSource;
+    if (dataSource) {
+        dataSource->m_usingViews.add(this, [this] {
+            // The data source is gone, and its items with it.
+            m_outlineSource = nullptr;
+            reloadOutline();
+        });
+    }
     reloadOutline();
 }
 
 void OutlineView::setOutlineDelegate(OutlineViewDelegate *delegate)
 {
+    if (m_outlineDelegate && m_outlineDelegate != delegate)
+        m_outlineDelegate->m_usingViews.remove(this);
     m_outlineDelegate = delegate;
+    if (delegate) {
+        delegate->m_usingViews.add(this, [this] {
+            m_outlineDelegate = nullptr;
+            setDelegate(m_adapter.get());
+        });
+    }
     setDelegate(m_adapter.get());
 }
 

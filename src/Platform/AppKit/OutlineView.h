@@ -26,6 +26,10 @@ public:
     virtual void sortDescriptorsDidChange(OutlineView *outlineView,
                                           const QList<SortDescriptor> &oldDescriptors)
     { }
+
+private:
+    friend class OutlineView;
+    UsingViews m_usingViews;
 };
 
 class OutlineViewDelegate
@@ -43,6 +47,10 @@ public:
         return nullptr;
     }
     virtual void selectionDidChange(OutlineView *outlineView) { }
+
+private:
+    friend class OutlineView;
+    UsingViews m_usingViews;
 };
 
 /*!
@@ -60,7 +68,8 @@ public:
     insertItemsAtIndexes() and removeItemsAtIndexes() change one parent's children; reloadItem()
     asks an item's value (and with children, its children) again. None of them resets the rows.
 
-    \note Main thread only. The data source and delegate are not owned.
+    \note Main thread only. The data source and delegate are not owned; one destroyed before the
+    outline is forgotten (a data source's items with it).
 */
 class OutlineView : public TableView
 {

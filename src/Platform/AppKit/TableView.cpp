@@ -27,6 +27,26 @@ namespace Platform {
 const QString TableViewSelectionDidChangeNotification
     = QStringLiteral("NSTableViewSelectionDidChangeNotification");
 
+UsingViews::~UsingViews()
+{
+    // Each view forgets the object; take the list first, as a view removes itself meanwhile.
+    const auto views = std::move(m_views);
+    m_views.clear();
+    for (const auto &view : views)
+        view.second();
+}
+
+void UsingViews::add(const void *view, std::function<void()> forget)
+{
+    remove(view);
+    m_views.emplace_back(view, std::move(forget));
+}
+
+void UsingViews::remove(const void *view)
+{
+    std::erase_if(m_views, [view](const auto &entry) { return entry.first == view; });
+}
+
 TableViewDataSource::~TableViewDataSource() = default;
 TableViewDelegate::~TableViewDelegate() = default;
 
@@ -198,6 +218,10 @@ TableView::TableView(QWidget *parent)
 
 TableView::~TableView()
 {
+    if (m_dataSource)
+        m_dataSource->m_usingViews.remove(this);
+    if (m_delegate)
+        m_delegate->m_usingViews.remove(this);
     for (auto &column : m_columns)
         column->m_tableView = nullptr;
 }
@@ -218,13 +242,31 @@ bool TableView::acceptsFirstResponder() const
 
 void TableView::setDataSource(TableViewDataSource *dataSource)
 {
+    if (m_dataSource && m_dataSource != dataSource)
+        m_dataSource->m_usingViews.remove(this);
     m_dataSource = dataSource;
+    if (dataSource) {
+        dataSource->m_usingViews.add(this, [this] {
+            // The data source is gone: nothing is asked of it again, and its rows go with it.
+            m_dataSource = nullptr;
+            reloadData();
+        });
+    }
     reloadData();
 }
 
 void TableView::setDelegate(TableViewDelegate *delegate)
 {
+    if (m_delegate && m_delegate != delegate)
+        m_delegate->m_usingViews.remove(this);
     m_delegate = delegate;
+    if (delegate) {
+        delegate->m_usingViews.add(this, [this] {
+            m_delegate = nullptr;
+            m_groupRowsDirty = true;
+            viewport()->update();
+        });
+    }
     m_groupRowsDirty = true;
     viewport()->update();
 }
@@ -258,12 +300,21 @@ std::unique_ptr<TableColumn> TableView::removeTableColumn(TableColumn *column)
     const qint64 index = indexOfColumn(column);
     if (index < 0)
         return nullptr;
+    // The field editor goes with its column and follows a column before it; a click held on
+    // a cell is let go.
+    if (m_editedColumn == index)
+        abortEditing();
+    else if (m_editedColumn > index)
+        --m_editedColumn;
+    m_trackedRow = -1;
+    m_trackedColumn = -1;
     m_model->columnsWillChange(int(index), int(index), false);
     std::unique_ptr<TableColumn> removed = std::move(m_columns[size_t(index)]);
     m_columns.erase(m_columns.begin() + index);
     m_model->columnsDidChange(false);
     removed->m_tableView = nullptr;
     m_selectedColumns.shiftIndexesStartingAtIndex(index + 1, -1);
+    placeFieldEditor();
     return removed;
 }
 
@@ -365,35 +416,60 @@ void TableView::endUpdates()
 
 void TableView::insertRowsAtIndexes(const IndexSet &rows)
 {
-    abortEditing();
+    // The field editor stays with its row, which may move down; a held click is let go.
+    m_trackedRow = -1;
     for (const Range &range : rows.ranges()) {
         const qint64 location = std::clamp<qint64>(range.location, 0, numberOfRows());
-        if (range.length > 0)
-            m_model->insertRange(location, range.length);
+        if (range.length <= 0)
+            continue;
+        if (numberOfRows() + range.length > INT_MAX) {
+            // More rows than the item view can hold: show as many as it can.
+            reloadData();
+            return;
+        }
+        m_model->insertRange(location, range.length);
+        if (m_editedRow >= location)
+            m_editedRow += range.length;
     }
     m_groupRowsDirty = true;
+    placeFieldEditor();
 }
 
 void TableView::removeRowsAtIndexes(const IndexSet &rows)
 {
-    abortEditing();
+    // The field editor of a removed row ends without writing (its row is gone); another row's
+    // editor stays with its row.
+    m_trackedRow = -1;
     const QList<Range> &ranges = rows.ranges();
     for (auto it = ranges.crbegin(); it != ranges.crend(); ++it) {
         const qint64 first = std::max<qint64>(0, it->location);
         const qint64 last = std::min(numberOfRows() - 1, it->location + it->length - 1);
-        if (first <= last)
-            m_model->removeRange(first, last - first + 1);
+        if (first > last)
+            continue;
+        if (m_editedRow >= first && m_editedRow <= last)
+            abortEditing();
+        m_model->removeRange(first, last - first + 1);
+        if (m_editedRow > last)
+            m_editedRow -= last - first + 1;
     }
     m_groupRowsDirty = true;
+    placeFieldEditor();
 }
 
 void TableView::moveRowAtIndex(qint64 from, qint64 to)
 {
     if (from == to || from < 0 || to < 0 || from >= numberOfRows() || to >= numberOfRows())
         return;
-    abortEditing();
+    m_trackedRow = -1;
     m_model->moveRow(from, to);
+    if (m_editedRow == from)
+        m_editedRow = to;
+    else if (from < m_editedRow && m_editedRow <= to)
+        --m_editedRow;
+    else if (to <= m_editedRow && m_editedRow < from)
+        ++m_editedRow;
     m_groupRowsDirty = true;
+    placeFieldEditor();
 }
 
 void TableView::setRowHeight(double height)
@@ -736,14 +812,22 @@ void TableView::editColumn(qint64 column, qint64 row, bool select)
     TextFieldCell *cell = preparedCellAtColumn(column, row);
     m_editedColumn = column;
     m_editedRow = row;
-    const Rect frame = cell->drawingRectForBounds(frameOfCellAtColumn(column, row));
     m_fieldEditor->setFont(cell->font());
     m_fieldEditor->setText(cell->stringValue());
-    m_fieldEditor->setGeometry(convertRectToViewport(frame).toAlignedRect());
+    placeFieldEditor();
     if (select)
         m_fieldEditor->selectAll();
     m_fieldEditor->show();
     m_fieldEditor->setFocus(Qt::OtherFocusReason);
+}
+
+void TableView::placeFieldEditor()
+{
+    if (m_editedRow < 0 || !m_fieldEditor)
+        return;
+    TextFieldCell *cell = m_columns[size_t(m_editedColumn)]->dataCell();
+    const Rect frame = cell->drawingRectForBounds(frameOfCellAtColumn(m_editedColumn, m_editedRow));
+    m_fieldEditor->setGeometry(convertRectToViewport(frame).toAlignedRect());
 }
 
 QLineEdit *TableView::currentEditor() const

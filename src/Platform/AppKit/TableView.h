@@ -12,12 +12,31 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLineEdit;
 
 namespace Platform {
+
+// The views that use an object as their data source or delegate, each with what it does when
+// the object goes first: the object's destructor tells them, so no view keeps a dangling
+// pointer. A copy of the object is used by no view.
+class UsingViews
+{
+public:
+    UsingViews() = default;
+    UsingViews(const UsingViews &) { }
+    UsingViews &operator=(const UsingViews &) { return *this; }
+    ~UsingViews();
+
+    void add(const void *view, std::function<void()> forget);
+    void remove(const void *view);
+
+private:
+    std::vector<std::pair<const void *, std::function<void()>>> m_views;
+};
 
 class TableColumn;
 class TableHeaderView;
@@ -46,6 +65,10 @@ public:
     virtual void sortDescriptorsDidChange(TableView *tableView,
                                           const QList<SortDescriptor> &oldDescriptors)
     { }
+
+private:
+    friend class TableView;
+    UsingViews m_usingViews;
 };
 
 // What the table asks its delegate while it draws and selects; every answer has a default.
@@ -71,6 +94,10 @@ public:
     // Whether the delegate has group rows at all; the table asks isGroupRow() only then.
     virtual bool hasGroupRows(TableView *tableView) const { return false; }
     virtual void selectionDidChange(TableView *tableView) { }
+
+private:
+    friend class TableView;
+    UsingViews m_usingViews;
 };
 
 /*!
@@ -149,7 +176,8 @@ enum TableViewGridStyle : unsigned {
     sort key, and every change of the sort descriptors reports the sort state to every header
     cell.
 
-    \note Main thread only. The data source and delegate are not owned.
+    \note Main thread only. The data source and delegate are not owned; one destroyed before the
+    table is forgotten (a data source's rows with it).
 */
 class TableView : public QTableView, public Responder
 {
@@ -306,6 +334,7 @@ private:
     void reportSortState();
     void commitEditing();
     void makeWidgetsForRows(qint64 first, qint64 last);
+    void placeFieldEditor();
 
     std::vector<std::unique_ptr<TableColumn>> m_columns;
     TableViewModel *m_model = nullptr;

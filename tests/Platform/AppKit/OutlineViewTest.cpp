@@ -159,3 +159,34 @@ TEST_F(OutlineViewTest, TheDisclosureTriangleAndTheIndentedCell)
 }
 
 } // namespace
+
+namespace {
+
+class GroupDelegate : public Platform::OutlineViewDelegate
+{
+public:
+    bool hasGroupItems(Platform::OutlineView *) const override { return true; }
+    bool isGroupItem(Platform::OutlineView *, void *) override { return true; }
+};
+
+} // namespace
+
+// A data source or delegate destroyed before its outline is forgotten, with its items.
+TEST_F(OutlineViewTest, ADataSourceOrDelegateGoneFirstIsForgotten)
+{
+    auto gone = std::make_unique<TreeSource>();
+    auto goneDelegate = std::make_unique<GroupDelegate>();
+    outline.setOutlineDataSource(gone.get());
+    outline.setOutlineDelegate(goneDelegate.get());
+    outline.expandItem(nullptr, true);
+    ASSERT_GT(outline.numberOfRows(), 0);
+    EXPECT_TRUE(outline.isGroupRow(0));
+    gone.reset();
+    goneDelegate.reset();
+    EXPECT_EQ(outline.outlineDataSource(), nullptr);
+    EXPECT_EQ(outline.outlineDelegate(), nullptr);
+    EXPECT_EQ(outline.numberOfRows(), 0);
+    EXPECT_FALSE(outline.isGroupRow(0));
+    outline.viewport()->grab();
+    outline.reloadOutline();
+}

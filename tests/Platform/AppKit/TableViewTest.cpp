@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace {
 
 using Platform::IndexSet;
@@ -359,6 +361,183 @@ TEST_F(TableViewTest, TheGroupRowAboveTheTopFloats)
     table.setFloatsGroupRows(false);
     table.viewport()->grab();
     EXPECT_FALSE(delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(0, true)));
+}
+
+// Rows changed under an open field editor: it stays with its row (which may move), ends without
+// writing when its row or column goes, and never writes into another row or column.
+TEST_F(TableViewTest, TheFieldEditorFollowsItsRowAndColumn)
+{
+    paint();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(Platform::TableView &, CountingSource &)> change;
+        QString expectedEdit; // empty: the editor ended without writing
+    };
+    const Case cases[] = {
+        { "a row inserted above",
+          [](auto &t, auto &s) {
+              s.rows = 11;
+              t.insertRowsAtIndexes(IndexSet { 1 });
+          },
+          QStringLiteral("b 5 typed") },
+        { "a row inserted below",
+          [](auto &t, auto &s) {
+              s.rows = 11;
+              t.insertRowsAtIndexes(IndexSet { 8 });
+          },
+          QStringLiteral("b 4 typed") },
+        { "rows removed above",
+          [](auto &t, auto &s) {
+              s.rows = 8;
+              t.removeRowsAtIndexes(IndexSet { 0, 2 });
+          },
+          QStringLiteral("b 2 typed") },
+        { "its row removed",
+          [](auto &t, auto &s) {
+              s.rows = 9;
+              t.removeRowsAtIndexes(IndexSet { 4 });
+          },
+          QString() },
+        { "its row moved", [](auto &t, auto &) { t.moveRowAtIndex(4, 9); },
+          QStringLiteral("b 9 typed") },
+        { "a row moved across it", [](auto &t, auto &) { t.moveRowAtIndex(0, 6); },
+          QStringLiteral("b 3 typed") },
+        { "a mixed batch",
+          [](auto &t, auto &s) {
+              s.rows = 10;
+              t.beginUpdates();
+              t.removeRowsAtIndexes(IndexSet { 0 });
+              t.insertRowsAtIndexes(IndexSet { 9 });
+              t.endUpdates();
+          },
+          QStringLiteral("b 3 typed") },
+        { "a column before it removed",
+          [](auto &t, auto &) { t.removeTableColumn(t.tableColumns()[0]); },
+          QStringLiteral("b 4 typed") },
+        { "its column removed", [](auto &t, auto &) { t.removeTableColumn(t.tableColumns()[1]); },
+          QString() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        while (table.numberOfColumns() > 0)
+            table.removeTableColumn(table.tableColumns().front());
+        for (const char *identifier : { "a", "b", "c" }) {
+            auto column = std::make_unique<Platform::TableColumn>(QString::fromLatin1(identifier));
+            column->setWidth(60);
+            column->setEditable(true);
+            table.addTableColumn(std::move(column));
+        }
+        source.rows = 10;
+        source.edits.clear();
+        table.reloadData();
+        table.editColumn(1, 4, true);
+        ASSERT_NE(table.currentEditor(), nullptr);
+        QLineEdit *editor = table.currentEditor();
+        editor->setText(QStringLiteral("typed"));
+        Platform::TableColumn *edited = table.tableColumns()[1];
+        c.change(table, source);
+        if (c.expectedEdit.isEmpty()) {
+            EXPECT_EQ(table.currentEditor(), nullptr);
+            EXPECT_TRUE(source.edits.isEmpty()) << source.edits.join(u',').toStdString();
+        } else {
+            ASSERT_EQ(table.currentEditor(), editor);
+            EXPECT_EQ(table.tableColumns()[size_t(table.editedColumn())], edited);
+            const Rect frame = table.frameOfCellAtColumn(table.editedColumn(), table.editedRow());
+            EXPECT_EQ(editor->geometry().top(), int(table.convertRectToViewport(frame).top()));
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_EQ(source.edits, QStringList { c.expectedEdit });
+        }
+    }
+}
+
+// Selection after rows go: the remaining selected rows keep their selection at their new
+// indexes, and the table tells its observers when a selected row went.
+TEST_F(TableViewTest, SelectionFollowsRowChanges)
+{
+    table.selectRowIndexes(IndexSet { 2, 5, 8 }, false);
+    QSignalSpy changes(&table, &Platform::TableView::selectionDidChange);
+    source.rows = 9;
+    table.removeRowsAtIndexes(IndexSet { 3 });
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 2, 4, 7 }));
+    source.rows = 8;
+    table.removeRowsAtIndexes(IndexSet { 4 });
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 2, 6 }));
+    EXPECT_GE(changes.count(), 1);
+    source.rows = 9;
+    table.insertRowsAtIndexes(IndexSet { 0 });
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 3, 7 }));
+    table.moveRowAtIndex(3, 0);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 0, 7 }));
+    source.rows = 0;
+    table.removeRowsAtIndexes(IndexSet { Range(0, 9) });
+    EXPECT_EQ(table.selectedRow(), -1);
+}
+
+// A data source or delegate destroyed before its table is forgotten: the table paints, clicks
+// and reloads without asking it.
+TEST_F(TableViewTest, ADataSourceOrDelegateGoneFirstIsForgotten)
+{
+    auto gone = std::make_unique<CountingSource>();
+    auto goneDelegate = std::make_unique<RecordingDelegate>();
+    goneDelegate->useRowViews = true;
+    goneDelegate->groups = IndexSet { 0 };
+    table.setDataSource(gone.get());
+    table.setDelegate(goneDelegate.get());
+    paint();
+    gone.reset();
+    goneDelegate.reset();
+    EXPECT_EQ(table.dataSource(), nullptr);
+    EXPECT_EQ(table.delegate(), nullptr);
+    EXPECT_EQ(table.numberOfRows(), 0);
+    table.viewport()->grab();
+    table.reloadData();
+    table.setSortDescriptors({ Platform::SortDescriptor(QStringLiteral("a")) });
+
+    // A table that changed its data source is not touched by the old one's end.
+    {
+        CountingSource old;
+        table.setDataSource(&old);
+        table.setDataSource(&source);
+    }
+    EXPECT_EQ(table.dataSource(), &source);
+    EXPECT_EQ(table.numberOfRows(), 10);
+
+    // A table destroyed first is not told later.
+    auto later = std::make_unique<CountingSource>();
+    {
+        Platform::TableView other;
+        other.setDataSource(later.get());
+    }
+    later.reset();
+}
+
+TEST_F(TableViewTest, CellWidgetsOfRowsScrolledOutAreMadeWhenAsked)
+{
+    RecordingDelegate delegate;
+    table.tableColumns()[2]->setIdentifier(QStringLiteral("widget"));
+    source.rows = 1000;
+    table.setDelegate(&delegate);
+    table.reloadData();
+    paint();
+    const int made = delegate.viewsMade;
+    EXPECT_EQ(made, 10) << "the visible rows' widgets";
+    EXPECT_EQ(table.viewAtColumn(2, 900, false), nullptr);
+    QWidget *view = table.viewAtColumn(2, 900, true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(delegate.viewsMade, made + 1);
+    table.scrollRowToVisible(900);
+    table.viewport()->grab();
+    EXPECT_EQ(table.viewAtColumn(2, 900, false), view) << "kept, not made again";
+    // A removed row's widget goes with it; the row that moves up keeps its own.
+    QWidget *next = table.viewAtColumn(2, 901, true);
+    QPointer<QWidget> removed = view;
+    source.rows = 999;
+    table.removeRowsAtIndexes(IndexSet { 900 });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.viewAtColumn(2, 900, false), next);
+    EXPECT_TRUE(removed.isNull() || !removed->isVisible());
 }
 
 TEST_F(TableViewTest, HeaderHeightChangesOnlyWhenItDiffers)
