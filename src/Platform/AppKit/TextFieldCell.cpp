@@ -103,7 +103,8 @@ void TextFieldCell::drawWithFrame(QPainter &painter, const Rect &frame, View *vi
 QColor TextFieldCell::effectiveTextColor() const
 {
     const QPalette palette = m_controlView ? m_controlView->palette() : QApplication::palette();
-    if (m_backgroundStyle == CellBackgroundStyleDark)
+    // Asked through the virtual getter: a subclass may keep the style itself.
+    if (backgroundStyle() == CellBackgroundStyleDark)
         return palette.color(QPalette::Active, QPalette::HighlightedText);
     return m_textColor.isValid() ? m_textColor : palette.color(QPalette::Text);
 }
