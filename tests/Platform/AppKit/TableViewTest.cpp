@@ -68,8 +68,11 @@ public:
     void drawBackgroundInRect(QPainter &, const Rect &) override
     {
         backgrounds.append({ row(), isFloating() });
+        if (isFloating())
+            floatingTops.append(bounds().minY());
     }
     QList<std::pair<qint64, bool>> backgrounds;
+    QList<double> floatingTops;
 };
 
 class RecordingDelegate : public Platform::TableViewDelegate
@@ -356,6 +359,27 @@ TEST_F(TableViewTest, TheGroupRowAboveTheTopFloats)
     table.verticalScrollBar()->setValue(17 * 10);
     table.viewport()->grab();
     EXPECT_TRUE(delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(0, true)));
+
+    // The next group row pushes the floating one up as it reaches the top, then floats itself.
+    struct ScrollCase
+    {
+        int offset;
+        qint64 floating;
+        double top;
+    };
+    for (const ScrollCase &c :
+         { ScrollCase { 17 * 48, 0, 17 * 48 }, ScrollCase { 17 * 49 + 10, 0, 17 * 49 },
+           ScrollCase { 17 * 50 + 5, 50, 17 * 50 + 5 } }) {
+        delegate.rowView.backgrounds.clear();
+        delegate.rowView.floatingTops.clear();
+        table.verticalScrollBar()->setValue(c.offset);
+        table.viewport()->grab();
+        EXPECT_TRUE(
+            delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(c.floating, true)))
+            << c.offset;
+        ASSERT_EQ(delegate.rowView.floatingTops.size(), 1) << c.offset;
+        EXPECT_EQ(delegate.rowView.floatingTops.front(), c.top) << c.offset;
+    }
 
     delegate.rowView.backgrounds.clear();
     table.setFloatsGroupRows(false);
