@@ -1,3 +1,14 @@
+// Tables at the size of a large project's lists: 100,000 rows of 5 cell-drawn columns set and
+// painted the first time, scrolled a page per frame, all selected; one row inserted into them
+// and painted; an outline of 5,000 codes in 200 groups expanded whole. The limit beside the
+// table figures is what any table must at least do for a paint: the same visible cells' texts
+// drawn straight into an image with QPainter. Goals: first paint under 100 ms, a page scroll
+// under 16 ms, select all under 50 ms, one inserted row under 50 ms, expand all under 100 ms.
+// A fetched-results controller over the 100,000 quotations of the benchmark project feeds a
+// table: one new quotation must reach it as one row insert, painted, in under 50 ms; the
+// table's share of that time and the context's own time for the same insert without a
+// controller are printed beside it.
+//
 // Stored objects on the pasteboard at a large selection's size: 10,000 codes written as
 // references and read back into a context of the same store that has not loaded them yet (a
 // paste into another window of the project). The limit beside it is what a paste must at least
@@ -14,26 +25,34 @@
 // take), so that only a search that looks at the monitor between lines stops in time.
 
 #include "BenchHeadlessProject.h"
+#include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
 #include "BenchText.h"
 #include "Common/VKTProgressMonitor.h"
+#include "Interface/VKTFetchedResultsController.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Search/VKTSearchWorker.h"
+#include "InterfaceUI/Tables/VKTOutlineView.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "Library/VKTRestorableStoreManager.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/TableColumn.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectID.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/StoreSchema.h"
 #include "Platform/Text/RegularExpression.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "ProjectController/VKTProjectController.h"
 #include "Query/VKTQueryModelHooks.h"
@@ -41,10 +60,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QThread>
 #include <QUuid>
 
@@ -307,6 +331,369 @@ BENCHMARK(BM_SearchWorkerCancel)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+constexpr qint64 TableBenchRows = 100000;
+constexpr int TableBenchColumns = 5;
+
+class TableBenchSource : public Platform::TableViewDataSource
+{
+public:
+    qint64 numberOfRowsInTableView(Platform::TableView *) override { return rows; }
+    QVariant objectValueForTableColumn(Platform::TableView *, Platform::TableColumn *column,
+                                       qint64 row) override
+    {
+        return u"%1 %2"_s.arg(column->identifier()).arg(row);
+    }
+    qint64 rows = TableBenchRows;
+};
+
+void addTableBenchColumns(Platform::TableView &table)
+{
+    for (int c = 0; c < TableBenchColumns; ++c) {
+        auto column = std::make_unique<Platform::TableColumn>(u"c%1"_s.arg(c));
+        column->setWidth(120);
+        table.addTableColumn(std::move(column));
+    }
+}
+
+// The least a paint of \a rows visible rows must do: their cells' texts drawn into an image.
+double rawCellPaintMs(qint64 firstRow, int rows, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), Qt::white);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < TableBenchColumns; ++c)
+            painter.drawText(QRectF(c * 120, r * 17, 120, 17), Qt::AlignLeft | Qt::TextSingleLine,
+                             u"c%1 %2"_s.arg(c).arg(firstRow + r));
+    }
+    painter.end();
+    return pasteboardBenchMs(timer);
+}
+
+void paintTable(Platform::TableView &table, QImage &image)
+{
+    table.viewport()->render(&image);
+}
+
+void BM_TableSetAndFirstPaint(benchmark::State &state)
+{
+    TableBenchSource source;
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        VKTTableView table;
+        addTableBenchColumns(table);
+        table.resize(640, 480);
+        table.show();
+        QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        table.setDataSource(&source);
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        rawMs += rawCellPaintMs(0, table.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_TableSetAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TablePageScroll(benchmark::State &state)
+{
+    TableBenchSource source;
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    double ms = 0, rawMs = 0;
+    qint64 frames = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QScrollBar *bar = table.verticalScrollBar();
+        bar->setValue(
+            bar->value() + bar->pageStep() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        rawMs
+            += rawCellPaintMs(bar->value() / 17, table.viewport()->height() / 17 + 1, image.size());
+        ++frames;
+    }
+    state.counters["ms_per_frame"] = ms / double(frames);
+    state.counters["raw_ms"] = rawMs / double(frames);
+    state.counters["goal_ms"] = 16.0;
+}
+BENCHMARK(BM_TablePageScroll)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_TableSelectAll(benchmark::State &state)
+{
+    TableBenchSource source;
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        table.deselectAll();
+        QElapsedTimer timer;
+        timer.start();
+        table.selectAll();
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        if (table.numberOfSelectedRows() != TableBenchRows) {
+            state.SkipWithError("not every row selected");
+            return;
+        }
+        rawMs += rawCellPaintMs(0, table.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 50.0;
+}
+BENCHMARK(BM_TableSelectAll)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TableOneRowInserted(benchmark::State &state)
+{
+    TableBenchSource source;
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        table.beginUpdates();
+        ++source.rows;
+        table.insertRowsAtIndexes(Platform::IndexSet(5));
+        table.endUpdates();
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+        rawMs += rawCellPaintMs(0, table.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 50.0;
+}
+BENCHMARK(BM_TableOneRowInserted)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A table over a fetched-results controller's objects, taking its object changes as row changes.
+class FetchedTableSource : public Platform::TableViewDataSource,
+                           public VKTFetchedResultsControllerDelegate
+{
+public:
+    qint64 numberOfRowsInTableView(Platform::TableView *) override
+    {
+        return controller ? controller->fetchedObjects().size() : 0;
+    }
+    QVariant objectValueForTableColumn(Platform::TableView *, Platform::TableColumn *,
+                                       qint64 row) override
+    {
+        return static_cast<VKTQuotation *>(controller->fetchedObjects().at(row))->name();
+    }
+    void controllerWillChangeContent(VKTFetchedResultsController *) override
+    {
+        table->beginUpdates();
+    }
+    void didChangeObjects(VKTFetchedResultsController *, const QList<Platform::ManagedObject *> &,
+                          qint64, Platform::Range range, VKTFetchedResultsChangeType type) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        if (type == VKTFetchedResultsChangeInsert) {
+            table->insertRowsAtIndexes(Platform::IndexSet(range));
+            ++inserts;
+        } else if (type == VKTFetchedResultsChangeDelete) {
+            table->removeRowsAtIndexes(Platform::IndexSet(range));
+        } else {
+            table->reloadDataForRowIndexes(Platform::IndexSet(range),
+                                           Platform::IndexSet(Platform::Range(0, 5)));
+        }
+        tableMs += pasteboardBenchMs(timer);
+    }
+    void controllerDidChangeContent(VKTFetchedResultsController *) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        table->endUpdates();
+        tableMs += pasteboardBenchMs(timer);
+    }
+
+    VKTFetchedResultsController *controller = nullptr;
+    Platform::TableView *table = nullptr;
+    qint64 inserts = 0;
+    double tableMs = 0;
+};
+
+void BM_TableFetchedQuotationInserted(benchmark::State &state)
+{
+    BenchProjectStores stores;
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    Platform::Error error;
+    if (!stores.open()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    fillBenchProject(stores.project.get());
+    if (!stores.project->save(&error)) {
+        state.SkipWithError("the project could not be saved");
+        return;
+    }
+    // The context's own part of the same insert, with no controller listening.
+    double contextMs = 0;
+    quint64 number = 100000;
+    {
+        const auto existing = stores.project->fetch(Platform::FetchRequest(u"Quotation"_s), &error);
+        if (!existing || existing->isEmpty()) {
+            state.SkipWithError("the quotations could not be fetched");
+            return;
+        }
+        auto *sample = static_cast<VKTQuotation *>(existing->constFirst());
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            VKTQuotation *quotation
+                = VKTQuotation::insertInManagedObjectContext(stores.project.get());
+            quotation->setNumberValue(++number);
+            quotation->setLocator(sample->locator());
+            quotation->setLayer(sample->layer());
+            stores.project->processPendingChanges();
+            contextMs += pasteboardBenchMs(timer);
+        }
+        contextMs /= 5;
+    }
+    VKTFetchedResultsController controller(Platform::FetchRequest(u"Quotation"_s), stores.project);
+    constexpr VKTResultType quotations { VKTEntityTypeQuotation, 0, 0, 0 };
+    controller.setSortDescriptors(
+        VKTEntityGroupings::defaultSortDescriptorsForResultType(quotations));
+    VKTTableView table;
+    addTableBenchColumns(table);
+    table.resize(640, 480);
+    table.show();
+    FetchedTableSource source;
+    source.controller = &controller;
+    source.table = &table;
+    controller.setDelegate(&source);
+    if (!controller.performFetchWithError(&error) || controller.fetchedObjects().size() != 100005) {
+        state.SkipWithError("the quotations could not be fetched");
+        return;
+    }
+    table.setDataSource(&source);
+    QImage image(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paintTable(table, image);
+    auto *model = static_cast<VKTQuotation *>(controller.fetchedObjects().constFirst());
+    double ms = 0;
+    qint64 resets = 0;
+    QObject::connect(table.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    source.inserts = 0;
+    source.tableMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(stores.project.get());
+        quotation->setNumberValue(++number);
+        quotation->setLocator(model->locator());
+        quotation->setLayer(model->layer());
+        stores.project->processPendingChanges();
+        paintTable(table, image);
+        ms += pasteboardBenchMs(timer);
+    }
+    controller.setDelegate(nullptr);
+    if (source.inserts != qint64(state.iterations()) || resets != 0
+        || table.numberOfRows() != 100005 + qint64(state.iterations())) {
+        std::fprintf(stderr, "inserts %lld, resets %lld, rows %lld\n", qlonglong(source.inserts),
+                     qlonglong(resets), qlonglong(table.numberOfRows()));
+        state.SkipWithError("the quotations did not arrive as single row inserts");
+        return;
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["table_ms"] = source.tableMs / rounds;
+    state.counters["context_ms"] = contextMs;
+    state.counters["goal_ms"] = 50.0;
+}
+BENCHMARK(BM_TableFetchedQuotationInserted)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+class OutlineBenchSource : public Platform::OutlineViewDataSource
+{
+public:
+    OutlineBenchSource()
+    {
+        groups.resize(200);
+        codes.resize(200 * 25);
+    }
+    qint64 numberOfChildrenOfItem(Platform::OutlineView *, void *item) override
+    {
+        if (!item)
+            return qint64(groups.size());
+        return isGroup(item) ? 25 : 0;
+    }
+    void *childOfItem(Platform::OutlineView *, qint64 index, void *item) override
+    {
+        if (!item)
+            return &groups[size_t(index)];
+        const size_t group = size_t(static_cast<int *>(item) - groups.data());
+        return &codes[group * 25 + size_t(index)];
+    }
+    bool isItemExpandable(Platform::OutlineView *, void *item) override { return isGroup(item); }
+    QVariant objectValueForTableColumn(Platform::OutlineView *, Platform::TableColumn *,
+                                       void *item) override
+    {
+        return isGroup(item) ? u"Group"_s : u"Code"_s;
+    }
+    bool isGroup(void *item) const
+    {
+        auto *p = static_cast<int *>(item);
+        return p >= groups.data() && p < groups.data() + groups.size();
+    }
+    std::vector<int> groups;
+    std::vector<int> codes;
+};
+
+void BM_OutlineExpandAll(benchmark::State &state)
+{
+    OutlineBenchSource source;
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        VKTOutlineView outline;
+        outline.addTableColumn(std::make_unique<Platform::TableColumn>(u"name"_s));
+        outline.resize(640, 480);
+        outline.show();
+        outline.setOutlineDataSource(&source);
+        QImage image(outline.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        outline.expandItem(nullptr, true);
+        outline.viewport()->render(&image);
+        ms += pasteboardBenchMs(timer);
+        if (outline.numberOfRows() != 200 + 5000) {
+            state.SkipWithError("not every code shown");
+            return;
+        }
+        rawMs += rawCellPaintMs(0, outline.viewport()->height() / 17 + 1, image.size());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_OutlineExpandAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
