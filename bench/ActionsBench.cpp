@@ -56,16 +56,14 @@ class BenchLibrary : public BenchHeadlessProject
 {
 public:
     explicit BenchLibrary(int documents)
-        : BenchHeadlessProject(u"actions-bench"_s, u"Bench"_s,
-                               [documents](Platform::ManagedObjectContext &context) {
-                                   for (int d = 0; d < documents; ++d) {
-                                       auto *document
-                                           = VKTDocument::insertInManagedObjectContext(&context);
-                                       document->setNumberValue(quint64(d + 1));
-                                       VKTLayer::insertInManagedObjectContext(&context)
-                                           ->setDocument(document);
-                                   }
-                               })
+        : BenchHeadlessProject(
+            u"actions-bench"_s, u"Bench"_s, [documents](Platform::ManagedObjectContext &context) {
+                for (int d = 0; d < documents; ++d) {
+                    auto *document = VKTDocument::insertInManagedObjectContext(&context);
+                    document->setNumberValue(quint64(d + 1));
+                    VKTLayer::insertInManagedObjectContext(&context)->setDocument(document);
+                }
+            })
     { }
 };
 

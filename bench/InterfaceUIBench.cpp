@@ -160,7 +160,9 @@ constexpr int SearchBenchRunawayMemos = 5;
 class SearchBenchLibrary : public BenchHeadlessProject
 {
 public:
-    SearchBenchLibrary() : SearchBenchLibrary(std::make_shared<QStringList>()) { }
+    SearchBenchLibrary()
+        : SearchBenchLibrary(std::make_shared<QStringList>())
+    { }
 
     QList<Platform::ManagedObject *> memos;
     QList<Platform::ManagedObject *> runawayMemos;
@@ -169,11 +171,10 @@ public:
 private:
     // The texts are collected while the base fills the project, before this class's members exist.
     explicit SearchBenchLibrary(const std::shared_ptr<QStringList> &collected)
-        : BenchHeadlessProject(u"interface-ui-search-bench"_s, u"Search bench"_s,
-                               [collected](Platform::ManagedObjectContext &context) {
-                                   fill(context, *collected);
-                               }),
-          texts(*collected)
+        : BenchHeadlessProject(
+            u"interface-ui-search-bench"_s, u"Search bench"_s,
+            [collected](Platform::ManagedObjectContext &context) { fill(context, *collected); })
+        , texts(*collected)
     {
         if (!controller)
             return;
