@@ -253,6 +253,10 @@ TEST(DerivedCaches, FollowedCodingsEqualAFetch)
     expectEqualToAFetch("one of two fetched codings of a pair deleted");
     EXPECT_TRUE(
         caches->quotationIDsLinkedToTagIDs()->value(p.k2->objectID()).contains(p.q2->objectID()));
+    // The same deletion met again (as through a fetch that saw it pending) takes nothing more
+    // out: the fetched coding is gone from the kept ends, not only from what changed since.
+    caches->invalidateCachesForChanges({}, {}, { fetchedTwice });
+    expectEqualToAFetch("a fetched coding's deletion met twice");
 
     VKTTagQuotationLink *twice = p.coding(p.k1, p.q1); // K1 codes Q1 already
     handle();
