@@ -59,10 +59,12 @@ using namespace Qt::StringLiterals;
 */
 /*
     The ends of links by the link's ID. The links a fetch read are a vector sorted by the IDs'
-    keys (the rows come in key order, so building it is one pass over them; a hash of 300,000
-    link IDs cost a cache miss per link); the links changed since are a hash laid over it, where
-    an entry without ends is a link taken out. Every ID of one index is of one entity of one
-    store, whose keys are unique; a lookup still compares the whole ID.
+    keys (a hash of 300,000 link IDs cost a cache miss per link); the links changed since are a
+    hash laid over it, where an entry without ends is a link taken out. The store gives its rows
+    in key order, so the vector of a saved project is sorted as it comes; the rows of links
+    changed and not saved come after the stored ones, and then it is sorted here. Every ID of one
+    index is of one entity of one store, whose keys are unique; a lookup still compares the whole
+    ID.
 */
 class VKTQueryLinkEndsIndex
 {
@@ -72,7 +74,8 @@ public:
     // Replaces the content by the links of one fetch, in any order.
     void setFetched(std::vector<std::pair<Platform::ObjectID, LinkEnds>> &&links)
     {
-        const auto byKey = [](const auto &a, const auto &b) { return a.first.key() < b.first.key(); };
+        const auto byKey
+            = [](const auto &a, const auto &b) { return a.first.key() < b.first.key(); };
         if (!std::is_sorted(links.begin(), links.end(), byKey))
             std::stable_sort(links.begin(), links.end(), byKey);
         m_fetched = std::move(links);
