@@ -69,6 +69,17 @@ QString backupPathOf(const QString &path)
     return path + u'.' + BackupExtension;
 }
 
+// Whether \a path names the backup of a store file. A backup is never written in place: each
+// refresh writes a synced file under another name and renames it over the old one. A copy of a
+// store folder may therefore share its backups with the source (a hard link) instead of copying
+// their bytes again.
+bool isBackupPath(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString suffix = u'.' + BackupExtension;
+    return name.endsWith(suffix) && isStoreFileName(name.chopped(suffix.size()));
+}
+
 bool isCocoaError(const Error &error, qint64 code)
 {
     return error.domain() == Platform::CocoaErrorDomain && error.code() == code;
@@ -283,8 +294,8 @@ bool VKTRestorableStoreManager::startFromPersistentCopy(Error *error)
     }
     bool copied = false;
     m_coordinator->performAndWait([&] {
-        copied
-            = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL), error);
+        copied = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL),
+                                            isBackupPath, error);
     });
     // The repair mark belongs to the persistent copy alone.
     const QString copiedMark = pathOf(m_workingCopyURL) + u'/' + RepairMarkName;
@@ -597,7 +608,8 @@ bool VKTRestorableStoreManager::save(Error *error)
     m_coordinator->performAndWait([&] {
         saved = checkStoreAtURL(m_workingCopyStoreURL,
                                 full ? VKTStoreCheckDepth::Full : VKTStoreCheckDepth::Quick, error)
-            && FileSystem::atomicCopyItem(pathOf(m_workingCopyURL), pathOf(m_persistentURL), error);
+            && FileSystem::atomicCopyItem(pathOf(m_workingCopyURL), pathOf(m_persistentURL),
+                                          isBackupPath, error);
     });
     if (saved && full)
         m_fullCheckAtSave->store(false);

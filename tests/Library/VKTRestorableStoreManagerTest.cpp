@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 using namespace LibraryTest;
@@ -256,6 +258,8 @@ TEST_F(StoreManagerTest, SaveReplacesThePersistentCopyAndShutdownRemovesTheWorki
     EXPECT_EQ(tagsInStore(persistentStorePath()), 5);
     EXPECT_TRUE(QFile::exists(persistentStorePath() + QStringLiteral(".vrqbak")))
         << "the persistent copy carries the backups";
+    EXPECT_EQ(readAll(persistentStorePath() + QStringLiteral(".vrqbak")),
+              readAll(workingCopyStorePath() + QStringLiteral(".vrqbak")));
     ASSERT_TRUE(manager->shutdown(&error)) << error.debugDescription().toStdString();
     EXPECT_FALSE(manager->isStarted());
     EXPECT_FALSE(FileSystem::exists(workingCopyPath()));
@@ -300,7 +304,19 @@ TEST_F(StoreManagerTest, SaveSyncsTheNewPersistentCopyBeforeItTakesThePlaceOfThe
 
     const QStringList files = QDir(persistentPath()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_TRUE(files.contains(QStringLiteral("Project.sqlite.vrqbak")));
+    const auto inode = [](const QString &path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
     for (const QString &name : files) {
+        // A backup is shared with the working copy, not copied: its bytes were synced when the
+        // refresh wrote them, and the folder's sync before the exchange holds the new name.
+        if (inode(persistentPath() + u'/' + name) == inode(workingCopy + name)) {
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".vrqbak"))) << name.toStdString();
+            continue;
+        }
         const qsizetype synced = first(FileSystem::FaultStep::SyncFile, [&](const QString &path) {
             return path.endsWith(u'/' + name) && !path.startsWith(workingCopy);
         });

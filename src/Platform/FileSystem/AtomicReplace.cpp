@@ -175,6 +175,12 @@ bool replaceItem(const QString &originalPath, const QString &newItemPath, const 
 
 bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, Error *error)
 {
+    return atomicCopyItem(sourcePath, destinationPath, {}, error);
+}
+
+bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath,
+                    const std::function<bool(const QString &)> &share, Error *error)
+{
     const QString source = QDir::cleanPath(sourcePath);
     const QString destination = QDir::cleanPath(destinationPath);
     if (isSameOrInside(destination, source))
@@ -188,7 +194,7 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, E
     // for it is not: the rename takes it out of there, and replaceItem() syncs both folders after
     // the rename, so that no crash leaves the replacement folder naming the copy (its clean-up
     // would then delete through that name what is now at the destination).
-    bool done = copyTree(source, copy, true, CopyPurpose::Copy, &stepError);
+    bool done = copyTree(source, copy, true, CopyPurpose::Copy, share, &stepError);
     QString result;
     if (done)
         done = replaceItem(destination, copy, {}, &result, &stepError);

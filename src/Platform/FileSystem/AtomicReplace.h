@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 /*!
@@ -47,6 +48,13 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 // The copy is made as copyItem() makes one: the user's own modes, holes kept, no symbolic link
 // reproduced (a link as \a source is an error).
 bool atomicCopyItem(const QString &source, const QString &destination, Error *error = nullptr);
+// The same, with every regular file of \a source for which \a share answers true (given its
+// path) hard-linked into the copy instead of copied, where the file system allows a link and the
+// file is this user's with the mode a copy would have (otherwise it is copied). Only for files
+// that are never written in place (each new version takes the name by a rename) and were synced
+// when made: the copy's name then stands for those same durable bytes.
+bool atomicCopyItem(const QString &source, const QString &destination,
+                    const std::function<bool(const QString &)> &share, Error *error = nullptr);
 
 // After a crash during a replacement: when nothing is at \a original but its backup
 // (\a backupName, or the default name) is, the backup is moved back; when both are there, the

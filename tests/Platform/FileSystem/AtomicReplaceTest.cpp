@@ -225,6 +225,56 @@ TEST_F(AtomicReplace, FileIsSyncedBeforeItsRenameAndItsFolderAfter)
     }
 }
 
+// Files the caller marks as shared become hard links of the source's files, so their bytes are
+// neither copied nor synced again; a file whose mode a copy would change, or that is not marked,
+// is copied. Either way the copy reads the same.
+TEST_F(AtomicReplace, SharedFilesAreLinkedWhereTheLinkLooksLikeTheCopy)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const mode_t copyMode = 0644 & ~mask;
+    struct Case
+    {
+        const char *name;
+        mode_t mode;
+        bool shared;
+        bool linked;
+    } cases[] = {
+        { "shared, the copy's mode", copyMode, true, true },
+        { "shared, a mode the copy widens", 0400, true, false },
+        { "not shared", copyMode, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = path(QStringLiteral("source-%1").arg(QString::fromUtf8(c.name)));
+        makeTree(source, { { "store", "store bytes" }, { "store.bak", "backup bytes" } });
+        ASSERT_EQ(::chmod(QFile::encodeName(source + u"/store.bak").constData(), c.mode), 0);
+        const QString destination = path(QStringLiteral("copy-%1").arg(QString::fromUtf8(c.name)));
+        ASSERT_TRUE(atomicCopyItem(source, destination, [&](const QString &file) {
+            return c.shared && file.endsWith(u".bak");
+        }));
+        EXPECT_EQ(readAll(destination + u"/store.bak"), "backup bytes");
+        EXPECT_EQ(readAll(destination + u"/store"), "store bytes");
+        struct stat original
+        {
+        };
+        struct stat copied
+        {
+        };
+        struct stat store
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(source + u"/store.bak").constData(), &original), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(destination + u"/store.bak").constData(), &copied), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(destination + u"/store").constData(), &store), 0);
+        EXPECT_EQ(copied.st_ino == original.st_ino, c.linked);
+        EXPECT_EQ(store.st_nlink, 1u);
+        if (!c.linked) {
+            EXPECT_EQ(copied.st_mode & 07777, copyMode & (c.mode | 0600));
+        }
+    }
+}
+
 TEST_F(AtomicReplace, SingleFileReplacesFile)
 {
     writeFile(path(QStringLiteral("new.txt")), "new");
