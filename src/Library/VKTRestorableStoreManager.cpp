@@ -10,6 +10,7 @@
 #include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 using Platform::Error;
 namespace FileSystem = Platform::FileSystem;
@@ -44,6 +46,39 @@ bool VKTStoreFiles::isWritableFile(const QString &path)
         return false;
     return ::access(encoded.constData(), W_OK) == 0;
 }
+
+// The folders of replaced persistent copies that wait for their removal. Each folder is taken
+// by one remover only.
+struct VKTStoreFiles::ReplacedCopies
+{
+    std::mutex mutex;
+    QStringList folders;
+
+    void add(const QString &folder)
+    {
+        const std::lock_guard lock(mutex);
+        folders << folder;
+    }
+    void removeAll()
+    {
+        QStringList taken;
+        {
+            const std::lock_guard lock(mutex);
+            taken.swap(folders);
+        }
+        for (const QString &folder : std::as_const(taken)) {
+            Error error;
+            if (const int fault
+                = FileSystem::injectedFault(FileSystem::FaultStep::RemoveReplacementFolder, folder))
+                error = Error::posix(fault, folder);
+            // A folder left behind is removed by the next start-up's recovery.
+            if (!error.isNull() || !FileSystem::removeItem(folder, &error))
+                TAVREL_LOG(lcLibrary, Info).noquote()
+                    << QStringLiteral("Failed to remove the replaced copy %1: %2")
+                           .arg(folder, error.debugDescription());
+        }
+    }
+};
 
 namespace {
 
@@ -159,6 +194,7 @@ VKTRestorableStoreManager::storeManagerForProjectWithUUID(const QUuid &uuid, con
         resources.projectPersistentStoreURLForUUID(uuid, dataURL),
         resources.projectWorkingCopyURLForUUID(uuid, dataURL),
         resources.projectWorkingCopyStoreURLForUUID(uuid, dataURL), options);
+    manager->m_removeReplacedCopiesLater = true;
     manager->setAdditionalCheck([](Platform::ManagedObjectContext &context) {
         Platform::FetchRequest request(QStringLiteral("Project"));
         request.fetchLimit = 1;
@@ -183,6 +219,7 @@ VKTRestorableStoreManager::VKTRestorableStoreManager(
     , m_discardChanges(options & VKTRestorableStoreManagerOptionDiscardChanges)
     , m_backupsDue(std::make_shared<std::atomic<bool>>(false))
     , m_fullCheckAtSave(std::make_shared<std::atomic<bool>>(false))
+    , m_replacedCopies(std::make_shared<ReplacedCopies>())
 {
     TAVREL_ASSERT(!currentModel.isNull(),
                   Platform::invalidParameterMessage("currentManagedObjectModel"));
@@ -207,7 +244,10 @@ VKTRestorableStoreManager::VKTRestorableStoreManager(
     }
 }
 
-VKTRestorableStoreManager::~VKTRestorableStoreManager() = default;
+VKTRestorableStoreManager::~VKTRestorableStoreManager()
+{
+    m_replacedCopies->removeAll();
+}
 
 std::shared_ptr<Platform::PersistentStoreCoordinator>
 VKTRestorableStoreManager::persistentStoreCoordinator() const
@@ -294,8 +334,10 @@ bool VKTRestorableStoreManager::startFromPersistentCopy(Error *error)
     }
     bool copied = false;
     m_coordinator->performAndWait([&] {
+        FileSystem::AtomicCopyOptions copyOptions;
+        copyOptions.share = isBackupPath;
         copied = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL),
-                                            isBackupPath, error);
+                                            copyOptions, error);
     });
     // The repair mark belongs to the persistent copy alone.
     const QString copiedMark = pathOf(m_workingCopyURL) + u'/' + RepairMarkName;
@@ -560,7 +602,10 @@ VKTRestorableStoreManager::BackupRefresh VKTRestorableStoreManager::backupRefres
     const QString folder = pathOf(m_workingCopyURL);
     const QString storePath = pathOf(m_workingCopyStoreURL);
     const QString persistentStorePath = pathOf(m_persistentStoreURL);
-    return [weak, due, folder, storePath, persistentStorePath] {
+    const std::shared_ptr<ReplacedCopies> replaced = m_replacedCopies;
+    return [weak, due, folder, storePath, persistentStorePath, replaced] {
+        // Outside the coordinator's lock: no context waits for the removal.
+        replaced->removeAll();
         const std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator = weak.lock();
         if (!coordinator)
             return;
@@ -605,12 +650,22 @@ bool VKTRestorableStoreManager::save(Error *error)
     // quick check finds pages that are damaged; after the background check found the
     // persistent copy damaged, the working copy made from it gets the full check.
     const bool full = m_fullCheckAtSave->load();
+    // The backups are shared with the working copy, never copied again. A project's old
+    // persistent copy is removed off the save's path: the exchange made the new one durable.
+    m_replacedCopies->removeAll();
+    QString replacedFolder;
+    FileSystem::AtomicCopyOptions copyOptions;
+    copyOptions.share = isBackupPath;
+    if (m_removeReplacedCopiesLater)
+        copyOptions.replacedItemFolder = &replacedFolder;
     m_coordinator->performAndWait([&] {
         saved = checkStoreAtURL(m_workingCopyStoreURL,
                                 full ? VKTStoreCheckDepth::Full : VKTStoreCheckDepth::Quick, error)
             && FileSystem::atomicCopyItem(pathOf(m_workingCopyURL), pathOf(m_persistentURL),
-                                          isBackupPath, error);
+                                          copyOptions, error);
     });
+    if (!replacedFolder.isEmpty())
+        m_replacedCopies->add(replacedFolder);
     if (saved && full)
         m_fullCheckAtSave->store(false);
     return saved;
@@ -637,6 +692,7 @@ bool VKTRestorableStoreManager::shutdown(Error *error)
             [this] { VKTModel::stopObservationsIfNecessary(m_context.get()); });
     m_context.reset();
     m_coordinator.reset();
+    m_replacedCopies->removeAll();
     const QString workingCopyPath = pathOf(m_workingCopyURL);
     if (FileSystem::exists(workingCopyPath) && !removeRobustly(workingCopyPath, error))
         return false;

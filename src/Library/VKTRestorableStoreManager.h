@@ -21,6 +21,9 @@ class PersistentStoreCoordinator;
 } // namespace Platform
 
 class VKTManagedObjectContext;
+namespace VKTStoreFiles {
+struct ReplacedCopies;
+}
 
 // Option bits of the store manager's factories and initializer.
 enum VKTRestorableStoreManagerOption : unsigned {
@@ -196,6 +199,11 @@ private:
     std::shared_ptr<std::atomic<bool>> m_backupsDue;
     // The background check found the persistent copy damaged: the next save checks fully.
     std::shared_ptr<std::atomic<bool>> m_fullCheckAtSave;
+    // Project stores: the persistent copy a save replaced is removed by the backup refresh its
+    // owner runs in the background after every save (or the next save, shutdown, destruction),
+    // not on the save's path. Shared with BackupRefresh.
+    bool m_removeReplacedCopiesLater = false;
+    std::shared_ptr<VKTStoreFiles::ReplacedCopies> m_replacedCopies;
     // The persistent store file as check() last found it sound (device, inode, size,
     // modification time): start-up need not prove again that this very file opens.
     mutable std::optional<std::tuple<quint64, quint64, quint64, qint64>> m_checkedPersistentStore;

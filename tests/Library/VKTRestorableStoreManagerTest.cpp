@@ -269,6 +269,35 @@ TEST_F(StoreManagerTest, SaveReplacesThePersistentCopyAndShutdownRemovesTheWorki
     EXPECT_EQ(tagsInContext(*manager), 5);
 }
 
+// The save answers once the new persistent copy is in place; the old one waits in its
+// replacement folder for the refresh that follows every save, off the save's path.
+TEST_F(StoreManagerTest, TheReplacedPersistentCopyGoesWithTheRefreshAfterTheSave)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 3, false);
+    Error error;
+    ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 5);
+    const auto leftovers = [&] {
+        return QDir(projectsPath())
+            .entryList({ QStringLiteral(".*replace*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    ASSERT_EQ(leftovers().size(), 1);
+    EXPECT_EQ(tagsInStore(projectsPath() + u'/' + leftovers().first() + u'/'
+                          + QFileInfo(persistentPath()).fileName() + u"/Project.sqlite"_s),
+              2);
+    manager->refreshBackups();
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(manager->shutdown(&error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << "shutdown removes what no refresh did";
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 6);
+}
+
 // Before the exchange puts the new persistent copy in place, every file of it has been synced, and
 // its folder; after the exchange, the folder that holds both copies. All before save answers.
 TEST_F(StoreManagerTest, SaveSyncsTheNewPersistentCopyBeforeItTakesThePlaceOfTheOld)
@@ -485,6 +514,8 @@ TEST_P(StoreManagerSaveFaultTest, PersistentCopyIsWhollyOldOrNew)
         });
         insertObjects(*manager, 1, false);
         saved = manager->save();
+        // The refresh that follows every save removes the persistent copy it replaced.
+        manager->refreshBackups();
     }
     EXPECT_TRUE(asked);
     const std::optional<qint64> persisted = tagsInStore(persistentStorePath());

@@ -13,6 +13,8 @@
 #include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FaultInjection.h"
 
+#include <QFileInfo>
+
 #include <sys/stat.h>
 
 using namespace Platform;
@@ -250,9 +252,9 @@ TEST_F(AtomicReplace, SharedFilesAreLinkedWhereTheLinkLooksLikeTheCopy)
         makeTree(source, { { "store", "store bytes" }, { "store.bak", "backup bytes" } });
         ASSERT_EQ(::chmod(QFile::encodeName(source + u"/store.bak").constData(), c.mode), 0);
         const QString destination = path(QStringLiteral("copy-%1").arg(QString::fromUtf8(c.name)));
-        ASSERT_TRUE(atomicCopyItem(source, destination, [&](const QString &file) {
-            return c.shared && file.endsWith(u".bak");
-        }));
+        AtomicCopyOptions options;
+        options.share = [&](const QString &file) { return c.shared && file.endsWith(u".bak"); };
+        ASSERT_TRUE(atomicCopyItem(source, destination, options));
         EXPECT_EQ(readAll(destination + u"/store.bak"), "backup bytes");
         EXPECT_EQ(readAll(destination + u"/store"), "store bytes");
         struct stat original
@@ -271,6 +273,40 @@ TEST_F(AtomicReplace, SharedFilesAreLinkedWhereTheLinkLooksLikeTheCopy)
         EXPECT_EQ(store.st_nlink, 1u);
         if (!c.linked) {
             EXPECT_EQ(copied.st_mode & 07777, copyMode & (c.mode | 0600));
+        }
+    }
+}
+
+// A caller that removes the replaced item itself gets it in the replacement folder, the new tree
+// already in place; with nothing replaced there is no folder to remove.
+TEST_F(AtomicReplace, ReplacedItemIsLeftForTheCallerWhenAsked)
+{
+    for (const bool existing : { true, false }) {
+        SCOPED_TRACE(existing ? "over an existing tree" : "to a new name");
+        const QString source = path(existing ? QStringLiteral("source-over")
+                                              : QStringLiteral("source-new"));
+        const QString destination = path(existing ? QStringLiteral("over/Library")
+                                                   : QStringLiteral("new/Library"));
+        makeTree(source, NewTree);
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        if (existing)
+            makeTree(destination, OldTree);
+        QString replaced = QStringLiteral("stale");
+        AtomicCopyOptions options;
+        options.replacedItemFolder = &replaced;
+        ASSERT_TRUE(atomicCopyItem(source, destination, options));
+        EXPECT_EQ(readTree(destination), NewTree);
+        const QStringList left = QDir(QFileInfo(destination).absolutePath())
+                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (existing) {
+            ASSERT_FALSE(replaced.isEmpty());
+            EXPECT_EQ(readTree(replaced + QStringLiteral("/Library")), OldTree);
+            EXPECT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+            EXPECT_TRUE(recoverInterruptedReplacement(destination));
+            EXPECT_FALSE(exists(replaced)) << "a start-up removes what a crash left";
+        } else {
+            EXPECT_TRUE(replaced.isEmpty());
+            EXPECT_EQ(left, QStringList { QStringLiteral("Library") });
         }
     }
 }
