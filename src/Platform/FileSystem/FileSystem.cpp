@@ -1025,8 +1025,7 @@ bool copyTree(const QString &source, const QString &destination, bool synchroniz
 }
 
 bool copyTree(const QString &source, const QString &destination, bool synchronize,
-              CopyPurpose purpose, const std::function<bool(const QString &)> &share,
-              Error *error)
+              CopyPurpose purpose, const std::function<bool(const QString &)> &share, Error *error)
 {
     CopyPlan plan;
     plan.synchronize = synchronize;

@@ -45,8 +45,7 @@ bool copyTree(const QString &source, const QString &destination, bool synchroniz
 // hard-linked into the copy instead of copied where the file system allows it and the link
 // gives the copy the mode and owner a copy would have; every other file is copied.
 bool copyTree(const QString &source, const QString &destination, bool synchronize,
-              CopyPurpose purpose, const std::function<bool(const QString &)> &share,
-              Error *error);
+              CopyPurpose purpose, const std::function<bool(const QString &)> &share, Error *error);
 
 // Whether \a inner is \a outer or lies inside it (symlinks resolved): copying a tree there would
 // never end.

@@ -283,10 +283,10 @@ TEST_F(AtomicReplace, ReplacedItemIsLeftForTheCallerWhenAsked)
 {
     for (const bool existing : { true, false }) {
         SCOPED_TRACE(existing ? "over an existing tree" : "to a new name");
-        const QString source = path(existing ? QStringLiteral("source-over")
-                                              : QStringLiteral("source-new"));
-        const QString destination = path(existing ? QStringLiteral("over/Library")
-                                                   : QStringLiteral("new/Library"));
+        const QString source
+            = path(existing ? QStringLiteral("source-over") : QStringLiteral("source-new"));
+        const QString destination
+            = path(existing ? QStringLiteral("over/Library") : QStringLiteral("new/Library"));
         makeTree(source, NewTree);
         QDir().mkpath(QFileInfo(destination).absolutePath());
         if (existing)
@@ -296,8 +296,9 @@ TEST_F(AtomicReplace, ReplacedItemIsLeftForTheCallerWhenAsked)
         options.replacedItemFolder = &replaced;
         ASSERT_TRUE(atomicCopyItem(source, destination, options));
         EXPECT_EQ(readTree(destination), NewTree);
-        const QStringList left = QDir(QFileInfo(destination).absolutePath())
-                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList left
+            = QDir(QFileInfo(destination).absolutePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (existing) {
             ASSERT_FALSE(replaced.isEmpty());
             EXPECT_EQ(readTree(replaced + QStringLiteral("/Library")), OldTree);
