@@ -926,7 +926,18 @@ bool linkSharedFile(const QString &source, const QByteArray &from, const QByteAr
     if (!plan.share || plan.purpose != CopyPurpose::Copy || st.st_uid != ::geteuid()
         || (st.st_mode & 07777) != (plan.fileMode & (st.st_mode | 0600)) || !plan.share(source))
         return false;
-    return ::link(from.constData(), to.constData()) == 0;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    // link() does not follow a symbolic link: a file swapped for one since the lstat would be
+    // reproduced as that link. Only the very file the lstat saw may stay.
+    struct stat linked
+    {
+    };
+    if (::lstat(to.constData(), &linked) == 0 && S_ISREG(linked.st_mode)
+        && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino)
+        return true;
+    ::unlink(to.constData());
+    return false;
 }
 
 bool copyTreeItem(const QString &source, const QString &destination, const CopyPlan &plan, bool top,

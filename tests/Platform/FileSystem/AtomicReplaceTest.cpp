@@ -16,6 +16,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 using namespace Platform;
 using namespace Platform::FileSystem;
@@ -275,6 +278,36 @@ TEST_F(AtomicReplace, SharedFilesAreLinkedWhereTheLinkLooksLikeTheCopy)
             EXPECT_EQ(copied.st_mode & 07777, copyMode & (c.mode | 0600));
         }
     }
+}
+
+// A shared file swapped for a symbolic link between the look at it and the link is never
+// reproduced as that link: a copy holds no link, whatever moment the swap comes.
+TEST_F(AtomicReplace, ASharedFileSwappedForALinkIsNotLinkedIntoTheCopy)
+{
+    const QString source = path(QStringLiteral("source"));
+    const QString outside = path(QStringLiteral("outside.txt"));
+    makeTree(source, { { "store", "store bytes" }, { "store.bak", "backup bytes" } });
+    writeFile(outside, "outside");
+    const QString destination = path(QStringLiteral("copy"));
+    AtomicCopyOptions options;
+    options.share = [&](const QString &file) {
+        if (!file.endsWith(u".bak"))
+            return false;
+        const QByteArray swapped = QFile::encodeName(file + u".swap");
+        EXPECT_EQ(::symlink(QFile::encodeName(outside).constData(), swapped.constData()), 0);
+        EXPECT_EQ(::rename(swapped.constData(), QFile::encodeName(file).constData()), 0);
+        return true;
+    };
+    if (atomicCopyItem(source, destination, options)) {
+        struct stat copied
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(destination + u"/store.bak").constData(), &copied), 0);
+        EXPECT_TRUE(S_ISREG(copied.st_mode)) << "the copy holds a link";
+    } else {
+        EXPECT_FALSE(exists(destination));
+    }
+    EXPECT_EQ(readAll(outside), "outside");
 }
 
 // A caller that removes the replaced item itself gets it in the replacement folder, the new tree
