@@ -194,7 +194,7 @@ VKTRestorableStoreManager::storeManagerForProjectWithUUID(const QUuid &uuid, con
         resources.projectPersistentStoreURLForUUID(uuid, dataURL),
         resources.projectWorkingCopyURLForUUID(uuid, dataURL),
         resources.projectWorkingCopyStoreURLForUUID(uuid, dataURL), options);
-    manager->m_removeReplacedCopiesLater = true;
+    manager->m_refreshFollowsSave = true;
     manager->setAdditionalCheck([](Platform::ManagedObjectContext &context) {
         Platform::FetchRequest request(QStringLiteral("Project"));
         request.fetchLimit = 1;
@@ -333,11 +333,11 @@ bool VKTRestorableStoreManager::startFromPersistentCopy(Error *error)
             return false;
     }
     bool copied = false;
+    // The backups are copied, not shared: the working copy is the one in use, set aside as a
+    // whole when it cannot be used, and the persistent copy keeps repair sources of its own.
     m_coordinator->performAndWait([&] {
-        FileSystem::AtomicCopyOptions copyOptions;
-        copyOptions.share = isBackupPath;
-        copied = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL),
-                                            copyOptions, error);
+        copied
+            = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL), error);
     });
     // The repair mark belongs to the persistent copy alone.
     const QString copiedMark = pathOf(m_workingCopyURL) + u'/' + RepairMarkName;
@@ -465,13 +465,15 @@ bool copyCheckedStore(Platform::SQLiteStore &store, const QString &backup, Error
 }
 
 // The persistent copy carries the backups its working copy had at the save, often older than
-// the saved state. Once its store file is newer than its own backup, that backup becomes a
-// checked copy of the saved state, read on a read-only connection of its own (the file is no
-// store of the coordinator). Runs under the coordinator's lock, so no save replaces the folder
-// meanwhile. A folder, store or backup that is a link, or a store that does not open, is left
-// alone.
+// the saved state, and a project's save shares them with the working copy (one file under both
+// names). Once its store file is newer than its own backup, or that backup is still the working
+// copy's \a workingBackup, it becomes a checked copy of the saved state of its own, read on a
+// read-only connection of its own (the file is no store of the coordinator): a working copy
+// lost as a whole, backups included, leaves the persistent copy its repair source. Runs under
+// the coordinator's lock, so no save replaces the folder meanwhile. A folder, store or backup
+// that is a link, or a store that does not open, is left alone.
 void refreshPersistentBackup(const QString &persistentStorePath, const Platform::ObjectModel &model,
-                             qint64 generation)
+                             qint64 generation, const QString &workingBackup)
 {
     const auto folderAttributes
         = FileSystem::attributes(QFileInfo(persistentStorePath).absolutePath());
@@ -485,7 +487,11 @@ void refreshPersistentBackup(const QString &persistentStorePath, const Platform:
         return;
     const QString backup = backupPathOf(persistentStorePath);
     const auto backupAttributes = FileSystem::attributes(backup);
-    if (backupAttributes && backupAttributes->type == FileSystem::FileType::Regular
+    const auto workingBackupAttributes = FileSystem::attributes(workingBackup);
+    const bool shared = backupAttributes && workingBackupAttributes
+        && backupAttributes->device == workingBackupAttributes->device
+        && backupAttributes->inode == workingBackupAttributes->inode;
+    if (!shared && backupAttributes && backupAttributes->type == FileSystem::FileType::Regular
         && storeAttributes->modificationTimeNs <= backupAttributes->modificationTimeNs)
         return;
     Platform::SQLiteStoreOptions options;
@@ -576,7 +582,8 @@ void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const Q
                     << QStringLiteral("Could not create backup file at %1: %2")
                            .arg(backup, error.debugDescription());
         }
-        refreshPersistentBackup(persistentStorePath, store->sqliteStore().model(), generation);
+        refreshPersistentBackup(persistentStorePath, store->sqliteStore().model(), generation,
+                                backupPathOf(storePath));
     });
 }
 
@@ -650,14 +657,16 @@ bool VKTRestorableStoreManager::save(Error *error)
     // quick check finds pages that are damaged; after the background check found the
     // persistent copy damaged, the working copy made from it gets the full check.
     const bool full = m_fullCheckAtSave->load();
-    // The backups are shared with the working copy, never copied again. A project's old
+    // A project's backups are shared with the working copy, never copied again (the refresh
+    // that follows the save gives the persistent copy a backup of its own), and its old
     // persistent copy is removed off the save's path: the exchange made the new one durable.
     m_replacedCopies->removeAll();
     QString replacedFolder;
     FileSystem::AtomicCopyOptions copyOptions;
-    copyOptions.share = isBackupPath;
-    if (m_removeReplacedCopiesLater)
+    if (m_refreshFollowsSave) {
+        copyOptions.share = isBackupPath;
         copyOptions.replacedItemFolder = &replacedFolder;
+    }
     m_coordinator->performAndWait([&] {
         saved = checkStoreAtURL(m_workingCopyStoreURL,
                                 full ? VKTStoreCheckDepth::Full : VKTStoreCheckDepth::Quick, error)

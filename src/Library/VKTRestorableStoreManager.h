@@ -199,10 +199,11 @@ private:
     std::shared_ptr<std::atomic<bool>> m_backupsDue;
     // The background check found the persistent copy damaged: the next save checks fully.
     std::shared_ptr<std::atomic<bool>> m_fullCheckAtSave;
-    // Project stores: the persistent copy a save replaced is removed by the backup refresh its
-    // owner runs in the background after every save (or the next save, shutdown, destruction),
-    // not on the save's path. Shared with BackupRefresh.
-    bool m_removeReplacedCopiesLater = false;
+    // Project stores, whose owner runs a backup refresh in the background after every save: the
+    // save shares the backups with the new persistent copy (the refresh gives it backups of its
+    // own), and the persistent copy it replaced is removed by that refresh (or the next save,
+    // shutdown, destruction), not on the save's path. The folders are shared with BackupRefresh.
+    bool m_refreshFollowsSave = false;
     std::shared_ptr<VKTStoreFiles::ReplacedCopies> m_replacedCopies;
     // The persistent store file as check() last found it sound (device, inode, size,
     // modification time): start-up need not prove again that this very file opens.
