@@ -330,8 +330,8 @@ TEST_F(StoreManagerTest, ABackupSharedBySaveIsNeverWrittenAndSharedOnlyUntilTheR
     };
     const auto pin = [&](const QString &backup) {
         const QString name = pins.path() + u'/' + QString::number(pinned.size());
-        ASSERT_EQ(::link(QFile::encodeName(backup).constData(), QFile::encodeName(name).constData()),
-                  0);
+        ASSERT_EQ(
+            ::link(QFile::encodeName(backup).constData(), QFile::encodeName(name).constData()), 0);
         pinned.push_back({ name, readAll(name), statusOf(name) });
     };
     const auto expectPinsKept = [&](const char *after) {
