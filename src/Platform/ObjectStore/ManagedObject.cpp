@@ -297,8 +297,14 @@ void ManagedObjectPrivate::loadFault()
         return;
     }
     std::optional<ObjectSnapshot> loaded;
-    if (context)
-        loaded = ManagedObjectContextPrivate::get(context)->loadSnapshot(objectID);
+    ManagedObjectContext *loadingContext = context;
+    if (loadingContext)
+        loaded = ManagedObjectContextPrivate::get(loadingContext)->loadFaultSnapshot(q);
+    // Faults that came along with this one awake after it.
+    const auto batch = qScopeGuard([&] {
+        if (loadingContext)
+            ManagedObjectContextPrivate::get(loadingContext)->finishFaultBatch();
+    });
     if (!loaded) {
         // The row was deleted elsewhere: the object reads as deleted (and saved), and the
         // relationships that still name it resolve without it from now on.

@@ -405,6 +405,63 @@ TEST_F(ContextTest, ChildReadsUnsavedParentStateAndSavesIntoItOnly)
               QStringList { QStringLiteral("from child") });
 }
 
+// A child's faults that fire one after another, as a loop over fetched objects fires them, read
+// what the parent holds for each, however the parent holds it: loaded and changed, a fault of
+// its own, not registered at all, deleted there, or gone from the store behind its back. Those
+// faults of the run that come along in one visit to the parent must read the same as faults
+// that fire alone.
+TEST_F(ContextTest, FaultsFiringInTurnInAChildReadWhatTheParentHolds)
+{
+    constexpr int Count = 600;
+    QList<ObjectID> ids;
+    for (int i = 0; i < Count; ++i)
+        ids.append(make(*context, QStringLiteral("Document"), u"d%1"_s.arg(i))->objectID());
+    save(*context);
+    context->reset();
+    // Another context removes some rows the parent has never read.
+    const QSet<int> goneFromStore { 40, 41, 300, Count - 1 };
+    {
+        auto other = ManagedObjectContext::make(Concurrency::PrivateQueue);
+        other->setPersistentStoreCoordinator(makeCoordinator());
+        other->performAndWait([&] {
+            for (const int i : goneFromStore)
+                other->deleteObject(other->objectWithID(ids.at(i)));
+            ASSERT_TRUE(other->save());
+        });
+    }
+    // In the parent: some read and renamed, some deleted (unsaved), some registered as faults.
+    const QSet<int> renamed { 17, 18, 100, 255, 256, 511 };
+    const QSet<int> deletedInParent { 19, 257, 400 };
+    for (const int i : renamed)
+        context->objectWithID(ids.at(i))->setValue(Name, u"p%1"_s.arg(i));
+    for (const int i : deletedInParent)
+        context->deleteObject(context->objectWithID(ids.at(i)));
+    for (int i = 0; i < Count; i += 7)
+        context->objectWithID(ids.at(i));
+    context->processPendingChanges();
+
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        QList<ManagedObject *> objects;
+        for (const ObjectID &id : std::as_const(ids))
+            objects.append(child->objectWithID(id));
+        for (int i = 0; i < Count; ++i) {
+            ManagedObject *object = objects.at(i);
+            const bool gone = goneFromStore.contains(i) || deletedInParent.contains(i);
+            const QString expected
+                = gone ? QString() : (renamed.contains(i) ? u"p%1"_s : u"d%1"_s).arg(i);
+            EXPECT_EQ(object->stringValue(Name), expected) << "object " << i;
+            EXPECT_EQ(object->isDeleted(), gone) << "object " << i;
+            EXPECT_FALSE(object->isFault()) << "object " << i;
+        }
+        // What came along is as the parent has it, and a change to it is the child's own.
+        objects.at(200)->setValue(Name, QStringLiteral("c200"));
+        ASSERT_TRUE(child->save());
+    });
+    EXPECT_EQ(context->objectWithID(ids.at(200))->stringValue(Name), QStringLiteral("c200"));
+    EXPECT_EQ(context->objectWithID(ids.at(201))->stringValue(Name), QStringLiteral("d201"));
+}
+
 // Rows found by a binary value see the chain as fetches do, whether the store looks the values
 // up in its index (fewer values than rows) or reads the entity whole (more values than rows).
 TEST_F(ContextTest, RowsByBinaryValueSeeTheChangesOfTheChain)
