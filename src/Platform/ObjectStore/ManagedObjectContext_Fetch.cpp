@@ -245,7 +245,8 @@ std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshot(const Ob
     return snapshot;
 }
 
-QHash<ObjectID, ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshots(const QList<ObjectID> &ids)
+QHash<ObjectID, ObjectSnapshot>
+ManagedObjectContextPrivate::loadSnapshots(const QList<ObjectID> &ids)
 {
     QHash<ObjectID, ObjectSnapshot> result;
     if (ids.isEmpty())
@@ -324,7 +325,8 @@ QHash<ObjectID, ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshots(const
     return result;
 }
 
-std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadFaultSnapshot(ManagedObject *object)
+std::optional<ObjectSnapshot>
+ManagedObjectContextPrivate::loadFaultSnapshot(ManagedObject *object, QList<ManagedObject *> *batch)
 {
     const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
     if (!parent || loadingFaultBatch || ++faultsLoadedAlone < FaultBatchFrom)
@@ -360,20 +362,12 @@ std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadFaultSnapshot(Man
             continue;
         nd->applySnapshot(*found);
         nd->fault = false;
-        faultBatch.append(neighbour);
+        batch->append(neighbour);
     }
     const auto found = loaded.constFind(od->objectID);
     if (found == loaded.cend())
         return std::nullopt;
     return *found;
-}
-
-void ManagedObjectContextPrivate::finishFaultBatch()
-{
-    // Awoken once the fault that brought them in is whole: awakeFromFetch() may read it.
-    const QList<ManagedObject *> batch = std::exchange(faultBatch, {});
-    for (ManagedObject *object : batch)
-        object->awakeFromFetch();
 }
 
 std::optional<QList<ObjectID>>

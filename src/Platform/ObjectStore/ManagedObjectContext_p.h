@@ -142,15 +142,14 @@ struct ManagedObjectContextPrivate
     // loadSnapshot() for the fault of \a object as it fires. In a child context that has fired
     // FaultBatchFrom faults one by one, the faults registered at the next keys of the same
     // entity tree come along in the same visit to the parent (up to FaultBatchSize in all):
-    // their values are applied at once and they awake in finishFaultBatch(), which the firing
-    // fault calls once it has awoken itself.
-    std::optional<ObjectSnapshot> loadFaultSnapshot(ManagedObject *object);
-    void finishFaultBatch();
+    // their values are applied at once and they are added to \a batch, for the firing fault to
+    // awake once it has awoken itself.
+    std::optional<ObjectSnapshot> loadFaultSnapshot(ManagedObject *object,
+                                                    QList<ManagedObject *> *batch);
     static constexpr qint64 FaultBatchFrom = 16;
     static constexpr qint64 FaultBatchSize = 256;
     qint64 faultsLoadedAlone = 0;
     bool loadingFaultBatch = false;
-    QList<ManagedObject *> faultBatch; // filled by the batch, to awake
     std::optional<QList<ObjectID>> loadRelationship(const ObjectID &id,
                                                     const RelationshipDescription &relationship);
     PersistentStore *store() const; // the root's store; null without exactly one
