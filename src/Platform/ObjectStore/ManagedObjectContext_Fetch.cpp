@@ -349,8 +349,11 @@ ManagedObjectContextPrivate::loadFaultSnapshot(ManagedObject *object, QList<Mana
         ids.append(nd->objectID);
         neighbours.append(neighbour);
     }
-    if (neighbours.isEmpty())
+    if (neighbours.isEmpty()) {
+        // Scattered faults: the next FaultBatchFrom fire alone again without looking around.
+        faultsLoadedAlone = 0;
         return loadSnapshot(od->objectID);
+    }
     loadingFaultBatch = true;
     const auto done = qScopeGuard([&] { loadingFaultBatch = false; });
     const QHash<ObjectID, ObjectSnapshot> loaded = loadSnapshots(ids);

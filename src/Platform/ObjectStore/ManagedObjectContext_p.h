@@ -143,7 +143,7 @@ struct ManagedObjectContextPrivate
     // FaultBatchFrom faults one by one, the faults registered at the next keys of the same
     // entity tree come along in the same visit to the parent (up to FaultBatchSize in all):
     // their values are applied at once and they are added to \a batch, for the firing fault to
-    // awake once it has awoken itself.
+    // awake once it has awoken itself. A look that finds none starts the count again.
     std::optional<ObjectSnapshot> loadFaultSnapshot(ManagedObject *object,
                                                     QList<ManagedObject *> *batch);
     static constexpr qint64 FaultBatchFrom = 16;
