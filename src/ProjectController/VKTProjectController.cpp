@@ -16,6 +16,8 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
@@ -407,12 +409,16 @@ void VKTProjectController::updateChangeCount(ChangeKind kind)
     case ChangeCleared:
         m_changeCount = 0;
         break;
+    default:
+        return;
     }
+    changeCountDidChange();
 }
 
 QString VKTProjectController::displayName() const
 {
-    return proxyName(m_projectProxy.get());
+    const QString name = m_project ? m_project->name() : proxyName(m_projectProxy.get());
+    return name.isEmpty() ? VKTLocalization::VKTLocalizedString("Untitled", u"Untitled"_s) : name;
 }
 
 QString VKTProjectController::description() const
@@ -427,9 +433,55 @@ std::shared_ptr<VKTProjectLibraryController> VKTProjectController::libraryContro
 
 bool VKTProjectController::presentError(const Error &error) const
 {
+    const Error presented = willPresentError(error);
     if (const auto library = libraryController())
-        return library->presentError(error);
+        return library->presentError(presented);
     TAVREL_LOG(lcProjectController, Warning).noquote()
-        << u"Error without library controller: %1"_s.arg(error.debugDescription());
+        << u"Error without library controller: %1"_s.arg(presented.debugDescription());
     return false;
+}
+
+Error VKTProjectController::willPresentError(const Error &error) const
+{
+    if (!error.hasDomainAndCode(Platform::CocoaErrorDomain,
+                                Platform::ValidationMultipleErrorsError))
+        return error;
+    const QList<Error> detailedErrors = error.detailedErrors();
+    const qsizetype listed = std::min<qsizetype>(detailedErrors.size(), 10);
+    QString recovery = VKTLocalization::VKTLocalizedString(
+        "VKTProjectController.willPresentError.validationError.recoverySuggestion",
+        u"Unable to save project because of an invalid state. Please close the document and "
+        u"reopen it.\n\nErrors:"_s);
+    for (qsizetype index = 0; index < listed; ++index) {
+        const Error &detailed = detailedErrors.at(index);
+        TAVREL_LOG(lcProjectController, Info).noquote()
+            << u"detailedError=%1"_s.arg(detailed.debugDescription());
+        recovery += u'\n';
+        const auto *invalid = Platform::objectCast<Platform::ManagedObject>(
+            detailed.userInfoValue(Platform::ValidationObjectErrorKey));
+        if (invalid) {
+            TAVREL_LOG(lcProjectController, Info).noquote()
+                << u"validationObject=%1"_s.arg(invalid->entityName());
+            recovery += invalid->entityName() + u": "_s;
+        }
+        recovery += detailed.localizedDescription();
+    }
+    if (detailedErrors.size() > listed)
+        recovery += u"\n[\u2026]"_s;
+    std::weak_ptr<const VKTProjectController> weakSelf = weak_from_this();
+    return WZRecovery::errorWithDomain(
+        VKTErrorDomain, VKTErrorCodeProjectInvalid, error,
+        VKTLocalization::VKTLocalizedString("There are %lu validation errors",
+                                            u"There are %1 validation errors"_s)
+            .arg(detailedErrors.size()),
+        recovery,
+        { VKTLocalization::VKTLocalizedString("Close", u"Close"_s),
+          VKTLocalization::VKTLocalizedString("Cancel", u"Cancel"_s) },
+        [weakSelf](const Error &, quint64 optionIndex) {
+            if (optionIndex != 0)
+                return false;
+            if (const auto self = weakSelf.lock())
+                std::const_pointer_cast<VKTProjectController>(self)->closeImmediately();
+            return true;
+        });
 }

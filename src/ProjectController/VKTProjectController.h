@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VKTManagedObjectContext;
 class VKTProjectLibraryController;
@@ -76,7 +77,9 @@ inline const QString VKTManagedObjectWillSaveNotification
 
     \note Main thread. Held by std::shared_ptr (the library controller keeps open projects).
 */
+class VKTEntity;
 class VKTEntityFilter;
+struct VKTResultType;
 using VKTEntityFilterPointer = std::shared_ptr<VKTEntityFilter>;
 
 // Posted by a project controller (object) whenever its global filters changed; the user info
@@ -125,7 +128,7 @@ public:
 
     // --- VKTProjectControlling ---
     VKTProjectProxy *projectProxy() const override { return m_projectProxy.get(); }
-    // The change count is not 0 (no editors exist headless).
+    // The change count is not 0 (no editors exist headless; the widget side adds its editors).
     bool isEdited() const override { return m_changeCount != 0; }
     // The periodic autosave: nothing (false) while autosave is disabled; a failure is logged,
     // presented and disables autosave until the presented error is recovered.
@@ -173,9 +176,10 @@ public:
     bool isAutosaveEnabled() const { return m_autosaveEnabled; }
     void setAutosaveEnabled(bool enabled) { m_autosaveEnabled = enabled; }
     qint64 changeCount() const { return m_changeCount; }
+    // Done adds 1, undone subtracts 1, cleared sets 0; other kinds change nothing.
     void updateChangeCount(ChangeKind kind);
     quint64 lastCheckpointGroupingLevel() const { return m_lastCheckpointGroupingLevel.load(); }
-    // The record's name.
+    // The project's name (the record's while no project is open); "Untitled" without one.
     QString displayName() const;
     QString description() const;
 
@@ -192,9 +196,22 @@ public:
     static QList<VKTEntityFilterPointer>
     globalFiltersWithoutEntities(const QList<VKTEntityFilterPointer> &filters,
                                  const QSet<const void *> &deleted, bool *changed = nullptr);
+    // The entities of \a resultType that pass every global filter serving it; nullopt when none
+    // serves it (nothing is filtered), an empty set when no entity passes.
+    std::optional<QSet<VKTEntity *>> globalFilteredEntitiesWithResultType(
+        const VKTResultType &resultType) const;
     // Posts VKTRestorableStateInvalidNotification with the controller as object: the library
     // controller writes its window-state file soon after.
     void markRestorableStateInvalid();
+
+    // --- Errors ---
+    // Rewrites the error that bundles several validation errors (Cocoa 1560) into 133 "There
+    // are %lu validation errors", listing the first ten, with the options "Close" (closes the
+    // project at once) and "Cancel"; every other error unchanged.
+    virtual Platform::Error willPresentError(const Platform::Error &error) const;
+    // Through willPresentError() to the shared library controller; true when a recovery
+    // succeeded.
+    bool presentError(const Platform::Error &error) const;
 
     // --- Saving ---
     // Writes the working copy (a closed controller answers true and does nothing).
@@ -257,6 +274,8 @@ public:
 
 protected:
     VKTProjectController(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options);
+    // After every change of the change count (the widget side retitles its windows).
+    virtual void changeCountDidChange() { }
 
 private:
     bool open(VKTProjectControllerOptions options, Platform::Error *error);
@@ -264,7 +283,6 @@ private:
     void observeDeletedEntities();
     void removeObservations();
     std::shared_ptr<VKTProjectLibraryController> libraryController() const;
-    bool presentError(const Platform::Error &error) const;
     void closeAndReopen();
     // \a wrote tells whether there were changes to write.
     bool autosaveSteps(bool *wrote, Platform::Error *error);

@@ -7,7 +7,10 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 
 #include <QVariant>
 
@@ -109,4 +112,27 @@ void VKTProjectController::observeDeletedEntities()
                 self->setGlobalFilters(pruned);
         },
         QStringLiteral("VKTProjectController.globalFilters")));
+}
+
+std::optional<QSet<VKTEntity *>>
+VKTProjectController::globalFilteredEntitiesWithResultType(const VKTResultType &resultType) const
+{
+    const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
+    std::optional<QSet<VKTEntity *>> passing;
+    if (!context)
+        return passing;
+    for (const VKTEntityFilterPointer &filter : m_globalFilters) {
+        const VKTConcreteEntityFilterPointer concrete
+            = filter ? filter->concreteEntityFilterForResultType(resultType) : nullptr;
+        const VKTEphemeralQueryTermPointer term = concrete ? concrete->queryTerm() : nullptr;
+        if (!term)
+            continue;
+        const QSet<VKTEntity *> result
+            = term->computationQueryTermForManagedObjectContext(context.get())->validResult();
+        if (passing)
+            passing->intersect(result);
+        else
+            passing = result;
+    }
+    return passing;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "InterfaceUI/VKTEditorHost.h"
 #include "Platform/AppKit/Responder.h"
 #include "ProjectController/VKTProjectController.h"
 
@@ -8,11 +9,29 @@
 #include <QObject>
 #include <QPointer>
 
+class VKTEntity;
+class VKTHudManager;
+class VKTProjectWindowController;
+class VKTTag;
 class VKTWindowController;
+struct VKTWindowKindKey;
 
 namespace Platform {
+class ManagedObject;
 class Window;
 }
+
+/*!
+    \brief A responder that owns a selection (a list, an outline, an editor): the objects
+    selected in it, in selection order. The walk of VKTWindowedProjectController::activeSelection()
+    asks the first holder on the key window's chain from its first responder.
+*/
+class VKTActiveSelectionHolding
+{
+public:
+    virtual ~VKTActiveSelectionHolding() = default;
+    virtual QList<Platform::ManagedObject *> activeSelection() const = 0;
+};
 
 /*!
     \brief The project controller of every displayed opening: the core controller with the
@@ -27,6 +46,11 @@ class Window;
     lets it go first), and a controller leaves when its window closes. Every change of the
     registry marks the restorable state invalid.
 
+    Editing: the project's window controllers register their editors here (VKTEditorHost); while
+    one is registered the project is editing and registers itself with the library controller.
+    Commits and discards go newest first. The project is edited while its change count is not 0
+    or it is editing; editedChanged() tells the windows.
+
     Sheets and HUD messages: windowForSheet() is the window of this project on which sheets and
     alerts appear (a sheet already shown there gets the new one on top); windowForHUD() the window
     over which HUD messages appear, never a panel.
@@ -36,7 +60,9 @@ class Window;
 class VKTWindowedProjectController : public QObject,
                                      public VKTProjectController,
                                      public Platform::Responder,
-                                     public VKTProjectControllerProviding
+                                     public VKTProjectControllerProviding,
+                                     public VKTEditorHost,
+                                     public VKTActiveEntitiesHolding
 {
     Q_OBJECT
 
@@ -64,6 +90,107 @@ public:
     void removeWindowControllerForWindow(Platform::Window *window);
     void windowControllerDidClose(QObject *windowController) override;
 
+    // --- Windows by kind ---
+    // The registered VKTProjectWindowControllers, in registry order; projectWindowControllers-
+    // Changed() follows every change of the registry.
+    QList<VKTProjectWindowController *> projectWindowControllers() const;
+    // The key window's project window when it is this project's, else the main window's, else
+    // the first registered.
+    VKTProjectWindowController *activeProjectWindowController() const;
+    // A new project window controller, registered, not shown.
+    VKTProjectWindowController *createProjectWindowController();
+    // The first registered controller of the kind of \a className whose key is \a key; null
+    // when the kind is not registered or none matches.
+    VKTWindowController *windowControllerOfKind(const QByteArray &className,
+                                                const VKTWindowKindKey &key) const;
+    // A new controller of the kind for \a key, registered, not shown; null (one Info line) when
+    // the kind is not registered or its maker made none.
+    VKTWindowController *createWindowControllerOfKind(const QByteArray &className,
+                                                      const VKTWindowKindKey &key);
+    VKTWindowController *activeDocumentBrowserWindowController() const;
+    VKTWindowController *createDocumentBrowserWindowController();
+    VKTWindowController *activeQuotationBrowserWindowController() const;
+    VKTWindowController *createQuotationBrowserWindowController();
+    VKTWindowController *activeTagBrowserWindowController() const;
+    VKTWindowController *createTagBrowserWindowController();
+    VKTWindowController *activeMemoBrowserWindowController() const;
+    VKTWindowController *createMemoBrowserWindowController();
+    VKTWindowController *activeNetworkBrowserWindowController() const;
+    VKTWindowController *createNetworkBrowserWindowController();
+    VKTWindowController *activeUserBrowserWindowController() const;
+    VKTWindowController *createUserBrowserWindowController();
+    VKTWindowController *activeTagTagLinkBrowserWindowController() const;
+    VKTWindowController *createTagTagLinkBrowserWindowController();
+    VKTWindowController *activeQuotationQuotationLinkBrowserWindowController() const;
+    VKTWindowController *createQuotationQuotationLinkBrowserWindowController();
+    VKTWindowController *activeTagTagRelationBrowserWindowController() const;
+    VKTWindowController *createTagTagRelationBrowserWindowController();
+    VKTWindowController *activeQuotationQuotationRelationBrowserWindowController() const;
+    VKTWindowController *createQuotationQuotationRelationBrowserWindowController();
+    VKTWindowController *activeDocumentGroupBrowserWindowController() const;
+    VKTWindowController *createDocumentGroupBrowserWindowController();
+    VKTWindowController *activeQuotationGroupBrowserWindowController() const;
+    VKTWindowController *createQuotationGroupBrowserWindowController();
+    VKTWindowController *activeTagGroupBrowserWindowController() const;
+    VKTWindowController *createTagGroupBrowserWindowController();
+    VKTWindowController *activeMemoGroupBrowserWindowController() const;
+    VKTWindowController *createMemoGroupBrowserWindowController();
+    VKTWindowController *activeNetworkGroupBrowserWindowController() const;
+    VKTWindowController *createNetworkGroupBrowserWindowController();
+    VKTWindowController *activeWordFrequenciesWindowController() const;
+    VKTWindowController *createWordFrequenciesWindowController();
+    VKTWindowController *activeWordListsWindowController() const;
+    VKTWindowController *createWordListsWindowController();
+    VKTWindowController *activeQueryToolWindowController() const;
+    VKTWindowController *createQueryToolWindowController();
+    VKTWindowController *activeTagCooccurrenceTableWindowController() const;
+    VKTWindowController *createTagCooccurrenceTableWindowController();
+    VKTWindowController *activeTagDocumentTableWindowController() const;
+    VKTWindowController *createTagDocumentTableWindowController();
+    VKTWindowController *activeRedundantCodingsAnalyzerWindowController() const;
+    VKTWindowController *createRedundantCodingsAnalyzerWindowController();
+    VKTWindowController *activeAutoCodingWindowController() const;
+    VKTWindowController *createAutoCodingWindowController();
+    VKTWindowController *activeIntercoderAgreementWindowController() const;
+    VKTWindowController *createIntercoderAgreementWindowController();
+    VKTWindowController *activeProjectExplorerWindowController() const;
+    VKTWindowController *createProjectExplorerWindowController();
+    VKTWindowController *activeTagExplorerWindowController() const;
+    VKTWindowController *createTagExplorerWindowController();
+    VKTWindowController *activeTagCooccurrenceExplorerWindowController() const;
+    VKTWindowController *createTagCooccurrenceExplorerWindowController();
+    VKTWindowController *activeProjectInspectorWindowController() const;
+    VKTWindowController *createProjectInspectorWindowController();
+    VKTWindowController *queryEditorWindowControllerForEntityGroup(const VKTEntity *group) const;
+    VKTWindowController *createQueryEditorWindowControllerForEntityGroup(const VKTEntity *group);
+    VKTWindowController *queryEditorWindowControllerForSmartTag(const VKTEntity *smartTag) const;
+    VKTWindowController *createQueryEditorWindowControllerForSmartTag(const VKTEntity *smartTag);
+    VKTWindowController *splitTagWindowControllerForTag(const VKTEntity *tag) const;
+    VKTWindowController *createSplitTagWindowControllerForTag(const VKTEntity *tag);
+    // The explorer of exactly the set of \a tags; null for none.
+    VKTWindowController *activeTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags) const;
+    // Hard assertion "Invalid parameter not satisfying: tags.count > 0" for none.
+    VKTWindowController *createTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags);
+    VKTWindowController *entityGroupBrowserWindowControllerForEntityType(qint64 entityType) const;
+
+    // --- Editing, errors and selection ---
+    bool isEdited() const override;
+    // The entities of the key window's controller when it is this project's: its own answer, or
+    // those of the kind in activeSelection() (and the targets of selected directed links of it).
+    // Guarded against re-entry, process-wide, one guard per kind.
+    bool holdsActive(Kind kind) const override;
+    QList<VKTDocument *> activeDocuments() const override;
+    QList<VKTQuotation *> activeQuotations() const override;
+    QList<VKTTag *> activeTags() const override;
+    QList<VKTMemo *> activeMemos() const override;
+    // The selection nearest the focus of the key window, when that window is this project's.
+    QList<Platform::ManagedObject *> activeSelection() const;
+    // Shows \a text over windowForHUD() when that is a VKTWindow; nothing otherwise.
+    void showHud(const QString &text);
+    VKTHudManager *hudManager();
+    // The project's stop list: none until stop lists exist (callers treat it as no stop list).
+    QObject *stopList() const { return nullptr; }
+
     // Sends showWindow() with this controller as sender to every registered controller.
     void showWindows() override;
 
@@ -78,10 +205,27 @@ protected:
     VKTWindowedProjectController(VKTProjectProxy *projectProxy,
                                  VKTProjectControllerOptions options);
 
+Q_SIGNALS:
+    // isEdited() may have changed.
+    void editedChanged();
+    void projectWindowControllersChanged();
+
+protected:
+    Platform::Responder *editorHostResponder() override { return this; }
+    void editingDidChange() override;
+    void changeCountDidChange() override;
+
 private:
+    // The key window's controller when it is registered here, or null.
+    VKTWindowController *keyWindowControllerOfProject() const;
+    template<class Entity>
+    QList<Entity *> activeEntities(Kind kind,
+                                   QList<Entity *> (*answer)(Platform::Responder *)) const;
+
     void windowControllersDidChange(const QList<VKTWindowController *> &added,
                                     const QList<VKTWindowController *> &removed);
     bool isRegisteredWindow(const Platform::Window *window) const;
 
     QList<QPointer<VKTWindowController>> m_windowControllers;
+    QPointer<VKTHudManager> m_hudManager;
 };

@@ -4,7 +4,14 @@
 // rules know (the sheet window accepts the managers by class name).
 
 #include "InterfaceUI/VKTWindowController.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/Window.h"
+
+#include <QSet>
+
+#include <optional>
+
+class VKTEntity;
 
 // A code manager until the managers land.
 class VKTEntityBrowserWindowController : public VKTWindowController
@@ -17,4 +24,23 @@ public:
     {
         window()->resize(300, 200);
     }
+
+    // What the manager lists (the key its kind is found by).
+    VKTResultType resultType = VKTResultTypeWithEntityType(8);
+};
+
+// An explorer until the explorers land: a view mode and, for chosen codes, its root entities.
+class VKTEntityExplorerWindowController : public VKTWindowController
+{
+    Q_OBJECT
+
+public:
+    VKTEntityExplorerWindowController()
+        : VKTWindowController(new Platform::Window)
+    {
+        window()->resize(300, 200);
+    }
+
+    int viewMode = 0;
+    std::optional<QSet<const VKTEntity *>> rootEntities;
 };
