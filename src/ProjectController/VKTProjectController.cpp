@@ -21,6 +21,7 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
+#include "Shell/VKTApplicationState.h"
 #include "ProjectController/ProjectControllerLogging.h"
 
 #include <QMutex>
@@ -288,23 +289,39 @@ void VKTProjectController::observeUndoManager()
     });
     observe(Platform::NSUndoManagerDidCloseUndoGroupNotification, [](VKTProjectController &self) {
         self.m_lastCheckpointGroupingLevel = quint64(self.m_undoManager->groupingLevel());
-        if (self.m_lastCheckpointGroupingLevel == 0)
+        if (self.m_lastCheckpointGroupingLevel == 0) {
             self.updateChangeCount(ChangeDone);
+            const QString name = self.m_undoManager->undoActionName();
+            self.showUndoHud(name, name);
+        }
     });
-    observe(Platform::NSUndoManagerWillUndoChangeNotification, [](VKTProjectController &) {});
+    observe(Platform::NSUndoManagerWillUndoChangeNotification, [](VKTProjectController &self) {
+        const QString name = self.m_undoManager->undoActionName();
+        self.showUndoHud(name, VKTLocalization::VKTLocalizedString("Undo: %@", u"Undo: %1"_s).arg(name));
+    });
     observe(Platform::NSUndoManagerDidUndoChangeNotification, [](VKTProjectController &self) {
         if (self.m_lastCheckpointGroupingLevel == 0) {
             self.updateChangeCount(ChangeUndone);
             self.autosave(nullptr);
         }
     });
-    observe(Platform::NSUndoManagerWillRedoChangeNotification, [](VKTProjectController &) {});
+    observe(Platform::NSUndoManagerWillRedoChangeNotification, [](VKTProjectController &self) {
+        const QString name = self.m_undoManager->redoActionName();
+        self.showUndoHud(name, VKTLocalization::VKTLocalizedString("Redo: %@", u"Redo: %1"_s).arg(name));
+    });
     observe(Platform::NSUndoManagerDidRedoChangeNotification, [](VKTProjectController &self) {
         if (self.m_lastCheckpointGroupingLevel == 0) {
             self.updateChangeCount(ChangeDone);
             self.autosave(nullptr);
         }
     });
+}
+
+void VKTProjectController::showUndoHud(const QString &actionName, const QString &text)
+{
+    if (actionName.isEmpty() || m_muteHud || !VKTApplicationState::sharedInstance().showUndoRedo())
+        return;
+    showHud(text);
 }
 
 void VKTProjectController::removeObservations()

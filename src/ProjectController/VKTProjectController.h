@@ -156,6 +156,12 @@ public:
     using Maker = std::function<VKTProjectController *(VKTProjectProxy *projectProxy,
                                                        VKTProjectControllerOptions options)>;
     static void setMaker(Maker maker);
+    // How a close treats the project's windows: the ordinary close closes the custom sheets and
+    // every registered window and reports windows that stay; the immediate close empties the
+    // registry and closes what was registered, custom sheets first; the deferred close likewise
+    // without the custom sheets. Headless there are none.
+    enum class WindowClosing { Ordinary, Immediate, Deferred };
+    virtual void closeWindows(WindowClosing closing) { Q_UNUSED(closing); }
     // Headless (this class): both create nothing.
     virtual void makeWindowControllers() { }
     virtual void showWindows() { }
@@ -276,6 +282,15 @@ protected:
     VKTProjectController(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options);
     // After every change of the change count (the widget side retitles its windows).
     virtual void changeCountDidChange() { }
+    // Commits the editors before the unsaved-changes question; false keeps the project open.
+    virtual bool commitEditorsBeforeClosing() { return true; }
+    // The close's wait for the background queue; headless with the main run loop turning.
+    virtual void waitForBackgroundWork();
+    // Shows \a text as a HUD notice over the project's window; headless nothing.
+    virtual void showHud(const QString &text) { Q_UNUSED(text); }
+    // The undo notice: \a text for the action \a actionName, shown when the name is not
+    // empty, the HUD is not muted and the user wants undo and redo notices ("VKTShowUndoRedo").
+    void showUndoHud(const QString &actionName, const QString &text);
 
 private:
     bool open(VKTProjectControllerOptions options, Platform::Error *error);

@@ -54,9 +54,15 @@ QString pathOf(const QUrl &url)
 
 } // namespace
 
+void VKTProjectController::waitForBackgroundWork()
+{
+    m_backgroundQueue->waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
+}
+
 bool VKTProjectController::canClose()
 {
-    // No editors exist headless: nothing to commit.
+    if (!commitEditorsBeforeClosing())
+        return false;
     if (!isEdited())
         return true;
     CloseAnswer answer = CloseAnswerCancel;
@@ -87,14 +93,14 @@ bool VKTProjectController::close(bool forced)
         m_closing = false;
         return false;
     }
-    // No windows or sheets exist headless.
+    closeWindows(WindowClosing::Ordinary);
 
     // Background work of the project runs to its end first.
     if (m_backupTimer) {
         m_backupTimer->invalidate();
         m_backupTimer.reset();
     }
-    m_backgroundQueue->waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
+    waitForBackgroundWork();
 
     const bool edited = isEdited();
     bool saveFailed = false;
@@ -189,6 +195,7 @@ bool VKTProjectController::compactMedia(Error *error)
 void VKTProjectController::closeImmediately()
 {
     TAVREL_ASSERT_MAIN_THREAD();
+    closeWindows(WindowClosing::Immediate);
     if (m_backupTimer) {
         m_backupTimer->invalidate();
         m_backupTimer.reset();
@@ -211,6 +218,7 @@ void VKTProjectController::closeWithDeferredShutdown()
 {
     if (m_closing || m_closed)
         return;
+    closeWindows(WindowClosing::Deferred);
     const std::weak_ptr<VKTProjectController> weak = weak_from_this();
     Platform::Timer::schedule(0ms, false, [weak](Platform::Timer &) {
         if (const auto self = weak.lock())

@@ -5,12 +5,14 @@
 #include "Platform/AppKit/Responder.h"
 #include "ProjectController/VKTProjectController.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 class VKTEntity;
 class VKTHudManager;
+class VKTPopoverController;
 class VKTProjectWindowController;
 class VKTTag;
 class VKTWindowController;
@@ -186,10 +188,39 @@ public:
     // The selection nearest the focus of the key window, when that window is this project's.
     QList<Platform::ManagedObject *> activeSelection() const;
     // Shows \a text over windowForHUD() when that is a VKTWindow; nothing otherwise.
-    void showHud(const QString &text);
+    void showHud(const QString &text) override;
     VKTHudManager *hudManager();
     // The project's stop list: none until stop lists exist (callers treat it as no stop list).
     QObject *stopList() const { return nullptr; }
+
+    // --- Making and closing the windows ---
+    // Displayed: the project window when none is registered, then the "Project restored from
+    // backup." alert when the store started from a working copy an earlier session left.
+    void makeWindowControllers() override;
+    void closeWindows(WindowClosing closing) override;
+    bool commitEditorsBeforeClosing() override { return commitEditing(); }
+    // Under the progress window ("Closing project…"), which shows only when the wait is long.
+    void waitForBackgroundWork() override;
+
+    // The sheets the project's commands keep while they show.
+    enum class CustomSheet {
+        RenameProject,
+        AddTags,
+        AddSmartTag,
+        ChangeUser,
+        ChangeInterCoderAgreementMode,
+        Authentication,
+        DuplicateDocumentsSettings,
+    };
+    VKTWindowController *customSheet(CustomSheet sheet) const;
+    void setCustomSheet(CustomSheet sheet, VKTWindowController *windowController);
+    VKTPopoverController *popoverController() const;
+    void setPopoverController(VKTPopoverController *popoverController);
+    // Closes every custom sheet and the popover and forgets them.
+    void removeCustomWindowControllers();
+    // \a handler (a sheet's or popover's, given the return code), made to do nothing once the
+    // project is closing or closed.
+    std::function<void(int returnCode)> guardedSheetHandler(std::function<void(int)> handler);
 
     // Sends showWindow() with this controller as sender to every registered controller.
     void showWindows() override;
@@ -216,6 +247,7 @@ protected:
     void changeCountDidChange() override;
 
 private:
+    void showRestoredFromBackupAlert();
     // The key window's controller when it is registered here, or null.
     VKTWindowController *keyWindowControllerOfProject() const;
     template<class Entity>
@@ -228,4 +260,6 @@ private:
 
     QList<QPointer<VKTWindowController>> m_windowControllers;
     QPointer<VKTHudManager> m_hudManager;
+    QHash<CustomSheet, QPointer<VKTWindowController>> m_customSheets;
+    QPointer<VKTPopoverController> m_popoverController;
 };

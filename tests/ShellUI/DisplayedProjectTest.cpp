@@ -1,13 +1,30 @@
 // A project opened with display from the library window, as the application opens it: its
-// controller keeps a registry of its windows, the Edit menu's Undo of a registered window runs
-// the project's undo, and a window that outlives the closed project is let go of.
+// controller makes and registers its project window (the library window makes way and comes
+// back after the close), the Edit menu's Undo of a registered window runs the project's undo
+// with its notice, and the close closes every window and sheet of the project.
 
 #include "LibraryWindowFixture.h"
 
 #include "Library/VKTProjectLibraryController.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/View.h"
+#include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/Timer.h"
+#include "Platform/Foundation/RunLoopMode.h"
+#include "ActionsUI/VKTProgressWindowController.h"
+#include "ActionsUI/VKTPanel.h"
+#include "ProjectControllerUI/VKTHudLayer.h"
+#include "ProjectControllerUI/VKTHudWindow.h"
+#include "ProjectControllerUI/VKTWindow.h"
+#include "ProjectControllerUI/VKTHudManager.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
+#include "Shell/VKTApplicationState.h"
+#include <QLabel>
+#include <QThread>
 #include "Platform/Foundation/UndoManager.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectControllerUI/VKTProjectWindowController.h"
@@ -38,7 +55,160 @@ class DisplayedProject : public ::testing::Test, public LibraryWindowFixture
 protected:
     DisplayedProject() { VKTWindowedProjectController::install(); }
     ~DisplayedProject() override { VKTProjectController::setMaker({}); }
+
+    // Opens Alpha from the library window (made on the first call).
+    std::shared_ptr<VKTProjectController> openAlpha()
+    {
+        if (!projectNamed(u"Alpha"_s))
+            createProject(u"Alpha"_s, 10);
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return listedNames() == QStringList({ u"Alpha"_s }); }));
+        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
+        window()->doubleClickTableRow(0);
+        EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
+        if (library->projectControllers().size() != 1)
+            return nullptr;
+        return std::dynamic_pointer_cast<VKTProjectController>(
+            library->projectControllers().first());
+    }
 };
+
+TEST_F(DisplayedProject, TheProjectWindowReplacesTheLibraryWindowUntilTheProjectCloses)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_NE(windowed, nullptr);
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    VKTProjectWindowController *projectWindow = windowed->projectWindowControllers().first();
+    EXPECT_TRUE(projectWindow->window()->isVisible());
+    EXPECT_EQ(projectWindow->window()->windowTitle(), u"Alpha"_s);
+    EXPECT_FALSE(window()->window()->isVisible()) << "the library window makes way";
+
+    project->updateChangeCount(VKTProjectController::ChangeDone);
+    EXPECT_EQ(projectWindow->window()->windowTitle(), u"Alpha \u2014 Edited"_s);
+    project->updateChangeCount(VKTProjectController::ChangeCleared);
+
+    const QPointer<Platform::Window> shown = projectWindow->window();
+    ASSERT_TRUE(library->closeAll());
+    EXPECT_TRUE(windowed->windowControllers().isEmpty());
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }))
+        << "the library window returns once the last project closed";
+}
+
+TEST_F(DisplayedProject, ClosingTheProjectWindowClosesTheProject)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    windowed->projectWindowControllers().first()->window()->performClose();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return project->isClosed(); }));
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+}
+
+// Undo notices follow the "VKTShowUndoRedo" setting.
+TEST_F(DisplayedProject, UndoFromTheEditMenuShowsItsNoticeWhenTheUserWantsIt)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    windowed->projectWindowControllers().first()->window()->makeKeyAndOrderFront();
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool wanted = state.showUndoRedo();
+    const auto texts = [&] {
+        QStringList shown;
+        for (VKTHudLayer *layer : windowed->hudManager()->container())
+            shown.append(layer->text());
+        return shown;
+    };
+    for (const bool show : { true, false }) {
+        state.setShowUndoRedo(show);
+        Platform::UndoManager *undoManager = project->undoManager();
+        undoManager->beginUndoGrouping();
+        undoManager->registerUndoWithTarget(nullptr, [] { });
+        const QString name = show ? u"Rename"_s : u"Recolor"_s;
+        undoManager->setActionName(name);
+        undoManager->endUndoGrouping();
+        // The finished step names itself, its undo says so.
+        EXPECT_EQ(texts().contains(name), show);
+        EXPECT_TRUE(Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
+        EXPECT_EQ(texts().contains(u"Undo: "_s + name), show);
+    }
+    state.setShowUndoRedo(wanted);
+    EXPECT_TRUE(library->closeAll());
+}
+
+// The close takes the popover and every custom sheet with it, the duplication sheet too, and
+// their handlers do nothing afterwards.
+TEST_F(DisplayedProject, ClosingClosesThePopoverAndTheSheetsAndSilencesTheirHandlers)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    VKTProjectWindowController *projectWindow = windowed->projectWindowControllers().first();
+
+    VKTProjectWindowController duplication;
+    duplication.showWindow(nullptr);
+    windowed->setCustomSheet(VKTWindowedProjectController::CustomSheet::DuplicateDocumentsSettings,
+                             &duplication);
+    Platform::ViewController content;
+    content.setView(new Platform::View);
+    content.view()->resize(100, 80);
+    std::unique_ptr<VKTPopoverController> popover = VKTPopoverController::make(&content);
+    ASSERT_TRUE(popover);
+    popover->presentPopoverFromView(projectWindow->window(), Platform::Rect(0, 0, 10, 10));
+    windowed->setPopoverController(popover.get());
+    int handled = 0;
+    const auto handler = windowed->guardedSheetHandler([&](int) { ++handled; });
+    handler(1);
+    EXPECT_EQ(handled, 1);
+
+    ASSERT_TRUE(library->closeAll());
+    EXPECT_FALSE(duplication.window()->isVisible());
+    EXPECT_EQ(windowed->popoverController(), nullptr);
+    EXPECT_EQ(windowed->customSheet(
+                  VKTWindowedProjectController::CustomSheet::DuplicateDocumentsSettings),
+              nullptr);
+    handler(1);
+    EXPECT_EQ(handled, 1) << "a late handler acts on nothing";
+}
+
+// "Closing project…" appears only when the background work outlasts the progress window's
+// delay.
+TEST_F(DisplayedProject, TheCloseWaitsUnderTheProgressWindowOnlyWhenTheWaitIsLong)
+{
+    struct Case
+    {
+        int workMilliseconds;
+        bool shows;
+    };
+    for (const Case &each : { Case { 900, true }, Case { 0, false } }) {
+        const std::shared_ptr<VKTProjectController> project = openAlpha();
+        ASSERT_TRUE(project);
+        project->backgroundOperationQueue().addOperationWithBlock(
+            [ms = each.workMilliseconds] { QThread::msleep(ms); });
+        bool shown = false;
+        QString text;
+        VKTProgressWindowController &progress = VKTProgressWindowController::sharedInstance();
+        const auto poll = Platform::Timer::schedule(
+            std::chrono::milliseconds(20), true,
+            [&](Platform::Timer &) {
+                if (progress.window() && progress.window()->isVisible()) {
+                    shown = true;
+                    text = progress.textField()->text();
+                }
+            },
+            Platform::RunLoopMode::ModalPanel);
+        ASSERT_TRUE(library->closeAll());
+        poll->invalidate();
+        EXPECT_EQ(shown, each.shows) << each.workMilliseconds;
+        if (each.shows)
+            EXPECT_EQ(text, u"Closing project\u2026"_s);
+    }
+}
 
 TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheProject)
 {
@@ -74,8 +244,8 @@ TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheP
     EXPECT_TRUE(Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
     EXPECT_EQ(value, 0);
 
-    // Closed while its window stays (nothing closes the windows yet): the window controller
-    // keeps no link to the project controller that went.
+    // Closing the project closes its windows: the window controller keeps no link to the
+    // project controller that went.
     std::weak_ptr<VKTProjectController> weak = project;
     project.reset();
     ASSERT_TRUE(library->closeAll());
