@@ -326,6 +326,7 @@ void VKTProjectController::showUndoHud(const QString &actionName, const QString 
 
 void VKTProjectController::removeObservations()
 {
+    stopObservingGlobalFilters();
     Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
     for (const Platform::NotificationCenter::ObserverToken token : std::as_const(m_observations))
         center.removeObserver(token);

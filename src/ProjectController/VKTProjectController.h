@@ -316,6 +316,10 @@ private:
     CloseQuestion m_closeQuestion;
     QSet<QUuid> m_exportedMediumUUIDs;
     QList<VKTEntityFilterPointer> m_globalFilters;
+    // The change observation of each global filter (the saved state follows them).
+    QList<std::pair<std::weak_ptr<VKTEntityFilter>, quint64>> m_filterObservations;
+    void observeGlobalFilters();
+    void stopObservingGlobalFilters();
     bool m_headless = false;
     bool m_closing = false;
     bool m_closed = true;

@@ -43,6 +43,7 @@ void VKTProjectController::setGlobalFilters(const QList<VKTEntityFilterPointer> 
     if (sameFilters(filters, m_globalFilters))
         return;
     m_globalFilters = filters;
+    observeGlobalFilters();
     markRestorableStateInvalid();
     Platform::NotificationCenter::defaultCenter().post(
         VKTGlobalFiltersDidChangeNotification, static_cast<const VKTProjectController *>(this),
@@ -135,4 +136,26 @@ VKTProjectController::globalFilteredEntitiesWithResultType(const VKTResultType &
             passing = result;
     }
     return passing;
+}
+
+void VKTProjectController::observeGlobalFilters()
+{
+    stopObservingGlobalFilters();
+    const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+    for (const VKTEntityFilterPointer &filter : std::as_const(m_globalFilters)) {
+        const quint64 token = filter->addChangeObserver([weak](VKTEntityFilter &) {
+            if (const auto self = weak.lock())
+                self->markRestorableStateInvalid();
+        });
+        m_filterObservations.append({ filter, token });
+    }
+}
+
+void VKTProjectController::stopObservingGlobalFilters()
+{
+    for (const auto &[filter, token] : std::as_const(m_filterObservations)) {
+        if (const VKTEntityFilterPointer observed = filter.lock())
+            observed->removeChangeObserver(token);
+    }
+    m_filterObservations.clear();
 }

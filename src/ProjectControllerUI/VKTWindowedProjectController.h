@@ -175,6 +175,20 @@ public:
     VKTWindowController *createTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags);
     VKTWindowController *entityGroupBrowserWindowControllerForEntityType(qint64 entityType) const;
 
+    // --- Restoration ---
+    // {"WindowControllers": an entry ("Type", "State", the kind's keys) per registered window of
+    // a restorable kind, in registry order; "GlobalFilters": the filters' states, when there are
+    // filters}. A focus-group wizard writes nothing; a window of no restorable kind is reported
+    // ("Window controller doesn't support restoration: %@"); a kind not registered here writes
+    // nothing.
+    QVariant stateDataForRestoration() const override;
+    // Reopens the saved windows in order (the n-th project window entry goes to the n-th project
+    // window, made when missing), gives each its "State" and shows it, then rebuilds the global
+    // filters when the data has "GlobalFilters". Saved state is outside input: values of the
+    // wrong kind count as absent, unknown types and entries naming what the project lacks are
+    // passed over, and an entry that fails is logged and skipped.
+    void restoreStateWithData(const QVariant &data) override;
+
     // --- Editing, errors and selection ---
     bool isEdited() const override;
     // The entities of the key window's controller when it is this project's: its own answer, or

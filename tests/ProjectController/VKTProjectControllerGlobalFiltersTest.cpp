@@ -119,6 +119,24 @@ TEST_F(GlobalFilters, DeletedEntitiesLeaveTheFilters)
     EXPECT_EQ(changes.count, 2);
 }
 
+// A filter changed in place marks the saved state out of date while it is a global filter,
+// not after it left the list; setting an equal value is no change.
+TEST_F(GlobalFilters, AChangedFilterMarksTheStateOutOfDateWhileItIsGlobal)
+{
+    const VKTEntityFilterPointer filter
+        = VKTEntityFilter::make({ tags[0] }, codes, VKTEntityFilterModeAny);
+    controller->setGlobalFilters({ filter });
+    Notices invalid(VKTRestorableStateInvalidNotification, controller.get());
+    filter->setEntities({ tags[0], tags[1] });
+    filter->setMode(VKTEntityFilterModeAll);
+    filter->setMode(VKTEntityFilterModeAll);
+    EXPECT_EQ(invalid.count, 2);
+    controller->setGlobalFilters({});
+    invalid.count = 0;
+    filter->setEntities({ tags[2] });
+    EXPECT_EQ(invalid.count, 0);
+}
+
 // Only the filters that serve the result type narrow it; the answer passes them all.
 TEST_F(GlobalFilters, FilteredEntitiesPassEveryFilterThatServesTheResultType)
 {

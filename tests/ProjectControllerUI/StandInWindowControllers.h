@@ -3,6 +3,7 @@
 // Stand-ins of window kinds that land later, under the class names the project controller's
 // rules know (the sheet window accepts the managers by class name).
 
+#include "Interface/VKTRestorable.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/Window.h"
@@ -44,3 +45,43 @@ public:
     int viewMode = 0;
     std::optional<QSet<const VKTEntity *>> rootEntities;
 };
+
+// A manager that keeps its own state, as the managers will.
+class RestorableManager : public VKTEntityBrowserWindowController, public VKTRestorable
+{
+    Q_OBJECT
+
+public:
+    std::optional<QVariantMap> stateDataForRestoration() const override
+    {
+        return QVariantMap { { QStringLiteral("Sort"), sort } };
+    }
+    void restoreStateWithData(const QVariantMap &data) override
+    {
+        sort = data.value(QStringLiteral("Sort")).toString();
+    }
+    QString sort;
+};
+
+// A window of one code, until the code windows land.
+class VKTSplitTagWindowController : public VKTWindowController
+{
+    Q_OBJECT
+
+public:
+    VKTSplitTagWindowController()
+        : VKTWindowController(new Platform::Window)
+    { }
+    const VKTEntity *tag = nullptr;
+};
+
+class VKTFocusGroupsWizardController : public VKTWindowController
+{
+    Q_OBJECT
+
+public:
+    VKTFocusGroupsWizardController()
+        : VKTWindowController(new Platform::Window)
+    { }
+};
+

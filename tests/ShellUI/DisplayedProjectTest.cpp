@@ -23,6 +23,9 @@
 #include "ProjectControllerUI/VKTHudManager.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
 #include "Shell/VKTApplicationState.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Query/VKTEntityFilter.h"
 #include <QLabel>
 #include <QThread>
 #include "Platform/Foundation/UndoManager.h"
@@ -256,6 +259,51 @@ TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheP
     projectWindow->window()->performClose();
     EXPECT_TRUE(
         TavrelTest::processEventsUntil([&] { return !projectWindow->window()->isVisible(); }));
+}
+
+// The global filters come back with the project's state when their codes still exist; state
+// without "GlobalFilters" leaves them, filters that name no code of the project clear them.
+TEST_F(DisplayedProject, GlobalFiltersComeBackWithTheirCodes)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const auto context = project->managedObjectContext();
+    VKTTag *tag = VKTTag::insertInManagedObjectContext(context.get());
+    tag->setName(u"Anger"_s);
+    context->processPendingChanges();
+    const VKTResultType codes = VKTResultTypeWithEntityType(8);
+    project->setGlobalFilters({ VKTEntityFilter::make({ tag }, codes, VKTEntityFilterModeAny) });
+    const QVariantMap saved = windowed->stateDataForRestoration().toMap();
+    ASSERT_EQ(saved.value(u"GlobalFilters"_s).toList().size(), 1);
+
+    struct Case
+    {
+        const char *name;
+        QVariantMap data;
+        qsizetype filters;
+    };
+    QVariantMap withoutFilters = saved;
+    withoutFilters.remove(u"GlobalFilters"_s);
+    withoutFilters.insert(u"WindowControllers"_s, QVariantList());
+    QVariantMap strangers = withoutFilters;
+    QVariantMap stranger = saved.value(u"GlobalFilters"_s).toList().first().toMap();
+    stranger.insert(u"Entities"_s, QVariantList { u"8c4a7a2e-55b8-4b1d-9d7e-3c1e6f0b2a91"_s });
+    strangers.insert(u"GlobalFilters"_s, QVariantList { stranger, u"no filter"_s });
+    QVariantMap restoring = withoutFilters;
+    restoring.insert(u"GlobalFilters"_s, saved.value(u"GlobalFilters"_s));
+    project->setGlobalFilters({});
+    for (const Case &each : { Case { "saved", restoring, 1 }, Case { "none saved", withoutFilters, 1 },
+                              Case { "unknown codes", strangers, 0 } }) {
+        windowed->restoreStateWithData(each.data);
+        ASSERT_EQ(project->globalFilters().size(), each.filters) << each.name;
+        if (each.filters == 1)
+            EXPECT_EQ(project->globalFilters().first()->entities(), QSet<VKTEntity *>({ tag }))
+                << each.name;
+    }
+    EXPECT_EQ(windowed->projectWindowControllers().size(), 1);
+    // The new code is not saved: the close discards it.
+    EXPECT_TRUE(project->close(true));
 }
 
 } // namespace
