@@ -267,3 +267,16 @@ TEST_F(Registry, WindowsThatStayOpenAtTheCloseAreReportedAndDropped)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Registry, AReleasedProjectLeavesNoNextResponderBehind)
+{
+    project->addWindowController(&manager);
+    ASSERT_EQ(manager.nextResponder(), project.get());
+    project.reset();
+    EXPECT_EQ(manager.nextResponder(), nullptr);
+    project = std::make_shared<TestProject>();
+}
+
+} // namespace

@@ -306,4 +306,30 @@ TEST_F(DisplayedProject, GlobalFiltersComeBackWithTheirCodes)
     EXPECT_TRUE(project->close(true));
 }
 
+// A project that did not close properly opens from its working copy and says so on its window.
+TEST_F(DisplayedProject, AProjectRestoredFromItsWorkingCopySaysSo)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    project->closeImmediately();
+    project.reset();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
+    alerts.shown.clear();
+    runWithSheet([&] { window()->doubleClickTableRow(0); },
+                 [&] {
+                     ASSERT_EQ(alerts.openSheets(), 1);
+                     alerts.finish(1);
+                 });
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().message, u"Project restored from backup."_s);
+    EXPECT_EQ(alerts.shown.first().informative,
+              u"Tavrel restored the project from automatic backup because it has not been "
+              u"properly saved before closing."_s);
+    EXPECT_EQ(alerts.shown.first().buttons, QStringList({ u"Feedback"_s, u"OK"_s }));
+    EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
+    // It opens edited (the working copy is not saved): nothing to ask here, it closes forced.
+    ASSERT_EQ(library->projectControllers().size(), 1);
+    EXPECT_TRUE(library->projectControllers().first()->close(true));
+}
+
 } // namespace
