@@ -17,6 +17,8 @@
 #include "Platform/Foundation/RunLoopMode.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "ActionsUI/VKTPanel.h"
+#include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
+#include "Platform/AppKit/Alert.h"
 #include "ProjectControllerUI/VKTHudLayer.h"
 #include "ProjectControllerUI/VKTHudWindow.h"
 #include "ProjectControllerUI/VKTWindow.h"
@@ -109,6 +111,57 @@ TEST_F(DisplayedProject, ClosingTheProjectWindowClosesTheProject)
     windowed->projectWindowControllers().first()->window()->performClose();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return project->isClosed(); }));
     EXPECT_TRUE(library->projectControllers().isEmpty());
+}
+
+// A sheet on the project window whose handler closes the project: the window closes inside its
+// own sheet's handler, the project closes once, and closing it again in any way changes nothing.
+TEST_F(DisplayedProject, AProjectClosedFromItsWindowsSheetHandlerClosesOnce)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    Platform::Window *sheetWindow = windowed->windowForSheet();
+    ASSERT_NE(sheetWindow, nullptr);
+    const QPointer<Platform::Window> projectWindow
+        = windowed->projectWindowControllers().first()->window();
+    int removed = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        windowed, &VKTWindowedProjectController::projectWindowControllersChanged,
+        [&] { ++removed; });
+    int handled = 0;
+    const auto handler = windowed->guardedSheetHandler([&](int) {
+        ++handled;
+        EXPECT_TRUE(library->closeAll());
+    });
+    Platform::Alert alert;
+    alert.setMessageText(u"Close?"_s);
+    alert.addButton(u"OK"_s);
+    runWithSheet(
+        [&] {
+            Blocks::wz_beginSheetApplicationModalForWindow(
+                alert, sheetWindow,
+                [handler](Platform::ModalResponse response) { handler(int(response)); });
+        },
+        [&] {
+            ASSERT_EQ(alerts.openSheets(), 1);
+            alerts.finish(0);
+        });
+    // The handler runs on the turn after the sheet ended.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return handled == 1; }));
+    EXPECT_TRUE(project->isClosed());
+    EXPECT_TRUE(!projectWindow || !projectWindow->isVisible());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    removed = 0;
+    EXPECT_TRUE(project->close(false));
+    project->closeWithDeferredShutdown();
+    project->closeImmediately();
+    EXPECT_TRUE(library->closeAll());
+    QObject::disconnect(counting);
+    EXPECT_EQ(removed, 0) << "a closed project's registry stays empty";
+    EXPECT_TRUE(windowed->windowControllers().isEmpty());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }))
+        << "the library window returns once";
+    EXPECT_TRUE(project->isClosed());
 }
 
 // Undo notices follow the "VKTShowUndoRedo" setting.
