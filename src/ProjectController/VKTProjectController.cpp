@@ -17,12 +17,12 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
 #include "Platform/Foundation/ObjectValue.h"
-#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
-#include "Shell/VKTApplicationState.h"
 #include "ProjectController/ProjectControllerLogging.h"
+#include "Shell/VKTApplicationState.h"
 
 #include <QMutex>
 
@@ -297,7 +297,8 @@ void VKTProjectController::observeUndoManager()
     });
     observe(Platform::NSUndoManagerWillUndoChangeNotification, [](VKTProjectController &self) {
         const QString name = self.m_undoManager->undoActionName();
-        self.showUndoHud(name, VKTLocalization::VKTLocalizedString("Undo: %@", u"Undo: %1"_s).arg(name));
+        self.showUndoHud(name,
+                         VKTLocalization::VKTLocalizedString("Undo: %@", u"Undo: %1"_s).arg(name));
     });
     observe(Platform::NSUndoManagerDidUndoChangeNotification, [](VKTProjectController &self) {
         if (self.m_lastCheckpointGroupingLevel == 0) {
@@ -307,7 +308,8 @@ void VKTProjectController::observeUndoManager()
     });
     observe(Platform::NSUndoManagerWillRedoChangeNotification, [](VKTProjectController &self) {
         const QString name = self.m_undoManager->redoActionName();
-        self.showUndoHud(name, VKTLocalization::VKTLocalizedString("Redo: %@", u"Redo: %1"_s).arg(name));
+        self.showUndoHud(name,
+                         VKTLocalization::VKTLocalizedString("Redo: %@", u"Redo: %1"_s).arg(name));
     });
     observe(Platform::NSUndoManagerDidRedoChangeNotification, [](VKTProjectController &self) {
         if (self.m_lastCheckpointGroupingLevel == 0) {

@@ -204,8 +204,8 @@ public:
                                  const QSet<const void *> &deleted, bool *changed = nullptr);
     // The entities of \a resultType that pass every global filter serving it; nullopt when none
     // serves it (nothing is filtered), an empty set when no entity passes.
-    std::optional<QSet<VKTEntity *>> globalFilteredEntitiesWithResultType(
-        const VKTResultType &resultType) const;
+    std::optional<QSet<VKTEntity *>>
+    globalFilteredEntitiesWithResultType(const VKTResultType &resultType) const;
     // Posts VKTRestorableStateInvalidNotification with the controller as object: the library
     // controller writes its window-state file soon after.
     void markRestorableStateInvalid();

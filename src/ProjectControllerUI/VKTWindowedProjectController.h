@@ -21,7 +21,7 @@ struct VKTWindowKindKey;
 namespace Platform {
 class ManagedObject;
 class Window;
-}
+} // namespace Platform
 
 /*!
     \brief A responder that owns a selection (a list, an outline, an editor): the objects
@@ -170,7 +170,8 @@ public:
     VKTWindowController *splitTagWindowControllerForTag(const VKTEntity *tag) const;
     VKTWindowController *createSplitTagWindowControllerForTag(const VKTEntity *tag);
     // The explorer of exactly the set of \a tags; null for none.
-    VKTWindowController *activeTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags) const;
+    VKTWindowController *
+    activeTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags) const;
     // Hard assertion "Invalid parameter not satisfying: tags.count > 0" for none.
     VKTWindowController *createTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags);
     VKTWindowController *entityGroupBrowserWindowControllerForEntityType(qint64 entityType) const;

@@ -103,7 +103,7 @@ VKTProjectWindowController *VKTWindowedProjectController::activeProjectWindowCon
     Platform::Application &application = Platform::Application::shared();
     for (Platform::Window *window : { application.keyWindow(), application.mainWindow() }) {
         auto *controller = window ? qobject_cast<VKTProjectWindowController *>(
-                                        qobject_cast<VKTWindowController *>(window->windowController()))
+                               qobject_cast<VKTWindowController *>(window->windowController()))
                                   : nullptr;
         if (controller && projectWindows.contains(controller))
             return controller;
@@ -149,105 +149,131 @@ VKTWindowedProjectController::createWindowControllerOfKind(const QByteArray &cla
 
 VKTWindowController *VKTWindowedProjectController::activeDocumentBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(3)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithEntityType(3)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createDocumentBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(3)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithEntityType(3)));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeQuotationBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(6)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithEntityType(6)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createQuotationBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(6)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithEntityType(6)));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeTagBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(8)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithEntityType(8)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createTagBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(8)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithEntityType(8)));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeMemoBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(7)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithEntityType(7)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createMemoBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(7)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithEntityType(7)));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeNetworkBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(12)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithEntityType(12)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createNetworkBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(12)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithEntityType(12)));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeUserBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(4)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithEntityType(4)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createUserBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithEntityType(4)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithEntityType(4)));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeTagTagLinkBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithLinkType(1)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithLinkType(1)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createTagTagLinkBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithLinkType(1)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithLinkType(1)));
 }
 
-VKTWindowController *VKTWindowedProjectController::activeQuotationQuotationLinkBrowserWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeQuotationQuotationLinkBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithLinkType(2)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithLinkType(2)));
 }
 
-VKTWindowController *VKTWindowedProjectController::createQuotationQuotationLinkBrowserWindowController()
+VKTWindowController *
+VKTWindowedProjectController::createQuotationQuotationLinkBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithLinkType(2)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithLinkType(2)));
 }
 
-VKTWindowController *VKTWindowedProjectController::activeTagTagRelationBrowserWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeTagTagRelationBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithRelationType(1)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithRelationType(1)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createTagTagRelationBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithRelationType(1)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithRelationType(1)));
 }
 
-VKTWindowController *VKTWindowedProjectController::activeQuotationQuotationRelationBrowserWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeQuotationQuotationRelationBrowserWindowController() const
 {
-    return windowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithRelationType(2)));
+    return windowControllerOfKind("VKTEntityBrowserWindowController",
+                                  resultKey(VKTResultTypeWithRelationType(2)));
 }
 
-VKTWindowController *VKTWindowedProjectController::createQuotationQuotationRelationBrowserWindowController()
+VKTWindowController *
+VKTWindowedProjectController::createQuotationQuotationRelationBrowserWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityBrowserWindowController", resultKey(VKTResultTypeWithRelationType(2)));
+    return createWindowControllerOfKind("VKTEntityBrowserWindowController",
+                                        resultKey(VKTResultTypeWithRelationType(2)));
 }
 
-VKTWindowController *VKTWindowedProjectController::activeDocumentGroupBrowserWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeDocumentGroupBrowserWindowController() const
 {
     return windowControllerOfKind("VKTEntityGroupBrowserWindowController", entityTypeKey(3));
 }
@@ -257,7 +283,8 @@ VKTWindowController *VKTWindowedProjectController::createDocumentGroupBrowserWin
     return createWindowControllerOfKind("VKTEntityGroupBrowserWindowController", entityTypeKey(3));
 }
 
-VKTWindowController *VKTWindowedProjectController::activeQuotationGroupBrowserWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeQuotationGroupBrowserWindowController() const
 {
     return windowControllerOfKind("VKTEntityGroupBrowserWindowController", entityTypeKey(6));
 }
@@ -327,14 +354,16 @@ VKTWindowController *VKTWindowedProjectController::createQueryToolWindowControll
     return createWindowControllerOfKind("VKTQueryToolWindowController", VKTWindowKindKey {});
 }
 
-VKTWindowController *VKTWindowedProjectController::activeTagCooccurrenceTableWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeTagCooccurrenceTableWindowController() const
 {
     return windowControllerOfKind("VKTTagCooccurrenceTableWindowController", VKTWindowKindKey {});
 }
 
 VKTWindowController *VKTWindowedProjectController::createTagCooccurrenceTableWindowController()
 {
-    return createWindowControllerOfKind("VKTTagCooccurrenceTableWindowController", VKTWindowKindKey {});
+    return createWindowControllerOfKind("VKTTagCooccurrenceTableWindowController",
+                                        VKTWindowKindKey {});
 }
 
 VKTWindowController *VKTWindowedProjectController::activeTagDocumentTableWindowController() const
@@ -347,14 +376,17 @@ VKTWindowController *VKTWindowedProjectController::createTagDocumentTableWindowC
     return createWindowControllerOfKind("VKTTagDocumentTableWindowController", VKTWindowKindKey {});
 }
 
-VKTWindowController *VKTWindowedProjectController::activeRedundantCodingsAnalyzerWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeRedundantCodingsAnalyzerWindowController() const
 {
-    return windowControllerOfKind("VKTRedundantCodingsAnalyzerWindowController", VKTWindowKindKey {});
+    return windowControllerOfKind("VKTRedundantCodingsAnalyzerWindowController",
+                                  VKTWindowKindKey {});
 }
 
 VKTWindowController *VKTWindowedProjectController::createRedundantCodingsAnalyzerWindowController()
 {
-    return createWindowControllerOfKind("VKTRedundantCodingsAnalyzerWindowController", VKTWindowKindKey {});
+    return createWindowControllerOfKind("VKTRedundantCodingsAnalyzerWindowController",
+                                        VKTWindowKindKey {});
 }
 
 VKTWindowController *VKTWindowedProjectController::activeAutoCodingWindowController() const
@@ -379,70 +411,79 @@ VKTWindowController *VKTWindowedProjectController::createIntercoderAgreementWind
 
 VKTWindowController *VKTWindowedProjectController::activeProjectExplorerWindowController() const
 {
-    return windowControllerOfKind("VKTEntityExplorerWindowController", explorerKey(0, std::nullopt));
+    return windowControllerOfKind("VKTEntityExplorerWindowController",
+                                  explorerKey(0, std::nullopt));
 }
 
 VKTWindowController *VKTWindowedProjectController::createProjectExplorerWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityExplorerWindowController", explorerKey(0, std::nullopt));
+    return createWindowControllerOfKind("VKTEntityExplorerWindowController",
+                                        explorerKey(0, std::nullopt));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeTagExplorerWindowController() const
 {
-    return windowControllerOfKind("VKTEntityExplorerWindowController", explorerKey(1, std::nullopt));
+    return windowControllerOfKind("VKTEntityExplorerWindowController",
+                                  explorerKey(1, std::nullopt));
 }
 
 VKTWindowController *VKTWindowedProjectController::createTagExplorerWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityExplorerWindowController", explorerKey(1, std::nullopt));
+    return createWindowControllerOfKind("VKTEntityExplorerWindowController",
+                                        explorerKey(1, std::nullopt));
 }
 
-VKTWindowController *VKTWindowedProjectController::activeTagCooccurrenceExplorerWindowController() const
+VKTWindowController *
+VKTWindowedProjectController::activeTagCooccurrenceExplorerWindowController() const
 {
-    return windowControllerOfKind("VKTEntityExplorerWindowController", explorerKey(2, std::nullopt));
+    return windowControllerOfKind("VKTEntityExplorerWindowController",
+                                  explorerKey(2, std::nullopt));
 }
 
 VKTWindowController *VKTWindowedProjectController::createTagCooccurrenceExplorerWindowController()
 {
-    return createWindowControllerOfKind("VKTEntityExplorerWindowController", explorerKey(2, std::nullopt));
+    return createWindowControllerOfKind("VKTEntityExplorerWindowController",
+                                        explorerKey(2, std::nullopt));
 }
 
 VKTWindowController *VKTWindowedProjectController::activeProjectInspectorWindowController() const
 {
-    return windowControllerOfKind("VKTInspectorWindowController", resultKey(VKTResultTypeWithEntityType(1)));
+    return windowControllerOfKind("VKTInspectorWindowController",
+                                  resultKey(VKTResultTypeWithEntityType(1)));
 }
 
 VKTWindowController *VKTWindowedProjectController::createProjectInspectorWindowController()
 {
-    return createWindowControllerOfKind("VKTInspectorWindowController", resultKey(VKTResultTypeWithEntityType(1)));
+    return createWindowControllerOfKind("VKTInspectorWindowController",
+                                        resultKey(VKTResultTypeWithEntityType(1)));
 }
 
-VKTWindowController *
-VKTWindowedProjectController::queryEditorWindowControllerForEntityGroup(const VKTEntity *group) const
+VKTWindowController *VKTWindowedProjectController::queryEditorWindowControllerForEntityGroup(
+    const VKTEntity *group) const
 {
     VKTWindowKindKey key;
     key.smartGroup = group;
     return windowControllerOfKind("VKTQueryEditorWindowController", key);
 }
 
-VKTWindowController *
-VKTWindowedProjectController::createQueryEditorWindowControllerForEntityGroup(const VKTEntity *group)
+VKTWindowController *VKTWindowedProjectController::createQueryEditorWindowControllerForEntityGroup(
+    const VKTEntity *group)
 {
     VKTWindowKindKey key;
     key.smartGroup = group;
     return createWindowControllerOfKind("VKTQueryEditorWindowController", key);
 }
 
-VKTWindowController *
-VKTWindowedProjectController::queryEditorWindowControllerForSmartTag(const VKTEntity *smartTag) const
+VKTWindowController *VKTWindowedProjectController::queryEditorWindowControllerForSmartTag(
+    const VKTEntity *smartTag) const
 {
     VKTWindowKindKey key;
     key.smartTag = smartTag;
     return windowControllerOfKind("VKTQueryEditorWindowController", key);
 }
 
-VKTWindowController *
-VKTWindowedProjectController::createQueryEditorWindowControllerForSmartTag(const VKTEntity *smartTag)
+VKTWindowController *VKTWindowedProjectController::createQueryEditorWindowControllerForSmartTag(
+    const VKTEntity *smartTag)
 {
     VKTWindowKindKey key;
     key.smartTag = smartTag;
@@ -457,15 +498,16 @@ VKTWindowedProjectController::splitTagWindowControllerForTag(const VKTEntity *ta
     return windowControllerOfKind("VKTSplitTagWindowController", key);
 }
 
-VKTWindowController *VKTWindowedProjectController::createSplitTagWindowControllerForTag(const VKTEntity *tag)
+VKTWindowController *
+VKTWindowedProjectController::createSplitTagWindowControllerForTag(const VKTEntity *tag)
 {
     VKTWindowKindKey key;
     key.originalTag = tag;
     return createWindowControllerOfKind("VKTSplitTagWindowController", key);
 }
 
-VKTWindowController *
-VKTWindowedProjectController::activeTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags) const
+VKTWindowController *VKTWindowedProjectController::activeTagExplorerWindowControllerForTags(
+    const QList<VKTTag *> &tags) const
 {
     if (tags.isEmpty())
         return nullptr;
@@ -479,8 +521,9 @@ VKTWindowedProjectController::createTagExplorerWindowControllerForTags(const QLi
     return createWindowControllerOfKind("VKTEntityExplorerWindowController", tagsKey(tags));
 }
 
-VKTWindowController *
-VKTWindowedProjectController::entityGroupBrowserWindowControllerForEntityType(qint64 entityType) const
+VKTWindowController *VKTWindowedProjectController::entityGroupBrowserWindowControllerForEntityType(
+    qint64 entityType) const
 {
-    return windowControllerOfKind("VKTEntityGroupBrowserWindowController", entityTypeKey(entityType));
+    return windowControllerOfKind("VKTEntityGroupBrowserWindowController",
+                                  entityTypeKey(entityType));
 }

@@ -94,14 +94,15 @@ void restoreWindow(VKTWindowController *controller, const QVariantMap &state)
 
 } // namespace
 
-VKTEntity *VKTProjectWindowKinds::entityForStateValue(VKTWindowedProjectController &projectController,
-                                                      const QString &entityName,
-                                                      const QVariant &value)
+VKTEntity *
+VKTProjectWindowKinds::entityForStateValue(VKTWindowedProjectController &projectController,
+                                           const QString &entityName, const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString || entityName.isEmpty())
         return nullptr;
     const QUuid uuid = QUuid::fromString(value.toString());
-    const std::shared_ptr<VKTManagedObjectContext> context = projectController.managedObjectContext();
+    const std::shared_ptr<VKTManagedObjectContext> context
+        = projectController.managedObjectContext();
     if (uuid.isNull() || !context)
         return nullptr;
     Platform::Error error;
@@ -117,11 +118,10 @@ QVariant VKTWindowedProjectController::stateDataForRestoration() const
             continue;
         const RestorableRow *row = rowForController(controller);
         if (!row) {
-            TAVREL_SOFT_ASSERT_MSG(
-                false,
-                u"Window controller doesn't support restoration: %1"_s.arg(
-                    QString::fromLatin1(controller->metaObject()->className())),
-                continue);
+            TAVREL_SOFT_ASSERT_MSG(false,
+                                   u"Window controller doesn't support restoration: %1"_s.arg(
+                                       QString::fromLatin1(controller->metaObject()->className())),
+                                   continue);
         }
         const VKTProjectWindowKind *kind = VKTProjectWindowKinds::kind(row->className);
         // A kind that is not available here is not written: nothing could bring it back.
@@ -158,7 +158,8 @@ void VKTWindowedProjectController::restoreStateWithData(const QVariant &data)
         const QVariant type = entry.value(u"Type"_s);
         const RestorableRow *row
             = type.typeId() == QMetaType::QString ? rowForType(type.toString()) : nullptr;
-        const VKTProjectWindowKind *kind = row ? VKTProjectWindowKinds::kind(row->className) : nullptr;
+        const VKTProjectWindowKind *kind
+            = row ? VKTProjectWindowKinds::kind(row->className) : nullptr;
         if (!kind)
             continue;
         const QVariant entryState = entry.value(u"State"_s);
@@ -168,9 +169,8 @@ void VKTWindowedProjectController::restoreStateWithData(const QVariant &data)
             VKTWindowController *controller = nullptr;
             if (qstrcmp(row->type, "ProjectWindowController") == 0) {
                 const QList<VKTProjectWindowController *> existing = projectWindowControllers();
-                controller = projectWindowIndex < existing.size()
-                    ? existing.at(projectWindowIndex)
-                    : createProjectWindowController();
+                controller = projectWindowIndex < existing.size() ? existing.at(projectWindowIndex)
+                                                                  : createProjectWindowController();
                 ++projectWindowIndex;
             } else {
                 const std::optional<VKTWindowKindKey> key
@@ -184,7 +184,7 @@ void VKTWindowedProjectController::restoreStateWithData(const QVariant &data)
         } catch (const std::exception &failure) {
             TAVREL_LOG(lcProjectControllerUI, Warning).noquote()
                 << u"Skipping the saved window %1: %2"_s.arg(type.toString(),
-                                                              QString::fromUtf8(failure.what()));
+                                                             QString::fromUtf8(failure.what()));
         }
     }
 

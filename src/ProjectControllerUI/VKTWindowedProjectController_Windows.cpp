@@ -2,6 +2,8 @@
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include "ActionsUI/VKTProgressWindowController.h"
+#include "Common/VKTProgressMonitor.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "Library/VKTRestorableStoreManager.h"
@@ -10,11 +12,9 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
-#include "ActionsUI/VKTProgressWindowController.h"
-#include "Common/VKTProgressMonitor.h"
-#include "Platform/Foundation/OperationQueue.h"
 
 #include <array>
 #include <utility>
@@ -236,7 +236,7 @@ void VKTWindowedProjectController::closeWindows(WindowClosing closing)
     }
     if (closing == WindowClosing::Ordinary) {
         TAVREL_SOFT_ASSERT_MSG(windowControllers().isEmpty(), u"Unexpected window controllers"_s,
-                               { });
+                               {});
         setWindowControllers({});
     }
 }

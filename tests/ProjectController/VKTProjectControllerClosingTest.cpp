@@ -272,9 +272,9 @@ TEST_F(ProjectClosingTest, ValidationErrorsCloseTheProjectOnlyThroughClose)
         ++questions;
         return VKTProjectController::CloseAnswerCancel;
     });
-    const Error bundled = Error::multipleErrors(
-        { Error::make(Platform::CocoaErrorDomain, 1570, u"a"_s),
-          Error::make(Platform::CocoaErrorDomain, 1570, u"b"_s) });
+    const Error bundled
+        = Error::multipleErrors({ Error::make(Platform::CocoaErrorDomain, 1570, u"a"_s),
+                                  Error::make(Platform::CocoaErrorDomain, 1570, u"b"_s) });
     const Error rewritten = controller->willPresentError(bundled);
     ASSERT_TRUE(rewritten.recoveryAttempter());
     EXPECT_FALSE(rewritten.recoveryAttempter()->attemptRecovery(rewritten, 1));

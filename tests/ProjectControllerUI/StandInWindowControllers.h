@@ -84,4 +84,3 @@ public:
         : VKTWindowController(new Platform::Window)
     { }
 };
-

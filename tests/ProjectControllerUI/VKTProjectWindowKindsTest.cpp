@@ -37,8 +37,8 @@ protected:
             "VKTEntityBrowserWindowController",
             { [](const VKTWindowController *controller) {
                  VKTWindowKindKey key;
-                 key.resultType
-                     = static_cast<const VKTEntityBrowserWindowController *>(controller)->resultType;
+                 key.resultType = static_cast<const VKTEntityBrowserWindowController *>(controller)
+                                      ->resultType;
                  return key;
              },
               [this](VKTWindowedProjectController &, const VKTWindowKindKey &key) {
@@ -70,8 +70,7 @@ protected:
         VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
         VKTProjectWindowKinds::unregisterKind("VKTEntityExplorerWindowController");
     }
-    template<class Controller>
-    Controller *own(Controller *controller)
+    template<class Controller> Controller *own(Controller *controller)
     {
         owned.emplace_back(controller);
         return controller;

@@ -123,14 +123,15 @@ TEST_F(Editing, ACommitDuringACommitAnswersYesAndIsSkipped)
     QStringList messages;
     for (const auto &line : sink.lines())
         messages.append(line.message);
-    EXPECT_TRUE(messages.contains(u"Skip commit editing, because already committing or discarding"_s));
+    EXPECT_TRUE(
+        messages.contains(u"Skip commit editing, because already committing or discarding"_s));
 }
 
 TEST_F(Editing, AnAsynchronousCommitOverNoEditorsAnswersYesAtOnce)
 {
     std::optional<bool> answer;
-    project->commitEditingWithDelegate([&](WZEditor *, bool didCommit, void *) { answer = didCommit; },
-                                       nullptr);
+    project->commitEditingWithDelegate(
+        [&](WZEditor *, bool didCommit, void *) { answer = didCommit; }, nullptr);
     EXPECT_EQ(answer, std::optional<bool>(true));
 }
 

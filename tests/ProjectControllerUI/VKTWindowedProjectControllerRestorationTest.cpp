@@ -38,7 +38,8 @@ protected:
         VKTProjectWindowKind managers;
         managers.keyOf = [](const VKTWindowController *controller) {
             VKTWindowKindKey key;
-            key.resultType = static_cast<const VKTEntityBrowserWindowController *>(controller)->resultType;
+            key.resultType
+                = static_cast<const VKTEntityBrowserWindowController *>(controller)->resultType;
             return key;
         };
         managers.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &key) {
@@ -47,13 +48,15 @@ protected:
             return manager;
         };
         managers.writeKeys = [](const VKTWindowController *controller) {
-            return QVariantMap { { u"ResultType"_s,
-                                   VKTResultTypeToDictionary(
-                                       static_cast<const VKTEntityBrowserWindowController *>(controller)
-                                           ->resultType) } };
+            return QVariantMap {
+                { u"ResultType"_s,
+                  VKTResultTypeToDictionary(
+                      static_cast<const VKTEntityBrowserWindowController *>(controller)
+                          ->resultType) }
+            };
         };
-        managers.readKey = [](VKTWindowedProjectController &, const QVariantMap &entry)
-            -> std::optional<VKTWindowKindKey> {
+        managers.readKey = [](VKTWindowedProjectController &,
+                              const QVariantMap &entry) -> std::optional<VKTWindowKindKey> {
             const QVariant value = entry.value(u"ResultType"_s);
             if (value.typeId() != QMetaType::QVariantMap)
                 return std::nullopt;
@@ -70,8 +73,8 @@ protected:
             window->tag = key.originalTag;
             return window;
         };
-        codeWindows.readKey = [](VKTWindowedProjectController &project, const QVariantMap &entry)
-            -> std::optional<VKTWindowKindKey> {
+        codeWindows.readKey = [](VKTWindowedProjectController &project,
+                                 const QVariantMap &entry) -> std::optional<VKTWindowKindKey> {
             VKTWindowKindKey key;
             key.originalTag = VKTProjectWindowKinds::entityForStateValue(project, u"Tag"_s,
                                                                          entry.value(u"TagID"_s));
@@ -88,8 +91,7 @@ protected:
         VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
         VKTProjectWindowKinds::unregisterKind("VKTSplitTagWindowController");
     }
-    template<class Controller>
-    Controller *own(Controller *controller)
+    template<class Controller> Controller *own(Controller *controller)
     {
         owned.emplace_back(controller);
         return controller;
@@ -112,7 +114,8 @@ protected:
         QStringList described;
         for (VKTWindowController *controller : of.windowControllers()) {
             if (auto *restored = dynamic_cast<RestorableManager *>(controller))
-                described.append(u"manager %1 %2"_s.arg(restored->resultType.entityType).arg(restored->sort));
+                described.append(
+                    u"manager %1 %2"_s.arg(restored->resultType.entityType).arg(restored->sort));
             else
                 described.append(QString::fromLatin1(controller->metaObject()->className()));
         }
@@ -143,8 +146,7 @@ TEST_F(Restoration, WindowsComeBackInTheirOrderAndTheProjectWindowIsReused)
     EXPECT_EQ(registryDescription(*next),
               QStringList({ u"VKTProjectWindowController"_s, u"manager 8 name"_s,
                             u"manager 3 date"_s, u"manager 6 size"_s }));
-    EXPECT_EQ(next->projectWindowControllers(),
-              QList<VKTProjectWindowController *>({ existing }));
+    EXPECT_EQ(next->projectWindowControllers(), QList<VKTProjectWindowController *>({ existing }));
     for (VKTWindowController *controller : next->windowControllers())
         EXPECT_TRUE(controller->window()->isVisible());
 }
@@ -155,7 +157,8 @@ TEST_F(Restoration, ASecondProjectWindowEntryMakesASecondProjectWindow)
     own(existing);
     const QVariantMap entry { { u"Type"_s, u"ProjectWindowController"_s },
                               { u"State"_s, QVariantMap() } };
-    project->restoreStateWithData(QVariantMap { { u"WindowControllers"_s, QVariantList { entry, entry } } });
+    project->restoreStateWithData(
+        QVariantMap { { u"WindowControllers"_s, QVariantList { entry, entry } } });
     const QList<VKTProjectWindowController *> projectWindows = project->projectWindowControllers();
     ASSERT_EQ(projectWindows.size(), 2);
     EXPECT_EQ(projectWindows.first(), existing);
@@ -171,7 +174,8 @@ struct BadStateCase
 };
 
 class RestorationOfBadState : public Restoration, public ::testing::WithParamInterface<BadStateCase>
-{ };
+{
+};
 
 QVariantMap codeManagerEntry()
 {
@@ -203,24 +207,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadStateCase { "NoDictionary", QVariant(u"WindowControllers"_s) },
         BadStateCase { "WindowControllersAString",
                        QVariantMap { { u"WindowControllers"_s, u"ProjectWindowController"_s } } },
-        BadStateCase { "EntryNotADictionary", withCodeManagerAfter(u"EntityBrowserWindowController"_s) },
-        BadStateCase { "EntryWithoutType", withCodeManagerAfter(QVariantMap { { u"State"_s, QVariantMap() } }) },
+        BadStateCase { "EntryNotADictionary",
+                       withCodeManagerAfter(u"EntityBrowserWindowController"_s) },
+        BadStateCase { "EntryWithoutType",
+                       withCodeManagerAfter(QVariantMap { { u"State"_s, QVariantMap() } }) },
         BadStateCase { "TypeANumber", withCodeManagerAfter(QVariantMap { { u"Type"_s, 3 } }) },
-        BadStateCase { "UnknownType",
-                       withCodeManagerAfter(QVariantMap { { u"Type"_s, u"QueryToolWindowController"_s } }) },
+        BadStateCase {
+            "UnknownType",
+            withCodeManagerAfter(QVariantMap { { u"Type"_s, u"QueryToolWindowController"_s } }) },
         BadStateCase { "ManagerWithoutResultType",
-                       withCodeManagerAfter(QVariantMap { { u"Type"_s, u"EntityBrowserWindowController"_s } }) },
-        BadStateCase { "ResultTypeAList",
-                       withCodeManagerAfter(QVariantMap { { u"Type"_s, u"EntityBrowserWindowController"_s },
-                                                          { u"ResultType"_s, QVariantList { 3 } } }) },
+                       withCodeManagerAfter(QVariantMap {
+                           { u"Type"_s, u"EntityBrowserWindowController"_s } }) },
+        BadStateCase {
+            "ResultTypeAList",
+            withCodeManagerAfter(QVariantMap { { u"Type"_s, u"EntityBrowserWindowController"_s },
+                                               { u"ResultType"_s, QVariantList { 3 } } }) },
         BadStateCase { "CodeNotInTheProject",
                        withCodeManagerAfter(QVariantMap {
                            { u"Type"_s, u"SplitTagWindowController"_s },
                            { u"TagID"_s, u"8c4a7a2e-55b8-4b1d-9d7e-3c1e6f0b2a91"_s } }) },
-        BadStateCase { "CodeIDNotAUUID",
-                       withCodeManagerAfter(QVariantMap { { u"Type"_s, u"SplitTagWindowController"_s },
-                                                          { u"TagID"_s, u"not a uuid"_s } }) }),
-    [](const ::testing::TestParamInfo<BadStateCase> &info) { return std::string(info.param.name); });
+        BadStateCase {
+            "CodeIDNotAUUID",
+            withCodeManagerAfter(QVariantMap { { u"Type"_s, u"SplitTagWindowController"_s },
+                                               { u"TagID"_s, u"not a uuid"_s } }) }),
+    [](const ::testing::TestParamInfo<BadStateCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(Restoration, AnEntryThatFailsIsLoggedAndSkipped)
 {
@@ -246,7 +258,9 @@ TEST_F(Restoration, AFocusGroupWizardIsPassedOverAndAnUnknownKindReported)
     ASSERT_EQ(sink.events().size(), 1);
     bool said = false;
     for (const auto &line : sink.lines())
-        said = said || line.message.contains(u"Window controller doesn't support restoration: VKTWindowController"_s);
+        said = said
+            || line.message.contains(
+                u"Window controller doesn't support restoration: VKTWindowController"_s);
     EXPECT_TRUE(said);
     project->setWindowControllers({});
 }

@@ -5,7 +5,13 @@
 
 #include "LibraryWindowFixture.h"
 
+#include "ActionsUI/VKTPanel.h"
+#include "ActionsUI/VKTProgressWindowController.h"
+#include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/View.h"
@@ -13,28 +19,22 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/OperationQueue.h"
-#include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/RunLoopMode.h"
-#include "ActionsUI/VKTProgressWindowController.h"
-#include "ActionsUI/VKTPanel.h"
-#include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
-#include "Platform/AppKit/Alert.h"
-#include "ProjectControllerUI/VKTHudLayer.h"
-#include "ProjectControllerUI/VKTHudWindow.h"
-#include "ProjectControllerUI/VKTWindow.h"
-#include "ProjectControllerUI/VKTHudManager.h"
-#include "ProjectControllerUI/VKTPopoverController.h"
-#include "Shell/VKTApplicationState.h"
-#include "ModelKit/Model/VKTTag.h"
-#include "ModelKit/VKTManagedObjectContext.h"
-#include "Query/VKTEntityFilter.h"
-#include <QLabel>
-#include <QThread>
+#include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTHudLayer.h"
+#include "ProjectControllerUI/VKTHudManager.h"
+#include "ProjectControllerUI/VKTHudWindow.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTWindow.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEntityFilter.h"
+#include "Shell/VKTApplicationState.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
+#include <QLabel>
+#include <QThread>
 
 #include "TestSupport/TavrelTest.h"
 
@@ -68,7 +68,8 @@ protected:
             createProject(u"Alpha"_s, 10);
         EXPECT_TRUE(TavrelTest::processEventsUntil(
             [&] { return listedNames() == QStringList({ u"Alpha"_s }); }));
-        EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
         window()->doubleClickTableRow(0);
         EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
         if (library->projectControllers().size() != 1)
@@ -125,9 +126,9 @@ TEST_F(DisplayedProject, AProjectClosedFromItsWindowsSheetHandlerClosesOnce)
     const QPointer<Platform::Window> projectWindow
         = windowed->projectWindowControllers().first()->window();
     int removed = 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        windowed, &VKTWindowedProjectController::projectWindowControllersChanged,
-        [&] { ++removed; });
+    const QMetaObject::Connection counting
+        = QObject::connect(windowed, &VKTWindowedProjectController::projectWindowControllersChanged,
+                           [&] { ++removed; });
     int handled = 0;
     const auto handler = windowed->guardedSheetHandler([&](int) {
         ++handled;
@@ -184,7 +185,7 @@ TEST_F(DisplayedProject, UndoFromTheEditMenuShowsItsNoticeWhenTheUserWantsIt)
         state.setShowUndoRedo(show);
         Platform::UndoManager *undoManager = project->undoManager();
         undoManager->beginUndoGrouping();
-        undoManager->registerUndoWithTarget(nullptr, [] { });
+        undoManager->registerUndoWithTarget(nullptr, [] {});
         const QString name = show ? u"Rename"_s : u"Recolor"_s;
         undoManager->setActionName(name);
         undoManager->endUndoGrouping();
@@ -346,8 +347,9 @@ TEST_F(DisplayedProject, GlobalFiltersComeBackWithTheirCodes)
     QVariantMap restoring = withoutFilters;
     restoring.insert(u"GlobalFilters"_s, saved.value(u"GlobalFilters"_s));
     project->setGlobalFilters({});
-    for (const Case &each : { Case { "saved", restoring, 1 }, Case { "none saved", withoutFilters, 1 },
-                              Case { "unknown codes", strangers, 0 } }) {
+    for (const Case &each :
+         { Case { "saved", restoring, 1 }, Case { "none saved", withoutFilters, 1 },
+           Case { "unknown codes", strangers, 0 } }) {
         windowed->restoreStateWithData(each.data);
         ASSERT_EQ(project->globalFilters().size(), each.filters) << each.name;
         if (each.filters == 1)

@@ -450,7 +450,8 @@ TEST_F(UndoFixture, WillUndoAndWillRedoObserversReadTheStepsName)
     manager.redo();
     NotificationCenter::defaultCenter().removeObserver(willUndo);
     NotificationCenter::defaultCenter().removeObserver(willRedo);
-    EXPECT_EQ(read, QStringList({ QStringLiteral("undo Recolor"), QStringLiteral("redo Recolor") }));
+    EXPECT_EQ(read,
+              QStringList({ QStringLiteral("undo Recolor"), QStringLiteral("redo Recolor") }));
 }
 
 TEST_F(UndoFixture, NameSetDuringUndoNamesTheRedoStep)
