@@ -322,6 +322,8 @@ private:
     void stopObservingGlobalFilters();
     bool m_headless = false;
     bool m_closing = false;
+    // The ordinary close got past its question and runs to its end.
+    bool m_closeUnderWay = false;
     bool m_closed = true;
     bool m_autosaveEnabled = false;
     bool m_muteHud = false;

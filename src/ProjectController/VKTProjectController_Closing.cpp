@@ -88,11 +88,16 @@ bool VKTProjectController::close(bool forced)
     TAVREL_ASSERT_MAIN_THREAD();
     if (m_closed)
         return true;
+    // A close asked while another one runs (from the run loop its question or its wait keeps
+    // turning) leaves the project to that one: it closes once that one has decided to.
+    if (m_closing)
+        return m_closeUnderWay;
     m_closing = true;
     if (!forced && !canClose()) {
         m_closing = false;
         return false;
     }
+    m_closeUnderWay = true;
     closeWindows(WindowClosing::Ordinary);
 
     // Background work of the project runs to its end first.
@@ -145,6 +150,7 @@ bool VKTProjectController::close(bool forced)
     }
     removeObservations();
     m_closing = false;
+    m_closeUnderWay = false;
     m_closed = true;
 
     // Without a persistent copy there is no saved state to bring the record back to.

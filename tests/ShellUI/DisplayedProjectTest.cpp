@@ -267,6 +267,25 @@ TEST_F(DisplayedProject, TheCloseWaitsUnderTheProgressWindowOnlyWhenTheWaitIsLon
     }
 }
 
+// A close asked again while the first one waits for the background work (the wait keeps the
+// run loop turning) leaves the project to the first one, which closes it once.
+TEST_F(DisplayedProject, ACloseAskedDuringTheWaitOfAnotherCloseLeavesItToThatOne)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    project->backgroundOperationQueue().addOperationWithBlock([] { QThread::msleep(900); });
+    int inner = -1;
+    const auto again = Platform::Timer::schedule(
+        std::chrono::milliseconds(300), false,
+        [&](Platform::Timer &) { inner = project->close(true) ? 1 : 0; },
+        Platform::RunLoopMode::ModalPanel);
+    ASSERT_TRUE(library->closeAll());
+    again->invalidate();
+    EXPECT_TRUE(project->isClosed());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    EXPECT_EQ(inner, 1) << "the inner close answers that the project closes";
+}
+
 TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheProject)
 {
     createProject(u"Alpha"_s, 10);
