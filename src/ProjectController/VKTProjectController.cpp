@@ -16,10 +16,13 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainThread.h"
+#include "Platform/Foundation/ObjectValue.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Project/VKTUndoManager.h"
 #include "ProjectController/ProjectControllerLogging.h"
+#include "Shell/VKTApplicationState.h"
 
 #include <QMutex>
 
@@ -286,17 +289,28 @@ void VKTProjectController::observeUndoManager()
     });
     observe(Platform::NSUndoManagerDidCloseUndoGroupNotification, [](VKTProjectController &self) {
         self.m_lastCheckpointGroupingLevel = quint64(self.m_undoManager->groupingLevel());
-        if (self.m_lastCheckpointGroupingLevel == 0)
+        if (self.m_lastCheckpointGroupingLevel == 0) {
             self.updateChangeCount(ChangeDone);
+            const QString name = self.m_undoManager->undoActionName();
+            self.showUndoHud(name, name);
+        }
     });
-    observe(Platform::NSUndoManagerWillUndoChangeNotification, [](VKTProjectController &) {});
+    observe(Platform::NSUndoManagerWillUndoChangeNotification, [](VKTProjectController &self) {
+        const QString name = self.m_undoManager->undoActionName();
+        self.showUndoHud(name,
+                         VKTLocalization::VKTLocalizedString("Undo: %@", u"Undo: %1"_s).arg(name));
+    });
     observe(Platform::NSUndoManagerDidUndoChangeNotification, [](VKTProjectController &self) {
         if (self.m_lastCheckpointGroupingLevel == 0) {
             self.updateChangeCount(ChangeUndone);
             self.autosave(nullptr);
         }
     });
-    observe(Platform::NSUndoManagerWillRedoChangeNotification, [](VKTProjectController &) {});
+    observe(Platform::NSUndoManagerWillRedoChangeNotification, [](VKTProjectController &self) {
+        const QString name = self.m_undoManager->redoActionName();
+        self.showUndoHud(name,
+                         VKTLocalization::VKTLocalizedString("Redo: %@", u"Redo: %1"_s).arg(name));
+    });
     observe(Platform::NSUndoManagerDidRedoChangeNotification, [](VKTProjectController &self) {
         if (self.m_lastCheckpointGroupingLevel == 0) {
             self.updateChangeCount(ChangeDone);
@@ -305,8 +319,16 @@ void VKTProjectController::observeUndoManager()
     });
 }
 
+void VKTProjectController::showUndoHud(const QString &actionName, const QString &text)
+{
+    if (actionName.isEmpty() || m_muteHud || !VKTApplicationState::sharedInstance().showUndoRedo())
+        return;
+    showHud(text);
+}
+
 void VKTProjectController::removeObservations()
 {
+    stopObservingGlobalFilters();
     Platform::NotificationCenter &center = Platform::NotificationCenter::defaultCenter();
     for (const Platform::NotificationCenter::ObserverToken token : std::as_const(m_observations))
         center.removeObserver(token);
@@ -407,12 +429,16 @@ void VKTProjectController::updateChangeCount(ChangeKind kind)
     case ChangeCleared:
         m_changeCount = 0;
         break;
+    default:
+        return;
     }
+    changeCountDidChange();
 }
 
 QString VKTProjectController::displayName() const
 {
-    return proxyName(m_projectProxy.get());
+    const QString name = m_project ? m_project->name() : proxyName(m_projectProxy.get());
+    return name.isEmpty() ? VKTLocalization::VKTLocalizedString("Untitled", u"Untitled"_s) : name;
 }
 
 QString VKTProjectController::description() const
@@ -427,9 +453,55 @@ std::shared_ptr<VKTProjectLibraryController> VKTProjectController::libraryContro
 
 bool VKTProjectController::presentError(const Error &error) const
 {
+    const Error presented = willPresentError(error);
     if (const auto library = libraryController())
-        return library->presentError(error);
+        return library->presentError(presented);
     TAVREL_LOG(lcProjectController, Warning).noquote()
-        << u"Error without library controller: %1"_s.arg(error.debugDescription());
+        << u"Error without library controller: %1"_s.arg(presented.debugDescription());
     return false;
+}
+
+Error VKTProjectController::willPresentError(const Error &error) const
+{
+    if (!error.hasDomainAndCode(Platform::CocoaErrorDomain,
+                                Platform::ValidationMultipleErrorsError))
+        return error;
+    const QList<Error> detailedErrors = error.detailedErrors();
+    const qsizetype listed = std::min<qsizetype>(detailedErrors.size(), 10);
+    QString recovery = VKTLocalization::VKTLocalizedString(
+        "VKTProjectController.willPresentError.validationError.recoverySuggestion",
+        u"Unable to save project because of an invalid state. Please close the document and "
+        u"reopen it.\n\nErrors:"_s);
+    for (qsizetype index = 0; index < listed; ++index) {
+        const Error &detailed = detailedErrors.at(index);
+        TAVREL_LOG(lcProjectController, Info).noquote()
+            << u"detailedError=%1"_s.arg(detailed.debugDescription());
+        recovery += u'\n';
+        const auto *invalid = Platform::objectCast<Platform::ManagedObject>(
+            detailed.userInfoValue(Platform::ValidationObjectErrorKey));
+        if (invalid) {
+            TAVREL_LOG(lcProjectController, Info).noquote()
+                << u"validationObject=%1"_s.arg(invalid->entityName());
+            recovery += invalid->entityName() + u": "_s;
+        }
+        recovery += detailed.localizedDescription();
+    }
+    if (detailedErrors.size() > listed)
+        recovery += u"\n[\u2026]"_s;
+    std::weak_ptr<const VKTProjectController> weakSelf = weak_from_this();
+    return WZRecovery::errorWithDomain(
+        VKTErrorDomain, VKTErrorCodeProjectInvalid, error,
+        VKTLocalization::VKTLocalizedString("There are %lu validation errors",
+                                            u"There are %1 validation errors"_s)
+            .arg(detailedErrors.size()),
+        recovery,
+        { VKTLocalization::VKTLocalizedString("Close", u"Close"_s),
+          VKTLocalization::VKTLocalizedString("Cancel", u"Cancel"_s) },
+        [weakSelf](const Error &, quint64 optionIndex) {
+            if (optionIndex != 0)
+                return false;
+            if (const auto self = weakSelf.lock())
+                std::const_pointer_cast<VKTProjectController>(self)->closeImmediately();
+            return true;
+        });
 }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VKTManagedObjectContext;
 class VKTProjectLibraryController;
@@ -76,7 +77,9 @@ inline const QString VKTManagedObjectWillSaveNotification
 
     \note Main thread. Held by std::shared_ptr (the library controller keeps open projects).
 */
+class VKTEntity;
 class VKTEntityFilter;
+struct VKTResultType;
 using VKTEntityFilterPointer = std::shared_ptr<VKTEntityFilter>;
 
 // Posted by a project controller (object) whenever its global filters changed; the user info
@@ -125,7 +128,7 @@ public:
 
     // --- VKTProjectControlling ---
     VKTProjectProxy *projectProxy() const override { return m_projectProxy.get(); }
-    // The change count is not 0 (no editors exist headless).
+    // The change count is not 0 (no editors exist headless; the widget side adds its editors).
     bool isEdited() const override { return m_changeCount != 0; }
     // The periodic autosave: nothing (false) while autosave is disabled; a failure is logged,
     // presented and disables autosave until the presented error is recovered.
@@ -153,6 +156,12 @@ public:
     using Maker = std::function<VKTProjectController *(VKTProjectProxy *projectProxy,
                                                        VKTProjectControllerOptions options)>;
     static void setMaker(Maker maker);
+    // How a close treats the project's windows: the ordinary close closes the custom sheets and
+    // every registered window and reports windows that stay; the immediate close empties the
+    // registry and closes what was registered, custom sheets first; the deferred close likewise
+    // without the custom sheets. Headless there are none.
+    enum class WindowClosing { Ordinary, Immediate, Deferred };
+    virtual void closeWindows(WindowClosing closing) { Q_UNUSED(closing); }
     // Headless (this class): both create nothing.
     virtual void makeWindowControllers() { }
     virtual void showWindows() { }
@@ -173,9 +182,10 @@ public:
     bool isAutosaveEnabled() const { return m_autosaveEnabled; }
     void setAutosaveEnabled(bool enabled) { m_autosaveEnabled = enabled; }
     qint64 changeCount() const { return m_changeCount; }
+    // Done adds 1, undone subtracts 1, cleared sets 0; other kinds change nothing.
     void updateChangeCount(ChangeKind kind);
     quint64 lastCheckpointGroupingLevel() const { return m_lastCheckpointGroupingLevel.load(); }
-    // The record's name.
+    // The project's name (the record's while no project is open); "Untitled" without one.
     QString displayName() const;
     QString description() const;
 
@@ -192,9 +202,22 @@ public:
     static QList<VKTEntityFilterPointer>
     globalFiltersWithoutEntities(const QList<VKTEntityFilterPointer> &filters,
                                  const QSet<const void *> &deleted, bool *changed = nullptr);
+    // The entities of \a resultType that pass every global filter serving it; nullopt when none
+    // serves it (nothing is filtered), an empty set when no entity passes.
+    std::optional<QSet<VKTEntity *>>
+    globalFilteredEntitiesWithResultType(const VKTResultType &resultType) const;
     // Posts VKTRestorableStateInvalidNotification with the controller as object: the library
     // controller writes its window-state file soon after.
     void markRestorableStateInvalid();
+
+    // --- Errors ---
+    // Rewrites the error that bundles several validation errors (Cocoa 1560) into 133 "There
+    // are %lu validation errors", listing the first ten, with the options "Close" (closes the
+    // project at once) and "Cancel"; every other error unchanged.
+    virtual Platform::Error willPresentError(const Platform::Error &error) const;
+    // Through willPresentError() to the shared library controller; true when a recovery
+    // succeeded.
+    bool presentError(const Platform::Error &error) const;
 
     // --- Saving ---
     // Writes the working copy (a closed controller answers true and does nothing).
@@ -257,6 +280,17 @@ public:
 
 protected:
     VKTProjectController(VKTProjectProxy *projectProxy, VKTProjectControllerOptions options);
+    // After every change of the change count (the widget side retitles its windows).
+    virtual void changeCountDidChange() { }
+    // Commits the editors before the unsaved-changes question; false keeps the project open.
+    virtual bool commitEditorsBeforeClosing() { return true; }
+    // The close's wait for the background queue; headless with the main run loop turning.
+    virtual void waitForBackgroundWork();
+    // Shows \a text as a HUD notice over the project's window; headless nothing.
+    virtual void showHud(const QString &text) { Q_UNUSED(text); }
+    // The undo notice: \a text for the action \a actionName, shown when the name is not
+    // empty, the HUD is not muted and the user wants undo and redo notices ("VKTShowUndoRedo").
+    void showUndoHud(const QString &actionName, const QString &text);
 
 private:
     bool open(VKTProjectControllerOptions options, Platform::Error *error);
@@ -264,7 +298,6 @@ private:
     void observeDeletedEntities();
     void removeObservations();
     std::shared_ptr<VKTProjectLibraryController> libraryController() const;
-    bool presentError(const Platform::Error &error) const;
     void closeAndReopen();
     // \a wrote tells whether there were changes to write.
     bool autosaveSteps(bool *wrote, Platform::Error *error);
@@ -283,8 +316,14 @@ private:
     CloseQuestion m_closeQuestion;
     QSet<QUuid> m_exportedMediumUUIDs;
     QList<VKTEntityFilterPointer> m_globalFilters;
+    // The change observation of each global filter (the saved state follows them).
+    QList<std::pair<std::weak_ptr<VKTEntityFilter>, quint64>> m_filterObservations;
+    void observeGlobalFilters();
+    void stopObservingGlobalFilters();
     bool m_headless = false;
     bool m_closing = false;
+    // The ordinary close got past its question and runs to its end.
+    bool m_closeUnderWay = false;
     bool m_closed = true;
     bool m_autosaveEnabled = false;
     bool m_muteHud = false;

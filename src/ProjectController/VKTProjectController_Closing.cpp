@@ -54,9 +54,15 @@ QString pathOf(const QUrl &url)
 
 } // namespace
 
+void VKTProjectController::waitForBackgroundWork()
+{
+    m_backgroundQueue->waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
+}
+
 bool VKTProjectController::canClose()
 {
-    // No editors exist headless: nothing to commit.
+    if (!commitEditorsBeforeClosing())
+        return false;
     if (!isEdited())
         return true;
     CloseAnswer answer = CloseAnswerCancel;
@@ -82,19 +88,24 @@ bool VKTProjectController::close(bool forced)
     TAVREL_ASSERT_MAIN_THREAD();
     if (m_closed)
         return true;
+    // A close asked while another one runs (from the run loop its question or its wait keeps
+    // turning) leaves the project to that one: it closes once that one has decided to.
+    if (m_closing)
+        return m_closeUnderWay;
     m_closing = true;
     if (!forced && !canClose()) {
         m_closing = false;
         return false;
     }
-    // No windows or sheets exist headless.
+    m_closeUnderWay = true;
+    closeWindows(WindowClosing::Ordinary);
 
     // Background work of the project runs to its end first.
     if (m_backupTimer) {
         m_backupTimer->invalidate();
         m_backupTimer.reset();
     }
-    m_backgroundQueue->waitUntilAllOperationsAreFinished(Platform::RunLoopMode::Default);
+    waitForBackgroundWork();
 
     const bool edited = isEdited();
     bool saveFailed = false;
@@ -139,6 +150,7 @@ bool VKTProjectController::close(bool forced)
     }
     removeObservations();
     m_closing = false;
+    m_closeUnderWay = false;
     m_closed = true;
 
     // Without a persistent copy there is no saved state to bring the record back to.
@@ -189,6 +201,7 @@ bool VKTProjectController::compactMedia(Error *error)
 void VKTProjectController::closeImmediately()
 {
     TAVREL_ASSERT_MAIN_THREAD();
+    closeWindows(WindowClosing::Immediate);
     if (m_backupTimer) {
         m_backupTimer->invalidate();
         m_backupTimer.reset();
@@ -211,6 +224,7 @@ void VKTProjectController::closeWithDeferredShutdown()
 {
     if (m_closing || m_closed)
         return;
+    closeWindows(WindowClosing::Deferred);
     const std::weak_ptr<VKTProjectController> weak = weak_from_this();
     Platform::Timer::schedule(0ms, false, [weak](Platform::Timer &) {
         if (const auto self = weak.lock())

@@ -7,7 +7,10 @@
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Query/VKTComputationQueryTerm.h"
+#include "Query/VKTConcreteEntityFilter.h"
 #include "Query/VKTEntityFilter.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 
 #include <QVariant>
 
@@ -40,6 +43,7 @@ void VKTProjectController::setGlobalFilters(const QList<VKTEntityFilterPointer> 
     if (sameFilters(filters, m_globalFilters))
         return;
     m_globalFilters = filters;
+    observeGlobalFilters();
     markRestorableStateInvalid();
     Platform::NotificationCenter::defaultCenter().post(
         VKTGlobalFiltersDidChangeNotification, static_cast<const VKTProjectController *>(this),
@@ -109,4 +113,49 @@ void VKTProjectController::observeDeletedEntities()
                 self->setGlobalFilters(pruned);
         },
         QStringLiteral("VKTProjectController.globalFilters")));
+}
+
+std::optional<QSet<VKTEntity *>>
+VKTProjectController::globalFilteredEntitiesWithResultType(const VKTResultType &resultType) const
+{
+    const std::shared_ptr<VKTManagedObjectContext> context = managedObjectContext();
+    std::optional<QSet<VKTEntity *>> passing;
+    if (!context)
+        return passing;
+    for (const VKTEntityFilterPointer &filter : m_globalFilters) {
+        const VKTConcreteEntityFilterPointer concrete
+            = filter ? filter->concreteEntityFilterForResultType(resultType) : nullptr;
+        const VKTEphemeralQueryTermPointer term = concrete ? concrete->queryTerm() : nullptr;
+        if (!term)
+            continue;
+        const QSet<VKTEntity *> result
+            = term->computationQueryTermForManagedObjectContext(context.get())->validResult();
+        if (passing)
+            passing->intersect(result);
+        else
+            passing = result;
+    }
+    return passing;
+}
+
+void VKTProjectController::observeGlobalFilters()
+{
+    stopObservingGlobalFilters();
+    const std::weak_ptr<VKTProjectController> weak = weak_from_this();
+    for (const VKTEntityFilterPointer &filter : std::as_const(m_globalFilters)) {
+        const quint64 token = filter->addChangeObserver([weak](VKTEntityFilter &) {
+            if (const auto self = weak.lock())
+                self->markRestorableStateInvalid();
+        });
+        m_filterObservations.append({ filter, token });
+    }
+}
+
+void VKTProjectController::stopObservingGlobalFilters()
+{
+    for (const auto &[filter, token] : std::as_const(m_filterObservations)) {
+        if (const VKTEntityFilterPointer observed = filter.lock())
+            observed->removeChangeObserver(token);
+    }
+    m_filterObservations.clear();
 }

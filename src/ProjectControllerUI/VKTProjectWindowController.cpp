@@ -2,6 +2,7 @@
 
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTProjectWindow.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,8 +26,43 @@ QString VKTProjectWindowController::windowTitle() const
 void VKTProjectWindowController::showWindow(QObject *sender)
 {
     VKTWindowController::showWindow(sender);
-    if (isWindowLoaded())
-        window()->setWindowTitle(windowTitle());
+    if (!isWindowLoaded())
+        return;
+    window()->setWindowTitle(windowTitle());
+    QObject::disconnect(m_editedConnection);
+    if (auto *windowed = VKTWindowedProjectController::from(projectController().get()))
+        m_editedConnection
+            = connect(windowed, &VKTWindowedProjectController::editedChanged, this, [this] {
+                  if (isWindowLoaded())
+                      window()->setWindowTitle(windowTitle());
+              });
+}
+
+bool VKTProjectWindowController::closesTheProject() const
+{
+    const std::shared_ptr<VKTProjectController> controller = projectController();
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
+    if (!windowed || windowed->isClosing() || windowed->isClosed())
+        return false;
+    const QList<VKTProjectWindowController *> projectWindows = windowed->projectWindowControllers();
+    return projectWindows.size() == 1 && projectWindows.first() == this;
+}
+
+bool VKTProjectWindowController::windowShouldClose(Platform::Window *window)
+{
+    if (!VKTWindowController::windowShouldClose(window))
+        return false;
+    return !closesTheProject() || projectController()->canClose();
+}
+
+void VKTProjectWindowController::windowDidClose(Platform::Window *window)
+{
+    const bool closeProject = closesTheProject();
+    const std::shared_ptr<VKTProjectController> controller = projectController();
+    QObject::disconnect(m_editedConnection);
+    VKTWindowController::windowDidClose(window);
+    if (closeProject && controller)
+        controller->closeWithDeferredShutdown();
 }
 
 void VKTProjectWindowController::loadWindow()

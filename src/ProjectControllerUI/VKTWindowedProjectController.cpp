@@ -1,14 +1,25 @@
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include "InterfaceUI/VKTWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
+
 VKTWindowedProjectController::VKTWindowedProjectController(VKTProjectProxy *projectProxy,
                                                            VKTProjectControllerOptions options)
     : VKTProjectController(projectProxy, options)
 { }
 
-VKTWindowedProjectController::~VKTWindowedProjectController() = default;
+VKTWindowedProjectController::~VKTWindowedProjectController()
+{
+    // Window controllers that outlive the project must not forward to it any more.
+    for (VKTWindowController *controller : windowControllers()) {
+        if (controller->nextResponder() == this)
+            controller->setNextResponder(nullptr);
+    }
+}
 
 void VKTWindowedProjectController::install()
 {
+    VKTProjectWindowKinds::registerProjectWindowKind();
     VKTProjectController::setMaker(
         [](VKTProjectProxy *projectProxy, VKTProjectControllerOptions options) {
             return new VKTWindowedProjectController(projectProxy, options);

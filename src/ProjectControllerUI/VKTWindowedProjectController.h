@@ -1,18 +1,39 @@
 #pragma once
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "InterfaceUI/VKTEditorHost.h"
 #include "Platform/AppKit/Responder.h"
 #include "ProjectController/VKTProjectController.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
+class VKTEntity;
+class VKTHudManager;
+class VKTPopoverController;
+class VKTProjectWindowController;
+class VKTTag;
 class VKTWindowController;
+struct VKTWindowKindKey;
 
 namespace Platform {
+class ManagedObject;
 class Window;
-}
+} // namespace Platform
+
+/*!
+    \brief A responder that owns a selection (a list, an outline, an editor): the objects
+    selected in it, in selection order. The walk of VKTWindowedProjectController::activeSelection()
+    asks the first holder on the key window's chain from its first responder.
+*/
+class VKTActiveSelectionHolding
+{
+public:
+    virtual ~VKTActiveSelectionHolding() = default;
+    virtual QList<Platform::ManagedObject *> activeSelection() const = 0;
+};
 
 /*!
     \brief The project controller of every displayed opening: the core controller with the
@@ -27,6 +48,11 @@ class Window;
     lets it go first), and a controller leaves when its window closes. Every change of the
     registry marks the restorable state invalid.
 
+    Editing: the project's window controllers register their editors here (VKTEditorHost); while
+    one is registered the project is editing and registers itself with the library controller.
+    Commits and discards go newest first. The project is edited while its change count is not 0
+    or it is editing; editedChanged() tells the windows.
+
     Sheets and HUD messages: windowForSheet() is the window of this project on which sheets and
     alerts appear (a sheet already shown there gets the new one on top); windowForHUD() the window
     over which HUD messages appear, never a panel.
@@ -36,7 +62,9 @@ class Window;
 class VKTWindowedProjectController : public QObject,
                                      public VKTProjectController,
                                      public Platform::Responder,
-                                     public VKTProjectControllerProviding
+                                     public VKTProjectControllerProviding,
+                                     public VKTEditorHost,
+                                     public VKTActiveEntitiesHolding
 {
     Q_OBJECT
 
@@ -64,6 +92,151 @@ public:
     void removeWindowControllerForWindow(Platform::Window *window);
     void windowControllerDidClose(QObject *windowController) override;
 
+    // --- Windows by kind ---
+    // The registered VKTProjectWindowControllers, in registry order; projectWindowControllers-
+    // Changed() follows every change of the registry.
+    QList<VKTProjectWindowController *> projectWindowControllers() const;
+    // The key window's project window when it is this project's, else the main window's, else
+    // the first registered.
+    VKTProjectWindowController *activeProjectWindowController() const;
+    // A new project window controller, registered, not shown.
+    VKTProjectWindowController *createProjectWindowController();
+    // The first registered controller of the kind of \a className whose key is \a key; null
+    // when the kind is not registered or none matches.
+    VKTWindowController *windowControllerOfKind(const QByteArray &className,
+                                                const VKTWindowKindKey &key) const;
+    // A new controller of the kind for \a key, registered, not shown; null (one Info line) when
+    // the kind is not registered or its maker made none.
+    VKTWindowController *createWindowControllerOfKind(const QByteArray &className,
+                                                      const VKTWindowKindKey &key);
+    VKTWindowController *activeDocumentBrowserWindowController() const;
+    VKTWindowController *createDocumentBrowserWindowController();
+    VKTWindowController *activeQuotationBrowserWindowController() const;
+    VKTWindowController *createQuotationBrowserWindowController();
+    VKTWindowController *activeTagBrowserWindowController() const;
+    VKTWindowController *createTagBrowserWindowController();
+    VKTWindowController *activeMemoBrowserWindowController() const;
+    VKTWindowController *createMemoBrowserWindowController();
+    VKTWindowController *activeNetworkBrowserWindowController() const;
+    VKTWindowController *createNetworkBrowserWindowController();
+    VKTWindowController *activeUserBrowserWindowController() const;
+    VKTWindowController *createUserBrowserWindowController();
+    VKTWindowController *activeTagTagLinkBrowserWindowController() const;
+    VKTWindowController *createTagTagLinkBrowserWindowController();
+    VKTWindowController *activeQuotationQuotationLinkBrowserWindowController() const;
+    VKTWindowController *createQuotationQuotationLinkBrowserWindowController();
+    VKTWindowController *activeTagTagRelationBrowserWindowController() const;
+    VKTWindowController *createTagTagRelationBrowserWindowController();
+    VKTWindowController *activeQuotationQuotationRelationBrowserWindowController() const;
+    VKTWindowController *createQuotationQuotationRelationBrowserWindowController();
+    VKTWindowController *activeDocumentGroupBrowserWindowController() const;
+    VKTWindowController *createDocumentGroupBrowserWindowController();
+    VKTWindowController *activeQuotationGroupBrowserWindowController() const;
+    VKTWindowController *createQuotationGroupBrowserWindowController();
+    VKTWindowController *activeTagGroupBrowserWindowController() const;
+    VKTWindowController *createTagGroupBrowserWindowController();
+    VKTWindowController *activeMemoGroupBrowserWindowController() const;
+    VKTWindowController *createMemoGroupBrowserWindowController();
+    VKTWindowController *activeNetworkGroupBrowserWindowController() const;
+    VKTWindowController *createNetworkGroupBrowserWindowController();
+    VKTWindowController *activeWordFrequenciesWindowController() const;
+    VKTWindowController *createWordFrequenciesWindowController();
+    VKTWindowController *activeWordListsWindowController() const;
+    VKTWindowController *createWordListsWindowController();
+    VKTWindowController *activeQueryToolWindowController() const;
+    VKTWindowController *createQueryToolWindowController();
+    VKTWindowController *activeTagCooccurrenceTableWindowController() const;
+    VKTWindowController *createTagCooccurrenceTableWindowController();
+    VKTWindowController *activeTagDocumentTableWindowController() const;
+    VKTWindowController *createTagDocumentTableWindowController();
+    VKTWindowController *activeRedundantCodingsAnalyzerWindowController() const;
+    VKTWindowController *createRedundantCodingsAnalyzerWindowController();
+    VKTWindowController *activeAutoCodingWindowController() const;
+    VKTWindowController *createAutoCodingWindowController();
+    VKTWindowController *activeIntercoderAgreementWindowController() const;
+    VKTWindowController *createIntercoderAgreementWindowController();
+    VKTWindowController *activeProjectExplorerWindowController() const;
+    VKTWindowController *createProjectExplorerWindowController();
+    VKTWindowController *activeTagExplorerWindowController() const;
+    VKTWindowController *createTagExplorerWindowController();
+    VKTWindowController *activeTagCooccurrenceExplorerWindowController() const;
+    VKTWindowController *createTagCooccurrenceExplorerWindowController();
+    VKTWindowController *activeProjectInspectorWindowController() const;
+    VKTWindowController *createProjectInspectorWindowController();
+    VKTWindowController *queryEditorWindowControllerForEntityGroup(const VKTEntity *group) const;
+    VKTWindowController *createQueryEditorWindowControllerForEntityGroup(const VKTEntity *group);
+    VKTWindowController *queryEditorWindowControllerForSmartTag(const VKTEntity *smartTag) const;
+    VKTWindowController *createQueryEditorWindowControllerForSmartTag(const VKTEntity *smartTag);
+    VKTWindowController *splitTagWindowControllerForTag(const VKTEntity *tag) const;
+    VKTWindowController *createSplitTagWindowControllerForTag(const VKTEntity *tag);
+    // The explorer of exactly the set of \a tags; null for none.
+    VKTWindowController *
+    activeTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags) const;
+    // Hard assertion "Invalid parameter not satisfying: tags.count > 0" for none.
+    VKTWindowController *createTagExplorerWindowControllerForTags(const QList<VKTTag *> &tags);
+    VKTWindowController *entityGroupBrowserWindowControllerForEntityType(qint64 entityType) const;
+
+    // --- Restoration ---
+    // {"WindowControllers": an entry ("Type", "State", the kind's keys) per registered window of
+    // a restorable kind, in registry order; "GlobalFilters": the filters' states, when there are
+    // filters}. A focus-group wizard writes nothing; a window of no restorable kind is reported
+    // ("Window controller doesn't support restoration: %@"); a kind not registered here writes
+    // nothing.
+    QVariant stateDataForRestoration() const override;
+    // Reopens the saved windows in order (the n-th project window entry goes to the n-th project
+    // window, made when missing), gives each its "State" and shows it, then rebuilds the global
+    // filters when the data has "GlobalFilters". Saved state is outside input: values of the
+    // wrong kind count as absent, unknown types and entries naming what the project lacks are
+    // passed over, and an entry that fails is logged and skipped.
+    void restoreStateWithData(const QVariant &data) override;
+
+    // --- Editing, errors and selection ---
+    bool isEdited() const override;
+    // The entities of the key window's controller when it is this project's: its own answer, or
+    // those of the kind in activeSelection() (and the targets of selected directed links of it).
+    // Guarded against re-entry, process-wide, one guard per kind.
+    bool holdsActive(Kind kind) const override;
+    QList<VKTDocument *> activeDocuments() const override;
+    QList<VKTQuotation *> activeQuotations() const override;
+    QList<VKTTag *> activeTags() const override;
+    QList<VKTMemo *> activeMemos() const override;
+    // The selection nearest the focus of the key window, when that window is this project's.
+    QList<Platform::ManagedObject *> activeSelection() const;
+    // Shows \a text over windowForHUD() when that is a VKTWindow; nothing otherwise.
+    void showHud(const QString &text) override;
+    VKTHudManager *hudManager();
+    // The project's stop list: none until stop lists exist (callers treat it as no stop list).
+    QObject *stopList() const { return nullptr; }
+
+    // --- Making and closing the windows ---
+    // Displayed: the project window when none is registered, then the "Project restored from
+    // backup." alert when the store started from a working copy an earlier session left.
+    void makeWindowControllers() override;
+    void closeWindows(WindowClosing closing) override;
+    bool commitEditorsBeforeClosing() override { return commitEditing(); }
+    // Under the progress window ("Closing project…"), which shows only when the wait is long.
+    void waitForBackgroundWork() override;
+
+    // The sheets the project's commands keep while they show.
+    enum class CustomSheet {
+        RenameProject,
+        AddTags,
+        AddSmartTag,
+        ChangeUser,
+        ChangeInterCoderAgreementMode,
+        Authentication,
+        DuplicateDocumentsSettings,
+    };
+    VKTWindowController *customSheet(CustomSheet sheet) const;
+    void setCustomSheet(CustomSheet sheet, VKTWindowController *windowController);
+    VKTPopoverController *popoverController() const;
+    void setPopoverController(VKTPopoverController *popoverController);
+    // Closes every custom sheet and the popover and forgets them.
+    void removeCustomWindowControllers();
+    // \a handler (a sheet's or popover's, given the return code), made to do nothing once the
+    // project is closing or closed.
+    std::function<void(int returnCode)> guardedSheetHandler(std::function<void(int)> handler);
+
     // Sends showWindow() with this controller as sender to every registered controller.
     void showWindows() override;
 
@@ -78,10 +251,30 @@ protected:
     VKTWindowedProjectController(VKTProjectProxy *projectProxy,
                                  VKTProjectControllerOptions options);
 
+Q_SIGNALS:
+    // isEdited() may have changed.
+    void editedChanged();
+    void projectWindowControllersChanged();
+
+protected:
+    Platform::Responder *editorHostResponder() override { return this; }
+    void editingDidChange() override;
+    void changeCountDidChange() override;
+
 private:
+    void showRestoredFromBackupAlert();
+    // The key window's controller when it is registered here, or null.
+    VKTWindowController *keyWindowControllerOfProject() const;
+    template<class Entity>
+    QList<Entity *> activeEntities(Kind kind,
+                                   QList<Entity *> (*answer)(Platform::Responder *)) const;
+
     void windowControllersDidChange(const QList<VKTWindowController *> &added,
                                     const QList<VKTWindowController *> &removed);
     bool isRegisteredWindow(const Platform::Window *window) const;
 
     QList<QPointer<VKTWindowController>> m_windowControllers;
+    QPointer<VKTHudManager> m_hudManager;
+    QHash<CustomSheet, QPointer<VKTWindowController>> m_customSheets;
+    QPointer<VKTPopoverController> m_popoverController;
 };

@@ -64,6 +64,7 @@ void VKTWindowedProjectController::windowControllersDidChange(
         controller->setNextResponder(nullptr);
     }
     markRestorableStateInvalid();
+    Q_EMIT projectWindowControllersChanged();
 }
 
 void VKTWindowedProjectController::addWindowController(VKTWindowController *windowController)

@@ -152,20 +152,51 @@ VKTEntityFilterPointer VKTEntityFilter::make(const QSet<VKTEntity *> &entities,
 
 void VKTEntityFilter::setEntities(const QSet<VKTEntity *> &entities)
 {
+    const bool changed = entities != m_entities;
     m_entities = entities;
     invalidateConcreteFilters();
+    if (changed)
+        didChange();
 }
 
 void VKTEntityFilter::setInputType(const VKTResultType &inputType)
 {
+    const bool changed = !VKTResultTypeEquals(inputType, m_inputType);
     m_inputType = inputType;
     invalidateConcreteFilters();
+    if (changed)
+        didChange();
 }
 
 void VKTEntityFilter::setMode(VKTEntityFilterMode mode)
 {
+    const bool changed = mode != m_mode;
     m_mode = mode;
     invalidateConcreteFilters();
+    if (changed)
+        didChange();
+}
+
+quint64 VKTEntityFilter::addChangeObserver(ChangeObserver observer)
+{
+    const quint64 token = m_nextChangeObserver++;
+    m_changeObservers.append({ token, std::move(observer) });
+    return token;
+}
+
+void VKTEntityFilter::removeChangeObserver(quint64 token)
+{
+    m_changeObservers.removeIf([token](const auto &entry) { return entry.first == token; });
+}
+
+void VKTEntityFilter::didChange()
+{
+    // A copy: an observer may remove itself.
+    const QList<std::pair<quint64, ChangeObserver>> observers = m_changeObservers;
+    for (const auto &[token, observer] : observers) {
+        if (observer)
+            observer(*this);
+    }
 }
 
 bool VKTEntityFilter::servesResultType(const VKTResultType &inputType,

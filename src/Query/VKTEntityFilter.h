@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,12 @@ public:
     QList<VKTConcreteEntityFilterPointer> allConcreteEntityFilters();
     void invalidateConcreteFilters();
 
+    // Told after the entities, the input type or the mode changed to a different value (whoever
+    // saves the filter's state). Main thread; removeChangeObserver() with the answer ends it.
+    using ChangeObserver = std::function<void(VKTEntityFilter &filter)>;
+    quint64 addChangeObserver(ChangeObserver observer);
+    void removeChangeObserver(quint64 token);
+
     bool isEqual(const VKTEntityFilter &other) const;
     quint64 hash() const;
     QString description() const;
@@ -97,6 +104,10 @@ private:
     std::optional<QHash<QByteArray, VKTConcreteEntityFilterPointer>>
         m_concreteEntityFilterByResultType;
     std::optional<QList<VKTConcreteEntityFilterPointer>> m_allConcreteEntityFilters;
+    QList<std::pair<quint64, ChangeObserver>> m_changeObservers;
+    quint64 m_nextChangeObserver = 1;
+
+    void didChange();
 };
 
 // The hash of a set of entities that does not depend on the set's order.

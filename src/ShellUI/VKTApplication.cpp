@@ -218,7 +218,7 @@ void VKTInstallLibraryHooks()
     opening.terminate = [] { Platform::Application::shared().terminate(nullptr); };
     opening.modalWindowShown
         = [] { return Platform::Application::shared().isModalWindowShowing(); };
-    // Until project windows exist, a project opened with display leaves the library window up.
+    // A project opened with display whose window could not be made brings the library window.
     opening.windowsShown
         = [] { VKTProjectLibraryWindowController::showLibraryWindowWhenNoWindowShows(); };
     VKTProjectOpening::setHooks(std::move(opening));

@@ -403,12 +403,11 @@ void VKTProjectLibraryWindowController::closeLibraryWindow()
     VKTProjectLibraryWindowController *controller = sharedSlot();
     if (!controller || !controller->isWindowLoaded() || !controller->window()->isVisible())
         return;
-    // The window makes way for the opened project's window. While no such window shows (the
-    // project windows are not available yet) it stays: closing it would leave the application
-    // running with nothing on screen.
+    // The window makes way for the opened project's window. When that window could not be made
+    // it stays: closing it would leave the application running with nothing on screen.
     if (!otherMainWindowShown(controller->window())) {
-        TAVREL_LOG(lcShellUI, Info).noquote()
-            << u"The library window stays open: no project window is available yet"_s;
+        TAVREL_LOG(lcShellUI, Warning).noquote()
+            << u"The library window stays open: the project's window could not be made"_s;
         return;
     }
     controller->close();
@@ -421,8 +420,8 @@ void VKTProjectLibraryWindowController::showLibraryWindowWhenNoWindowShows()
         = controller && controller->isWindowLoaded() && controller->window()->isVisible();
     if (shown || otherMainWindowShown(nullptr))
         return;
-    TAVREL_LOG(lcShellUI, Info).noquote()
-        << u"No project window is available yet: showing the library window"_s;
+    TAVREL_LOG(lcShellUI, Warning).noquote()
+        << u"The project's window could not be made: showing the library window"_s;
     showLibraryWindow();
 }
 

@@ -85,10 +85,12 @@ public:
     // Closes the window and releases the controller (library shutdown).
     static void releaseLibraryWindow();
     // Closes the window when it is shown (after a project opened from it or elsewhere) and
-    // another window that can be main shows; without one the window stays, with an Info line.
+    // another window that can be main shows; without one (the project's window could not be
+    // made) the window stays, with a Warning line.
     static void closeLibraryWindow();
-    // Shows the library window when no other window that can be main shows (a project opened
-    // with display, whose windows do not exist yet, would otherwise leave nothing on screen).
+    // Shows the library window, with a Warning line, when no other window that can be main
+    // shows (a project opened with display whose window could not be made would otherwise leave
+    // nothing on screen).
     static void showLibraryWindowWhenNoWindowShows();
     // The library's new project command: the create-project dialog as a sheet on the library
     // window when it is shown, else as a window; a created project is opened and, when it

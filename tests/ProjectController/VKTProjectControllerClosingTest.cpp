@@ -262,4 +262,26 @@ TEST_F(NeverSavedProjectTest, TheDiscardOptionKeepsAWorkingCopyThatIsTheOnlyCopy
     EXPECT_TRUE(QFileInfo::exists(workingCopyStorePath()));
 }
 
+// The rewritten bundle of validation errors: "Close" closes an edited project at once, without
+// the unsaved-changes question; "Cancel" leaves it open.
+TEST_F(ProjectClosingTest, ValidationErrorsCloseTheProjectOnlyThroughClose)
+{
+    makeEdited();
+    int questions = 0;
+    controller->setCloseQuestion([&](const QString &) {
+        ++questions;
+        return VKTProjectController::CloseAnswerCancel;
+    });
+    const Error bundled
+        = Error::multipleErrors({ Error::make(Platform::CocoaErrorDomain, 1570, u"a"_s),
+                                  Error::make(Platform::CocoaErrorDomain, 1570, u"b"_s) });
+    const Error rewritten = controller->willPresentError(bundled);
+    ASSERT_TRUE(rewritten.recoveryAttempter());
+    EXPECT_FALSE(rewritten.recoveryAttempter()->attemptRecovery(rewritten, 1));
+    EXPECT_FALSE(controller->isClosed());
+    EXPECT_TRUE(rewritten.recoveryAttempter()->attemptRecovery(rewritten, 0));
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_EQ(questions, 0);
+}
+
 } // namespace

@@ -6,7 +6,9 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Interface/VKTRestorable.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Query/VKTEntityFilter.h"
@@ -115,6 +117,57 @@ TEST_F(GlobalFilters, DeletedEntitiesLeaveTheFilters)
     context->processPendingChanges();
     deleteTags({ other });
     EXPECT_EQ(changes.count, 2);
+}
+
+// A filter changed in place marks the saved state out of date while it is a global filter,
+// not after it left the list; setting an equal value is no change.
+TEST_F(GlobalFilters, AChangedFilterMarksTheStateOutOfDateWhileItIsGlobal)
+{
+    const VKTEntityFilterPointer filter
+        = VKTEntityFilter::make({ tags[0] }, codes, VKTEntityFilterModeAny);
+    controller->setGlobalFilters({ filter });
+    Notices invalid(VKTRestorableStateInvalidNotification, controller.get());
+    filter->setEntities({ tags[0], tags[1] });
+    filter->setMode(VKTEntityFilterModeAll);
+    filter->setMode(VKTEntityFilterModeAll);
+    EXPECT_EQ(invalid.count, 2);
+    controller->setGlobalFilters({});
+    invalid.count = 0;
+    filter->setEntities({ tags[2] });
+    EXPECT_EQ(invalid.count, 0);
+}
+
+// Only the filters that serve the result type narrow it; the answer passes them all.
+TEST_F(GlobalFilters, FilteredEntitiesPassEveryFilterThatServesTheResultType)
+{
+    const auto groupOf = [&](const QList<VKTTag *> &members) {
+        auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+        group->setItemEntityTypeValue(VKTEntityTypeTag);
+        group->setIncludedTags(members);
+        return group;
+    };
+    const VKTResultType codeGroups = VKTResultTypeWithItemEntityType(VKTEntityTypeTag);
+    VKTEntityGroup *first = groupOf({ tags[0], tags[1] });
+    VKTEntityGroup *second = groupOf({ tags[1], tags[2] });
+    context->processPendingChanges();
+    // The query pass reads the data folder through the library context (the application's
+    // start-up names it there).
+    VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(), dataURL());
+    const VKTResultType codeType = VKTResultTypeWithEntityType(VKTEntityTypeTag);
+
+    EXPECT_FALSE(controller->globalFilteredEntitiesWithResultType(codeType).has_value());
+    // A filter of codes narrows quotations, not codes.
+    controller->setGlobalFilters(
+        { VKTEntityFilter::make({ tags[0] }, codes, VKTEntityFilterModeAny) });
+    EXPECT_FALSE(controller->globalFilteredEntitiesWithResultType(codeType).has_value());
+
+    controller->setGlobalFilters(
+        { VKTEntityFilter::make({ first }, codeGroups, VKTEntityFilterModeAny),
+          VKTEntityFilter::make({ tags[0] }, codes, VKTEntityFilterModeAny),
+          VKTEntityFilter::make({ second }, codeGroups, VKTEntityFilterModeAny) });
+    const auto passing = controller->globalFilteredEntitiesWithResultType(codeType);
+    ASSERT_TRUE(passing.has_value());
+    EXPECT_EQ(*passing, QSet<VKTEntity *>({ tags[1] }));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include "TestSupport/TavrelTest.h"
 
+#include <QCloseEvent>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -234,6 +236,47 @@ TEST_F(Registry, NoAcceptableWindowIsOneSoftAssertionAndNil)
                     .toString()
                     .endsWith(u"Expected at least own main window controller in window controller: "
                               u"(VKTWindowController)"_s));
+}
+
+} // namespace
+
+namespace {
+
+// A window that stays open when told to close.
+class StubbornWindow : public Platform::Window
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+TEST_F(Registry, WindowsThatStayOpenAtTheCloseAreReportedAndDropped)
+{
+    auto *stubborn = new StubbornWindow;
+    stubborn->resize(100, 80);
+    ToolController staying(stubborn);
+    project->addWindowControllersFromArray({ &manager, &staying });
+    manager.showWindow(nullptr);
+    staying.showWindow(nullptr);
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+    project->closeWindows(VKTProjectController::WindowClosing::Ordinary);
+    EXPECT_FALSE(manager.window()->isVisible());
+    EXPECT_TRUE(project->windowControllers().isEmpty());
+    ASSERT_EQ(sink.events().size(), 1);
+    EXPECT_TRUE(sink.lines().last().message.contains(u"Unexpected window controllers"_s));
+    delete stubborn;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Registry, AReleasedProjectLeavesNoNextResponderBehind)
+{
+    project->addWindowController(&manager);
+    ASSERT_EQ(manager.nextResponder(), project.get());
+    project.reset();
+    EXPECT_EQ(manager.nextResponder(), nullptr);
+    project = std::make_shared<TestProject>();
 }
 
 } // namespace

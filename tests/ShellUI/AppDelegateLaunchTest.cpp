@@ -193,10 +193,11 @@ TEST_F(AppDelegateLaunchTest, QuitFromTheMainMenuQuitsThroughTheLauncher)
     EXPECT_FALSE(m_delegate->applicationLauncher()->finishedLaunching());
 }
 
-// Project windows do not exist yet: a project opened with display while no window shows (the
-// library window closed, or a launch that restored the last run's projects) brings the library
-// window up, so the application never runs with nothing on screen.
-TEST_F(AppDelegateLaunchTest, AProjectOpenedWhileNoWindowShowsBringsTheLibraryWindowUp)
+// A project opened with display whose window could not be made (this launch installs no
+// windowed projects) while no window shows (the library window closed, or a launch that
+// restored the last run's projects) brings the library window up, so the application never runs
+// with nothing on screen.
+TEST_F(AppDelegateLaunchTest, AProjectWithoutWindowOpenedWhileNoWindowShowsBringsTheLibraryWindowUp)
 {
     ASSERT_TRUE(launch());
     const auto library = VKTProjectLibraryController::sharedProjectLibraryController();
@@ -212,7 +213,7 @@ TEST_F(AppDelegateLaunchTest, AProjectOpenedWhileNoWindowShowsBringsTheLibraryWi
     EXPECT_TRUE(
         VKTProjectOpening::openProjectController(*library, create->projectProxy(), 0, true));
     EXPECT_TRUE(window->window()->isVisible());
-    EXPECT_TRUE(logged(u"No project window is available yet: showing the library window"_s));
+    EXPECT_TRUE(logged(u"The project's window could not be made: showing the library window"_s));
     EXPECT_TRUE(library->closeAll());
 }
 

@@ -1,18 +1,40 @@
 // A project opened with display from the library window, as the application opens it: its
-// controller keeps a registry of its windows, the Edit menu's Undo of a registered window runs
-// the project's undo, and a window that outlives the closed project is let go of.
+// controller makes and registers its project window (the library window makes way and comes
+// back after the close), the Edit menu's Undo of a registered window runs the project's undo
+// with its notice, and the close closes every window and sheet of the project.
 
 #include "LibraryWindowFixture.h"
 
+#include "ActionsUI/VKTPanel.h"
+#include "ActionsUI/VKTProgressWindowController.h"
+#include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
 #include "Library/VKTProjectLibraryController.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/View.h"
+#include "Platform/AppKit/ViewController.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/RunLoopMode.h"
+#include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Project/VKTUndoManager.h"
+#include "ProjectControllerUI/VKTHudLayer.h"
+#include "ProjectControllerUI/VKTHudManager.h"
+#include "ProjectControllerUI/VKTHudWindow.h"
+#include "ProjectControllerUI/VKTPopoverController.h"
 #include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTWindow.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Query/VKTEntityFilter.h"
+#include "Shell/VKTApplicationState.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
+#include <QLabel>
+#include <QThread>
 
 #include "TestSupport/TavrelTest.h"
 
@@ -38,7 +60,231 @@ class DisplayedProject : public ::testing::Test, public LibraryWindowFixture
 protected:
     DisplayedProject() { VKTWindowedProjectController::install(); }
     ~DisplayedProject() override { VKTProjectController::setMaker({}); }
+
+    // Opens Alpha from the library window (made on the first call).
+    std::shared_ptr<VKTProjectController> openAlpha()
+    {
+        if (!projectNamed(u"Alpha"_s))
+            createProject(u"Alpha"_s, 10);
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return listedNames() == QStringList({ u"Alpha"_s }); }));
+        EXPECT_TRUE(
+            TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
+        window()->doubleClickTableRow(0);
+        EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
+        if (library->projectControllers().size() != 1)
+            return nullptr;
+        return std::dynamic_pointer_cast<VKTProjectController>(
+            library->projectControllers().first());
+    }
 };
+
+TEST_F(DisplayedProject, TheProjectWindowReplacesTheLibraryWindowUntilTheProjectCloses)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_NE(windowed, nullptr);
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    VKTProjectWindowController *projectWindow = windowed->projectWindowControllers().first();
+    EXPECT_TRUE(projectWindow->window()->isVisible());
+    EXPECT_EQ(projectWindow->window()->windowTitle(), u"Alpha"_s);
+    EXPECT_FALSE(window()->window()->isVisible()) << "the library window makes way";
+
+    project->updateChangeCount(VKTProjectController::ChangeDone);
+    EXPECT_EQ(projectWindow->window()->windowTitle(), u"Alpha \u2014 Edited"_s);
+    project->updateChangeCount(VKTProjectController::ChangeCleared);
+
+    const QPointer<Platform::Window> shown = projectWindow->window();
+    ASSERT_TRUE(library->closeAll());
+    EXPECT_TRUE(windowed->windowControllers().isEmpty());
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }))
+        << "the library window returns once the last project closed";
+}
+
+TEST_F(DisplayedProject, ClosingTheProjectWindowClosesTheProject)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    windowed->projectWindowControllers().first()->window()->performClose();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return project->isClosed(); }));
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+}
+
+// A sheet on the project window whose handler closes the project: the window closes inside its
+// own sheet's handler, the project closes once, and closing it again in any way changes nothing.
+TEST_F(DisplayedProject, AProjectClosedFromItsWindowsSheetHandlerClosesOnce)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    Platform::Window *sheetWindow = windowed->windowForSheet();
+    ASSERT_NE(sheetWindow, nullptr);
+    const QPointer<Platform::Window> projectWindow
+        = windowed->projectWindowControllers().first()->window();
+    int removed = 0;
+    const QMetaObject::Connection counting
+        = QObject::connect(windowed, &VKTWindowedProjectController::projectWindowControllersChanged,
+                           [&] { ++removed; });
+    int handled = 0;
+    const auto handler = windowed->guardedSheetHandler([&](int) {
+        ++handled;
+        EXPECT_TRUE(library->closeAll());
+    });
+    Platform::Alert alert;
+    alert.setMessageText(u"Close?"_s);
+    alert.addButton(u"OK"_s);
+    runWithSheet(
+        [&] {
+            Blocks::wz_beginSheetApplicationModalForWindow(
+                alert, sheetWindow,
+                [handler](Platform::ModalResponse response) { handler(int(response)); });
+        },
+        [&] {
+            ASSERT_EQ(alerts.openSheets(), 1);
+            alerts.finish(0);
+        });
+    // The handler runs on the turn after the sheet ended.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return handled == 1; }));
+    EXPECT_TRUE(project->isClosed());
+    EXPECT_TRUE(!projectWindow || !projectWindow->isVisible());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    removed = 0;
+    EXPECT_TRUE(project->close(false));
+    project->closeWithDeferredShutdown();
+    project->closeImmediately();
+    EXPECT_TRUE(library->closeAll());
+    QObject::disconnect(counting);
+    EXPECT_EQ(removed, 0) << "a closed project's registry stays empty";
+    EXPECT_TRUE(windowed->windowControllers().isEmpty());
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }))
+        << "the library window returns once";
+    EXPECT_TRUE(project->isClosed());
+}
+
+// Undo notices follow the "VKTShowUndoRedo" setting.
+TEST_F(DisplayedProject, UndoFromTheEditMenuShowsItsNoticeWhenTheUserWantsIt)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    windowed->projectWindowControllers().first()->window()->makeKeyAndOrderFront();
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool wanted = state.showUndoRedo();
+    const auto texts = [&] {
+        QStringList shown;
+        for (VKTHudLayer *layer : windowed->hudManager()->container())
+            shown.append(layer->text());
+        return shown;
+    };
+    for (const bool show : { true, false }) {
+        state.setShowUndoRedo(show);
+        Platform::UndoManager *undoManager = project->undoManager();
+        undoManager->beginUndoGrouping();
+        undoManager->registerUndoWithTarget(nullptr, [] {});
+        const QString name = show ? u"Rename"_s : u"Recolor"_s;
+        undoManager->setActionName(name);
+        undoManager->endUndoGrouping();
+        // The finished step names itself, its undo says so.
+        EXPECT_EQ(texts().contains(name), show);
+        EXPECT_TRUE(Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
+        EXPECT_EQ(texts().contains(u"Undo: "_s + name), show);
+    }
+    state.setShowUndoRedo(wanted);
+    EXPECT_TRUE(library->closeAll());
+}
+
+// The close takes the popover and every custom sheet with it, the duplication sheet too, and
+// their handlers do nothing afterwards.
+TEST_F(DisplayedProject, ClosingClosesThePopoverAndTheSheetsAndSilencesTheirHandlers)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    VKTProjectWindowController *projectWindow = windowed->projectWindowControllers().first();
+
+    VKTProjectWindowController duplication;
+    duplication.showWindow(nullptr);
+    windowed->setCustomSheet(VKTWindowedProjectController::CustomSheet::DuplicateDocumentsSettings,
+                             &duplication);
+    Platform::ViewController content;
+    content.setView(new Platform::View);
+    content.view()->resize(100, 80);
+    std::unique_ptr<VKTPopoverController> popover = VKTPopoverController::make(&content);
+    ASSERT_TRUE(popover);
+    popover->presentPopoverFromView(projectWindow->window(), Platform::Rect(0, 0, 10, 10));
+    windowed->setPopoverController(popover.get());
+    int handled = 0;
+    const auto handler = windowed->guardedSheetHandler([&](int) { ++handled; });
+    handler(1);
+    EXPECT_EQ(handled, 1);
+
+    ASSERT_TRUE(library->closeAll());
+    EXPECT_FALSE(duplication.window()->isVisible());
+    EXPECT_EQ(windowed->popoverController(), nullptr);
+    EXPECT_EQ(windowed->customSheet(
+                  VKTWindowedProjectController::CustomSheet::DuplicateDocumentsSettings),
+              nullptr);
+    handler(1);
+    EXPECT_EQ(handled, 1) << "a late handler acts on nothing";
+}
+
+// "Closing project…" appears only when the background work outlasts the progress window's
+// delay.
+TEST_F(DisplayedProject, TheCloseWaitsUnderTheProgressWindowOnlyWhenTheWaitIsLong)
+{
+    struct Case
+    {
+        int workMilliseconds;
+        bool shows;
+    };
+    for (const Case &each : { Case { 900, true }, Case { 0, false } }) {
+        const std::shared_ptr<VKTProjectController> project = openAlpha();
+        ASSERT_TRUE(project);
+        project->backgroundOperationQueue().addOperationWithBlock(
+            [ms = each.workMilliseconds] { QThread::msleep(ms); });
+        bool shown = false;
+        QString text;
+        VKTProgressWindowController &progress = VKTProgressWindowController::sharedInstance();
+        const auto poll = Platform::Timer::schedule(
+            std::chrono::milliseconds(20), true,
+            [&](Platform::Timer &) {
+                if (progress.window() && progress.window()->isVisible()) {
+                    shown = true;
+                    text = progress.textField()->text();
+                }
+            },
+            Platform::RunLoopMode::ModalPanel);
+        ASSERT_TRUE(library->closeAll());
+        poll->invalidate();
+        EXPECT_EQ(shown, each.shows) << each.workMilliseconds;
+        if (each.shows)
+            EXPECT_EQ(text, u"Closing project\u2026"_s);
+    }
+}
+
+// A close asked again while the first one waits for the background work (the wait keeps the
+// run loop turning) leaves the project to the first one, which closes it once.
+TEST_F(DisplayedProject, ACloseAskedDuringTheWaitOfAnotherCloseLeavesItToThatOne)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    project->backgroundOperationQueue().addOperationWithBlock([] { QThread::msleep(900); });
+    int inner = -1;
+    const auto again = Platform::Timer::schedule(
+        std::chrono::milliseconds(300), false,
+        [&](Platform::Timer &) { inner = project->close(true) ? 1 : 0; },
+        Platform::RunLoopMode::ModalPanel);
+    ASSERT_TRUE(library->closeAll());
+    again->invalidate();
+    EXPECT_TRUE(project->isClosed());
+    EXPECT_TRUE(library->projectControllers().isEmpty());
+    EXPECT_EQ(inner, 1) << "the inner close answers that the project closes";
+}
 
 TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheProject)
 {
@@ -74,8 +320,8 @@ TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheP
     EXPECT_TRUE(Platform::Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
     EXPECT_EQ(value, 0);
 
-    // Closed while its window stays (nothing closes the windows yet): the window controller
-    // keeps no link to the project controller that went.
+    // Closing the project closes its windows: the window controller keeps no link to the
+    // project controller that went.
     std::weak_ptr<VKTProjectController> weak = project;
     project.reset();
     ASSERT_TRUE(library->closeAll());
@@ -86,6 +332,78 @@ TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheP
     projectWindow->window()->performClose();
     EXPECT_TRUE(
         TavrelTest::processEventsUntil([&] { return !projectWindow->window()->isVisible(); }));
+}
+
+// The global filters come back with the project's state when their codes still exist; state
+// without "GlobalFilters" leaves them, filters that name no code of the project clear them.
+TEST_F(DisplayedProject, GlobalFiltersComeBackWithTheirCodes)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    const auto context = project->managedObjectContext();
+    VKTTag *tag = VKTTag::insertInManagedObjectContext(context.get());
+    tag->setName(u"Anger"_s);
+    context->processPendingChanges();
+    const VKTResultType codes = VKTResultTypeWithEntityType(8);
+    project->setGlobalFilters({ VKTEntityFilter::make({ tag }, codes, VKTEntityFilterModeAny) });
+    const QVariantMap saved = windowed->stateDataForRestoration().toMap();
+    ASSERT_EQ(saved.value(u"GlobalFilters"_s).toList().size(), 1);
+
+    struct Case
+    {
+        const char *name;
+        QVariantMap data;
+        qsizetype filters;
+    };
+    QVariantMap withoutFilters = saved;
+    withoutFilters.remove(u"GlobalFilters"_s);
+    withoutFilters.insert(u"WindowControllers"_s, QVariantList());
+    QVariantMap strangers = withoutFilters;
+    QVariantMap stranger = saved.value(u"GlobalFilters"_s).toList().first().toMap();
+    stranger.insert(u"Entities"_s, QVariantList { u"8c4a7a2e-55b8-4b1d-9d7e-3c1e6f0b2a91"_s });
+    strangers.insert(u"GlobalFilters"_s, QVariantList { stranger, u"no filter"_s });
+    QVariantMap restoring = withoutFilters;
+    restoring.insert(u"GlobalFilters"_s, saved.value(u"GlobalFilters"_s));
+    project->setGlobalFilters({});
+    for (const Case &each :
+         { Case { "saved", restoring, 1 }, Case { "none saved", withoutFilters, 1 },
+           Case { "unknown codes", strangers, 0 } }) {
+        windowed->restoreStateWithData(each.data);
+        ASSERT_EQ(project->globalFilters().size(), each.filters) << each.name;
+        if (each.filters == 1)
+            EXPECT_EQ(project->globalFilters().first()->entities(), QSet<VKTEntity *>({ tag }))
+                << each.name;
+    }
+    EXPECT_EQ(windowed->projectWindowControllers().size(), 1);
+    // The new code is not saved: the close discards it.
+    EXPECT_TRUE(project->close(true));
+}
+
+// A project that did not close properly opens from its working copy and says so on its window.
+TEST_F(DisplayedProject, AProjectRestoredFromItsWorkingCopySaysSo)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    project->closeImmediately();
+    project.reset();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }));
+    alerts.shown.clear();
+    runWithSheet([&] { window()->doubleClickTableRow(0); },
+                 [&] {
+                     ASSERT_EQ(alerts.openSheets(), 1);
+                     alerts.finish(1);
+                 });
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().message, u"Project restored from backup."_s);
+    EXPECT_EQ(alerts.shown.first().informative,
+              u"Tavrel restored the project from automatic backup because it has not been "
+              u"properly saved before closing."_s);
+    EXPECT_EQ(alerts.shown.first().buttons, QStringList({ u"Feedback"_s, u"OK"_s }));
+    EXPECT_TRUE(isOpen(projectNamed(u"Alpha"_s)));
+    // It opens edited (the working copy is not saved): nothing to ask here, it closes forced.
+    ASSERT_EQ(library->projectControllers().size(), 1);
+    EXPECT_TRUE(library->projectControllers().first()->close(true));
 }
 
 } // namespace

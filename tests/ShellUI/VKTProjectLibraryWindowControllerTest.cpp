@@ -113,8 +113,8 @@ TEST_F(LibraryWindow, CreatingAlphaFromTheButtonRowListsItOpensItAndClosesTheWin
 
 TEST_F(LibraryWindow, WithoutAProjectWindowTheLibraryWindowStaysAfterAProjectOpened)
 {
-    // No window of the opened project shows: closing the library window would leave nothing
-    // on screen.
+    // No window of the opened project shows (this fixture's projects make none, as one whose
+    // window could not be made): closing the library window would leave nothing on screen.
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
     createProject(u"Alpha"_s, 10);
     ASSERT_TRUE(listBecomes({ u"Alpha"_s }));
@@ -125,7 +125,7 @@ TEST_F(LibraryWindow, WithoutAProjectWindowTheLibraryWindowStaysAfterAProjectOpe
     for (const auto &line : sink.lines())
         said = said
             || line.message
-                == u"The library window stays open: no project window is available yet"_s;
+                == u"The library window stays open: the project's window could not be made"_s;
     EXPECT_TRUE(said);
 }
 

@@ -128,10 +128,10 @@ struct UndoManager::Private
     }
 
     // Runs \a step backwards while building its inverse, which ends up on \a inverseStack.
+    // The will-undo or will-redo notice is posted before the step leaves its stack, so that its
+    // observers still read the step's action name.
     void perform(std::unique_ptr<Group> step, bool undo)
     {
-        post(undo ? NSUndoManagerWillUndoChangeNotification
-                  : NSUndoManagerWillRedoChangeNotification);
         auto inverse = std::make_unique<Group>();
         inverse->actionName = step->actionName;
         building.clear();
@@ -344,11 +344,13 @@ void UndoManager::undoNestedGroup()
         TAVREL_ASSERT(entries.back().group != nullptr,
                       QStringLiteral("undoNestedGroup called while the open group's last entry "
                                      "is not a group"));
+        d->post(NSUndoManagerWillUndoChangeNotification);
         step = std::move(entries.back().group);
         entries.pop_back();
     } else {
         if (std::exchange(d->lastGroupWasDropped, false) || d->undoStack.empty())
             return;
+        d->post(NSUndoManagerWillUndoChangeNotification);
         step = std::move(d->undoStack.back());
         d->undoStack.pop_back();
     }
@@ -368,6 +370,7 @@ void UndoManager::redo()
     d->post(NSUndoManagerCheckpointNotification);
     if (d->redoStack.empty())
         return;
+    d->post(NSUndoManagerWillRedoChangeNotification);
     std::unique_ptr<Group> step = std::move(d->redoStack.back());
     d->redoStack.pop_back();
     d->lastGroupWasDropped = false;

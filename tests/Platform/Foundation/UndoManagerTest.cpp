@@ -433,6 +433,27 @@ TEST_F(UndoFixture, NamesFollowStepsBetweenStacksAndTitles)
     EXPECT_EQ(UndoManager::undoMenuTitleForUndoActionName(QString()), u"Undo");
 }
 
+// Observers of the will-undo and will-redo notices name the step about to run (the undo
+// notice "Undo: <name>" reads it there).
+TEST_F(UndoFixture, WillUndoAndWillRedoObserversReadTheStepsName)
+{
+    step(1, QStringLiteral("Rename"));
+    step(2, QStringLiteral("Recolor"));
+    QStringList read;
+    const auto willUndo = NotificationCenter::defaultCenter().addObserver(
+        NSUndoManagerWillUndoChangeNotification, &manager,
+        [&](const Notification &) { read << QStringLiteral("undo ") + manager.undoActionName(); });
+    const auto willRedo = NotificationCenter::defaultCenter().addObserver(
+        NSUndoManagerWillRedoChangeNotification, &manager,
+        [&](const Notification &) { read << QStringLiteral("redo ") + manager.redoActionName(); });
+    manager.undo();
+    manager.redo();
+    NotificationCenter::defaultCenter().removeObserver(willUndo);
+    NotificationCenter::defaultCenter().removeObserver(willRedo);
+    EXPECT_EQ(read,
+              QStringList({ QStringLiteral("undo Recolor"), QStringLiteral("redo Recolor") }));
+}
+
 TEST_F(UndoFixture, NameSetDuringUndoNamesTheRedoStep)
 {
     manager.beginUndoGrouping();
