@@ -98,35 +98,35 @@ TEST_P(VKTDragEffectManagerTest, WindowFollowsThePointerAndEndsAsAsked)
     EXPECT_EQ(manager.offset(), QSizeF(0, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VKTDragEffectManagerTest,
-    ::testing::Values(
-        EffectCase { "Start", { Step::Start }, { 290, 195 }, { 40, 30 }, true, false },
-        EffectCase { "SamePictureOnlyMoves",
-                     { Step::Start, Step::MoveSame },
-                     { 490, 395 },
-                     { 40, 30 },
-                     true,
-                     false },
-        EffectCase { "OtherPictureCrossFades",
-                     { Step::Start, Step::MoveOther, Step::MoveSame },
-                     { 490, 395 },
-                     { 40, 30 },
-                     false,
-                     true },
-        EffectCase { "SlideBackReturnsToTheStart",
-                     { Step::Start, Step::MoveSame, Step::EndSlideBack },
-                     { 290, 195 },
-                     { 40, 30 },
-                     true,
-                     false },
-        EffectCase { "EndInPlaceStaysWhereItIs",
-                     { Step::Start, Step::MoveSame, Step::EndInPlace },
-                     { 490, 395 },
-                     { 40, 30 },
-                     true,
-                     false }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VKTDragEffectManagerTest,
+                         ::testing::Values(
+                             EffectCase {
+                                 "Start", { Step::Start }, { 290, 195 }, { 40, 30 }, true, false },
+                             EffectCase { "SamePictureOnlyMoves",
+                                          { Step::Start, Step::MoveSame },
+                                          { 490, 395 },
+                                          { 40, 30 },
+                                          true,
+                                          false },
+                             EffectCase { "OtherPictureCrossFades",
+                                          { Step::Start, Step::MoveOther, Step::MoveSame },
+                                          { 490, 395 },
+                                          { 40, 30 },
+                                          false,
+                                          true },
+                             EffectCase { "SlideBackReturnsToTheStart",
+                                          { Step::Start, Step::MoveSame, Step::EndSlideBack },
+                                          { 290, 195 },
+                                          { 40, 30 },
+                                          true,
+                                          false },
+                             EffectCase { "EndInPlaceStaysWhereItIs",
+                                          { Step::Start, Step::MoveSame, Step::EndInPlace },
+                                          { 490, 395 },
+                                          { 40, 30 },
+                                          true,
+                                          false }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(VKTDragEffectManagerWindowTest, IsAnOverlayThatTakesNoInput)
 {

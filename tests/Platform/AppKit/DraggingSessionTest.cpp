@@ -390,8 +390,7 @@ TEST_F(DraggingSessionTest, PointerOverNoWindowIsReportedOncePerNewPosition)
     window.setGeometry(100, 100, 200, 100);
     window.show();
     QWidget overlay;
-    overlay.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint
-                           | Qt::WindowTransparentForInput);
+    overlay.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     overlay.setGeometry(1500, 1500, 64, 64);
     overlay.show();
     RecordingDestination destination;

@@ -1,0 +1,502 @@
+// Dragging tabs, offscreen with animations at scale 0. In the bar (real mouse events through the
+// window): the first of three tabs dragged right takes slot 1 and is moved there; dragged back
+// over its start it moves nothing; with the host refusing the leave it stays clamped in the bar
+// and nothing is announced. Out of the bar (the system drag replaced by a runner that feeds the
+// session): the payload of the second tab; a release over nothing outside the window that the
+// host lets go (the child's screen rectangle) and one it refuses; a release over the own window
+// (slide back); a drop on another tab area's right band; a tab area that leaves its tree during
+// the drag and must live until the drag ended; the window gone during the drag. Then hostile
+// payloads and the content geometry of a new window.
+
+#include "Areas/AreaTestSupport.h"
+#include "Areas/VKTAreaDragTargetView.h"
+#include "Areas/VKTAreaHost.h"
+#include "Areas/VKTDragEffectManager.h"
+#include "Areas/VKTSplitArea.h"
+#include "Areas/VKTTabArea.h"
+#include "Areas/VKTTabbedBar.h"
+#include "Areas/VKTTabbedItem.h"
+#include "Platform/AppKit/AnimationContext.h"
+#include "Platform/AppKit/DraggingSession.h"
+#include "Platform/AppKit/Pasteboard.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Archiving/KeyedArchiver.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QTest>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DragTestDelegate : public VKTAreaHostDelegate
+{
+public:
+    bool shouldDragAreaToLeaveTabArea(VKTAreaHost *, VKTArea *, VKTArea *) override
+    {
+        return allowLeavingTabArea;
+    }
+    bool shouldDragAreaAtArea(VKTAreaHost *, VKTArea *, VKTArea *target, VKTAreaSide side) override
+    {
+        return refusedSides.isEmpty() || !refusedSides.contains(side);
+    }
+    void didDragAreaAtArea(VKTAreaHost *host, VKTArea *area, VKTArea *target,
+                           VKTAreaSide side) override
+    {
+        drops << std::make_tuple(area, target, side);
+        if (insertOnDrop) {
+            host->insertArea(area, target, side);
+            host->pruneUnnecessaryAreas();
+        }
+    }
+    bool shouldDragAreaToLeaveAtRect(VKTAreaHost *, VKTArea *area,
+                                     const Platform::Rect &rect) override
+    {
+        askedToLeave << rect;
+        return allowLeavingWindow;
+    }
+    void didDragAreaToLeaveAtRect(VKTAreaHost *, VKTArea *area, const Platform::Rect &rect) override
+    {
+        left << rect;
+    }
+    void didDragAreaToLeaveAtRectUnused() { }
+
+    bool allowLeavingTabArea = true;
+    bool allowLeavingWindow = true;
+    bool insertOnDrop = false;
+    QList<VKTAreaSide> refusedSides;
+    QList<std::tuple<VKTArea *, VKTArea *, VKTAreaSide>> drops;
+    QList<Platform::Rect> askedToLeave;
+    QList<Platform::Rect> left;
+};
+
+// Counts the two drag notifications of any sender.
+class DragNotifications
+{
+public:
+    DragNotifications()
+    {
+        auto &center = Platform::NotificationCenter::defaultCenter();
+        m_start = center.addObserver(VKTAreaWillStartDraggingNotification, nullptr,
+                                     [this](const Platform::Notification &n) {
+                                         log << u"start"_s;
+                                         objects << n.object;
+                                     });
+        m_end = center.addObserver(VKTAreaDidEndDraggingNotification, nullptr,
+                                   [this](const Platform::Notification &n) {
+                                       log << u"end"_s;
+                                       objects << n.object;
+                                   });
+    }
+    ~DragNotifications()
+    {
+        Platform::NotificationCenter::defaultCenter().removeObserver(m_start);
+        Platform::NotificationCenter::defaultCenter().removeObserver(m_end);
+    }
+    QStringList log;
+    QList<const void *> objects;
+
+private:
+    Platform::NotificationCenter::ObserverToken m_start = 0;
+    Platform::NotificationCenter::ObserverToken m_end = 0;
+};
+
+// A window at (100, 100) holding a side-by-side split of two tab areas: "left" with the children
+// a, b, c and "right" with d. Presses and moves go through the window as real mouse events.
+class TabDraggingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Platform::AnimationContext::setDurationScale(0);
+        left->setAreaIdentifier(u"left"_s);
+        right->setAreaIdentifier(u"right"_s);
+        left->setAreas({ a, b, c });
+        right->setAreas({ d });
+        for (AreaTestLeaf *child : { a, b, c, d })
+            child->setTitle(child->areaIdentifier());
+        split->setVertical(true);
+        split->setAreas({ left, right });
+        host = new VKTAreaHost(QRect(0, 0, 1200, 400));
+        window.setContentView(host);
+        window.setGeometry(100, 100, 1200, 400);
+        host->setDelegate(&delegate);
+        host->setArea(split);
+        window.show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([this] {
+            return host->isInstalled() && left->tabbedBar() && left->tabbedBar()->width() > 500;
+        }));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        VKTTabbedBar::setDragRunner({});
+        host->setDelegate(nullptr);
+    }
+
+    VKTTabbedBar *bar() const { return left->tabbedBar(); }
+    // The point \a x, \a y of tab \a index (its own top-left coordinates) in the window.
+    QPoint tabPoint(int index, int x, int y) const
+    {
+        return bar()->itemViews().at(index)->mapTo(&window, QPoint(x, y));
+    }
+    void press(const QPoint &at)
+    {
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    }
+    void moveTo(const QPoint &at)
+    {
+        QTest::mouseMove(window.windowHandle(), at);
+        QCoreApplication::processEvents();
+    }
+    void release(const QPoint &at)
+    {
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    }
+    QList<VKTArea *> leftChildren() const { return left->areas(); }
+    // Drags the second tab of "left" out of the bar, handing the session to \a run.
+    void dragSecondTabOut(const std::function<void(Platform::DraggingSession &)> &run)
+    {
+        left->setSelectedArea(b);
+        QCoreApplication::processEvents();
+        const QPoint start = tabPoint(1, 40, 10);
+        const QPoint out = window.mapToGlobal(start + QPoint(5, 100));
+        // As DraggingSession::run() does: the drag begins where the pointer is.
+        VKTTabbedBar::setDragRunner([run, out](Platform::DraggingSession &session, VKTTabbedBar *) {
+            QCursor::setPos(out);
+            session.begin(QPointF(out));
+            run(session);
+        });
+        press(start);
+        moveTo(start + QPoint(5, 0));
+        moveTo(start + QPoint(5, 100)); // below the bar: the drag leaves it
+        release(start + QPoint(5, 100));
+    }
+
+    Platform::Window window;
+    VKTAreaHost *host = nullptr;
+    DragTestDelegate delegate;
+    DragNotifications notifications;
+    VKTSplitArea *split = new VKTSplitArea;
+    VKTTabArea *left = new VKTTabArea;
+    VKTTabArea *right = new VKTTabArea;
+    AreaTestLeaf *a = new AreaTestLeaf(u"a"_s);
+    AreaTestLeaf *b = new AreaTestLeaf(u"b"_s);
+    AreaTestLeaf *c = new AreaTestLeaf(u"c"_s);
+    AreaTestLeaf *d = new AreaTestLeaf(u"d"_s);
+};
+
+struct InBarCase
+{
+    const char *name;
+    QList<int> moves; // x offsets from the press, in points
+    quint64 target; // the slot while the last move holds
+    QStringList order; // children after the release
+};
+
+class TabDraggingInBarTest : public TabDraggingTest, public ::testing::WithParamInterface<InBarCase>
+{
+};
+
+TEST_P(TabDraggingInBarTest, ReleaseMovesTheTabToItsSlot)
+{
+    const InBarCase &c = GetParam();
+    ASSERT_EQ(bar()->selectedItemIndex(), 0);
+    const double width = bar()->itemViews().at(0)->frame().width();
+    const QPoint start = tabPoint(0, 40, 10);
+    press(start);
+    ASSERT_TRUE(bar()->isDragging());
+    QPoint at = start;
+    for (int dx : c.moves) {
+        at = start + QPoint(int(dx * width / 100.0), 0);
+        moveTo(at);
+    }
+    EXPECT_EQ(bar()->dragTargetPositionIndex(), c.target);
+    EXPECT_FALSE(bar()->isDragOutside());
+    release(at);
+    EXPECT_FALSE(bar()->isDragging());
+    QStringList order;
+    for (VKTArea *child : leftChildren())
+        order << child->areaIdentifier();
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(left->selectedArea(), a);
+    EXPECT_TRUE(notifications.log.isEmpty());
+    // Every tab is back in a slot of its own, in item order.
+    const auto views = bar()->itemViews();
+    for (qsizetype i = 1; i < views.size(); ++i)
+        EXPECT_LT(views.at(i - 1)->frame().minX(), views.at(i)->frame().minX());
+}
+
+// Offsets in hundredths of a tab width: the dragged tab's centre enters the next tab at 50.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabDraggingInBarTest,
+    ::testing::Values(
+        InBarCase { "RightIntoTheSecondTab", { 30, 70 }, 1, { u"b"_s, u"a"_s, u"c"_s } },
+        InBarCase { "RightToTheEnd", { 70, 170 }, 2, { u"b"_s, u"c"_s, u"a"_s } },
+        InBarCase { "BackOverTheStart", { 70, 10 }, 0, { u"a"_s, u"b"_s, u"c"_s } },
+        InBarCase { "NotMoved", {}, 0, { u"a"_s, u"b"_s, u"c"_s } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TabDraggingTest, RefusedLeaveKeepsTheTabClampedInTheBar)
+{
+    delegate.allowLeavingTabArea = false;
+    bool ran = false;
+    VKTTabbedBar::setDragRunner([&](Platform::DraggingSession &, VKTTabbedBar *) { ran = true; });
+    const QPoint start = tabPoint(0, 40, 10);
+    press(start);
+    moveTo(start + QPoint(-300, 200));
+    EXPECT_TRUE(bar()->isDragging());
+    EXPECT_FALSE(bar()->isDragOutside());
+    EXPECT_EQ(bar()->itemViews().at(0)->frame().minX(), 0) << "clamped at the left edge";
+    release(start + QPoint(-300, 200));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(notifications.log.isEmpty());
+    EXPECT_EQ(leftChildren(), QList<VKTArea *>({ a, b, c }));
+}
+
+TEST_F(TabDraggingTest, PayloadIsTheTabsIndexAndEveryOverlayShowsDuringTheDrag)
+{
+    QByteArray payload;
+    bool overlayShown = false;
+    QObject *source = nullptr;
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        payload = session.draggingPasteboard()->dataForType(VKTTabbedBarPboardType);
+        overlayShown = host->areaDragTargetView()->isVisible();
+        EXPECT_TRUE(bar()->isDragOutside());
+        EXPECT_EQ(bar()->itemViews().at(1)->alphaValue(), 0.0);
+        ASSERT_TRUE(left->dragPlaceholderView());
+        EXPECT_TRUE(left->dragPlaceholderView()->isVisible());
+        EXPECT_EQ(left->dragPlaceholderView()->objectName(), u"DragPlaceholderView"_s);
+        EXPECT_TRUE(left->retainedAreaForDrag());
+        source = host->areaDragTargetView() ? bar() : nullptr;
+        session.cancel();
+    });
+    EXPECT_EQ(VKTTabbedBar::indexFromPasteboardData(payload), std::optional<quint64>(1));
+    EXPECT_EQ(payload,
+              Platform::KeyedArchiver::archivedDataWithRootObject(QVariant(quint64(1)), true));
+    EXPECT_TRUE(overlayShown);
+    EXPECT_EQ(source, bar());
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+    EXPECT_EQ(notifications.objects.value(0), static_cast<const void *>(static_cast<VKTArea *>(b)));
+    EXPECT_FALSE(host->areaDragTargetView()->isVisible());
+    EXPECT_FALSE(left->dragPlaceholderView()->isVisible());
+    EXPECT_FALSE(left->retainedAreaForDrag());
+    EXPECT_EQ(left->draggedArea(), nullptr);
+    EXPECT_FALSE(bar()->isDragging());
+    EXPECT_EQ(bar()->itemViews().at(1)->alphaValue(), 1.0);
+    EXPECT_EQ(leftChildren(), QList<VKTArea *>({ a, b, c }));
+}
+
+struct ReleaseCase
+{
+    const char *name;
+    QPoint releasedAt; // screen point
+    bool hostLetsGo;
+    bool asked; // the host was asked to let the child leave
+    bool slidBack;
+};
+
+class TabDraggingReleaseTest : public TabDraggingTest,
+                               public ::testing::WithParamInterface<ReleaseCase>
+{
+};
+
+TEST_P(TabDraggingReleaseTest, ReleaseOverNothingSlidesBackOrLeavesAtTheChildsRectangle)
+{
+    const ReleaseCase &c = GetParam();
+    delegate.allowLeavingWindow = c.hostLetsGo;
+    QPoint startWindowPosition;
+    QPointF grab;
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        VKTDragEffectManager *manager = left->dragEffectManager();
+        ASSERT_TRUE(manager);
+        startWindowPosition = manager->window()->pos();
+        grab = left->dragAreaOffset();
+        QCursor::setPos(c.releasedAt);
+        session.moveOutside(QPointF(c.releasedAt));
+        EXPECT_EQ(manager->window()->pos(),
+                  c.releasedAt
+                      - QPoint(int(manager->offset().width()), int(manager->offset().height())));
+        session.endOutside(Platform::DragOperationNone);
+    });
+    VKTDragEffectManager *manager = left->dragEffectManager();
+    ASSERT_TRUE(manager);
+    const Platform::Rect expected(c.releasedAt.x() - grab.x(), c.releasedAt.y() - grab.y(),
+                                  b->view()->width(), b->view()->height());
+    EXPECT_EQ(delegate.askedToLeave,
+              c.asked ? QList<Platform::Rect>({ expected }) : QList<Platform::Rect>());
+    EXPECT_EQ(delegate.left,
+              c.asked && c.hostLetsGo ? QList<Platform::Rect>({ expected })
+                                      : QList<Platform::Rect>());
+    if (c.slidBack)
+        EXPECT_EQ(manager->window()->pos(), startWindowPosition);
+    else
+        EXPECT_NE(manager->window()->pos(), startWindowPosition);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !manager->window()->isVisible(); }));
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+    EXPECT_EQ(bar()->itemViews().at(1)->alphaValue(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabDraggingReleaseTest,
+    ::testing::Values(ReleaseCase { "OutsideHostAgrees", { 1600, 900 }, true, true, false },
+                      ReleaseCase { "OutsideHostRefuses", { 1600, 900 }, false, true, true },
+                      ReleaseCase { "OverTheOwnWindow", { 700, 300 }, true, false, true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The grab point keeps its place in the picture: the child's rectangle on the screen is where the
+// child's view was, moved by the pointer's travel.
+TEST_F(TabDraggingTest, ChildsRectangleFollowsThePointerFromItsOwnPlace)
+{
+    QPoint startPointer;
+    QPoint childOnScreen;
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        startPointer = QCursor::pos();
+        childOnScreen = b->view()->mapToGlobal(QPoint(0, 0));
+        const QPoint released = startPointer + QPoint(900, 700);
+        QCursor::setPos(released);
+        session.moveOutside(QPointF(released));
+        session.endOutside(Platform::DragOperationNone);
+    });
+    ASSERT_EQ(delegate.left.size(), 1);
+    // The drag began 100 points below the press, and the picture was put under the pointer
+    // there: the tab keeps to the bar, so the grab point lies 100 points lower than pressed.
+    EXPECT_EQ(delegate.left.at(0).origin,
+              Platform::Point(childOnScreen.x() + 900, childOnScreen.y() + 800));
+}
+
+TEST_F(TabDraggingTest, DropOnTheRightBandOfAnotherTabAreaPutsTheChildThere)
+{
+    delegate.insertOnDrop = true;
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        VKTAreaDragTargetView *overlay = host->areaDragTargetView();
+        // 4 points inside the right edge of "right", half-way down: its root band is the outer
+        // 8 points of the host, so x = width − 12 is the band of "right" (16 points).
+        const QPointF at(overlay->width() - 12, overlay->height() / 2.0);
+        session.moveOver(overlay, overlay, at);
+        EXPECT_EQ(overlay->targetArea(), right);
+        EXPECT_EQ(overlay->targetSide(), 3u);
+        session.release();
+    });
+    ASSERT_EQ(delegate.drops.size(), 1);
+    EXPECT_EQ(
+        delegate.drops.at(0),
+        std::make_tuple(static_cast<VKTArea *>(b), static_cast<VKTArea *>(right), VKTAreaSide(3)));
+    EXPECT_EQ(leftChildren(), QList<VKTArea *>({ a, c }));
+    EXPECT_EQ(b->parentArea()->parentArea(), split) << "beside right, in the root split";
+    EXPECT_TRUE(delegate.left.isEmpty());
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+}
+
+// A drop that takes a tab area's last child away prunes that tab area out of the tree while its
+// bar is still the drag's source: the tab area must stay alive until the drag has ended.
+TEST_F(TabDraggingTest, TabAreaThatLeftItsTreeLivesUntilItsDragEnded)
+{
+    QPointer<VKTTabArea> watched(left);
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        split->setAreas({ right });
+        host->pruneUnnecessaryAreas();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(watched) << "still the drag's source";
+        // Taken elsewhere: no slide back, so the missing window does not matter.
+        session.endOutside(Platform::DragOperationMove);
+        EXPECT_TRUE(watched) << "goes only at the end of the turn";
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return watched.isNull(); }));
+}
+
+// The window going during the drag: a soft assertion, no slide back, no new window, and the end
+// is still announced so that no overlay stays up.
+TEST_F(TabDraggingTest, MissingWindowEndsTheDragWithoutANewWindow)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    Platform::Window other;
+    auto *otherHost = new VKTAreaHost(QRect(0, 0, 300, 200));
+    other.setContentView(otherHost);
+    other.show();
+    bool otherOverlayShown = false;
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        otherOverlayShown = otherHost->areaDragTargetView()->isVisible();
+        left->view()->setParent(nullptr);
+        session.moveOutside(QPointF(1700, 900));
+        session.endOutside(Platform::DragOperationNone);
+    });
+    EXPECT_TRUE(otherOverlayShown);
+    EXPECT_FALSE(otherHost->areaDragTargetView()->isVisible());
+    EXPECT_TRUE(delegate.askedToLeave.isEmpty());
+    EXPECT_TRUE(delegate.left.isEmpty());
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+    EXPECT_FALSE(left->retainedAreaForDrag());
+    bool asserted = false;
+    for (const auto &event : sink.events())
+        asserted = asserted
+            || event.properties.value(u"AssertMessage"_s)
+                   .toString()
+                   .endsWith(u"Missing window instance"_s);
+    EXPECT_TRUE(asserted);
+    // The view belongs to its controller again; give it back for the tear-down.
+    split->setAreas({ right });
+}
+
+struct PayloadCase
+{
+    const char *name;
+    QByteArray data;
+    std::optional<quint64> index;
+};
+
+class TabDragPayloadTest : public ::testing::TestWithParam<PayloadCase>
+{
+};
+
+TEST_P(TabDragPayloadTest, OnlyAnArchivedWholeNumberIsAnIndex)
+{
+    EXPECT_EQ(VKTTabbedBar::indexFromPasteboardData(GetParam().data), GetParam().index);
+}
+
+QByteArray archived(const QVariant &value)
+{
+    return Platform::KeyedArchiver::archivedDataWithRootObject(value, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabDragPayloadTest,
+    ::testing::Values(PayloadCase { "Two", VKTTabbedBar::pasteboardDataForIndex(2), 2 },
+                      PayloadCase { "Zero", VKTTabbedBar::pasteboardDataForIndex(0), 0 },
+                      PayloadCase { "Empty", QByteArray(), std::nullopt },
+                      PayloadCase { "NotAnArchive", QByteArray("1"), std::nullopt },
+                      PayloadCase { "String", archived(u"1"_s), std::nullopt },
+                      PayloadCase { "Negative", archived(qint64(-1)), std::nullopt },
+                      PayloadCase { "TwoToThe63", archived(quint64(1) << 63), std::nullopt },
+                      PayloadCase { "Fraction", archived(1.5), std::nullopt },
+                      PayloadCase { "List", archived(QVariantList { 1 }), std::nullopt }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// For a tab area filling a window's content in style 0, a child wanted at (100, 100, 400, 300)
+// needs the content at (100, 78, 400, 323): the strip above it and the child one point lower.
+TEST(TabAreaWindowFrameTest, ContentGeometryAddsTheStripAboveTheChild)
+{
+    Platform::AnimationContext::setDurationScale(0);
+    Platform::Window window;
+    auto *tabs = new VKTTabArea;
+    tabs->setAreas({ new AreaTestLeaf(u"x"_s) });
+    auto *host = new VKTAreaHost(QRect(0, 0, 500, 400));
+    window.setContentView(host);
+    host->setArea(tabs);
+    window.setGeometry(50, 50, 500, 400);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return tabs->view()->width() == 500; }));
+    EXPECT_EQ(tabs->windowFrameRectForArea(Platform::Rect(100, 100, 400, 300)),
+              Platform::Rect(100, 78, 400, 323));
+    VKTTabArea alone;
+    EXPECT_EQ(alone.windowFrameRectForArea(Platform::Rect(100, 100, 400, 300)), Platform::Rect());
+}
+
+} // namespace
