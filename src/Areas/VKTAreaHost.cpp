@@ -67,7 +67,7 @@ VKTAreaHost::VKTAreaHost(const QRect &frame, QWidget *parent)
     // The drop overlay lies above the tree, hidden until a tab drag starts anywhere.
     m_areaDragTargetView = new VKTAreaDragTargetView(bounds());
     addSubview(m_areaDragTargetView);
-    m_areaDragTargetView->setGeometry(rect());
+    m_areaDragTargetView->setFrame(bounds());
     m_areaDragTargetView->setDelegate(this);
     m_areaDragTargetView->hide();
     QPointer<VKTAreaHost> self(this);
@@ -75,7 +75,7 @@ VKTAreaHost::VKTAreaHost(const QRect &frame, QWidget *parent)
         VKTAreaWillStartDraggingNotification, nullptr,
         [self](const Platform::Notification &) {
             if (self && self->m_areaDragTargetView) {
-                self->m_areaDragTargetView->setGeometry(self->rect());
+                self->m_areaDragTargetView->setFrame(self->bounds());
                 self->m_areaDragTargetView->show();
                 self->m_areaDragTargetView->raise();
             }
@@ -616,7 +616,7 @@ void VKTAreaHost::resizeEvent(QResizeEvent *event)
     WZView::resizeEvent(event);
     m_containerView->setGeometry(rect());
     if (m_areaDragTargetView)
-        m_areaDragTargetView->setGeometry(rect());
+        m_areaDragTargetView->setFrame(bounds());
     if (m_maximizedArea && m_maximizedArea->isViewLoaded())
         m_maximizedArea->view()->setGeometry(rect());
     if (m_hoverArea && m_hoverArea->isViewLoaded()) {

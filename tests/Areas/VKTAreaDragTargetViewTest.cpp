@@ -205,4 +205,21 @@ TEST_F(VKTAreaDragTargetViewRulesTest, BandsWidenWithDepth)
     EXPECT_FALSE(overlay->isVisible()) << "hidden until a tab drag starts";
 }
 
+// The overlay is hidden while its host is sized: its own coordinates must still follow, or every
+// point of a later drag would be read in the host's first size.
+TEST(VKTAreaHostOverlayTest, OverlayFollowsTheHostsSizeWhileHidden)
+{
+    Platform::Window window;
+    auto *host = new VKTAreaHost;
+    window.setContentView(host);
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return host->width() == 500; }));
+    window.resize(640, 320);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return host->width() == 640; }));
+    EXPECT_EQ(host->areaDragTargetView()->bounds(), host->bounds());
+    EXPECT_EQ(host->areaDragTargetView()->convertPointFromView(Platform::Point(10, 20), host),
+              Platform::Point(10, 20));
+}
+
 } // namespace
