@@ -6,7 +6,9 @@
 // host lets go (the child's screen rectangle) and one it refuses; a release over the own window
 // (slide back); a drop on another tab area's right band; a tab area that leaves its tree during
 // the drag and must live until the drag ended; the window gone during the drag. Then hostile
-// payloads and the content geometry of a new window.
+// payloads and the content geometry of a new window. Under X, real drags driven by xdotool: onto
+// the right band of the other tab area, over the desktop (a new window where it was released)
+// and over the own window with no target offered (slide back, the tab reappears).
 
 #include "Areas/AreaTestSupport.h"
 #include "Areas/VKTAreaDragTargetView.h"
@@ -27,9 +29,13 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
+#include <QWindow>
 
 #include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -64,12 +70,34 @@ public:
     void didDragAreaToLeaveAtRect(VKTAreaHost *, VKTArea *area, const Platform::Rect &rect) override
     {
         left << rect;
+        if (opensNewWindow)
+            openNewWindow(area, rect);
     }
-    void didDragAreaToLeaveAtRectUnused() { }
+    // As the project window does: a new window whose first tab area takes the child, placed so
+    // that the child lies on \a rect.
+    void openNewWindow(VKTArea *area, const Platform::Rect &rect)
+    {
+        newWindow = std::make_unique<Platform::Window>();
+        auto *host = new VKTAreaHost(QRect(0, 0, int(rect.width()), int(rect.height()) + 23));
+        newWindow->setContentView(host);
+        newTabs = new VKTTabArea;
+        host->setArea(newTabs);
+        newWindow->resize(int(rect.width()), int(rect.height()) + 23);
+        newWindow->show();
+        newTabs->view();
+        QCoreApplication::processEvents();
+        const Platform::Rect frame = newTabs->windowFrameRectForArea(rect);
+        newWindow->setGeometry(int(frame.minX()), int(frame.minY()), int(frame.width()),
+                               int(frame.height()));
+        newTabs->setAreas({ area });
+    }
 
     bool allowLeavingTabArea = true;
     bool allowLeavingWindow = true;
     bool insertOnDrop = false;
+    bool opensNewWindow = false;
+    std::unique_ptr<Platform::Window> newWindow;
+    VKTTabArea *newTabs = nullptr;
     QList<VKTAreaSide> refusedSides;
     QList<std::tuple<VKTArea *, VKTArea *, VKTAreaSide>> drops;
     QList<Platform::Rect> askedToLeave;
@@ -137,7 +165,13 @@ protected:
     void TearDown() override
     {
         VKTTabbedBar::setDragRunner({});
-        host->setDelegate(nullptr);
+        if (host) {
+            host->setDelegate(nullptr);
+            return;
+        }
+        // Skipped before the tree was built: nothing owns the areas.
+        for (VKTArea *area : std::initializer_list<VKTArea *> { a, b, c, d, left, right, split })
+            delete area;
     }
 
     VKTTabbedBar *bar() const { return left->tabbedBar(); }
@@ -497,6 +531,107 @@ TEST(TabAreaWindowFrameTest, ContentGeometryAddsTheStripAboveTheChild)
               Platform::Rect(100, 78, 400, 323));
     VKTTabArea alone;
     EXPECT_EQ(alone.windowFrameRectForArea(Platform::Rect(100, 100, 400, 300)), Platform::Rect());
+}
+
+// Real drags under X (xvfb, xcb), driven by xdotool; skipped on other platforms (the suite
+// AreasXcbDragTests runs them under xvfb-run).
+class TabDragXcbTest : public TabDraggingTest
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s)
+            GTEST_SKIP() << "needs X (run as AreasXcbDragTests under xvfb-run)";
+        TabDraggingTest::SetUp();
+        delegate.insertOnDrop = true;
+        delegate.opensNewWindow = true;
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [this] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        left->setSelectedArea(b);
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+
+    // Presses tab b, leaves the bar downwards, moves to \a to (screen) and releases there.
+    void dragTabBTo(const QPoint &to)
+    {
+        VKTTabbedItemView *tab = bar()->itemViews().at(1);
+        const QPoint from = tab->mapToGlobal(QPoint(tab->width() / 2, tab->height() / 2));
+        const QString steps
+            = u"mousemove %1 %2 sleep 0.3 mousedown 1 sleep 0.2 mousemove %3 %2 sleep 0.2 "
+              "mousemove %3 %4 sleep 0.4 mousemove %5 %6 sleep 0.3 mousemove %7 %6 sleep 0.4 "
+              "mouseup 1"_s.arg(from.x())
+                  .arg(from.y())
+                  .arg(from.x() + 6)
+                  .arg(from.y() + 80)
+                  .arg(to.x() - 1)
+                  .arg(to.y())
+                  .arg(to.x());
+        QProcess xdotool;
+        xdotool.start(u"xdotool"_s, steps.split(u' '));
+        ASSERT_TRUE(xdotool.waitForStarted());
+        // The drag runs its own loop inside the events pumped here.
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [&] { return xdotool.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+        TavrelTest::processEventsUntil([this] { return !bar()->isDragging(); });
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+};
+
+TEST_F(TabDragXcbTest, TabDroppedOnTheRightBandOfAnotherTabAreaLandsThere)
+{
+    // 4 points inside the band of "right" (16 points), inside the root's outer 8.
+    const QPoint to = right->view()->mapToGlobal(
+        QPoint(right->view()->width() - 12, right->view()->height() / 2));
+    dragTabBTo(to);
+    EXPECT_TRUE(!delegate.drops.isEmpty());
+    EXPECT_EQ(left->areas(), QList<VKTArea *>({ a, c }));
+    ASSERT_TRUE(b->parentArea());
+    EXPECT_EQ(b->parentArea()->parentArea(), split);
+    const QList<VKTArea *> top = split->areas();
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(top.at(1), right);
+    EXPECT_EQ(top.at(2), b->parentArea()) << "right of the other tab area";
+    EXPECT_FALSE(host->areaDragTargetView()->isVisible());
+}
+
+TEST_F(TabDragXcbTest, ReleasedOverTheDesktopOpensANewWindowWhereItWasReleased)
+{
+    const QPoint to(1450, 800);
+    dragTabBTo(to);
+    ASSERT_TRUE(delegate.newWindow);
+    EXPECT_EQ(delegate.newTabs->areas(), QList<VKTArea *>({ b }));
+    EXPECT_EQ(left->areas(), QList<VKTArea *>({ a, c }));
+    // The child's view lies where the picture showed it: its top-left corner is the release
+    // point minus the grab point.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] {
+        return b->isViewLoaded() && b->view()->isVisible()
+            && delegate.newWindow->geometry().topLeft()
+            == QPoint(int(delegate.left.value(0).minX()),
+                      int(delegate.left.value(0).minY()) + 1 - 23);
+    }));
+    const QPoint childAt = b->view()->mapToGlobal(QPoint(0, 0));
+    EXPECT_NEAR(childAt.x(), delegate.left.value(0).minX(), 1);
+    EXPECT_NEAR(childAt.y(), delegate.left.value(0).minY(), 2);
+    // The pointer held the tab, which lies in the strip just above the child.
+    EXPECT_GT(to.x(), delegate.left.value(0).minX());
+    EXPECT_LT(to.x(), delegate.left.value(0).maxX());
+    EXPECT_GT(delegate.left.value(0).minY() - to.y(), 0);
+    EXPECT_LT(delegate.left.value(0).minY() - to.y(), 24);
+}
+
+TEST_F(TabDragXcbTest, ReleasedOverItsOwnWindowSlidesBackAndTheTabReappears)
+{
+    delegate.refusedSides = { 0, 1, 2, 3, 4 };
+    const QPoint to = window.mapToGlobal(QPoint(500, 300));
+    dragTabBTo(to);
+    EXPECT_FALSE(delegate.newWindow);
+    EXPECT_FALSE(!delegate.drops.isEmpty());
+    EXPECT_EQ(left->areas(), QList<VKTArea *>({ a, b, c }));
+    EXPECT_EQ(left->tabbedBar()->itemViews().at(1)->alphaValue(), 1.0);
+    ASSERT_TRUE(left->dragEffectManager());
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !left->dragEffectManager()->window()->isVisible(); }));
+    EXPECT_FALSE(left->dragPlaceholderView()->isVisible());
 }
 
 } // namespace
