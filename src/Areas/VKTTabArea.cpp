@@ -779,8 +779,11 @@ void VKTTabArea::draggedItemEndedAt(VKTTabbedBar *, VKTTabbedItem *,
         m_dragPlaceholderView->hide();
     const bool placedByCompositor = windowsArePlacedByCompositor();
     if (operation == Platform::DragOperationNone) {
-        QWidget *window = isViewLoaded() ? view()->window() : nullptr;
-        const bool inWindow = window && window != view();
+        // A view taken out of its window (or out of the window's host) is in none of the
+        // program's windows.
+        auto *window
+            = isViewLoaded() ? qobject_cast<Platform::Window *>(view()->window()) : nullptr;
+        const bool inWindow = window != nullptr;
         bool slideBack = true;
         bool leave = false;
         Platform::Rect where;
