@@ -635,3 +635,71 @@ TEST_F(TabDragXcbTest, ReleasedOverItsOwnWindowSlidesBackAndTheTabReappears)
 }
 
 } // namespace
+
+namespace {
+
+// What goes during a drag: the source's host with its whole tree, the source's window, the source
+// tab area itself, the host of a target. Moves and the end that follow touch none of them, the end
+// is announced, and a tab area kept for the drag goes afterwards.
+TEST_F(TabDraggingTest, SourceHostDeletedDuringTheDragEndsItQuietly)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    QPointer<VKTTabArea> watched(left);
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        host->setDelegate(nullptr);
+        window.setContentView(nullptr);
+        delete host;
+        host = nullptr;
+        session.moveOutside(QPointF(1700, 900));
+        session.endOutside(Platform::DragOperationNone);
+    });
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return watched.isNull(); }));
+    // The tree went with its host; an empty one for the tear-down.
+    host = new VKTAreaHost(QRect(0, 0, 100, 100));
+    window.setContentView(host);
+}
+
+TEST_F(TabDraggingTest, TargetHostDeletedDuringTheDrag)
+{
+    auto other = std::make_unique<Platform::Window>();
+    auto *otherHost = new VKTAreaHost(QRect(0, 0, 300, 200));
+    other->setContentView(otherHost);
+    other->show();
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        EXPECT_TRUE(otherHost->areaDragTargetView()->isVisible());
+        other.reset();
+        session.moveOutside(QPointF(1700, 900));
+        session.endOutside(Platform::DragOperationNone);
+    });
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+    EXPECT_FALSE(left->retainedAreaForDrag());
+}
+
+TEST_F(TabDraggingTest, SourceWindowClosedDuringTheDrag)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        window.close();
+        session.moveOutside(QPointF(1700, 900));
+        session.endOutside(Platform::DragOperationNone);
+    });
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+    EXPECT_FALSE(left->retainedAreaForDrag());
+    EXPECT_EQ(left->areas(), QList<VKTArea *>({ a, b, c }));
+}
+
+TEST_F(TabDraggingTest, SourceTabAreaDeletedDuringTheDrag)
+{
+    dragSecondTabOut([&](Platform::DraggingSession &session) {
+        split->setAreas({ right });
+        delete left;
+        left = nullptr;
+        session.moveOutside(QPointF(1700, 900));
+        session.endOutside(Platform::DragOperationNone);
+    });
+    EXPECT_EQ(notifications.log, QStringList({ u"start"_s, u"end"_s }));
+    EXPECT_FALSE(host->areaDragTargetView()->isVisible());
+}
+
+} // namespace
