@@ -31,6 +31,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 
@@ -542,13 +543,19 @@ protected:
     {
         if (QGuiApplication::platformName() != u"xcb"_s)
             GTEST_SKIP() << "needs X (run as AreasXcbDragTests under xvfb-run)";
+        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+            GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
         TabDraggingTest::SetUp();
         delegate.insertOnDrop = true;
         delegate.opensNewWindow = true;
         ASSERT_TRUE(TavrelTest::processEventsUntil(
             [this] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
         left->setSelectedArea(b);
-        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+        ASSERT_TRUE(TavrelTest::processEventsUntil([this] {
+            return bar()->selectedItemIndex() == 1 && bar()->itemViews().size() == 3
+                && bar()->itemViews().at(1)->isVisible();
+        }));
+        QCoreApplication::processEvents();
     }
 
     // Presses tab b, leaves the bar downwards, moves to \a to (screen) and releases there.
@@ -569,11 +576,16 @@ protected:
         QProcess xdotool;
         xdotool.start(u"xdotool"_s, steps.split(u' '));
         ASSERT_TRUE(xdotool.waitForStarted());
-        // The drag runs its own loop inside the events pumped here.
+        // The drag runs its own loop inside the events pumped here. xdotool may be gone before
+        // the X server handed its events over: the end of the drag is what is waited for.
         ASSERT_TRUE(TavrelTest::processEventsUntil(
-            [&] { return xdotool.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
-        TavrelTest::processEventsUntil([this] { return !bar()->isDragging(); });
-        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+            [&] { return xdotool.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+        ASSERT_TRUE(TavrelTest::processEventsUntil(
+            [this] { return notifications.log.contains(u"end"_s) && !bar()->isDragging(); },
+            std::chrono::seconds(30)))
+            << "the drag never ended: " << notifications.log.join(u' ').toStdString();
+        QCoreApplication::processEvents();
     }
 };
 
