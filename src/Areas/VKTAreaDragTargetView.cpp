@@ -73,6 +73,10 @@ Platform::DragOperation VKTAreaDragTargetView::enterWithSource(QObject *source,
                                                                const QByteArray &data,
                                                                const Platform::Point &point)
 {
+    // Nothing of an earlier drag carries over to one that names no area of ours.
+    m_sourceArea = nullptr;
+    m_targetArea = nullptr;
+    m_targetSide = 4;
     VKTArea *dragged = draggedAreaForSource(source, data);
     if (!dragged)
         return Platform::DragOperationNone;

@@ -193,6 +193,10 @@ TEST_F(VKTAreaDragTargetViewRulesTest, OnlyATabAreasBarAndAnIndexOfItsChildrenNa
             c.source, c.data, overlay->convertPointFromView(Platform::Point(5, 100), top->view()));
         EXPECT_EQ(operation, c.found ? Platform::DragOperationMove : Platform::DragOperationNone)
             << c.name;
+        // A refused drag after a taken one: nothing of the first is dropped by the second.
+        EXPECT_EQ(overlay->sourceArea(), c.found ? top->areas().at(0) : nullptr) << c.name;
+        Platform::DraggingInfo info;
+        EXPECT_EQ(overlay->prepareForDragOperation(info), c.found) << c.name;
     }
 }
 
