@@ -12,9 +12,14 @@
 #include "Areas/VKTTabArea.h"
 #include "Areas/VKTTabbedBar.h"
 #include "Platform/AppKit/AnimationContext.h"
+#include "Platform/AppKit/PasteboardTypes.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "TestSupport/TavrelTest.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 
 using namespace Qt::StringLiterals;
 
@@ -198,6 +203,33 @@ TEST_F(VKTAreaDragTargetViewRulesTest, OnlyATabAreasBarAndAnIndexOfItsChildrenNa
         Platform::DraggingInfo info;
         EXPECT_EQ(overlay->prepareForDragOperation(info), c.found) << c.name;
     }
+}
+
+// The same through the events Qt gives the overlay: a drag of another program (no source in this
+// process) carrying a tab payload that would name a child is refused on entering, moving and
+// dropping, and the tree stays as it was, also with a taken drag entered before it.
+TEST_F(VKTAreaDragTargetViewRulesTest, DragOfAnotherProgramIsRefusedThroughItsEvents)
+{
+    const Platform::Point inBand
+        = overlay->convertPointFromView(Platform::Point(5, 100), top->view());
+    ASSERT_EQ(enterAt(top, Platform::Point(5, 100)), Platform::DragOperationMove);
+    const QList<VKTArea *> before = split->areas();
+    QMimeData data;
+    data.setData(Platform::PasteboardTypeRegistry::mimeTypeForType(VKTTabbedBarPboardType),
+                 payload);
+    const QPoint at(int(inBand.x), int(inBand.y));
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(overlay, &enter);
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(overlay, &move);
+    EXPECT_FALSE(move.isAccepted());
+    EXPECT_EQ(overlay->sourceArea(), nullptr);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(overlay, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(split->areas(), before);
+    EXPECT_EQ(top->areas().size(), 1);
 }
 
 TEST_F(VKTAreaDragTargetViewRulesTest, BandsWidenWithDepth)
