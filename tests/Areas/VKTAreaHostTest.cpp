@@ -264,6 +264,7 @@ TEST_F(VKTAreaHostTest, HidingAnotherAreaLogsTheSkipLineAndASheetKeepsIt)
     host->hideHoverArea(a, false);
     EXPECT_EQ(host->hoverArea(), a) << "the hover area stays while a sheet is up";
     window.endSheet(sheet);
+    delete sheet;
     host->hideHoverArea(a, false);
     EXPECT_EQ(host->hoverArea(), nullptr);
     EXPECT_FALSE(a->isDetached());
