@@ -2,9 +2,12 @@
 // (40 leaves), in a host in a window (offscreen). Measured: building the tree and
 // restoring its saved state, saving it, a leaf's minimum size change travelling up to the root,
 // a focus change reaching the active area and the delegate, and a tabbed bar of 50 tabs laid out
-// again on a resize. Each prints its goal beside it ("limit_ms").
+// again on a resize, the drop-target search of a dragged tab per pointer move and the move of the
+// drag picture. Each prints its goal beside it ("limit_ms").
 
+#include "Areas/VKTAreaDragTargetView.h"
 #include "Areas/VKTAreaHost.h"
+#include "Areas/VKTDragEffectManager.h"
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
 #include "Areas/VKTTabbedBar.h"
@@ -193,11 +196,57 @@ void BM_TabbedBarResize(benchmark::State &state)
 }
 BENCHMARK(BM_TabbedBarResize)->Unit(benchmark::kMillisecond);
 
+void BM_DropTargetSearch(benchmark::State &state)
+{
+    AreasBenchTree tree;
+    auto *tabs = dynamic_cast<VKTTabArea *>(tree.splits.at(0)->areas().at(0));
+    VKTAreaDragTargetView *overlay = tree.host->areaDragTargetView();
+    overlay->enterWithSource(tabs->tabbedBar(), VKTTabbedBar::pasteboardDataForIndex(0),
+                             Platform::Point(5, 5));
+    // A walk across the window: edges, bands, dividers and middles of every depth.
+    QList<Platform::Point> points;
+    for (int y = 3; y < 900; y += 37)
+        for (int x = 2; x < 1400; x += 53)
+            points << Platform::Point(x, y);
+    qsizetype turn = 0;
+    int targets = 0;
+    for (auto _ : state) {
+        overlay->updateDragTargetForPoint(points.at(turn++ % points.size()));
+        targets += overlay->targetArea() ? 1 : 0;
+    }
+    state.counters["points"] = double(points.size());
+    state.counters["with_target"] = double(targets) / double(std::max<qsizetype>(turn, 1));
+    state.counters["limit_ms"] = 0.5;
+    Platform::DraggingInfo info;
+    overlay->draggingExited(info);
+    tree.host->setArea(nullptr);
+    delete tree.root;
+}
+BENCHMARK(BM_DropTargetSearch)->Unit(benchmark::kMillisecond);
+
+void BM_DragPictureMove(benchmark::State &state)
+{
+    VKTDragEffectManager manager;
+    QImage picture(420, 330, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    manager.startDrag(Platform::Rect(0, 0, 420, 330), QPointF(200, 200), QSizeF(40, 10), picture);
+    for (auto _ : state) {
+        manager.updatePositionWithImage(picture);
+        QCoreApplication::processEvents();
+    }
+    // One frame at 60 frames a second.
+    state.counters["limit_ms"] = 1000.0 / 60.0;
+    manager.orderOutAndCleanUp();
+}
+BENCHMARK(BM_DragPictureMove)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless asked otherwise (the drag picture's frame times are measured under xvfb).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

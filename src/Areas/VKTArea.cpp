@@ -245,9 +245,24 @@ void VKTArea::releaseWhenOrphaned()
         return;
     QPointer<VKTArea> area(this);
     QTimer::singleShot(0, [area] {
-        if (area && !area->parent() && !area->parentArea() && !area->areaHost())
+        if (!area || area->parent() || area->parentArea() || area->areaHost())
+            return;
+        if (area->m_retained)
+            area->m_releasedWhileRetained = true;
+        else
             delete area.data();
     });
+}
+
+void VKTArea::setRetained(bool retained)
+{
+    if (m_retained == retained)
+        return;
+    m_retained = retained;
+    if (!retained && m_releasedWhileRetained) {
+        m_releasedWhileRetained = false;
+        releaseWhenOrphaned();
+    }
 }
 
 void VKTArea::setView(Platform::View *view)

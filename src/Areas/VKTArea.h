@@ -138,6 +138,12 @@ public:
     // Called when the area leaves its tree: deletes it at the end of the event loop's turn when
     // by then it is in no tree and has no QObject parent.
     void releaseWhenOrphaned();
+    // While retained, an area that left its tree is not deleted; letting it go deletes it (at the
+    // end of the turn, when it is still in no tree and has no QObject parent) if it left its tree
+    // while retained (a tab area keeps
+    // itself while its tab is dragged, also when the drop took its last child away).
+    bool isRetained() const { return m_retained; }
+    void setRetained(bool retained);
 
 protected:
     void setView(Platform::View *view) override;
@@ -158,6 +164,8 @@ private:
     bool m_activatable = false;
     bool m_detached = false;
     bool m_destroying = false;
+    bool m_retained = false;
+    bool m_releasedWhileRetained = false;
     QList<Platform::ToolbarItem *> m_toolbarItems;
     QList<Platform::MenuItem *> m_menuItems;
     QList<WZAction *> m_actions;

@@ -64,7 +64,30 @@ VKTAreaHost::VKTAreaHost(const QRect &frame, QWidget *parent)
     m_containerView = new VKTAreaContainerView(bounds());
     addSubview(m_containerView);
     m_containerView->setGeometry(rect());
+    // The drop overlay lies above the tree, hidden until a tab drag starts anywhere.
+    m_areaDragTargetView = new VKTAreaDragTargetView(bounds());
+    addSubview(m_areaDragTargetView);
+    m_areaDragTargetView->setFrame(bounds());
+    m_areaDragTargetView->setDelegate(this);
+    m_areaDragTargetView->hide();
     QPointer<VKTAreaHost> self(this);
+    m_dragStartToken = Platform::NotificationCenter::defaultCenter().addObserver(
+        VKTAreaWillStartDraggingNotification, nullptr,
+        [self](const Platform::Notification &) {
+            if (self && self->m_areaDragTargetView) {
+                self->m_areaDragTargetView->setFrame(self->bounds());
+                self->m_areaDragTargetView->show();
+                self->m_areaDragTargetView->raise();
+            }
+        },
+        u"VKTAreaHost"_s);
+    m_dragEndToken = Platform::NotificationCenter::defaultCenter().addObserver(
+        VKTAreaDidEndDraggingNotification, nullptr,
+        [self](const Platform::Notification &) {
+            if (self && self->m_areaDragTargetView)
+                self->m_areaDragTargetView->hide();
+        },
+        u"VKTAreaHost"_s);
     m_firstResponderToken = Platform::NotificationCenter::defaultCenter().addObserver(
         VKTWindowDidMakeFirstResponderNotification, nullptr,
         [self](const Platform::Notification &notification) {
@@ -79,6 +102,10 @@ VKTAreaHost::~VKTAreaHost()
     // Tearing down reports nothing: the delegate may be going away with this host.
     m_delegate = nullptr;
     Platform::NotificationCenter::defaultCenter().removeObserver(m_firstResponderToken);
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_dragStartToken);
+    Platform::NotificationCenter::defaultCenter().removeObserver(m_dragEndToken);
+    if (m_areaDragTargetView)
+        m_areaDragTargetView->setDelegate(nullptr);
     if (m_hideHoverInvocation)
         m_hideHoverInvocation->cancel();
     removeHoverDecorations();
@@ -111,6 +138,8 @@ void VKTAreaHost::setArea(VKTArea *area)
         }
     }
     m_containerView->setArea(area);
+    if (m_areaDragTargetView)
+        m_areaDragTargetView->setArea(area);
     if (area) {
         if (!area->parent())
             area->setParent(this);
@@ -303,6 +332,19 @@ void VKTAreaHost::didDragAreaToLeaveAtRect(VKTArea *area, const Platform::Rect &
 {
     if (m_delegate)
         m_delegate->didDragAreaToLeaveAtRect(this, area, screenRect);
+}
+
+bool VKTAreaHost::areaDragTargetViewShouldDragArea(VKTAreaDragTargetView *, VKTArea *area,
+                                                   VKTArea *target, quint64 side)
+{
+    return !m_delegate || m_delegate->shouldDragAreaAtArea(this, area, target, side);
+}
+
+void VKTAreaHost::areaDragTargetViewDidDragArea(VKTAreaDragTargetView *, VKTArea *area,
+                                                VKTArea *target, quint64 side)
+{
+    if (m_delegate)
+        m_delegate->didDragAreaAtArea(this, area, target, side);
 }
 
 bool VKTAreaHost::shouldDuplicateArea(VKTArea *area, VKTAreaSide side)
@@ -573,6 +615,8 @@ void VKTAreaHost::resizeEvent(QResizeEvent *event)
 {
     WZView::resizeEvent(event);
     m_containerView->setGeometry(rect());
+    if (m_areaDragTargetView)
+        m_areaDragTargetView->setFrame(bounds());
     if (m_maximizedArea && m_maximizedArea->isViewLoaded())
         m_maximizedArea->view()->setGeometry(rect());
     if (m_hoverArea && m_hoverArea->isViewLoaded()) {

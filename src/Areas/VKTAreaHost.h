@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Areas/VKTAreaDragTargetView.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "Interface/VKTRestorable.h"
 #include "Platform/AppKit/TrackingArea.h"
@@ -92,11 +93,16 @@ public:
     as "0,2,1" ("" for the root). Restoring ignores an "ActiveArea" whose pieces are not all
     non-negative integers.
 
+    While a tab of any tab area of the program is dragged (between
+    VKTAreaWillStartDraggingNotification and VKTAreaDidEndDraggingNotification of any sender),
+    the host shows its drop overlay (VKTAreaDragTargetView) above its tree; the overlay's
+    questions go to the delegate's shouldDragAreaAtArea() and its drops to didDragAreaAtArea().
+
     Key-value observable: "area", "activeArea", "maximizedArea", "hoverArea".
 
     \note Main thread.
 */
-class VKTAreaHost : public WZView, public VKTRestorable
+class VKTAreaHost : public WZView, public VKTRestorable, public VKTAreaDragTargetViewDelegate
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTAreaHost, WZView)
@@ -110,6 +116,7 @@ public:
     VKTArea *area() const;
     void setArea(VKTArea *area);
     VKTAreaContainerView *containerView() const { return m_containerView; }
+    VKTAreaDragTargetView *areaDragTargetView() const { return m_areaDragTargetView; }
 
     VKTArea *activeArea() const;
     // \a area must be null or an activatable area of this host's tree. When the focus lies in
@@ -148,6 +155,11 @@ public:
     bool shouldDragAreaToLeaveAtRect(VKTArea *area, const Platform::Rect &screenRect);
     void didDragAreaToLeaveAtRect(VKTArea *area, const Platform::Rect &screenRect);
     bool shouldDuplicateArea(VKTArea *area, VKTAreaSide side);
+    // The overlay's questions, passed on to the delegate.
+    bool areaDragTargetViewShouldDragArea(VKTAreaDragTargetView *view, VKTArea *area,
+                                          VKTArea *target, quint64 side) override;
+    void areaDragTargetViewDidDragArea(VKTAreaDragTargetView *view, VKTArea *area, VKTArea *target,
+                                       quint64 side) override;
 
     // Commands.
     void didMaximizeArea(VKTArea *area);
@@ -200,4 +212,7 @@ private:
     QPointer<WZSeparator> m_hoverSeparator;
     QPointer<VKTGradientView> m_hoverShadowView;
     Platform::NotificationCenter::ObserverToken m_firstResponderToken = 0;
+    QPointer<VKTAreaDragTargetView> m_areaDragTargetView;
+    Platform::NotificationCenter::ObserverToken m_dragStartToken = 0;
+    Platform::NotificationCenter::ObserverToken m_dragEndToken = 0;
 };

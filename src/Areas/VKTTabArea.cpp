@@ -1,15 +1,20 @@
 #include "Areas/VKTTabArea.h"
 
+#include "Areas/AreasLogging.h"
 #include "Areas/NSView+VKTIdentifier.h"
 #include "Areas/VKTArea+VKTIdentifier.h"
 #include "Areas/VKTAreaContainerView.h"
 #include "Areas/VKTAreaHost.h"
+#include "Areas/VKTDragEffectManager.h"
 #include "Areas/VKTTabbedItem.h"
+#include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBar.h"
 #include "Externals/WZFoundation/ActionBar/WZActionBarItem.h"
 #include "Externals/WZFoundation/Observations/WZObservations.h"
 #include "Externals/WZFoundation/TabBar/WZTabBarItem.h"
 #include "Externals/WZFoundation/Windows/NSObject+WZEditorAdditions.h"
+#include "InterfaceUI/NSView+VKTImage.h"
+#include "Platform/AppKit/DraggingSession.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
@@ -18,7 +23,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
@@ -61,6 +68,13 @@ VKTTabArea::VKTTabArea(QObject *parent)
 
 VKTTabArea::~VKTTabArea()
 {
+    // A drag cut short by the tab area going still ends for every host: no overlay stays up.
+    if (m_dragInProgress) {
+        m_dragInProgress = false;
+        Platform::NotificationCenter::defaultCenter().post(
+            VKTAreaDidEndDraggingNotification, static_cast<const void *>(m_draggedArea.data()));
+    }
+    delete m_dragEffectManager;
     delete m_tabMenu;
     WZObservations::removeAllObservationsForContext(this, VKTTabAreaChildContext);
     if (m_tabbedBar)
@@ -229,6 +243,10 @@ bool VKTTabArea::eventFilter(QObject *watched, QEvent *event)
         }
         if (m_tabBar)
             m_tabBar->setFrame(Platform::Rect(b.origin.x, content.maxY(), b.width(), StripHeight));
+        // The placeholder keeps its distances to the view's edges.
+        if (m_dragPlaceholderView)
+            m_dragPlaceholderView->setGeometry(
+                view()->rect().marginsRemoved(m_dragPlaceholderMargins));
     }
     return VKTCompoundArea::eventFilter(watched, event);
 }
@@ -652,4 +670,197 @@ void VKTTabArea::didSelectItem(WZTabBar *, WZTabBarItem *item)
         return;
     });
     setSelectedArea(child);
+}
+
+// Dragging tabs out of the strip.
+
+bool VKTTabArea::windowsArePlacedByCompositor()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland"_s);
+}
+
+bool VKTTabArea::shouldAllowToLeaveItem(VKTTabbedBar *, VKTTabbedItem *item)
+{
+    VKTArea *child = areaOfTabbedItem(item);
+    if (!child)
+        return false;
+    if (VKTAreaHost *host = areaHost(); host && !host->shouldDragAreaToLeaveTabArea(child, this))
+        return false;
+    m_draggedArea = child;
+    m_dragInProgress = true;
+    Platform::NotificationCenter::defaultCenter().post(VKTAreaWillStartDraggingNotification,
+                                                       static_cast<const void *>(child));
+    return true;
+}
+
+void VKTTabArea::draggedItemBeganAt(VKTTabbedBar *bar, VKTTabbedItem *,
+                                    const Platform::Point &screenPoint, const QImage &tabImage,
+                                    const Platform::Rect &tabRect,
+                                    const Platform::Point &dragOffset)
+{
+    VKTArea *child = m_draggedArea;
+    if (!child || !isViewLoaded() || !child->isViewLoaded() || !bar)
+        return;
+    Platform::View *tabView = view();
+    Platform::View *childView = child->view();
+    // Rectangles in the tab area view's own Qt coordinates (top-left origin), so that the grab
+    // offsets count from the picture's top-left corner.
+    const QRect tab(bar->mapTo(tabView, QPoint(int(tabRect.minX()), int(tabRect.minY()))),
+                    QSize(int(tabRect.width()), int(tabRect.height())));
+    const QRect content(childView->mapTo(tabView, QPoint(0, 0)), childView->size());
+    const QRect framed = content.adjusted(-1, -1, 1, 1);
+    const QRect whole = tab.united(framed);
+    const QPoint grab(tab.x() - whole.x() + int(dragOffset.x),
+                      tab.y() - whole.y() + int(dragOffset.y));
+    m_dragAreaOffset = QPointF(grab - (content.topLeft() - whole.topLeft()));
+
+    const qreal scale = tabView->devicePixelRatioF();
+    QImage picture((QSizeF(whole.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        const QPoint origin = whole.topLeft();
+        const QRectF frame(framed.translated(-origin));
+        painter.fillRect(frame, VKTInterfaceColor::white());
+        QPen pen(VKTInterfaceColor::calibratedWhite_0_416_alpha_1_0());
+        pen.setWidthF(1);
+        painter.setPen(pen);
+        painter.drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.drawImage(QRectF(tab.translated(-origin)), tabImage);
+        painter.drawImage(QRectF(content.translated(-origin)),
+                          VKTImage::imageOfView(childView).bitmap);
+    }
+    m_dragImage = picture;
+
+    if (!m_dragPlaceholderView) {
+        m_dragPlaceholderView = new WZView;
+        m_dragPlaceholderView->setBackgroundColor(VKTInterfaceColor::white());
+        VKTIdentifier::vkt_setIdentifier(m_dragPlaceholderView, u"DragPlaceholderView"_s);
+        tabView->addSubview(m_dragPlaceholderView);
+    }
+    m_dragPlaceholderMargins
+        = QMargins(content.left(), content.top(), tabView->width() - content.right() - 1,
+                   tabView->height() - content.bottom() - 1);
+    m_dragPlaceholderView->setGeometry(content);
+    m_dragPlaceholderView->show();
+    m_dragPlaceholderView->raise();
+
+    if (windowsArePlacedByCompositor()) {
+        // QDrag shows the picture; a client cannot place a window of its own there.
+        if (Platform::DraggingSession *session = Platform::DraggingSession::current())
+            session->setDragImage(QPixmap::fromImage(picture), grab);
+    } else {
+        if (!m_dragEffectManager)
+            m_dragEffectManager = new VKTDragEffectManager;
+        m_dragEffectManager->startDrag(
+            Platform::Rect(screenPoint.x, screenPoint.y, whole.width(), whole.height()),
+            QPointF(screenPoint.x, screenPoint.y), QSizeF(grab.x(), grab.y()), picture);
+    }
+    m_retainedAreaForDrag = true;
+    setRetained(true);
+}
+
+void VKTTabArea::draggedItemMovedTo(VKTTabbedBar *, VKTTabbedItem *, const Platform::Point &)
+{
+    if (m_dragEffectManager && !windowsArePlacedByCompositor() && !m_dragImage.isNull())
+        m_dragEffectManager->updatePositionWithImage(m_dragImage);
+}
+
+void VKTTabArea::draggedItemEndedAt(VKTTabbedBar *, VKTTabbedItem *,
+                                    const Platform::Point &screenPoint,
+                                    Platform::DragOperation operation)
+{
+    QPointer<VKTArea> child = m_draggedArea;
+    m_dragInProgress = false;
+    Platform::NotificationCenter::defaultCenter().post(VKTAreaDidEndDraggingNotification,
+                                                       static_cast<const void *>(child.data()));
+    if (m_dragPlaceholderView)
+        m_dragPlaceholderView->hide();
+    const bool placedByCompositor = windowsArePlacedByCompositor();
+    if (operation == Platform::DragOperationNone) {
+        // A view taken out of its window (or out of the window's host) is in none of the
+        // program's windows.
+        auto *window
+            = isViewLoaded() ? qobject_cast<Platform::Window *>(view()->window()) : nullptr;
+        const bool inWindow = window != nullptr;
+        bool slideBack = true;
+        bool leave = false;
+        Platform::Rect where;
+        TAVREL_SOFT_ASSERT_MSG(inWindow, u"Missing window instance"_s, slideBack = false);
+        if (inWindow && child && child->isViewLoaded()) {
+            const QSize size = child->view()->size();
+            where
+                = Platform::Rect(screenPoint.x - m_dragAreaOffset.x(),
+                                 screenPoint.y - m_dragAreaOffset.y(), size.width(), size.height());
+            const QPoint point(int(std::floor(screenPoint.x)), int(std::floor(screenPoint.y)));
+            if (!window->frameGeometry().contains(point)) {
+                VKTAreaHost *host = areaHost();
+                leave = !host || host->shouldDragAreaToLeaveAtRect(child, where);
+                slideBack = !leave;
+            }
+        }
+        if (placedByCompositor)
+            slideBack = false;
+        if (m_dragEffectManager && !placedByCompositor)
+            m_dragEffectManager->endDragWithSlideBack(slideBack);
+        if (leave && child) {
+            if (VKTAreaHost *host = areaHost())
+                host->didDragAreaToLeaveAtRect(child, where);
+        }
+    } else if (m_dragEffectManager && !placedByCompositor) {
+        m_dragEffectManager->endDragWithSlideBack(false);
+    }
+    endDrag();
+}
+
+void VKTTabArea::endDrag()
+{
+    m_draggedArea = nullptr;
+    m_dragImage = QImage();
+    m_retainedAreaForDrag = false;
+    // Last: a tab area that left its tree during the drag goes at the end of this turn.
+    setRetained(false);
+}
+
+bool VKTTabArea::shouldAllowToDragItemToPoint(VKTTabbedBar *, VKTTabbedItem *,
+                                              const Platform::Point &screenPoint) const
+{
+    if (!isViewLoaded())
+        return true;
+    Platform::View *own = const_cast<VKTTabArea *>(this)->view();
+    QWidget *window = own->window();
+    if (!window || window == own)
+        return true;
+    return !window->frameGeometry().contains(
+        QPoint(int(std::floor(screenPoint.x)), int(std::floor(screenPoint.y))));
+}
+
+Platform::Rect VKTTabArea::windowFrameRectForArea(const Platform::Rect &screenRect) const
+{
+    if (!isViewLoaded())
+        return Platform::Rect();
+    Platform::View *own = const_cast<VKTTabArea *>(this)->view();
+    QWidget *window = own->window();
+    if (!window || window == own)
+        return Platform::Rect();
+    QWidget *content = window;
+    if (auto *platformWindow = qobject_cast<Platform::Window *>(window);
+        platformWindow && platformWindow->contentView())
+        content = platformWindow->contentView();
+    // Insets of this view in the content, in Qt's orientation (y down).
+    const QRect area(own->mapTo(content, QPoint(0, 0)), own->size());
+    const QRect bounds = content->rect();
+    const double left = area.left() - bounds.left();
+    double top = area.top() - bounds.top();
+    const double right = bounds.right() - area.right();
+    const double bottom = bounds.bottom() - area.bottom();
+    double y = screenRect.minY();
+    if (m_style == 0 || m_style == 1) {
+        // The strip lies above the child, and the child one point lower.
+        top += StripHeight;
+        y += 1;
+    }
+    return Platform::Rect(screenRect.minX() - left, y - top, screenRect.width() + left + right,
+                          screenRect.height() + top + bottom);
 }

@@ -5,12 +5,16 @@
 #include "Externals/WZFoundation/TabBar/WZTabBar.h"
 
 #include <QHash>
+#include <QImage>
+#include <QMargins>
 #include <QPointer>
 
 #include <memory>
 
 class VKTAreaContainerView;
+class VKTDragEffectManager;
 class WZActionBar;
+class WZView;
 class WZActionBarItem;
 class WZTabBarItem;
 
@@ -30,6 +34,16 @@ class Rect;
     closes one child after the other and stops at the first failure. Saved state adds
     "SelectedAreaIndex"; a saved index that is not a whole non-negative number below the number
     of children is ignored.
+
+    Dragging a tab out of the strip (style 0): the host decides whether the child may leave; the
+    tab area then posts VKTAreaWillStartDraggingNotification with the child, floats a picture of
+    the child with its tab (VKTDragEffectManager) that follows the pointer, covers the child's
+    place with a white placeholder ("DragPlaceholderView") and keeps itself alive (retained)
+    until the drag ends. At the end it posts VKTAreaDidEndDraggingNotification with the child on
+    every path; a drag no target took slides back when released over the tab area's own window,
+    or, released elsewhere, asks the host to let the child leave at the screen rectangle where
+    the child's view would be (Qt's screen coordinates, top-left origin) and then tells it so.
+    On Wayland (clients cannot place windows) QDrag shows the picture and nothing slides back.
 
     "selectedArea" is key-value observable. The style is read when the view is made.
 
@@ -101,6 +115,35 @@ public:
     void didSelectDuplicateItem(VKTTabbedBar *bar, VKTTabbedItem *item, quint64 side) override;
     void didSelectMoveItemToNewWindow(VKTTabbedBar *bar, VKTTabbedItem *item) override;
     void draggedItemToPosition(VKTTabbedBar *bar, VKTTabbedItem *item, quint64 position) override;
+    bool shouldAllowToLeaveItem(VKTTabbedBar *bar, VKTTabbedItem *item) override;
+    void draggedItemBeganAt(VKTTabbedBar *bar, VKTTabbedItem *item,
+                            const Platform::Point &screenPoint, const QImage &tabImage,
+                            const Platform::Rect &tabRect,
+                            const Platform::Point &dragOffset) override;
+    void draggedItemMovedTo(VKTTabbedBar *bar, VKTTabbedItem *item,
+                            const Platform::Point &screenPoint) override;
+    void draggedItemEndedAt(VKTTabbedBar *bar, VKTTabbedItem *item,
+                            const Platform::Point &screenPoint,
+                            Platform::DragOperation operation) override;
+    // Whether \a screenPoint lies outside the tab area's window.
+    bool shouldAllowToDragItemToPoint(VKTTabbedBar *bar, VKTTabbedItem *item,
+                                      const Platform::Point &screenPoint) const;
+
+    // The geometry a window's content must get (Qt's screen coordinates, the window manager
+    // adds its frame) for this tab area's child to lie on \a screenRect, when this tab area sits
+    // in the new window's content as it sits in its own; the zero rectangle without a window.
+    Platform::Rect windowFrameRectForArea(const Platform::Rect &screenRect) const;
+
+    // Drag state.
+    VKTArea *draggedArea() const { return m_draggedArea; }
+    QImage dragImage() const { return m_dragImage; }
+    VKTDragEffectManager *dragEffectManager() const { return m_dragEffectManager; }
+    // The grab point from the child view's top-left corner.
+    QPointF dragAreaOffset() const { return m_dragAreaOffset; }
+    bool retainedAreaForDrag() const { return m_retainedAreaForDrag; }
+    WZView *dragPlaceholderView() const { return m_dragPlaceholderView; }
+    // Whether drags use QDrag's picture and the compositor places windows (Wayland).
+    static bool windowsArePlacedByCompositor();
     // Kit tab bar answers.
     bool shouldSelectItem(WZTabBar *tabBar, WZTabBarItem *item) override;
     void didSelectItem(WZTabBar *tabBar, WZTabBarItem *item) override;
@@ -141,4 +184,14 @@ private:
     // The strip items of the children, by child.
     QHash<const VKTArea *, std::shared_ptr<VKTTabbedItem>> m_tabbedItems;
     QHash<const VKTArea *, std::shared_ptr<WZTabBarItem>> m_tabBarItems;
+
+    void endDrag();
+    QPointer<VKTArea> m_draggedArea;
+    bool m_dragInProgress = false;
+    QImage m_dragImage;
+    VKTDragEffectManager *m_dragEffectManager = nullptr;
+    QPointF m_dragAreaOffset;
+    bool m_retainedAreaForDrag = false;
+    QPointer<WZView> m_dragPlaceholderView;
+    QMargins m_dragPlaceholderMargins;
 };

@@ -2,19 +2,30 @@
 
 #include "Areas/VKTTabbedItemView.h"
 #include "Externals/WZFoundation/TabBar/WZBar.h"
+#include "Platform/AppKit/DraggingSource.h"
 #include "Platform/Foundation/Range.h"
 
+#include <QImage>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QMouseEvent;
 class QToolButton;
 class VKTTabbedBar;
 class VKTTabbedItem;
 
 namespace Platform {
+class DraggingSession;
 class Menu;
+class MouseTrackingLoop;
 } // namespace Platform
+
+// The pasteboard type of a tab dragged out of its bar: a keyed archive of one unsigned number,
+// the tab's index in the bar's items (the child's index in its tab area).
+extern const QString VKTTabbedBarPboardType;
 
 // What a tabbed bar reports to its owner, the tab area; every operation is optional.
 class VKTTabbedBarDelegate
@@ -28,6 +39,20 @@ public:
     virtual void didSelectCloseItem(VKTTabbedBar *bar, VKTTabbedItem *item) { }
     virtual void draggedItemToPosition(VKTTabbedBar *bar, VKTTabbedItem *item, quint64 position) { }
     virtual bool shouldAllowToLeaveItem(VKTTabbedBar *bar, VKTTabbedItem *item) { return true; }
+    // The drag out of the bar: points in screen coordinates; the tab's rectangle in the bar's
+    // coordinates, the grab offset from the tab's top-left corner.
+    virtual void draggedItemBeganAt(VKTTabbedBar *bar, VKTTabbedItem *item,
+                                    const Platform::Point &screenPoint, const QImage &tabImage,
+                                    const Platform::Rect &tabRect,
+                                    const Platform::Point &dragOffset)
+    { }
+    virtual void draggedItemMovedTo(VKTTabbedBar *bar, VKTTabbedItem *item,
+                                    const Platform::Point &screenPoint)
+    { }
+    virtual void draggedItemEndedAt(VKTTabbedBar *bar, VKTTabbedItem *item,
+                                    const Platform::Point &screenPoint,
+                                    Platform::DragOperation operation)
+    { }
     virtual void didSelectMoveItemToNewWindow(VKTTabbedBar *bar, VKTTabbedItem *item) { }
     virtual void didSelectCloseAllItemsExcept(VKTTabbedBar *bar, VKTTabbedItem *item) { }
     virtual void didSelectDuplicateItem(VKTTabbedBar *bar, VKTTabbedItem *item, quint64 side) { }
@@ -42,12 +67,19 @@ public:
 
     Tabs outside the run keep their slots at alpha 0 (they take no clicks); the container's
     bounds origin moves so that the run starts at the bar's left edge. Tabs are moved in an
-    animation group of 0.2 s and faded in one of 0.3 s (AnimationContext). Dragging tabs is not
-    part of this bar yet.
+    animation group of 0.2 s and faded in one of 0.3 s (AnimationContext).
+
+    Dragging: a press on the selected tab (after its click) tracks the mouse
+    (Platform::MouseTrackingLoop). Within the bar the tab follows the pointer horizontally and
+    the others make room; the release moves the item and tells the delegate. Leaving the bar
+    (when the delegate allows it) starts a system drag from the bar (Platform::DraggingSession)
+    with the tab's index under VKTTabbedBarPboardType; the bar is the drag's source and passes
+    its begin, moves and end on to the delegate. The tab stays transparent and its slot closed
+    until the drag ends.
 
     \note Main thread.
 */
-class VKTTabbedBar : public WZBar, public VKTTabbedItemViewDelegate
+class VKTTabbedBar : public WZBar, public VKTTabbedItemViewDelegate, public Platform::DraggingSource
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTTabbedBar, WZBar)
@@ -93,6 +125,38 @@ public:
 
     void updateVisibleItemRangeWithDisclosure(bool disclosure);
 
+    // Drag state.
+    bool isDragging() const { return m_dragging; }
+    bool isDragOutside() const { return m_dragOutside; }
+    quint64 dragTargetPositionIndex() const { return m_dragTargetPositionIndex; }
+    VKTTabbedItem *draggedTabbedBarItem() const { return m_draggedItem.get(); }
+    QImage draggedTabbedBarItemImage() const { return m_draggedItemImage; }
+    Platform::Rect draggedTabbedBarItemFrame() const { return m_draggedItemFrame; }
+    Platform::Point relativeDragPoint() const { return m_relativeDragPoint; }
+    Platform::MouseTrackingLoop *trackingLoop() const { return m_trackingLoop.get(); }
+
+    // The pasteboard data for the tab at \a index, and the index read back: only a keyed archive
+    // (read with the bounded unarchiver) of a whole non-negative number below 2^63.
+    static QByteArray pasteboardDataForIndex(quint64 index);
+    static std::optional<quint64> indexFromPasteboardData(const QByteArray &data);
+
+    // Runs the system drag of a tab leaving the bar and returns when it ended; tests replace it
+    // (an empty runner restores DraggingSession::run()).
+    using DragRunner = std::function<void(Platform::DraggingSession &session, VKTTabbedBar *bar)>;
+    static void setDragRunner(DragRunner runner);
+
+    // The system drag's source.
+    Platform::DragOperation
+    sourceOperationMaskForDraggingContext(Platform::DraggingSession &session,
+                                          Platform::DraggingContext context) override;
+    void draggingSessionWillBeginAt(Platform::DraggingSession &session,
+                                    const Platform::Point &screenPoint) override;
+    void draggingSessionMovedTo(Platform::DraggingSession &session,
+                                const Platform::Point &screenPoint) override;
+    void draggingSessionEndedAt(Platform::DraggingSession &session,
+                                const Platform::Point &screenPoint,
+                                Platform::DragOperation operation) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -104,6 +168,14 @@ private:
     void updateTabWidth(bool disclosure, bool allItems);
     void layoutItemViews();
     std::shared_ptr<VKTTabbedItem> itemOfView(const QObject *view) const;
+    void beginItemDrag(const QMouseEvent &press, const std::shared_ptr<VKTTabbedItem> &item);
+    void itemDragMoved(const QPointF &location);
+    void itemDragFinished(bool released);
+    void dragItemOutOfBar();
+    Platform::Point containerPoint(const QPointF &location) const;
+    // The items in the order the tabs show now: the dragged one at its target slot inside the
+    // bar, left out while it is outside.
+    QList<qsizetype> displayOrder() const;
 
     ItemList m_items;
     std::shared_ptr<VKTTabbedItem> m_selectedItem;
@@ -116,4 +188,14 @@ private:
     QToolButton *m_disclosureButton = nullptr;
     Platform::Menu *m_disclosureMenu = nullptr;
     bool m_disclosureShown = false;
+
+    bool m_dragging = false;
+    bool m_dragOutside = false;
+    quint64 m_dragTargetPositionIndex = 0;
+    qsizetype m_dragSourceIndex = -1;
+    std::shared_ptr<VKTTabbedItem> m_draggedItem;
+    QImage m_draggedItemImage;
+    Platform::Rect m_draggedItemFrame;
+    Platform::Point m_relativeDragPoint;
+    std::unique_ptr<Platform::MouseTrackingLoop> m_trackingLoop;
 };

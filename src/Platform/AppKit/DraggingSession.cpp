@@ -6,7 +6,10 @@
 
 #include <QCursor>
 #include <QDrag>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace Platform {
 
@@ -240,28 +243,80 @@ DragOperation DraggingSession::run(QWidget *sourceWidget, const QPixmap &image,
     TAVREL_ASSERT_MAIN_THREAD();
     TAVREL_PARAMETER_ASSERT(sourceWidget != nullptr);
     TAVREL_PARAMETER_ASSERT(m_state == State::Idle);
-    begin(QCursor::pos());
+    QPointer<DraggingSession> self(this);
+    QPointer<DraggingSession> previous = g_current;
+    g_current = this;
+    m_dragImage = image;
+    m_dragHotSpot = hotSpot;
+    m_polledPoint = QCursor::pos();
+    begin(m_polledPoint);
+    if (!self)
+        return DragOperationNone;
+    if (m_state != State::Dragging) {
+        g_current = previous;
+        return m_endedOperation;
+    }
     const DragOperation within = maskFor(DraggingContext::WithinApplication, {});
     const DragOperation outside = maskFor(DraggingContext::OutsideApplication, {});
     // Qt deletes the QDrag after exec() (and with its widget); it owns the mime data.
     auto *drag = new QDrag(sourceWidget);
     drag->setMimeData(m_pasteboard->makeMimeData());
-    if (!image.isNull()) {
-        drag->setPixmap(image);
-        drag->setHotSpot(hotSpot);
+    if (m_dragImage.isNull()) {
+        // A blank picture: without one Qt draws a default picture of its own.
+        QPixmap blank(1, 1);
+        blank.fill(Qt::transparent);
+        drag->setPixmap(blank);
+        drag->setHotSpot(QPoint(0, 0));
+    } else {
+        drag->setPixmap(m_dragImage);
+        drag->setHotSpot(m_dragHotSpot);
     }
-    QPointer<DraggingSession> self(this);
-    QPointer<DraggingSession> previous = g_current;
-    g_current = this;
+    QTimer poll;
+    poll.setInterval(OutsidePollInterval);
+    connect(&poll, &QTimer::timeout, this, &DraggingSession::pollPointerOutside);
+    poll.start();
     const Qt::DropAction action
         = drag->exec(dropActionsForOperation(within | outside), preferredDropAction(within));
     if (!self)
         return DragOperationNone;
+    poll.stop();
     g_current = previous;
-    // A drop on one of the program's destinations ended the session already.
-    if (m_state == State::Dragging)
+    // A drop on one of the program's destinations ended the session already; one elsewhere
+    // ends where the pointer is now.
+    if (m_state == State::Dragging) {
+        m_screenPoint = QCursor::pos();
         endOutside(operationForDropAction(action));
+    }
     return m_endedOperation;
+}
+
+void DraggingSession::setDragImage(const QPixmap &image, const QPoint &hotSpot)
+{
+    m_dragImage = image;
+    m_dragHotSpot = hotSpot;
+}
+
+void DraggingSession::pollPointerOutside()
+{
+    if (m_state != State::Dragging)
+        return;
+    const QPoint point = QCursor::pos();
+    if (point == m_polledPoint)
+        return;
+    m_polledPoint = point;
+    if (!isOverProgramWindow(point))
+        moveOutside(point, QGuiApplication::queryKeyboardModifiers());
+}
+
+bool DraggingSession::isOverProgramWindow(const QPoint &screenPoint)
+{
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    for (const QWindow *window : windows) {
+        if (window->isVisible() && !window->flags().testFlag(Qt::WindowTransparentForInput)
+            && window->frameGeometry().contains(screenPoint))
+            return true;
+    }
+    return false;
 }
 
 DraggingSession *DraggingSession::current()

@@ -31,6 +31,12 @@ class Pasteboard;
 
     run() starts a real drag with QDrag; DropTarget feeds the session the drop events of the
     program's widgets, and the result of QDrag::exec() ends a drag that left the program.
+    QDrag's own loop tells the source nothing while the pointer is over no window of the
+    program, so during exec() a timer of OutsidePollInterval ms reads the pointer and reports
+    each new position there with moveOutside() (pollPointerOutside()); a drag that ends outside
+    ends at the pointer's position then. Without an image (or one set by the source in
+    draggingSessionWillBeginAt() with setDragImage()) Qt draws a blank 1 × 1 pixmap, so that
+    the source can float a picture of its own.
     Sessions for drags from other programs have no source: their mask is what the other
     program allows.
 
@@ -74,8 +80,20 @@ public:
     // Starts a drag with QDrag from \a sourceWidget and returns once it ended.
     // The session must be Idle.
     DragOperation run(QWidget *sourceWidget, const QPixmap &image = {}, const QPoint &hotSpot = {});
-    // The session run() is running, or null.
+    // The session run() is running (from the source's will-begin call on), or null.
     static DraggingSession *current();
+    // The picture QDrag shows for run(), with the pointer at \a hotSpot of it; a source may set
+    // it while run() tells it the drag begins.
+    void setDragImage(const QPixmap &image, const QPoint &hotSpot);
+    QPixmap dragImage() const { return m_dragImage; }
+
+    // The step of run()'s timer: when the pointer moved since the last step (or since the drag
+    // began) and lies over no window of the program, moveOutside() with its position.
+    void pollPointerOutside();
+    // Whether \a screenPoint lies on a shown top-level window of the program that takes input
+    // (overlay windows let the pointer through and do not count).
+    static bool isOverProgramWindow(const QPoint &screenPoint);
+    static constexpr int OutsidePollInterval = 16;
 
 private:
     DragOperation maskFor(DraggingContext context, Qt::KeyboardModifiers modifiers);
@@ -96,6 +114,9 @@ private:
     bool m_destinationHasObject = false;
     DraggingInfo m_info;
     QPointF m_screenPoint;
+    QPoint m_polledPoint;
+    QPixmap m_dragImage;
+    QPoint m_dragHotSpot;
     DragOperation m_endedOperation = DragOperationNone;
 };
 

@@ -13,6 +13,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
@@ -77,13 +78,21 @@ public:
     {
         return context == DraggingContext::WithinApplication ? within : outside;
     }
-    void draggingSessionEndedAt(DraggingSession &, const Point &, DragOperation operation) override
+    void draggingSessionMovedTo(DraggingSession &, const Point &point) override
+    {
+        moves.append(QPointF(point.x, point.y));
+    }
+    void draggingSessionEndedAt(DraggingSession &, const Point &point,
+                                DragOperation operation) override
     {
         endings.append(operation);
+        endPoint = QPointF(point.x, point.y);
     }
     DragOperation within = DragOperationEvery;
     DragOperation outside = DragOperationCopy;
     QList<DragOperation> endings;
+    QList<QPointF> moves;
+    QPointF endPoint;
 };
 
 class DraggingFixture
@@ -367,6 +376,98 @@ TEST(DropTargetTest, UnregisteredTypeIsIgnoredAndRefusedMoveIsNotAccepted)
     QDragLeaveEvent leave;
     QApplication::sendEvent(&widget, &leave);
     EXPECT_EQ(destination.log.last(), u"exited"_s);
+}
+
+} // namespace
+
+namespace {
+
+// QDrag's loop reports nothing while the pointer is over no window of the program: the session's
+// timer step reports each new position there, and only there. An overlay window (transparent for
+// input, like a floating drag picture) does not count as a window under the pointer.
+TEST_F(DraggingSessionTest, PointerOverNoWindowIsReportedOncePerNewPosition)
+{
+    window.setGeometry(100, 100, 200, 100);
+    window.show();
+    QWidget overlay;
+    overlay.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+    overlay.setGeometry(1500, 1500, 64, 64);
+    overlay.show();
+    RecordingDestination destination;
+    session.moveOver(&destination, &window, QPointF(10, 10));
+    const qsizetype before = source.moves.size();
+
+    struct Step
+    {
+        QPoint pointer;
+        bool reported;
+    };
+    const Step steps[] = {
+        { QPoint(1000, 1000), true }, // outside every window
+        { QPoint(1000, 1000), false }, // the same position again
+        { QPoint(150, 150), false }, // over the program's window: its drop events report it
+        { QPoint(1510, 1510), true }, // over the overlay only
+    };
+    qsizetype expected = before;
+    for (const Step &step : steps) {
+        QCursor::setPos(step.pointer);
+        session.pollPointerOutside();
+        if (step.reported)
+            ++expected;
+        ASSERT_EQ(source.moves.size(), expected) << step.pointer.x() << "," << step.pointer.y();
+        if (step.reported)
+            EXPECT_EQ(source.moves.last(), QPointF(step.pointer));
+    }
+    // Outside, the destination was left and the drop would be what the outside mask allows.
+    EXPECT_EQ(destination.log.last(), u"exited"_s);
+    EXPECT_EQ(session.currentDestination(), nullptr);
+    session.cancel();
+    QCursor::setPos(2000, 2000);
+    session.pollPointerOutside();
+    EXPECT_EQ(source.moves.size(), expected);
+}
+
+// A drag the window system ends outside the program ends where the pointer is then, and Qt is
+// given a blank picture unless the source set one while the drag began.
+TEST(DraggingSessionRunTest, EndsOutsideAtThePointerAndTakesTheSourcesPicture)
+{
+    class PictureSource : public RecordingSource
+    {
+    public:
+        void draggingSessionWillBeginAt(DraggingSession &session, const Point &) override
+        {
+            sawCurrent = DraggingSession::current() == &session;
+            if (!picture.isNull())
+                session.setDragImage(picture, QPoint(3, 4));
+        }
+        QPixmap picture;
+        bool sawCurrent = false;
+    };
+    Pasteboard *pasteboard = Pasteboard::pasteboardWithName(PasteboardNameDrag);
+    pasteboard->clearContents();
+    pasteboard->setData("uri", ObjectsType);
+    QWidget widget;
+    widget.resize(50, 50);
+    widget.show();
+    for (const bool withPicture : { false, true }) {
+        PictureSource source;
+        if (withPicture) {
+            source.picture = QPixmap(20, 10);
+            source.picture.fill(Qt::red);
+        }
+        DraggingSession session(&source, pasteboard);
+        QCursor::setPos(321, 123);
+        // Offscreen, QDrag ends at once without a drop.
+        session.run(&widget);
+        EXPECT_TRUE(source.sawCurrent);
+        EXPECT_EQ(session.state(), DraggingSession::State::Ended);
+        ASSERT_EQ(source.endings.size(), 1);
+        EXPECT_EQ(source.endPoint, QPointF(321, 123));
+        EXPECT_EQ(session.dragImage().isNull(), !withPicture);
+        if (withPicture)
+            EXPECT_EQ(session.dragImage().size(), QSize(20, 10));
+        EXPECT_EQ(DraggingSession::current(), nullptr);
+    }
 }
 
 } // namespace
