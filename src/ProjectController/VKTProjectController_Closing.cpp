@@ -98,6 +98,10 @@ bool VKTProjectController::close(bool forced)
         return false;
     }
     m_closeUnderWay = true;
+    // Whether the changes were left unsaved on purpose is decided now: a change that reaches the
+    // change count while the background work below runs (an undo group that closes as the run
+    // loop turns) was never asked about, and is saved with the rest.
+    const bool edited = isEdited();
     closeWindows(WindowClosing::Ordinary);
 
     // Background work of the project runs to its end first.
@@ -107,7 +111,6 @@ bool VKTProjectController::close(bool forced)
     }
     waitForBackgroundWork();
 
-    const bool edited = isEdited();
     bool saveFailed = false;
     if (!edited) {
         // The save follows a compaction that completed; after one that did not, the project
