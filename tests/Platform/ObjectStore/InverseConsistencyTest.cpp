@@ -6,7 +6,8 @@
 // comes after one such change made while the other end is not loaded: a save, a rollback, an undo
 // after the save, a read and then an undo, a refresh, the owner's deletion, a child's save,
 // fetches through the members, an observer added afterwards, the changed values, a failed save
-// and its retry, the member's deletion undone, undos across groups and saves, a reset.
+// and its retry, the member's deletion undone, undos across groups and saves, a reset; and
+// members deleted, in the context or a child of it, then undone, rolled back or refreshed.
 //
 // Work moves between the levels as the program's own work does: leaving a level for its parent
 // saves it there first, a level entered from above starts from a fresh view, and undo undoes
@@ -378,14 +379,27 @@ QStringList linkNames(ManagedObject *quotation)
     return names;
 }
 
-void moveK2(ManagedObjectContext &in, UndoManager &undo)
+void deleteLink(ManagedObjectContext &in, UndoManager &undo, const QString &link)
 {
     undo.beginUndoGrouping();
-    named(in, QStringLiteral("Link"), QStringLiteral("k2"))
-        ->setToOne(QStringLiteral("quotation"),
-                   named(in, QStringLiteral("Quotation"), QStringLiteral("q")));
+    in.deleteObject(named(in, QStringLiteral("Link"), link));
     in.processPendingChanges();
     undo.endUndoGrouping();
+}
+
+void moveLink(ManagedObjectContext &in, UndoManager &undo, const QString &link,
+              const QString &quotation)
+{
+    undo.beginUndoGrouping();
+    named(in, QStringLiteral("Link"), link)
+        ->setToOne(QStringLiteral("quotation"), named(in, QStringLiteral("Quotation"), quotation));
+    in.processPendingChanges();
+    undo.endUndoGrouping();
+}
+
+void moveK2(ManagedObjectContext &in, UndoManager &undo)
+{
+    moveLink(in, undo, QStringLiteral("k2"), QStringLiteral("q"));
 }
 
 TEST_P(PendingEndTest, TheOtherEndFollows)
@@ -608,6 +622,37 @@ const PendingEndCase pendingEndCases[] = {
           moveK2(in, undo);
           undo.removeAllActions();
           in.reset();
+      },
+      before, before },
+    { "MemberDeletedInAChildWhoseParentReadThemUndone",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          // The child learns q's members from the parent, which has read them.
+          EXPECT_EQ(linkNames(named(in, QStringLiteral("Quotation"), QStringLiteral("q"))), before);
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          // The next group, then both undone.
+          moveLink(*child, childUndo, QStringLiteral("k1"), QStringLiteral("p"));
+          childUndo.undo();
+          childUndo.undo();
+          EXPECT_EQ(linkNames(named(*child, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          f.save(*child);
+          child->setUndoManager(nullptr);
+      },
+      before, before },
+    { "MemberDeletedInAChildWhoseParentReadThemRolledBack",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          EXPECT_EQ(linkNames(named(in, QStringLiteral("Quotation"), QStringLiteral("q"))), before);
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          child->rollback();
+          EXPECT_EQ(linkNames(named(*child, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          child->setUndoManager(nullptr);
       },
       before, before },
 };
