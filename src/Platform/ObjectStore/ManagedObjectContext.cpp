@@ -1137,7 +1137,11 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
     // The saved state, with every relationship that is loaded here resolved to objects, so
     // that changes of relationships are seen (and announced) like those of attributes, and
     // the object's own relationship changes still differ from the saved state at its save.
+    // Members deleted here stay in it, as when a relationship loads (a rollback or an undo of
+    // their deletion links them again), and in the members now while their deletion has not
+    // taken them out of here.
     ObjectState saved = fresh->values;
+    ObjectState current = fresh->values;
     for (qsizetype i = 0; i < saved.relationships.size(); ++i) {
         if (!od->values.relationships.at(i).loaded)
             continue;
@@ -1148,20 +1152,29 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
         else
             ids = loadRelationship(od->objectID, relationship);
         RelationshipSlot &slot = saved.relationships[i];
+        RelationshipSlot &now = current.relationships[i];
         if (!ids) {
             // Unreadable: keep the state known before.
             slot = od->committed ? od->committed->relationships.at(i)
                                  : od->values.relationships.at(i);
+            now = od->values.relationships.at(i);
             continue;
         }
         slot = RelationshipSlot();
         slot.loaded = true;
+        now = slot;
         for (const ObjectID &id : std::as_const(*ids)) {
-            if (ManagedObject *member = memberForID(id))
+            if (ManagedObject *member = memberForID(id)) {
                 slot.members.append(member);
+                now.members.append(member);
+            } else if (ManagedObject *deletedMember = registered.value(id)) {
+                slot.members.append(deletedMember);
+                if (od->deletedMemberStillNamesThis(deletedMember, int(i)))
+                    now.members.append(deletedMember);
+            }
         }
     }
-    ObjectState target = saved;
+    ObjectState target = current;
     for (const QString &key : own) {
         const int attribute = od->attributeIndex(key);
         if (attribute >= 0)

@@ -655,6 +655,28 @@ const PendingEndCase pendingEndCases[] = {
           child->setUndoManager(nullptr);
       },
       before, before },
+    { "OwnerRefreshedAfterAMemberDeletionRolledBack",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          deleteLink(in, undo, QStringLiteral("k0"));
+          in.refreshObject(q, true);
+          in.rollback();
+      },
+      before, before },
+    { "OwnerRefreshedBeforeAMemberDeletionIsProcessedUndone",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          undo.beginUndoGrouping();
+          in.deleteObject(named(in, QStringLiteral("Link"), QStringLiteral("k0")));
+          in.refreshObject(q, true);
+          in.processPendingChanges();
+          undo.endUndoGrouping();
+          EXPECT_EQ(linkNames(q), QStringList { QStringLiteral("k1") });
+          undo.undo();
+      },
+      before, before },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingEndTest, ::testing::ValuesIn(pendingEndCases),
