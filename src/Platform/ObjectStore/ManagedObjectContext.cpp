@@ -957,8 +957,11 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             od->deleted = true;
             dropObject(object);
         } else {
+            // Deleted again: no longer among the updated ones, so that an undo of this
+            // deletion finds its unsaved changes and lists it as updated again.
             od->deleted = true;
             od->deleteProcessed = true;
+            od->updated = false;
             updated.remove(object);
             deleted.insert(object);
         }

@@ -677,6 +677,17 @@ const PendingEndCase pendingEndCases[] = {
           undo.undo();
       },
       before, before },
+    { "MemberDeletionRedoneAndUndoneAgain",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          // k2's move is a change of its own, which the deletion's undo keeps each time.
+          moveK2(in, undo);
+          deleteLink(in, undo, QStringLiteral("k2"));
+          undo.undo();
+          undo.redo();
+          undo.undo();
+          f.save(in);
+      },
+      after, after },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingEndTest, ::testing::ValuesIn(pendingEndCases),
