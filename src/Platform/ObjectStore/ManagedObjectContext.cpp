@@ -1012,6 +1012,66 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
     snapshotEvents[object] |= flags;
 }
 
+void ManagedObjectContextPrivate::reviveDeletedForChild(const QList<ManagedObject *> &objects)
+{
+    QList<ManagedObject *> revived;
+    for (ManagedObject *object : objects) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (!od->deleted || od->removed)
+            continue;
+        if (!od->inBatch) {
+            od->inBatch = true;
+            od->batchExisted = false;
+            od->batchStart = od->values;
+            batch.append(object);
+        }
+        od->deleted = false;
+        od->deleteProcessed = false;
+        deleted.remove(object);
+        deletesToProcess.removeOne(object);
+        if (od->inserted) {
+            inserted.insert(object);
+        } else {
+            od->updated = true;
+            updated.insert(object);
+        }
+        revived.append(object);
+    }
+    // The deletion took the object out of the other ends (and kept its own values): a member
+    // stays only while it exists and names the object back, and the child's values link the
+    // rest again.
+    const auto namesBack
+        = [](ManagedObject *member, const RelationshipDescription &inverse, ManagedObject *object) {
+              ManagedObjectPrivate *md = ManagedObjectPrivate::get(member);
+              if (md->deleted || md->removed || md->fault)
+                  return false;
+              const int at = md->inverseIndex(inverse);
+              if (at < 0)
+                  return false;
+              const RelationshipSlot &slot = md->values.relationships.at(at);
+              if (slot.loaded)
+                  return slot.members.contains(object);
+              if (const MemberDelta *delta = slot.delta.constData())
+                  return delta->added.contains(object);
+              return slot.hasPendingIDs
+                  && slot.pending().contains(ManagedObjectPrivate::get(object)->objectID);
+          };
+    for (ManagedObject *object : std::as_const(revived)) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const auto &relationships = od->entity->relationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            const RelationshipDescription *inverse = relationships[i].inverseRelationship();
+            RelationshipSlot &slot = od->values.relationships[qsizetype(i)];
+            if (!inverse || !slot.loaded)
+                continue;
+            for (ManagedObject *member : slot.members.values()) {
+                if (!namesBack(member, *inverse, object))
+                    slot.members.remove(member);
+            }
+        }
+    }
+}
+
 void ManagedObjectContextPrivate::dropObject(ManagedObject *object)
 {
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);

@@ -688,6 +688,33 @@ const PendingEndCase pendingEndCases[] = {
           f.save(in);
       },
       after, after },
+    { "MemberDeletionSavedByAChildUndoneThere",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          f.save(*child);
+          childUndo.undo();
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          f.save(in);
+      },
+      before, before },
+    { "MemberDeletionSavedDownToTheStoreUndoneInAChild",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          f.save(*child);
+          f.save(in);
+          childUndo.undo();
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          f.save(in);
+      },
+      before, before },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingEndTest, ::testing::ValuesIn(pendingEndCases),
