@@ -920,6 +920,15 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
                                              const ObjectState *leaving)
 {
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    // Turned into a fault since (a refresh that dropped nothing): its values are read first,
+    // or reading them later would put the stored ones over the state the step restores; so are
+    // the relationships the step restores, so that what it changes is seen and announced.
+    od->ensureLoaded();
+    for (qsizetype i = 0; i < state.relationships.size() && i < od->values.relationships.size();
+         ++i) {
+        if (state.relationships.at(i).loaded && !od->values.relationships.at(i).loaded)
+            od->ensureRelationshipLoaded(int(i));
+    }
     const bool existsNow = !od->deleted && !od->removed;
     if (!od->inBatch) {
         od->inBatch = true;

@@ -715,6 +715,22 @@ const PendingEndCase pendingEndCases[] = {
           f.save(in);
       },
       before, before },
+    { "UndoneAndRedoneAfterTheOwnerTurnedIntoAFault",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          moveLink(in, undo, QStringLiteral("k0"), QStringLiteral("p"));
+          f.save(in);
+          in.refreshObject(q, false);
+          undo.undo();
+          EXPECT_EQ(linkNames(q), before);
+          f.save(in);
+          in.refreshObject(q, false);
+          undo.redo();
+          f.save(in);
+      },
+      { QStringLiteral("k1") },
+      { QStringLiteral("k1") } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingEndTest, ::testing::ValuesIn(pendingEndCases),
