@@ -987,6 +987,10 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             if (from && !from->loaded && !from->sameDelta(target.relationships.at(i))) {
                 // Changed by the step through its delta: the change is undone (or redone) on
                 // the members as they are now, which a save or a read may have moved below.
+                // Members known by their IDs (a refresh learnt them from below) are resolved
+                // first: a delta stands only for members that nobody has read.
+                if (!current.loaded && current.hasPendingIDs)
+                    od->ensureRelationshipLoaded(int(i));
                 RelationshipSlot moved = current;
                 applyDeltaChange(moved, *from, target.relationships.at(i));
                 target.relationships[i] = moved;

@@ -731,6 +731,28 @@ const PendingEndCase pendingEndCases[] = {
       },
       { QStringLiteral("k1") },
       { QStringLiteral("k1") } },
+    { "UndoneInAChildThatRefreshedTheOwner",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          moveK2(*child, childUndo);
+          f.save(*child);
+          // The parent reads q's members; the child's refresh learns them from it.
+          EXPECT_EQ(linkNames(named(in, QStringLiteral("Quotation"), QStringLiteral("q"))), after);
+          child->refreshObject(named(*child, QStringLiteral("Quotation"), QStringLiteral("q")),
+                               true);
+          childUndo.undo();
+          auto grandchild = f.makeChild(child, ManagedObjectContext::ConcurrencyType::MainQueue);
+          EXPECT_EQ(linkNames(named(*grandchild, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          EXPECT_EQ(linkNames(named(*child, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          f.save(in);
+      },
+      before, before },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingEndTest, ::testing::ValuesIn(pendingEndCases),
