@@ -1,8 +1,8 @@
 // Both ends of every relationship agree after long random runs of to-one changes (a link's
-// quotation and code, a quotation's layer), new links, deleted ones (in the main context),
-// undos and redos, saves into the parent and into the store, fetches whose predicates go through
-// the to-manys, at three context levels (the main context and a child and a grandchild of it),
-// with the to-manys of the other end read beforehand or left unread. Beside them, a table of what
+// quotation and code, a quotation's layer), new links, deleted ones, undos and redos, saves into
+// the parent and into the store, rollbacks, refreshes, fetches whose predicates go through the
+// to-manys, at three context levels (the main context and a child and a grandchild of it), with
+// the to-manys of the other end read beforehand or left unread. Beside them, a table of what
 // comes after one such change made while the other end is not loaded: a save, a rollback, an undo
 // after the save, a read and then an undo, a refresh, the owner's deletion, a child's save,
 // fetches through the members, an observer added afterwards, the changed values, a failed save
@@ -12,8 +12,9 @@
 // Work moves between the levels as the program's own work does: leaving a level for its parent
 // saves it there first, a level entered from above starts from a fresh view, and undo undoes
 // the steps of the level being worked in (saves included); each step processes its changes
-// before its undo group closes, as an action does. At the end of
-// a run every level is checked end against end, everything is saved into the store, and a fresh
+// before its undo group closes, as an action does. A rollback leaves the level reading what its
+// parent (or the store) reads, and a refresh changes nothing the level reads. At the end of a
+// run every level is checked end against end, everything is saved into the store, and a fresh
 // context reads the same to-ones from it.
 
 #include "ContextFixture.h"
@@ -63,6 +64,7 @@ struct RunCase
     int runs;
     int steps;
     int readPercent; // of the steps: reading a to-many of the other end first
+    unsigned seed; // 0: the default sequence, or TAVREL_INVERSE_SEED's
 };
 
 class InverseConsistencyTest : public ::testing::TestWithParam<RunCase>, public ContextFixture
@@ -151,10 +153,14 @@ protected:
 TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
 {
     const RunCase &c = GetParam();
-    // TAVREL_INVERSE_SEED runs other sequences.
-    std::mt19937 random(qEnvironmentVariableIsSet("TAVREL_INVERSE_SEED")
-                            ? unsigned(qEnvironmentVariableIntValue("TAVREL_INVERSE_SEED"))
-                            : 20261219u);
+    // TAVREL_INVERSE_SEED runs other sequences in place of the default ones.
+    unsigned seed = c.seed;
+    if (!seed) {
+        seed = qEnvironmentVariableIsSet("TAVREL_INVERSE_SEED")
+            ? unsigned(qEnvironmentVariableIntValue("TAVREL_INVERSE_SEED"))
+            : 20261219u;
+    }
+    std::mt19937 random(seed);
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
 
@@ -208,7 +214,7 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
             ManagedObjectContext &in = *levels[size_t(level)];
             UndoManager &undo = *undos[size_t(level)];
             const int what = pick(100);
-            if (what < 45) {
+            if (what < 43) {
                 const End &end = ends[pick(3)];
                 const QList<ManagedObject *> owners
                     = objectsOf(in, QString::fromLatin1(end.entity), prefix);
@@ -219,7 +225,8 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                 ManagedObject *owner = owners.at(pick(int(owners.size())));
                 ManagedObject *target
                     = chance(15) ? nullptr : targets.at(pick(int(targets.size())));
-                if (chance(c.readPercent)) {
+                const bool read = chance(c.readPercent);
+                if (read) {
                     // The ends about to change, read first.
                     if (target)
                         (void)target->toManyCount(QString::fromLatin1(end.inverse));
@@ -227,12 +234,13 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                         (void)old->toManyCount(QString::fromLatin1(end.inverse));
                 }
                 tell(label(owner) + u'.' + QString::fromLatin1(end.toOne) + u'='
-                     + (target ? label(target) : QStringLiteral("nil")));
+                     + (target ? label(target) : QStringLiteral("nil"))
+                     + (read ? QStringLiteral(" (read)") : QString()));
                 undo.beginUndoGrouping();
                 owner->setToOne(QString::fromLatin1(end.toOne), target);
                 in.processPendingChanges();
                 undo.endUndoGrouping();
-            } else if (what < 55) {
+            } else if (what < 52) {
                 const QList<ManagedObject *> quotations
                     = objectsOf(in, QStringLiteral("Quotation"), prefix);
                 const QList<ManagedObject *> codes = objectsOf(in, QStringLiteral("Code"), prefix);
@@ -243,12 +251,11 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                 in.processPendingChanges();
                 undo.endUndoGrouping();
                 tell(QStringLiteral("new ") + label(link) + u'>'
-                     + label(link->toOne(QStringLiteral("quotation"))));
-            } else if (what < 60) {
+                     + label(link->toOne(QStringLiteral("quotation"))) + u','
+                     + label(link->toOne(QStringLiteral("code"))));
+            } else if (what < 58) {
                 const QList<ManagedObject *> links = objectsOf(in, QStringLiteral("Link"), prefix);
-                // Deletions in the main context only: undoing one made in a child is
-                // a case of its own.
-                if (links.isEmpty() || level > 0)
+                if (links.isEmpty())
                     continue;
                 undo.beginUndoGrouping();
                 ManagedObject *link = links.at(pick(int(links.size())));
@@ -256,22 +263,22 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                 in.deleteObject(link);
                 in.processPendingChanges();
                 undo.endUndoGrouping();
-            } else if (what < 72) {
+            } else if (what < 69) {
                 in.processPendingChanges();
                 if (undo.canUndo()) {
                     tell(QStringLiteral("undo"));
                     undo.undo();
                 }
-            } else if (what < 78) {
+            } else if (what < 75) {
                 in.processPendingChanges();
                 if (undo.canRedo()) {
                     tell(QStringLiteral("redo"));
                     undo.redo();
                 }
-            } else if (what < 81) {
+            } else if (what < 78) {
                 tell(QStringLiteral("save"));
                 save(in);
-            } else if (what < 84) {
+            } else if (what < 81) {
                 // Fetches through the to-many see the members as the objects name them.
                 const End &end = ends[pick(3)];
                 const QString inverse = QString::fromLatin1(end.inverse);
@@ -308,6 +315,33 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                                  { named.first() }))
                         << label(target).toStdString();
                 }
+            } else if (what < 84) {
+                // Back to what the level below reads.
+                tell(QStringLiteral("rollback"));
+                in.rollback();
+                if (level > 0) {
+                    EXPECT_EQ(toOnes(in, prefix), toOnes(*levels[size_t(level - 1)], prefix));
+                } else {
+                    auto fresh = makeContext(ManagedObjectContext::ConcurrencyType::MainQueue);
+                    EXPECT_EQ(toOnes(in, prefix), toOnes(*fresh, prefix));
+                }
+            } else if (what < 88) {
+                // A refresh keeping the changes (or, of an object without any, turning it into
+                // a fault) changes nothing the level reads.
+                const QList<ManagedObject *> registered = in.registeredObjects();
+                const auto before = toOnes(in, prefix);
+                if (chance(20)) {
+                    tell(QStringLiteral("refresh all"));
+                    in.refreshAllObjects();
+                } else if (!registered.isEmpty()) {
+                    ManagedObject *object = registered.at(pick(int(registered.size())));
+                    const bool merge = object->hasChanges() || chance(60);
+                    tell((merge ? QStringLiteral("refresh ") : QStringLiteral("fault "))
+                         + label(object));
+                    in.refreshObject(object, merge);
+                }
+                in.processPendingChanges();
+                EXPECT_EQ(toOnes(in, prefix), before);
             } else {
                 // Work moves to another level.
                 const int next = pick(3);
@@ -758,9 +792,22 @@ const PendingEndCase pendingEndCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PendingEndTest, ::testing::ValuesIn(pendingEndCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Beside the default sequences, some that once went wrong.
 const RunCase runCases[] = {
-    { "OtherEndsUnread", 40, 60, 0 },
-    { "OtherEndsOftenRead", 40, 60, 60 },
+    { "OtherEndsUnread", 40, 60, 0, 0 },
+    { "OtherEndsOftenRead", 40, 60, 60, 0 },
+    // A child's deletion saved into its parent and undone there.
+    { "Seed1OtherEndsUnread", 40, 60, 0, 1 },
+    // A deleted member left out of an owner read afterwards, so that its unlinking was lost.
+    { "Seed3OtherEndsOftenRead", 40, 60, 60, 3 },
+    // A deletion undone, redone and undone again.
+    { "Seed5OtherEndsUnread", 40, 60, 0, 5 },
+    // A refresh that left the deleted members out of the saved state.
+    { "Seed13OtherEndsOftenRead", 40, 60, 60, 13 },
+    // A delta undone on members a refresh had learnt by their IDs.
+    { "Seed367OtherEndsUnread", 40, 60, 0, 367 },
+    // An undo over an object turned into a fault.
+    { "Seed474OtherEndsOftenRead", 40, 60, 60, 474 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, InverseConsistencyTest, ::testing::ValuesIn(runCases),
