@@ -4,6 +4,8 @@
 // creates 10,000 quotations in a project of 10,000 documents: the run, its save and one undo; and
 // the progress window's turning of the main thread during a 2 s background task.
 
+#include "BenchHeadlessProject.h"
+
 #include "Actions/VKTAction.h"
 #include "Actions/VKTActionContext.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
@@ -50,65 +52,19 @@ namespace Store = Platform::ObjectStoreConvenience;
 namespace {
 
 // A headless library with one open project of \a documents documents, each with a layer.
-class BenchLibrary
+class BenchLibrary : public BenchHeadlessProject
 {
 public:
     explicit BenchLibrary(int documents)
-        : m_folder(QDir::tempPath() + u"/actions-bench-XXXXXX"_s)
-    {
-        Platform::UserDefaults::standardUserDefaults().setObject(
-            m_folder.path(), VKTResourceManager::applicationFilesPathDefaultsKey());
-        const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
-        const QUuid uuid = QUuid::createUuid();
-        library = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
-        VKTProjectLibraryController::setSharedProjectLibraryController(library);
-        auto libraryStore
-            = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(dataURL, 0);
-        libraryStore->startup();
-        library->setStoreManager(std::move(libraryStore));
-        // What the library's start-up attaches to its main context.
-        VKTModel::setDataURL(library->managedObjectContext().get(), dataURL);
-        VKTProjectProxy *proxy
-            = VKTProjectProxy::insertInManagedObjectContext(library->managedObjectContext().get());
-        proxy->setUUID(uuid);
-        proxy->setName(u"Bench"_s);
-        library->save();
-
-        auto projectStore
-            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, dataURL, 0);
-        projectStore->startup();
-        const auto context = projectStore->managedObjectContext();
-        context->performAndWait([&] {
-            auto *project = VKTProject::insertInManagedObjectContext(context.get());
-            project->setName(u"Bench"_s);
-            project->setProjectProxyUUID(uuid);
-            for (int d = 0; d < documents; ++d) {
-                auto *document = VKTDocument::insertInManagedObjectContext(context.get());
-                document->setNumberValue(quint64(d + 1));
-                VKTLayer::insertInManagedObjectContext(context.get())->setDocument(document);
-            }
-        });
-        projectStore->save();
-        projectStore->shutdown();
-        controller = VKTProjectController::make(proxy, VKTProjectControllerOptionHeadless);
-        if (controller)
-            library->addProjectController(controller);
-    }
-    ~BenchLibrary()
-    {
-        if (controller)
-            controller->closeImmediately();
-        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
-        if (VKTRestorableStoreManager *manager = library->storeManager())
-            manager->shutdown();
-        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
-    }
-
-    std::shared_ptr<VKTProjectLibraryController> library;
-    std::shared_ptr<VKTProjectController> controller;
-
-private:
-    QTemporaryDir m_folder;
+        : BenchHeadlessProject(
+            u"actions-bench"_s, u"Bench"_s, [documents](Platform::ManagedObjectContext &context) {
+                for (int d = 0; d < documents; ++d) {
+                    auto *document = VKTDocument::insertInManagedObjectContext(&context);
+                    document->setNumberValue(quint64(d + 1));
+                    VKTLayer::insertInManagedObjectContext(&context)->setDocument(document);
+                }
+            })
+    { }
 };
 
 class BenchAction : public VKTProjectAction

@@ -273,6 +273,10 @@ void runImport(benchmark::State &state, bool sparse)
     state.counters["copy_s"] = copySeconds / iterations;
     state.counters["copy_ratio"] = limitSeconds > 0 ? copySeconds / limitSeconds : 0;
     state.counters["hash_s"] = hashSeconds / iterations;
+    // A content is named by the digest of its sampled bytes, which the import cannot skip: the
+    // import against the copy plus that digest.
+    state.counters["hashed_copy_ratio"]
+        = limitSeconds + hashSeconds > 0 ? importSeconds / (limitSeconds + hashSeconds) : 0;
     state.counters["small_file_import_s"] = smallImportSeconds / iterations;
     state.counters["small_file_second_import_s"] = secondImportSeconds / iterations;
 }

@@ -117,8 +117,9 @@ sqlite3 *openRaw(const QString &path)
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=-32768; PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA",
+                 nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -13,6 +13,7 @@
 
 namespace Platform {
 class CharacterSet;
+class Error;
 class RegularExpression;
 } // namespace Platform
 
@@ -220,11 +221,18 @@ void vkt_enumerateRangesForText(const QString &string, const QString &text, unsi
     Calls \a block once per distinct consecutive hit: each match of \a expression inside each unit
     of \a contextType, widened to the units of \a extentionType and trimmed. A null expression
     returns at once; context type none gives no hits. \a block is required (hard assertion).
+
+    Reports progress to, and stops between two matches when cancelled by, the calling thread's
+    current progress monitor; a cancelled enumeration returns true. Returns false and sets
+    \a error when the match engine gave up on a match (it took too many steps, see
+    Platform::RegularExpression): the hits reported before stand, but the enumeration is
+    incomplete.
 */
-void vkt_enumerateRangesForRegularExpression(const QString &string,
+bool vkt_enumerateRangesForRegularExpression(const QString &string,
                                              const Platform::RegularExpression *expression,
                                              unsigned contextType, unsigned extentionType,
-                                             const std::function<void(Platform::Range)> &block);
+                                             const std::function<void(Platform::Range)> &block,
+                                             Platform::Error *error = nullptr);
 
 /*!
     \brief The snippet a search result list shows: the hit with up to its enclosing sentence

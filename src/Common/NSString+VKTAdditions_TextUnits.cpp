@@ -327,40 +327,64 @@ void vkt_enumerateRangesForText(const QString &string, const QString &text, unsi
     progress.finish();
 }
 
-void vkt_enumerateRangesForRegularExpression(const QString &string,
+bool vkt_enumerateRangesForRegularExpression(const QString &string,
                                              const Platform::RegularExpression *expression,
                                              unsigned contextType, unsigned extentionType,
-                                             const std::function<void(Range)> &block)
+                                             const std::function<void(Range)> &block,
+                                             Platform::Error *error)
 {
     TAVREL_PARAMETER_ASSERT(block);
     if (!expression)
-        return;
+        return true;
     SearchProgress progress;
     const qint64 length = string.size();
     const RangeList contexts = vkt_rangesForTextSelectionType(string, contextType);
     const RangeList extensions = vkt_rangesForTextSelectionType(string, extentionType);
     std::optional<Range> last;
+    bool cancelled = false;
     for (const Range &context : contexts) {
-        const QList<Platform::RegularExpressionMatch> matches
-            = expression->matches(string, { context.location, context.length });
-        for (const Platform::RegularExpressionMatch &match : matches) {
-            if (progress.isCancelled()) {
-                progress.cancel();
-                return;
-            }
-            const Range hit = match.range();
-            progress.advanceTo(hit.location, length);
-            if (hit.length <= 0)
-                continue;
-            const Range widened = vkt_rangeWithRanges(extensions, Range(hit.location, hit.length));
-            const Range trimmed = vkt_trimRangeByWhitespaceAndNewline(string, widened);
-            if (!last || *last != trimmed) {
-                block(trimmed);
-                last = trimmed;
-            }
+        // A unit without a match never reaches the visitor, and one that fails slowly (a pattern
+        // that backtracks through every start of the unit) can take as long as the step budget
+        // allows: so a cancellation is also seen before each unit.
+        if (progress.isCancelled()) {
+            progress.cancel();
+            return true;
+        }
+        // Matches are taken one at a time, so a cancellation is seen between two of them and not
+        // only after the whole unit was matched.
+        const bool complete = expression->enumerateMatches(
+            string, { context.location, context.length },
+            [&](const Platform::RegularExpressionMatch &match) {
+                if (progress.isCancelled()) {
+                    cancelled = true;
+                    return false;
+                }
+                const Range hit = match.range();
+                progress.advanceTo(hit.location, length);
+                if (hit.length <= 0)
+                    return true;
+                const Range widened
+                    = vkt_rangeWithRanges(extensions, Range(hit.location, hit.length));
+                const Range trimmed = vkt_trimRangeByWhitespaceAndNewline(string, widened);
+                if (!last || *last != trimmed) {
+                    block(trimmed);
+                    last = trimmed;
+                }
+                return true;
+            },
+            error);
+        if (cancelled) {
+            progress.cancel();
+            return true;
+        }
+        if (!complete) {
+            // The engine gave up inside this unit: what follows was never looked at.
+            progress.cancel();
+            return false;
         }
     }
     progress.finish();
+    return true;
 }
 
 VKTHighlightedSnippet vkt_highlightedStringForRange(const QString &string, Range range,

@@ -24,11 +24,11 @@ public:
     ~VKTBackgroundStyleAwareAndCenteredTextFieldCell() override;
 
     // An attributed string is stored as the original value; anything else clears it.
-    void setObjectValue(const QVariant &value);
+    void setObjectValue(const QVariant &value) override;
     // The value shown: the attributed string as derived from the original, or the plain value.
-    QVariant objectValue() const;
-    int backgroundStyle() const;
-    void setBackgroundStyle(int style);
+    QVariant objectValue() const override;
+    int backgroundStyle() const override;
+    void setBackgroundStyle(int style) override;
     void updateAttributedStringValue();
     std::optional<Platform::AttributedString> originalAttributedStringValue() const;
     void setOriginalAttributedStringValue(const std::optional<Platform::AttributedString> &value);

@@ -10,6 +10,7 @@
 #include "ModelKit/VKTObjectModels.h"
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/FileSystem/AtomicReplace.h"
+#include "Platform/FileSystem/FaultInjection.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 using Platform::Error;
 namespace FileSystem = Platform::FileSystem;
@@ -44,6 +46,39 @@ bool VKTStoreFiles::isWritableFile(const QString &path)
         return false;
     return ::access(encoded.constData(), W_OK) == 0;
 }
+
+// The folders of replaced persistent copies that wait for their removal. Each folder is taken
+// by one remover only.
+struct VKTStoreFiles::ReplacedCopies
+{
+    std::mutex mutex;
+    QStringList folders;
+
+    void add(const QString &folder)
+    {
+        const std::lock_guard lock(mutex);
+        folders << folder;
+    }
+    void removeAll()
+    {
+        QStringList taken;
+        {
+            const std::lock_guard lock(mutex);
+            taken.swap(folders);
+        }
+        for (const QString &folder : std::as_const(taken)) {
+            Error error;
+            if (const int fault
+                = FileSystem::injectedFault(FileSystem::FaultStep::RemoveReplacementFolder, folder))
+                error = Error::posix(fault, folder);
+            // A folder left behind is removed by the next start-up's recovery.
+            if (!error.isNull() || !FileSystem::removeItem(folder, &error))
+                TAVREL_LOG(lcLibrary, Info).noquote()
+                    << QStringLiteral("Failed to remove the replaced copy %1: %2")
+                           .arg(folder, error.debugDescription());
+        }
+    }
+};
 
 namespace {
 
@@ -67,6 +102,17 @@ bool isStoreFileName(const QString &name)
 QString backupPathOf(const QString &path)
 {
     return path + u'.' + BackupExtension;
+}
+
+// Whether \a path names the backup of a store file. A backup is never written in place: each
+// refresh writes a synced file under another name and renames it over the old one. A copy of a
+// store folder may therefore share its backups with the source (a hard link) instead of copying
+// their bytes again.
+bool isBackupPath(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString suffix = u'.' + BackupExtension;
+    return name.endsWith(suffix) && isStoreFileName(name.chopped(suffix.size()));
 }
 
 bool isCocoaError(const Error &error, qint64 code)
@@ -148,6 +194,7 @@ VKTRestorableStoreManager::storeManagerForProjectWithUUID(const QUuid &uuid, con
         resources.projectPersistentStoreURLForUUID(uuid, dataURL),
         resources.projectWorkingCopyURLForUUID(uuid, dataURL),
         resources.projectWorkingCopyStoreURLForUUID(uuid, dataURL), options);
+    manager->m_refreshFollowsSave = true;
     manager->setAdditionalCheck([](Platform::ManagedObjectContext &context) {
         Platform::FetchRequest request(QStringLiteral("Project"));
         request.fetchLimit = 1;
@@ -172,6 +219,7 @@ VKTRestorableStoreManager::VKTRestorableStoreManager(
     , m_discardChanges(options & VKTRestorableStoreManagerOptionDiscardChanges)
     , m_backupsDue(std::make_shared<std::atomic<bool>>(false))
     , m_fullCheckAtSave(std::make_shared<std::atomic<bool>>(false))
+    , m_replacedCopies(std::make_shared<ReplacedCopies>())
 {
     TAVREL_ASSERT(!currentModel.isNull(),
                   Platform::invalidParameterMessage("currentManagedObjectModel"));
@@ -196,7 +244,10 @@ VKTRestorableStoreManager::VKTRestorableStoreManager(
     }
 }
 
-VKTRestorableStoreManager::~VKTRestorableStoreManager() = default;
+VKTRestorableStoreManager::~VKTRestorableStoreManager()
+{
+    m_replacedCopies->removeAll();
+}
 
 std::shared_ptr<Platform::PersistentStoreCoordinator>
 VKTRestorableStoreManager::persistentStoreCoordinator() const
@@ -282,6 +333,8 @@ bool VKTRestorableStoreManager::startFromPersistentCopy(Error *error)
             return false;
     }
     bool copied = false;
+    // The backups are copied, not shared: the working copy is the one in use, set aside as a
+    // whole when it cannot be used, and the persistent copy keeps repair sources of its own.
     m_coordinator->performAndWait([&] {
         copied
             = FileSystem::atomicCopyItem(pathOf(m_persistentURL), pathOf(m_workingCopyURL), error);
@@ -412,13 +465,15 @@ bool copyCheckedStore(Platform::SQLiteStore &store, const QString &backup, Error
 }
 
 // The persistent copy carries the backups its working copy had at the save, often older than
-// the saved state. Once its store file is newer than its own backup, that backup becomes a
-// checked copy of the saved state, read on a read-only connection of its own (the file is no
-// store of the coordinator). Runs under the coordinator's lock, so no save replaces the folder
-// meanwhile. A folder, store or backup that is a link, or a store that does not open, is left
-// alone.
+// the saved state, and a project's save shares them with the working copy (one file under both
+// names). Once its store file is newer than its own backup, or that backup is still the working
+// copy's \a workingBackup, it becomes a checked copy of the saved state of its own, read on a
+// read-only connection of its own (the file is no store of the coordinator): a working copy
+// lost as a whole, backups included, leaves the persistent copy its repair source. Runs under
+// the coordinator's lock, so no save replaces the folder meanwhile. A folder, store or backup
+// that is a link, or a store that does not open, is left alone.
 void refreshPersistentBackup(const QString &persistentStorePath, const Platform::ObjectModel &model,
-                             qint64 generation)
+                             qint64 generation, const QString &workingBackup)
 {
     const auto folderAttributes
         = FileSystem::attributes(QFileInfo(persistentStorePath).absolutePath());
@@ -432,7 +487,11 @@ void refreshPersistentBackup(const QString &persistentStorePath, const Platform:
         return;
     const QString backup = backupPathOf(persistentStorePath);
     const auto backupAttributes = FileSystem::attributes(backup);
-    if (backupAttributes && backupAttributes->type == FileSystem::FileType::Regular
+    const auto workingBackupAttributes = FileSystem::attributes(workingBackup);
+    const bool shared = backupAttributes && workingBackupAttributes
+        && backupAttributes->device == workingBackupAttributes->device
+        && backupAttributes->inode == workingBackupAttributes->inode;
+    if (!shared && backupAttributes && backupAttributes->type == FileSystem::FileType::Regular
         && storeAttributes->modificationTimeNs <= backupAttributes->modificationTimeNs)
         return;
     Platform::SQLiteStoreOptions options;
@@ -523,7 +582,8 @@ void refreshBackupsOf(Platform::PersistentStoreCoordinator &coordinator, const Q
                     << QStringLiteral("Could not create backup file at %1: %2")
                            .arg(backup, error.debugDescription());
         }
-        refreshPersistentBackup(persistentStorePath, store->sqliteStore().model(), generation);
+        refreshPersistentBackup(persistentStorePath, store->sqliteStore().model(), generation,
+                                backupPathOf(storePath));
     });
 }
 
@@ -549,7 +609,10 @@ VKTRestorableStoreManager::BackupRefresh VKTRestorableStoreManager::backupRefres
     const QString folder = pathOf(m_workingCopyURL);
     const QString storePath = pathOf(m_workingCopyStoreURL);
     const QString persistentStorePath = pathOf(m_persistentStoreURL);
-    return [weak, due, folder, storePath, persistentStorePath] {
+    const std::shared_ptr<ReplacedCopies> replaced = m_replacedCopies;
+    return [weak, due, folder, storePath, persistentStorePath, replaced] {
+        // Outside the coordinator's lock: no context waits for the removal.
+        replaced->removeAll();
         const std::shared_ptr<Platform::PersistentStoreCoordinator> coordinator = weak.lock();
         if (!coordinator)
             return;
@@ -594,11 +657,24 @@ bool VKTRestorableStoreManager::save(Error *error)
     // quick check finds pages that are damaged; after the background check found the
     // persistent copy damaged, the working copy made from it gets the full check.
     const bool full = m_fullCheckAtSave->load();
+    // A project's backups are shared with the working copy, never copied again (the refresh
+    // that follows the save gives the persistent copy a backup of its own), and its old
+    // persistent copy is removed off the save's path: the exchange made the new one durable.
+    m_replacedCopies->removeAll();
+    QString replacedFolder;
+    FileSystem::AtomicCopyOptions copyOptions;
+    if (m_refreshFollowsSave) {
+        copyOptions.share = isBackupPath;
+        copyOptions.replacedItemFolder = &replacedFolder;
+    }
     m_coordinator->performAndWait([&] {
         saved = checkStoreAtURL(m_workingCopyStoreURL,
                                 full ? VKTStoreCheckDepth::Full : VKTStoreCheckDepth::Quick, error)
-            && FileSystem::atomicCopyItem(pathOf(m_workingCopyURL), pathOf(m_persistentURL), error);
+            && FileSystem::atomicCopyItem(pathOf(m_workingCopyURL), pathOf(m_persistentURL),
+                                          copyOptions, error);
     });
+    if (!replacedFolder.isEmpty())
+        m_replacedCopies->add(replacedFolder);
     if (saved && full)
         m_fullCheckAtSave->store(false);
     return saved;
@@ -625,6 +701,7 @@ bool VKTRestorableStoreManager::shutdown(Error *error)
             [this] { VKTModel::stopObservationsIfNecessary(m_context.get()); });
     m_context.reset();
     m_coordinator.reset();
+    m_replacedCopies->removeAll();
     const QString workingCopyPath = pathOf(m_workingCopyURL);
     if (FileSystem::exists(workingCopyPath) && !removeRobustly(workingCopyPath, error))
         return false;

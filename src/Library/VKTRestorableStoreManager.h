@@ -21,6 +21,9 @@ class PersistentStoreCoordinator;
 } // namespace Platform
 
 class VKTManagedObjectContext;
+namespace VKTStoreFiles {
+struct ReplacedCopies;
+}
 
 // Option bits of the store manager's factories and initializer.
 enum VKTRestorableStoreManagerOption : unsigned {
@@ -196,6 +199,12 @@ private:
     std::shared_ptr<std::atomic<bool>> m_backupsDue;
     // The background check found the persistent copy damaged: the next save checks fully.
     std::shared_ptr<std::atomic<bool>> m_fullCheckAtSave;
+    // Project stores, whose owner runs a backup refresh in the background after every save: the
+    // save shares the backups with the new persistent copy (the refresh gives it backups of its
+    // own), and the persistent copy it replaced is removed by that refresh (or the next save,
+    // shutdown, destruction), not on the save's path. The folders are shared with BackupRefresh.
+    bool m_refreshFollowsSave = false;
+    std::shared_ptr<VKTStoreFiles::ReplacedCopies> m_replacedCopies;
     // The persistent store file as check() last found it sound (device, inode, size,
     // modification time): start-up need not prove again that this very file opens.
     mutable std::optional<std::tuple<quint64, quint64, quint64, qint64>> m_checkedPersistentStore;

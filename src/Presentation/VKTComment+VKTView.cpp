@@ -36,10 +36,10 @@ std::optional<VKTTextContentView::Locators> locatorsForText(const VKTComment &co
 std::optional<VKTTextContentView::Locators>
 locatorsForRegularExpression(const VKTComment &comment,
                              const Platform::RegularExpression *expression, unsigned contextType,
-                             unsigned extentionType)
+                             unsigned extentionType, Platform::Error *error)
 {
     return VKTTextContentView::locatorsForRegularExpression(textContent(comment), expression,
-                                                            contextType, extentionType);
+                                                            contextType, extentionType, error);
 }
 
 std::optional<Platform::AttributedString>

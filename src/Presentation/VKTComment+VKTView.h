@@ -24,7 +24,7 @@ std::optional<VKTTextContentView::Locators> locatorsForText(const VKTComment &co
 std::optional<VKTTextContentView::Locators>
 locatorsForRegularExpression(const VKTComment &comment,
                              const Platform::RegularExpression *expression, unsigned contextType,
-                             unsigned extentionType);
+                             unsigned extentionType, Platform::Error *error = nullptr);
 std::optional<Platform::AttributedString>
 highlightedResultForLocator(const VKTComment &comment, const VKTLocator *locator, bool selected);
 

@@ -49,7 +49,8 @@ bool documentSearchUsesParagraphUnits(quint64 unitType)
 
 // The steps both searches share: progress task, table, cancellation, the text, the locators.
 std::optional<Locators> documentSearch(VKTDocument *document, quint64 unitType,
-                                       const VKTTextContentView::RangeEnumeration &enumerate)
+                                       const VKTTextContentView::RangeEnumeration &enumerate,
+                                       Platform::Error *error)
 {
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
     if (monitor)
@@ -71,13 +72,17 @@ std::optional<Locators> documentSearch(VKTDocument *document, quint64 unitType,
         }
     }
     Locators locators;
+    bool complete = true;
     if (search.text) {
         const VKTHTMLLookupTable &table = *search.text;
-        enumerate(table.string(), [&](Platform::Range range) {
-            const VKTNaturalRange natural = table.naturalRangeForCodeUnitRange(range);
-            locators.append(VKTTextLocator::locatorWithHTMLRange(
-                table.HTMLRangeForNaturalRange(natural), natural));
-        });
+        complete = enumerate(
+            table.string(),
+            [&](Platform::Range range) {
+                const VKTNaturalRange natural = table.naturalRangeForCodeUnitRange(range);
+                locators.append(VKTTextLocator::locatorWithHTMLRange(
+                    table.HTMLRangeForNaturalRange(natural), natural));
+            },
+            error);
     } else {
         const VKTPagedTextNFCLookupTable &table = *search.pdf;
         const QString &nfc = table.globalNFCString();
@@ -86,17 +91,24 @@ std::optional<Locators> documentSearch(VKTDocument *document, quint64 unitType,
         const QString haystack = documentSearchUsesParagraphUnits(unitType)
             ? QString(nfc).replace(QStringLiteral("\r\n"), QStringLiteral("  "))
             : nfc;
-        enumerate(haystack, [&](Platform::Range range) {
-            const Platform::Range whole = Platform::composedCharacterSequencesForRange(nfc, range);
-            const Platform::Range global = table.globalRangeForGlobalNFCRange(whole);
-            if (global.location == Platform::NotFound)
-                return;
-            locators.append(table.locatorForPagedRange(table.pagedRangeForGlobalRange(global)));
-        });
+        complete = enumerate(
+            haystack,
+            [&](Platform::Range range) {
+                const Platform::Range whole
+                    = Platform::composedCharacterSequencesForRange(nfc, range);
+                const Platform::Range global = table.globalRangeForGlobalNFCRange(whole);
+                if (global.location == Platform::NotFound)
+                    return;
+                locators.append(table.locatorForPagedRange(table.pagedRangeForGlobalRange(global)));
+            },
+            error);
     }
     if (monitor)
         monitor->updateTask(1);
     end();
+    // A search the engine gave up on answers nothing rather than the hits before the stop.
+    if (!complete)
+        return std::nullopt;
     return locators;
 }
 
@@ -108,18 +120,19 @@ std::optional<Locators> locatorsForText(VKTDocument *document, const QString &te
     const auto enumerate = VKTTextContentView::textSearchEnumeration(text, options, selectionType);
     if (!enumerate)
         return std::nullopt;
-    return documentSearch(document, selectionType, enumerate);
+    return documentSearch(document, selectionType, enumerate, nullptr);
 }
 
 std::optional<Locators> locatorsForRegularExpression(VKTDocument *document,
                                                      const Platform::RegularExpression *expression,
-                                                     quint64 contextType, quint64 extentionType)
+                                                     quint64 contextType, quint64 extentionType,
+                                                     Platform::Error *error)
 {
     const auto enumerate = VKTTextContentView::regularExpressionSearchEnumeration(
         expression, contextType, extentionType);
     if (!enumerate)
         return std::nullopt;
-    return documentSearch(document, extentionType, enumerate);
+    return documentSearch(document, extentionType, enumerate, error);
 }
 
 std::optional<Platform::AttributedString>

@@ -13,8 +13,9 @@
 class VKTDocument;
 
 namespace Platform {
+class Error;
 class RegularExpression;
-}
+} // namespace Platform
 
 /*!
     Text search in documents: text documents search the string of their text lookup table and
@@ -39,10 +40,12 @@ using Locators = QList<std::shared_ptr<const VKTLocator>>;
 std::optional<Locators> locatorsForText(VKTDocument *document, const QString &text, quint64 options,
                                         quint64 selectionType);
 // As locatorsForText(), for the matches of \a expression inside the units of \a contextType,
-// widened to the units of \a extentionType; none for a null expression.
+// widened to the units of \a extentionType; none for a null expression, and none with \a error
+// set when the match engine gave up on a match (too many steps), never the hits before it.
 std::optional<Locators> locatorsForRegularExpression(VKTDocument *document,
                                                      const Platform::RegularExpression *expression,
-                                                     quint64 contextType, quint64 extentionType);
+                                                     quint64 contextType, quint64 extentionType,
+                                                     Platform::Error *error = nullptr);
 // The snippet around \a locator's text (a text locator in a text document, a locator of the PDF
 // family in a PDF document); none otherwise.
 std::optional<Platform::AttributedString>

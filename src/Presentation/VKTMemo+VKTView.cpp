@@ -42,10 +42,10 @@ locatorsForText(const VKTMemo &memo, const QString &text, unsigned options, unsi
 
 std::optional<VKTTextContentView::Locators>
 locatorsForRegularExpression(const VKTMemo &memo, const Platform::RegularExpression *expression,
-                             unsigned contextType, unsigned extentionType)
+                             unsigned contextType, unsigned extentionType, Platform::Error *error)
 {
     return VKTTextContentView::locatorsForRegularExpression(textContent(memo), expression,
-                                                            contextType, extentionType);
+                                                            contextType, extentionType, error);
 }
 
 std::optional<Platform::AttributedString>

@@ -30,13 +30,15 @@ qint64 textLength(const VKTMemo &memo);
 // The plain text itself: equal texts share cached derived content.
 QString textContentCacheKey(const VKTMemo &memo);
 // Searches of the plain text (VKTTextContentView): none for an empty text or a null
-// expression, else code-unit locators in the order found. Options other than case-insensitive,
+// expression, or (with \a error set) when the match engine gave up on a match, else code-unit
+// locators in the order found. Options other than case-insensitive,
 // literal and diacritic-insensitive are ignored.
 std::optional<VKTTextContentView::Locators>
 locatorsForText(const VKTMemo &memo, const QString &text, unsigned options, unsigned selectionType);
 std::optional<VKTTextContentView::Locators>
 locatorsForRegularExpression(const VKTMemo &memo, const Platform::RegularExpression *expression,
-                             unsigned contextType, unsigned extentionType);
+                             unsigned contextType, unsigned extentionType,
+                             Platform::Error *error = nullptr);
 // The snippet of a code-unit locator's range in the plain text; none for any other locator.
 std::optional<Platform::AttributedString>
 highlightedResultForLocator(const VKTMemo &memo, const VKTLocator *locator, bool selected);

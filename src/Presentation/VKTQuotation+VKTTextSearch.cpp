@@ -86,7 +86,8 @@ bool quotationSearchUsesParagraphUnits(quint64 unitType)
 }
 
 std::optional<Locators> quotationSearch(const VKTQuotation &quotation, quint64 unitType,
-                                        const VKTTextContentView::RangeEnumeration &enumerate)
+                                        const VKTTextContentView::RangeEnumeration &enumerate,
+                                        Platform::Error *error)
 {
     VKTProgressMonitor *monitor = VKTProgressMonitor::currentProgressMonitor();
     if (monitor)
@@ -106,6 +107,7 @@ std::optional<Locators> quotationSearch(const VKTQuotation &quotation, quint64 u
     }
     const VKTLocatorPtr own = quotation.locatorObject();
     Locators locators;
+    bool complete = true;
     if (tables.text) {
         const auto *text = dynamic_cast<const VKTTextLocator *>(own.get());
         if (!text)
@@ -115,12 +117,15 @@ std::optional<Locators> quotationSearch(const VKTQuotation &quotation, quint64 u
         if (!quotationRangeLiesIn(segment, table.string().size()))
             return none();
         const QString searched = table.string().mid(segment.location, segment.length);
-        enumerate(searched, [&](Platform::Range range) {
-            const VKTNaturalRange natural = table.naturalRangeForCodeUnitRange(
-                Platform::Range(range.location + segment.location, range.length));
-            locators.append(VKTTextLocator::locatorWithHTMLRange(
-                table.HTMLRangeForNaturalRange(natural), natural));
-        });
+        complete = enumerate(
+            searched,
+            [&](Platform::Range range) {
+                const VKTNaturalRange natural = table.naturalRangeForCodeUnitRange(
+                    Platform::Range(range.location + segment.location, range.length));
+                locators.append(VKTTextLocator::locatorWithHTMLRange(
+                    table.HTMLRangeForNaturalRange(natural), natural));
+            },
+            error);
     } else {
         if (!dynamic_cast<const VKTPDFLocator *>(own.get()))
             return none();
@@ -138,15 +143,22 @@ std::optional<Locators> quotationSearch(const VKTQuotation &quotation, quint64 u
         const QString haystack = quotationSearchUsesParagraphUnits(unitType)
             ? QString(searched).replace(QStringLiteral("\r\n"), QStringLiteral("  "))
             : searched;
-        enumerate(haystack, [&](Platform::Range range) {
-            Platform::Range whole = Platform::composedCharacterSequencesForRange(searched, range);
-            whole.location += segment.location;
-            const Platform::Range hit = table.globalRangeForGlobalNFCRange(whole);
-            if (hit.location == Platform::NotFound)
-                return;
-            locators.append(table.locatorForPagedRange(table.pagedRangeForGlobalRange(hit)));
-        });
+        complete = enumerate(
+            haystack,
+            [&](Platform::Range range) {
+                Platform::Range whole
+                    = Platform::composedCharacterSequencesForRange(searched, range);
+                whole.location += segment.location;
+                const Platform::Range hit = table.globalRangeForGlobalNFCRange(whole);
+                if (hit.location == Platform::NotFound)
+                    return;
+                locators.append(table.locatorForPagedRange(table.pagedRangeForGlobalRange(hit)));
+            },
+            error);
     }
+    // A search the engine gave up on answers nothing rather than the hits before the stop.
+    if (!complete)
+        return none();
     if (monitor) {
         monitor->updateTask(1);
         // A cancelled search answers nothing, not the hits found so far.
@@ -165,18 +177,19 @@ std::optional<Locators> locatorsForText(const VKTQuotation &quotation, const QSt
     const auto enumerate = VKTTextContentView::textSearchEnumeration(text, options, selectionType);
     if (!enumerate)
         return std::nullopt;
-    return quotationSearch(quotation, selectionType, enumerate);
+    return quotationSearch(quotation, selectionType, enumerate, nullptr);
 }
 
 std::optional<Locators> locatorsForRegularExpression(const VKTQuotation &quotation,
                                                      const Platform::RegularExpression *expression,
-                                                     quint64 contextType, quint64 extentionType)
+                                                     quint64 contextType, quint64 extentionType,
+                                                     Platform::Error *error)
 {
     const auto enumerate = VKTTextContentView::regularExpressionSearchEnumeration(
         expression, contextType, extentionType);
     if (!enumerate)
         return std::nullopt;
-    return quotationSearch(quotation, extentionType, enumerate);
+    return quotationSearch(quotation, extentionType, enumerate, error);
 }
 
 std::optional<Platform::AttributedString>

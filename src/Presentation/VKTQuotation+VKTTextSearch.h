@@ -12,8 +12,9 @@
 class VKTQuotation;
 
 namespace Platform {
+class Error;
 class RegularExpression;
-}
+} // namespace Platform
 
 /*!
     \brief Text search inside a quotation's own segment, with results in the positions of its
@@ -35,9 +36,11 @@ using Locators = QList<std::shared_ptr<const VKTLocator>>;
 
 std::optional<Locators> locatorsForText(const VKTQuotation &quotation, const QString &text,
                                         quint64 options, quint64 selectionType);
+// None, with \a error set, also when the match engine gave up on a match (too many steps).
 std::optional<Locators> locatorsForRegularExpression(const VKTQuotation &quotation,
                                                      const Platform::RegularExpression *expression,
-                                                     quint64 contextType, quint64 extentionType);
+                                                     quint64 contextType, quint64 extentionType,
+                                                     Platform::Error *error = nullptr);
 // The snippet of the quotation's text around \a locator (a result of the searches above); none
 // for a missing locator, a locator of the wrong kind or outside the quotation's text.
 std::optional<Platform::AttributedString> highlightedResultForLocator(const VKTQuotation &quotation,

@@ -14,8 +14,10 @@ RangeEnumeration textSearchEnumeration(const QString &text, quint64 options, qui
     const unsigned honoured = unsigned(options) & honouredSearchOptions;
     const unsigned unit = selectionType > 6 ? 0u : unsigned(selectionType);
     return [needle, honoured, unit](const QString &haystack,
-                                    const std::function<void(Platform::Range)> &report) {
+                                    const std::function<void(Platform::Range)> &report,
+                                    Platform::Error *) {
         VKTAdditions::vkt_enumerateRangesForText(haystack, needle, honoured, unit, report);
+        return true;
     };
 }
 
@@ -27,9 +29,10 @@ RangeEnumeration regularExpressionSearchEnumeration(const Platform::RegularExpre
     const unsigned context = contextType > 6 ? 0u : unsigned(contextType);
     const unsigned extension = extentionType > 6 ? 0u : unsigned(extentionType);
     return [expression, context, extension](const QString &haystack,
-                                            const std::function<void(Platform::Range)> &report) {
-        VKTAdditions::vkt_enumerateRangesForRegularExpression(haystack, expression, context,
-                                                              extension, report);
+                                            const std::function<void(Platform::Range)> &report,
+                                            Platform::Error *error) {
+        return VKTAdditions::vkt_enumerateRangesForRegularExpression(haystack, expression, context,
+                                                                     extension, report, error);
     };
 }
 
@@ -49,15 +52,19 @@ std::optional<Locators> locatorsForText(const QString &plainText, const QString 
 
 std::optional<Locators> locatorsForRegularExpression(const QString &plainText,
                                                      const Platform::RegularExpression *expression,
-                                                     unsigned contextType, unsigned extentionType)
+                                                     unsigned contextType, unsigned extentionType,
+                                                     Platform::Error *error)
 {
     if (!expression)
         return std::nullopt;
     Locators locators;
-    VKTAdditions::vkt_enumerateRangesForRegularExpression(
-        plainText, expression, contextType, extentionType, [&locators](Platform::Range range) {
-            locators.append(std::make_shared<VKTCodeUnitTextLocator>(range));
-        });
+    if (!VKTAdditions::vkt_enumerateRangesForRegularExpression(
+            plainText, expression, contextType, extentionType,
+            [&locators](Platform::Range range) {
+                locators.append(std::make_shared<VKTCodeUnitTextLocator>(range));
+            },
+            error))
+        return std::nullopt;
     return locators;
 }
 

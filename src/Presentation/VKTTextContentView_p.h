@@ -12,8 +12,9 @@
 #include <optional>
 
 namespace Platform {
+class Error;
 class RegularExpression;
-}
+} // namespace Platform
 
 /*!
     The text-content face shared by memos and comments: searches in the stored plain text that
@@ -29,9 +30,12 @@ using Locators = QList<std::shared_ptr<const VKTLocator>>;
 inline constexpr unsigned honouredSearchOptions = 1u | 2u | 128u;
 
 // How the searches of documents and quotations find their hits: each range of the hits in
-// \a haystack, in order, handed to \a report.
-using RangeEnumeration = std::function<void(const QString &haystack,
-                                            const std::function<void(Platform::Range)> &report)>;
+// \a haystack, in order, handed to \a report. False, with \a error set, when the search stopped
+// before the end of the text for another reason than a cancellation (a regular expression whose
+// match took too many steps): the hits reported are then not all there are.
+using RangeEnumeration = std::function<bool(const QString &haystack,
+                                            const std::function<void(Platform::Range)> &report,
+                                            Platform::Error *error)>;
 // The hits of \a text brought to NFC (as the searched texts are), with the honoured options
 // only and unit types above 6 read as 0; a null function for an empty \a text.
 RangeEnumeration textSearchEnumeration(const QString &text, quint64 options, quint64 selectionType);
@@ -43,10 +47,12 @@ RangeEnumeration regularExpressionSearchEnumeration(const Platform::RegularExpre
 // None for an empty \a text; else one code-unit locator per hit, in order (empty when none).
 std::optional<Locators> locatorsForText(const QString &plainText, const QString &text,
                                         unsigned options, unsigned selectionType);
-// None for a null \a expression; else one code-unit locator per hit, in order.
+// None for a null \a expression; else one code-unit locator per hit, in order. None, with
+// \a error set, when the match engine gave up on a match (too many steps): never a partial list.
 std::optional<Locators> locatorsForRegularExpression(const QString &plainText,
                                                      const Platform::RegularExpression *expression,
-                                                     unsigned contextType, unsigned extentionType);
+                                                     unsigned contextType, unsigned extentionType,
+                                                     Platform::Error *error = nullptr);
 // The snippet of a code-unit locator's range; none for any other locator or none.
 std::optional<Platform::AttributedString>
 highlightedResultForLocator(const QString &plainText, const VKTLocator *locator, bool selected);

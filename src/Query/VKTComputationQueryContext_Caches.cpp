@@ -57,6 +57,71 @@ using namespace Qt::StringLiterals;
     quotation's layer and every layer's document and quotations, and take the changes met while
     they are fetched into the fetched content instead of counting generations.
 */
+/*
+    The ends of links by the link's ID. The links a fetch read are a vector sorted by the IDs'
+    keys (a hash of 300,000 link IDs cost a cache miss per link); the links changed since are a
+    hash laid over it, where an entry without ends is a link taken out. The store gives its rows
+    in key order, so the vector of a saved project is sorted as it comes; the rows of links
+    changed and not saved come after the stored ones, and then it is sorted here. Every ID of one
+    index is of one entity of one store, whose keys are unique; a lookup still compares the whole
+    ID.
+*/
+class VKTQueryLinkEndsIndex
+{
+public:
+    using LinkEnds = std::pair<Platform::ObjectID, Platform::ObjectID>;
+
+    // Replaces the content by the links of one fetch, in any order.
+    void setFetched(std::vector<std::pair<Platform::ObjectID, LinkEnds>> &&links)
+    {
+        const auto byKey
+            = [](const auto &a, const auto &b) { return a.first.key() < b.first.key(); };
+        if (!std::is_sorted(links.begin(), links.end(), byKey))
+            std::stable_sort(links.begin(), links.end(), byKey);
+        m_fetched = std::move(links);
+        m_changed.clear();
+    }
+
+    std::optional<LinkEnds> find(const Platform::ObjectID &link) const
+    {
+        if (const auto changed = m_changed.constFind(link); changed != m_changed.cend())
+            return *changed;
+        const auto fetched = fetchedPlace(link);
+        if (fetched == m_fetched.cend())
+            return std::nullopt;
+        return fetched->second;
+    }
+
+    void insert(const Platform::ObjectID &link, const LinkEnds &ends)
+    {
+        m_changed.insert(link, ends);
+    }
+
+    void erase(const Platform::ObjectID &link)
+    {
+        if (fetchedPlace(link) != m_fetched.cend())
+            m_changed.insert(link, std::nullopt);
+        else
+            m_changed.remove(link);
+    }
+
+private:
+    std::vector<std::pair<Platform::ObjectID, LinkEnds>>::const_iterator
+    fetchedPlace(const Platform::ObjectID &link) const
+    {
+        auto it = std::lower_bound(
+            m_fetched.cbegin(), m_fetched.cend(), link.key(),
+            [](const auto &entry, qint64 key) { return entry.first.key() < key; });
+        for (; it != m_fetched.cend() && it->first.key() == link.key(); ++it)
+            if (it->first == link)
+                return it;
+        return m_fetched.cend();
+    }
+
+    std::vector<std::pair<Platform::ObjectID, LinkEnds>> m_fetched;
+    QHash<Platform::ObjectID, std::optional<LinkEnds>> m_changed;
+};
+
 struct VKTQueryCacheState
 {
     mutable std::mutex mutex;
@@ -69,15 +134,15 @@ struct VKTQueryCacheState
     std::shared_ptr<VKTObjectIDSetMap> tagIDsLinkedToQuotationIDs
         = std::make_shared<VKTObjectIDSetMap>();
     // Every coding with both ends (smart codes' too) by its ID: code, quotation.
-    using LinkEnds = std::pair<Platform::ObjectID, Platform::ObjectID>;
-    QHash<Platform::ObjectID, LinkEnds> tagQuotationLinkEnds;
+    using LinkEnds = VKTQueryLinkEndsIndex::LinkEnds;
+    VKTQueryLinkEndsIndex tagQuotationLinkEnds;
     // The pairs of an ordinary code and a quotation that more than one coding makes, with the
     // number of codings beyond the first.
     QHash<LinkEnds, qsizetype> tagQuotationExtraLinks;
     std::shared_ptr<VKTObjectIDSetMap> tagIDsLinkedToTagIDs = std::make_shared<VKTObjectIDSetMap>();
     // Every code-code link with both ends (smart sources' too) by its ID: source, target; and per
     // pair of codes (the lesser key first) the number of links of an ordinary source between them.
-    QHash<Platform::ObjectID, LinkEnds> tagTagLinkEnds;
+    VKTQueryLinkEndsIndex tagTagLinkEnds;
     QHash<LinkEnds, qsizetype> tagTagPairLinks;
     std::shared_ptr<VKTObjectIDSetMap> memberIDsInGroupIDs = std::make_shared<VKTObjectIDSetMap>();
     std::shared_ptr<VKTObjectIDSetMap> groupIDsWithMemberIDs
@@ -486,20 +551,18 @@ void cacheAddCodingPair(VKTQueryCacheState &caches, const VKTQueryCacheState::Li
 // a change met twice (once through a fetch that saw it pending, once through its notification)
 // counts once.
 template<class Remove, class Add>
-void cacheApplyLinkChanges(QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> &keptEnds,
-                           const QList<CacheLinkChange> &links, Remove remove, Add add)
+void cacheApplyLinkChanges(VKTQueryLinkEndsIndex &keptEnds, const QList<CacheLinkChange> &links,
+                           Remove remove, Add add)
 {
     for (const CacheLinkChange &link : links) {
-        const auto kept = keptEnds.constFind(link.id);
-        const bool wasKept = kept != keptEnds.cend();
-        if (wasKept && link.ends && *kept == *link.ends)
+        const std::optional<VKTQueryCacheState::LinkEnds> kept = keptEnds.find(link.id);
+        if (kept && link.ends && *kept == *link.ends)
             continue;
-        if (!wasKept && !link.ends)
+        if (!kept && !link.ends)
             continue;
-        if (wasKept) {
-            const VKTQueryCacheState::LinkEnds before = *kept;
-            keptEnds.erase(kept);
-            remove(before);
+        if (kept) {
+            keptEnds.erase(link.id);
+            remove(*kept);
         }
         if (link.ends) {
             keptEnds.insert(link.id, *link.ends);
@@ -696,8 +759,8 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     using Pair = VKTQueryCacheState::LinkEnds;
     std::vector<Pair> pairs;
     pairs.reserve(size_t(rows->size()));
-    QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
-    linkEnds.reserve(rows->size());
+    std::vector<std::pair<Platform::ObjectID, Pair>> linkEnds;
+    linkEnds.reserve(size_t(rows->size()));
     for (const Platform::StoreRow &row : *rows) {
         const Platform::ObjectID code
             = cacheRowEnd(row, VKTTagQuotationLinkRelationships::source());
@@ -705,7 +768,7 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
             = cacheRowEnd(row, VKTTagQuotationLinkRelationships::target());
         if (code.isNull() || quotation.isNull())
             continue;
-        linkEnds.insert(row.objectID, { code, quotation });
+        linkEnds.emplace_back(row.objectID, Pair { code, quotation });
         if (!smartCodes.contains(code))
             pairs.emplace_back(code, quotation);
     }
@@ -716,7 +779,7 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     std::lock_guard lock(m_caches->mutex);
     m_caches->quotationIDsLinkedToTagIDs = std::move(quotationMap);
     m_caches->tagIDsLinkedToQuotationIDs = std::move(codeMap);
-    m_caches->tagQuotationLinkEnds = std::move(linkEnds);
+    m_caches->tagQuotationLinkEnds.setFetched(std::move(linkEnds));
     m_caches->tagQuotationExtraLinks = std::move(extraLinks);
     if (m_caches->tagQuotationGeneration == generation) {
         m_caches->quotationIDsLinkedToTagIDsValid = true;
@@ -747,15 +810,15 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
         return;
     const VKTResultIDs smartCodes = smartTagIDs();
     CacheIDVectors linked;
-    QHash<Platform::ObjectID, VKTQueryCacheState::LinkEnds> linkEnds;
+    std::vector<std::pair<Platform::ObjectID, VKTQueryCacheState::LinkEnds>> linkEnds;
     QHash<VKTQueryCacheState::LinkEnds, qsizetype> pairLinks;
-    linkEnds.reserve(rows->size());
+    linkEnds.reserve(size_t(rows->size()));
     for (const Platform::StoreRow &row : *rows) {
         const Platform::ObjectID source = cacheRowEnd(row, VKTTagTagLinkRelationships::source());
         const Platform::ObjectID target = cacheRowEnd(row, VKTTagTagLinkRelationships::target());
         if (source.isNull() || target.isNull())
             continue;
-        linkEnds.insert(row.objectID, { source, target });
+        linkEnds.emplace_back(row.objectID, VKTQueryCacheState::LinkEnds { source, target });
         if (smartCodes.contains(source))
             continue;
         if (pairLinks[cacheUnorderedPair({ source, target })]++ > 0)
@@ -766,7 +829,7 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
     auto map = cacheMapFromVectors(std::move(linked));
     std::lock_guard lock(m_caches->mutex);
     m_caches->tagIDsLinkedToTagIDs = std::move(map);
-    m_caches->tagTagLinkEnds = std::move(linkEnds);
+    m_caches->tagTagLinkEnds.setFetched(std::move(linkEnds));
     m_caches->tagTagPairLinks = std::move(pairLinks);
     if (m_caches->tagTagGeneration == generation)
         m_caches->tagIDsLinkedToTagIDsValid = true;

@@ -51,6 +51,7 @@ struct VKTQueryPassState
     VKTQueryTermsForEntities entityTerms;
     QHash<Platform::ObjectID, std::weak_ptr<VKTComputationQueryTerm>> previousEntityTerms;
     QList<Platform::ObjectID> smartEntityIDs;
+    bool anyValidAtStart = true; // whether a registered term was valid when the pass began
     VKTQueryTermMap preliminary;
     VKTComputationQueryTerms computed;
     QHash<const VKTComputationCustomQueryTerm *, QVariant> customResults;
@@ -540,16 +541,21 @@ void queryPassCollectEntityTerms(const VKTComputationQueryContext &queryContext,
 }
 
 // The registered terms that are invalid (the terms a pass computes), made strong; \a any tells
-// whether any term is registered at all. Only the flags of the others are read, under the
-// registry's mutex, which a term being destroyed waits for before it lets go of anything.
-VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate &d, bool &any)
+// whether any term is registered at all, \a anyValid whether any of them is valid. Only the
+// flags of the others are read, under the registry's mutex, which a term being destroyed waits
+// for before it lets go of anything.
+VKTComputationQueryTerms queryPassInvalidTerms(VKTComputationQueryContextPrivate &d, bool &any,
+                                               bool &anyValid)
 {
     VKTComputationQueryTerms terms;
     std::lock_guard lock(d.registryMutex);
     any = !d.queryTermReferences.isEmpty();
+    anyValid = false;
     for (auto it = d.queryTermReferences.cbegin(); it != d.queryTermReferences.cend(); ++it) {
-        if (it.key()->isValid())
+        if (it.key()->isValid()) {
+            anyValid = true;
             continue;
+        }
         if (VKTComputationQueryTermPointer term = it.value().lock())
             terms.append(std::move(term));
     }
@@ -849,6 +855,11 @@ queryPassRegisteredTermsWithOperations(VKTComputationQueryContextPrivate &d,
 void queryPassCheckDependencies(VKTComputationQueryContext &queryContext,
                                 VKTComputationQueryContextPrivate &d, VKTQueryPassState &pass)
 {
+    // Only an apply step marks terms valid, and none runs while this pass does (a synchronous
+    // pass waits for it; a term registered meanwhile is new and invalid): when no term was valid
+    // as the pass began, as in a first full computation, no term has a valid parent.
+    if (!pass.anyValidAtStart)
+        return;
     VKTComputationQueryTerms parents;
     {
         std::lock_guard lock(d.registryMutex);
@@ -1145,7 +1156,7 @@ void VKTComputationQueryContext::validate()
     if (d->entityTermResolver)
         queryPassCollectEntityTerms(*this, *context, pass->entityTerms, &pass->smartEntityIDs);
     bool anyTerm = false;
-    pass->terms = queryPassInvalidTerms(*d, anyTerm);
+    pass->terms = queryPassInvalidTerms(*d, anyTerm, pass->anyValidAtStart);
     pass->customTerms = registeredCustomQueryTerms();
     if (!anyTerm && pass->customTerms.isEmpty()) {
         invalidateTimer();
@@ -1228,7 +1239,7 @@ void VKTComputationQueryContext::synchronousValidate()
     if (d->entityTermResolver)
         queryPassCollectEntityTerms(*this, *context, pass.entityTerms, nullptr);
     bool anyTerm = false;
-    pass.terms = queryPassInvalidTerms(*d, anyTerm);
+    pass.terms = queryPassInvalidTerms(*d, anyTerm, pass.anyValidAtStart);
     pass.customTerms = registeredCustomQueryTerms();
     if (!anyTerm && pass.customTerms.isEmpty()) {
         invalidateTimer();

@@ -14,6 +14,7 @@
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Platform/ObjectStore/Predicate.h"
 
+#include "TestSupport/QueueBlocker.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QThread>
@@ -27,32 +28,6 @@ using namespace PipelineTest;
 namespace Store = Platform::ObjectStoreConvenience;
 
 namespace {
-
-// Holds the project's background queue until released; the wait is bounded so that a failing
-// test cannot hang the suite. The flags are shared with the operation, which may look at them
-// once more after the blocker has gone.
-class QueueBlocker
-{
-public:
-    explicit QueueBlocker(Platform::OperationQueue &queue)
-    {
-        queue.addOperationWithBlock([flags = m_flags] {
-            flags->started = true;
-            for (int turns = 0; !flags->released && turns < 5'000'000; ++turns)
-                QThread::yieldCurrentThread();
-        });
-    }
-    ~QueueBlocker() { m_flags->released = true; }
-    bool started() const { return m_flags->started; }
-
-private:
-    struct Flags
-    {
-        std::atomic_bool started { false };
-        std::atomic_bool released { false };
-    };
-    std::shared_ptr<Flags> m_flags = std::make_shared<Flags>();
-};
 
 // Waits on the background thread, with a bound, until the run's monitor is cancelled.
 bool waitForCancel()
@@ -90,7 +65,7 @@ TEST_F(BackgroundWorker, OnlyTheLastOfThreeQuickRunsCompletes)
     QStringList worked;
     QStringList completed;
     {
-        QueueBlocker blocker(controller->backgroundOperationQueue());
+        TavrelTest::QueueBlocker blocker(controller->backgroundOperationQueue());
         ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
         for (const QString name : { u"first"_s, u"second"_s, u"third"_s }) {
             worker->performBlock(

@@ -18,6 +18,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -259,11 +261,12 @@ TEST_F(VKTAreaHostTest, HidingAnotherAreaLogsTheSkipLineAndASheetKeepsIt)
         EXPECT_TRUE(sink.lines().at(0).message.startsWith(u"Skip area VKTArea: 0x"_s));
         EXPECT_TRUE(sink.lines().at(0).message.contains(u" is not the hover area VKTArea: 0x"_s));
     }
-    auto *sheet = new Platform::Window;
-    window.beginSheet(sheet);
+    // An ended sheet is a window of its own again: the test keeps it.
+    auto sheet = std::make_unique<Platform::Window>();
+    window.beginSheet(sheet.get());
     host->hideHoverArea(a, false);
     EXPECT_EQ(host->hoverArea(), a) << "the hover area stays while a sheet is up";
-    window.endSheet(sheet);
+    window.endSheet(sheet.get());
     host->hideHoverArea(a, false);
     EXPECT_EQ(host->hoverArea(), nullptr);
     EXPECT_FALSE(a->isDetached());

@@ -3,8 +3,9 @@
 // spaces and tabs, separates them; a no-break space does not make a line blank). The lookup
 // cases sit on the first and last unit, in the gaps between units and past the end, where the
 // binary search and its shortcuts differ. The searches check widening, trimming, the one-step
-// advance, the dedup of equal consecutive reports, and progress and cancellation through the
-// thread's current monitor. The snippet cases cover the 150-unit budget from both sides.
+// advance, the dedup of equal consecutive reports, progress and cancellation through the
+// thread's current monitor, and a regular expression the engine gives up on, which must not end
+// like a complete enumeration. The snippet cases cover the 150-unit budget from both sides.
 
 #include "TestSupport/TavrelTest.h"
 
@@ -12,6 +13,7 @@
 #include "Common/VKTProgressMonitor.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Text/CharacterSet.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/StringCompare.h"
@@ -308,6 +310,61 @@ TEST_F(Search, RegexPerContext)
                                             VKTSearchExtendTypeWord,
                                             [&](Range r) { none.append(r); });
     EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(Search, RegexStoppedByTheStepBudgetIsReportedIncomplete)
+{
+    // The second line makes "(a+)+$" backtrack exponentially; the hit of the first line was
+    // reported, but the enumeration must not end as if it were complete.
+    const QString text = u"first\n"_s + QString(40, u'a') + u"!\nlast"_s;
+    const Platform::RegularExpression expression(u"(a+)+$|first|last"_s);
+    RangeList hits;
+    Platform::Error error;
+    EXPECT_FALSE(vkt_enumerateRangesForRegularExpression(
+        text, &expression, VKTSearchExtendTypeLine, VKTSearchExtendTypeNone,
+        [&](Range r) { hits.append(r); }, &error));
+    EXPECT_EQ(hits, (RangeList { { 0, 5 } }));
+    EXPECT_TRUE(error.hasDomainAndCode(Platform::CocoaErrorDomain, Platform::FormattingError));
+    EXPECT_EQ(m_monitor.ended, 1);
+
+    // Without the runaway line the same enumeration completes.
+    error = {};
+    hits.clear();
+    EXPECT_TRUE(vkt_enumerateRangesForRegularExpression(
+        u"first\nlast"_s, &expression, VKTSearchExtendTypeLine, VKTSearchExtendTypeNone,
+        [&](Range r) { hits.append(r); }, &error));
+    EXPECT_EQ(hits, (RangeList { { 0, 5 }, { 6, 4 } }));
+    EXPECT_TRUE(error.isNull());
+}
+
+TEST_F(Search, RegexCancelledInsideOneUnitStopsBetweenMatches)
+{
+    m_monitor.cancelAfterUpdates = 1;
+    RangeList hits;
+    const Platform::RegularExpression expression(u" "_s);
+    EXPECT_TRUE(vkt_enumerateRangesForRegularExpression(
+        u"a b c d e f g h"_s, &expression, VKTSearchExtendTypeDocument, VKTSearchExtendTypeNone,
+        [&](Range r) { hits.append(r); }));
+    EXPECT_EQ(hits.size(), 1) << "the match after the cancelling update is not reported";
+    EXPECT_EQ(m_monitor.ended, 1);
+}
+
+// Units without a match never reach the visitor, and each can fail slowly: a cancelled search must
+// not go on to the next unit. The second line would make the engine give up, which an enumeration
+// that kept going after the cancellation reports.
+TEST_F(Search, RegexCancelledLooksAtNoFurtherUnit)
+{
+    m_monitor.cancel();
+    const QString text = u"no hit here\n"_s + QString(40, u'a') + u"!"_s;
+    const Platform::RegularExpression expression(u"(a+)+$"_s);
+    RangeList hits;
+    Platform::Error error;
+    EXPECT_TRUE(vkt_enumerateRangesForRegularExpression(
+        text, &expression, VKTSearchExtendTypeLine, VKTSearchExtendTypeNone,
+        [&](Range r) { hits.append(r); }, &error));
+    EXPECT_TRUE(error.isNull()) << error.localizedDescription().toStdString();
+    EXPECT_TRUE(hits.isEmpty());
+    EXPECT_EQ(m_monitor.ended, 1);
 }
 
 TEST(SearchWithoutMonitor, WarnsAndSearches)

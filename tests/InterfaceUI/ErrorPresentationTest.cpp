@@ -138,6 +138,7 @@ TEST_F(ApplicationPresentation, ConversionErrorsOpenThenReuseOneReportWindowWith
         = VKTErrorPresentation::conversionReportWindowController();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->window()->isVisible());
+    EXPECT_EQ(report->window()->level(), Platform::WindowLevel::Floating);
     EXPECT_TRUE(report->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(report->reportTitle(), u"First"_s);
 

@@ -1,7 +1,8 @@
 // The padded and background-style-aware text cells and the gradient view. Cases: a padded
 // rectangle higher than the text (centred, not rounded) and lower than it (kept); a coloured
 // attributed value through selection and deselection, in both cells; a plain value after an
-// attributed one; the gradient view's change checks while installed.
+// attributed one; a plain value on the dark style; the gradient view's change checks while
+// installed.
 
 #include "InterfaceUI/VKTBackgroundStyleAwareAndCenteredTextFieldCell.h"
 #include "InterfaceUI/VKTBackgroundStyleAwareTextFieldCell.h"
@@ -12,6 +13,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QWidget>
 
 #include <cmath>
 
@@ -75,6 +80,38 @@ TYPED_TEST(BackgroundStyleAwareCellTest, SelectionTakesTheColoursAndDeselectionR
     EXPECT_EQ(this->cell.stringValue(), u"red and plain"_s);
     this->cell.setBackgroundStyle(0);
     EXPECT_EQ(this->colourAt(this->cell.objectValue(), 0), QVariant(QColor(Qt::red)));
+}
+
+// A plain value is the platform's to draw: on the dark style of a selected row it takes the
+// selection's text colour, as a plain text cell's value does.
+TYPED_TEST(BackgroundStyleAwareCellTest, APlainValueOnTheDarkStyleTakesTheSelectionTextColour)
+{
+    QWidget control;
+    QPalette palette = control.palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::HighlightedText, Qt::green);
+    control.setPalette(palette);
+    QFont font;
+    font.setPixelSize(20);
+    this->cell.setFont(font);
+    this->cell.setControlView(&control);
+    this->cell.setObjectValue(u"MMMM"_s);
+    for (int style : { 0, 1 }) {
+        this->cell.setBackgroundStyle(style);
+        QImage image(120, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        this->cell.drawInteriorWithFrame(painter, Platform::Rect(0, 0, 120, 40), nullptr);
+        painter.end();
+        int green = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > 150 && c.red() < 100 && c.blue() < 100;
+            }
+        }
+        EXPECT_EQ(green > 0, style == 1) << "style " << style;
+    }
 }
 
 TYPED_TEST(BackgroundStyleAwareCellTest, PlainValueClearsTheStoredAttributedString)

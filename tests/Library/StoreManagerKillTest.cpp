@@ -15,7 +15,9 @@
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/Foundation/Error.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -101,6 +103,14 @@ TEST_P(StoreManagerKillTest, EveryKillLeavesAStoreWithEveryReportedWrite)
         ASSERT_TRUE(manager->startup(&error))
             << label << ": " << error.debugDescription().toStdString();
         EXPECT_TRUE(manager->isRestoredFromWorkingCopy()) << label;
+        // A kill after the exchange of a save leaves the replaced persistent copy in its
+        // replacement folder: start-up removes it.
+        EXPECT_EQ(QDir(projectsPath())
+                      .entryList({ u'.' + QFileInfo(persistentPath()).fileName()
+                                   + QStringLiteral(".replace-*") },
+                                 QDir::AllEntries | QDir::Hidden | QDir::System),
+                  QStringList())
+            << label;
         const qint64 tags = tagsInContext(*manager);
         EXPECT_GE(tags, autosaved) << label << ": a completed autosave was lost";
         const std::pair<QString, qint64> backups[]

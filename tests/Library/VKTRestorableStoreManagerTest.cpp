@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 using namespace LibraryTest;
@@ -256,6 +258,8 @@ TEST_F(StoreManagerTest, SaveReplacesThePersistentCopyAndShutdownRemovesTheWorki
     EXPECT_EQ(tagsInStore(persistentStorePath()), 5);
     EXPECT_TRUE(QFile::exists(persistentStorePath() + QStringLiteral(".vrqbak")))
         << "the persistent copy carries the backups";
+    EXPECT_EQ(readAll(persistentStorePath() + QStringLiteral(".vrqbak")),
+              readAll(workingCopyStorePath() + QStringLiteral(".vrqbak")));
     ASSERT_TRUE(manager->shutdown(&error)) << error.debugDescription().toStdString();
     EXPECT_FALSE(manager->isStarted());
     EXPECT_FALSE(FileSystem::exists(workingCopyPath()));
@@ -263,6 +267,131 @@ TEST_F(StoreManagerTest, SaveReplacesThePersistentCopyAndShutdownRemovesTheWorki
     // The same manager starts again, from the persistent copy.
     ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
     EXPECT_EQ(tagsInContext(*manager), 5);
+}
+
+// The save answers once the new persistent copy is in place; the old one waits in its
+// replacement folder for the refresh that follows every save, off the save's path.
+TEST_F(StoreManagerTest, TheReplacedPersistentCopyGoesWithTheRefreshAfterTheSave)
+{
+    makeSavedProject(2);
+    auto manager = this->manager();
+    ASSERT_TRUE(manager->startup());
+    insertObjects(*manager, 3, false);
+    Error error;
+    ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 5);
+    const auto leftovers = [&] {
+        return QDir(projectsPath())
+            .entryList({ QStringLiteral(".*replace*") }, QDir::AllEntries | QDir::Hidden);
+    };
+    ASSERT_EQ(leftovers().size(), 1);
+    EXPECT_EQ(tagsInStore(projectsPath() + u'/' + leftovers().first() + u'/'
+                          + QFileInfo(persistentPath()).fileName() + u"/Project.sqlite"_s),
+              2);
+    manager->refreshBackups();
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    insertObjects(*manager, 1, false);
+    ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+    ASSERT_TRUE(manager->shutdown(&error)) << error.debugDescription().toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << "shutdown removes what no refresh did";
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 6);
+}
+
+// A project's save shares the store backup with the new persistent copy (one file under two
+// names). That is sound only while nothing writes a backup through its name, and only until the
+// refresh after the save, which gives the persistent copy a backup of its own (also when nothing
+// changed since the last refresh): a working copy lost as a whole, backups included, must leave
+// the persistent copy its repair source. The opening copies the backups. A third name of each
+// shared file keeps it to compare: no refresh, save, shutdown, repair or opening changes its
+// bytes, mode or time.
+TEST_F(StoreManagerTest, ABackupSharedBySaveIsNeverWrittenAndSharedOnlyUntilTheRefresh)
+{
+    QTemporaryDir pins(TavrelTest::sandboxPath() + QStringLiteral("/pins-XXXXXX"));
+    ASSERT_TRUE(pins.isValid());
+    struct Pin
+    {
+        QString path;
+        QByteArray bytes;
+        struct stat status;
+    };
+    std::vector<Pin> pinned;
+    const auto statusOf = [](const QString &path) {
+        struct stat status
+        {
+        };
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status;
+    };
+    const auto sameFile = [&](const QString &a, const QString &b) {
+        const struct stat first = statusOf(a);
+        const struct stat second = statusOf(b);
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    };
+    const auto pin = [&](const QString &backup) {
+        const QString name = pins.path() + u'/' + QString::number(pinned.size());
+        ASSERT_EQ(
+            ::link(QFile::encodeName(backup).constData(), QFile::encodeName(name).constData()), 0);
+        pinned.push_back({ name, readAll(name), statusOf(name) });
+    };
+    const auto expectPinsKept = [&](const char *after) {
+        SCOPED_TRACE(after);
+        for (const Pin &p : pinned) {
+            const struct stat now = statusOf(p.path);
+            EXPECT_EQ(readAll(p.path), p.bytes) << "a shared backup was written through a name";
+            EXPECT_EQ(now.st_mode, p.status.st_mode);
+            EXPECT_EQ(now.st_mtim.tv_sec, p.status.st_mtim.tv_sec);
+            EXPECT_EQ(now.st_mtim.tv_nsec, p.status.st_mtim.tv_nsec);
+        }
+    };
+    const QString workingBackup = workingCopyStorePath() + QStringLiteral(".vrqbak");
+    const QString persistentBackup = persistentStorePath() + QStringLiteral(".vrqbak");
+
+    makeSavedProject(2);
+    Error error;
+    {
+        auto manager = this->manager();
+        ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+        EXPECT_FALSE(sameFile(workingBackup, persistentBackup)) << "the opening shares backups";
+        insertObjects(*manager, 3, false);
+        ASSERT_TRUE(manager->autosave(&error)) << error.debugDescription().toStdString();
+        manager->refreshBackups();
+        ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(sameFile(workingBackup, persistentBackup)) << "the save copied the backup";
+        pin(persistentBackup);
+        // Nothing changed since the last refresh: the working copy's backup stays, the
+        // persistent copy's becomes a file of its own.
+        manager->refreshBackups();
+        EXPECT_FALSE(sameFile(workingBackup, persistentBackup));
+        EXPECT_EQ(tagsInStore(persistentBackup), 5);
+        expectPinsKept("the refresh after a save without changes");
+
+        insertObjects(*manager, 1, false);
+        ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(sameFile(workingBackup, persistentBackup));
+        pin(persistentBackup);
+        manager->refreshBackups();
+        EXPECT_FALSE(sameFile(workingBackup, persistentBackup));
+        expectPinsKept("the refresh after a save with a change");
+
+        insertObjects(*manager, 1, false);
+        ASSERT_TRUE(manager->save(&error)) << error.debugDescription().toStdString();
+        pin(persistentBackup);
+        ASSERT_TRUE(manager->shutdown(&error)) << error.debugDescription().toStdString();
+        expectPinsKept("shutdown");
+    }
+    // The persistent copy restored from the backup it still shares with the pin only.
+    writeAll(persistentStorePath(), QByteArray(8192, 'g'));
+    ASSERT_TRUE(manager()->repair(&error)) << error.debugDescription().toStdString();
+    EXPECT_EQ(tagsInStore(persistentStorePath()), 6);
+    expectPinsKept("the repair of the persistent copy");
+    {
+        auto manager = this->manager();
+        ASSERT_TRUE(manager->startup(&error)) << error.debugDescription().toStdString();
+        EXPECT_EQ(tagsInContext(*manager), 6);
+        ASSERT_TRUE(manager->shutdown(&error)) << error.debugDescription().toStdString();
+    }
+    expectPinsKept("an opening");
 }
 
 // Before the exchange puts the new persistent copy in place, every file of it has been synced, and
@@ -300,7 +429,19 @@ TEST_F(StoreManagerTest, SaveSyncsTheNewPersistentCopyBeforeItTakesThePlaceOfThe
 
     const QStringList files = QDir(persistentPath()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_TRUE(files.contains(QStringLiteral("Project.sqlite.vrqbak")));
+    const auto inode = [](const QString &path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
     for (const QString &name : files) {
+        // A backup is shared with the working copy, not copied: its bytes were synced when the
+        // refresh wrote them, and the folder's sync before the exchange holds the new name.
+        if (inode(persistentPath() + u'/' + name) == inode(workingCopy + name)) {
+            EXPECT_TRUE(name.endsWith(QStringLiteral(".vrqbak"))) << name.toStdString();
+            continue;
+        }
         const qsizetype synced = first(FileSystem::FaultStep::SyncFile, [&](const QString &path) {
             return path.endsWith(u'/' + name) && !path.startsWith(workingCopy);
         });
@@ -469,6 +610,8 @@ TEST_P(StoreManagerSaveFaultTest, PersistentCopyIsWhollyOldOrNew)
         });
         insertObjects(*manager, 1, false);
         saved = manager->save();
+        // The refresh that follows every save removes the persistent copy it replaced.
+        manager->refreshBackups();
     }
     EXPECT_TRUE(asked);
     const std::optional<qint64> persisted = tagsInStore(persistentStorePath());

@@ -1,11 +1,13 @@
 // Text search in documents: a text document ("the cat sat on the mat") searched by words and by
 // hits, with option bits that would break the left-to-right loop masked; a PDF document whose
 // page text is decomposed, searched with a composed and a decomposed needle; regular
-// expressions by line; text indexes of PDF locators (the 307–310 case, locators outside the
-// pages or reversed); highlighted snippets; documents without searchable text.
+// expressions by line, and one the engine gives up on (none, never the hits before it); text
+// indexes of PDF locators (the 307–310 case, locators outside the pages or reversed); highlighted
+// snippets; documents without searchable text.
 
 #include "DocumentContentFixture.h"
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Positions/VKTPDFRectLocator.h"
 #include "Positions/VKTPDFTextLocator.h"
@@ -116,6 +118,29 @@ TEST_F(DocumentTextSearchTest, regularExpressionsStayInsideTheirUnits)
     EXPECT_EQ(locatorsForRegularExpression(text, &word, 2, 0)->size(), 1);
     EXPECT_TRUE(locatorsForRegularExpression(text, &word, 0, 0)->isEmpty());
     EXPECT_FALSE(locatorsForRegularExpression(text, nullptr, 2, 0));
+}
+
+TEST_F(DocumentTextSearchTest, aRunawayExpressionAnswersNoneWithTheEnginesError)
+{
+    // The first paragraph has a hit; the second makes the pattern backtrack without end. A list
+    // holding only the first hit would look like a complete answer.
+    const QString html = QStringLiteral(R"(<body id="0"><p id="1"><span id="2">first</span></p>)")
+        + QStringLiteral(R"(<p id="3"><span id="4">)") + QString(40, u'a')
+        + QStringLiteral("!</span></p></body>");
+    VKTDocument *document = documentWithContent(
+        VKTRendererTypeText, std::nullopt,
+        { { VKTMediumMetadatumNameTextLookupTable, htmlTableArchive(html) } });
+    const Platform::RegularExpression runaway(QStringLiteral("(a+)+$|first"));
+    Platform::Error error;
+    EXPECT_FALSE(locatorsForRegularExpression(document, &runaway, 2, 0, &error));
+    EXPECT_TRUE(error.hasDomainAndCode(Platform::CocoaErrorDomain, Platform::FormattingError));
+
+    const Platform::RegularExpression tame(QStringLiteral("a+!|first"));
+    error = {};
+    const auto found = locatorsForRegularExpression(document, &tame, 2, 0, &error);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->size(), 2);
+    EXPECT_TRUE(error.isNull());
 }
 
 TEST_F(DocumentTextSearchTest, pdfTextIndexesCountEarlierPagesAndTheirLineEnds)

@@ -1,7 +1,7 @@
 // Memos and comments: the text-content face (empty texts, the empty search, masked search
-// options, the highlight of a code-unit locator and the refusal of any other locator), and the
-// memo's list presentation (icon with and without comments, counts plain and valid, groups in
-// default order, loadability without content).
+// options, a regular expression the engine gives up on, the highlight of a code-unit locator and
+// the refusal of any other locator), and the memo's list presentation (icon with and without
+// comments, counts plain and valid, groups in default order, loadability without content).
 
 #include "../Query/QueryContextFixture.h"
 
@@ -16,6 +16,8 @@
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
 
+#include "Platform/Foundation/Error.h"
+#include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/StringCompare.h"
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,15 @@ TEST_F(MemoPresentation, EmptySearchTextAndMissingExpressionGiveNone)
     VKTMemo *text = memo(u"Text"_s, u"some text"_s);
     EXPECT_FALSE(VKTMemoView::locatorsForText(*text, QString(), 0, 0).has_value());
     EXPECT_FALSE(VKTMemoView::locatorsForRegularExpression(*text, nullptr, 1, 1).has_value());
+}
+
+TEST_F(MemoPresentation, RunawayExpressionAnswersNoneWithTheEnginesError)
+{
+    VKTMemo *text = memo(u"Text"_s, u"first\n"_s + QString(40, u'a') + u"!"_s);
+    const Platform::RegularExpression runaway(u"(a+)+$|first"_s);
+    Platform::Error error;
+    EXPECT_FALSE(VKTMemoView::locatorsForRegularExpression(*text, &runaway, 2, 0, &error));
+    EXPECT_TRUE(error.hasDomainAndCode(Platform::CocoaErrorDomain, Platform::FormattingError));
 }
 
 TEST_F(MemoPresentation, SearchFindsEveryHitInOrderWhateverDirectionIsAsked)

@@ -3,7 +3,8 @@
 // and to itself, links whose smart end is the source or the target, an empty group), the flags
 // a change clears, kind by kind (a table: codings, code links, groups, codes, a code becoming
 // smart, unrelated changes), the caches that follow the changes without a fetch (and equal a
-// fetch afterwards: codings, code links, groups and their members, the quotations of documents),
+// fetch afterwards: codings, code links, groups and their members, the quotations of documents;
+// also when the fetch read the links' rows out of key order),
 // and the co-occurrence map that a quotation or layer change drops. The caches are computed in the
 // object context itself, as a synchronous pass does; change handling is stood in for by calling its
 // cache invalidation with the changed objects, or reached through the context's change
@@ -24,10 +25,12 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/Validation/VKTQuotationQuotationRelationMap.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -253,6 +256,10 @@ TEST(DerivedCaches, FollowedCodingsEqualAFetch)
     expectEqualToAFetch("one of two fetched codings of a pair deleted");
     EXPECT_TRUE(
         caches->quotationIDsLinkedToTagIDs()->value(p.k2->objectID()).contains(p.q2->objectID()));
+    // The same deletion met again (as through a fetch that saw it pending) takes nothing more
+    // out: the fetched coding is gone from the kept ends, not only from what changed since.
+    caches->invalidateCachesForChanges({}, {}, { fetchedTwice });
+    expectEqualToAFetch("a fetched coding's deletion met twice");
 
     VKTTagQuotationLink *twice = p.coding(p.k1, p.q1); // K1 codes Q1 already
     handle();
@@ -296,6 +303,61 @@ TEST(DerivedCaches, FollowedCodingsEqualAFetch)
     p.coding(newSmart, p.q2);
     handle();
     expectEqualToAFetch("a new smart code with a coding");
+}
+
+// The link ends kept from a fetch are found again when the rows did not come in key order: the
+// store gives its rows by key, but a link changed and not saved comes after them with its current
+// values. The first coding and code link (the least keys) are moved before the fetch; deleting
+// them afterwards must take their pairs out, and undoing the deletion (the same IDs back after
+// they were taken out) must put them in again.
+TEST(DerivedCaches, FollowedLinksEqualAFetchWhenTheFetchedRowsAreOutOfKeyOrder)
+{
+    CacheProject p;
+    Platform::UndoManager undo;
+    undo.setGroupsByEvent(false);
+    ASSERT_TRUE(p.context()->save());
+    const auto leastKey = [](const auto &links) {
+        return *std::min_element(links.cbegin(), links.cend(), [](const auto *a, const auto *b) {
+            return a->objectID().key() < b->objectID().key();
+        });
+    };
+    VKTTagQuotationLink *coding = leastKey(p.k1->linksToQuotations() + p.k2->linksToQuotations());
+    VKTTagTagLink *codeLink = leastKey(p.k1->linksToTags() + p.k2->linksToTags()
+                                       + p.k3->linksToTags() + p.smart->linksToTags());
+    coding->setTarget(p.q3);
+    codeLink->setTarget(p.k3);
+    p.calculateAll();
+    auto caches = p.queryContext();
+    p.context()->setUndoManager(&undo);
+    const auto handle = [&] { p.context()->processPendingChanges(); };
+    const auto expectEqualToAFetch = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(caches->quotationIDsLinkedToTagIDsValid());
+        ASSERT_TRUE(caches->tagIDsLinkedToTagIDsValid());
+        const auto fresh = VKTComputationQueryContext::make(p.context()->shared_from_this());
+        p.calculateAll(*fresh);
+        EXPECT_EQ(*caches->quotationIDsLinkedToTagIDs(), *fresh->quotationIDsLinkedToTagIDs());
+        EXPECT_EQ(*caches->tagIDsLinkedToQuotationIDs(), *fresh->tagIDsLinkedToQuotationIDs());
+        EXPECT_EQ(*caches->tagIDsLinkedToTagIDs(), *fresh->tagIDsLinkedToTagIDs());
+    };
+
+    undo.beginUndoGrouping();
+    p.context()->deleteObject(coding);
+    p.context()->deleteObject(codeLink);
+    handle();
+    undo.endUndoGrouping();
+    expectEqualToAFetch("the moved coding and code link deleted");
+    EXPECT_FALSE(caches->tagIDsLinkedToQuotationIDs()->contains(p.q3->objectID()));
+
+    undo.undo();
+    handle();
+    expectEqualToAFetch("the deletion undone");
+    EXPECT_TRUE(caches->tagIDsLinkedToQuotationIDs()->contains(p.q3->objectID()));
+
+    undo.redo();
+    handle();
+    expectEqualToAFetch("the deletion redone");
+    p.context()->setUndoManager(nullptr);
 }
 
 // Code links, group memberships and the quotations of documents, changed one notification at a

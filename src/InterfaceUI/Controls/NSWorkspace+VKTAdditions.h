@@ -13,7 +13,8 @@ class Workspace;
 } // namespace Platform
 
 /*!
-    Workspace additions: the uniform type of a file and a tolerant conformance test.
+    Workspace additions: the uniform type of a file, a tolerant conformance test and the default
+    application of a file type.
 
     \note Main thread only (the workspace's rule).
 */
@@ -29,5 +30,14 @@ std::optional<Platform::UniformType> typeOfURL(const Platform::Workspace &worksp
 // preferred filename extension for %@." and answers false.
 bool typeOfURL(const Platform::Workspace &workspace, const QUrl &URL, const QString &conformsToType,
                Platform::Error *error = nullptr);
+
+// The name of the application the desktop registers as the default for files with the filename
+// extension \a extension: the MIME type of the extension, its default desktop entry as
+// "xdg-mime query default" answers it, and that entry's Name. Empty when the extension has no
+// known type or no application is registered. Each type is asked once per run.
+QString defaultEditorNameForFilenameExtension(const Platform::Workspace &workspace,
+                                              const QString &extension);
+// Forgets the names found so far, so the next question asks the desktop again.
+void forgetDefaultEditorNames();
 
 } // namespace VKTAdditions

@@ -85,9 +85,8 @@ void VKTConversionReportWindowController::showWindow(QObject *sender)
     Platform::Window *reportWindow = window();
     if (!reportWindow)
         return;
-    // The floating level: above the normal windows of the program.
-    if (!reportWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        reportWindow->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Above the normal windows of the program.
+    reportWindow->setLevel(Platform::WindowLevel::Floating);
     VKTWindowController::showWindow(sender);
 }
 

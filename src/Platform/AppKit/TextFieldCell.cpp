@@ -1,17 +1,74 @@
 #include "Platform/AppKit/TextFieldCell.h"
 
+#include "Platform/AppKit/AttributedTextDocument.h"
 #include "Platform/AppKit/View.h"
+#include "Platform/Text/AttributedString.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Platform {
 
+double systemFontSizeForControlSize(ControlSize size)
+{
+    double points = QApplication::font().pointSizeF();
+    if (points <= 0)
+        points = 10;
+    switch (size) {
+    case ControlSize::Regular:
+        return points;
+    case ControlSize::Small:
+        return std::max(1.0, points - 2);
+    case ControlSize::Mini:
+        return std::max(1.0, points - 4);
+    }
+    return points;
+}
+
+QFont systemFontForControlSize(ControlSize size, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(systemFontSizeForControlSize(size));
+    font.setWeight(weight);
+    return font;
+}
+
 TextFieldCell::TextFieldCell() = default;
 TextFieldCell::~TextFieldCell() = default;
+
+QWidget *TextFieldCell::controlView() const
+{
+    return m_controlView;
+}
+
+void TextFieldCell::setControlView(QWidget *view)
+{
+    m_controlView = view;
+}
+
+void TextFieldCell::setStringValue(const QString &value)
+{
+    m_stringValue = value;
+    m_objectValue = value;
+}
+
+void TextFieldCell::setObjectValue(const QVariant &value)
+{
+    m_objectValue = value;
+    if (value.metaType() == QMetaType::fromType<AttributedString>())
+        m_stringValue = value.value<AttributedString>().string();
+    else
+        m_stringValue = value.toString();
+}
 
 Rect TextFieldCell::titleRectForBounds(const Rect &bounds) const
 {
@@ -30,22 +87,120 @@ Size TextFieldCell::cellSizeForBounds(const Rect &bounds) const
     return { std::min(width, bounds.standardized().width()), metrics.height() };
 }
 
-void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, View *view)
+Size TextFieldCell::cellSize() const
 {
-    const QRectF rect = drawingRectForBounds(frame).toQRectF();
-    if (rect.isEmpty())
+    const QFontMetricsF metrics(m_font);
+    return { metrics.horizontalAdvance(m_stringValue), metrics.height() };
+}
+
+void TextFieldCell::drawWithFrame(QPainter &painter, const Rect &frame, View *view)
+{
+    if (m_drawsBackground && m_backgroundColor.isValid())
+        painter.fillRect(frame.toQRectF(), m_backgroundColor);
+    drawInteriorWithFrame(painter, frame, view);
+}
+
+QColor TextFieldCell::effectiveTextColor() const
+{
+    const QPalette palette = m_controlView ? m_controlView->palette() : QApplication::palette();
+    // Asked through the virtual getter: a subclass may keep the style itself.
+    if (backgroundStyle() == CellBackgroundStyleDark)
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    return m_textColor.isValid() ? m_textColor : palette.color(QPalette::Text);
+}
+
+void TextFieldCell::drawText(QPainter &painter, const QString &text, const QRectF &rect,
+                             View *view) const
+{
+    if (rect.isEmpty() || text.isEmpty())
         return;
     painter.save();
     painter.setFont(m_font);
+    painter.setPen(effectiveTextColor());
     // An unflipped view's painter maps y upwards: draw through a flip around the rectangle's
     // centre so that the text stays upright and starts at the visual top.
     if (view && !view->isFlipped()) {
         painter.translate(0, rect.top() + rect.bottom());
         painter.scale(1, -1);
     }
+    Qt::Alignment alignment = Qt::AlignTop;
+    switch (m_alignment) {
+    case TextAlignment::Right:
+        alignment |= Qt::AlignRight;
+        break;
+    case TextAlignment::Center:
+        alignment |= Qt::AlignHCenter;
+        break;
+    case TextAlignment::Justified:
+        alignment |= Qt::AlignJustify;
+        break;
+    case TextAlignment::Left:
+    case TextAlignment::Natural:
+        alignment |= Qt::AlignLeft;
+        break;
+    }
     const QFontMetricsF metrics(m_font);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     metrics.elidedText(m_stringValue, Qt::ElideRight, rect.width()));
+    const bool wrapping = !m_singleLine && m_wraps
+        && (m_lineBreakMode == LineBreakMode::ByWordWrapping
+            || m_lineBreakMode == LineBreakMode::ByCharWrapping);
+    if (wrapping) {
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawText(rect, int(alignment) | Qt::TextWordWrap, text);
+    } else {
+        Qt::TextElideMode elide = Qt::ElideNone;
+        switch (m_lineBreakMode) {
+        case LineBreakMode::ByTruncatingHead:
+            elide = Qt::ElideLeft;
+            break;
+        case LineBreakMode::ByTruncatingMiddle:
+            elide = Qt::ElideMiddle;
+            break;
+        case LineBreakMode::ByTruncatingTail:
+            elide = Qt::ElideRight;
+            break;
+        default:
+            break;
+        }
+        QString shown = text;
+        shown.replace(u'\n', u' ');
+        if (elide != Qt::ElideNone)
+            shown = metrics.elidedText(shown, elide, rect.width());
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
+    }
+    painter.restore();
+}
+
+void TextFieldCell::drawInteriorWithFrame(QPainter &painter, const Rect &frame, View *view)
+{
+    const QRectF rect = drawingRectForBounds(frame).toQRectF();
+    if (m_objectValue.metaType() != QMetaType::fromType<AttributedString>()) {
+        drawText(painter, m_stringValue, rect, view);
+        return;
+    }
+    // An attributed value draws with its own attributes; runs without a colour take the cell's.
+    if (rect.isEmpty())
+        return;
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(m_font);
+    Platform::setAttributedString(document, m_objectValue.value<AttributedString>());
+    QTextOption option = document.defaultTextOption();
+    if (m_singleLine || !m_wraps)
+        option.setWrapMode(QTextOption::NoWrap);
+    document.setDefaultTextOption(option);
+    document.setTextWidth(rect.width());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, effectiveTextColor());
+    context.clip = QRectF(0, 0, rect.width(), rect.height());
+    painter.save();
+    if (view && !view->isFlipped()) {
+        painter.translate(0, rect.top() + rect.bottom());
+        painter.scale(1, -1);
+    }
+    painter.translate(rect.topLeft());
+    painter.setClipRect(context.clip, Qt::IntersectClip);
+    document.documentLayout()->draw(&painter, context);
     painter.restore();
 }
 

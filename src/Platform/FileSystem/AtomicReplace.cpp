@@ -113,8 +113,13 @@ std::optional<QString> itemReplacementDirectory(const QString &itemPath, Error *
     return QFile::decodeName(templ);
 }
 
-bool replaceItem(const QString &originalPath, const QString &newItemPath, const QString &backupName,
-                 QString *resultingPath, Error *error)
+namespace {
+
+// replaceItem(); with \a keepReplaced the old item stays at \a newItemPath after an exchange
+// (\a *kept then says so) instead of being removed.
+bool replaceItemKeeping(const QString &originalPath, const QString &newItemPath,
+                        const QString &backupName, QString *resultingPath, bool keepReplaced,
+                        bool *kept, Error *error)
 {
     const QString original = QDir::cleanPath(originalPath);
     const QString newItem = QDir::cleanPath(newItemPath);
@@ -156,7 +161,10 @@ bool replaceItem(const QString &originalPath, const QString &newItemPath, const 
                 if (!exists(backup) && renameNoReplace(newItem, backup, nullptr))
                     old = backup;
             }
-            removeOld(old);
+            if (keepReplaced && old == newItem)
+                *kept = true;
+            else
+                removeOld(old);
             replaced = true;
         } else if (exchangeUnsupported(err)) {
             const QString backup = originalFolder + u'/'
@@ -173,8 +181,26 @@ bool replaceItem(const QString &originalPath, const QString &newItemPath, const 
     return replaced;
 }
 
+} // namespace
+
+bool replaceItem(const QString &originalPath, const QString &newItemPath, const QString &backupName,
+                 QString *resultingPath, Error *error)
+{
+    bool kept = false;
+    return replaceItemKeeping(originalPath, newItemPath, backupName, resultingPath, false, &kept,
+                              error);
+}
+
 bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, Error *error)
 {
+    return atomicCopyItem(sourcePath, destinationPath, AtomicCopyOptions(), error);
+}
+
+bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath,
+                    const AtomicCopyOptions &options, Error *error)
+{
+    if (options.replacedItemFolder)
+        options.replacedItemFolder->clear();
     const QString source = QDir::cleanPath(sourcePath);
     const QString destination = QDir::cleanPath(destinationPath);
     if (isSameOrInside(destination, source))
@@ -188,16 +214,23 @@ bool atomicCopyItem(const QString &sourcePath, const QString &destinationPath, E
     // for it is not: the rename takes it out of there, and replaceItem() syncs both folders after
     // the rename, so that no crash leaves the replacement folder naming the copy (its clean-up
     // would then delete through that name what is now at the destination).
-    bool done = copyTree(source, copy, true, CopyPurpose::Copy, &stepError);
+    bool done = copyTree(source, copy, true, CopyPurpose::Copy, options.share, &stepError);
     QString result;
+    bool kept = false;
     if (done)
-        done = replaceItem(destination, copy, {}, &result, &stepError);
+        done = replaceItemKeeping(destination, copy, {}, &result,
+                                  options.replacedItemFolder != nullptr, &kept, &stepError);
     if (done)
         TAVREL_ASSERT(
             result == destination,
             QStringLiteral("URL unexpectedly changed during replacement from:\n%1\nto:\n%2")
                 .arg(destination, result));
 
+    if (kept) {
+        // The caller removes the old item with its folder.
+        *options.replacedItemFolder = *folder;
+        return true;
+    }
     Error removeError;
     if (const int fault = injectedFault(FaultStep::RemoveReplacementFolder, *folder))
         removeError = fileError(fault, *folder, Access::Write);

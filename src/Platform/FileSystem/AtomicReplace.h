@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 /*!
@@ -47,6 +48,24 @@ bool replaceItem(const QString &original, const QString &newItem, const QString 
 // The copy is made as copyItem() makes one: the user's own modes, holes kept, no symbolic link
 // reproduced (a link as \a source is an error).
 bool atomicCopyItem(const QString &source, const QString &destination, Error *error = nullptr);
+// How atomicCopyItem() may save work.
+struct AtomicCopyOptions
+{
+    // Every regular file of the source for which this answers true (given its path) is
+    // hard-linked into the copy instead of copied, where the file system allows a link and the
+    // file is this user's with the mode a copy would have (otherwise it is copied). Only for
+    // files that are never written in place (each new version takes the name by a rename) and
+    // were synced when made: the copy's name then stands for those same durable bytes.
+    std::function<bool(const QString &)> share;
+    // When set, an item the copy replaced by exchange is not removed: it stays in the
+    // replacement folder, whose path this receives (empty when there is none), and the caller
+    // removes that folder once it has the time. The replacement is complete and durable before
+    // the call answers; recoverInterruptedReplacement() removes a folder a crash left behind.
+    QString *replacedItemFolder = nullptr;
+};
+
+bool atomicCopyItem(const QString &source, const QString &destination,
+                    const AtomicCopyOptions &options, Error *error = nullptr);
 
 // After a crash during a replacement: when nothing is at \a original but its backup
 // (\a backupName, or the default name) is, the backup is moved back; when both are there, the

@@ -914,7 +914,31 @@ struct CopyPlan
     CopyPurpose purpose = CopyPurpose::Copy;
     mode_t fileMode = 0644;
     mode_t folderMode = 0755;
+    std::function<bool(const QString &)> share;
 };
+
+// Links the regular file \a from (lstat \a st) at \a to when the plan shares it and the link
+// would look as a copy does: this user's file with the copy's mode. False leaves nothing at
+// \a to, and the file is copied.
+bool linkSharedFile(const QString &source, const QByteArray &from, const QByteArray &to,
+                    const struct stat &st, const CopyPlan &plan)
+{
+    if (!plan.share || plan.purpose != CopyPurpose::Copy || st.st_uid != ::geteuid()
+        || (st.st_mode & 07777) != (plan.fileMode & (st.st_mode | 0600)) || !plan.share(source))
+        return false;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    // link() does not follow a symbolic link: a file swapped for one since the lstat would be
+    // reproduced as that link. Only the very file the lstat saw may stay.
+    struct stat linked
+    {
+    };
+    if (::lstat(to.constData(), &linked) == 0 && S_ISREG(linked.st_mode)
+        && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino)
+        return true;
+    ::unlink(to.constData());
+    return false;
+}
 
 bool copyTreeItem(const QString &source, const QString &destination, const CopyPlan &plan, bool top,
                   Error *error)
@@ -952,6 +976,10 @@ bool copyTreeItem(const QString &source, const QString &destination, const CopyP
     }
 
     if (S_ISREG(st.st_mode)) {
+        // A shared file's bytes were made durable by whoever wrote them; the folder's sync below
+        // makes the new name durable.
+        if (linkSharedFile(source, from, to, st, plan))
+            return true;
         FileHandle in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!in.isValid())
             return fail(errno, source, Access::Read, error);
@@ -1004,9 +1032,16 @@ bool copyTreeItem(const QString &source, const QString &destination, const CopyP
 bool copyTree(const QString &source, const QString &destination, bool synchronize,
               CopyPurpose purpose, Error *error)
 {
+    return copyTree(source, destination, synchronize, purpose, {}, error);
+}
+
+bool copyTree(const QString &source, const QString &destination, bool synchronize,
+              CopyPurpose purpose, const std::function<bool(const QString &)> &share, Error *error)
+{
     CopyPlan plan;
     plan.synchronize = synchronize;
     plan.purpose = purpose;
+    plan.share = share;
     if (purpose == CopyPurpose::Copy) {
         const mode_t mask = mode_t(currentUmask());
         plan.fileMode = 0644 & ~mask;

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace Platform::FileSystem::Detail {
 
 inline QByteArray encode(const QString &path)
@@ -39,6 +41,11 @@ enum class CopyPurpose { Copy, Move };
 // failure: callers remove it.
 bool copyTree(const QString &source, const QString &destination, bool synchronize,
               CopyPurpose purpose, Error *error);
+// The same, with the regular files for which \a share answers true (given the source path)
+// hard-linked into the copy instead of copied where the file system allows it and the link
+// gives the copy the mode and owner a copy would have; every other file is copied.
+bool copyTree(const QString &source, const QString &destination, bool synchronize,
+              CopyPurpose purpose, const std::function<bool(const QString &)> &share, Error *error);
 
 // Whether \a inner is \a outer or lies inside it (symlinks resolved): copying a tree there would
 // never end.

@@ -297,8 +297,17 @@ void ManagedObjectPrivate::loadFault()
         return;
     }
     std::optional<ObjectSnapshot> loaded;
+    QList<ManagedObject *> batch; // the faults that came along with this one
     if (context)
-        loaded = ManagedObjectContextPrivate::get(context)->loadSnapshot(objectID);
+        loaded = ManagedObjectContextPrivate::get(context)->loadFaultSnapshot(q, &batch);
+    // They awake once this one has, awake included: its awakeFromFetch() may fire other faults,
+    // whose batches awake before it returns, and another's may read it.
+    const auto awakeBatch = [&batch] {
+        for (ManagedObject *object : std::as_const(batch)) {
+            if (!ManagedObjectPrivate::get(object)->fault)
+                object->awakeFromFetch();
+        }
+    };
     if (!loaded) {
         // The row was deleted elsewhere: the object reads as deleted (and saved), and the
         // relationships that still name it resolve without it from now on.
@@ -319,10 +328,12 @@ void ManagedObjectPrivate::loadFault()
             // Those that reached it before its fault fired forget it as well.
             c->forgetGoneReferences({ objectID }, { q });
         }
+        awakeBatch();
         return;
     }
     applySnapshot(*loaded);
     q->awakeFromFetch();
+    awakeBatch();
 }
 
 void ManagedObjectPrivate::applySnapshot(const ObjectSnapshot &snapshot)

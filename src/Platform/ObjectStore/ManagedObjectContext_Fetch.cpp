@@ -10,6 +10,7 @@
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
 #include "Platform/ObjectStore/ValueComparison.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -242,6 +243,134 @@ std::optional<ObjectSnapshot> ManagedObjectContextPrivate::loadSnapshot(const Ob
     ObjectSnapshot snapshot = snapshotFromRow(*entity, row.values);
     snapshot.objectID = row.objectID;
     return snapshot;
+}
+
+QHash<ObjectID, ObjectSnapshot>
+ManagedObjectContextPrivate::loadSnapshots(const QList<ObjectID> &ids)
+{
+    QHash<ObjectID, ObjectSnapshot> result;
+    if (ids.isEmpty())
+        return result;
+    if (parent) {
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            ManagedObjectContextPrivate *pd = ManagedObjectContextPrivate::get(parentContext);
+            const auto answer = [&](ManagedObject *object, ManagedObjectPrivate *od) {
+                ObjectSnapshot snapshot = od->snapshot();
+                snapshot.objectID = od->objectID;
+                result.insert(od->objectID, std::move(snapshot));
+                Q_UNUSED(object);
+            };
+            // As loadSnapshot() asks its parent, each ID in turn, but with the parent's own
+            // faults and the IDs it does not hold loaded together from below.
+            QList<ObjectID> below;
+            for (const ObjectID &id : ids) {
+                ManagedObject *object = pd->registered.value(id);
+                if (!object) {
+                    below.append(id);
+                    continue;
+                }
+                ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+                if (od->deleted || od->removed)
+                    continue;
+                if (od->fault && !od->takePrefetched()) {
+                    below.append(id);
+                    continue;
+                }
+                if (od->fault) {
+                    od->fault = false;
+                    object->awakeFromFetch();
+                }
+                answer(object, od);
+            }
+            const QHash<ObjectID, ObjectSnapshot> loaded = pd->loadSnapshots(below);
+            for (const ObjectID &id : std::as_const(below)) {
+                const auto found = loaded.constFind(id);
+                if (found == loaded.cend())
+                    continue;
+                ManagedObject *object = pd->registered.value(id);
+                ManagedObjectPrivate *od = object ? ManagedObjectPrivate::get(object) : nullptr;
+                if (!od) {
+                    result.insert(id, *found);
+                    continue;
+                }
+                if (od->deleted || od->removed)
+                    continue;
+                if (od->fault) {
+                    od->applySnapshot(*found);
+                    od->fault = false;
+                    object->awakeFromFetch();
+                }
+                answer(object, od);
+            }
+        });
+        return result;
+    }
+    PersistentStore *target = store();
+    if (!target)
+        return result;
+    std::optional<QList<StoreRow>> rows;
+    target->coordinator()->performAndWait(
+        [&] { rows = target->sqliteStore().rowsForObjectIDs(ids, {}, nullptr); });
+    if (!rows)
+        return result;
+    for (const StoreRow &row : std::as_const(*rows)) {
+        const EntityDescription *entity = model.entityNamed(row.objectID.entityName());
+        if (!entity)
+            continue;
+        ObjectSnapshot snapshot = snapshotFromRow(*entity, row.values);
+        snapshot.objectID = row.objectID;
+        result.insert(row.objectID, std::move(snapshot));
+    }
+    return result;
+}
+
+std::optional<ObjectSnapshot>
+ManagedObjectContextPrivate::loadFaultSnapshot(ManagedObject *object, QList<ManagedObject *> *batch)
+{
+    const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    if (!parent || loadingFaultBatch || ++faultsLoadedAlone < FaultBatchFrom)
+        return loadSnapshot(od->objectID);
+    // Faults that fire one after another through the parent are most often objects fetched
+    // together, at neighbouring keys: those registered here as faults come along, so that a
+    // run of them costs one visit to the parent (and one read of the store) per batch rather
+    // than one each.
+    QList<ObjectID> ids { od->objectID };
+    QList<ManagedObject *> neighbours;
+    const qint64 key = od->objectID.key();
+    for (qint64 next = key + 1; next < key + FaultBatchSize; ++next) {
+        ManagedObject *neighbour
+            = registered.value(ObjectID(od->entity, next, od->objectID.storeUUID()));
+        if (!neighbour)
+            continue;
+        const ManagedObjectPrivate *nd = ManagedObjectPrivate::get(neighbour);
+        if (!nd->fault || nd->prefetched || nd->deleted || nd->removed || nd->context != q)
+            continue;
+        ids.append(nd->objectID);
+        neighbours.append(neighbour);
+    }
+    if (neighbours.isEmpty()) {
+        // Scattered faults: the next FaultBatchFrom fire alone again without looking around.
+        faultsLoadedAlone = 0;
+        return loadSnapshot(od->objectID);
+    }
+    loadingFaultBatch = true;
+    const auto done = qScopeGuard([&] { loadingFaultBatch = false; });
+    const QHash<ObjectID, ObjectSnapshot> loaded = loadSnapshots(ids);
+    for (ManagedObject *neighbour : std::as_const(neighbours)) {
+        ManagedObjectPrivate *nd = ManagedObjectPrivate::get(neighbour);
+        const auto found = loaded.constFind(nd->objectID);
+        // One that is gone stays a fault: its own firing finds it gone, as it would have.
+        if (found == loaded.cend() || !nd->fault)
+            continue;
+        nd->applySnapshot(*found);
+        nd->fault = false;
+        batch->append(neighbour);
+    }
+    const auto found = loaded.constFind(od->objectID);
+    if (found == loaded.cend())
+        return std::nullopt;
+    return *found;
 }
 
 std::optional<QList<ObjectID>>

@@ -136,6 +136,20 @@ struct ManagedObjectContextPrivate
 
     // --- loading from the parent or the store ---
     std::optional<ObjectSnapshot> loadSnapshot(const ObjectID &id, Error *error = nullptr);
+    // The snapshots of \a ids that exist, each as loadSnapshot() would give it, with one visit
+    // to each ancestor and one read of the store for all of them.
+    QHash<ObjectID, ObjectSnapshot> loadSnapshots(const QList<ObjectID> &ids);
+    // loadSnapshot() for the fault of \a object as it fires. In a child context that has fired
+    // FaultBatchFrom faults one by one, the faults registered at the next keys of the same
+    // entity tree come along in the same visit to the parent (up to FaultBatchSize in all):
+    // their values are applied at once and they are added to \a batch, for the firing fault to
+    // awake once it has awoken itself. A look that finds none starts the count again.
+    std::optional<ObjectSnapshot> loadFaultSnapshot(ManagedObject *object,
+                                                    QList<ManagedObject *> *batch);
+    static constexpr qint64 FaultBatchFrom = 16;
+    static constexpr qint64 FaultBatchSize = 256;
+    qint64 faultsLoadedAlone = 0;
+    bool loadingFaultBatch = false;
     std::optional<QList<ObjectID>> loadRelationship(const ObjectID &id,
                                                     const RelationshipDescription &relationship);
     PersistentStore *store() const; // the root's store; null without exactly one

@@ -13,7 +13,12 @@
 #include "Platform/FileSystem/AtomicReplace.h"
 #include "Platform/FileSystem/FaultInjection.h"
 
+#include <QFileInfo>
+
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 using namespace Platform;
 using namespace Platform::FileSystem;
@@ -222,6 +227,121 @@ TEST_F(AtomicReplace, FileIsSyncedBeforeItsRenameAndItsFolderAfter)
         EXPECT_TRUE(steps[3].startsWith(QStringLiteral("SyncFolder ") + folder
                                         + QStringLiteral("/.content.txt.replace-")))
             << steps[3].toStdString();
+    }
+}
+
+// Files the caller marks as shared become hard links of the source's files, so their bytes are
+// neither copied nor synced again; a file whose mode a copy would change, or that is not marked,
+// is copied. Either way the copy reads the same.
+TEST_F(AtomicReplace, SharedFilesAreLinkedWhereTheLinkLooksLikeTheCopy)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const mode_t copyMode = 0644 & ~mask;
+    struct Case
+    {
+        const char *name;
+        mode_t mode;
+        bool shared;
+        bool linked;
+    } cases[] = {
+        { "shared, the copy's mode", copyMode, true, true },
+        { "shared, a mode the copy widens", 0400, true, false },
+        { "not shared", copyMode, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = path(QStringLiteral("source-%1").arg(QString::fromUtf8(c.name)));
+        makeTree(source, { { "store", "store bytes" }, { "store.bak", "backup bytes" } });
+        ASSERT_EQ(::chmod(QFile::encodeName(source + u"/store.bak").constData(), c.mode), 0);
+        const QString destination = path(QStringLiteral("copy-%1").arg(QString::fromUtf8(c.name)));
+        AtomicCopyOptions options;
+        options.share = [&](const QString &file) { return c.shared && file.endsWith(u".bak"); };
+        ASSERT_TRUE(atomicCopyItem(source, destination, options));
+        EXPECT_EQ(readAll(destination + u"/store.bak"), "backup bytes");
+        EXPECT_EQ(readAll(destination + u"/store"), "store bytes");
+        struct stat original
+        {
+        };
+        struct stat copied
+        {
+        };
+        struct stat store
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(source + u"/store.bak").constData(), &original), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(destination + u"/store.bak").constData(), &copied), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(destination + u"/store").constData(), &store), 0);
+        EXPECT_EQ(copied.st_ino == original.st_ino, c.linked);
+        EXPECT_EQ(store.st_nlink, 1u);
+        if (!c.linked) {
+            EXPECT_EQ(copied.st_mode & 07777, copyMode & (c.mode | 0600));
+        }
+    }
+}
+
+// A shared file swapped for a symbolic link between the look at it and the link is never
+// reproduced as that link: a copy holds no link, whatever moment the swap comes.
+TEST_F(AtomicReplace, ASharedFileSwappedForALinkIsNotLinkedIntoTheCopy)
+{
+    const QString source = path(QStringLiteral("source"));
+    const QString outside = path(QStringLiteral("outside.txt"));
+    makeTree(source, { { "store", "store bytes" }, { "store.bak", "backup bytes" } });
+    writeFile(outside, "outside");
+    const QString destination = path(QStringLiteral("copy"));
+    AtomicCopyOptions options;
+    options.share = [&](const QString &file) {
+        if (!file.endsWith(u".bak"))
+            return false;
+        const QByteArray swapped = QFile::encodeName(file + u".swap");
+        EXPECT_EQ(::symlink(QFile::encodeName(outside).constData(), swapped.constData()), 0);
+        EXPECT_EQ(::rename(swapped.constData(), QFile::encodeName(file).constData()), 0);
+        return true;
+    };
+    if (atomicCopyItem(source, destination, options)) {
+        struct stat copied
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(destination + u"/store.bak").constData(), &copied), 0);
+        EXPECT_TRUE(S_ISREG(copied.st_mode)) << "the copy holds a link";
+    } else {
+        EXPECT_FALSE(exists(destination));
+    }
+    EXPECT_EQ(readAll(outside), "outside");
+}
+
+// A caller that removes the replaced item itself gets it in the replacement folder, the new tree
+// already in place; with nothing replaced there is no folder to remove.
+TEST_F(AtomicReplace, ReplacedItemIsLeftForTheCallerWhenAsked)
+{
+    for (const bool existing : { true, false }) {
+        SCOPED_TRACE(existing ? "over an existing tree" : "to a new name");
+        const QString source
+            = path(existing ? QStringLiteral("source-over") : QStringLiteral("source-new"));
+        const QString destination
+            = path(existing ? QStringLiteral("over/Library") : QStringLiteral("new/Library"));
+        makeTree(source, NewTree);
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        if (existing)
+            makeTree(destination, OldTree);
+        QString replaced = QStringLiteral("stale");
+        AtomicCopyOptions options;
+        options.replacedItemFolder = &replaced;
+        ASSERT_TRUE(atomicCopyItem(source, destination, options));
+        EXPECT_EQ(readTree(destination), NewTree);
+        const QStringList left
+            = QDir(QFileInfo(destination).absolutePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (existing) {
+            ASSERT_FALSE(replaced.isEmpty());
+            EXPECT_EQ(readTree(replaced + QStringLiteral("/Library")), OldTree);
+            EXPECT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+            EXPECT_TRUE(recoverInterruptedReplacement(destination));
+            EXPECT_FALSE(exists(replaced)) << "a start-up removes what a crash left";
+        } else {
+            EXPECT_TRUE(replaced.isEmpty());
+            EXPECT_EQ(left, QStringList { QStringLiteral("Library") });
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -403,6 +404,251 @@ TEST_F(ContextTest, ChildReadsUnsavedParentStateAndSavesIntoItOnly)
     EXPECT_EQ(storedNames(QStringLiteral("Layer")), QStringList { QStringLiteral("l2") });
     EXPECT_EQ(storedNames(QStringLiteral("Document")),
               QStringList { QStringLiteral("from child") });
+}
+
+// A child's faults that fire one after another, as a loop over fetched objects fires them, read
+// what the parent holds for each, however the parent holds it: loaded and changed, a fault of
+// its own, not registered at all, deleted there, or gone from the store behind its back. Those
+// faults of the run that come along in one visit to the parent must read the same as faults
+// that fire alone.
+TEST_F(ContextTest, FaultsFiringInTurnInAChildReadWhatTheParentHolds)
+{
+    constexpr int Count = 600;
+    QList<ObjectID> ids;
+    for (int i = 0; i < Count; ++i)
+        ids.append(make(*context, QStringLiteral("Document"), u"d%1"_s.arg(i))->objectID());
+    save(*context);
+    context->reset();
+    // Another context removes some rows the parent has never read.
+    const QSet<int> goneFromStore { 40, 41, 300, Count - 1 };
+    {
+        auto other = ManagedObjectContext::make(Concurrency::PrivateQueue);
+        other->setPersistentStoreCoordinator(makeCoordinator());
+        other->performAndWait([&] {
+            for (const int i : goneFromStore)
+                other->deleteObject(other->objectWithID(ids.at(i)));
+            ASSERT_TRUE(other->save());
+        });
+    }
+    // In the parent: some read and renamed, some deleted (unsaved), some registered as faults.
+    const QSet<int> renamed { 17, 18, 100, 255, 256, 511 };
+    const QSet<int> deletedInParent { 19, 257, 400 };
+    for (const int i : renamed)
+        context->objectWithID(ids.at(i))->setValue(Name, u"p%1"_s.arg(i));
+    for (const int i : deletedInParent)
+        context->deleteObject(context->objectWithID(ids.at(i)));
+    for (int i = 0; i < Count; i += 7)
+        context->objectWithID(ids.at(i));
+    context->processPendingChanges();
+
+    auto child = makeChild(context);
+    child->performAndWait([&] {
+        QList<ManagedObject *> objects;
+        for (const ObjectID &id : std::as_const(ids))
+            objects.append(child->objectWithID(id));
+        for (int i = 0; i < Count; ++i) {
+            ManagedObject *object = objects.at(i);
+            const bool gone = goneFromStore.contains(i) || deletedInParent.contains(i);
+            const QString expected
+                = gone ? QString() : (renamed.contains(i) ? u"p%1"_s : u"d%1"_s).arg(i);
+            EXPECT_EQ(object->stringValue(Name), expected) << "object " << i;
+            EXPECT_EQ(object->isDeleted(), gone) << "object " << i;
+            EXPECT_FALSE(object->isFault()) << "object " << i;
+        }
+        // What came along is as the parent has it, and a change to it is the child's own.
+        objects.at(200)->setValue(Name, QStringLiteral("c200"));
+        ASSERT_TRUE(child->save());
+    });
+    EXPECT_EQ(context->objectWithID(ids.at(200))->stringValue(Name), QStringLiteral("c200"));
+    EXPECT_EQ(context->objectWithID(ids.at(201))->stringValue(Name), QStringLiteral("d201"));
+}
+
+// A probe for the faults of a batch: each awake in the watched context logs its begin and end,
+// reads the object's own name (which must be whole by then) and, for a link, its quotation's
+// name, so that an awake fires another fault, which may bring a batch of its own.
+class AwakeProbe : public ManagedObject
+{
+    TAVREL_OBJECT(AwakeProbe, ManagedObject)
+public:
+    using ManagedObject::ManagedObject;
+    void awakeFromFetch() override
+    {
+        ManagedObject::awakeFromFetch();
+        if (managedObjectContext() != watched)
+            return;
+        const QString own = stringValue(Name);
+        log->append(u"begin "_s + own);
+        if (entity().relationshipNamed(QStringLiteral("quotation"))) {
+            if (ManagedObject *quotation = toOne(QStringLiteral("quotation")))
+                log->append(u"reads "_s + quotation->stringValue(Name));
+        }
+        log->append(u"end "_s + own);
+    }
+    static inline QStringList *log = nullptr;
+    static inline const ManagedObjectContext *watched = nullptr;
+};
+
+const ObjectClass &AwakeProbe::staticObjectClass()
+{
+    static const ObjectClass info
+        = ObjectClass::Builder<AwakeProbe>(QStringLiteral("AwakeProbe")).build();
+    return info;
+}
+
+// Faults that come along in a batch read what each would have read firing alone, at every level
+// of a chain of three, with unsaved inserts, updates and deletions at each level above, rows gone
+// from the store behind the chain, links of both sub-entities of one tree at neighbouring keys,
+// and objects the reading child changed or deleted before: a child that fires its faults in key
+// order (so that they come in batches) reads the same as one that fires them from the last key
+// down (so that each fires alone), also when it runs on its own queue against a main-queue root.
+// Every awake sees its object whole, runs once, and never runs inside another link's awake.
+TEST_F(ContextTest, FaultsInBatchesReadWhatEachWouldReadAloneThroughAChainOfThree)
+{
+    ObjectModel probeModel = freshModel();
+    for (const QString &entity : { QStringLiteral("CodeLink"), QStringLiteral("RelationLink"),
+                                   QStringLiteral("Quotation") })
+        probeModel.registerClass(entity, QStringLiteral("AwakeProbe"),
+                                 [](const EntityDescription &e) { return new AwakeProbe(e); });
+    useModel(probeModel);
+    QStringList log;
+    AwakeProbe::log = &log;
+    const auto cleanUp = qScopeGuard([] {
+        AwakeProbe::log = nullptr;
+        AwakeProbe::watched = nullptr;
+    });
+
+    constexpr int Count = 300;
+    QList<ObjectID> quotations, links;
+    for (int i = 0; i < Count; ++i)
+        quotations.append(make(*context, QStringLiteral("Quotation"), u"q%1"_s.arg(i))->objectID());
+    // Each link on the quotation at the other end of the list: a link's awake fires a fault
+    // that is not among the neighbours of its own.
+    for (int i = 0; i < Count; ++i) {
+        ManagedObject *link
+            = make(*context, i % 2 ? QStringLiteral("CodeLink") : QStringLiteral("RelationLink"),
+                   u"k%1"_s.arg(i));
+        link->setToOne(QStringLiteral("quotation"),
+                       context->objectWithID(quotations.at(Count - 1 - i)));
+        links.append(link->objectID());
+    }
+    save(*context);
+    context->reset();
+    {
+        auto other = ManagedObjectContext::make(Concurrency::PrivateQueue);
+        other->setPersistentStoreCoordinator(makeCoordinator());
+        other->performAndWait([&] {
+            for (const int i : { 30, 31, 32, 150 })
+                other->deleteObject(other->objectWithID(links.at(i)));
+            other->deleteObject(other->objectWithID(quotations.at(60)));
+            ASSERT_TRUE(other->save());
+        });
+    }
+    // The root: renames, deletions, links and a quotation inserted, faults of its own.
+    for (const int i : { 17, 40, 41, 100 })
+        context->objectWithID(links.at(i))->setValue(Name, u"root%1"_s.arg(i));
+    for (const int i : { 18, 42 })
+        context->deleteObject(context->objectWithID(links.at(i)));
+    context->objectWithID(quotations.at(70))->setValue(Name, QStringLiteral("rootq70"));
+    for (int i = 0; i < 10; ++i) {
+        ManagedObject *link = make(*context, QStringLiteral("CodeLink"), u"rootnew%1"_s.arg(i));
+        link->setToOne(QStringLiteral("quotation"), context->objectWithID(quotations.at(i)));
+        links.append(link->objectID());
+    }
+    for (int i = 0; i < Count; i += 3)
+        context->objectWithID(links.at(i));
+    context->processPendingChanges();
+
+    auto middle = makeChild(context);
+    middle->performAndWait([&] {
+        for (const int i : { 19, 40, 43, 101 })
+            middle->objectWithID(links.at(i))->setValue(Name, u"middle%1"_s.arg(i));
+        for (const int i : { 20, 44, Count + 3 })
+            middle->deleteObject(middle->objectWithID(links.at(i)));
+        middle->objectWithID(quotations.at(71))->setValue(Name, QStringLiteral("middleq71"));
+        for (int i = 0; i < 10; ++i) {
+            ManagedObject *link
+                = make(*middle, QStringLiteral("RelationLink"), u"middlenew%1"_s.arg(i));
+            link->setToOne(QStringLiteral("quotation"), middle->objectWithID(quotations.at(i)));
+            links.append(link->objectID());
+        }
+        for (int i = 1; i < Count; i += 4)
+            middle->objectWithID(links.at(i));
+        middle->processPendingChanges();
+    });
+
+    // What one child reads of every link, its links taken in \a order.
+    const auto read
+        = [&](const std::shared_ptr<ManagedObjectContext> &child, const QList<int> &order) {
+              QStringList seen(links.size());
+              QList<ManagedObject *> objects;
+              for (const ObjectID &id : std::as_const(quotations))
+                  child->objectWithID(id);
+              for (const ObjectID &id : std::as_const(links))
+                  objects.append(child->objectWithID(id));
+              objects.at(21)->setValue(Name, QStringLiteral("child21"));
+              child->deleteObject(objects.at(45));
+              child->processPendingChanges();
+              for (const int i : order) {
+                  ManagedObject *link = objects.at(i);
+                  const QString name = link->stringValue(Name);
+                  ManagedObject *quotation = link->toOne(QStringLiteral("quotation"));
+                  seen[i] = u"%1 %2 %3 %4 %5"_s
+                                .arg(name, link->entityName(),
+                                     quotation ? quotation->stringValue(Name) : u"-"_s)
+                                .arg(link->isDeleted())
+                                .arg(link->isFault());
+              }
+              return seen;
+          };
+    QList<int> up, down;
+    for (int i = 0; i < links.size(); ++i) {
+        up.append(i);
+        down.prepend(i);
+    }
+    QStringList alone;
+    auto loneChild = makeChild(middle);
+    loneChild->performAndWait([&] { alone = read(loneChild, down); });
+
+    enum class Run { OnTheCallingThread, OnItsOwnQueue };
+    for (const Run run : { Run::OnTheCallingThread, Run::OnItsOwnQueue }) {
+        SCOPED_TRACE(int(run));
+        log.clear();
+        auto child = makeChild(middle);
+        AwakeProbe::watched = child.get();
+        QStringList batched;
+        if (run == Run::OnTheCallingThread) {
+            child->performAndWait([&] { batched = read(child, up); });
+        } else {
+            std::atomic<bool> done { false };
+            child->perform([&] {
+                batched = read(child, up);
+                done = true;
+            });
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return done.load(); }));
+        }
+        for (int i = 0; i < links.size(); ++i)
+            EXPECT_EQ(batched.at(i), alone.at(i)) << "link " << i;
+
+        // Each awake once, whole, and no link's awake inside another's.
+        QSet<QString> begun;
+        QString open;
+        for (const QString &entry : std::as_const(log)) {
+            const QString name = entry.section(u' ', 1);
+            if (entry.startsWith(u"begin ")) {
+                EXPECT_FALSE(name.isEmpty()) << "an awake before the values";
+                EXPECT_FALSE(begun.contains(name)) << qPrintable(name) << " awoke twice";
+                begun.insert(name);
+                if (!name.startsWith(u'q') && !name.startsWith(u"rootq")
+                    && !name.startsWith(u"middleq")) {
+                    EXPECT_TRUE(open.isEmpty())
+                        << qPrintable(name) << " awoke inside " << qPrintable(open);
+                    open = name;
+                }
+            } else if (entry.startsWith(u"end ") && name == open) {
+                open.clear();
+            }
+        }
+    }
 }
 
 // Rows found by a binary value see the chain as fetches do, whether the store looks the values

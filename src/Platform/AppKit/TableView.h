@@ -1,0 +1,402 @@
+#pragma once
+
+#include "Platform/AppKit/Responder.h"
+#include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/Range.h"
+#include "Platform/Foundation/Rect.h"
+#include "Platform/ObjectStore/SortDescriptor.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+
+namespace Platform {
+
+// The views that use an object as their data source or delegate, each with what it does when
+// the object goes first: the object's destructor tells them, so no view keeps a dangling
+// pointer. A copy of the object is used by no view.
+class UsingViews
+{
+public:
+    UsingViews() = default;
+    UsingViews(const UsingViews &) { }
+    UsingViews &operator=(const UsingViews &) { return *this; }
+    ~UsingViews();
+
+    void add(const void *view, std::function<void()> forget);
+    void remove(const void *view);
+
+private:
+    std::vector<std::pair<const void *, std::function<void()>>> m_views;
+};
+
+class TableColumn;
+class TableHeaderView;
+
+// Posted on the default centre (object: the table) after every change of a table's selection.
+extern const QString TableViewSelectionDidChangeNotification;
+class TableRowView;
+class TableView;
+class TableViewModel;
+class TextFieldCell;
+
+// The table's questions about its rows. Only the row count and the values are needed.
+class TableViewDataSource
+{
+public:
+    virtual ~TableViewDataSource();
+    virtual qint64 numberOfRowsInTableView(TableView *tableView) = 0;
+    virtual QVariant objectValueForTableColumn(TableView *tableView, TableColumn *column,
+                                               qint64 row)
+        = 0;
+    // A field editor's text committed into a cell of an editable column.
+    virtual void setObjectValueForTableColumn(TableView *tableView, const QVariant &value,
+                                              TableColumn *column, qint64 row)
+    { }
+    // The sort descriptors changed (a header click or setSortDescriptors()).
+    virtual void sortDescriptorsDidChange(TableView *tableView,
+                                          const QList<SortDescriptor> &oldDescriptors)
+    { }
+
+private:
+    friend class TableView;
+    UsingViews m_usingViews;
+};
+
+// What the table asks its delegate while it draws and selects; every answer has a default.
+class TableViewDelegate
+{
+public:
+    virtual ~TableViewDelegate();
+    // Before a cell-based column's cell draws a row: the cell already holds the row's value.
+    virtual void willDisplayCell(TableView *tableView, TextFieldCell *cell, TableColumn *column,
+                                 qint64 row)
+    { }
+    // A widget for the cell (made once, kept as the cell's view until the row is reloaded), or
+    // null for a column drawn by its cell.
+    virtual QWidget *viewForTableColumn(TableView *tableView, TableColumn *column, qint64 row)
+    {
+        return nullptr;
+    }
+    // The painter of a row's background and selection, or null for the table's own highlight.
+    // The table sets its state before every use and does not own it (one may serve every row).
+    virtual TableRowView *rowViewForRow(TableView *tableView, qint64 row) { return nullptr; }
+    // A group row spans every column and is drawn by its first column's cell.
+    virtual bool isGroupRow(TableView *tableView, qint64 row) { return false; }
+    // Whether the delegate has group rows at all; the table asks isGroupRow() only then.
+    virtual bool hasGroupRows(TableView *tableView) const { return false; }
+    virtual void selectionDidChange(TableView *tableView) { }
+
+private:
+    friend class TableView;
+    UsingViews m_usingViews;
+};
+
+/*!
+    \brief The painter of a row: its background (group rows) and its selection.
+
+    A value-like object the table reuses: before each call the table sets the row, the bounds
+    (in the table's coordinates), and the selected, emphasized (the table has the focus in the
+    key window), floating (the pinned group row) and group-row flags.
+*/
+class TableRowView
+{
+public:
+    TableRowView();
+    virtual ~TableRowView();
+
+    qint64 row() const { return m_row; }
+    Rect bounds() const { return m_bounds; }
+    bool isSelected() const { return m_selected; }
+    bool isEmphasized() const { return m_emphasized; }
+    bool isFloating() const { return m_floating; }
+    bool isGroupRowStyle() const { return m_groupRowStyle; }
+    void setState(qint64 row, const Rect &bounds, bool selected, bool emphasized, bool floating,
+                  bool groupRowStyle);
+
+    // The platform's: nothing for a background, the selection colour for a selection.
+    virtual void drawBackgroundInRect(QPainter &painter, const Rect &dirtyRect) { }
+    virtual void drawSelectionInRect(QPainter &painter, const Rect &dirtyRect);
+
+    // Asks the table for a repaint of the row.
+    void setNeedsDisplay();
+    void setTableView(TableView *tableView);
+
+private:
+    QPointer<TableView> m_tableView;
+    Rect m_bounds;
+    qint64 m_row = -1;
+    bool m_selected = false;
+    bool m_emphasized = false;
+    bool m_floating = false;
+    bool m_groupRowStyle = false;
+};
+
+// Which grid lines a table draws, as bits.
+enum TableViewGridStyle : unsigned {
+    TableViewGridNone = 0,
+    TableViewSolidVerticalGridLine = 1u << 0,
+    TableViewSolidHorizontalGridLine = 1u << 1,
+};
+
+/*!
+    \brief A table of rows and columns over a QTableView: the data source answers the rows and
+    values, the columns' cells draw them through one item delegate, and the geometry and
+    selection are the platform's.
+
+    Coordinates. Table coordinates are flipped: (0, 0) is the top left of the first row and
+    column, whatever is scrolled; visibleRect() is the part shown. Rows are rowHeight() high.
+    rectOfRow() is as wide as the table (the columns, at least the visible width); rectOfColumn()
+    as high (the rows, at least the visible height).
+
+    Rows. reloadData() asks the row count again; insertRowsAtIndexes(), removeRowsAtIndexes(),
+    moveRowAtIndex() and reloadDataForRowIndexes() change rows in place, each range one model
+    change (a row inserted is one insert, never a reset). Between beginUpdates() and
+    endUpdates() the changes are the same; the count is asked again at the end to check them.
+
+    Drawing, in order: the row backgrounds and selections (a delegate's row views), else
+    highlightSelectionInClipRect(); then the cells of the visible rows and columns only, each
+    selected row's cells with background style 1 (dark); then drawGridInClipRect(); then the
+    floating group row pinned at the top when floatsGroupRows(). The hooks are virtual, and the
+    platform's highlight is not drawn when a subclass replaces it.
+
+    Cells that need real widgets (viewForTableColumn()) are index widgets, made only when asked
+    (viewAtColumn() with makeIfNecessary, or when the row is drawn). One field editor at a time
+    edits a cell of an editable column (editColumn()).
+
+    The header is a TableHeaderView; a click on a sortable column's header makes it the primary
+    sort key, and every change of the sort descriptors reports the sort state to every header
+    cell.
+
+    \note Main thread only. The data source and delegate are not owned; one destroyed before the
+    table is forgotten (a data source's rows with it).
+*/
+class TableView : public QTableView, public Responder
+{
+    Q_OBJECT
+
+public:
+    explicit TableView(QWidget *parent = nullptr);
+    ~TableView() override;
+
+    QObject *responderObject() override { return this; }
+    Responder *naturalNextResponder() const override;
+    bool acceptsFirstResponder() const override;
+
+    TableViewDataSource *dataSource() const { return m_dataSource; }
+    // Sets and reloads.
+    void setDataSource(TableViewDataSource *dataSource);
+    TableViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(TableViewDelegate *delegate);
+
+    // Columns: the table owns them.
+    const std::vector<std::unique_ptr<TableColumn>> &tableColumnList() const { return m_columns; }
+    QList<TableColumn *> tableColumns() const;
+    TableColumn *addTableColumn(std::unique_ptr<TableColumn> column);
+    std::unique_ptr<TableColumn> removeTableColumn(TableColumn *column);
+    qint64 numberOfColumns() const { return qint64(m_columns.size()); }
+    TableColumn *tableColumnWithIdentifier(const QString &identifier) const;
+    qint64 columnWithIdentifier(const QString &identifier) const;
+    qint64 indexOfColumn(const TableColumn *column) const;
+    TableHeaderView *headerView() const;
+
+    // Rows.
+    qint64 numberOfRows() const;
+    void reloadData();
+    void reloadDataForRowIndexes(const IndexSet &rows, const IndexSet &columns);
+    void beginUpdates();
+    void endUpdates();
+    void insertRowsAtIndexes(const IndexSet &rows);
+    void removeRowsAtIndexes(const IndexSet &rows);
+    void moveRowAtIndex(qint64 from, qint64 to);
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height);
+
+    // Selection.
+    IndexSet selectedRowIndexes() const;
+    qint64 selectedRow() const;
+    qint64 numberOfSelectedRows() const;
+    void selectRowIndexes(const IndexSet &rows, bool byExtendingSelection);
+    void deselectAll();
+    bool isRowSelected(qint64 row) const;
+    IndexSet selectedColumnIndexes() const;
+    void selectColumnIndexes(const IndexSet &columns, bool byExtendingSelection);
+    bool isColumnSelected(qint64 column) const;
+    bool allowsMultipleSelection() const;
+    void setAllowsMultipleSelection(bool allows);
+    // The row and column of the last click, −1 outside rows or columns, and after a reload.
+    qint64 clickedRow() const { return m_clickedRow; }
+    qint64 clickedColumn() const { return m_clickedColumn; }
+
+    // Geometry, in table coordinates.
+    Rect visibleRect() const;
+    Rect rectOfRow(qint64 row) const;
+    Rect rectOfColumn(qint64 column) const;
+    Range rowsInRect(const Rect &rect) const;
+    IndexSet columnIndexesInRect(const Rect &rect) const;
+    qint64 rowAtPoint(const Point &point) const;
+    qint64 columnAtPoint(const Point &point) const;
+    virtual Rect frameOfCellAtColumn(qint64 column, qint64 row) const;
+    bool scrollRowToVisible(qint64 row);
+    // Table coordinates from the viewport's pixels and back.
+    Point convertPointFromViewport(const QPointF &point) const;
+    QPointF convertPointToViewport(const Point &point) const;
+    QRectF convertRectToViewport(const Rect &rect) const;
+
+    // The cell's widget: the existing one, or with \a makeIfNecessary a new one from the
+    // delegate; null for cells drawn by their column's cell.
+    QWidget *viewAtColumn(qint64 column, qint64 row, bool makeIfNecessary);
+
+    // Look.
+    QColor gridColor() const { return m_gridColor; }
+    void setGridColor(const QColor &color);
+    unsigned gridStyleMask() const { return m_gridStyle; }
+    void setGridStyleMask(unsigned mask);
+    QColor backgroundColor() const;
+    bool floatsGroupRows() const { return m_floatsGroupRows; }
+    void setFloatsGroupRows(bool floats);
+    bool isGroupRow(qint64 row) const;
+    // Whether the table shows its selection as active: it or a widget inside it (its field
+    // editor) has the focus, in the key window.
+    bool isEmphasized() const;
+
+    // Sorting.
+    QList<SortDescriptor> sortDescriptors() const { return m_sortDescriptors; }
+    void setSortDescriptors(const QList<SortDescriptor> &descriptors);
+
+    // Editing: one field editor at a time.
+    void editColumn(qint64 column, qint64 row, bool select);
+    QLineEdit *currentEditor() const;
+    qint64 editedRow() const { return m_editedRow; }
+    qint64 editedColumn() const { return m_editedColumn; }
+    bool abortEditing();
+
+    // A widget shown at the left of the rows and as high as they are shown (a vertical ruler);
+    // the table keeps it in place. Null removes it (it then belongs to the caller).
+    QWidget *verticalRulerView() const { return m_verticalRuler; }
+    void setVerticalRulerView(QWidget *ruler);
+
+    // The picture dragged for \a rows; \a offset may be moved. The default draws the rows'
+    // cells.
+    virtual QPixmap dragImageForRowsWithIndexes(const IndexSet &rows,
+                                                const QList<TableColumn *> &columns,
+                                                QPoint *offset);
+
+    // Counted cell drawings since the table was made (each cell a row and column draws).
+    quint64 cellDrawCount() const { return m_cellDrawCount; }
+
+    // The cell of \a column after the table has given it \a row's value, state and the
+    // delegate's word: what draws there.
+    TextFieldCell *preparedCellAtColumn(qint64 column, qint64 row);
+
+Q_SIGNALS:
+    void selectionDidChange();
+
+protected:
+    // Fills the selected rows and columns in the clip rectangle (table coordinates).
+    virtual void highlightSelectionInClipRect(QPainter &painter, const Rect &clipRect);
+    // Draws the grid lines of gridStyleMask() in the clip rectangle.
+    virtual void drawGridInClipRect(QPainter &painter, const Rect &clipRect);
+    // Draws \a rows' backgrounds and selection through the row views; false when the delegate
+    // gives none.
+    bool drawRowViewsInClipRect(QPainter &painter, const Rect &clipRect);
+    void drawFloatingGroupRow(QPainter &painter);
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
+    bool viewportEvent(QEvent *event) override;
+    void updateGeometries() override;
+
+private:
+    friend class TableCellDelegate;
+    friend class TableColumn;
+    friend class TableHeaderView;
+    void recomputeGroupRows() const;
+    void columnWidthDidChange(TableColumn *column);
+    void drawCell(QPainter &painter, qint64 column, qint64 row);
+    void headerClicked(int section);
+    void reportSortState();
+    void commitEditing();
+    void makeWidgetsForRows(qint64 first, qint64 last);
+    void placeFieldEditor();
+
+    std::vector<std::unique_ptr<TableColumn>> m_columns;
+    TableViewModel *m_model = nullptr;
+    TableViewDataSource *m_dataSource = nullptr;
+    TableViewDelegate *m_delegate = nullptr;
+    QList<SortDescriptor> m_sortDescriptors;
+    mutable IndexSet m_groupRows;
+    IndexSet m_selectedColumns;
+    IndexSet m_paintSelection;
+    QColor m_gridColor;
+    QLineEdit *m_fieldEditor = nullptr;
+    QPointer<QWidget> m_verticalRuler;
+    quint64 m_cellDrawCount = 0;
+    double m_rowHeight = 17;
+    qint64 m_clickedRow = -1;
+    qint64 m_clickedColumn = -1;
+    qint64 m_trackedRow = -1;
+    qint64 m_trackedColumn = -1;
+    qint64 m_editedRow = -1;
+    qint64 m_editedColumn = -1;
+    int m_updateDepth = 0;
+    unsigned m_gridStyle = TableViewGridNone;
+    bool m_floatsGroupRows = true;
+    mutable bool m_groupRowsDirty = true;
+};
+
+/*!
+    \brief The header of a table: each section drawn by its column's header cell (pressed
+    through highlight()), the space right of the last column by the last column's cell without
+    a title, and the height the owner sets (23 points by default).
+*/
+class TableHeaderView : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit TableHeaderView(TableView *tableView);
+    ~TableHeaderView() override;
+
+    TableView *tableView() const { return m_tableView; }
+    double headerHeight() const { return m_height; }
+    // False when the height is already \a height (nothing changes then).
+    bool setHeaderHeight(double height);
+    // The column under \a point (header coordinates: flipped, x scrolled with the table), −1
+    // right of the last column.
+    qint64 columnAtPoint(const Point &point) const;
+    // The section the pointer holds down, or −1.
+    qint64 pressedColumn() const { return m_pressed; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    TableView *m_tableView;
+    double m_height = 23;
+    qint64 m_pressed = -1;
+};
+
+} // namespace Platform

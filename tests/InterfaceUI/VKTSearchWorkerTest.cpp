@@ -1,0 +1,385 @@
+// The search worker on a real headless project, searching memos (their names, plain texts and
+// comments share the text units of every other entity). The table holds the settings that change
+// which ranges come back: literal against pattern, case, context and extension types in and out
+// of range, hits that must not span a line, two matches in one sentence, a very long literal made
+// of metacharacters. The fixed cases cover
+// what a table cannot: the parts searched and their order, the order of the entities, an empty
+// search string, an invalid pattern, a pattern the engine gives up on part-way (no partial list),
+// what disappears before the delivery, and cancellation.
+
+#include "InterfaceUI/Search/VKTSearchWorker.h"
+
+#include "../ActionsUI/PipelineFixture.h"
+
+#include "ActionsUI/VKTBackgroundWorker.h"
+#include "Common/VKTProgressMonitor.h"
+#include "ModelKit/Model/VKTComment.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "Platform/Foundation/Assertions.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Positions/VKTCodeUnitTextLocator.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+
+#include "TestSupport/QueueBlocker.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QThread>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One hit as "type:location+length" (the name range, or the code-unit range of the locator).
+QString searchHitText(const VKTSearchResultLocation &location)
+{
+    Platform::Range range = location.range();
+    if (const auto *codeUnit
+        = dynamic_cast<const VKTCodeUnitTextLocator *>(location.locator().get()))
+        range = codeUnit->codeUnitRange();
+    return u"%1:%2+%3"_s.arg(location.type()).arg(range.location).arg(range.length);
+}
+
+class SearchWorker : public ::testing::Test, public PipelineTest::PipelineFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(controller);
+        VKTPresentationModelHooks::install();
+        worker = std::make_unique<VKTSearchWorker>(controller);
+        worker->setOnFinish([this] { ++finishes; });
+    }
+    void TearDown() override
+    {
+        worker->cancel();
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+
+    VKTMemo *memo(const QString &name, const QString &text)
+    {
+        auto *memo = VKTMemo::insertInManagedObjectContext(projectContext().get());
+        memo->setName(name);
+        memo->setPlainText(text);
+        return memo;
+    }
+    VKTComment *comment(VKTMemo *memo, const QString &text)
+    {
+        auto *comment = VKTComment::insertInManagedObjectContext(projectContext().get());
+        comment->setPlainText(text);
+        comment->setMemo(memo);
+        return comment;
+    }
+
+    // Runs a search of \a entities and waits for its completion.
+    std::optional<VKTSearchWorker::Results> search(const QString &searchString,
+                                                   const QList<Platform::ManagedObject *> &entities)
+    {
+        worker->setSearchString(searchString);
+        worker->setEntities(entities);
+        std::optional<VKTSearchWorker::Results> delivered;
+        worker->findResults([&](const VKTSearchWorker::Results &results) { delivered = results; });
+        TavrelTest::processEventsUntil([&] { return delivered.has_value(); });
+        return delivered;
+    }
+
+    // The hits of each result, "name: hit hit …", in result order.
+    static QStringList described(const VKTSearchWorker::Results &results)
+    {
+        QStringList lines;
+        for (const VKTSearchResult &result : results) {
+            QStringList hits;
+            for (const VKTSearchResultLocation &location : result.locations())
+                hits.append(searchHitText(location));
+            const auto *memo = dynamic_cast<const VKTMemo *>(result.entity());
+            lines.append((memo ? memo->name() : u"?"_s) + u": "_s + hits.join(u' '));
+        }
+        return lines;
+    }
+
+    std::unique_ptr<VKTSearchWorker> worker;
+    int finishes = 0;
+};
+
+struct SearchSettingsCase
+{
+    const char *name;
+    QString text;
+    QString searchString;
+    bool useGrep;
+    bool ignoreCase;
+    quint64 contextType;
+    quint64 extendType;
+    QStringList hits; // contents hits of the one memo, "1:location+length"
+};
+
+class SearchSettings : public SearchWorker, public ::testing::WithParamInterface<SearchSettingsCase>
+{
+};
+
+TEST_P(SearchSettings, findTheRangesOfTheSettings)
+{
+    const SearchSettingsCase &c = GetParam();
+    VKTMemo *note = memo(u"Note"_s, c.text);
+    worker->setUseGrep(c.useGrep);
+    worker->setIgnoreCase(c.ignoreCase);
+    worker->setContextType(c.contextType);
+    worker->setExtendType(c.extendType);
+    const auto results = search(c.searchString, { note });
+    ASSERT_TRUE(results);
+    const QStringList expected
+        = c.hits.isEmpty() ? QStringList {} : QStringList { u"Note: "_s + c.hits.join(u' ') };
+    EXPECT_EQ(described(*results), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchSettings,
+    ::testing::Values(
+        // Defaults: context lines, no extension; each hit is the matched text.
+        SearchSettingsCase { "DefaultsGiveTheMatchedText",
+                             u"a cat\nthe cat sat"_s,
+                             u"cat"_s,
+                             false,
+                             false,
+                             2,
+                             0,
+                             { u"1:2+3"_s, u"1:10+3"_s } },
+        SearchSettingsCase {
+            "NoHitSpansTwoLines", u"a cat\nthe cat"_s, u"t\\nt"_s, true, false, 2, 0, {} },
+        SearchSettingsCase {
+            "LiteralDotIsADot", u"a.b axb"_s, u"a.b"_s, false, false, 2, 0, { u"1:0+3"_s } },
+        SearchSettingsCase { "PatternDotIsAnyCharacter",
+                             u"a.b axb"_s,
+                             u"a.b"_s,
+                             true,
+                             false,
+                             2,
+                             0,
+                             { u"1:0+3"_s, u"1:4+3"_s } },
+        SearchSettingsCase { "LiteralParenthesisIsAParenthesis",
+                             u"f(x)"_s,
+                             u"("_s,
+                             false,
+                             false,
+                             2,
+                             0,
+                             { u"1:1+1"_s } },
+        SearchSettingsCase { "CaseMatters", u"The Cat"_s, u"cat"_s, false, false, 2, 0, {} },
+        SearchSettingsCase { "IgnoreCaseFindsTheCapital",
+                             u"The Cat"_s,
+                             u"cat"_s,
+                             false,
+                             true,
+                             2,
+                             0,
+                             { u"1:4+3"_s } },
+        SearchSettingsCase { "LineAnchorsMatchEveryLine",
+                             u"cat\ncat"_s,
+                             u"^cat$"_s,
+                             true,
+                             false,
+                             6,
+                             0,
+                             { u"1:0+3"_s, u"1:4+3"_s } },
+        SearchSettingsCase {
+            "ContextZeroFindsNothing", u"a cat"_s, u"cat"_s, false, false, 0, 0, {} },
+        SearchSettingsCase {
+            "ContextSevenFindsNothing", u"a cat"_s, u"cat"_s, false, false, 7, 0, {} },
+        SearchSettingsCase { "ContextHugeFindsNothing",
+                             u"a cat"_s,
+                             u"cat"_s,
+                             false,
+                             false,
+                             quint64(1) << 63,
+                             0,
+                             {} },
+        SearchSettingsCase {
+            "ExtensionSevenIsNone", u"a cat"_s, u"cat"_s, false, false, 2, 7, { u"1:2+3"_s } },
+        SearchSettingsCase { "ExtensionHugeIsNone",
+                             u"a cat"_s,
+                             u"cat"_s,
+                             false,
+                             false,
+                             2,
+                             quint64(1) << 63,
+                             { u"1:2+3"_s } },
+        SearchSettingsCase { "VeryLongLiteral",
+                             u"x "_s + QString(20000, u'(') + u" y"_s,
+                             QString(20000, u'('),
+                             false,
+                             false,
+                             2,
+                             0,
+                             { u"1:2+20000"_s } },
+        SearchSettingsCase {
+            "ExtensionToWords", u"a category"_s, u"cat"_s, false, false, 2, 1, { u"1:2+8"_s } },
+        SearchSettingsCase { "TwoMatchesInOneSentenceAreOneHit",
+                             u"One cat and a cat. No dog."_s,
+                             u"cat"_s,
+                             false,
+                             false,
+                             6,
+                             3,
+                             { u"1:0+18"_s } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SearchWorker, DefaultsSearchTheTextContentsOnly)
+{
+    EXPECT_EQ(worker->contextType(), 2u);
+    EXPECT_EQ(worker->extendType(), 0u);
+    EXPECT_EQ(worker->elementsType(), unsigned(VKTSearchElementsTypeContents));
+    EXPECT_FALSE(worker->ignoreCase());
+    EXPECT_FALSE(worker->useGrep());
+    EXPECT_EQ(worker->backgroundWorker()->name(), u"Auto Coding Window Controller"_s);
+
+    VKTMemo *note = memo(u"cat names"_s, u"no hit here"_s);
+    comment(note, u"a cat"_s);
+    const auto results = search(u"cat"_s, { note });
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results->isEmpty());
+}
+
+TEST_F(SearchWorker, NamesThenContentsThenComments)
+{
+    VKTMemo *note = memo(u"cat names"_s, u"the cat"_s);
+    VKTComment *remark = comment(note, u"cat"_s);
+    worker->setElementsType(VKTSearchElementsTypeNames | VKTSearchElementsTypeContents
+                            | VKTSearchElementsTypeComments);
+    const auto results = search(u"cat"_s, { note });
+    ASSERT_TRUE(results);
+    EXPECT_EQ(described(*results), QStringList { u"cat names: 0:0+3 1:4+3 2:0+3"_s });
+    ASSERT_EQ(results->first().locations().size(), 3);
+    EXPECT_EQ(results->first().locations().at(2).comment(), remark);
+    EXPECT_EQ(results->first().locations().at(0).comment(), nullptr);
+    EXPECT_EQ(results->first().locations().at(2).entity(), note);
+    EXPECT_EQ(described(worker->results()), described(*results));
+}
+
+TEST_F(SearchWorker, ResultsKeepTheOrderOfTheEntities)
+{
+    VKTMemo *first = memo(u"first"_s, u"cat"_s);
+    VKTMemo *without = memo(u"without"_s, u"dog"_s);
+    VKTMemo *last = memo(u"last"_s, u"cat cat"_s);
+    const auto results = search(u"cat"_s, { last, without, first });
+    ASSERT_TRUE(results);
+    EXPECT_EQ(described(*results), (QStringList { u"last: 1:0+3 1:4+3"_s, u"first: 1:0+3"_s }));
+}
+
+TEST_F(SearchWorker, EmptySearchStringDeliversNothingAtOnce)
+{
+    VKTMemo *note = memo(u"note"_s, u"cat"_s);
+    ASSERT_TRUE(search(u"cat"_s, { note }).value().size() == 1);
+    std::optional<VKTSearchWorker::Results> delivered;
+    worker->setSearchString(QString());
+    worker->findResults([&](const VKTSearchWorker::Results &results) { delivered = results; });
+    ASSERT_TRUE(delivered) << "no background run";
+    EXPECT_TRUE(delivered->isEmpty());
+    EXPECT_TRUE(worker->results().isEmpty());
+}
+
+TEST_F(SearchWorker, InvalidPatternWarnsAndDeliversAnEmptyList)
+{
+    VKTMemo *note = memo(u"note"_s, u"(cat"_s);
+    worker->setUseGrep(true);
+    const auto results = search(u"("_s, { note });
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results->isEmpty());
+    QStringList warnings;
+    for (const auto &line : sink.lines()) {
+        if (line.level == Platform::LogLevel::Warning)
+            warnings.append(line.message);
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(
+        warnings.first().startsWith(u"Unable to create regular expression: \"(\", Error: "_s))
+        << warnings.first().toStdString();
+}
+
+// A match the engine stops (too many steps) ends the run like an invalid pattern: the hit of the
+// first memo must not come back as if the search were complete.
+TEST_F(SearchWorker, RunawayPatternEndsTheRunWithoutAPartialList)
+{
+    VKTMemo *found = memo(u"found"_s, u"first"_s);
+    VKTMemo *runaway = memo(u"runaway"_s, QString(40, u'a') + u"!"_s);
+    VKTMemo *after = memo(u"after"_s, u"first"_s);
+    worker->setUseGrep(true);
+    const auto results = search(u"(a+)+$|first"_s, { found, runaway, after });
+    ASSERT_TRUE(results) << "the completion is called";
+    EXPECT_TRUE(results->isEmpty());
+    EXPECT_TRUE(worker->results().isEmpty());
+    int warnings = 0;
+    for (const auto &line : sink.lines())
+        warnings += line.level == Platform::LogLevel::Warning ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(SearchWorker, WhatIsGoneBeforeTheDeliveryIsDropped)
+{
+    VKTMemo *kept = memo(u"kept"_s, u"cat"_s);
+    VKTComment *goneComment = comment(kept, u"cat"_s);
+    VKTMemo *gone = memo(u"gone"_s, u"cat"_s);
+    VKTMemo *onlyComment = memo(u"only comment"_s, u"dog"_s);
+    VKTComment *itsComment = comment(onlyComment, u"cat"_s);
+    worker->setElementsType(VKTSearchElementsTypeContents | VKTSearchElementsTypeComments);
+    // onFinish comes after the work and before the delivery.
+    worker->setOnFinish([&] {
+        ++finishes;
+        for (Platform::ManagedObject *object :
+             QList<Platform::ManagedObject *> { goneComment, gone, itsComment })
+            projectContext()->deleteObject(object);
+        projectContext()->processPendingChanges();
+    });
+    const auto results = search(u"cat"_s, { kept, gone, onlyComment });
+    ASSERT_TRUE(results);
+    EXPECT_EQ(described(*results), QStringList { u"kept: 1:0+3"_s });
+}
+
+TEST_F(SearchWorker, CancelCallsOnFinishAndNeverTheCompletion)
+{
+    VKTMemo *note = memo(u"note"_s, u"cat"_s);
+    bool completed = false;
+    {
+        TavrelTest::QueueBlocker blocker(controller->backgroundOperationQueue());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
+        worker->setSearchString(u"cat"_s);
+        worker->setEntities({ note });
+        worker->findResults([&](const auto &) { completed = true; });
+        worker->cancel();
+    }
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(SearchWorker, ASecondSearchReplacesTheFirst)
+{
+    VKTMemo *note = memo(u"note"_s, u"cat dog"_s);
+    QStringList completed;
+    {
+        TavrelTest::QueueBlocker blocker(controller->backgroundOperationQueue());
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return blocker.started(); }));
+        worker->setEntities({ note });
+        for (const QString &text : { u"cat"_s, u"dog"_s }) {
+            worker->setSearchString(text);
+            worker->findResults([&completed, text](const VKTSearchWorker::Results &results) {
+                completed.append(text + u' ' + QString::number(results.size()));
+            });
+        }
+    }
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !completed.isEmpty(); }));
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(completed, QStringList { u"dog 1"_s });
+}
+
+TEST(SearchWorkerController, IsRequired)
+{
+    EXPECT_EQ(TavrelTest::reasonOf([] { VKTSearchWorker worker(nullptr); }),
+              u"Invalid parameter not satisfying: projectController"_s);
+}
+
+} // namespace

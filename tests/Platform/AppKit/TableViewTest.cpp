@@ -1,0 +1,721 @@
+// TableView over a counting data source: the geometry queries of a 3-column table; a paint that
+// draws only the visible cells of 100,000 rows; row changes as single model inserts, removals and
+// moves, and a miscounted batch that reloads; selected rows drawn on the dark background; the sort
+// state reported to every header cell; one field editor that commits once; cell widgets made
+// only when asked; the floating group row; the header's height; wheel events as values.
+
+#include "Platform/AppKit/TableView.h"
+#include "AppKitFixtures.h"
+#include "Platform/AppKit/ButtonCell.h"
+#include "Platform/AppKit/ScrollWheelEvent.h"
+#include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/TableHeaderCell.h"
+#include "Platform/AppKit/TextFieldCell.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Text/AttributedString.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
+
+namespace {
+
+using Platform::IndexSet;
+using Platform::Point;
+using Platform::Range;
+using Platform::Rect;
+
+class CountingSource : public Platform::TableViewDataSource
+{
+public:
+    qint64 numberOfRowsInTableView(Platform::TableView *) override { return rows; }
+    QVariant objectValueForTableColumn(Platform::TableView *, Platform::TableColumn *column,
+                                       qint64 row) override
+    {
+        ++valueCalls;
+        return QStringLiteral("%1 %2").arg(column->identifier()).arg(row);
+    }
+    void setObjectValueForTableColumn(Platform::TableView *, const QVariant &value,
+                                      Platform::TableColumn *column, qint64 row) override
+    {
+        edits.append(
+            QStringLiteral("%1 %2 %3").arg(column->identifier()).arg(row).arg(value.toString()));
+    }
+    void sortDescriptorsDidChange(Platform::TableView *,
+                                  const QList<Platform::SortDescriptor> &) override
+    {
+        ++sortChanges;
+    }
+
+    qint64 rows = 10;
+    qint64 valueCalls = 0;
+    int sortChanges = 0;
+    QStringList edits;
+};
+
+class RecordingRowView : public Platform::TableRowView
+{
+public:
+    void drawBackgroundInRect(QPainter &, const Rect &) override
+    {
+        backgrounds.append({ row(), isFloating() });
+        if (isFloating())
+            floatingTops.append(bounds().minY());
+    }
+    QList<std::pair<qint64, bool>> backgrounds;
+    QList<double> floatingTops;
+};
+
+class RecordingDelegate : public Platform::TableViewDelegate
+{
+public:
+    void willDisplayCell(Platform::TableView *, Platform::TextFieldCell *cell,
+                         Platform::TableColumn *, qint64 row) override
+    {
+        styles[row] = cell->backgroundStyle();
+    }
+    QWidget *viewForTableColumn(Platform::TableView *, Platform::TableColumn *column,
+                                qint64 row) override
+    {
+        if (column->identifier() != u"widget")
+            return nullptr;
+        ++viewsMade;
+        return new QLabel(QString::number(row));
+    }
+    Platform::TableRowView *rowViewForRow(Platform::TableView *, qint64) override
+    {
+        return useRowViews ? &rowView : nullptr;
+    }
+    bool hasGroupRows(Platform::TableView *) const override { return !groups.isEmpty(); }
+    bool isGroupRow(Platform::TableView *, qint64 row) override
+    {
+        return groups.containsIndex(row);
+    }
+
+    QHash<qint64, int> styles;
+    RecordingRowView rowView;
+    IndexSet groups;
+    int viewsMade = 0;
+    bool useRowViews = false;
+};
+
+class RecordingHeaderCell : public Platform::TableHeaderCell
+{
+public:
+    void setSortState(bool sortable, bool show, bool ascending, int priority, bool h) override
+    {
+        Platform::TableHeaderCell::setSortState(sortable, show, ascending, priority, h);
+        ++reports;
+    }
+    int reports = 0;
+};
+
+class TableViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto [identifier, width] : { std::pair { "a", 50 }, { "b", 60 }, { "c", 70 } }) {
+            auto column = std::make_unique<Platform::TableColumn>(QString::fromLatin1(identifier));
+            column->setWidth(width);
+            table.addTableColumn(std::move(column));
+        }
+        table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table.resize(300, 170 + 23);
+        table.setDataSource(&source);
+    }
+
+    void paint()
+    {
+        table.show();
+        QCoreApplication::processEvents();
+        table.viewport()->grab();
+    }
+
+    CountingSource source;
+    Platform::TableView table;
+};
+
+TEST_F(TableViewTest, GeometryQueries)
+{
+    table.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(table.viewport()->width(), 300);
+    EXPECT_EQ(table.rectOfRow(2), Rect(0, 34, 300, 17));
+    EXPECT_EQ(table.rectOfRow(10), Rect());
+    EXPECT_EQ(table.rectOfRow(-1), Rect());
+    EXPECT_EQ(table.rectOfColumn(1), Rect(50, 0, 60, 170));
+    EXPECT_EQ(table.rectOfColumn(3), Rect());
+    EXPECT_EQ(table.frameOfCellAtColumn(2, 1), Rect(110, 17, 70, 17));
+
+    struct PointCase
+    {
+        Point point;
+        qint64 row;
+        qint64 column;
+    };
+    for (const PointCase &c : { PointCase { { 0, 0 }, 0, 0 },
+                                { { 49.9, 16.9 }, 0, 0 },
+                                { { 50, 17 }, 1, 1 },
+                                { { 179, 169 }, 9, 2 },
+                                { { 180, 170 }, -1, -1 },
+                                { { -1, -1 }, -1, -1 } }) {
+        EXPECT_EQ(table.rowAtPoint(c.point), c.row) << c.point.toString().toStdString();
+        EXPECT_EQ(table.columnAtPoint(c.point), c.column) << c.point.toString().toStdString();
+    }
+    EXPECT_EQ(table.rowsInRect(Rect(0, 20, 10, 20)), Range(1, 2));
+    EXPECT_EQ(table.rowsInRect(Rect(0, 500, 10, 20)), Range(10, 0));
+    EXPECT_EQ(table.columnIndexesInRect(Rect(40, 0, 20, 1)), (IndexSet { 0, 1 }));
+    EXPECT_TRUE(table.columnIndexesInRect(Rect(200, 0, 20, 1)).isEmpty());
+
+    source.rows = 0;
+    table.reloadData();
+    EXPECT_EQ(table.rowsInRect(table.visibleRect()), Range(0, 0));
+    EXPECT_EQ(table.rowAtPoint(Point(1, 1)), -1);
+}
+
+TEST_F(TableViewTest, APaintDrawsOnlyTheVisibleCells)
+{
+    source.rows = 100000;
+    table.reloadData();
+    paint();
+    const quint64 before = table.cellDrawCount();
+    table.viewport()->grab();
+    // 10 rows of 3 columns fit 170 points.
+    EXPECT_EQ(table.cellDrawCount() - before, 30u);
+
+    table.verticalScrollBar()->setValue(17 * 5000);
+    const quint64 scrolled = table.cellDrawCount();
+    table.viewport()->grab();
+    EXPECT_EQ(table.cellDrawCount() - scrolled, 30u);
+    EXPECT_EQ(table.rowsInRect(table.visibleRect()), Range(5000, 10));
+}
+
+TEST_F(TableViewTest, RowChangesAreModelChangesNeverResets)
+{
+    QAbstractItemModel *model = table.model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+
+    table.beginUpdates();
+    source.rows = 13;
+    table.insertRowsAtIndexes(IndexSet { 3, 7, 8 });
+    table.endUpdates();
+    EXPECT_EQ(table.numberOfRows(), 13);
+    EXPECT_EQ(inserts.count(), 2); // two ranges
+    EXPECT_EQ(resets.count(), 0);
+
+    source.rows = 11;
+    table.removeRowsAtIndexes(IndexSet { Range(0, 2) });
+    EXPECT_EQ(removals.count(), 1);
+    table.moveRowAtIndex(0, 5);
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(table.numberOfRows(), 11);
+    EXPECT_EQ(resets.count(), 0);
+
+    // A batch whose changes do not add up to the data source's count shows the source's rows.
+    table.beginUpdates();
+    source.rows = 20;
+    table.insertRowsAtIndexes(IndexSet { 0 });
+    table.endUpdates();
+    EXPECT_EQ(table.numberOfRows(), 20);
+    EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(TableViewTest, SelectedRowsDrawOnTheDarkBackground)
+{
+    RecordingDelegate delegate;
+    table.setDelegate(&delegate);
+    table.selectRowIndexes(IndexSet { 1, 3 }, false);
+    table.selectRowIndexes(IndexSet { 4 }, true);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1, 3, 4 }));
+    EXPECT_EQ(table.selectedRow(), 4);
+    paint();
+    EXPECT_EQ(delegate.styles.value(0), Platform::CellBackgroundStyleNormal);
+    EXPECT_EQ(delegate.styles.value(1), Platform::CellBackgroundStyleDark);
+    EXPECT_EQ(delegate.styles.value(2), Platform::CellBackgroundStyleNormal);
+    EXPECT_EQ(delegate.styles.value(4), Platform::CellBackgroundStyleDark);
+
+    table.selectRowIndexes(IndexSet { 2 }, false);
+    EXPECT_EQ(table.selectedRowIndexes(), IndexSet { 2 });
+    table.deselectAll();
+    EXPECT_EQ(table.selectedRow(), -1);
+}
+
+TEST_F(TableViewTest, EverySortChangeReachesEveryHeaderCell)
+{
+    std::vector<RecordingHeaderCell *> cells;
+    for (Platform::TableColumn *column : table.tableColumns()) {
+        auto cell = std::make_unique<RecordingHeaderCell>();
+        cells.push_back(cell.get());
+        column->setHeaderCell(std::move(cell));
+        column->setSortDescriptorPrototype(Platform::SortDescriptor(column->identifier()));
+    }
+    for (RecordingHeaderCell *cell : cells)
+        cell->reports = 0;
+
+    table.setSortDescriptors({ Platform::SortDescriptor(QStringLiteral("b")),
+                               Platform::SortDescriptor(QStringLiteral("a"), false) });
+    for (RecordingHeaderCell *cell : cells)
+        EXPECT_EQ(cell->reports, 1);
+    EXPECT_EQ(cells[1]->sortPriority(), 0);
+    EXPECT_TRUE(cells[1]->showsSortIndicator());
+    EXPECT_EQ(cells[0]->sortPriority(), 1);
+    EXPECT_FALSE(cells[0]->sortAscending());
+    EXPECT_FALSE(cells[2]->showsSortIndicator());
+    EXPECT_EQ(source.sortChanges, 1);
+
+    // A click on the primary column's header turns it round; on another makes that primary.
+    table.show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(80, 10));
+    EXPECT_FALSE(table.sortDescriptors().first().ascending());
+    QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_EQ(table.sortDescriptors().size(), 2);
+    EXPECT_EQ(table.sortDescriptors().first().key(), u"a");
+    EXPECT_EQ(cells[0]->sortPriority(), 0);
+    EXPECT_EQ(cells[1]->sortPriority(), 1);
+    EXPECT_EQ(source.sortChanges, 3);
+}
+
+TEST_F(TableViewTest, OneFieldEditorCommitsOnceAndShowsTheTableActive)
+{
+    AppKitTest::ApplicationScope scope;
+    Platform::Window window;
+    window.resize(400, 300);
+    table.setParent(&window);
+    table.tableColumns()[1]->setEditable(true);
+    window.makeKeyAndOrderFront();
+    QCoreApplication::processEvents();
+
+    table.editColumn(1, 2, true);
+    QLineEdit *editor = table.currentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(table.isAncestorOf(editor));
+    EXPECT_EQ(editor->text(), u"b 2");
+    editor->setFocus();
+    EXPECT_TRUE(table.isEmphasized());
+
+    table.editColumn(1, 3, true);
+    EXPECT_EQ(table.currentEditor(), editor) << "one field editor at a time";
+    EXPECT_EQ(source.edits, QStringList { QStringLiteral("b 2 b 2") });
+    editor->setText(QStringLiteral("new"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(source.edits, (QStringList { QStringLiteral("b 2 b 2"), QStringLiteral("b 3 new") }));
+    EXPECT_EQ(table.currentEditor(), nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(source.edits.size(), 2);
+
+    table.editColumn(1, 4, false);
+    EXPECT_TRUE(table.abortEditing());
+    EXPECT_EQ(source.edits.size(), 2);
+    table.setParent(nullptr);
+}
+
+TEST_F(TableViewTest, CellWidgetsAreMadeOnlyWhenAsked)
+{
+    RecordingDelegate delegate;
+    table.setDelegate(&delegate);
+    EXPECT_EQ(table.viewAtColumn(0, 0, true), nullptr) << "a column drawn by its cell";
+
+    table.tableColumns()[2]->setIdentifier(QStringLiteral("widget"));
+    EXPECT_EQ(table.viewAtColumn(2, 0, false), nullptr);
+    EXPECT_EQ(delegate.viewsMade, 0);
+    QWidget *view = table.viewAtColumn(2, 0, true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(table.viewAtColumn(2, 0, false), view);
+    EXPECT_EQ(delegate.viewsMade, 1);
+    EXPECT_EQ(table.viewAtColumn(2, 99, true), nullptr);
+}
+
+TEST_F(TableViewTest, TheGroupRowAboveTheTopFloats)
+{
+    RecordingDelegate delegate;
+    delegate.useRowViews = true;
+    delegate.groups = IndexSet { 0, 50 };
+    source.rows = 100;
+    table.setDelegate(&delegate);
+    table.reloadData();
+    paint();
+    EXPECT_TRUE(table.isGroupRow(50));
+    EXPECT_FALSE(table.isGroupRow(1));
+    // At the top the first group row is drawn in place, not floating.
+    EXPECT_TRUE(delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(0, false)));
+    EXPECT_FALSE(delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(0, true)));
+
+    delegate.rowView.backgrounds.clear();
+    table.verticalScrollBar()->setValue(17 * 10);
+    table.viewport()->grab();
+    EXPECT_TRUE(delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(0, true)));
+
+    // The next group row pushes the floating one up as it reaches the top, then floats itself.
+    struct ScrollCase
+    {
+        int offset;
+        qint64 floating;
+        double top;
+    };
+    for (const ScrollCase &c :
+         { ScrollCase { 17 * 48, 0, 17 * 48 }, ScrollCase { 17 * 49 + 10, 0, 17 * 49 },
+           ScrollCase { 17 * 50 + 5, 50, 17 * 50 + 5 } }) {
+        delegate.rowView.backgrounds.clear();
+        delegate.rowView.floatingTops.clear();
+        table.verticalScrollBar()->setValue(c.offset);
+        table.viewport()->grab();
+        EXPECT_TRUE(
+            delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(c.floating, true)))
+            << c.offset;
+        ASSERT_EQ(delegate.rowView.floatingTops.size(), 1) << c.offset;
+        EXPECT_EQ(delegate.rowView.floatingTops.front(), c.top) << c.offset;
+    }
+
+    delegate.rowView.backgrounds.clear();
+    table.setFloatsGroupRows(false);
+    table.viewport()->grab();
+    EXPECT_FALSE(delegate.rowView.backgrounds.contains(std::pair<qint64, bool>(0, true)));
+}
+
+// Rows changed under an open field editor: it stays with its row (which may move), ends without
+// writing when its row or column goes, and never writes into another row or column.
+TEST_F(TableViewTest, TheFieldEditorFollowsItsRowAndColumn)
+{
+    paint();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(Platform::TableView &, CountingSource &)> change;
+        QString expectedEdit; // empty: the editor ended without writing
+    };
+    const Case cases[] = {
+        { "a row inserted above",
+          [](auto &t, auto &s) {
+              s.rows = 11;
+              t.insertRowsAtIndexes(IndexSet { 1 });
+          },
+          QStringLiteral("b 5 typed") },
+        { "a row inserted below",
+          [](auto &t, auto &s) {
+              s.rows = 11;
+              t.insertRowsAtIndexes(IndexSet { 8 });
+          },
+          QStringLiteral("b 4 typed") },
+        { "rows removed above",
+          [](auto &t, auto &s) {
+              s.rows = 8;
+              t.removeRowsAtIndexes(IndexSet { 0, 2 });
+          },
+          QStringLiteral("b 2 typed") },
+        { "its row removed",
+          [](auto &t, auto &s) {
+              s.rows = 9;
+              t.removeRowsAtIndexes(IndexSet { 4 });
+          },
+          QString() },
+        { "its row moved", [](auto &t, auto &) { t.moveRowAtIndex(4, 9); },
+          QStringLiteral("b 9 typed") },
+        { "a row moved across it", [](auto &t, auto &) { t.moveRowAtIndex(0, 6); },
+          QStringLiteral("b 3 typed") },
+        { "a mixed batch",
+          [](auto &t, auto &s) {
+              s.rows = 10;
+              t.beginUpdates();
+              t.removeRowsAtIndexes(IndexSet { 0 });
+              t.insertRowsAtIndexes(IndexSet { 9 });
+              t.endUpdates();
+          },
+          QStringLiteral("b 3 typed") },
+        { "a column before it removed",
+          [](auto &t, auto &) { t.removeTableColumn(t.tableColumns()[0]); },
+          QStringLiteral("b 4 typed") },
+        { "its column removed", [](auto &t, auto &) { t.removeTableColumn(t.tableColumns()[1]); },
+          QString() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        while (table.numberOfColumns() > 0)
+            table.removeTableColumn(table.tableColumns().front());
+        for (const char *identifier : { "a", "b", "c" }) {
+            auto column = std::make_unique<Platform::TableColumn>(QString::fromLatin1(identifier));
+            column->setWidth(60);
+            column->setEditable(true);
+            table.addTableColumn(std::move(column));
+        }
+        source.rows = 10;
+        source.edits.clear();
+        table.reloadData();
+        table.editColumn(1, 4, true);
+        ASSERT_NE(table.currentEditor(), nullptr);
+        QLineEdit *editor = table.currentEditor();
+        editor->setText(QStringLiteral("typed"));
+        Platform::TableColumn *edited = table.tableColumns()[1];
+        c.change(table, source);
+        if (c.expectedEdit.isEmpty()) {
+            EXPECT_EQ(table.currentEditor(), nullptr);
+            EXPECT_TRUE(source.edits.isEmpty()) << source.edits.join(u',').toStdString();
+        } else {
+            ASSERT_EQ(table.currentEditor(), editor);
+            EXPECT_EQ(table.tableColumns()[size_t(table.editedColumn())], edited);
+            const Rect frame = table.frameOfCellAtColumn(table.editedColumn(), table.editedRow());
+            EXPECT_EQ(editor->geometry().top(), int(table.convertRectToViewport(frame).top()));
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_EQ(source.edits, QStringList { c.expectedEdit });
+        }
+    }
+}
+
+// Selection after rows go: the remaining selected rows keep their selection at their new
+// indexes, and the table tells its observers when a selected row went.
+TEST_F(TableViewTest, SelectionFollowsRowChanges)
+{
+    table.selectRowIndexes(IndexSet { 2, 5, 8 }, false);
+    QSignalSpy changes(&table, &Platform::TableView::selectionDidChange);
+    source.rows = 9;
+    table.removeRowsAtIndexes(IndexSet { 3 });
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 2, 4, 7 }));
+    source.rows = 8;
+    table.removeRowsAtIndexes(IndexSet { 4 });
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 2, 6 }));
+    EXPECT_GE(changes.count(), 1);
+    source.rows = 9;
+    table.insertRowsAtIndexes(IndexSet { 0 });
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 3, 7 }));
+    table.moveRowAtIndex(3, 0);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 0, 7 }));
+    source.rows = 0;
+    table.removeRowsAtIndexes(IndexSet { Range(0, 9) });
+    EXPECT_EQ(table.selectedRow(), -1);
+}
+
+// A data source or delegate destroyed before its table is forgotten: the table paints, clicks
+// and reloads without asking it.
+TEST_F(TableViewTest, ADataSourceOrDelegateGoneFirstIsForgotten)
+{
+    auto gone = std::make_unique<CountingSource>();
+    auto goneDelegate = std::make_unique<RecordingDelegate>();
+    goneDelegate->useRowViews = true;
+    goneDelegate->groups = IndexSet { 0 };
+    table.setDataSource(gone.get());
+    table.setDelegate(goneDelegate.get());
+    paint();
+    gone.reset();
+    goneDelegate.reset();
+    EXPECT_EQ(table.dataSource(), nullptr);
+    EXPECT_EQ(table.delegate(), nullptr);
+    EXPECT_EQ(table.numberOfRows(), 0);
+    table.viewport()->grab();
+    table.reloadData();
+    table.setSortDescriptors({ Platform::SortDescriptor(QStringLiteral("a")) });
+
+    // A table that changed its data source is not touched by the old one's end.
+    {
+        CountingSource old;
+        table.setDataSource(&old);
+        table.setDataSource(&source);
+    }
+    EXPECT_EQ(table.dataSource(), &source);
+    EXPECT_EQ(table.numberOfRows(), 10);
+
+    // A table destroyed first is not told later.
+    auto later = std::make_unique<CountingSource>();
+    {
+        Platform::TableView other;
+        other.setDataSource(later.get());
+    }
+    later.reset();
+}
+
+TEST_F(TableViewTest, CellWidgetsOfRowsScrolledOutAreMadeWhenAsked)
+{
+    RecordingDelegate delegate;
+    table.tableColumns()[2]->setIdentifier(QStringLiteral("widget"));
+    source.rows = 1000;
+    table.setDelegate(&delegate);
+    table.reloadData();
+    paint();
+    const int made = delegate.viewsMade;
+    EXPECT_EQ(made, 10) << "the visible rows' widgets";
+    EXPECT_EQ(table.viewAtColumn(2, 900, false), nullptr);
+    QWidget *view = table.viewAtColumn(2, 900, true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(delegate.viewsMade, made + 1);
+    table.scrollRowToVisible(900);
+    table.viewport()->grab();
+    EXPECT_EQ(table.viewAtColumn(2, 900, false), view) << "kept, not made again";
+    // A removed row's widget goes with it; the row that moves up keeps its own.
+    QWidget *next = table.viewAtColumn(2, 901, true);
+    QPointer<QWidget> removed = view;
+    source.rows = 999;
+    table.removeRowsAtIndexes(IndexSet { 900 });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.viewAtColumn(2, 900, false), next);
+    EXPECT_TRUE(removed.isNull() || !removed->isVisible());
+}
+
+TEST_F(TableViewTest, HeaderHeightChangesOnlyWhenItDiffers)
+{
+    Platform::TableHeaderView *header = table.headerView();
+    EXPECT_EQ(header->headerHeight(), 23);
+    EXPECT_FALSE(header->setHeaderHeight(23));
+    EXPECT_TRUE(header->setHeaderHeight(46));
+    table.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->height(), 46);
+    EXPECT_EQ(header->columnAtPoint(Point(55, 10)), 1);
+    EXPECT_EQ(header->columnAtPoint(Point(250, 10)), -1);
+}
+
+TEST(ScrollWheelEventTest, WheelEventsBecomeValues)
+{
+    struct Case
+    {
+        QPoint pixels;
+        QPoint angle;
+        double deltaY;
+        double deviceDeltaY;
+        bool precise;
+    };
+    for (const Case &c : { Case { {}, { 0, 240 }, 2, 0, false },
+                           Case { { 0, -30 }, { 0, -120 }, -1, -30, true } }) {
+        const QWheelEvent wheel(QPointF(10, 20), QPointF(10, 20), c.pixels, c.angle, Qt::NoButton,
+                                Qt::NoModifier, Qt::NoScrollPhase, false);
+        const Platform::ScrollWheelEvent event
+            = Platform::ScrollWheelEvent::fromWheelEvent(wheel, 100);
+        EXPECT_EQ(event.locationInWindow, Point(10, 80));
+        EXPECT_EQ(event.deltaY, c.deltaY);
+        EXPECT_EQ(event.scrollingDeltaY(), c.deviceDeltaY);
+        EXPECT_EQ(event.hasPreciseScrollingDeltas, c.precise);
+    }
+    const auto made
+        = Platform::ScrollWheelEvent::make(Point(1, 2), 0, 3.5, 7, 1, 2, 3, 4, 0, 0, true, 1);
+    EXPECT_EQ(made.scrollingDeltaX(), 3);
+    EXPECT_EQ(made.timestamp, 3.5);
+    EXPECT_EQ(made.locationInWindow, Point(1, 2));
+}
+
+} // namespace
+
+namespace {
+
+class SwitchSource : public Platform::TableViewDataSource
+{
+public:
+    qint64 numberOfRowsInTableView(Platform::TableView *) override { return 3; }
+    QVariant objectValueForTableColumn(Platform::TableView *, Platform::TableColumn *,
+                                       qint64 row) override
+    {
+        return checked.value(row, false);
+    }
+    void setObjectValueForTableColumn(Platform::TableView *, const QVariant &value,
+                                      Platform::TableColumn *, qint64 row) override
+    {
+        checked[row] = value.toInt() == Platform::CellStateOn;
+        ++writes;
+    }
+    QHash<qint64, bool> checked;
+    int writes = 0;
+};
+
+TEST(ButtonCellTest, ASwitchColumnTogglesItsRowsValueWithoutSelecting)
+{
+    Platform::TableView table;
+    auto column = std::make_unique<Platform::TableColumn>(QStringLiteral("on"));
+    auto cell = std::make_unique<Platform::ButtonCell>();
+    cell->setButtonType(Platform::ButtonType::Switch);
+    column->setDataCell(std::move(cell));
+    table.addTableColumn(std::move(column));
+    SwitchSource source;
+    table.setDataSource(&source);
+    table.resize(200, 120);
+    table.show();
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(10, 17 + 8));
+    EXPECT_TRUE(source.checked.value(1));
+    EXPECT_TRUE(table.selectedRowIndexes().isEmpty());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(10, 17 + 8));
+    EXPECT_FALSE(source.checked.value(1));
+    // Pressed in one row, released in another: the click does not count.
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(10, 8));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, QPoint(10, 17 * 2 + 8));
+    EXPECT_EQ(source.writes, 2);
+}
+
+TEST(ButtonCellTest, StatesAndImageScaling)
+{
+    Platform::ButtonCell cell;
+    cell.setButtonType(Platform::ButtonType::Switch);
+    EXPECT_EQ(cell.nextState(), Platform::CellStateOn);
+    cell.setState(Platform::CellStateOn);
+    EXPECT_EQ(cell.nextState(), Platform::CellStateOff);
+    cell.setAllowsMixedState(true);
+    EXPECT_EQ(cell.nextState(), Platform::CellStateMixed);
+    cell.setObjectValue(true);
+    EXPECT_EQ(cell.state(), Platform::CellStateOn);
+    EXPECT_EQ(cell.hitTestForEvent(Point(1, 1), Rect(0, 0, 10, 10), nullptr),
+              Platform::CellHitContentArea | Platform::CellHitTrackableArea);
+    EXPECT_EQ(cell.hitTestForEvent(Point(11, 1), Rect(0, 0, 10, 10), nullptr),
+              Platform::CellHitNone);
+
+    QImage image(32, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    cell.setImage(image);
+    cell.setImagePosition(Platform::CellImagePosition::ImageOnly);
+    struct Case
+    {
+        Platform::ImageScaling scaling;
+        Rect frame;
+        Rect expected;
+    };
+    for (const Case &c :
+         { Case { Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 16, 16),
+                  Rect(0, 4, 16, 8) },
+           Case { Platform::ImageScaling::ProportionallyDown, Rect(0, 0, 64, 64),
+                  Rect(16, 24, 32, 16) },
+           Case { Platform::ImageScaling::ProportionallyUpOrDown, Rect(0, 0, 64, 64),
+                  Rect(0, 16, 64, 32) },
+           Case { Platform::ImageScaling::AxesIndependently, Rect(0, 0, 16, 16),
+                  Rect(0, 0, 16, 16) },
+           Case { Platform::ImageScaling::None, Rect(0, 0, 16, 16), Rect(-8, 0, 32, 16) } }) {
+        cell.setImageScaling(c.scaling);
+        EXPECT_EQ(cell.imageRectForBounds(c.frame), c.expected) << int(c.scaling);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextFieldCellTest, AttributedValuesDrawWithTheirOwnColours)
+{
+    Platform::TextFieldCell cell;
+    Platform::AttributedString text(QStringLiteral("WWWW"));
+    text.addAttribute(Platform::ForegroundColorAttributeName, QColor(Qt::red),
+                      Platform::Range(0, 4));
+    cell.setObjectValue(QVariant::fromValue(text));
+    EXPECT_EQ(cell.stringValue(), u"WWWW");
+    QImage image(80, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    cell.drawInteriorWithFrame(painter, Rect(0, 0, 80, 20), nullptr);
+    painter.end();
+    bool red = false;
+    for (int x = 0; x < 80 && !red; ++x)
+        for (int y = 0; y < 20 && !red; ++y)
+            red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 60;
+    EXPECT_TRUE(red);
+}
+
+} // namespace
