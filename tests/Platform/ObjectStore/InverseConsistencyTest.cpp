@@ -735,6 +735,58 @@ const PendingEndCase pendingEndCases[] = {
           f.save(in);
       },
       before, before },
+    { "MemberDeletionSavedByAChildUndoneThereIsTheParentsChange",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          // The parent reads q's members and watches them; the child changes k0, then deletes it.
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          childUndo.beginUndoGrouping();
+          named(*child, QStringLiteral("Link"), QStringLiteral("k0"))
+              ->setValue(QStringLiteral("weight"), 7);
+          child->processPendingChanges();
+          childUndo.endUndoGrouping();
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          f.save(*child);
+          EXPECT_EQ(linkNames(q), QStringList { QStringLiteral("k1") });
+          struct : KeyValueObserver
+          {
+              void observeValueForKeyPath(const QString &, Object *, const KeyValueChangeRecord &,
+                                          void *) override
+              {
+                  ++seen;
+              }
+              int seen = 0;
+          } observer;
+          q->addObserver(&observer, QStringLiteral("links"), KeyValueObservingOptionNew, nullptr);
+          ChangeRecorder recorder(&in);
+          childUndo.undo();
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          in.processPendingChanges();
+          q->removeObserver(&observer, QStringLiteral("links"));
+          EXPECT_EQ(observer.seen, 1);
+          ASSERT_EQ(recorder.records.size(), 1);
+          EXPECT_EQ(recorder.records.first().inserted, QSet<QString> { QStringLiteral("k0") });
+          EXPECT_TRUE(recorder.records.first().updated.contains(QStringLiteral("q")));
+          ManagedObject *k0 = named(in, QStringLiteral("Link"), QStringLiteral("k0"));
+          ASSERT_TRUE(k0);
+          EXPECT_EQ(k0->value(QStringLiteral("weight")).toInt(), 7);
+          // The parent's undo takes the merge back (k0 deleted again), its redo brings it again.
+          undo.undo();
+          EXPECT_TRUE(k0->isDeleted());
+          EXPECT_EQ(linkNames(q), QStringList { QStringLiteral("k1") });
+          undo.redo();
+          EXPECT_FALSE(k0->isDeleted());
+          f.save(in);
+          auto fresh = f.makeContext();
+          ManagedObject *stored = named(*fresh, QStringLiteral("Link"), QStringLiteral("k0"));
+          ASSERT_TRUE(stored);
+          EXPECT_EQ(stored->value(QStringLiteral("weight")).toInt(), 7);
+      },
+      before, before },
     { "MemberDeletionSavedDownToTheStoreUndoneInAChild",
       [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
           auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
