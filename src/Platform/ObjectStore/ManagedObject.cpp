@@ -395,10 +395,28 @@ void ManagedObjectPrivate::loadRelationshipMembers(int index)
     setLoadedMembers(index, ids);
 }
 
+bool ManagedObjectPrivate::deletedMemberStillNamesThis(ManagedObject *member, int index) const
+{
+    const RelationshipDescription *inverse = relationship(index).inverseRelationship();
+    if (!inverse)
+        return false;
+    const ManagedObjectPrivate *md = get(member);
+    const int at = md->fault ? -1 : md->inverseIndex(*inverse);
+    if (at < 0)
+        return false;
+    const RelationshipSlot &slot = md->values.relationships.at(at);
+    if (slot.loaded)
+        return slot.members.contains(q);
+    return slot.hasPendingIDs && slot.pending().contains(objectID);
+}
+
 void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &ids)
 {
-    // A member deleted here and not saved yet is no member now, but the saved and batch-start
-    // states still hold it: a rollback or an undo of its deletion restores the link to it.
+    // A member deleted here and not saved yet is kept in the saved and batch-start states: a
+    // rollback or an undo of its deletion restores the link to it. It is no member now once
+    // its deletion has taken it out of here (the delta says so, or it names another object
+    // now); one that still names this object is taken out by the deletion's own unlinking,
+    // which is then a change of this object like any other (undo and rollback bring it back).
     MemberSet members, recorded;
     if (context) {
         ManagedObjectContextPrivate *c = ManagedObjectContextPrivate::get(context);
@@ -408,6 +426,8 @@ void ManagedObjectPrivate::setLoadedMembers(int index, const QList<ObjectID> &id
                 recorded.append(member);
             } else if (ManagedObject *deletedMember = c->registered.value(id)) {
                 recorded.append(deletedMember);
+                if (deletedMemberStillNamesThis(deletedMember, index))
+                    members.append(deletedMember);
             }
         }
     }

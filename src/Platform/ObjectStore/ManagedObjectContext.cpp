@@ -920,6 +920,15 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
                                              const ObjectState *leaving)
 {
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    // Turned into a fault since (a refresh that dropped nothing): its values are read first,
+    // or reading them later would put the stored ones over the state the step restores; so are
+    // the relationships the step restores, so that what it changes is seen and announced.
+    od->ensureLoaded();
+    for (qsizetype i = 0; i < state.relationships.size() && i < od->values.relationships.size();
+         ++i) {
+        if (state.relationships.at(i).loaded && !od->values.relationships.at(i).loaded)
+            od->ensureRelationshipLoaded(int(i));
+    }
     const bool existsNow = !od->deleted && !od->removed;
     if (!od->inBatch) {
         od->inBatch = true;
@@ -957,8 +966,11 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             od->deleted = true;
             dropObject(object);
         } else {
+            // Deleted again: no longer among the updated ones, so that an undo of this
+            // deletion finds its unsaved changes and lists it as updated again.
             od->deleted = true;
             od->deleteProcessed = true;
+            od->updated = false;
             updated.remove(object);
             deleted.insert(object);
         }
@@ -975,6 +987,10 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
             if (from && !from->loaded && !from->sameDelta(target.relationships.at(i))) {
                 // Changed by the step through its delta: the change is undone (or redone) on
                 // the members as they are now, which a save or a read may have moved below.
+                // Members known by their IDs (a refresh learnt them from below) are resolved
+                // first: a delta stands only for members that nobody has read.
+                if (!current.loaded && current.hasPendingIDs)
+                    od->ensureRelationshipLoaded(int(i));
                 RelationshipSlot moved = current;
                 applyDeltaChange(moved, *from, target.relationships.at(i));
                 target.relationships[i] = moved;
@@ -1007,6 +1023,66 @@ void ManagedObjectContextPrivate::applyState(ManagedObject *object, bool exists,
         updated.insert(object);
     }
     snapshotEvents[object] |= flags;
+}
+
+void ManagedObjectContextPrivate::reviveDeletedForChild(const QList<ManagedObject *> &objects)
+{
+    QList<ManagedObject *> revived;
+    for (ManagedObject *object : objects) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        if (!od->deleted || od->removed)
+            continue;
+        if (!od->inBatch) {
+            od->inBatch = true;
+            od->batchExisted = false;
+            od->batchStart = od->values;
+            batch.append(object);
+        }
+        od->deleted = false;
+        od->deleteProcessed = false;
+        deleted.remove(object);
+        deletesToProcess.removeOne(object);
+        if (od->inserted) {
+            inserted.insert(object);
+        } else {
+            od->updated = true;
+            updated.insert(object);
+        }
+        revived.append(object);
+    }
+    // The deletion took the object out of the other ends (and kept its own values): a member
+    // stays only while it exists and names the object back, and the child's values link the
+    // rest again.
+    const auto namesBack
+        = [](ManagedObject *member, const RelationshipDescription &inverse, ManagedObject *object) {
+              ManagedObjectPrivate *md = ManagedObjectPrivate::get(member);
+              if (md->deleted || md->removed || md->fault)
+                  return false;
+              const int at = md->inverseIndex(inverse);
+              if (at < 0)
+                  return false;
+              const RelationshipSlot &slot = md->values.relationships.at(at);
+              if (slot.loaded)
+                  return slot.members.contains(object);
+              if (const MemberDelta *delta = slot.delta.constData())
+                  return delta->added.contains(object);
+              return slot.hasPendingIDs
+                  && slot.pending().contains(ManagedObjectPrivate::get(object)->objectID);
+          };
+    for (ManagedObject *object : std::as_const(revived)) {
+        ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        const auto &relationships = od->entity->relationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            const RelationshipDescription *inverse = relationships[i].inverseRelationship();
+            RelationshipSlot &slot = od->values.relationships[qsizetype(i)];
+            if (!inverse || !slot.loaded)
+                continue;
+            for (ManagedObject *member : slot.members.values()) {
+                if (!namesBack(member, *inverse, object))
+                    slot.members.remove(member);
+            }
+        }
+    }
 }
 
 void ManagedObjectContextPrivate::dropObject(ManagedObject *object)
@@ -1137,7 +1213,11 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
     // The saved state, with every relationship that is loaded here resolved to objects, so
     // that changes of relationships are seen (and announced) like those of attributes, and
     // the object's own relationship changes still differ from the saved state at its save.
+    // Members deleted here stay in it, as when a relationship loads (a rollback or an undo of
+    // their deletion links them again), and in the members now while their deletion has not
+    // taken them out of here.
     ObjectState saved = fresh->values;
+    ObjectState current = fresh->values;
     for (qsizetype i = 0; i < saved.relationships.size(); ++i) {
         if (!od->values.relationships.at(i).loaded)
             continue;
@@ -1148,20 +1228,29 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
         else
             ids = loadRelationship(od->objectID, relationship);
         RelationshipSlot &slot = saved.relationships[i];
+        RelationshipSlot &now = current.relationships[i];
         if (!ids) {
             // Unreadable: keep the state known before.
             slot = od->committed ? od->committed->relationships.at(i)
                                  : od->values.relationships.at(i);
+            now = od->values.relationships.at(i);
             continue;
         }
         slot = RelationshipSlot();
         slot.loaded = true;
+        now = slot;
         for (const ObjectID &id : std::as_const(*ids)) {
-            if (ManagedObject *member = memberForID(id))
+            if (ManagedObject *member = memberForID(id)) {
                 slot.members.append(member);
+                now.members.append(member);
+            } else if (ManagedObject *deletedMember = registered.value(id)) {
+                slot.members.append(deletedMember);
+                if (od->deletedMemberStillNamesThis(deletedMember, int(i)))
+                    now.members.append(deletedMember);
+            }
         }
     }
-    ObjectState target = saved;
+    ObjectState target = current;
     for (const QString &key : own) {
         const int attribute = od->attributeIndex(key);
         if (attribute >= 0)

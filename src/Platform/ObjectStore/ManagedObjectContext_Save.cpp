@@ -609,6 +609,7 @@ void ManagedObjectContextPrivate::applyChildChanges(const ContextChanges &change
         }
         insertedObjects.append(object);
     }
+    reviveDeletedForChild(insertedObjects);
     for (qsizetype i = 0; i < changes.inserted.size(); ++i)
         setFromSnapshot(*this, insertedObjects.at(i), changes.inserted.at(i));
     for (const ContextChanges::Row &row : changes.updated) {

@@ -198,6 +198,10 @@ struct ManagedObjectContextPrivate
     bool saveToParent(Error *error);
     ContextChanges collectChanges() const;
     void applyChildChanges(const ContextChanges &changes);
+    // The objects of a child's inserted rows that are deleted here (the child undid a deletion
+    // it had saved here) exist again, holding only the links that both ends still agree on;
+    // the child's values then set the rest through the setters that keep inverses.
+    void reviveDeletedForChild(const QList<ManagedObject *> &objects);
     void prefetchUpdatedRows(const ContextChanges &changes);
     void prefetchChangedToManys(const ContextChanges &changes);
     // \a insertedInOrder, while still sorted from the inserted objects, is the order they

@@ -461,6 +461,9 @@ struct ManagedObjectPrivate
     // Makes the relationship at \a index loaded with the members \a ids (as read from below:
     // the snapshots that have not loaded it learn them too).
     void setLoadedMembers(int index, const QList<ObjectID> &ids);
+    // Whether \a member, deleted here, still names this object through the inverse of the
+    // relationship at \a index (its deletion has not taken it out of here yet).
+    bool deletedMemberStillNamesThis(ManagedObject *member, int index) const;
     // Loads \a snapshot as the object's state (a fault's first values or a refresh).
     void applySnapshot(const ObjectSnapshot &snapshot);
     // The same from a stored row (attributes and to-ones), without the snapshot in between.

@@ -1,18 +1,20 @@
 // Both ends of every relationship agree after long random runs of to-one changes (a link's
-// quotation and code, a quotation's layer), new links, deleted ones (in the main context),
-// undos and redos, saves into the parent and into the store, fetches whose predicates go through
-// the to-manys, at three context levels (the main context and a child and a grandchild of it),
-// with the to-manys of the other end read beforehand or left unread. Beside them, a table of what
+// quotation and code, a quotation's layer), new links, deleted ones, undos and redos, saves into
+// the parent and into the store, rollbacks, refreshes, fetches whose predicates go through the
+// to-manys, at three context levels (the main context and a child and a grandchild of it), with
+// the to-manys of the other end read beforehand or left unread. Beside them, a table of what
 // comes after one such change made while the other end is not loaded: a save, a rollback, an undo
 // after the save, a read and then an undo, a refresh, the owner's deletion, a child's save,
 // fetches through the members, an observer added afterwards, the changed values, a failed save
-// and its retry, the member's deletion undone, undos across groups and saves, a reset.
+// and its retry, the member's deletion undone, undos across groups and saves, a reset; and
+// members deleted, in the context or a child of it, then undone, rolled back or refreshed.
 //
 // Work moves between the levels as the program's own work does: leaving a level for its parent
 // saves it there first, a level entered from above starts from a fresh view, and undo undoes
 // the steps of the level being worked in (saves included); each step processes its changes
-// before its undo group closes, as an action does. At the end of
-// a run every level is checked end against end, everything is saved into the store, and a fresh
+// before its undo group closes, as an action does. A rollback leaves the level reading what its
+// parent (or the store) reads, and a refresh changes nothing the level reads. At the end of a
+// run every level is checked end against end, everything is saved into the store, and a fresh
 // context reads the same to-ones from it.
 
 #include "ContextFixture.h"
@@ -62,6 +64,7 @@ struct RunCase
     int runs;
     int steps;
     int readPercent; // of the steps: reading a to-many of the other end first
+    unsigned seed; // 0: the default sequence, or TAVREL_INVERSE_SEED's
 };
 
 class InverseConsistencyTest : public ::testing::TestWithParam<RunCase>, public ContextFixture
@@ -150,10 +153,14 @@ protected:
 TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
 {
     const RunCase &c = GetParam();
-    // TAVREL_INVERSE_SEED runs other sequences.
-    std::mt19937 random(qEnvironmentVariableIsSet("TAVREL_INVERSE_SEED")
-                            ? unsigned(qEnvironmentVariableIntValue("TAVREL_INVERSE_SEED"))
-                            : 20261219u);
+    // TAVREL_INVERSE_SEED runs other sequences in place of the default ones.
+    unsigned seed = c.seed;
+    if (!seed) {
+        seed = qEnvironmentVariableIsSet("TAVREL_INVERSE_SEED")
+            ? unsigned(qEnvironmentVariableIntValue("TAVREL_INVERSE_SEED"))
+            : 20261219u;
+    }
+    std::mt19937 random(seed);
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
 
@@ -207,7 +214,7 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
             ManagedObjectContext &in = *levels[size_t(level)];
             UndoManager &undo = *undos[size_t(level)];
             const int what = pick(100);
-            if (what < 45) {
+            if (what < 43) {
                 const End &end = ends[pick(3)];
                 const QList<ManagedObject *> owners
                     = objectsOf(in, QString::fromLatin1(end.entity), prefix);
@@ -218,7 +225,8 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                 ManagedObject *owner = owners.at(pick(int(owners.size())));
                 ManagedObject *target
                     = chance(15) ? nullptr : targets.at(pick(int(targets.size())));
-                if (chance(c.readPercent)) {
+                const bool read = chance(c.readPercent);
+                if (read) {
                     // The ends about to change, read first.
                     if (target)
                         (void)target->toManyCount(QString::fromLatin1(end.inverse));
@@ -226,12 +234,13 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                         (void)old->toManyCount(QString::fromLatin1(end.inverse));
                 }
                 tell(label(owner) + u'.' + QString::fromLatin1(end.toOne) + u'='
-                     + (target ? label(target) : QStringLiteral("nil")));
+                     + (target ? label(target) : QStringLiteral("nil"))
+                     + (read ? QStringLiteral(" (read)") : QString()));
                 undo.beginUndoGrouping();
                 owner->setToOne(QString::fromLatin1(end.toOne), target);
                 in.processPendingChanges();
                 undo.endUndoGrouping();
-            } else if (what < 55) {
+            } else if (what < 52) {
                 const QList<ManagedObject *> quotations
                     = objectsOf(in, QStringLiteral("Quotation"), prefix);
                 const QList<ManagedObject *> codes = objectsOf(in, QStringLiteral("Code"), prefix);
@@ -242,12 +251,11 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                 in.processPendingChanges();
                 undo.endUndoGrouping();
                 tell(QStringLiteral("new ") + label(link) + u'>'
-                     + label(link->toOne(QStringLiteral("quotation"))));
-            } else if (what < 60) {
+                     + label(link->toOne(QStringLiteral("quotation"))) + u','
+                     + label(link->toOne(QStringLiteral("code"))));
+            } else if (what < 58) {
                 const QList<ManagedObject *> links = objectsOf(in, QStringLiteral("Link"), prefix);
-                // Deletions in the main context only: undoing one made in a child is
-                // a case of its own.
-                if (links.isEmpty() || level > 0)
+                if (links.isEmpty())
                     continue;
                 undo.beginUndoGrouping();
                 ManagedObject *link = links.at(pick(int(links.size())));
@@ -255,22 +263,22 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                 in.deleteObject(link);
                 in.processPendingChanges();
                 undo.endUndoGrouping();
-            } else if (what < 72) {
+            } else if (what < 69) {
                 in.processPendingChanges();
                 if (undo.canUndo()) {
                     tell(QStringLiteral("undo"));
                     undo.undo();
                 }
-            } else if (what < 78) {
+            } else if (what < 75) {
                 in.processPendingChanges();
                 if (undo.canRedo()) {
                     tell(QStringLiteral("redo"));
                     undo.redo();
                 }
-            } else if (what < 81) {
+            } else if (what < 78) {
                 tell(QStringLiteral("save"));
                 save(in);
-            } else if (what < 84) {
+            } else if (what < 81) {
                 // Fetches through the to-many see the members as the objects name them.
                 const End &end = ends[pick(3)];
                 const QString inverse = QString::fromLatin1(end.inverse);
@@ -307,6 +315,33 @@ TEST_P(InverseConsistencyTest, BothEndsAgreeAtEveryLevel)
                                  { named.first() }))
                         << label(target).toStdString();
                 }
+            } else if (what < 84) {
+                // Back to what the level below reads.
+                tell(QStringLiteral("rollback"));
+                in.rollback();
+                if (level > 0) {
+                    EXPECT_EQ(toOnes(in, prefix), toOnes(*levels[size_t(level - 1)], prefix));
+                } else {
+                    auto fresh = makeContext(ManagedObjectContext::ConcurrencyType::MainQueue);
+                    EXPECT_EQ(toOnes(in, prefix), toOnes(*fresh, prefix));
+                }
+            } else if (what < 88) {
+                // A refresh keeping the changes (or, of an object without any, turning it into
+                // a fault) changes nothing the level reads.
+                const QList<ManagedObject *> registered = in.registeredObjects();
+                const auto before = toOnes(in, prefix);
+                if (chance(20)) {
+                    tell(QStringLiteral("refresh all"));
+                    in.refreshAllObjects();
+                } else if (!registered.isEmpty()) {
+                    ManagedObject *object = registered.at(pick(int(registered.size())));
+                    const bool merge = object->hasChanges() || chance(60);
+                    tell((merge ? QStringLiteral("refresh ") : QStringLiteral("fault "))
+                         + label(object));
+                    in.refreshObject(object, merge);
+                }
+                in.processPendingChanges();
+                EXPECT_EQ(toOnes(in, prefix), before);
             } else {
                 // Work moves to another level.
                 const int next = pick(3);
@@ -378,14 +413,27 @@ QStringList linkNames(ManagedObject *quotation)
     return names;
 }
 
-void moveK2(ManagedObjectContext &in, UndoManager &undo)
+void deleteLink(ManagedObjectContext &in, UndoManager &undo, const QString &link)
 {
     undo.beginUndoGrouping();
-    named(in, QStringLiteral("Link"), QStringLiteral("k2"))
-        ->setToOne(QStringLiteral("quotation"),
-                   named(in, QStringLiteral("Quotation"), QStringLiteral("q")));
+    in.deleteObject(named(in, QStringLiteral("Link"), link));
     in.processPendingChanges();
     undo.endUndoGrouping();
+}
+
+void moveLink(ManagedObjectContext &in, UndoManager &undo, const QString &link,
+              const QString &quotation)
+{
+    undo.beginUndoGrouping();
+    named(in, QStringLiteral("Link"), link)
+        ->setToOne(QStringLiteral("quotation"), named(in, QStringLiteral("Quotation"), quotation));
+    in.processPendingChanges();
+    undo.endUndoGrouping();
+}
+
+void moveK2(ManagedObjectContext &in, UndoManager &undo)
+{
+    moveLink(in, undo, QStringLiteral("k2"), QStringLiteral("q"));
 }
 
 TEST_P(PendingEndTest, TheOtherEndFollows)
@@ -610,14 +658,208 @@ const PendingEndCase pendingEndCases[] = {
           in.reset();
       },
       before, before },
+    { "MemberDeletedInAChildWhoseParentReadThemUndone",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          // The child learns q's members from the parent, which has read them.
+          EXPECT_EQ(linkNames(named(in, QStringLiteral("Quotation"), QStringLiteral("q"))), before);
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          // The next group, then both undone.
+          moveLink(*child, childUndo, QStringLiteral("k1"), QStringLiteral("p"));
+          childUndo.undo();
+          childUndo.undo();
+          EXPECT_EQ(linkNames(named(*child, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          f.save(*child);
+          child->setUndoManager(nullptr);
+      },
+      before, before },
+    { "MemberDeletedInAChildWhoseParentReadThemRolledBack",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          EXPECT_EQ(linkNames(named(in, QStringLiteral("Quotation"), QStringLiteral("q"))), before);
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          child->rollback();
+          EXPECT_EQ(linkNames(named(*child, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          child->setUndoManager(nullptr);
+      },
+      before, before },
+    { "OwnerRefreshedAfterAMemberDeletionRolledBack",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          deleteLink(in, undo, QStringLiteral("k0"));
+          in.refreshObject(q, true);
+          in.rollback();
+      },
+      before, before },
+    { "OwnerRefreshedBeforeAMemberDeletionIsProcessedUndone",
+      [](ContextFixture &, ManagedObjectContext &in, UndoManager &undo) {
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          undo.beginUndoGrouping();
+          in.deleteObject(named(in, QStringLiteral("Link"), QStringLiteral("k0")));
+          in.refreshObject(q, true);
+          in.processPendingChanges();
+          undo.endUndoGrouping();
+          EXPECT_EQ(linkNames(q), QStringList { QStringLiteral("k1") });
+          undo.undo();
+      },
+      before, before },
+    { "MemberDeletionRedoneAndUndoneAgain",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          // k2's move is a change of its own, which the deletion's undo keeps each time.
+          moveK2(in, undo);
+          deleteLink(in, undo, QStringLiteral("k2"));
+          undo.undo();
+          undo.redo();
+          undo.undo();
+          f.save(in);
+      },
+      after, after },
+    { "MemberDeletionSavedByAChildUndoneThere",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          f.save(*child);
+          childUndo.undo();
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          f.save(in);
+      },
+      before, before },
+    { "MemberDeletionSavedByAChildUndoneThereIsTheParentsChange",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          // The parent reads q's members and watches them; the child changes k0, then deletes it.
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          childUndo.beginUndoGrouping();
+          named(*child, QStringLiteral("Link"), QStringLiteral("k0"))
+              ->setValue(QStringLiteral("weight"), 7);
+          child->processPendingChanges();
+          childUndo.endUndoGrouping();
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          f.save(*child);
+          EXPECT_EQ(linkNames(q), QStringList { QStringLiteral("k1") });
+          struct : KeyValueObserver
+          {
+              void observeValueForKeyPath(const QString &, Object *, const KeyValueChangeRecord &,
+                                          void *) override
+              {
+                  ++seen;
+              }
+              int seen = 0;
+          } observer;
+          q->addObserver(&observer, QStringLiteral("links"), KeyValueObservingOptionNew, nullptr);
+          ChangeRecorder recorder(&in);
+          childUndo.undo();
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          in.processPendingChanges();
+          q->removeObserver(&observer, QStringLiteral("links"));
+          EXPECT_EQ(observer.seen, 1);
+          ASSERT_EQ(recorder.records.size(), 1);
+          EXPECT_EQ(recorder.records.first().inserted, QSet<QString> { QStringLiteral("k0") });
+          EXPECT_TRUE(recorder.records.first().updated.contains(QStringLiteral("q")));
+          ManagedObject *k0 = named(in, QStringLiteral("Link"), QStringLiteral("k0"));
+          ASSERT_TRUE(k0);
+          EXPECT_EQ(k0->value(QStringLiteral("weight")).toInt(), 7);
+          // The parent's undo takes the merge back (k0 deleted again), its redo brings it again.
+          undo.undo();
+          EXPECT_TRUE(k0->isDeleted());
+          EXPECT_EQ(linkNames(q), QStringList { QStringLiteral("k1") });
+          undo.redo();
+          EXPECT_FALSE(k0->isDeleted());
+          f.save(in);
+          auto fresh = f.makeContext();
+          ManagedObject *stored = named(*fresh, QStringLiteral("Link"), QStringLiteral("k0"));
+          ASSERT_TRUE(stored);
+          EXPECT_EQ(stored->value(QStringLiteral("weight")).toInt(), 7);
+      },
+      before, before },
+    { "MemberDeletionSavedDownToTheStoreUndoneInAChild",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          deleteLink(*child, childUndo, QStringLiteral("k0"));
+          f.save(*child);
+          f.save(in);
+          childUndo.undo();
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          f.save(in);
+      },
+      before, before },
+    { "UndoneAndRedoneAfterTheOwnerTurnedIntoAFault",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &undo) {
+          ManagedObject *q = named(in, QStringLiteral("Quotation"), QStringLiteral("q"));
+          EXPECT_EQ(linkNames(q), before);
+          moveLink(in, undo, QStringLiteral("k0"), QStringLiteral("p"));
+          f.save(in);
+          in.refreshObject(q, false);
+          undo.undo();
+          EXPECT_EQ(linkNames(q), before);
+          f.save(in);
+          in.refreshObject(q, false);
+          undo.redo();
+          f.save(in);
+      },
+      { QStringLiteral("k1") },
+      { QStringLiteral("k1") } },
+    { "UndoneInAChildThatRefreshedTheOwner",
+      [](ContextFixture &f, ManagedObjectContext &in, UndoManager &) {
+          auto child = f.makeChild(f.context, ManagedObjectContext::ConcurrencyType::MainQueue);
+          UndoManager childUndo;
+          child->setUndoManager(&childUndo);
+          moveK2(*child, childUndo);
+          f.save(*child);
+          // The parent reads q's members; the child's refresh learns them from it.
+          EXPECT_EQ(linkNames(named(in, QStringLiteral("Quotation"), QStringLiteral("q"))), after);
+          child->refreshObject(named(*child, QStringLiteral("Quotation"), QStringLiteral("q")),
+                               true);
+          childUndo.undo();
+          auto grandchild = f.makeChild(child, ManagedObjectContext::ConcurrencyType::MainQueue);
+          EXPECT_EQ(linkNames(named(*grandchild, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          EXPECT_EQ(linkNames(named(*child, QStringLiteral("Quotation"), QStringLiteral("q"))),
+                    before);
+          f.save(*child);
+          child->setUndoManager(nullptr);
+          f.save(in);
+      },
+      before, before },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PendingEndTest, ::testing::ValuesIn(pendingEndCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Beside the default sequences, some that once went wrong.
 const RunCase runCases[] = {
-    { "OtherEndsUnread", 40, 60, 0 },
-    { "OtherEndsOftenRead", 40, 60, 60 },
+    { "OtherEndsUnread", 40, 60, 0, 0 },
+    { "OtherEndsOftenRead", 40, 60, 60, 0 },
+    // A child's deletion saved into its parent and undone there.
+    { "Seed1OtherEndsUnread", 40, 60, 0, 1 },
+    // A deleted member left out of an owner read afterwards, so that its unlinking was lost.
+    { "Seed3OtherEndsOftenRead", 40, 60, 60, 3 },
+    // A deletion undone, redone and undone again.
+    { "Seed5OtherEndsUnread", 40, 60, 0, 5 },
+    // A refresh that left the deleted members out of the saved state.
+    { "Seed13OtherEndsOftenRead", 40, 60, 60, 13 },
+    // A delta undone on members a refresh had learnt by their IDs.
+    { "Seed367OtherEndsUnread", 40, 60, 0, 367 },
+    // An undo over an object turned into a fault.
+    { "Seed474OtherEndsOftenRead", 40, 60, 60, 474 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, InverseConsistencyTest, ::testing::ValuesIn(runCases),
