@@ -274,7 +274,8 @@ int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
 namespace VKTFetchedResultsInternal {
 
 void PathReads::walk(const Platform::EntityDescription *entity, QStringList components, int depth,
-                     const ManagedObject *sample, int nesting)
+                     const ManagedObject *sample, int nesting,
+                     QList<const Platform::RelationshipDescription *> relationships)
 {
     while (!components.isEmpty()) {
         const QString key = components.takeFirst();
@@ -286,14 +287,22 @@ void PathReads::walk(const Platform::EntityDescription *entity, QStringList comp
             anything = true;
             return;
         }
-        if (depth > 0 && !entities.contains(entity))
-            entities.append(entity);
+        if (depth > 0) {
+            if (!entities.contains(entity))
+                entities.append(entity);
+            const bool known = std::any_of(routes.cbegin(), routes.cend(), [&](const Route &r) {
+                return r.entity == entity && r.relationships == relationships;
+            });
+            if (!known)
+                routes.append({ entity, relationships });
+        }
         if (entity->hasAttribute(key))
             return;
         if (const Platform::RelationshipDescription *relationship
             = entity->relationshipNamed(key)) {
             entity = relationship->destinationEntity();
             ++depth;
+            relationships.append(relationship);
             sample = nullptr;
             continue;
         }
@@ -303,7 +312,7 @@ void PathReads::walk(const Platform::EntityDescription *entity, QStringList comp
             return;
         }
         for (const QString &dependency : sample->keyPathsForValuesAffectingValueForKey(key))
-            walk(entity, dependency.split(u'.'), depth, sample, nesting + 1);
+            walk(entity, dependency.split(u'.'), depth, sample, nesting + 1, relationships);
         if (!components.isEmpty())
             anything = true;
         return;
@@ -317,6 +326,43 @@ bool PathReads::reads(const Platform::EntityDescription &own) const
             return true;
     }
     return false;
+}
+
+bool PathReads::reach(ManagedObject *object, QSet<ManagedObject *> *reached) const
+{
+    for (const Route &route : routes) {
+        if (!object->entity().isKindOfEntity(route.entity))
+            continue;
+        QList<ManagedObject *> frontier { object };
+        for (qsizetype k = route.relationships.size() - 1; k >= 0 && !frontier.isEmpty(); --k) {
+            const Platform::RelationshipDescription *inverse
+                = route.relationships.at(k)->inverseRelationship();
+            if (!inverse)
+                return false;
+            QList<ManagedObject *> next;
+            QSet<ManagedObject *> seen;
+            const auto add = [&](const QVariant &value) {
+                auto *owner = Platform::objectCast<ManagedObject>(value);
+                if (owner && !owner->isDeleted() && !seen.contains(owner)) {
+                    seen.insert(owner);
+                    next.append(owner);
+                }
+            };
+            for (ManagedObject *member : std::as_const(frontier)) {
+                const QVariant value = member->valueForKey(inverse->name());
+                if (Platform::ToMany::isToMany(value)) {
+                    for (const QVariant &element : Platform::ToMany::elements(value))
+                        add(element);
+                } else {
+                    add(value);
+                }
+            }
+            frontier = std::move(next);
+        }
+        for (ManagedObject *owner : std::as_const(frontier))
+            reached->insert(owner);
+    }
+    return true;
 }
 
 } // namespace VKTFetchedResultsInternal
@@ -1095,8 +1141,12 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
         state.dependenciesKnown = true;
     }
     // A change to an object that a key path reads from elsewhere reaches listed objects the
-    // notification does not name.
+    // notification does not name: those whose paths pass through it now, found over the
+    // inverses (an object whose path passed through it before is named itself, as its path
+    // changed on the way). Without an inverse to walk back, or for a deleted object, every
+    // listed object is read again.
     bool readAll = false;
+    VKTManagedObjectSet reached;
     for (const VKTManagedObjectSet *set :
          { &batch.inserted, &batch.updated, &batch.deleted, &batch.refreshed }) {
         for (ManagedObject *object : *set) {
@@ -1106,7 +1156,12 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
                 performFetchWithUpdatedObjects(updated, nullptr);
                 return;
             }
-            if ((state.listReads.anything && !listed) || state.listReads.reads(own))
+            if (readAll)
+                continue;
+            if (state.listReads.anything && !listed)
+                readAll = true;
+            else if (state.listReads.reads(own)
+                     && (set == &batch.deleted || !state.listReads.reach(object, &reached)))
                 readAll = true;
         }
     }
@@ -1138,6 +1193,11 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
     if (readAll) {
         for (ManagedObject *object : std::as_const(m_pristine))
             candidates.insert(object);
+    } else {
+        for (ManagedObject *object : std::as_const(reached)) {
+            if (!batch.deleted.contains(object) && state.pristine.contains(object))
+                candidates.insert(object);
+        }
     }
     applyToList(candidates, removed, updated, readAll);
 }

@@ -445,7 +445,9 @@ TEST_F(FetchedResultsThroughLabels, AnObjectJoinsAndLeavesGroupsOfAToMany)
 }
 
 // The default quotation order reads the document's number through the layer: renumbering a
-// document moves its quotations, though the notification names only the document.
+// document, or moving a layer to another one, moves its quotations, though the notification
+// names only the document or the layer; a quotation made or deleted names its layer as well,
+// and only the quotation moves.
 TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
 {
     VKTPresentationModelHooks::install();
@@ -456,6 +458,7 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
                                   folder.filePath(QStringLiteral("Project.sqlite")), coordinators);
     ASSERT_TRUE(project);
     QList<VKTDocument *> documents;
+    QList<VKTLayer *> layers;
     VKTTag *code = VKTTag::insertInManagedObjectContext(project.get());
     code->setName(QStringLiteral("Code"));
     quint64 number = 0;
@@ -464,6 +467,7 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
         document->setNumberValue(quint64(d + 1));
         VKTLayer *layer = VKTLayer::insertInManagedObjectContext(project.get());
         layer->setDocument(document);
+        layers.append(layer);
         for (int q = 0; q < 3; ++q) {
             VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(project.get());
             quotation->setNumberValue(++number);
@@ -507,6 +511,36 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
     project->processPendingChanges();
     expectSameAsAFullRefetch(*controller, table, make);
     EXPECT_EQ(table.reportedRows, 1);
+
+    // A new quotation changes its layer too (the inverse), which the order reads: the new one
+    // comes at its place as one row, and its deletion goes as one.
+    table.showLayoutOf(*controller);
+    VKTQuotation *added = VKTQuotation::insertInManagedObjectContext(project.get());
+    added->setNumberValue(0);
+    added->setName(QStringLiteral("q0"));
+    added->setLayer(layers.at(0));
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6"),
+                             QStringLiteral("q0"), QStringLiteral("q1"), QStringLiteral("q2"),
+                             QStringLiteral("q3") }));
+    EXPECT_EQ(table.reportedRows, 1);
+    table.showLayoutOf(*controller);
+    project->deleteObject(added);
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(table.reportedRows, 1);
+
+    // A layer moved to the other document moves its quotations, which the notification does
+    // not name.
+    table.showLayoutOf(*controller);
+    layers.at(1)->setDocument(documents.at(0));
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q3"),
+                             QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6") }));
     controller->setDelegate(nullptr);
 }
 
