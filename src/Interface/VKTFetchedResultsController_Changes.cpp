@@ -1170,10 +1170,10 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
 
     // The pristine list follows the fetch request's predicate for the objects named.
     const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
-    bool pristineChanged = false;
+    QList<ManagedObject *> leftPristine;
     for (ManagedObject *object : std::as_const(removed)) {
         if (state.pristine.remove(object))
-            pristineChanged = true;
+            leftPristine.append(object);
     }
     for (ManagedObject *object : std::as_const(candidates)) {
         const bool fetched = !object->isDeleted()
@@ -1183,10 +1183,14 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
             state.pristine.insert(object);
             m_pristine.append(object);
         } else if (!fetched && state.pristine.remove(object)) {
-            pristineChanged = true;
+            leftPristine.append(object);
         }
     }
-    if (pristineChanged) {
+    // A few objects that go are found by a scan of the pointers; many by one pass over the set.
+    if (leftPristine.size() <= 16) {
+        for (ManagedObject *object : std::as_const(leftPristine))
+            m_pristine.removeOne(object);
+    } else {
         m_pristine.removeIf(
             [&](ManagedObject *object) { return !state.pristine.contains(object); });
     }
