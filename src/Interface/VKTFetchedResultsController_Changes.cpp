@@ -304,6 +304,11 @@ void PathReads::walk(const Platform::EntityDescription *entity, QStringList comp
             ++depth;
             relationships.append(relationship);
             sample = nullptr;
+            // A path of the list that ends at an object (a group's value) changes when that
+            // object goes: its deletion reads everything again, as the objects it was taken
+            // from are not always named with it (a deletion merged from another context's save).
+            if (endsRead && components.isEmpty() && entity && !entities.contains(entity))
+                entities.append(entity);
             continue;
         }
         if (!sample || nesting > 8) {
@@ -1129,6 +1134,7 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
         collectPredicatePaths(m_fetchRequest.predicate, &fetchPaths);
         for (const QStringList &path : std::as_const(fetchPaths))
             state.fetchReads.walk(entity, path, 0, sample, 0);
+        state.listReads.endsRead = true;
         QList<QStringList> listPaths;
         collectPredicatePaths(m_filterPredicate, &listPaths);
         for (const Platform::SortDescriptor &descriptor :

@@ -78,6 +78,8 @@ struct PathReads
     QList<Route> routes;
     bool anything = false;
     bool provisional = false; // a derived key met without an object to ask
+    // The entity a path ends at through a relationship counts as read (without a route).
+    bool endsRead = false;
 
     void walk(const Platform::EntityDescription *entity, QStringList components, int depth,
               const Platform::ManagedObject *sample, int nesting,
