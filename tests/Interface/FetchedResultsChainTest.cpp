@@ -155,10 +155,9 @@ void PrintTo(const ChainSetup &setup, std::ostream *os)
     *os << setup.name;
 }
 
-Platform::Predicate compare(const QString &keyPath, Platform::Predicate::Operator op,
-                            const QVariant &value,
-                            Platform::Predicate::Modifier modifier
-                            = Platform::Predicate::Modifier::Direct)
+Platform::Predicate
+compare(const QString &keyPath, Platform::Predicate::Operator op, const QVariant &value,
+        Platform::Predicate::Modifier modifier = Platform::Predicate::Modifier::Direct)
 {
     return Platform::Predicate::comparison(Platform::Expression::keyPath(keyPath), op,
                                            Platform::Expression::constant(value), modifier);
@@ -172,13 +171,14 @@ Platform::SortDescriptor by(const QString &keyPath)
 const ChainSetup chainSetups[] = {
     { "ByRoomNumberThreeStepsAway",
       [](VKTFetchedResultsController &c) {
-          c.setSortDescriptors(QList<Platform::SortDescriptor> { by(QStringLiteral("box.shelf.room.number")),
-                                 by(QStringLiteral("box.shelf.number")),
-                                 by(QStringLiteral("rank")) });
+          c.setSortDescriptors(QList<Platform::SortDescriptor> {
+              by(QStringLiteral("box.shelf.room.number")), by(QStringLiteral("box.shelf.number")),
+              by(QStringLiteral("rank")) });
       } },
     { "GroupedByRoomByItsNumber",
       [](VKTFetchedResultsController &c) {
-          c.setSortDescriptors(QList<Platform::SortDescriptor> { by(QStringLiteral("box.number")), by(QStringLiteral("rank")) });
+          c.setSortDescriptors(QList<Platform::SortDescriptor> { by(QStringLiteral("box.number")),
+                                                                 by(QStringLiteral("rank")) });
           c.setGroupsKeyPath(QStringLiteral("box.shelf.room"));
           c.setGroupSortDescriptors({ by(QStringLiteral("number")) });
       } },
@@ -197,7 +197,8 @@ const ChainSetup chainSetups[] = {
       } },
     { "ByTagRankWithoutAnInverse",
       [](VKTFetchedResultsController &c) {
-          c.setSortDescriptors(QList<Platform::SortDescriptor> { by(QStringLiteral("tag.rank")), by(QStringLiteral("rank")) });
+          c.setSortDescriptors(QList<Platform::SortDescriptor> { by(QStringLiteral("tag.rank")),
+                                                                 by(QStringLiteral("rank")) });
       } },
     { "FilteredByRoomNumber",
       [](VKTFetchedResultsController &c) {
@@ -207,14 +208,16 @@ const ChainSetup chainSetups[] = {
       } },
     { "FilteredByALabelsNameByShelf",
       [](VKTFetchedResultsController &c) {
-          c.setSortDescriptors(QList<Platform::SortDescriptor> { by(QStringLiteral("box.shelf.number")), by(QStringLiteral("rank")) });
+          c.setSortDescriptors(QList<Platform::SortDescriptor> {
+              by(QStringLiteral("box.shelf.number")), by(QStringLiteral("rank")) });
           c.setFilterPredicate(compare(QStringLiteral("labels.name"),
-                                       Platform::Predicate::Operator::Equal,
-                                       QStringLiteral("red"), Platform::Predicate::Modifier::Any));
+                                       Platform::Predicate::Operator::Equal, QStringLiteral("red"),
+                                       Platform::Predicate::Modifier::Any));
       } },
     { "GroupedByLabelsByShelfNumber",
       [](VKTFetchedResultsController &c) {
-          c.setSortDescriptors(QList<Platform::SortDescriptor> { by(QStringLiteral("box.shelf.number")), by(QStringLiteral("rank")) });
+          c.setSortDescriptors(QList<Platform::SortDescriptor> {
+              by(QStringLiteral("box.shelf.number")), by(QStringLiteral("rank")) });
           c.setGroupsKeyPath(QStringLiteral("labels"));
           c.setGroupSortDescriptors({ by(QStringLiteral("name")) });
       } },
@@ -438,8 +441,8 @@ protected:
         EXPECT_TRUE(rows.faults.isEmpty()) << rows.faults.join(u'\n').toStdString();
         QList<QList<ManagedObject *>> shown;
         for (const VKTFetchedResultsGroup &group : controller->groups())
-            shown.append(controller->groupedFetchedObjects().mid(
-                qsizetype(group.range().location), qsizetype(group.range().length)));
+            shown.append(controller->groupedFetchedObjects().mid(qsizetype(group.range().location),
+                                                                 qsizetype(group.range().length)));
         EXPECT_TRUE(std::equal(rows.sections.cbegin(), rows.sections.cend(), shown.cbegin(),
                                shown.cend(), sameObjects))
             << "the reports do not lead to the controller's groups";
@@ -447,7 +450,8 @@ protected:
         Platform::Error error;
         ASSERT_TRUE(fresh->performFetchWithError(&error));
         EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(fresh->fetchedObjects()));
-        EXPECT_TRUE(sameObjects(controller->groupedFetchedObjects(), fresh->groupedFetchedObjects()));
+        EXPECT_TRUE(
+            sameObjects(controller->groupedFetchedObjects(), fresh->groupedFetchedObjects()));
         ASSERT_EQ(controller->groups().size(), fresh->groups().size());
         for (qsizetype g = 0; g < fresh->groups().size(); ++g) {
             EXPECT_EQ(controller->groups().at(g), fresh->groups().at(g));
@@ -496,8 +500,8 @@ TEST_P(FetchedResultsChain, EveryBurstLeadsToWhatAFullRefetchHolds)
             Platform::Error error;
             ASSERT_TRUE(context->save(&error)) << error.debugDescription().toStdString();
             undo.removeAllActions();
-            const QString entity = random.bounded(2) ? QStringLiteral("Box")
-                                                     : QStringLiteral("Shelf");
+            const QString entity
+                = random.bounded(2) ? QStringLiteral("Box") : QStringLiteral("Shelf");
             ManagedObject *object = pick(all(entity));
             if (object) {
                 if (entity == QStringLiteral("Box"))
@@ -581,7 +585,8 @@ TEST_P(FetchedResultsChain, ARoomDeletedInAnotherContextLeavesTheList)
         Platform::NSManagedObjectContextDidSaveNotification, other.get(),
         [&](const Platform::Notification &notification) { didSave = notification; });
     const QList<ManagedObject *> rooms
-        = other->fetch(Platform::FetchRequest(QStringLiteral("Room"))).value_or(QList<ManagedObject *> {});
+        = other->fetch(Platform::FetchRequest(QStringLiteral("Room")))
+              .value_or(QList<ManagedObject *> {});
     ASSERT_FALSE(rooms.isEmpty());
     other->deleteObject(rooms.constFirst());
     Platform::Error error;
