@@ -2,9 +2,9 @@
 // project (bench/BenchProjectContents.h, saved to its store) in the default quotation order,
 // with a delegate that takes every report, ungrouped (grouped:0) and grouped by document as the
 // lists offer it (grouped:1, 1,000 groups ordered by number). Measured, each to the end of the
-// context's notification: one rename of a quotation and one coding of it (a new code-quotation
-// link), with the rows the delegate was told of. The goal is absolute: under 50 ms each,
-// reported as the rows that changed.
+// context's notification: one rename of a quotation, one coding of it (a new code-quotation
+// link), one new quotation and the deletion of one, with the rows the delegate was told of. The
+// goal is absolute: under 50 ms each, reported as the rows that changed.
 
 #include "BenchProjectContents.h"
 #include "BenchProjectStores.h"
@@ -192,6 +192,86 @@ void BM_Scale_P8_Coding(benchmark::State &state)
     reportCounters(state, totalMs, rows);
 }
 BENCHMARK(BM_Scale_P8_Coding)
+    ->ArgName("grouped")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// A new quotation beside a listed one (its number past every other, in that one's layer), and
+// its deletion: one row in, one row out.
+VKTQuotation *insertQuotationBeside(ScaleProject &bench, VKTQuotation *model)
+{
+    static quint64 number = 1000000;
+    VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(bench.project.get());
+    quotation->setNumberValue(++number);
+    quotation->setLocator(model->locator());
+    quotation->setLayer(model->layer());
+    return quotation;
+}
+
+void BM_Scale_P8_Insertion(benchmark::State &state)
+{
+    ScaleProject &bench = ScaleProject::shared();
+    ScaleList list(bench, state.range(0) != 0);
+    if (!bench.ready || !list.isComplete()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    double totalMs = 0;
+    qint64 rows = 0;
+    qint64 round = 0;
+    for (auto _ : state) {
+        VKTQuotation *model = list.quotationAt((round++ * 6151) % 100000);
+        list.delegate.rows = 0;
+        QElapsedTimer timer;
+        timer.start();
+        VKTQuotation *quotation = insertQuotationBeside(bench, model);
+        bench.project->processPendingChanges();
+        totalMs += double(timer.nsecsElapsed()) / 1e6;
+        rows += list.delegate.rows;
+        state.PauseTiming();
+        bench.project->deleteObject(quotation);
+        bench.project->processPendingChanges();
+        state.ResumeTiming();
+    }
+    reportCounters(state, totalMs, rows);
+}
+BENCHMARK(BM_Scale_P8_Insertion)
+    ->ArgName("grouped")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+void BM_Scale_P8_Deletion(benchmark::State &state)
+{
+    ScaleProject &bench = ScaleProject::shared();
+    ScaleList list(bench, state.range(0) != 0);
+    if (!bench.ready || !list.isComplete()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    double totalMs = 0;
+    qint64 rows = 0;
+    qint64 round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VKTQuotation *quotation
+            = insertQuotationBeside(bench, list.quotationAt((round++ * 6151) % 100000));
+        bench.project->processPendingChanges();
+        state.ResumeTiming();
+        list.delegate.rows = 0;
+        QElapsedTimer timer;
+        timer.start();
+        bench.project->deleteObject(quotation);
+        bench.project->processPendingChanges();
+        totalMs += double(timer.nsecsElapsed()) / 1e6;
+        rows += list.delegate.rows;
+    }
+    reportCounters(state, totalMs, rows);
+}
+BENCHMARK(BM_Scale_P8_Deletion)
     ->ArgName("grouped")
     ->Arg(0)
     ->Arg(1)

@@ -274,7 +274,8 @@ int compareGroupSortKeys(const QVariantList &x, const QVariantList &y,
 namespace VKTFetchedResultsInternal {
 
 void PathReads::walk(const Platform::EntityDescription *entity, QStringList components, int depth,
-                     const ManagedObject *sample, int nesting)
+                     const ManagedObject *sample, int nesting,
+                     QList<const Platform::RelationshipDescription *> relationships)
 {
     while (!components.isEmpty()) {
         const QString key = components.takeFirst();
@@ -286,15 +287,28 @@ void PathReads::walk(const Platform::EntityDescription *entity, QStringList comp
             anything = true;
             return;
         }
-        if (depth > 0 && !entities.contains(entity))
-            entities.append(entity);
+        if (depth > 0) {
+            if (!entities.contains(entity))
+                entities.append(entity);
+            const bool known = std::any_of(routes.cbegin(), routes.cend(), [&](const Route &r) {
+                return r.entity == entity && r.relationships == relationships;
+            });
+            if (!known)
+                routes.append({ entity, relationships });
+        }
         if (entity->hasAttribute(key))
             return;
         if (const Platform::RelationshipDescription *relationship
             = entity->relationshipNamed(key)) {
             entity = relationship->destinationEntity();
             ++depth;
+            relationships.append(relationship);
             sample = nullptr;
+            // A path of the list that ends at an object (a group's value) changes when that
+            // object goes: its deletion reads everything again, as the objects it was taken
+            // from are not always named with it (a deletion merged from another context's save).
+            if (endsRead && components.isEmpty() && entity && !entities.contains(entity))
+                entities.append(entity);
             continue;
         }
         if (!sample || nesting > 8) {
@@ -303,7 +317,7 @@ void PathReads::walk(const Platform::EntityDescription *entity, QStringList comp
             return;
         }
         for (const QString &dependency : sample->keyPathsForValuesAffectingValueForKey(key))
-            walk(entity, dependency.split(u'.'), depth, sample, nesting + 1);
+            walk(entity, dependency.split(u'.'), depth, sample, nesting + 1, relationships);
         if (!components.isEmpty())
             anything = true;
         return;
@@ -317,6 +331,43 @@ bool PathReads::reads(const Platform::EntityDescription &own) const
             return true;
     }
     return false;
+}
+
+bool PathReads::reach(ManagedObject *object, QSet<ManagedObject *> *reached) const
+{
+    for (const Route &route : routes) {
+        if (!object->entity().isKindOfEntity(route.entity))
+            continue;
+        QList<ManagedObject *> frontier { object };
+        for (qsizetype k = route.relationships.size() - 1; k >= 0 && !frontier.isEmpty(); --k) {
+            const Platform::RelationshipDescription *inverse
+                = route.relationships.at(k)->inverseRelationship();
+            if (!inverse)
+                return false;
+            QList<ManagedObject *> next;
+            QSet<ManagedObject *> seen;
+            const auto add = [&](const QVariant &value) {
+                auto *owner = Platform::objectCast<ManagedObject>(value);
+                if (owner && !owner->isDeleted() && !seen.contains(owner)) {
+                    seen.insert(owner);
+                    next.append(owner);
+                }
+            };
+            for (ManagedObject *member : std::as_const(frontier)) {
+                const QVariant value = member->valueForKey(inverse->name());
+                if (Platform::ToMany::isToMany(value)) {
+                    for (const QVariant &element : Platform::ToMany::elements(value))
+                        add(element);
+                } else {
+                    add(value);
+                }
+            }
+            frontier = std::move(next);
+        }
+        for (ManagedObject *owner : std::as_const(frontier))
+            reached->insert(owner);
+    }
+    return true;
 }
 
 } // namespace VKTFetchedResultsInternal
@@ -1083,6 +1134,7 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
         collectPredicatePaths(m_fetchRequest.predicate, &fetchPaths);
         for (const QStringList &path : std::as_const(fetchPaths))
             state.fetchReads.walk(entity, path, 0, sample, 0);
+        state.listReads.endsRead = true;
         QList<QStringList> listPaths;
         collectPredicatePaths(m_filterPredicate, &listPaths);
         for (const Platform::SortDescriptor &descriptor :
@@ -1095,8 +1147,12 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
         state.dependenciesKnown = true;
     }
     // A change to an object that a key path reads from elsewhere reaches listed objects the
-    // notification does not name.
+    // notification does not name: those whose paths pass through it now, found over the
+    // inverses (an object whose path passed through it before is named itself, as its path
+    // changed on the way). Without an inverse to walk back, or for a deleted object, every
+    // listed object is read again.
     bool readAll = false;
+    VKTManagedObjectSet reached;
     for (const VKTManagedObjectSet *set :
          { &batch.inserted, &batch.updated, &batch.deleted, &batch.refreshed }) {
         for (ManagedObject *object : *set) {
@@ -1106,7 +1162,12 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
                 performFetchWithUpdatedObjects(updated, nullptr);
                 return;
             }
-            if ((state.listReads.anything && !listed) || state.listReads.reads(own))
+            if (readAll)
+                continue;
+            if (state.listReads.anything && !listed)
+                readAll = true;
+            else if (state.listReads.reads(own)
+                     && (set == &batch.deleted || !state.listReads.reach(object, &reached)))
                 readAll = true;
         }
     }
@@ -1115,10 +1176,10 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
 
     // The pristine list follows the fetch request's predicate for the objects named.
     const Platform::KeyValueAccess &access = VKTGroupingValue::objectKeyValueAccess();
-    bool pristineChanged = false;
+    QList<ManagedObject *> leftPristine;
     for (ManagedObject *object : std::as_const(removed)) {
         if (state.pristine.remove(object))
-            pristineChanged = true;
+            leftPristine.append(object);
     }
     for (ManagedObject *object : std::as_const(candidates)) {
         const bool fetched = !object->isDeleted()
@@ -1128,16 +1189,25 @@ void VKTFetchedResultsController::applyBatch(Batch &batch)
             state.pristine.insert(object);
             m_pristine.append(object);
         } else if (!fetched && state.pristine.remove(object)) {
-            pristineChanged = true;
+            leftPristine.append(object);
         }
     }
-    if (pristineChanged) {
+    // A few objects that go are found by a scan of the pointers; many by one pass over the set.
+    if (leftPristine.size() <= 16) {
+        for (ManagedObject *object : std::as_const(leftPristine))
+            m_pristine.removeOne(object);
+    } else {
         m_pristine.removeIf(
             [&](ManagedObject *object) { return !state.pristine.contains(object); });
     }
     if (readAll) {
         for (ManagedObject *object : std::as_const(m_pristine))
             candidates.insert(object);
+    } else {
+        for (ManagedObject *object : std::as_const(reached)) {
+            if (!batch.deleted.contains(object) && state.pristine.contains(object))
+                candidates.insert(object);
+        }
     }
     applyToList(candidates, removed, updated, readAll);
 }

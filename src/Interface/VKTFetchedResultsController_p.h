@@ -23,6 +23,7 @@
 
 namespace Platform {
 class EntityDescription;
+class RelationshipDescription;
 }
 
 namespace VKTFetchedResultsInternal {
@@ -66,13 +67,27 @@ inline int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
 // one that cannot be resolved (no object to ask, a path continuing past it) reads anything.
 struct PathReads
 {
+    // The relationships followed from a listed object to an entity whose keys are read there.
+    struct Route
+    {
+        const Platform::EntityDescription *entity = nullptr;
+        QList<const Platform::RelationshipDescription *> relationships;
+    };
+
     QList<const Platform::EntityDescription *> entities;
+    QList<Route> routes;
     bool anything = false;
     bool provisional = false; // a derived key met without an object to ask
+    // The entity a path ends at through a relationship counts as read (without a route).
+    bool endsRead = false;
 
     void walk(const Platform::EntityDescription *entity, QStringList components, int depth,
-              const Platform::ManagedObject *sample, int nesting);
+              const Platform::ManagedObject *sample, int nesting,
+              QList<const Platform::RelationshipDescription *> relationships = {});
     bool reads(const Platform::EntityDescription &own) const;
+    // Adds to \a reached the objects whose key paths pass through \a object (its routes walked
+    // back over the inverses, as they stand now). False when a route has no inverse to walk.
+    bool reach(Platform::ManagedObject *object, QSet<Platform::ManagedObject *> *reached) const;
 };
 
 } // namespace VKTFetchedResultsInternal

@@ -8,7 +8,8 @@
 // and on one of 1,200, where only the changed rows are compared; each case names how many rows
 // it may report at most. A burst posted from another thread is applied in one bracket. Random
 // bursts (items and the labels they read through the filter, the order, the groups and the
-// fetch request's predicate) and the contexts around the list (a reset, one during a report, a
+// fetch request's predicate), random bursts under the default quotation order (quotations,
+// layers and documents) and the contexts around the list (a reset, one during a report, a
 // child's save) are checked the same way.
 
 #include "TestSupport/TavrelTest.h"
@@ -445,7 +446,9 @@ TEST_F(FetchedResultsThroughLabels, AnObjectJoinsAndLeavesGroupsOfAToMany)
 }
 
 // The default quotation order reads the document's number through the layer: renumbering a
-// document moves its quotations, though the notification names only the document.
+// document, or moving a layer to another one, moves its quotations, though the notification
+// names only the document or the layer; a quotation made or deleted names its layer as well,
+// and only the quotation moves.
 TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
 {
     VKTPresentationModelHooks::install();
@@ -456,6 +459,7 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
                                   folder.filePath(QStringLiteral("Project.sqlite")), coordinators);
     ASSERT_TRUE(project);
     QList<VKTDocument *> documents;
+    QList<VKTLayer *> layers;
     VKTTag *code = VKTTag::insertInManagedObjectContext(project.get());
     code->setName(QStringLiteral("Code"));
     quint64 number = 0;
@@ -464,6 +468,7 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
         document->setNumberValue(quint64(d + 1));
         VKTLayer *layer = VKTLayer::insertInManagedObjectContext(project.get());
         layer->setDocument(document);
+        layers.append(layer);
         for (int q = 0; q < 3; ++q) {
             VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(project.get());
             quotation->setNumberValue(++number);
@@ -507,8 +512,148 @@ TEST(FetchedResultsDefaultQuotationOrder, RenumberedDocumentMovesItsQuotations)
     project->processPendingChanges();
     expectSameAsAFullRefetch(*controller, table, make);
     EXPECT_EQ(table.reportedRows, 1);
+
+    // A new quotation changes its layer too (the inverse), which the order reads: the new one
+    // comes at its place as one row, and its deletion goes as one.
+    table.showLayoutOf(*controller);
+    VKTQuotation *added = VKTQuotation::insertInManagedObjectContext(project.get());
+    added->setNumberValue(0);
+    added->setName(QStringLiteral("q0"));
+    added->setLayer(layers.at(0));
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6"),
+                             QStringLiteral("q0"), QStringLiteral("q1"), QStringLiteral("q2"),
+                             QStringLiteral("q3") }));
+    EXPECT_EQ(table.reportedRows, 1);
+    table.showLayoutOf(*controller);
+    project->deleteObject(added);
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(table.reportedRows, 1);
+
+    // A layer moved to the other document moves its quotations, which the notification does
+    // not name.
+    table.showLayoutOf(*controller);
+    layers.at(1)->setDocument(documents.at(0));
+    project->processPendingChanges();
+    expectSameAsAFullRefetch(*controller, table, make);
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q3"),
+                             QStringLiteral("q4"), QStringLiteral("q5"), QStringLiteral("q6") }));
     controller->setDelegate(nullptr);
 }
+
+// Random bursts under the default quotation order, each checked against a full refetch:
+// quotations made (numbers that tie), deleted, renamed and moved to another layer, layers moved
+// to another document, documents renumbered (to numbers that tie), so that each change reaches
+// listed quotations through one or two inverses; ungrouped and grouped by document.
+class FetchedResultsQuotationOrderRandom : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(FetchedResultsQuotationOrderRandom, EveryBurstLeadsToWhatAFullRefetchHolds)
+{
+    const bool grouped = GetParam();
+    VKTPresentationModelHooks::install();
+    QTemporaryDir folder(TavrelTest::sandboxPath() + QStringLiteral("/frc-order-XXXXXX"));
+    std::vector<std::shared_ptr<Platform::PersistentStoreCoordinator>> coordinators;
+    const std::shared_ptr<VKTManagedObjectContext> project
+        = ModelKitTest::openStore(VKTProjectModel::currentManagedObjectModel(),
+                                  folder.filePath(QStringLiteral("Project.sqlite")), coordinators);
+    ASSERT_TRUE(project);
+    QRandomGenerator random(1733);
+    QList<VKTDocument *> documents;
+    QList<VKTLayer *> layers;
+    QList<VKTQuotation *> quotations;
+    int serial = 0;
+    const auto someLayer = [&] { return layers.at(random.bounded(qsizetype(layers.size()))); };
+    const auto newQuotation = [&] {
+        VKTQuotation *quotation = VKTQuotation::insertInManagedObjectContext(project.get());
+        quotation->setNumberValue(random.bounded(12));
+        quotation->setName(QStringLiteral("q%1").arg(++serial));
+        quotation->setLayer(someLayer());
+        quotations.append(quotation);
+    };
+    for (int d = 0; d < 3; ++d) {
+        VKTDocument *document = VKTDocument::insertInManagedObjectContext(project.get());
+        document->setNumberValue(quint64(d + 1));
+        documents.append(document);
+    }
+    for (int l = 0; l < 5; ++l) {
+        VKTLayer *layer = VKTLayer::insertInManagedObjectContext(project.get());
+        layer->setDocument(documents.at(l % 3));
+        layers.append(layer);
+    }
+    for (int q = 0; q < 30; ++q)
+        newQuotation();
+    Platform::Error error;
+    ASSERT_TRUE(project->save(&error)) << error.debugDescription().toStdString();
+
+    const auto make = [&] {
+        auto made = std::make_unique<VKTFetchedResultsController>(
+            Platform::FetchRequest(QStringLiteral("Quotation")), project);
+        made->setSortDescriptors(VKTEntityGroupings::defaultSortDescriptorsForResultType(
+            VKTResultType { VKTEntityTypeQuotation, 0, 0, 0 }));
+        if (grouped) {
+            made->setGroupsKeyPath(QStringLiteral("layer.document"));
+            made->setGroupSortDescriptors({ Platform::SortDescriptor(QStringLiteral("number")) });
+        }
+        return made;
+    };
+    auto controller = make();
+    TableDelegate table;
+    controller->setDelegate(&table);
+    ASSERT_TRUE(controller->performFetchWithError());
+    table.showLayoutOf(*controller);
+
+    for (int step = 0; step < 150; ++step) {
+        const int operations = 1 + int(random.bounded(3));
+        for (int o = 0; o < operations; ++o) {
+            VKTQuotation *quotation = quotations.isEmpty()
+                ? nullptr
+                : quotations.at(random.bounded(qsizetype(quotations.size())));
+            switch (random.bounded(6)) {
+            case 0:
+                newQuotation();
+                break;
+            case 1:
+                if (quotation) {
+                    project->deleteObject(quotation);
+                    quotations.removeOne(quotation);
+                }
+                break;
+            case 2:
+                if (quotation)
+                    quotation->setName(QStringLiteral("q%1").arg(++serial));
+                break;
+            case 3:
+                if (quotation)
+                    quotation->setLayer(someLayer());
+                break;
+            case 4:
+                someLayer()->setDocument(documents.at(random.bounded(qsizetype(documents.size()))));
+                break;
+            case 5:
+                documents.at(random.bounded(qsizetype(documents.size())))
+                    ->setNumberValue(quint64(1 + random.bounded(4)));
+                break;
+            }
+        }
+        project->processPendingChanges();
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        expectSameAsAFullRefetch(*controller, table, make);
+        if (HasFailure())
+            break;
+    }
+    controller->setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, FetchedResultsQuotationOrderRandom, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "GroupedByDocument" : "Ungrouped");
+                         });
 
 // A delegate that changes the context while a report runs: the change comes in a bracket of its
 // own after the running one, so brackets never nest.
