@@ -24,7 +24,7 @@
 namespace Platform {
 class EntityDescription;
 class RelationshipDescription;
-}
+} // namespace Platform
 
 namespace VKTFetchedResultsInternal {
 
