@@ -1,7 +1,7 @@
 // The library window's saved frame: arbitrary text never gives a rectangle that is not finite,
 // lies beyond the largest coordinate or has a negative size.
 
-#include "ShellUI/VKTProjectLibraryWindowFrame.h"
+#include "InterfaceUI/VKTWindowFrame.h"
 
 #include <cmath>
 #include <cstddef>

@@ -11,12 +11,12 @@
 #include "ShellUI/VKTProjectLibraryTableCellView.h"
 #include "ShellUI/VKTProjectLibraryTableRowView.h"
 #include "ShellUI/VKTProjectLibraryWindow.h"
-#include "ShellUI/VKTProjectLibraryWindowFrame.h"
 #include "ShellUI/VKTProjectNameDialog_p.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
+#include "InterfaceUI/VKTWindowFrame.h"
 #include "Library/VKTDeleteProjectsAction.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "ModelKit/VKTManagedObjectContext.h"

@@ -5,12 +5,12 @@
 
 #include "LibraryWindowFixture.h"
 
+#include "InterfaceUI/VKTWindowFrame.h"
 #include "ShellUI/VKTAboutWindowController.h"
 #include "ShellUI/VKTCreateProjectWindowController.h"
 #include "ShellUI/VKTDuplicateProjectWindowController.h"
 #include "ShellUI/VKTProjectLibraryButtonTableView.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
-#include "ShellUI/VKTProjectLibraryWindowFrame.h"
 #include "ShellUI/VKTRenameProjectWindowController.h"
 
 #include "ModelKit/Model/VKTProjectProxy.h"

@@ -3,7 +3,8 @@
 #include <QRectF>
 #include <QString>
 
-// The library window's frame as its saved state holds it: "{{x, y}, {w, h}}".
+// A window's frame as the saved states of the program's windows hold it: "{{x, y}, {w, h}}"
+// (top-left coordinates).
 QString VKTStringFromRect(const QRectF &rect);
 
 // The largest coordinate or size read back (points); beyond it a frame is no screen's.

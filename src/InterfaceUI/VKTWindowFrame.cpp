@@ -1,4 +1,4 @@
-#include "ShellUI/VKTProjectLibraryWindowFrame.h"
+#include "InterfaceUI/VKTWindowFrame.h"
 
 #include <QList>
 #include <QRegularExpression>
