@@ -130,6 +130,8 @@ void BM_CloseAndReopenWithTenWindows(benchmark::State &state)
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
     if (!windowed) {
         state.SkipWithError("the project did not open with its windows");
+        if (controller)
+            project.close(controller);
         return;
     }
     windowed->makeWindowControllers();
@@ -199,7 +201,9 @@ void BM_CloseAndReopenWithTenWindows(benchmark::State &state)
         state.SetIterationTime(double(closed + reopened) / 1e9);
     }
     if (controller) {
-        QList<QPointer<VKTWindowController>> windows = registeredWindows(*windowed);
+        QList<QPointer<VKTWindowController>> windows;
+        if (windowed)
+            windows = registeredWindows(*windowed);
         controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
         project.close(controller);
         controller.reset();
