@@ -1,11 +1,11 @@
-// A project of research scale (bench/BenchProjectContents.h: 1,000 documents, 100,000
+// A project of research scale (bench/BenchScaleProject.h: 1,000 documents, 100,000
 // quotations, 5,000 codes, 200,000 links) in a headless library, opened through the project
 // controller with its query context: what one coding, 10,000 codings, an opening and a save
 // cost, each beside the limit the same run measures with plain SQLite on a copy of the store
 // (one transaction, prepared statements, the store's own pragmas) and plain file copies
 // (copy_file_range, fsync). The counter "ratio" is the figure divided by its limit.
 
-#include "BenchProjectContents.h"
+#include "BenchScaleProject.h"
 
 #include "Actions/VKTAction.h"
 #include "Actions/VKTActionContext.h"
@@ -54,7 +54,6 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
-namespace Store = Platform::ObjectStoreConvenience;
 
 namespace {
 
@@ -278,113 +277,6 @@ bool rawDerivedRelationships(const QString &storePath)
     sqlite3_close(db);
     return !forward.empty() && !layers.empty();
 }
-
-// --- The project ---------------------------------------------------------------------------
-
-// The headless library with the benchmark project, made once per run.
-class ScaleProject
-{
-public:
-    static ScaleProject &shared()
-    {
-        if (!instance())
-            instance().reset(new ScaleProject);
-        return *instance();
-    }
-    // Made on first use, released before the application object goes (the stores' contexts
-    // need its main queue while they close).
-    static std::unique_ptr<ScaleProject> &instance()
-    {
-        static std::unique_ptr<ScaleProject> project;
-        return project;
-    }
-    ~ScaleProject()
-    {
-        VKTProjectLibraryController::setSharedProjectLibraryController(nullptr);
-        if (library && library->storeManager() && library->storeManager()->isStarted())
-            library->storeManager()->shutdown();
-        VKTResourceManager::sharedResourceManager().resetApplicationFilesLocation();
-    }
-
-    bool made = false;
-    std::shared_ptr<VKTProjectLibraryController> library;
-    VKTProjectProxy *proxy = nullptr;
-    QUuid uuid;
-    QString scratch;
-
-    QString persistentStorePath() const
-    {
-        const VKTResourceManager &resources = VKTResourceManager::sharedResourceManager();
-        return resources.projectPersistentStoreURLForUUID(uuid, resources.applicationDataURL())
-            .toLocalFile();
-    }
-
-    // Opens the project through the controller, with its query context valid and the lists
-    // of a first window fetched.
-    std::shared_ptr<VKTProjectController> open()
-    {
-        Platform::Error error;
-        auto controller
-            = VKTProjectController::make(proxy, VKTProjectControllerOptionHeadless, &error);
-        if (!controller)
-            return nullptr;
-        library->addProjectController(controller);
-        const auto context = controller->managedObjectContext();
-        context->performAndWait([&] {
-            VKTComputationQueries::queryContext(context.get())->synchronousValidate();
-            for (const QString &entity :
-                 { VKTTag::entityName(), VKTDocument::entityName(), VKTQuotation::entityName() })
-                Store::findAll(*context, entity);
-        });
-        return controller;
-    }
-
-    void close(const std::shared_ptr<VKTProjectController> &controller)
-    {
-        // Unchanged, so the close saves it; the background check ends first.
-        controller->close(true);
-    }
-
-private:
-    ScaleProject()
-        : m_folder(QDir::tempPath() + u"/project-scale-bench-XXXXXX"_s)
-    {
-        scratch = m_folder.path() + u"/scratch"_s;
-        QDir().mkpath(scratch);
-        Platform::UserDefaults::standardUserDefaults().setObject(
-            QString(m_folder.path() + u"/Library"_s),
-            VKTResourceManager::applicationFilesPathDefaultsKey());
-        const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
-        uuid = QUuid::createUuid();
-        library = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
-        VKTProjectLibraryController::setSharedProjectLibraryController(library);
-        auto libraryStore
-            = VKTRestorableStoreManager::storeManagerForProjectLibraryWithDataURL(dataURL, 0);
-        if (!libraryStore->startup())
-            return;
-        library->setStoreManager(std::move(libraryStore));
-        VKTModel::setDataURL(library->managedObjectContext().get(), dataURL);
-        proxy
-            = VKTProjectProxy::insertInManagedObjectContext(library->managedObjectContext().get());
-        proxy->setUUID(uuid);
-        proxy->setName(u"Scale"_s);
-        library->save();
-
-        auto projectStore
-            = VKTRestorableStoreManager::storeManagerForProjectWithUUID(uuid, dataURL, 0);
-        if (!projectStore->startup())
-            return;
-        const auto context = projectStore->managedObjectContext();
-        context->performAndWait([&] {
-            auto *project = VKTProject::insertInManagedObjectContext(context.get());
-            project->setName(u"Scale"_s);
-            project->setProjectProxyUUID(uuid);
-            fillBenchProject(context.get());
-        });
-        made = projectStore->save() && projectStore->shutdown();
-    }
-    QTemporaryDir m_folder;
-};
 
 class LinkAction : public VKTProjectAction
 {

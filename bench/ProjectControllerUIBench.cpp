@@ -1,0 +1,250 @@
+// Closing the project of research scale (BenchScaleProject.h) with ten registered windows (its
+// project window and nine managers, stand-ins with a state of their own) and reopening it with
+// its saved windows, offscreen. The close is timed from the request to the closed project (the
+// save of the unchanged project and the windows closed; the background check of the opening has
+// ended before); the reopening from the request to the usable project with every saved window
+// back and shown. The store check of the opening is measured apart on a store manager of its
+// own: "store_check_ms", beside "reopen_ms" that includes it. "windows": the windows that came
+// back shown, the managers with their state (ten).
+
+#include "BenchScaleProject.h"
+
+#include "ProjectControllerUI/StandInWindowControllers.h"
+
+#include "Platform/AppKit/AnimationContext.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr VKTProjectControllerOptions DisplayedOpening = VKTProjectControllerOptionSkipPassword;
+
+// What the nine managers list: six kinds of entities and three kinds of groups.
+const std::array<VKTResultType, 9> &managedResultTypes()
+{
+    static const std::array<VKTResultType, 9> types {
+        VKTResultTypeWithEntityType(VKTEntityTypeDocument),
+        VKTResultTypeWithEntityType(VKTEntityTypeUser),
+        VKTResultTypeWithEntityType(VKTEntityTypeQuotation),
+        VKTResultTypeWithEntityType(VKTEntityTypeMemo),
+        VKTResultTypeWithEntityType(VKTEntityTypeTag),
+        VKTResultTypeWithEntityType(VKTEntityTypeNetwork),
+        VKTResultTypeWithItemEntityType(VKTEntityTypeDocument),
+        VKTResultTypeWithItemEntityType(VKTEntityTypeMemo),
+        VKTResultTypeWithItemEntityType(VKTEntityTypeTag),
+    };
+    return types;
+}
+
+// The project window's kind and the managers' kind, with their saved keys.
+void registerWindowKinds()
+{
+    VKTProjectWindowKinds::registerProjectWindowKind();
+    VKTProjectWindowKind managers;
+    managers.keyOf = [](const VKTWindowController *controller) {
+        VKTWindowKindKey key;
+        key.resultType
+            = static_cast<const VKTEntityBrowserWindowController *>(controller)->resultType;
+        return key;
+    };
+    managers.make = [](VKTWindowedProjectController &, const VKTWindowKindKey &key) {
+        auto *manager = new RestorableManager;
+        manager->resultType = key.resultType.value_or(manager->resultType);
+        return manager;
+    };
+    managers.writeKeys = [](const VKTWindowController *controller) {
+        return QVariantMap {
+            { u"ResultType"_s,
+              VKTResultTypeToDictionary(
+                  static_cast<const VKTEntityBrowserWindowController *>(controller)->resultType) }
+        };
+    };
+    managers.readKey = [](VKTWindowedProjectController &,
+                          const QVariantMap &entry) -> std::optional<VKTWindowKindKey> {
+        const QVariant value = entry.value(u"ResultType"_s);
+        if (value.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        VKTWindowKindKey key;
+        key.resultType = VKTResultTypeFromDictionary(value.toMap());
+        return key;
+    };
+    VKTProjectWindowKinds::registerKind("VKTEntityBrowserWindowController", managers);
+}
+
+QList<QPointer<VKTWindowController>> registeredWindows(VKTWindowedProjectController &project)
+{
+    QList<QPointer<VKTWindowController>> windows;
+    for (VKTWindowController *controller : project.windowControllers())
+        windows.append(controller);
+    return windows;
+}
+
+// The registered windows that are shown, the managers with their own state back.
+int restoredWindows(VKTWindowedProjectController &project)
+{
+    int restored = 0;
+    for (VKTWindowController *controller : project.windowControllers()) {
+        const auto *manager = qobject_cast<RestorableManager *>(controller);
+        restored += controller->isWindowLoaded() && controller->window()->isVisible()
+                && (!manager || !manager->sort.isEmpty())
+            ? 1
+            : 0;
+    }
+    return restored;
+}
+
+// The window controllers of a closed project: nobody else holds them.
+void release(QList<QPointer<VKTWindowController>> &windows)
+{
+    for (const QPointer<VKTWindowController> &controller : std::as_const(windows))
+        delete controller.data();
+    windows.clear();
+    QCoreApplication::processEvents();
+}
+
+void BM_CloseAndReopenWithTenWindows(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    VKTWindowedProjectController::install();
+    registerWindowKinds();
+
+    std::shared_ptr<VKTProjectController> controller = project.open(DisplayedOpening);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
+    if (!windowed) {
+        state.SkipWithError("the project did not open with its windows");
+        if (controller)
+            project.close(controller);
+        return;
+    }
+    windowed->makeWindowControllers();
+    int sort = 0;
+    for (const VKTResultType &type : managedResultTypes()) {
+        VKTWindowKindKey key;
+        key.resultType = type;
+        auto *manager = static_cast<RestorableManager *>(
+            windowed->createWindowControllerOfKind("VKTEntityBrowserWindowController", key));
+        manager->sort = u"column %1"_s.arg(++sort);
+    }
+    for (VKTWindowController *window : windowed->windowControllers())
+        window->showWindow(nullptr);
+    const int registered = int(windowed->windowControllers().size());
+
+    qint64 closeTotal = 0;
+    qint64 reopenTotal = 0;
+    qint64 checkTotal = 0;
+    int restored = 0;
+    for (auto _ : state) {
+        QList<QPointer<VKTWindowController>> windows = registeredWindows(*windowed);
+        // The full check the opening started is not the close's work.
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        const QVariant saved = windowed->stateDataForRestoration();
+        QElapsedTimer timer;
+        timer.start();
+        project.close(controller);
+        const qint64 closed = timer.nsecsElapsed();
+        const bool wasClosed = controller->isClosed() && windowed->windowControllers().isEmpty();
+        windowed = nullptr;
+        controller.reset();
+        release(windows);
+        if (!wasClosed) {
+            state.SkipWithError("the project did not close with its windows");
+            break;
+        }
+
+        Platform::Error error;
+        auto store = VKTRestorableStoreManager::storeManagerForProjectWithUUID(
+            project.uuid, VKTResourceManager::sharedResourceManager().applicationDataURL(), 0);
+        timer.restart();
+        const bool sound = store->check(&error);
+        const qint64 checked = timer.nsecsElapsed();
+        store.reset();
+        if (!sound) {
+            state.SkipWithError(
+                qPrintable(u"the store check failed: "_s + error.debugDescription()));
+            break;
+        }
+
+        timer.restart();
+        controller = project.open(DisplayedOpening);
+        windowed = VKTWindowedProjectController::from(controller.get());
+        if (windowed) {
+            windowed->makeWindowControllers();
+            windowed->restoreStateWithData(saved);
+        }
+        const qint64 reopened = timer.nsecsElapsed();
+        if (!windowed) {
+            state.SkipWithError("the project did not reopen with its windows");
+            break;
+        }
+        restored = restoredWindows(*windowed);
+        closeTotal += closed;
+        checkTotal += checked;
+        reopenTotal += reopened;
+        state.SetIterationTime(double(closed + reopened) / 1e9);
+    }
+    if (controller) {
+        QList<QPointer<VKTWindowController>> windows;
+        if (windowed)
+            windows = registeredWindows(*windowed);
+        controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+        project.close(controller);
+        controller.reset();
+        release(windows);
+    }
+    VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
+
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["close_ms"] = double(closeTotal) / 1e6 / iterations;
+    state.counters["reopen_ms"] = double(reopenTotal) / 1e6 / iterations;
+    state.counters["store_check_ms"] = double(checkTotal) / 1e6 / iterations;
+    // The reopening beyond its store check.
+    state.counters["reopen_beyond_check_ms"] = double(reopenTotal - checkTotal) / 1e6 / iterations;
+    state.counters["registered"] = registered;
+    state.counters["windows"] = restored;
+}
+BENCHMARK(BM_CloseAndReopenWithTenWindows)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Preferences, data and caches of the run stay in a folder of its own.
+    QTemporaryDir home(QDir::tempPath() + u"/project-controller-ui-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    // The preferences are written once more when they are destroyed, after main: the folder goes
+    // after that, by a handler registered before they exist (handlers run in reverse order).
+    static QString homePath;
+    homePath = home.path();
+    std::atexit([] { QDir(homePath).removeRecursively(); });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    Platform::AnimationContext::setDurationScale(0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    ScaleProject::instance().reset();
+    VKTProjectController::setMaker({});
+    benchmark::Shutdown();
+    return 0;
+}
