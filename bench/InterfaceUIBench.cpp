@@ -556,7 +556,7 @@ void BM_TableFetchedQuotationInserted(benchmark::State &state)
         state.SkipWithError("the project could not be saved");
         return;
     }
-    // The context's own part of the same insert, with no controller listening.
+    // The context's own share of the same insert, with no controller listening.
     double contextMs = 0;
     quint64 number = 100000;
     {
