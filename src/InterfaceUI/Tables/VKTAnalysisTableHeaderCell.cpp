@@ -52,16 +52,6 @@ VKTAnalysisTableHeaderCell::VKTAnalysisTableHeaderCell()
 
 VKTAnalysisTableHeaderCell::~VKTAnalysisTableHeaderCell() = default;
 
-void VKTAnalysisTableHeaderCell::setSortState(bool sortable, bool showIndicator, bool ascending,
-                                              int priority, bool highlightForSort)
-{
-    Platform::TableHeaderCell::setSortState(sortable, showIndicator, ascending, priority,
-                                            highlightForSort);
-    m_showSortIndicator = showIndicator;
-    m_ascending = ascending;
-    m_priority = priority;
-}
-
 void VKTAnalysisTableHeaderCell::drawWithFrame(QPainter &painter, const Platform::Rect &frame,
                                                Platform::View *view)
 {
@@ -111,7 +101,7 @@ void VKTAnalysisTableHeaderCell::drawWithFrameHighlighted(QPainter &painter,
         m_additionalCell->setControlView(controlView());
         m_additionalCell->drawWithFrame(painter, additionalTitleRectForBounds(f), view);
         if (showsPrimaryIndicator())
-            drawSortIndicatorWithFrame(painter, f, view, m_ascending, int(m_priority));
+            drawSortIndicatorWithFrame(painter, f, view, sortAscending(), sortPriority());
     }
 }
 

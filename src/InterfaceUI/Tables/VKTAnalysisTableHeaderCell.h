@@ -24,16 +24,14 @@ public:
 
     Platform::TextFieldCell *vkt_textFieldCell() const { return m_textFieldCell.get(); }
     Platform::TextFieldCell *vkt_additionalTextFieldCell() const { return m_additionalCell.get(); }
-    bool vkt_showSortIndicator() const { return m_showSortIndicator; }
-    bool vkt_ascending() const { return m_ascending; }
-    qint64 vkt_priority() const { return m_priority; }
+    bool vkt_showSortIndicator() const { return showsSortIndicator(); }
+    bool vkt_ascending() const { return sortAscending(); }
+    qint64 vkt_priority() const { return sortPriority(); }
     QColor gridColor() const { return m_gridColor; }
     void setGridColor(const QColor &color) { m_gridColor = color; }
     QColor separatorColor() const { return m_separatorColor; }
     void setSeparatorColor(const QColor &color) { m_separatorColor = color; }
 
-    void setSortState(bool sortable, bool showIndicator, bool ascending, int priority,
-                      bool highlightForSort) override;
     void drawWithFrame(QPainter &painter, const Platform::Rect &frame,
                        Platform::View *view) override;
     void highlight(bool flag, QPainter &painter, const Platform::Rect &frame,
@@ -45,15 +43,12 @@ public:
     Platform::Rect sortIndicatorRectForBounds(const Platform::Rect &bounds) const override;
 
 private:
-    bool showsPrimaryIndicator() const { return m_showSortIndicator && m_priority == 0; }
+    bool showsPrimaryIndicator() const { return showsSortIndicator() && sortPriority() == 0; }
 
     std::unique_ptr<Platform::TextFieldCell> m_textFieldCell;
     std::unique_ptr<Platform::TextFieldCell> m_additionalCell;
     QColor m_gridColor;
     QColor m_separatorColor;
-    qint64 m_priority = -1;
-    bool m_showSortIndicator = false;
-    bool m_ascending = true;
 };
 
 /*!

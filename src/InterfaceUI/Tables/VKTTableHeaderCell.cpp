@@ -40,16 +40,6 @@ QColor VKTTableHeaderCell::gridColor() const
                                  : VKTInterfaceColor::calibratedWhite_0_756_alpha_1_0();
 }
 
-void VKTTableHeaderCell::setSortState(bool sortable, bool showIndicator, bool ascending,
-                                      int priority, bool highlightForSort)
-{
-    Platform::TableHeaderCell::setSortState(sortable, showIndicator, ascending, priority,
-                                            highlightForSort);
-    m_showSortIndicator = showIndicator;
-    m_ascending = ascending;
-    m_priority = priority;
-}
-
 void VKTTableHeaderCell::drawWithFrame(QPainter &painter, const Platform::Rect &frame,
                                        Platform::View *view)
 {
@@ -85,15 +75,15 @@ void VKTTableHeaderCell::drawWithFrameHighlighted(QPainter &painter, const Platf
     m_textFieldCell->setObjectValue(objectValue());
     m_textFieldCell->setControlView(controlView());
     m_textFieldCell->drawWithFrame(painter, titleRectForBounds(f), view);
-    if (m_showSortIndicator && m_priority == 0)
-        drawSortIndicatorWithFrame(painter, f, view, m_ascending, int(m_priority));
+    if (showsSortIndicator() && sortPriority() == 0)
+        drawSortIndicatorWithFrame(painter, f, view, sortAscending(), sortPriority());
 }
 
 Platform::Rect VKTTableHeaderCell::titleRectForBounds(const Platform::Rect &bounds) const
 {
     const double h = std::ceil(m_textFieldCell->cellSize().height);
     double width = std::max(0.0, bounds.width() - 18);
-    if (m_showSortIndicator && m_priority == 0)
+    if (showsSortIndicator() && sortPriority() == 0)
         width = std::max(0.0, width - 4);
     return Platform::Rect(bounds.minX() + 9, std::ceil((bounds.height() - h) / 2), width, h);
 }

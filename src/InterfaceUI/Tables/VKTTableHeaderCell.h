@@ -20,15 +20,13 @@ public:
     ~VKTTableHeaderCell() override;
 
     Platform::TextFieldCell *vkt_textFieldCell() const { return m_textFieldCell.get(); }
-    bool vkt_showSortIndicator() const { return m_showSortIndicator; }
-    bool vkt_ascending() const { return m_ascending; }
-    qint64 vkt_priority() const { return m_priority; }
+    bool vkt_showSortIndicator() const { return showsSortIndicator(); }
+    bool vkt_ascending() const { return sortAscending(); }
+    qint64 vkt_priority() const { return sortPriority(); }
     // White 0.756 until one is set.
     QColor gridColor() const;
     void setGridColor(const QColor &color) { m_gridColor = color; }
 
-    void setSortState(bool sortable, bool showIndicator, bool ascending, int priority,
-                      bool highlightForSort) override;
     void drawWithFrame(QPainter &painter, const Platform::Rect &frame,
                        Platform::View *view) override;
     void highlight(bool flag, QPainter &painter, const Platform::Rect &frame,
@@ -41,9 +39,6 @@ public:
 private:
     std::unique_ptr<Platform::TextFieldCell> m_textFieldCell;
     QColor m_gridColor;
-    qint64 m_priority = -1;
-    bool m_showSortIndicator = false;
-    bool m_ascending = true;
 };
 
 namespace VKTTableHeaderAdditions {
