@@ -5,6 +5,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
+#include "Inspectors/Model/VKTInspectorTransformers.h"
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "Library/VKTBackupAction.h"
@@ -77,6 +78,8 @@ void VKTInstallApplicationHooks()
     });
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
+    // The words of flags and relation attributes, which layouts and presentations read by name.
+    VKTInspectorTransformers::registerTransformers();
     VKTMetricsEvent::setSenderNameFunction(
         [](const Platform::Object &sender) -> std::optional<QString> {
             if (const auto *naming = dynamic_cast<const VKTMetricsNaming *>(&sender)) {
