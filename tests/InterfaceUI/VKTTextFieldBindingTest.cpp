@@ -126,11 +126,11 @@ protected:
             static_cast<const Platform::Window *>(controller.window()));
     }
 
+    NamedThing thing;
     KitUITest::ScriptedAlertPresenter alerts;
     UndoWindowController controller;
     Platform::View *content = nullptr;
     Platform::TextField *field = nullptr;
-    NamedThing thing;
     QVariantList handed;
 };
 
