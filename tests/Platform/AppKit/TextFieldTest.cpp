@@ -167,12 +167,16 @@ class TextFieldEscape : public TextFieldFixture,
 
 TEST_P(TextFieldEscape, IsTheCancelCommandForTheDelegate)
 {
+    // A field of its own: an event it leaves would otherwise go on to its window.
+    TextField lone;
+    lone.setDelegate(&delegate);
     delegate.takesCommands = GetParam().takes;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(field, &escape);
+    QCoreApplication::sendEvent(&lone, &escape);
     EXPECT_EQ(delegate.log, QStringList({ u"cancelOperation:"_s }));
     EXPECT_EQ(escape.isAccepted(), GetParam().accepted)
         << "a command the delegate leaves goes to the widgets around";
+    lone.setDelegate(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextFieldEscape,
