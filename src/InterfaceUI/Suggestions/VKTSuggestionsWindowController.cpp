@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -73,42 +74,21 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
+        const QRectF dirty = event->rect();
+        double top = 0;
         for (qint64 row = 0; row < m_controller->numberOfRows(); ++row) {
-            const QRectF rect = rectOfRow(row);
-            const bool group = m_controller->isGroupAtRow(row);
-            const bool selected = row == m_controller->selectedRow();
-            if (selected) {
-                painter.fillRect(rect, VKTInterfaceColor::alternateSelectedControl());
-            }
-            const QVariant value = m_controller->objectValueForRow(row);
-            QTextDocument document;
-            document.setDocumentMargin(0);
-            if (value.metaType() == QMetaType::fromType<Platform::AttributedString>()) {
-                Platform::setAttributedString(document, value.value<Platform::AttributedString>());
-            } else {
-                document.setPlainText(value.toString());
-            }
-            QFont font = this->font();
-            if (group) {
-                font.setBold(true);
-                font.setPointSizeF(font.pointSizeF() - 2);
-            }
-            document.setDefaultFont(font);
-            const QColor text = selected ? VKTInterfaceColor::alternateSelectedControlText()
-                : group                  ? VKTInterfaceColor::secondaryLabel()
-                                         : VKTInterfaceColor::controlText();
-            painter.save();
-            const double inset = group ? 6 : 12;
-            const double y = rect.bottom() - document.size().height() - 2;
-            painter.translate(rect.left() + inset, std::max(rect.top(), y));
-            painter.setPen(text);
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.palette.setColor(QPalette::Text, text);
-            document.documentLayout()->draw(&painter, context);
-            painter.restore();
+            const double height = m_controller->heightOfRow(row);
+            const QRectF rect(0, top, width(), height);
+            top += height + suggestionsIntercellSpacing;
+            // Only the rows in the part being painted.
+            if (rect.bottom() < dirty.top())
+                continue;
+            if (rect.top() > dirty.bottom())
+                break;
+            paintRow(painter, row, rect);
         }
     }
     void mouseMoveEvent(QMouseEvent *event) override
@@ -124,6 +104,43 @@ protected:
     }
 
 private:
+    void paintRow(QPainter &painter, qint64 row, const QRectF &rect)
+    {
+        const bool group = m_controller->isGroupAtRow(row);
+        const bool selected = row == m_controller->selectedRow();
+        if (selected)
+            painter.fillRect(rect, VKTInterfaceColor::alternateSelectedControl());
+        QFont font = this->font();
+        if (group) {
+            font.setBold(true);
+            font.setPointSizeF(font.pointSizeF() - 2);
+        }
+        const QColor text = selected ? VKTInterfaceColor::alternateSelectedControlText()
+            : group                  ? VKTInterfaceColor::secondaryLabel()
+                                     : VKTInterfaceColor::controlText();
+        const double inset = group ? 6 : 12;
+        const QVariant value = m_controller->objectValueForRow(row);
+        if (value.metaType() != QMetaType::fromType<Platform::AttributedString>()) {
+            // A plain title: one line at the bottom of the row.
+            painter.setFont(font);
+            painter.setPen(text);
+            painter.drawText(rect.adjusted(inset, 0, -inset, -2), Qt::AlignLeft | Qt::AlignBottom,
+                             value.toString());
+            return;
+        }
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font);
+        Platform::setAttributedString(document, value.value<Platform::AttributedString>());
+        painter.save();
+        const double y = rect.bottom() - document.size().height() - 2;
+        painter.translate(rect.left() + inset, std::max(rect.top(), y));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, text);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+
     VKTSuggestionsWindowController *m_controller;
 };
 
