@@ -126,23 +126,9 @@ void VKTTextFieldBinding::configureWithObject(Platform::Object *object, const QS
 {
     TAVREL_PARAMETER_ASSERT(object);
     cancel();
-    const Platform::WeakRef<Platform::Object> weakObject(object);
-    if (!readonly) {
-        m_updateBlock = [weakObject, keyPath](const QVariant &value, Platform::Error *error) {
-            Platform::Object *target = weakObject.get();
-            if (!target)
-                return true;
-            QVariant validated = value;
-            if (!VKTBindingSupport::validateValueForKeyPath(target, keyPath, validated, error))
-                return false;
-            target->setValueForKeyPath(keyPath, validated);
-            return true;
-        };
-    }
-    m_fetchBlock = [weakObject, keyPath]() -> QVariant {
-        Platform::Object *source = weakObject.get();
-        return source ? source->valueForKeyPath(keyPath) : QVariant();
-    };
+    if (!readonly)
+        m_updateBlock = VKTBindingSupport::keyPathUpdateBlock(object, keyPath);
+    m_fetchBlock = VKTBindingSupport::keyPathFetchBlock(object, keyPath);
     m_configurationObservation = WZBlockObservation::observationWithObject(
         object, keyPath, 0,
         [this](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { updateView(); });
