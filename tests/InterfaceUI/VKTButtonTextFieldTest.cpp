@@ -9,6 +9,7 @@
 #include "Platform/Foundation/ObjectValue.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -174,6 +175,16 @@ TEST(VKTButtonTextField, APressOnTheButtonSendsTheActionAndEditingShowsTheTextAl
                       QPoint(int(button.origin.x + 5), int(button.origin.y + 5)));
     EXPECT_EQ(target.followed, 1);
     EXPECT_EQ(field.fieldEditor(), nullptr);
+    // The arrow over the button, the I-beam over the text.
+    const auto moveTo = [&](const QPointF &point) {
+        QMouseEvent move(QEvent::MouseMove, point, field.mapToGlobal(point), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&field, &move);
+    };
+    moveTo(QPointF(button.origin.x + 5, button.origin.y + 5));
+    EXPECT_EQ(field.cursor().shape(), Qt::ArrowCursor);
+    moveTo(QPointF(3, 5));
+    EXPECT_EQ(field.cursor().shape(), Qt::IBeamCursor);
 
     field.cell().setEditable(true);
     QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(3, 5));

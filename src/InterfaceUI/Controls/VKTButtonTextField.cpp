@@ -12,6 +12,8 @@ VKTButtonTextField::VKTButtonTextField(QWidget *parent)
     m_cell.setControlView(this);
     m_cell.setWraps(true);
     m_cell.setUsesSingleLineMode(false);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
 }
 
 VKTButtonTextField::~VKTButtonTextField() = default;
@@ -71,6 +73,17 @@ void VKTButtonTextField::mousePressEvent(QMouseEvent *event)
     }
     if (m_cell.isEditable())
         beginEditing();
+}
+
+void VKTButtonTextField::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF point = boundsTransform().inverted().map(event->position());
+    const bool overButton
+        = m_cell.buttonRectForBounds(bounds()).contains(Platform::Point(point.x(), point.y()));
+    const Qt::CursorShape shape = overButton ? Qt::ArrowCursor : Qt::IBeamCursor;
+    if (cursor().shape() != shape)
+        setCursor(shape);
+    Platform::View::mouseMoveEvent(event);
 }
 
 void VKTButtonTextField::beginEditing()

@@ -49,6 +49,8 @@ public:
 protected:
     void drawRect(QPainter &painter, const Platform::Rect &dirtyRect) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // The arrow over the button, the I-beam over the text.
+    void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
