@@ -173,3 +173,50 @@ TEST_F(SuggestionsFixture, SuggestionsSetWhileHiddenShowAtTheNextBeginning)
 }
 
 } // namespace
+
+namespace {
+
+// The list is a child window of the field's window, which Qt deletes with its parent: a window
+// closed without asking, or deleted with the list on screen, must leave the controller whole.
+TEST(SuggestionsWindow, TheFieldsWindowGoingLeavesTheControllerWhole)
+{
+    for (const bool closedFirst : { false, true }) {
+        SCOPED_TRACE(closedFirst ? "closed, then deleted" : "deleted while shown");
+        auto *window = new Platform::Window;
+        window->resize(300, 200);
+        auto *content = new Platform::View;
+        window->setContentView(content);
+        auto *field = new Platform::TextField(content);
+        field->setGeometry(10, 10, 200, 22);
+        auto controller = std::make_unique<VKTSuggestionsWindowController>();
+        controller->setSuggestions({ suggestionItem(u"alpha"_s) });
+        window->makeKeyAndOrderFront();
+        controller->beginForTextField(field);
+        ASSERT_TRUE(controller->isVisible());
+
+        if (closedFirst)
+            window->closeWindow();
+        delete window;
+        EXPECT_FALSE(controller->isVisible());
+        controller->setSuggestions({ suggestionItem(u"beta"_s), suggestionItem(u"gamma"_s) });
+        controller->moveDown();
+        controller->mouseMoved(QPointF(5, 5));
+        controller->cancelSuggestions();
+
+        // A later field gets a list again.
+        Platform::Window next;
+        auto *nextContent = new Platform::View;
+        next.setContentView(nextContent);
+        auto *nextField = new Platform::TextField(nextContent);
+        nextField->setGeometry(10, 10, 150, 22);
+        next.makeKeyAndOrderFront();
+        controller->beginForTextField(nextField);
+        EXPECT_TRUE(controller->isVisible());
+        EXPECT_EQ(controller->window()->height(), 50);
+        EXPECT_EQ(controller->window()->parentWindow(), &next);
+        controller.reset();
+        next.closeWindow();
+    }
+}
+
+} // namespace

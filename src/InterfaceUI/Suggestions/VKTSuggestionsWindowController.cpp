@@ -148,6 +148,11 @@ VKTSuggestionsWindowControllerDelegate::~VKTSuggestionsWindowControllerDelegate(
 
 VKTSuggestionsWindowController::VKTSuggestionsWindowController()
 {
+    buildWindow();
+}
+
+void VKTSuggestionsWindowController::buildWindow()
+{
     m_window = new Platform::Window;
     m_window->setObjectName(u"VKTSuggestionsWindow"_s);
     const Qt::WindowFlags kind = suggestionsOnWayland() ? Qt::ToolTip : Qt::Tool;
@@ -172,7 +177,12 @@ VKTSuggestionsWindowController::VKTSuggestionsWindowController()
 VKTSuggestionsWindowController::~VKTSuggestionsWindowController()
 {
     cancelSuggestions();
-    delete m_window;
+    delete m_window.data();
+}
+
+Platform::Window *VKTSuggestionsWindowController::window() const
+{
+    return m_window.data();
 }
 
 QLineEdit *VKTSuggestionsWindowController::parentTextField() const
@@ -182,13 +192,15 @@ QLineEdit *VKTSuggestionsWindowController::parentTextField() const
 
 bool VKTSuggestionsWindowController::isVisible() const
 {
-    return m_window->isVisible();
+    return m_window && m_window->isVisible();
 }
 
 void VKTSuggestionsWindowController::beginForTextField(QLineEdit *textField)
 {
     if (!textField)
         return;
+    if (!m_window)
+        buildWindow();
     m_parentTextField = textField;
     const double below = textField->hasFrame() ? 3.0 : 2.0;
     const QPoint corner = textField->mapToGlobal(QPoint(0, textField->height()));
@@ -235,7 +247,7 @@ void VKTSuggestionsWindowController::beginForTextField(QLineEdit *textField)
 bool VKTSuggestionsWindowController::cancelsForMouseDown(QWidget *window,
                                                          const QPointF &globalPosition) const
 {
-    if (window == m_window)
+    if (m_window && window == m_window)
         return false;
     QLineEdit *field = m_parentTextField.data();
     if (field && window == field->window()) {
@@ -249,10 +261,12 @@ bool VKTSuggestionsWindowController::cancelsForMouseDown(QWidget *window,
 
 void VKTSuggestionsWindowController::cancelSuggestions()
 {
-    if (m_window->isVisible()) {
+    if (m_window) {
+        // Also when it is hidden with its parent: the parent would show it again, or delete it.
         if (Platform::Window *parent = m_window->parentWindow())
             parent->removeChildWindow(m_window);
-        m_window->hide();
+        if (m_window->isVisible())
+            m_window->hide();
     }
     if (m_resignKeyObservation) {
         Platform::NotificationCenter::defaultCenter().removeObserver(m_resignKeyObservation);
@@ -270,7 +284,7 @@ void VKTSuggestionsWindowController::setSuggestions(const QList<VKTSuggestion> &
     m_suggestions = suggestions;
     m_selectedRow = -1;
     m_previouslySelectedRow = -1;
-    if (m_window->isVisible())
+    if (isVisible())
         layoutSuggestions();
 }
 
@@ -294,6 +308,8 @@ double VKTSuggestionsWindowController::windowHeight() const
 
 void VKTSuggestionsWindowController::layoutSuggestions()
 {
+    if (!m_window)
+        return;
     const double height = windowHeight();
     // The top edge stays: a Qt window grows downwards from its position.
     m_window->resize(m_window->width(), int(height));
@@ -376,8 +392,9 @@ void VKTSuggestionsWindowController::selectRow(qint64 row)
 
 void VKTSuggestionsWindowController::selectionDidChange(qint64)
 {
-    m_listView->update();
-    const bool visible = m_window->isVisible();
+    if (m_window)
+        m_listView->update();
+    const bool visible = isVisible();
     if (m_selectedRow >= 0) {
         m_previouslySelectedRow = m_selectedRow;
         if (visible && m_delegate)
@@ -410,7 +427,7 @@ void VKTSuggestionsWindowController::moveUp()
 
 void VKTSuggestionsWindowController::mouseMoved(const QPointF &location)
 {
-    if (!m_listView->rect().contains(location.toPoint()))
+    if (!m_window || !m_listView->rect().contains(location.toPoint()))
         return;
     const qint64 row = m_listView->rowAt(location.y());
     if (row < 0) {
@@ -425,7 +442,7 @@ void VKTSuggestionsWindowController::mouseMoved(const QPointF &location)
 
 void VKTSuggestionsWindowController::mouseExited()
 {
-    if (m_window->isVisible())
+    if (isVisible())
         selectRow(-1);
 }
 

@@ -84,7 +84,9 @@ public:
     VKTSuggestionsWindowController();
     ~VKTSuggestionsWindowController() override;
 
-    Platform::Window *window() const { return m_window; }
+    // The list's window. A window that went with the field's window is made again at the next
+    // beginForTextField(); until then null.
+    Platform::Window *window() const;
     QLineEdit *parentTextField() const;
     qint64 previouslySelectedRow() const { return m_previouslySelectedRow; }
     VKTSuggestionsWindowControllerDelegate *delegate() const { return m_delegate; }
@@ -133,10 +135,13 @@ public:
     bool cancelsForMouseDown(QWidget *window, const QPointF &globalPosition) const;
 
 private:
+    void buildWindow();
     void selectionDidChange(qint64 previous);
     void endWithFieldAction();
 
-    Platform::Window *m_window = nullptr;
+    // A child window is deleted with its parent: the pointer clears itself then. The views are
+    // the window's and valid while it is.
+    QPointer<Platform::Window> m_window;
     WZView *m_contentView = nullptr;
     VKTSuggestionsListView *m_listView = nullptr;
     QPointer<QLineEdit> m_parentTextField;
