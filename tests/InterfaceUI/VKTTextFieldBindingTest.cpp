@@ -370,3 +370,63 @@ TEST(TextFieldBinding, AMissingFetchBlockIsASoftAssertion)
 }
 
 } // namespace
+
+namespace {
+
+// The user closes the window with a value typed: the close waits for the commit; a refused
+// value keeps the window open under its sheet, with the typed text still there.
+TEST_F(TextFieldBindingFixture, ClosingTheWindowCommitsFirstAndARefusalKeepsItOpen)
+{
+    for (const bool refused : { false, true }) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        handed.clear();
+        thing.name = u"Stored"_s;
+        if (refused)
+            bindCounting(Platform::Error::make(u"Test"_s, 4, u"The name is taken."_s));
+        else
+            bindCounting();
+        controller.window()->makeKeyAndOrderFront();
+        QTest::keyClicks(field, u"x"_s);
+        controller.window()->performClose();
+        TavrelTest::processEventsUntil([&] { return !controller.window()->isVisible(); },
+                                       std::chrono::milliseconds(200));
+        EXPECT_EQ(handed, QVariantList({ u"Storedx"_s }));
+        EXPECT_EQ(controller.window()->isVisible(), refused);
+        EXPECT_EQ(alerts.openSheets(), refused ? 1 : 0);
+        if (!refused)
+            continue;
+        alerts.finish(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(binding().isEditing());
+        EXPECT_EQ(field->text(), u"Storedx"_s);
+        binding().discardEditing();
+    }
+}
+
+// The field goes (its window is torn down) while a refusal's sheet is up or a commit is
+// scheduled: the sheet's end and the scheduled commit find nothing to act on.
+TEST_F(TextFieldBindingFixture, TheFieldGoingUnderAPendingCommitOrSheetIsHarmless)
+{
+    for (const bool underSheet : { true, false }) {
+        SCOPED_TRACE(underSheet ? "under a sheet" : "with a commit scheduled");
+        field = new Platform::TextField(content);
+        handed.clear();
+        if (underSheet)
+            bindCounting(Platform::Error::make(u"Test"_s, 4, u"No."_s));
+        else
+            bindCounting();
+        QTest::keyClicks(field, u"x"_s);
+        postResignKey();
+        if (underSheet)
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return alerts.openSheets() == 1; }));
+        delete field;
+        field = nullptr;
+        if (underSheet)
+            alerts.finish(1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(handed.size(), underSheet ? 1 : 0);
+        EXPECT_FALSE(controller.isEditing());
+    }
+}
+
+} // namespace
