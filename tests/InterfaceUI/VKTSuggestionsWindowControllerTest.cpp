@@ -220,3 +220,31 @@ TEST(SuggestionsWindow, TheFieldsWindowGoingLeavesTheControllerWhole)
 }
 
 } // namespace
+namespace {
+
+// A click on an item, delivered to the list's window: the field's edit ends, its action goes to
+// its target once, and the list is gone.
+TEST_F(SuggestionsFixture, AClickOnAnItemSendsTheFieldsActionAndEndsTheList)
+{
+    struct Target : Platform::Responder
+    {
+        QObject object;
+        QObject *responderObject() override { return &object; }
+        int count = 0;
+    } target;
+    target.addActionHandler(u"chosen:"_s, [&](QObject *) { ++target.count; });
+    field->setTarget(&target);
+    field->setAction(u"chosen:"_s);
+    show();
+    QTest::keyClicks(field, u"al"_s);
+    controller.moveDown();
+    QWidget *list = controller.window()->findChild<QWidget *>(u"VKTTableColumnSuggestion"_s);
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(20, 25));
+    EXPECT_EQ(target.count, 1);
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(field->objectValue(), QVariant(u"al"_s)) << "the typed text is the field's value";
+}
+
+} // namespace
