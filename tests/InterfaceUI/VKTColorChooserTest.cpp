@@ -151,6 +151,35 @@ TEST_F(ColorTableFixture, ClickingAColourReportsItAndABesideClickDoesNothing)
     EXPECT_EQ(table.selectedColor(), table.colors().first());
 }
 
+// The table is shared by every project: after a project closes, its colours are read no more,
+// and the next project's opening lists its own.
+TEST_F(ColorTableFixture, TheColoursOfAClosedProjectAreForgotten)
+{
+    auto closing = std::make_unique<ModelKitTest::ModelStores>();
+    Platform::Error error;
+    ASSERT_TRUE(VKTColor::createDefaultColorsForManagedObjectContext(closing->project(), &error));
+    table.setManagedObjectContext(closing->project());
+    open(nullptr, true);
+    clickAtRow(1);
+    ASSERT_EQ(delegate.chosen.size(), 1);
+    ASSERT_NE(table.selectedColor(), nullptr);
+
+    closing.reset();
+    EXPECT_TRUE(table.colors().isEmpty());
+    EXPECT_EQ(table.selectedColor(), nullptr);
+    EXPECT_EQ(table.numberOfRowsInTableView(table.tableColorList()), 1) << "No Color only";
+    table.setAllowNoColor(false);
+    EXPECT_EQ(table.colorFowRow(0), nullptr);
+    EXPECT_EQ(table.rowForColor(preset(1)), -1);
+    EXPECT_EQ(table.contentSize().height, 60.0);
+
+    table.setManagedObjectContext(stores.project());
+    EXPECT_TRUE(table.colors().isEmpty()) << "loaded at the next opening";
+    open(preset(1), false);
+    EXPECT_EQ(table.tableColorList()->numberOfRows(), 13);
+    EXPECT_EQ(table.colorFowRow(table.rowForColor(preset(1))), preset(1));
+}
+
 class ColorChooserResponder : public QObject, public Platform::Responder
 {
 public:

@@ -119,8 +119,31 @@ Platform::ManagedObjectContext *VKTColorTableController::managedObjectContext() 
 
 void VKTColorTableController::setManagedObjectContext(Platform::ManagedObjectContext *context)
 {
+    if (context == managedObjectContext() && !m_context.expired())
+        return;
     m_context
         = context ? context->weak_from_this() : std::weak_ptr<Platform::ManagedObjectContext>();
+    // The shared controller outlives projects: the old context's colours must not be read.
+    m_colors.clear();
+    m_selectedColor = nullptr;
+    if (m_table)
+        m_table->reloadData();
+}
+
+const QList<VKTColor *> &VKTColorTableController::loadedColors() const
+{
+    static const QList<VKTColor *> none;
+    return m_context.expired() ? none : m_colors;
+}
+
+QList<VKTColor *> VKTColorTableController::colors() const
+{
+    return loadedColors();
+}
+
+VKTColor *VKTColorTableController::selectedColor() const
+{
+    return m_context.expired() ? nullptr : m_selectedColor;
 }
 
 void VKTColorTableController::setAllowNoColor(bool allow)
@@ -154,11 +177,12 @@ Platform::Size VKTColorTableController::contentSize() const
 {
     const QFontMetricsF metrics(Platform::systemFontForControlSize(Platform::ControlSize::Small));
     double width = colorTableMinimumWidth;
-    for (const VKTColor *color : m_colors)
+    const QList<VKTColor *> &colors = loadedColors();
+    for (const VKTColor *color : colors)
         width = std::max(width, metrics.horizontalAdvance(color->name()) + colorTableNameExtra);
     const double height
         = std::max(colorTableMinimumHeight,
-                   colorTableHeightPerColor * double(m_colors.size()) + colorTableExtraHeight);
+                   colorTableHeightPerColor * double(colors.size()) + colorTableExtraHeight);
     return Platform::Size(width, height);
 }
 
@@ -188,7 +212,7 @@ qint64 VKTColorTableController::rowForColor(VKTColor *color) const
 {
     if (!color)
         return 0;
-    const qsizetype index = m_colors.indexOf(color);
+    const qsizetype index = loadedColors().indexOf(color);
     if (index < 0)
         return -1;
     return m_allowNoColor ? index + 1 : index;
@@ -197,9 +221,10 @@ qint64 VKTColorTableController::rowForColor(VKTColor *color) const
 VKTColor *VKTColorTableController::colorFowRow(qint64 row) const
 {
     const qint64 index = m_allowNoColor ? row - 1 : row;
-    if (index < 0 || index >= m_colors.size())
+    const QList<VKTColor *> &colors = loadedColors();
+    if (index < 0 || index >= colors.size())
         return nullptr;
-    return m_colors.at(index);
+    return colors.at(index);
 }
 
 void VKTColorTableController::selectColor(VKTColor *color)
@@ -234,7 +259,7 @@ void VKTColorTableController::tableViewAction()
 
 qint64 VKTColorTableController::numberOfRowsInTableView(Platform::TableView *)
 {
-    return m_colors.size() + (m_allowNoColor ? 1 : 0);
+    return loadedColors().size() + (m_allowNoColor ? 1 : 0);
 }
 
 QVariant VKTColorTableController::objectValueForTableColumn(Platform::TableView *,

@@ -50,11 +50,13 @@ public:
     ~VKTColorTableController() override;
 
     Platform::TableView *tableColorList();
-    QList<VKTColor *> colors() const { return m_colors; }
-    VKTColor *selectedColor() const { return m_selectedColor; }
+    // The colours are the context's objects: none once the context is gone (a closed project).
+    QList<VKTColor *> colors() const;
+    VKTColor *selectedColor() const;
     bool isUpdatingSelection() const { return m_updatingSelection; }
     Platform::Popover *popover() const { return m_popover.data(); }
     Platform::ManagedObjectContext *managedObjectContext() const;
+    // Another context forgets the colours of the last one.
     void setManagedObjectContext(Platform::ManagedObjectContext *context);
     bool allowNoColor() const { return m_allowNoColor; }
     void setAllowNoColor(bool allow);
@@ -88,6 +90,9 @@ protected:
     void loadView() override;
 
 private:
+    // The loaded colours while their context lives, else none.
+    const QList<VKTColor *> &loadedColors() const;
+
     Platform::TableView *m_table = nullptr;
     QList<VKTColor *> m_colors;
     VKTColor *m_selectedColor = nullptr;
