@@ -3,7 +3,10 @@
 #include "Platform/Foundation/Object.h"
 
 #include <QColor>
+#include <QList>
 #include <QVariant>
+
+#include <memory>
 
 /*!
     \brief What the overlay view draws over a document: the base of text, rect and timestamp
@@ -59,3 +62,7 @@ private:
     bool m_canBeDoubleClicked = false;
     QVariant m_representedObject;
 };
+
+// The overlay view and its owners share overlays: a list keeps its overlays alive.
+using VKTOverlayPtr = std::shared_ptr<VKTOverlay>;
+using VKTOverlayList = QList<VKTOverlayPtr>;

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "Common/VKTWeakReferenceKey.h"
+#include "Externals/WZFoundation/Views/WZView.h"
+#include "Margin/VKTOverlay.h"
+#include "Platform/Foundation/KeyValueObserver.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+
+class VKTOverlayViewDataSource;
+class VKTOverlayViewDelegate;
+class VKTRectOverlay;
+class VKTTextOverlay;
+class VKTSynchroListEntryTextOverlay;
+class WZDelayedInvocation;
+
+namespace Platform {
+class Timer;
+}
+
+/*!
+    \brief A transparent layer over the visible part of a document that shows overlays: text
+    passages as marked rectangles, rectangles on images and pages, transcript timestamps as
+    carets; with resize handles on the selected changeable overlays and a blinking caret for
+    collapsed text overlays.
+
+    The owner keeps the view's frame equal to the visible region and locationRect() equal to that
+    region in document (location) coordinates; the view's bounds then show exactly that rectangle,
+    so scrolling moves only the bounds origin. All geometry comes from the data source, all
+    meaning goes to the delegate (VKTOverlayViewDataSource.h, VKTOverlayViewDelegate.h).
+
+    Updates are coalesced ("VKTOverlayView UVI", in the default and event-tracking run-loop
+    modes): changes of overlays, selection, highlight, size and of the observed properties of
+    each overlay lead to one full update, which reuses every drawing view per overlay and per
+    rectangle and sets colours, marks, frames and hidden states only when they change.
+
+    With allowsMultiplyBlending() the text overlay views live in a blending container, a sibling
+    directly below the view, so that an owner can composite them over the document on its own.
+
+    \note Main thread only.
+*/
+class VKTOverlayView : public WZView, private Platform::KeyValueObserver
+{
+    Q_OBJECT
+    TAVREL_OBJECT(VKTOverlayView, WZView)
+
+public:
+    static constexpr double CaretInterval = 0.5;
+
+    explicit VKTOverlayView(const Platform::Rect &frame = {}, QWidget *parent = nullptr);
+    ~VKTOverlayView() override;
+
+    // --- Settings ------------------------------------------------------------------------
+
+    bool allowsMultiplyBlending() const { return m_allowsMultiplyBlending; }
+    void setAllowsMultiplyBlending(bool allows);
+    Platform::Rect locationRect() const { return m_locationRect; }
+    void setLocationRect(const Platform::Rect &rect);
+
+    // Each overlay at most once: a second entry fails a soft assertion and is dropped.
+    const VKTOverlayList &overlays() const { return m_overlays; }
+    void setOverlays(const VKTOverlayList &overlays);
+    const VKTOverlayList &selectedOverlays() const { return m_selectedOverlays; }
+    void setSelectedOverlays(const VKTOverlayList &overlays);
+    const VKTOverlayList &highlightedOverlays() const { return m_highlightedOverlays; }
+    void setHighlightedOverlays(const VKTOverlayList &overlays);
+
+    bool userInteractionEnabled() const { return m_userInteractionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    bool allowCreatingRectOverlays() const { return m_allowCreatingRectOverlays; }
+    void setAllowCreatingRectOverlays(bool allow) { m_allowCreatingRectOverlays = allow; }
+    bool allowCreatingTextOverlays() const { return m_allowCreatingTextOverlays; }
+    void setAllowCreatingTextOverlays(bool allow) { m_allowCreatingTextOverlays = allow; }
+    bool allowRemovingOverlays() const { return m_allowRemovingOverlays; }
+    void setAllowRemovingOverlays(bool allow) { m_allowRemovingOverlays = allow; }
+    bool allowFractions() const { return m_allowFractions; }
+    void setAllowFractions(bool allow) { m_allowFractions = allow; }
+    bool allowsMultipleSelection() const { return m_allowsMultipleSelection; }
+    void setAllowsMultipleSelection(bool allows) { m_allowsMultipleSelection = allows; }
+    // Handles are hidden while a mouse move or resize runs; leaving it updates at once.
+    bool inResizeMode() const { return m_inResizeMode; }
+    void setInResizeMode(bool inResizeMode);
+
+    // Not owned; the owner outlives the view or clears them first.
+    VKTOverlayViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTOverlayViewDelegate *delegate) { m_delegate = delegate; }
+    VKTOverlayViewDataSource *dataSource() const { return m_dataSource; }
+    void setDataSource(VKTOverlayViewDataSource *dataSource) { m_dataSource = dataSource; }
+
+    // --- Geometry ------------------------------------------------------------------------
+
+    Platform::Point convertPointFromLocation(const Platform::Point &point) const;
+    Platform::Point convertPointToLocation(const Platform::Point &point) const;
+    Platform::Rect convertRectFromLocation(const Platform::Rect &rect) const;
+    Platform::Rect convertRectToLocation(const Platform::Rect &rect) const;
+    void updateBounds();
+
+    // --- Updates -------------------------------------------------------------------------
+
+    void updateView();
+    void updateOverlayViewForOverlay(VKTOverlay *overlay, bool selected, bool highlighted);
+    void updateHandleViewsForOverlay(VKTOverlay *overlay);
+    QList<Platform::View *> overlayViewsForOverlay(VKTOverlay *overlay) const;
+    QList<Platform::View *> handleViewsForOverlay(VKTOverlay *overlay) const;
+    void reloadOverlays();
+    void reloadOverlay(VKTOverlay *overlay);
+    // Whether a coalesced update is pending.
+    bool isUpdateScheduled() const;
+
+    // --- Questions -----------------------------------------------------------------------
+
+    // The overlays whose area holds \a point (location coordinates), smallest area first.
+    VKTOverlayList overlaysForLocationPoint(const Platform::Point &point) const;
+    // The frames (view coordinates) of the drawing views of all text overlays.
+    QList<Platform::Rect> textSelectionRects() const;
+    // Moves the selected rect overlays by \a offset (location units); false when nothing moved.
+    bool moveOverlayByOffset(const Platform::Point &offset);
+
+    Platform::Rect rectForHandle(qint64 handle, VKTOverlay *overlay) const;
+    qint64 handleIndexForOverlay(VKTOverlay *overlay, const Platform::Point &point) const;
+
+    // --- Caret ---------------------------------------------------------------------------
+
+    void startCaretTimer();
+    void stopCaretTimer();
+    void caretTimerFired();
+    bool isCaretTimerRunning() const;
+    const VKTOverlayList &caretOverlays() const { return m_caretOverlays; }
+
+    // The container of the text overlay views while multiply blending is on.
+    WZView *blendedViewsContainerView() const { return m_blendedViewsContainerView; }
+
+    void viewWillUninstall() override;
+    void viewDidMoveToSuperview() override;
+    void viewDidChangeBackingProperties() override;
+    void setFlipped(bool flipped);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void observeValueForKeyPath(const QString &keyPath, Platform::Object *object,
+                                const Platform::KeyValueChangeRecord &change,
+                                void *context) override;
+    void scheduleUpdate();
+    void observeOverlay(VKTOverlay *overlay);
+    void unobserveOverlay(VKTOverlay *overlay);
+    bool isCaret(VKTOverlay *overlay) const;
+    bool isInOverlays(const VKTOverlay *overlay) const;
+    Platform::Size windowPointInUnits() const;
+    double pixelsPerUnit() const;
+    Platform::Rect drawnRectOfRectOverlay(VKTRectOverlay *overlay) const;
+    void dropViews(const QList<Platform::View *> &views);
+    void replaceSubviews(Platform::View *parent, const QList<Platform::View *> &views);
+    void placeBlendingContainer();
+    VKTOverlayList cutDown(const VKTOverlayList &list, bool selection) const;
+
+    bool m_allowsMultiplyBlending = true;
+    Platform::Rect m_locationRect;
+    VKTOverlayList m_overlays;
+    VKTOverlayList m_selectedOverlays;
+    VKTOverlayList m_highlightedOverlays;
+    bool m_userInteractionEnabled = true;
+    bool m_allowCreatingRectOverlays = true;
+    bool m_allowCreatingTextOverlays = false;
+    bool m_allowRemovingOverlays = true;
+    bool m_allowFractions = true;
+    bool m_allowsMultipleSelection = false;
+    bool m_inResizeMode = false;
+    VKTOverlayViewDelegate *m_delegate = nullptr;
+    VKTOverlayViewDataSource *m_dataSource = nullptr;
+
+    std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
+    QHash<VKTWeakReferenceKey, QList<Platform::View *>> m_overlayViews;
+    QHash<VKTWeakReferenceKey, QList<Platform::View *>> m_handleViews;
+    VKTOverlayList m_caretOverlays;
+    // Drawing views no overlay uses any more; they leave at the next full update.
+    QList<Platform::View *> m_droppedViews;
+    Platform::Size m_previousViewSize;
+    std::shared_ptr<Platform::Timer> m_caretTimer;
+    bool m_updatingViews = false;
+    QPointer<WZView> m_blendedViewsContainerView;
+};

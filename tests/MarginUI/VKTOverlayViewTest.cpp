@@ -1,0 +1,404 @@
+// The overlay view over a fake document whose text positions are integers (ten characters a
+// line, 10 x 20 units each) and whose rect objects are plain rectangles on pages: the coalesced
+// update, scrolling without rebuilding, the reuse of a text overlay's views as it shrinks, the
+// caret's views and timer, colours and handles by state, an overlay listed twice, the hit order,
+// keyboard moves with their clamps and refusals, unusable timestamp rectangles, and the drawing
+// views' own rules (marks, timestamp frames, change checks).
+
+#include "MarginUI/VKTOverlayView.h"
+
+#include "Common/VKTInterfaceColor.h"
+#include "Margin/VKTOverlayGeometry.h"
+#include "Margin/VKTRectOverlay.h"
+#include "Margin/VKTSynchroListEntryTextOverlay.h"
+#include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTOverlayViewDataSource.h"
+#include "MarginUI/VKTOverlayViewDelegate.h"
+#include "MarginUI/VKTSynchroListEntryTextOverlayView.h"
+#include "MarginUI/VKTTextOverlayView.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+
+#include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
+
+using namespace Qt::StringLiterals;
+using Platform::Point;
+using Platform::Rect;
+
+namespace {
+
+QVariant textRange(quint64 location, quint64 length)
+{
+    return VKTNaturalRangeBoxing::valueWithNaturalRange(VKTNaturalRangeMake(location, length));
+}
+
+class FakeDocument : public VKTOverlayViewDataSource
+{
+public:
+    static constexpr int LineLength = 10;
+
+    QList<Rect> overlayRectsForRange(VKTOverlayView *, const QVariant &range, quint64) override
+    {
+        ++rectQuestions;
+        if (timestampRects)
+            return *timestampRects;
+        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
+        QList<Rect> out;
+        if (r.length == 0) {
+            out.append(Rect(double(r.location % LineLength) * 10,
+                            double(r.location / LineLength) * 20, 0, 20));
+            return out;
+        }
+        quint64 position = r.location;
+        const quint64 end = r.location + r.length;
+        while (position < end) {
+            const quint64 lineEnd = std::min(end, (position / LineLength + 1) * LineLength);
+            out.append(Rect(double(position % LineLength) * 10, double(position / LineLength) * 20,
+                            double(lineEnd - position) * 10, 20));
+            position = lineEnd;
+        }
+        return out;
+    }
+    QVariant startPositionForRange(VKTOverlayView *, const QVariant &range) override
+    {
+        return qint64(VKTNaturalRangeBoxing::naturalRangeValue(range).location);
+    }
+    QVariant endPositionForRange(VKTOverlayView *, const QVariant &range) override
+    {
+        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
+        return qint64(r.location + r.length);
+    }
+    QVariant rangeFromStartPosition(VKTOverlayView *, const QVariant &a, const QVariant &b) override
+    {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return textRange(quint64(std::min(x, y)), quint64(std::abs(x - y)));
+    }
+    Rect overlayRectForRect(VKTOverlayView *, const QVariant &rect) override
+    {
+        return rect.value<Rect>();
+    }
+    QVariant rectForOverlayRect(VKTOverlayView *, const Rect &rect) override
+    {
+        return QVariant::fromValue(rect);
+    }
+    std::optional<Rect> boundsForRectOverlayForPoint(VKTOverlayView *, const Point &p) override
+    {
+        if (pages.isEmpty())
+            return std::nullopt;
+        for (const Rect &page : std::as_const(pages)) {
+            if (page.contains(p))
+                return page;
+        }
+        return Rect();
+    }
+
+    QList<Rect> pages;
+    std::optional<QList<Rect>> timestampRects;
+    int rectQuestions = 0;
+};
+
+class Recorder : public VKTOverlayViewDelegate
+{
+public:
+    void didChangeOverlays(VKTOverlayView *, const VKTOverlayList &overlays) override
+    {
+        changes.append(overlays);
+    }
+    QList<VKTOverlayList> changes;
+};
+
+class OverlayViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.setFlipped(true);
+        view.setDataSource(&document);
+        view.setDelegate(&recorder);
+        view.setLocationRect(Rect(0, 0, 200, 100));
+        view.updateView();
+    }
+
+    std::shared_ptr<VKTTextOverlay> text(quint64 location, quint64 length)
+    {
+        auto overlay = std::make_shared<VKTTextOverlay>();
+        overlay->setRange(textRange(location, length));
+        return overlay;
+    }
+    std::shared_ptr<VKTRectOverlay> rect(const Rect &r)
+    {
+        auto overlay = std::make_shared<VKTRectOverlay>();
+        overlay->setRect(QVariant::fromValue(r));
+        return overlay;
+    }
+
+    FakeDocument document;
+    Recorder recorder;
+    WZView host { Rect(0, 0, 200, 100) };
+    VKTOverlayView view { Rect(0, 0, 200, 100), &host };
+};
+
+TEST_F(OverlayViewTest, CoalescesAndScrollsWithoutRebuilding)
+{
+    auto overlay = text(3, 4);
+    view.setOverlays({ overlay });
+    overlay->setFillColor(Qt::red);
+    view.setSelectedOverlays({ overlay });
+    EXPECT_TRUE(view.isUpdateScheduled());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !view.isUpdateScheduled(); }));
+    const QList<Platform::View *> views = view.overlayViewsForOverlay(overlay.get());
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views[0]->frame(), Rect(30, 0, 40, 20));
+
+    // Frame 200 x 50 over 100 x 100: scale 2 and 0.5.
+    view.setFrame(Rect(0, 0, 200, 50));
+    view.setLocationRect(Rect(0, 0, 100, 100));
+    EXPECT_EQ(view.convertPointFromLocation({ 10, 10 }), Point(20, 5));
+    const int asked = document.rectQuestions;
+    view.setLocationRect(Rect(50, 20, 100, 100));
+    EXPECT_EQ(view.bounds().origin, Point(100, 10));
+    EXPECT_EQ(view.convertPointFromLocation({ 60, 30 }), Point(120, 15));
+    EXPECT_EQ(document.rectQuestions, asked);
+    EXPECT_EQ(view.overlayViewsForOverlay(overlay.get()),
+              view.overlayViewsForOverlay(overlay.get()));
+    EXPECT_EQ(view.overlayViewsForOverlay(overlay.get()).first(), views[0]);
+    // Below the tolerance nothing happens at all.
+    view.setLocationRect(Rect(50.00001, 20, 100, 100));
+    EXPECT_EQ(view.locationRect(), Rect(50, 20, 100, 100));
+}
+
+TEST_F(OverlayViewTest, TextViewsAreReusedAsTheOverlayShrinks)
+{
+    auto overlay = text(5, 22); // 5-10, 10-20, 20-27: three lines
+    overlay->setBorderColor(Qt::blue);
+    view.setOverlays({ overlay });
+    view.reloadOverlays();
+    const QList<Platform::View *> views = view.overlayViewsForOverlay(overlay.get());
+    ASSERT_EQ(views.size(), 3);
+    auto mark = [](Platform::View *v) {
+        auto *t = qobject_cast<VKTTextOverlayView *>(v);
+        return std::pair { t->markStart(), t->markEnd() };
+    };
+    EXPECT_EQ(mark(views[0]), std::pair(true, false));
+    EXPECT_EQ(mark(views[1]), std::pair(false, false));
+    EXPECT_EQ(mark(views[2]), std::pair(false, true));
+    // Text views live in the blending container below the view.
+    EXPECT_EQ(views[0]->superview(), view.blendedViewsContainerView());
+    EXPECT_EQ(host.subviews().indexOf(view.blendedViewsContainerView()) + 1,
+              host.subviews().indexOf(&view));
+
+    QPointer<Platform::View> third = views[2];
+    overlay->setRange(textRange(5, 10)); // two lines
+    view.reloadOverlay(overlay.get());
+    QList<Platform::View *> now = view.overlayViewsForOverlay(overlay.get());
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_EQ(now[0], views[0]);
+    EXPECT_EQ(now[1], views[1]);
+    EXPECT_EQ(mark(now[1]), std::pair(false, true));
+    EXPECT_TRUE(third); // stays until the next full update
+    view.reloadOverlays();
+    EXPECT_FALSE(third);
+    EXPECT_EQ(view.blendedViewsContainerView()->subviews(), now);
+    EXPECT_EQ(view.textSelectionRects(),
+              (QList<Rect> { Rect(50, 0, 50, 20), Rect(0, 20, 50, 20) }));
+}
+
+TEST_F(OverlayViewTest, CaretBlinksAndStopsWhenRemoved)
+{
+    auto caret = text(12, 0);
+    view.setOverlays({ caret });
+    view.setSelectedOverlays({ caret });
+    view.reloadOverlays();
+    const QList<Platform::View *> views = view.overlayViewsForOverlay(caret.get());
+    ASSERT_EQ(views.size(), 1);
+    auto *v = qobject_cast<VKTTextOverlayView *>(views[0]);
+    EXPECT_EQ(v->frame(), Rect(20, 20, 1, 20));
+    EXPECT_EQ(v->backgroundColor(), VKTInterfaceColor::black());
+    EXPECT_FALSE(v->markStart() || v->markEnd());
+    EXPECT_TRUE(view.handleViewsForOverlay(caret.get()).isEmpty());
+    EXPECT_EQ(view.caretOverlays().size(), 1);
+    EXPECT_TRUE(view.isCaretTimerRunning());
+    EXPECT_FALSE(v->isHidden());
+    view.caretTimerFired();
+    EXPECT_TRUE(v->isHidden());
+    view.caretTimerFired();
+    EXPECT_FALSE(v->isHidden());
+
+    view.setOverlays({});
+    EXPECT_FALSE(view.isCaretTimerRunning());
+}
+
+TEST_F(OverlayViewTest, ColoursAndHandlesByState)
+{
+    auto a = rect(Rect(10, 10, 40, 20));
+    auto b = rect(Rect(100, 10, 40, 20));
+    auto fixed = rect(Rect(10, 50, 40, 20));
+    fixed->setCanBeChanged(false);
+    for (const auto &o : { a, b, fixed }) {
+        o->setBorderColor(Qt::blue);
+        o->setHighlightBorderColor(Qt::red);
+    }
+    view.setOverlays({ a, b, fixed });
+    view.setHighlightedOverlays({ a });
+    view.setSelectedOverlays({ b, fixed });
+    view.reloadOverlays();
+    auto *va = qobject_cast<WZView *>(view.overlayViewsForOverlay(a.get()).first());
+    auto *vb = qobject_cast<WZView *>(view.overlayViewsForOverlay(b.get()).first());
+    EXPECT_EQ(va->backgroundColor(), a->highlightFillColor());
+    EXPECT_EQ(va->borderColor(), QColor(Qt::red));
+    EXPECT_EQ(vb->backgroundColor(), b->fillColor());
+    EXPECT_EQ(vb->borderColor(), QColor(Qt::blue));
+    const QList<Platform::View *> handles = view.handleViewsForOverlay(b.get());
+    ASSERT_EQ(handles.size(), 4);
+    EXPECT_EQ(handles[0]->frame(), Rect(97, 7, 7, 7));
+    EXPECT_EQ(handles[3]->frame(), Rect(136, 26, 7, 7));
+    EXPECT_TRUE(view.handleViewsForOverlay(fixed.get()).isEmpty());
+    // Handles lie above every drawing view.
+    EXPECT_EQ(view.subviews().mid(3), handles);
+    EXPECT_EQ(view.handleIndexForOverlay(b.get(), { 99, 9 }), 0);
+    EXPECT_EQ(view.handleIndexForOverlay(b.get(), { 120, 20 }), VKTOverlayGeometry::NotFound);
+
+    view.setInResizeMode(true);
+    for (Platform::View *h : handles)
+        EXPECT_TRUE(h->isHidden());
+    view.setInResizeMode(false);
+    for (Platform::View *h : view.handleViewsForOverlay(b.get()))
+        EXPECT_FALSE(h->isHidden());
+}
+
+TEST_F(OverlayViewTest, AnOverlayListedTwiceIsKeptOnce)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    auto a = rect(Rect(10, 10, 40, 20));
+    view.setOverlays({ a, a });
+    EXPECT_EQ(view.overlays().size(), 1);
+    ASSERT_FALSE(sink.lines().isEmpty());
+    EXPECT_TRUE(sink.lines().first().message.contains(u"FAILED ASSERTION"_s));
+    view.setOverlays({});
+}
+
+TEST_F(OverlayViewTest, HitsTheSmallestFirst)
+{
+    auto large = rect(Rect(0, 0, 100, 100));
+    auto small = rect(Rect(10, 10, 10, 10));
+    auto line = text(0, 3);
+    view.setOverlays({ large, small, line });
+    EXPECT_EQ(view.overlaysForLocationPoint({ 12, 12 }), (VKTOverlayList { small, line, large }));
+    EXPECT_EQ(view.overlaysForLocationPoint({ 20, 15 }), (VKTOverlayList { line, large }));
+    EXPECT_EQ(view.overlaysForLocationPoint({ 50, 50 }), (VKTOverlayList { large }));
+}
+
+struct MoveCase
+{
+    const char *name;
+    std::vector<Rect> rects;
+    Point offset;
+    bool moved;
+    std::vector<Rect> after;
+};
+
+class OverlayKeyboardMove : public OverlayViewTest, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(OverlayKeyboardMove, Moves)
+{
+    const MoveCase &c = GetParam();
+    document.pages = { Rect(0, 0, 200, 100), Rect(0, 110, 200, 100) };
+    VKTOverlayList overlays;
+    for (const Rect &r : c.rects)
+        overlays.append(rect(r));
+    view.setOverlays(overlays);
+    view.setSelectedOverlays(overlays);
+    EXPECT_EQ(view.moveOverlayByOffset(c.offset), c.moved);
+    std::vector<Rect> after;
+    for (const auto &o : overlays)
+        after.push_back(static_cast<VKTRectOverlay *>(o.get())->rect().value<Rect>());
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(recorder.changes.size(), c.moved ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverlayView, OverlayKeyboardMove,
+    ::testing::Values(
+        MoveCase { "OneUnit", { { 5, 5, 10, 10 } }, { 1, 0 }, true, { { 6, 5, 10, 10 } } },
+        MoveCase { "TenUnitsUp", { { 5, 50, 10, 10 } }, { 0, -10 }, true, { { 5, 40, 10, 10 } } },
+        MoveCase {
+            "ClampedMinusFive", { { 5, 5, 10, 10 } }, { -10, 0 }, true, { { 0, 5, 10, 10 } } },
+        MoveCase {
+            "ClampedToNothing", { { 0, 5, 10, 10 } }, { -10, 0 }, false, { { 0, 5, 10, 10 } } },
+        MoveCase { "AcrossPagesRefused",
+                   { { 5, 5, 10, 10 }, { 5, 120, 10, 10 } },
+                   { 1, 0 },
+                   false,
+                   { { 5, 5, 10, 10 }, { 5, 120, 10, 10 } } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OverlayViewTest, KeyboardMovesOnlyRectSelections)
+{
+    auto r = rect(Rect(5, 5, 10, 10));
+    auto t = text(0, 3);
+    view.setOverlays({ r, t });
+    view.setSelectedOverlays({ r, t });
+    EXPECT_FALSE(view.moveOverlayByOffset({ 1, 0 }));
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(5, 5, 10, 10));
+    EXPECT_TRUE(recorder.changes.isEmpty());
+}
+
+TEST_F(OverlayViewTest, UnusableTimestampRectsAreSkipped)
+{
+    Platform::CapturingDiagnosticsSink sink;
+    auto stamp = std::make_shared<VKTSynchroListEntryTextOverlay>();
+    stamp->setRange(textRange(4, 0));
+    stamp->setBorderColor(Qt::black);
+    document.timestampRects = QList<Rect> { Rect(0, 0, 1, 16), Rect(40, 20, 1, 0),
+                                            Rect(40, 20, 1, 120), Rect(100, 50, 1, 16) };
+    view.setOverlays({ stamp });
+    view.reloadOverlays();
+    const QList<Platform::View *> views = view.overlayViewsForOverlay(stamp.get());
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views[0]->frame(), Rect(93, 48, 14, 18));
+    int skipped = 0;
+    for (const auto &line : sink.lines())
+        skipped += line.message == u"zero rect for synchro point overlay"_s;
+    EXPECT_EQ(skipped, 3);
+    // Selected, it shows its time label above the caret.
+    view.setSelectedOverlays({ stamp });
+    view.reloadOverlays();
+    auto *v = qobject_cast<VKTSynchroListEntryTextOverlayView *>(
+        view.overlayViewsForOverlay(stamp.get()).first());
+    EXPECT_TRUE(v->showTime());
+    EXPECT_EQ(v->backgroundColor(), stamp->highlightFillColor());
+    EXPECT_LT(v->frame().minY(), 48);
+}
+
+TEST(OverlayDrawingViews, ChangeChecks)
+{
+    VKTTextOverlayView text(Rect(0, 0, 50, 20));
+    EXPECT_EQ(text.tickLength(), 10);
+    const int before = text.redrawRequestCount();
+    text.setMarkStart(true);
+    text.setMarkStart(true);
+    text.setMarkColor(Qt::red);
+    text.setMarkColor(Qt::red);
+    EXPECT_EQ(text.redrawRequestCount(), before + 2); // the repeated values redraw nothing
+
+    VKTSynchroListEntryTextOverlayView stamp(Rect(100, 50, 1, 16), Platform::MediaTime());
+    EXPECT_EQ(stamp.frame(), Rect(93, 48, 14, 18));
+    const int redraws = stamp.redrawRequestCount();
+    stamp.setCaretRect(Rect(100, 50, 1, 16));
+    stamp.setShowTime(false);
+    EXPECT_EQ(stamp.redrawRequestCount(), redraws);
+    EXPECT_EQ(stamp.frame(), Rect(93, 48, 14, 18));
+    stamp.setTime(Platform::MediaTime::make(90, 1));
+    EXPECT_EQ(stamp.redrawRequestCount(), redraws + 1);
+    EXPECT_EQ(stamp.frame(), Rect(93, 48, 14, 18));
+    stamp.setShowTime(true);
+    const Platform::Size label = VKTSynchroListEntryTextOverlayView::labelSizeForString(
+        VKTSynchroListEntryTextOverlayView::stringForTime(stamp.time()));
+    EXPECT_EQ(stamp.frame(),
+              Rect(93, 50 - label.height, std::max(8.0, label.width + 2), 16 + label.height));
+}
+
+} // namespace
