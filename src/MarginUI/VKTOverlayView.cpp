@@ -1,4 +1,4 @@
-#include "MarginUI/VKTOverlayView.h"
+#include "MarginUI/VKTOverlayView_p.h"
 
 #include "Common/VKTInterfaceColor.h"
 #include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
@@ -11,6 +11,8 @@
 #include "MarginUI/VKTOverlayViewDelegate.h"
 #include "MarginUI/VKTSynchroListEntryTextOverlayView.h"
 #include "MarginUI/VKTTextOverlayView.h"
+#include "Platform/AppKit/ClickCounter.h"
+#include "Platform/AppKit/MouseTrackingLoop.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/Log.h"
@@ -98,10 +100,13 @@ VKTOverlayView::VKTOverlayView(const Rect &frame, QWidget *parent)
     m_updateViewInvocation->setRunLoopModes(Platform::RunLoopModes(Platform::RunLoopMode::Default)
                                             | Platform::RunLoopMode::EventTracking);
     m_previousViewSize = frame.size;
+    setMouseTracking(true);
 }
 
 VKTOverlayView::~VKTOverlayView()
 {
+    m_trackingLoop.reset();
+    m_gesture.reset();
     stopCaretTimer();
     for (const VKTOverlayPtr &overlay : std::as_const(m_overlays))
         unobserveOverlay(overlay.get());

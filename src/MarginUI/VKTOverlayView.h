@@ -18,8 +18,10 @@ class VKTSynchroListEntryTextOverlay;
 class WZDelayedInvocation;
 
 namespace Platform {
+class ClickCounter;
+class MouseTrackingLoop;
 class Timer;
-}
+} // namespace Platform
 
 /*!
     \brief A transparent layer over the visible part of a document that shows overlays: text
@@ -133,19 +135,60 @@ public:
     // The container of the text overlay views while multiply blending is on.
     WZView *blendedViewsContainerView() const { return m_blendedViewsContainerView; }
 
+    // --- Mouse ---------------------------------------------------------------------------
+    //
+    // A press is classified (double click, handle of a selected overlay, overlay, empty space)
+    // and either changes the selection or starts a gesture that follows the drags until the
+    // release. Command is Control here, Option is Alt: Shift or Control extends the selection,
+    // Alt tries rectangles before text and, at the release, places the caret in a quotation.
+    // The Qt handlers feed these; tests drive them directly (view coordinates).
+
+    void mouseDownAt(const Platform::Point &viewPoint, int clickCount,
+                     Qt::KeyboardModifiers modifiers);
+    void mouseDraggedTo(const Platform::Point &viewPoint);
+    void mouseUpAt(const Platform::Point &viewPoint, Qt::KeyboardModifiers modifiers);
+    // Ends a running gesture as a release at its last point (grab loss, focus loss, hiding,
+    // Escape). Nothing happens without one.
+    void endGesture();
+    bool isTrackingGesture() const { return m_gesture != nullptr; }
+    bool createTextOverlayWithClickCount(const Platform::Point &locationPoint, int clickCount);
+    bool createRectOverlayAtPoint(const Platform::Point &locationPoint);
+    // The hover highlight for a point in view coordinates.
+    void updateHighlightForViewPoint(const Platform::Point &viewPoint);
+    // The text unit a multiple click selects: 2 clicks a word (1), 3 a sentence (3),
+    // 4 a paragraph (4), 5 the document (6), 6 a word again, and so on.
+    static quint64 textSelectionTypeForClickCount(int clickCount);
+    QVariant selectionAnchor() const { return m_selectionAnchor; }
+    Platform::Point lastCaretMouseDownPosition() const { return m_lastCaretMouseDownPosition; }
+    bool caretIsPositionedByMouse() const { return m_caretIsPositionedByMouse; }
+
     void viewWillUninstall() override;
     void viewDidMoveToSuperview() override;
     void viewDidChangeBackingProperties() override;
     void setFlipped(bool flipped);
 
+    struct Gesture;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void observeValueForKeyPath(const QString &keyPath, Platform::Object *object,
                                 const Platform::KeyValueChangeRecord &change,
                                 void *context) override;
     void scheduleUpdate();
+    void appendCreatedOverlay(const VKTOverlayPtr &overlay);
+    VKTOverlayPtr firstOverlayAt(const Platform::Point &locationPoint,
+                                 bool (VKTOverlay::*flag)() const) const;
+    void applySelectionClick(const VKTOverlayPtr &hit, Qt::KeyboardModifiers modifiers,
+                             const VKTOverlayList &selection);
+    void startGesture(std::unique_ptr<Gesture> gesture);
+    VKTOverlayPtr sharedOverlay(const VKTOverlay *overlay) const;
     void observeOverlay(VKTOverlay *overlay);
     void unobserveOverlay(VKTOverlay *overlay);
     bool isCaret(VKTOverlay *overlay) const;
@@ -183,4 +226,11 @@ private:
     std::shared_ptr<Platform::Timer> m_caretTimer;
     bool m_updatingViews = false;
     QPointer<WZView> m_blendedViewsContainerView;
+
+    std::unique_ptr<Gesture> m_gesture;
+    std::unique_ptr<Platform::ClickCounter> m_clickCounter;
+    std::unique_ptr<Platform::MouseTrackingLoop> m_trackingLoop;
+    QVariant m_selectionAnchor;
+    Platform::Point m_lastCaretMouseDownPosition;
+    bool m_caretIsPositionedByMouse = false;
 };

@@ -30,6 +30,17 @@ QList<Platform::Rect> VKTOverlayViewDataSource::overlayRectsForRange(VKTOverlayV
     return {};
 }
 
+int VKTOverlayViewDataSource::comparePositions(VKTOverlayView *, const QVariant &a,
+                                               const QVariant &b)
+{
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less)
+        return -1;
+    if (order == QPartialOrdering::Greater)
+        return 1;
+    return 0;
+}
+
 QVariant VKTOverlayViewDataSource::positionForRangeFromPoint(VKTOverlayView *,
                                                              const Platform::Point &)
 {

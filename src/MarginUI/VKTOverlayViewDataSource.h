@@ -58,7 +58,10 @@ public:
     // rectangle. \a affinity is the overlay's (0 upstream, 1 downstream at a line wrap).
     virtual QList<Platform::Rect> overlayRectsForRange(VKTOverlayView *view, const QVariant &range,
                                                        quint64 affinity);
-    // The text position nearest \a point, or none.
+    // The order of two positions: negative, 0 or positive as \a a lies before, at or after \a b.
+    // By default the variants' own order (numbers by value).
+    virtual int comparePositions(VKTOverlayView *view, const QVariant &a, const QVariant &b);
+    // The text position nearest \a point, or none; a number holding NotFound also means none.
     virtual QVariant positionForRangeFromPoint(VKTOverlayView *view, const Platform::Point &point);
     virtual QVariant startPositionForRange(VKTOverlayView *view, const QVariant &range);
     virtual QVariant endPositionForRange(VKTOverlayView *view, const QVariant &range);

@@ -93,7 +93,23 @@ public:
         return Rect();
     }
 
+    QVariant positionForRangeFromPoint(VKTOverlayView *, const Point &p) override
+    {
+        const qint64 line = std::max<qint64>(0, qint64(std::floor(p.y / 20)));
+        const qint64 column = std::clamp<qint64>(qint64(std::round(p.x / 10)), 0, LineLength);
+        return line * LineLength + column;
+    }
+    QVariant rangeOfTextOverlayForPoint(VKTOverlayView *, const Point &, quint64 type) override
+    {
+        return textRange(100 * type, 1); // the type, readable from the range
+    }
+    QVariant selectionAnchorForMousePosition(VKTOverlayView *, const QVariant &) override
+    {
+        return anchor;
+    }
+
     QList<Rect> pages;
+    QVariant anchor;
     std::optional<QList<Rect>> timestampRects;
     int rectQuestions = 0;
 };
@@ -105,7 +121,37 @@ public:
     {
         changes.append(overlays);
     }
+    void changingOverlays(VKTOverlayView *view, const VKTOverlayList &) override
+    {
+        ++changing;
+        if (clearWhileChanging)
+            view->setOverlays({});
+    }
+    void didAddOverlay(VKTOverlayView *, VKTOverlay *overlay) override { added.append(overlay); }
+    void didSelectOverlays(VKTOverlayView *, const VKTOverlayList &overlays) override
+    {
+        selections.append(overlays);
+    }
+    void handleClickAtPoint(VKTOverlayView *, const Point &point) override { clicks.append(point); }
+    bool shouldDeselectOverlay(VKTOverlayView *, VKTOverlay *) override { return deselect; }
+    VKTTextOverlay *topmostNonCollapsedTextOverlayAtPoint(VKTOverlayView *, const Point &) override
+    {
+        return topmost;
+    }
+    void didDoubleClickOverlay(VKTOverlayView *, VKTOverlay *overlay) override
+    {
+        doubleClicked.append(overlay);
+    }
+
     QList<VKTOverlayList> changes;
+    QList<VKTOverlayList> selections;
+    QList<VKTOverlay *> added;
+    QList<VKTOverlay *> doubleClicked;
+    QList<Point> clicks;
+    int changing = 0;
+    bool clearWhileChanging = false;
+    bool deselect = false;
+    VKTTextOverlay *topmost = nullptr;
 };
 
 class OverlayViewTest : public ::testing::Test
@@ -372,6 +418,206 @@ TEST_F(OverlayViewTest, UnusableTimestampRectsAreSkipped)
     EXPECT_EQ(v->backgroundColor(), stamp->highlightFillColor());
     EXPECT_LT(v->frame().minY(), 48);
 }
+
+// --- Mouse ---------------------------------------------------------------------------------
+
+TEST(OverlayViewMouse, ClickCountsSelectWordSentenceParagraphDocument)
+{
+    const std::vector<quint64> types { 1, 3, 4, 6, 1, 3 };
+    for (int clicks = 2; clicks <= 7; ++clicks)
+        EXPECT_EQ(VKTOverlayView::textSelectionTypeForClickCount(clicks), types[clicks - 2]);
+}
+
+TEST_F(OverlayViewTest, MultipleClicksCreateTextUnits)
+{
+    view.setAllowCreatingTextOverlays(true);
+    view.mouseDownAt({ 15, 5 }, 3, {});
+    ASSERT_EQ(view.overlays().size(), 1);
+    auto *made = static_cast<VKTTextOverlay *>(view.overlays().first().get());
+    EXPECT_EQ(made->naturalRange(), VKTNaturalRangeMake(300, 1)); // a sentence
+    EXPECT_EQ(view.selectedOverlays(), view.overlays());
+    EXPECT_EQ(recorder.added, (QList<VKTOverlay *> { made }));
+
+    // On an overlay that can be double-clicked the delegate alone hears of it.
+    auto stamp = std::make_shared<VKTSynchroListEntryTextOverlay>();
+    stamp->setRange(textRange(1, 0));
+    view.setOverlays({ stamp });
+    view.reloadOverlays();
+    const Rect frame = view.overlayViewsForOverlay(stamp.get()).first()->frame();
+    view.mouseDownAt({ frame.midX(), frame.midY() }, 2, {});
+    EXPECT_EQ(recorder.doubleClicked, (QList<VKTOverlay *> { stamp.get() }));
+    EXPECT_EQ(view.overlays().size(), 1);
+}
+
+TEST_F(OverlayViewTest, DraggingSelectsTextFromThePress)
+{
+    view.setAllowCreatingTextOverlays(true);
+    view.mouseDownAt({ 0, 5 }, 1, {});
+    ASSERT_TRUE(view.isTrackingGesture());
+    ASSERT_EQ(view.overlays().size(), 1); // the caret at the press
+    auto *made = static_cast<VKTTextOverlay *>(view.overlays().first().get());
+    EXPECT_TRUE(made->isCollapsible());
+    EXPECT_TRUE(view.inResizeMode());
+    view.mouseDraggedTo({ 30, 5 });
+    view.mouseDraggedTo({ 50, 25 });
+    view.mouseUpAt({ 50, 25 }, {});
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_FALSE(view.inResizeMode());
+    EXPECT_EQ(made->naturalRange(), VKTNaturalRangeMake(0, 15));
+    EXPECT_EQ(recorder.changing, 2);
+    EXPECT_EQ(recorder.added, (QList<VKTOverlay *> { made }));
+    EXPECT_TRUE(recorder.clicks.isEmpty());
+}
+
+TEST_F(OverlayViewTest, AClickOnAQuotationSelectsItUnlessAlt)
+{
+    auto quotation = text(0, 5);
+    quotation->setCanBecomeSelected(false); // the text view's quotations are not hit here
+    view.setOverlays({ quotation });
+    view.setAllowCreatingTextOverlays(true);
+    recorder.topmost = quotation.get();
+    view.mouseDownAt({ 20, 5 }, 1, {});
+    view.mouseUpAt({ 20, 5 }, {});
+    EXPECT_EQ(recorder.clicks, (QList<Point> { Point(20, 5) }));
+    EXPECT_EQ(view.selectedOverlays(), (VKTOverlayList { quotation }));
+    EXPECT_TRUE(recorder.added.isEmpty());
+    EXPECT_FALSE(view.isCaretTimerRunning());
+
+    // With Alt at the release the caret stays.
+    view.mouseDownAt({ 20, 5 }, 1, {});
+    view.mouseUpAt({ 20, 5 }, Qt::AltModifier);
+    EXPECT_EQ(recorder.added.size(), 1);
+}
+
+TEST_F(OverlayViewTest, ATextHandleNeverEmptiesTheOverlay)
+{
+    auto selection = text(2, 3); // 2-5 on the first line
+    view.setOverlays({ selection });
+    view.setSelectedOverlays({ selection });
+    view.reloadOverlays();
+    const Rect end = view.handleViewsForOverlay(selection.get()).at(1)->frame();
+    view.mouseDownAt({ end.midX(), end.midY() }, 1, {});
+    ASSERT_TRUE(view.isTrackingGesture());
+    view.mouseDraggedTo({ 20, 5 }); // onto the start: ignored
+    EXPECT_EQ(selection->naturalRange(), VKTNaturalRangeMake(2, 3));
+    view.mouseDraggedTo({ 40, 5 });
+    EXPECT_EQ(selection->naturalRange(), VKTNaturalRangeMake(2, 2));
+    view.mouseUpAt({ 40, 5 }, {});
+    EXPECT_EQ(recorder.changes.size(), 1);
+}
+
+TEST_F(OverlayViewTest, RectanglesAreDrawnMovedAndEndOnGrabLoss)
+{
+    view.setAllowCreatingRectOverlays(true);
+    view.mouseDownAt({ 10, 10 }, 1, {});
+    view.mouseDraggedTo({ 30, 10 }); // a line: nothing yet
+    EXPECT_TRUE(view.overlays().isEmpty());
+    view.mouseDraggedTo({ 30, 40 });
+    view.mouseUpAt({ 30, 40 }, {});
+    ASSERT_EQ(view.overlays().size(), 1);
+    auto *made = static_cast<VKTRectOverlay *>(view.overlays().first().get());
+    EXPECT_EQ(made->rect().value<Rect>(), Rect(10, 10, 20, 30));
+    EXPECT_EQ(recorder.added.size(), 1);
+    EXPECT_EQ(view.selectedOverlays(), view.overlays());
+
+    // A press inside the selected rectangle moves it; losing the grab ends the move once.
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    view.mouseDraggedTo({ 25, 22 });
+    EXPECT_EQ(made->rect().value<Rect>(), Rect(15, 12, 20, 30));
+    view.endGesture();
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_EQ(recorder.changes.size(), 1);
+    view.mouseUpAt({ 90, 90 }, {});
+    EXPECT_EQ(recorder.changes.size(), 1);
+    EXPECT_EQ(made->rect().value<Rect>(), Rect(15, 12, 20, 30));
+}
+
+TEST_F(OverlayViewTest, AGestureEndsWhenItsOverlayIsRemoved)
+{
+    auto r = rect(Rect(10, 10, 20, 20));
+    view.setOverlays({ r });
+    view.setSelectedOverlays({ r });
+    recorder.clearWhileChanging = true;
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    view.mouseDraggedTo({ 25, 25 });
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_EQ(recorder.changes.size(), 1);
+    view.mouseDraggedTo({ 40, 40 });
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(15, 15, 20, 20));
+}
+
+struct SelectionCase
+{
+    const char *name;
+    int press; // index of the overlay pressed, -1 for empty space
+    std::vector<int> selectedBefore;
+    Qt::KeyboardModifiers modifiers;
+    bool multiple;
+    bool delegateDeselects;
+    std::vector<int> selectedAfter;
+    bool told;
+};
+
+class OverlaySelectionClick : public OverlayViewTest,
+                              public ::testing::WithParamInterface<SelectionCase>
+{
+};
+
+TEST_P(OverlaySelectionClick, Selects)
+{
+    const SelectionCase &c = GetParam();
+    // Timestamps are hit and selected without a move or creation loop.
+    VKTOverlayList all;
+    for (int i = 0; i < 2; ++i) {
+        auto stamp = std::make_shared<VKTSynchroListEntryTextOverlay>();
+        stamp->setRange(textRange(quint64(2 + 4 * i), 0));
+        all.append(stamp);
+    }
+    document.timestampRects.reset();
+    view.setOverlays(all);
+    view.setAllowsMultipleSelection(c.multiple);
+    recorder.deselect = c.delegateDeselects;
+    VKTOverlayList before;
+    for (int i : c.selectedBefore)
+        before.append(all[i]);
+    view.setSelectedOverlays(before);
+    view.reloadOverlays();
+    Point at(150, 90);
+    if (c.press >= 0) {
+        const Rect f = view.overlayViewsForOverlay(all[c.press].get()).first()->frame();
+        at = Point(f.midX(), f.maxY() - 2);
+    }
+    view.mouseDownAt(at, 1, c.modifiers);
+    view.mouseUpAt(at, {});
+    VKTOverlayList expected;
+    for (int i : c.selectedAfter)
+        expected.append(all[i]);
+    EXPECT_EQ(view.selectedOverlays(), expected);
+    EXPECT_EQ(recorder.selections.size(), c.told ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverlayView, OverlaySelectionClick,
+    ::testing::Values(
+        SelectionCase { "EmptyClears", -1, { 0 }, {}, false, false, {}, true },
+        SelectionCase { "EmptyWithoutSelection", -1, {}, {}, false, false, {}, false },
+        SelectionCase { "ShiftRemoves", 0, { 0 }, Qt::ShiftModifier, false, false, {}, true },
+        SelectionCase {
+            "ControlRemoves", 0, { 0, 1 }, Qt::ControlModifier, true, false, { 1 }, true },
+        SelectionCase { "PlainKeeps", 0, { 0 }, {}, false, false, { 0 }, false },
+        SelectionCase { "PlainDeselectsWhenTold", 0, { 0 }, {}, false, true, {}, true },
+        SelectionCase {
+            "ShiftAddsWithMultiple", 1, { 0 }, Qt::ShiftModifier, true, false, { 0, 1 }, true },
+        SelectionCase { "ShiftReplacesWithoutMultiple",
+                        1,
+                        { 0 },
+                        Qt::ShiftModifier,
+                        false,
+                        false,
+                        { 1 },
+                        true },
+        SelectionCase { "PlainSelects", 1, { 0 }, {}, true, false, { 1 }, true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OverlayDrawingViews, ChangeChecks)
 {
