@@ -12,12 +12,14 @@
 #include "MarginUI/VKTSynchroListEntryTextOverlayView.h"
 #include "MarginUI/VKTTextOverlayView.h"
 #include "Platform/AppKit/ClickCounter.h"
+#include "Platform/AppKit/DropTarget.h"
 #include "Platform/AppKit/MouseTrackingLoop.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Text/StringFormat.h"
+#include "Shell/VKTConstants.h"
 
 #include <QResizeEvent>
 
@@ -101,6 +103,10 @@ VKTOverlayView::VKTOverlayView(const Rect &frame, QWidget *parent)
                                             | Platform::RunLoopMode::EventTracking);
     m_previousViewSize = frame.size;
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    installActionHandlers();
+    registerForDraggedTypes({ VKTPasteboardTypeManagedObjects });
+    m_dropTarget = new Platform::DropTarget(this, this);
 }
 
 VKTOverlayView::~VKTOverlayView()

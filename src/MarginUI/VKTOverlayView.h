@@ -3,6 +3,7 @@
 #include "Common/VKTWeakReferenceKey.h"
 #include "Externals/WZFoundation/Views/WZView.h"
 #include "Margin/VKTOverlay.h"
+#include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/Foundation/KeyValueObserver.h"
 
 #include <QHash>
@@ -15,10 +16,13 @@ class VKTOverlayViewDelegate;
 class VKTRectOverlay;
 class VKTTextOverlay;
 class VKTSynchroListEntryTextOverlay;
+class VKTScrollWheelZoomable;
 class WZDelayedInvocation;
 
 namespace Platform {
 class ClickCounter;
+class DropTarget;
+class Menu;
 class MouseTrackingLoop;
 class Timer;
 } // namespace Platform
@@ -44,7 +48,9 @@ class Timer;
 
     \note Main thread only.
 */
-class VKTOverlayView : public WZView, private Platform::KeyValueObserver
+class VKTOverlayView : public WZView,
+                       public Platform::DraggingDestination,
+                       private Platform::KeyValueObserver
 {
     Q_OBJECT
     TAVREL_OBJECT(VKTOverlayView, WZView)
@@ -91,6 +97,12 @@ public:
     void setDelegate(VKTOverlayViewDelegate *delegate) { m_delegate = delegate; }
     VKTOverlayViewDataSource *dataSource() const { return m_dataSource; }
     void setDataSource(VKTOverlayViewDataSource *dataSource) { m_dataSource = dataSource; }
+    // Receives Shift-scrolling as zoom; not owned.
+    VKTScrollWheelZoomable *zoomForwardingTarget() const { return m_zoomForwardingTarget; }
+    void setZoomForwardingTarget(VKTScrollWheelZoomable *target)
+    {
+        m_zoomForwardingTarget = target;
+    }
 
     // --- Geometry ------------------------------------------------------------------------
 
@@ -162,6 +174,32 @@ public:
     Platform::Point lastCaretMouseDownPosition() const { return m_lastCaretMouseDownPosition; }
     bool caretIsPositionedByMouse() const { return m_caretIsPositionedByMouse; }
 
+    // --- Keyboard, menu, drops ------------------------------------------------------------
+    //
+    // The actions "moveLeft:", "moveRight:", "moveUp:", "moveDown:" (1 location unit, 10 with
+    // Shift held), "delete:", "deleteBackward:", "deleteForward:", "selectAll:" and
+    // "deselectAll:" answer on the responder chain; what the view does not act on goes on to
+    // the next responder (a beep when none takes it). Backspace and Delete send the two delete
+    // commands.
+
+    bool acceptsFirstResponder() const override { return true; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+    // The context menu for a press at \a viewPoint, after making what lies there the selection;
+    // null for none (not owned).
+    Platform::Menu *menuForViewPoint(const Platform::Point &viewPoint);
+    VKTOverlay *dragTargetOverlay() const { return m_dragTargetOverlay.get(); }
+
+    QObject *destinationObject() override { return this; }
+    Platform::DragOperation draggingEntered(Platform::DraggingInfo &info) override;
+    Platform::DragOperation draggingUpdated(Platform::DraggingInfo &info) override;
+    void draggingEnded(Platform::DraggingInfo &info) override;
+    bool performDragOperation(Platform::DraggingInfo &info) override;
+    // The drag's decisions for a dragging location in view coordinates.
+    Platform::DragOperation dragUpdatedAt(const Platform::Point &viewPoint,
+                                          const Platform::DraggingInfo &info);
+
     void viewWillUninstall() override;
     void viewDidMoveToSuperview() override;
     void viewDidChangeBackingProperties() override;
@@ -175,6 +213,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
@@ -182,6 +223,11 @@ private:
                                 const Platform::KeyValueChangeRecord &change,
                                 void *context) override;
     void scheduleUpdate();
+    void installActionHandlers();
+    void moveSelection(double dx, double dy, const QString &action, QObject *sender);
+    void deleteSelection(const QString &action, QObject *sender);
+    void selectAll(QObject *sender);
+    void deselectAll();
     void appendCreatedOverlay(const VKTOverlayPtr &overlay);
     VKTOverlayPtr firstOverlayAt(const Platform::Point &locationPoint,
                                  bool (VKTOverlay::*flag)() const) const;
@@ -215,6 +261,9 @@ private:
     bool m_inResizeMode = false;
     VKTOverlayViewDelegate *m_delegate = nullptr;
     VKTOverlayViewDataSource *m_dataSource = nullptr;
+    VKTScrollWheelZoomable *m_zoomForwardingTarget = nullptr;
+    VKTOverlayPtr m_dragTargetOverlay;
+    Platform::DropTarget *m_dropTarget = nullptr;
 
     std::shared_ptr<WZDelayedInvocation> m_updateViewInvocation;
     QHash<VKTWeakReferenceKey, QList<Platform::View *>> m_overlayViews;

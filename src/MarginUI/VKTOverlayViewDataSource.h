@@ -39,6 +39,12 @@ class VKTOverlayViewDataSource
 public:
     virtual ~VKTOverlayViewDataSource();
 
+    // Whether the owner answers rangeOfTextOverlayForPoint() (a text document) and
+    // boundsForRectOverlayForPoint() (pages or images): they enable select all. Both default to
+    // false; an owner that answers the question says so here too.
+    virtual bool answersTextUnits() const { return false; }
+    virtual bool answersBounds() const { return false; }
+
     // --- Rect overlays --------------------------------------------------------------------
 
     // The area a rect overlay at \a point must stay within (the page under it).

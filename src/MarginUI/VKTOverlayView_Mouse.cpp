@@ -8,6 +8,7 @@
 #include "MarginUI/VKTOverlayViewDataSource.h"
 #include "MarginUI/VKTOverlayViewDelegate.h"
 #include "Platform/AppKit/ClickCounter.h"
+#include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MouseTrackingLoop.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
@@ -590,7 +591,7 @@ void VKTOverlayView::mouseDownAt(const Point &viewPoint, int clickCount,
 {
     if (!m_userInteractionEnabled || m_gesture)
         return;
-    // The platform's Control-click is the context click (Part of the menu handling).
+    // The platform's Control-click is the context click, handled by the menu.
     if (modifiers & Qt::MetaModifier)
         return;
     if (m_delegate && !m_delegate->canChangeSelectedOverlays(this))
@@ -801,6 +802,12 @@ void VKTOverlayView::mousePressEvent(QMouseEvent *event)
 {
     if (!m_userInteractionEnabled || event->button() != Qt::LeftButton) {
         WZView::mousePressEvent(event);
+        return;
+    }
+    if (event->modifiers() & Qt::MetaModifier) {
+        // The platform's Control-click: the context menu.
+        if (Platform::Menu *menu = menuForViewPoint(viewPointOfEvent(this, event->position())))
+            menu->popUpContextMenu(event->globalPosition().toPoint());
         return;
     }
     if (!m_clickCounter)

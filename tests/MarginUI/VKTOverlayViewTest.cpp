@@ -16,7 +16,13 @@
 #include "MarginUI/VKTOverlayViewDelegate.h"
 #include "MarginUI/VKTSynchroListEntryTextOverlayView.h"
 #include "MarginUI/VKTTextOverlayView.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/DraggingDestination.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -108,8 +114,23 @@ public:
         return anchor;
     }
 
+    Platform::DragOperation validateDrop(VKTOverlayView *, const Platform::DraggingInfo &,
+                                         VKTOverlay *overlay) override
+    {
+        return overlay == dropTarget ? Platform::DragOperation(1) : Platform::DragOperation(0);
+    }
+    bool acceptDrop(VKTOverlayView *, const Platform::DraggingInfo &, VKTOverlay *overlay) override
+    {
+        dropped.append(overlay);
+        return true;
+    }
+    bool answersTextUnits() const override { return textUnits; }
+
     QList<Rect> pages;
     QVariant anchor;
+    VKTOverlay *dropTarget = nullptr;
+    QList<VKTOverlay *> dropped;
+    bool textUnits = true;
     std::optional<QList<Rect>> timestampRects;
     int rectQuestions = 0;
 };
@@ -142,6 +163,17 @@ public:
     {
         doubleClicked.append(overlay);
     }
+    void didRemoveOverlays(VKTOverlayView *, const VKTOverlayList &overlays) override
+    {
+        removals.append(overlays);
+    }
+    void didHighlightOverlay(VKTOverlayView *, VKTOverlay *overlay) override
+    {
+        highlights.append(overlay);
+    }
+
+    QList<VKTOverlayList> removals;
+    QList<VKTOverlay *> highlights;
 
     QList<VKTOverlayList> changes;
     QList<VKTOverlayList> selections;
@@ -618,6 +650,155 @@ INSTANTIATE_TEST_SUITE_P(
                         true },
         SelectionCase { "PlainSelects", 1, { 0 }, {}, true, false, { 1 }, true }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- Keyboard, menu, drops --------------------------------------------------------------------
+
+class Beeps : public Platform::BeepSink
+{
+public:
+    Beeps() { Platform::Application::shared().setBeepSink(this); }
+    ~Beeps() override { Platform::Application::shared().setBeepSink(nullptr); }
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class Item : public Platform::UserInterfaceItem
+{
+public:
+    explicit Item(QString action)
+        : m_action(std::move(action))
+    { }
+    QString action() const override { return m_action; }
+
+private:
+    QString m_action;
+};
+
+TEST_F(OverlayViewTest, DeleteKeys)
+{
+    Beeps beeps;
+    auto a = rect(Rect(10, 10, 20, 20));
+    auto b = rect(Rect(50, 10, 20, 20));
+    view.setOverlays({ a, b });
+
+    // Nothing selected and removing allowed: nothing happens, no beep.
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &backspace);
+    EXPECT_EQ(beeps.count, 0);
+    EXPECT_EQ(view.overlays().size(), 2);
+
+    // Removed, told once, and no selection message although the selection is gone.
+    view.setSelectedOverlays({ a });
+    QKeyEvent forward(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &forward);
+    EXPECT_EQ(view.overlays(), (VKTOverlayList { b }));
+    EXPECT_TRUE(view.selectedOverlays().isEmpty());
+    EXPECT_EQ(recorder.removals, (QList<VKTOverlayList> { { a } }));
+    EXPECT_TRUE(recorder.selections.isEmpty());
+
+    // Removing not allowed: the key is passed on (nobody takes it here: a beep).
+    view.setAllowRemovingOverlays(false);
+    view.setSelectedOverlays({ b });
+    QCoreApplication::sendEvent(&view, &backspace);
+    EXPECT_EQ(view.overlays().size(), 1);
+    EXPECT_EQ(beeps.count, 1);
+}
+
+TEST_F(OverlayViewTest, SelectAllDeselectAllAndValidation)
+{
+    Beeps beeps;
+    auto a = rect(Rect(10, 10, 20, 20));
+    view.setOverlays({ a });
+    Item selectAll(u"selectAll:"_s);
+    Item deselectAll(u"deselectAll:"_s);
+    Item moveLeft(u"moveLeft:"_s);
+
+    // A text document: select all makes one overlay over the whole text.
+    EXPECT_TRUE(view.validateUserInterfaceItem(selectAll));
+    view.performAction(u"selectAll:"_s, nullptr);
+    ASSERT_EQ(view.overlays().size(), 2);
+    auto *all = static_cast<VKTTextOverlay *>(view.overlays().last().get());
+    EXPECT_EQ(all->naturalRange(), VKTNaturalRangeMake(600, 1)); // type 6: the document
+    EXPECT_EQ(recorder.added.size(), 1);
+
+    // With multiple selection every overlay is selected.
+    view.setAllowsMultipleSelection(true);
+    view.performAction(u"selectAll:"_s, nullptr);
+    EXPECT_EQ(view.selectedOverlays(), view.overlays());
+    EXPECT_FALSE(view.validateUserInterfaceItem(selectAll));
+
+    // Deselect all always tells the delegate; its item is off without a selection.
+    const auto told = recorder.selections.size();
+    view.performAction(u"deselectAll:"_s, nullptr);
+    view.performAction(u"deselectAll:"_s, nullptr);
+    EXPECT_EQ(recorder.selections.size(), told + 2);
+    EXPECT_FALSE(view.validateUserInterfaceItem(deselectAll));
+    EXPECT_FALSE(view.validateUserInterfaceItem(moveLeft));
+
+    // An image document without text units: the item is left to later responders and the
+    // action is passed on.
+    view.setAllowsMultipleSelection(false);
+    document.textUnits = false;
+    EXPECT_FALSE(view.validateUserInterfaceItem(selectAll));
+    EXPECT_EQ(beeps.count, 0);
+}
+
+TEST_F(OverlayViewTest, ArrowsMoveRectsOrPassOn)
+{
+    Beeps beeps;
+    auto a = rect(Rect(10, 10, 20, 20));
+    auto t = text(0, 3);
+    view.setOverlays({ a, t });
+    view.setSelectedOverlays({ a });
+    view.performAction(u"moveRight:"_s, nullptr);
+    view.performAction(u"moveUp:"_s, nullptr);
+    EXPECT_EQ(a->rect().value<Rect>(), Rect(11, 9, 20, 20));
+    EXPECT_EQ(beeps.count, 0);
+    view.setSelectedOverlays({ t });
+    view.performAction(u"moveLeft:"_s, nullptr);
+    EXPECT_EQ(beeps.count, 1);
+}
+
+TEST_F(OverlayViewTest, AContextClickSelectsWhatLiesThere)
+{
+    auto a = rect(Rect(10, 10, 20, 20));
+    auto b = rect(Rect(50, 10, 20, 20));
+    view.setAllowsMultipleSelection(true);
+    view.setOverlays({ a, b });
+    view.setSelectedOverlays({ a, b });
+    EXPECT_EQ(view.menuForViewPoint({ 15, 15 }), nullptr);
+    EXPECT_EQ(view.selectedOverlays(), (VKTOverlayList { a }));
+    EXPECT_EQ(recorder.selections.size(), 1);
+    view.menuForViewPoint({ 15, 15 }); // already the only one: no message
+    EXPECT_EQ(recorder.selections.size(), 1);
+    view.menuForViewPoint({ 150, 90 });
+    EXPECT_TRUE(view.selectedOverlays().isEmpty());
+    EXPECT_EQ(recorder.selections.size(), 2);
+}
+
+TEST_F(OverlayViewTest, DropsGoToTheFirstOverlayThatTakesThem)
+{
+    auto large = rect(Rect(0, 0, 100, 100));
+    auto small = rect(Rect(10, 10, 10, 10));
+    small->setCanBecomeHighlighted(false);
+    view.setOverlays({ large, small });
+    Platform::DraggingInfo info;
+    document.dropTarget = large.get();
+    // The small overlay lies first but cannot be highlighted: the large one takes the drop.
+    EXPECT_EQ(view.dragUpdatedAt({ 12, 12 }, info), Platform::DragOperation(1));
+    EXPECT_EQ(view.dragTargetOverlay(), large.get());
+    EXPECT_EQ(view.highlightedOverlays(), (VKTOverlayList { large }));
+    EXPECT_TRUE(view.performDragOperation(info));
+    EXPECT_EQ(document.dropped, (QList<VKTOverlay *> { large.get() }));
+    EXPECT_EQ(view.dragTargetOverlay(), nullptr);
+
+    // Refused everywhere: the hover highlight is cleared again and nothing is offered.
+    document.dropTarget = nullptr;
+    EXPECT_EQ(view.dragUpdatedAt({ 50, 50 }, info), Platform::DragOperation(0));
+    EXPECT_TRUE(view.highlightedOverlays().isEmpty());
+    EXPECT_EQ(recorder.highlights.last(), nullptr);
+    EXPECT_FALSE(view.performDragOperation(info));
+}
 
 TEST(OverlayDrawingViews, ChangeChecks)
 {
