@@ -60,9 +60,9 @@ bool contains(const VKTOverlayList &list, const VKTOverlay *overlay)
                        [&](const VKTOverlayPtr &o) { return o.get() == overlay; });
 }
 
-WZView *makeHandleView()
+WZView *makeHandleView(QWidget *parent)
 {
-    auto *view = new WZView(Rect(0, 0, 7, 7));
+    auto *view = new WZView(Rect(0, 0, 7, 7), parent);
     view->setBackgroundColor(VKTInterfaceColor::white());
     view->setBorderColor(VKTInterfaceColor::black());
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -389,7 +389,8 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
         }
         if (!view) {
             dropViews(existing);
-            view = new WZView(Rect());
+            // Made inside the view: a parentless widget shown later would be a window.
+            view = new WZView(Rect(), this);
             view->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_overlayViews.insert(key, { view });
         } else if (existing.size() > 1) {
@@ -439,7 +440,10 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
                 }
             }
             if (!view) {
-                view = new VKTTextOverlayView(Rect());
+                QWidget *parent = m_allowsMultiplyBlending && m_blendedViewsContainerView
+                    ? static_cast<QWidget *>(m_blendedViewsContainerView.data())
+                    : this;
+                view = new VKTTextOverlayView(Rect(), parent);
                 view->setAttribute(Qt::WA_TransparentForMouseEvents);
                 if (i < views.size())
                     views[i] = view;
@@ -497,7 +501,7 @@ void VKTOverlayView::updateOverlayViewForOverlay(VKTOverlay *overlay, bool selec
                 }
             }
             if (!view)
-                view = new VKTSynchroListEntryTextOverlayView(r, Platform::MediaTime());
+                view = new VKTSynchroListEntryTextOverlayView(r, Platform::MediaTime(), this);
             view->setTime(timestamp->time());
             view->setCaretRect(r);
             view->setBackgroundColor(marked ? overlay->highlightFillColor() : overlay->fillColor());
@@ -538,7 +542,7 @@ void VKTOverlayView::updateHandleViewsForOverlay(VKTOverlay *overlay)
         if (!(r.size.width > 0) || !(r.size.height > 0))
             continue;
         Platform::View *view
-            = handle < existing.size() ? existing[qsizetype(handle)] : makeHandleView();
+            = handle < existing.size() ? existing[qsizetype(handle)] : makeHandleView(this);
         view->update();
         if (view->isHidden() != m_inResizeMode)
             view->setHidden(m_inResizeMode);
@@ -557,16 +561,23 @@ void VKTOverlayView::updateHandleViewsForOverlay(VKTOverlay *overlay)
 
 void VKTOverlayView::replaceSubviews(Platform::View *parent, const QList<Platform::View *> &views)
 {
-    if (parent->subviews() == views)
+    const QList<Platform::View *> current = parent->subviews();
+    if (current == views)
         return;
-    for (Platform::View *view : parent->subviews()) {
-        if (!views.contains(view))
+    const QSet<Platform::View *> wanted(views.begin(), views.end());
+    for (Platform::View *view : current) {
+        if (!wanted.contains(view))
             view->removeFromSuperview();
     }
     for (Platform::View *view : views) {
         if (view->superview() != parent)
             parent->addSubview(view);
-        view->raise();
+    }
+    // Added views come last in order; restack only when the order still differs (restacking
+    // thousands of overlapping views one by one is slow).
+    if (parent->subviews() != views) {
+        for (Platform::View *view : views)
+            view->raise();
     }
 }
 
@@ -648,9 +659,13 @@ void VKTOverlayView::updateView()
     if (m_blendedViewsContainerView)
         replaceSubviews(m_blendedViewsContainerView, blended);
     // Views no overlay uses any more leave now.
-    for (Platform::View *view : std::exchange(m_droppedViews, {})) {
-        if (!own.contains(view) && !blended.contains(view))
-            delete view;
+    if (!m_droppedViews.isEmpty()) {
+        QSet<Platform::View *> kept(own.begin(), own.end());
+        kept.unite(QSet<Platform::View *>(blended.begin(), blended.end()));
+        for (Platform::View *view : std::exchange(m_droppedViews, {})) {
+            if (!kept.contains(view))
+                delete view;
+        }
     }
     m_updatingViews = false;
 }
