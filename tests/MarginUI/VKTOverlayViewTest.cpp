@@ -48,6 +48,8 @@ public:
         ++rectQuestions;
         if (timestampRects)
             return *timestampRects;
+        if (textRects)
+            return *textRects;
         const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
         QList<Rect> out;
         if (r.length == 0) {
@@ -132,6 +134,7 @@ public:
     QList<VKTOverlay *> dropped;
     bool textUnits = true;
     std::optional<QList<Rect>> timestampRects;
+    std::optional<QList<Rect>> textRects;
     int rectQuestions = 0;
 };
 
@@ -449,6 +452,20 @@ TEST_F(OverlayViewTest, UnusableTimestampRectsAreSkipped)
     EXPECT_TRUE(v->showTime());
     EXPECT_EQ(v->backgroundColor(), stamp->highlightFillColor());
     EXPECT_LT(v->frame().minY(), 48);
+}
+
+// Runs with QT_SCALE_FACTOR=2 (the suite's "2x" test); at another scale it has nothing to show.
+TEST_F(OverlayViewTest, OverlayViewAtTwoXSnapsToDevicePixels)
+{
+    if (view.backingScaleFactor() != 2)
+        GTEST_SKIP() << "needs two pixels per point";
+    auto r = rect(Rect(10.3, 10.3, 20.4, 20.4));
+    auto t = text(0, 1);
+    document.textRects = QList<Rect> { Rect(10.3, 10.3, 20.4, 20.4) };
+    view.setOverlays({ r, t });
+    view.reloadOverlays();
+    EXPECT_EQ(view.overlayViewsForOverlay(r.get()).first()->frame(), Rect(10, 10, 21, 21));
+    EXPECT_EQ(view.overlayViewsForOverlay(t.get()).first()->frame(), Rect(10.5, 10.5, 20, 20));
 }
 
 // --- Mouse ---------------------------------------------------------------------------------
