@@ -160,8 +160,7 @@ void VKTOverlayView::setOverlays(const VKTOverlayList &overlays)
     }
     const VKTOverlayList old = m_overlays;
     m_overlays = unique;
-    if (m_updatingViews)
-        return;
+    // The observations follow the list always; only the update waits for a running one.
     for (const VKTOverlayPtr &overlay : old) {
         if (contains(m_overlays, overlay.get()))
             continue;

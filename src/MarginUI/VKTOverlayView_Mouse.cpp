@@ -725,6 +725,10 @@ void VKTOverlayView::mouseDraggedTo(const Point &viewPoint)
 {
     if (!m_gesture)
         return;
+    if (!m_dataSource) {
+        endGesture();
+        return;
+    }
     m_gesture->step(convertPointToLocation(viewPoint));
     // The delegate may have replaced the overlays meanwhile: a gesture whose overlay left ends.
     if (m_gesture) {
@@ -741,7 +745,7 @@ void VKTOverlayView::mouseUpAt(const Point &viewPoint, Qt::KeyboardModifiers mod
 {
     if (!m_gesture)
         return;
-    bool gone = false;
+    bool gone = !m_dataSource;
     for (const VKTOverlayPtr &o : m_gesture->tracked())
         gone = gone || !isInOverlays(o.get());
     if (!gone)
@@ -800,7 +804,8 @@ Point viewPointOfEvent(const VKTOverlayView *view, const QPointF &widgetPosition
 
 void VKTOverlayView::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_userInteractionEnabled || event->button() != Qt::LeftButton) {
+    // Without a data source nothing here can be hit or made.
+    if (!m_userInteractionEnabled || event->button() != Qt::LeftButton || !m_dataSource) {
         WZView::mousePressEvent(event);
         return;
     }

@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -593,6 +594,26 @@ TEST_F(OverlayViewTest, AGestureEndsWhenItsOverlayIsRemoved)
     EXPECT_EQ(recorder.changes.size(), 1);
     view.mouseDraggedTo({ 40, 40 });
     EXPECT_EQ(r->rect().value<Rect>(), Rect(15, 15, 20, 20));
+}
+
+TEST_F(OverlayViewTest, AGestureEndsWhenTheDataSourceGoes)
+{
+    auto r = rect(Rect(10, 10, 20, 20));
+    view.setOverlays({ r });
+    view.setSelectedOverlays({ r });
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    ASSERT_TRUE(view.isTrackingGesture());
+    view.setDataSource(nullptr);
+    view.mouseDraggedTo({ 25, 25 });
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_EQ(recorder.changes.size(), 1);
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(10, 10, 20, 20));
+
+    // A press through Qt without a data source is left to the default handling.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &press);
+    EXPECT_FALSE(view.isTrackingGesture());
 }
 
 struct SelectionCase
