@@ -22,6 +22,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -836,6 +837,32 @@ TEST_F(OverlayViewTest, DropsGoToTheFirstOverlayThatTakesThem)
     EXPECT_TRUE(view.highlightedOverlays().isEmpty());
     EXPECT_EQ(recorder.highlights.last(), nullptr);
     EXPECT_FALSE(view.performDragOperation(info));
+}
+
+TEST(OverlayDrawingViews, MarksAreBracketsWithFeetAtTopAndBottom)
+{
+    VKTTextOverlayView view(Rect(0, 0, 40, 20));
+    view.setMarkColor(Qt::red);
+    auto red = [](const QImage &image, int x, int y) {
+        return image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 80;
+    };
+    // Nothing set: nothing drawn.
+    QImage image = view.grab().toImage();
+    EXPECT_FALSE(red(image, 0, 10));
+
+    view.setMarkStart(true);
+    image = view.grab().toImage();
+    EXPECT_TRUE(red(image, 0, 10)); // along the left edge
+    EXPECT_TRUE(red(image, 5, 0)); // its foot along the top edge on screen
+    EXPECT_FALSE(red(image, 5, 19));
+    EXPECT_FALSE(red(image, 15, 0)); // the foot is half the height long
+
+    view.setMarkStart(false);
+    view.setMarkEnd(true);
+    image = view.grab().toImage();
+    EXPECT_TRUE(red(image, 39, 10));
+    EXPECT_TRUE(red(image, 34, 19)); // along the bottom edge
+    EXPECT_FALSE(red(image, 34, 0));
 }
 
 TEST(OverlayDrawingViews, ChangeChecks)
