@@ -46,6 +46,23 @@ bool holds(const VKTOverlayList &list, const VKTOverlay *overlay)
 
 namespace {
 
+// The closing steps of the move and handle loops: out of resize mode, the open hand, and the
+// delegate told of the change (also when nothing changed).
+bool endChangeLoop(VKTOverlayView *view, const VKTOverlayList &overlays, bool changed)
+{
+    view->setInResizeMode(false);
+    view->setCursor(Qt::OpenHandCursor);
+    if (view->delegate())
+        view->delegate()->didChangeOverlays(view, overlays);
+    return changed;
+}
+
+void reportChanging(VKTOverlayView *view, const VKTOverlayList &overlays)
+{
+    if (view->delegate())
+        view->delegate()->changingOverlays(view, overlays);
+}
+
 class TextCreation final : public VKTOverlayView::Gesture
 {
 public:
@@ -220,11 +237,7 @@ public:
 
     bool finish(Qt::KeyboardModifiers) override
     {
-        m_view->setInResizeMode(false);
-        m_view->setCursor(Qt::OpenHandCursor);
-        if (m_view->delegate())
-            m_view->delegate()->didChangeOverlays(m_view, { m_overlay });
-        return m_changed;
+        return endChangeLoop(m_view, VKTOverlayList { m_overlay }, m_changed);
     }
 
     VKTOverlayList tracked() const override { return { m_overlay }; }
@@ -373,19 +386,14 @@ public:
             r->setRect(
                 ds->rectForOverlayRect(m_view, Rect(Point(p.x - grab.x, p.y - grab.y), rect.size)));
         }
-        if (m_view->delegate())
-            m_view->delegate()->changingOverlays(m_view, m_overlays);
+        reportChanging(m_view, m_overlays);
         m_moved = true;
         last = p;
     }
 
     bool finish(Qt::KeyboardModifiers) override
     {
-        m_view->setInResizeMode(false);
-        m_view->setCursor(Qt::OpenHandCursor);
-        if (m_view->delegate())
-            m_view->delegate()->didChangeOverlays(m_view, m_overlays);
-        return m_moved;
+        return endChangeLoop(m_view, m_overlays, m_moved);
     }
 
     VKTOverlayList tracked() const override { return m_overlays; }
@@ -442,8 +450,7 @@ public:
         m_view->setInResizeMode(true);
         static_cast<VKTRectOverlay *>(m_overlay.get())
             ->setRect(m_view->dataSource()->rectForOverlayRect(m_view, n));
-        if (m_view->delegate())
-            m_view->delegate()->changingOverlays(m_view, { m_overlay });
+        reportChanging(m_view, VKTOverlayList { m_overlay });
         m_current = n;
         m_changed = true;
         last = p;
@@ -451,11 +458,7 @@ public:
 
     bool finish(Qt::KeyboardModifiers) override
     {
-        m_view->setInResizeMode(false);
-        m_view->setCursor(Qt::OpenHandCursor);
-        if (m_view->delegate())
-            m_view->delegate()->didChangeOverlays(m_view, { m_overlay });
-        return m_changed;
+        return endChangeLoop(m_view, VKTOverlayList { m_overlay }, m_changed);
     }
 
     VKTOverlayList tracked() const override { return { m_overlay }; }
