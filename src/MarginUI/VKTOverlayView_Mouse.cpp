@@ -8,6 +8,7 @@
 #include "MarginUI/VKTOverlayViewDataSource.h"
 #include "MarginUI/VKTOverlayViewDelegate.h"
 #include "Platform/AppKit/ClickCounter.h"
+#include "Platform/AppKit/ClipView.h"
 #include "Platform/AppKit/Menu.h"
 #include "Platform/AppKit/MouseTrackingLoop.h"
 #include "Platform/Foundation/Assertions.h"
@@ -803,6 +804,15 @@ Point viewPointOfEvent(const VKTOverlayView *view, const QPointF &widgetPosition
     return view->convertPointFromView(Point(inTop.x(), top->height() - inTop.y()), nullptr);
 }
 
+Platform::ClipView *enclosingClipView(const QWidget *view)
+{
+    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *clip = qobject_cast<Platform::ClipView *>(w))
+            return clip;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void VKTOverlayView::mousePressEvent(QMouseEvent *event)
@@ -827,13 +837,19 @@ void VKTOverlayView::mousePressEvent(QMouseEvent *event)
     Platform::MouseTrackingLoop::Handlers handlers;
     QPointer<VKTOverlayView> self(this);
     handlers.dragged = [self](const QPointF &location) {
-        if (self)
-            self->mouseDraggedTo(viewPointOfEvent(self, location));
+        if (!self)
+            return;
+        // Outside the visible part the enclosing clip view scrolls towards the pointer.
+        if (Platform::ClipView *clip = enclosingClipView(self))
+            clip->autoscrollToPointer(self->mapToGlobal(location).toPoint());
+        self->mouseDraggedTo(viewPointOfEvent(self, location));
     };
     handlers.finished = [self](Platform::MouseTrackingLoop::Outcome outcome,
                                const QPointF &location) {
         if (!self)
             return;
+        if (Platform::ClipView *clip = enclosingClipView(self))
+            clip->stopAutoscroll();
         if (outcome == Platform::MouseTrackingLoop::Outcome::Cancelled)
             self->endGesture();
         else

@@ -617,6 +617,24 @@ TEST_F(OverlayViewTest, AGestureEndsWhenTheDataSourceGoes)
     EXPECT_FALSE(view.isTrackingGesture());
 }
 
+TEST_F(OverlayViewTest, QtMouseEventsDrawARectangle)
+{
+    view.setAllowCreatingRectOverlays(true);
+    host.show();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    send(QEvent::MouseButtonPress, { 10, 10 }, Qt::LeftButton);
+    send(QEvent::MouseMove, { 30, 40 }, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, { 30, 40 }, Qt::NoButton);
+    EXPECT_FALSE(view.isTrackingGesture());
+    ASSERT_EQ(view.overlays().size(), 1);
+    EXPECT_EQ(static_cast<VKTRectOverlay *>(view.overlays().first().get())->rect().value<Rect>(),
+              Rect(10, 10, 20, 30));
+    EXPECT_EQ(recorder.added.size(), 1);
+}
+
 struct SelectionCase
 {
     const char *name;
