@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 /*!
     \brief An extent along the coding margin: two doubles, minimum and maximum.
 
@@ -15,7 +17,11 @@ struct VKTLocationRange
     friend constexpr bool operator==(const VKTLocationRange &, const VKTLocationRange &) = default;
 };
 
-constexpr VKTLocationRange VKTMakeLocationRange(double minimum, double maximum)
+// The two numbers in the order passed, not sorted.
+constexpr VKTLocationRange VKTLocationRangeMake(double minimum, double maximum)
 {
     return { minimum, maximum };
 }
+
+// "{minimum, maximum}" with six decimals ("{%f, %f}").
+QString NSStringFromVKTLocationRange(VKTLocationRange range);

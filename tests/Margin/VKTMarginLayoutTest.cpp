@@ -111,6 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
                     { None, None, None, None, 0 } }),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(MarginLayout, LocationRangeText)
+{
+    EXPECT_EQ(NSStringFromVKTLocationRange(VKTLocationRangeMake(100, 2.5)),
+              u"{100.000000, 2.500000}"_s);
+}
+
 TEST(MarginLayout, LabelExtents)
 {
     EXPECT_EQ(VKTMarginLayout::labelExtent(0), 0);
