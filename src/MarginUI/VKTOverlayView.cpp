@@ -111,6 +111,10 @@ VKTOverlayView::VKTOverlayView(const Rect &frame, QWidget *parent)
 
 VKTOverlayView::~VKTOverlayView()
 {
+    if (m_dataSource)
+        m_dataSource->m_usingViews.removeAll(this);
+    if (m_delegate)
+        m_delegate->m_usingViews.removeAll(this);
     m_trackingLoop.reset();
     m_gesture.reset();
     stopCaretTimer();
@@ -122,6 +126,47 @@ VKTOverlayView::~VKTOverlayView()
 }
 
 // --- Settings ------------------------------------------------------------------------------
+
+void VKTOverlayView::setDelegate(VKTOverlayViewDelegate *delegate)
+{
+    if (m_delegate == delegate)
+        return;
+    if (m_delegate)
+        m_delegate->m_usingViews.removeAll(this);
+    m_delegate = delegate;
+    if (delegate)
+        delegate->m_usingViews.append(this);
+}
+
+void VKTOverlayView::setDataSource(VKTOverlayViewDataSource *dataSource)
+{
+    if (m_dataSource == dataSource)
+        return;
+    if (m_dataSource)
+        m_dataSource->m_usingViews.removeAll(this);
+    m_dataSource = dataSource;
+    if (dataSource)
+        dataSource->m_usingViews.append(this);
+}
+
+void VKTOverlayView::forgetDelegate(VKTOverlayViewDelegate *delegate)
+{
+    if (m_delegate == delegate)
+        m_delegate = nullptr;
+}
+
+void VKTOverlayView::forgetDataSource(VKTOverlayViewDataSource *dataSource)
+{
+    if (m_dataSource != dataSource)
+        return;
+    m_dataSource = nullptr;
+    // The closing steps of a gesture would ask the data source, and tell a delegate that is
+    // often the same, half-destroyed, object: the gesture is dropped as it stands.
+    m_trackingLoop.reset();
+    m_gesture.reset();
+    m_inResizeMode = false;
+    scheduleUpdate();
+}
 
 void VKTOverlayView::setAllowsMultiplyBlending(bool allows)
 {

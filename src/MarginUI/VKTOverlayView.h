@@ -92,11 +92,12 @@ public:
     bool inResizeMode() const { return m_inResizeMode; }
     void setInResizeMode(bool inResizeMode);
 
-    // Not owned; the owner outlives the view or clears them first.
+    // Not owned. One destroyed before the view is forgotten: nothing is asked of it again, and
+    // a gesture running when the data source goes is dropped without its closing steps.
     VKTOverlayViewDelegate *delegate() const { return m_delegate; }
-    void setDelegate(VKTOverlayViewDelegate *delegate) { m_delegate = delegate; }
+    void setDelegate(VKTOverlayViewDelegate *delegate);
     VKTOverlayViewDataSource *dataSource() const { return m_dataSource; }
-    void setDataSource(VKTOverlayViewDataSource *dataSource) { m_dataSource = dataSource; }
+    void setDataSource(VKTOverlayViewDataSource *dataSource);
     // Receives Shift-scrolling as zoom; not owned.
     VKTScrollWheelZoomable *zoomForwardingTarget() const { return m_zoomForwardingTarget; }
     void setZoomForwardingTarget(VKTScrollWheelZoomable *target)
@@ -219,6 +220,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    friend class VKTOverlayViewDataSource;
+    friend class VKTOverlayViewDelegate;
+    void forgetDataSource(VKTOverlayViewDataSource *dataSource);
+    void forgetDelegate(VKTOverlayViewDelegate *delegate);
     void observeValueForKeyPath(const QString &keyPath, Platform::Object *object,
                                 const Platform::KeyValueChangeRecord &change,
                                 void *context) override;
@@ -276,7 +281,9 @@ private:
     bool m_updatingViews = false;
     QPointer<WZView> m_blendedViewsContainerView;
 
-    std::unique_ptr<Gesture> m_gesture;
+    // Shared so that a gesture ended from inside one of its own steps (a delegate callback that
+    // moves the focus or hides the view) lives until that step returns.
+    std::shared_ptr<Gesture> m_gesture;
     std::unique_ptr<Platform::ClickCounter> m_clickCounter;
     std::unique_ptr<Platform::MouseTrackingLoop> m_trackingLoop;
     QVariant m_selectionAnchor;

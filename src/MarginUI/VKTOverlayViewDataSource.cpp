@@ -1,6 +1,14 @@
 #include "MarginUI/VKTOverlayViewDataSource.h"
 
-VKTOverlayViewDataSource::~VKTOverlayViewDataSource() = default;
+#include "MarginUI/VKTOverlayView.h"
+
+#include <utility>
+
+VKTOverlayViewDataSource::~VKTOverlayViewDataSource()
+{
+    for (VKTOverlayView *view : std::exchange(m_usingViews, {}))
+        view->forgetDataSource(this);
+}
 
 std::optional<Platform::Rect>
 VKTOverlayViewDataSource::boundsForRectOverlayForPoint(VKTOverlayView *, const Platform::Point &)

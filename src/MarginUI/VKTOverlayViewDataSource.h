@@ -32,11 +32,18 @@ class Menu;
     which stands for "no bounds at all" (the view then neither clamps nor enables select all on
     it); an owner that has bounds answers them, the zero rectangle where there are none.
 
+    A data source destroyed before its views is forgotten by them: they ask nothing of it
+    again, and a gesture running in one of them is dropped without its closing steps.
+
     \note Main thread only.
 */
 class VKTOverlayViewDataSource
 {
 public:
+    VKTOverlayViewDataSource() = default;
+    // A copy is the data source of no view.
+    VKTOverlayViewDataSource(const VKTOverlayViewDataSource &) { }
+    VKTOverlayViewDataSource &operator=(const VKTOverlayViewDataSource &) { return *this; }
     virtual ~VKTOverlayViewDataSource();
 
     // Whether the owner answers rangeOfTextOverlayForPoint() (a text document) and
@@ -97,4 +104,9 @@ public:
                             VKTOverlay *overlay);
     // The context menu for the clicked overlay (null: none); the view does not own it.
     virtual Platform::Menu *menuForOverlay(VKTOverlayView *view, VKTOverlay *overlay);
+
+private:
+    friend class VKTOverlayView;
+    // The views that use this object; its destructor makes them forget it.
+    QList<VKTOverlayView *> m_usingViews;
 };

@@ -1,6 +1,14 @@
 #include "MarginUI/VKTOverlayViewDelegate.h"
 
-VKTOverlayViewDelegate::~VKTOverlayViewDelegate() = default;
+#include "MarginUI/VKTOverlayView.h"
+
+#include <utility>
+
+VKTOverlayViewDelegate::~VKTOverlayViewDelegate()
+{
+    for (VKTOverlayView *view : std::exchange(m_usingViews, {}))
+        view->forgetDelegate(this);
+}
 
 std::optional<QCursor> VKTOverlayViewDelegate::cursorForMouseMoved(VKTOverlayView *,
                                                                    const QMouseEvent &)

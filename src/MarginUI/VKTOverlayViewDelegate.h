@@ -19,13 +19,17 @@ class VKTTextOverlay;
     actions; the view itself changes only overlays in memory.
 
     Every member has a default body (questions answer yes, reports do nothing). Points are in
-    location coordinates.
+    location coordinates. A delegate destroyed before its views is forgotten by them.
 
     \note Main thread only.
 */
 class VKTOverlayViewDelegate
 {
 public:
+    VKTOverlayViewDelegate() = default;
+    // A copy is the delegate of no view.
+    VKTOverlayViewDelegate(const VKTOverlayViewDelegate &) { }
+    VKTOverlayViewDelegate &operator=(const VKTOverlayViewDelegate &) { return *this; }
     virtual ~VKTOverlayViewDelegate();
 
     // The cursor over no timestamp and no handle; none: the arrow.
@@ -54,4 +58,9 @@ public:
     // After the highlighted overlay changed; null when none is left.
     virtual void didHighlightOverlay(VKTOverlayView *view, VKTOverlay *overlay);
     virtual void didDoubleClickOverlay(VKTOverlayView *view, VKTOverlay *overlay);
+
+private:
+    friend class VKTOverlayView;
+    // The views that use this object; its destructor makes them forget it.
+    QList<VKTOverlayView *> m_usingViews;
 };

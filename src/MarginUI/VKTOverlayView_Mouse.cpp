@@ -18,6 +18,9 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using G = VKTOverlayGeometry;
 using Platform::Point;
@@ -733,16 +736,22 @@ void VKTOverlayView::mouseDraggedTo(const Point &viewPoint)
         endGesture();
         return;
     }
-    m_gesture->step(convertPointToLocation(viewPoint));
-    // The delegate may have replaced the overlays meanwhile: a gesture whose overlay left ends.
-    if (m_gesture) {
-        for (const VKTOverlayPtr &o : m_gesture->tracked()) {
-            if (!isInOverlays(o.get())) {
-                endGesture();
-                return;
-            }
-        }
+    // The delegate may have replaced the overlays since the last step: a gesture whose overlay
+    // left ends, before and after this step.
+    const auto trackedLeft = [this](const Gesture &gesture) {
+        const VKTOverlayList tracked = gesture.tracked();
+        return std::any_of(tracked.begin(), tracked.end(),
+                           [this](const VKTOverlayPtr &o) { return !isInOverlays(o.get()); });
+    };
+    if (trackedLeft(*m_gesture)) {
+        endGesture();
+        return;
     }
+    // Held here: a delegate callback of the step may end the gesture (a focus change, hiding).
+    const std::shared_ptr<Gesture> gesture = m_gesture;
+    gesture->step(convertPointToLocation(viewPoint));
+    if (m_gesture == gesture && trackedLeft(*gesture))
+        endGesture();
 }
 
 void VKTOverlayView::mouseUpAt(const Point &viewPoint, Qt::KeyboardModifiers modifiers)
@@ -752,9 +761,13 @@ void VKTOverlayView::mouseUpAt(const Point &viewPoint, Qt::KeyboardModifiers mod
     bool gone = !m_dataSource;
     for (const VKTOverlayPtr &o : m_gesture->tracked())
         gone = gone || !isInOverlays(o.get());
+    const std::shared_ptr<Gesture> gesture = m_gesture;
     if (!gone)
-        m_gesture->step(convertPointToLocation(viewPoint));
-    std::unique_ptr<Gesture> gesture = std::move(m_gesture);
+        gesture->step(convertPointToLocation(viewPoint));
+    // A delegate callback of the step may have ended it already.
+    if (m_gesture != gesture)
+        return;
+    m_gesture.reset();
     const bool answer = gesture->finish(modifiers);
     if (gesture->then)
         gesture->then(answer);
@@ -764,7 +777,7 @@ void VKTOverlayView::endGesture()
 {
     if (!m_gesture)
         return;
-    std::unique_ptr<Gesture> gesture = std::move(m_gesture);
+    const std::shared_ptr<Gesture> gesture = std::exchange(m_gesture, nullptr);
     const bool answer = gesture->finish(Qt::NoModifier);
     if (gesture->then)
         gesture->then(answer);

@@ -26,6 +26,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <functional>
+#include <memory>
+
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
 
@@ -152,6 +155,8 @@ public:
         ++changing;
         if (clearWhileChanging)
             view->setOverlays({});
+        if (whileChanging)
+            whileChanging(view);
     }
     void didAddOverlay(VKTOverlayView *, VKTOverlay *overlay) override { added.append(overlay); }
     void didSelectOverlays(VKTOverlayView *, const VKTOverlayList &overlays) override
@@ -187,6 +192,7 @@ public:
     QList<Point> clicks;
     int changing = 0;
     bool clearWhileChanging = false;
+    std::function<void(VKTOverlayView *)> whileChanging;
     bool deselect = false;
     VKTTextOverlay *topmost = nullptr;
 };
@@ -615,6 +621,82 @@ TEST_F(OverlayViewTest, AGestureEndsWhenTheDataSourceGoes)
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &press);
     EXPECT_FALSE(view.isTrackingGesture());
+}
+
+TEST_F(OverlayViewTest, AGestureEndedByItsOwnStepsCallbackEndsOnce)
+{
+    // The owner moves the focus or hides the view while it hears of a change: the gesture ends
+    // there, as a release, and the step that called out finishes on a live gesture.
+    auto r = rect(Rect(10, 10, 20, 20));
+    view.setOverlays({ r });
+    view.setSelectedOverlays({ r });
+    recorder.whileChanging = [](VKTOverlayView *v) { v->endGesture(); };
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    ASSERT_TRUE(view.isTrackingGesture());
+    view.mouseDraggedTo({ 25, 25 });
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_EQ(recorder.changes.size(), 1);
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(15, 15, 20, 20));
+
+    // The same during the release's last step: the release adds nothing.
+    recorder.changes.clear();
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    ASSERT_TRUE(view.isTrackingGesture());
+    view.mouseUpAt({ 30, 30 }, {});
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_EQ(recorder.changes.size(), 1);
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(25, 25, 20, 20));
+}
+
+TEST_F(OverlayViewTest, ADataSourceOrDelegateDestroyedFirstIsForgotten)
+{
+    auto r = rect(Rect(10, 10, 20, 20));
+    auto t = text(3, 4);
+    view.setOverlays({ r, t });
+    view.setSelectedOverlays({ r });
+    view.updateView();
+
+    // The data source goes in the middle of a move: the gesture is dropped as it stands, and
+    // nothing that follows asks the data source again.
+    auto source = std::make_unique<FakeDocument>();
+    view.setDataSource(source.get());
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    ASSERT_TRUE(view.isTrackingGesture());
+    view.mouseDraggedTo({ 25, 25 });
+    source.reset();
+    EXPECT_EQ(view.dataSource(), nullptr);
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_FALSE(view.inResizeMode());
+    EXPECT_TRUE(recorder.changes.isEmpty());
+    view.mouseDraggedTo({ 40, 40 });
+    view.mouseUpAt({ 40, 40 }, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    EXPECT_TRUE(view.overlaysForLocationPoint({ 20, 20 }).isEmpty());
+    view.updateView();
+    EXPECT_TRUE(view.overlayViewsForOverlay(r.get()).isEmpty());
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(15, 15, 20, 20));
+
+    // A delegate that goes is no longer told anything; the view goes on with its data source.
+    view.setDataSource(&document);
+    auto listener = std::make_unique<Recorder>();
+    view.setDelegate(listener.get());
+    listener.reset();
+    EXPECT_EQ(view.delegate(), nullptr);
+    view.mouseDownAt({ 20, 20 }, 1, {});
+    view.mouseDraggedTo({ 30, 30 });
+    view.mouseUpAt({ 30, 30 }, {});
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(25, 25, 20, 20));
+
+    // A view that goes first leaves nothing behind in its data source or delegate.
+    {
+        VKTOverlayView other(Rect(0, 0, 10, 10));
+        other.setDataSource(&document);
+        other.setDelegate(&recorder);
+    }
+    FakeDocument copy = document;
+    view.setDataSource(&copy);
 }
 
 TEST_F(OverlayViewTest, QtMouseEventsDrawARectangle)
