@@ -342,8 +342,11 @@ void VKTOverlayView::updateBounds()
     if (bounds() != b)
         setBounds(b);
     if (m_blendedViewsContainerView) {
-        m_blendedViewsContainerView->setFrame(frame());
-        m_blendedViewsContainerView->setBounds(b);
+        // Only when they differ: each set lays out every text overlay view inside again.
+        if (m_blendedViewsContainerView->frame() != frame())
+            m_blendedViewsContainerView->setFrame(frame());
+        if (m_blendedViewsContainerView->bounds() != b)
+            m_blendedViewsContainerView->setBounds(b);
     }
 }
 
@@ -357,6 +360,9 @@ Size VKTOverlayView::windowPointInUnits() const
 
 double VKTOverlayView::pixelsPerUnit() const
 {
+    // Asked once per overlay: a full update answers from the value it took at its start.
+    if (m_updatePixelsPerUnit > 0)
+        return m_updatePixelsPerUnit;
     const double scale = backingScaleFactor() > 0 ? backingScaleFactor() : 1;
     return scale / windowPointInUnits().width;
 }
@@ -652,6 +658,7 @@ void VKTOverlayView::updateView()
     m_updateViewInvocation->cancel();
     placeBlendingContainer();
     updateBounds();
+    m_updatePixelsPerUnit = pixelsPerUnit();
     m_caretOverlays.clear();
 
     QList<Platform::View *> own;
@@ -711,6 +718,7 @@ void VKTOverlayView::updateView()
                 delete view;
         }
     }
+    m_updatePixelsPerUnit = 0;
     m_updatingViews = false;
 }
 

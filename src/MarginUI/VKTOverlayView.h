@@ -279,6 +279,8 @@ private:
     Platform::Size m_previousViewSize;
     std::shared_ptr<Platform::Timer> m_caretTimer;
     bool m_updatingViews = false;
+    // The device pixels per view unit while a full update runs, else 0.
+    double m_updatePixelsPerUnit = 0;
     QPointer<WZView> m_blendedViewsContainerView;
 
     // Shared so that a gesture ended from inside one of its own steps (a delegate callback that
