@@ -22,8 +22,9 @@ class Menu;
 
     Ranges, positions and rect objects are the owner's own values (the text view boxes natural
     ranges and positions; the paged editors box a page with a rectangle); the view only stores
-    them in overlays and hands them back, and compares positions with ==. An invalid QVariant
-    means "none". Points and rectangles are in location coordinates (the document's).
+    them in overlays and hands them back, and compares positions with == (a type of the owner's
+    own needs an operator== declared with it). An invalid QVariant means "none". Points and
+    rectangles are in location coordinates (the document's).
 
     Every member has a default body. An owner that shows rect overlays must answer
     overlayRectForRect() and rectForOverlayRect(); one that shows text or timestamp overlays
