@@ -10,6 +10,7 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWheelEvent>
 
 namespace {
@@ -55,6 +56,28 @@ TEST_P(ZoomForwarding, ForwardsShiftScrolling)
     QCoreApplication::sendEvent(clip, &wheel);
     EXPECT_EQ(zoom.magnified, c.zooms ? 1 : 0);
     EXPECT_EQ(clip->bounds().origin == before, c.zooms);
+}
+
+TEST(ZoomForwardingInstall, TheDocumentMovesOverToTheNewClipView)
+{
+    // Installed after the document is set: the old clip view goes, the document survives it and
+    // scrolls in the new one.
+    Platform::ScrollView scrollView;
+    scrollView.resize(100, 100);
+    QPointer<Platform::ClipView> old = scrollView.contentView();
+    QPointer<Platform::View> document = new Platform::View(Platform::Rect(0, 0, 100, 1000));
+    document->setFlipped(true);
+    scrollView.setDocumentView(document);
+    scrollView.show();
+    auto *clip = new VKTScrollWheelZoomForwardingClipView;
+    scrollView.setContentView(clip);
+    EXPECT_TRUE(old.isNull());
+    ASSERT_FALSE(document.isNull());
+    EXPECT_EQ(scrollView.documentView(), document.data());
+    EXPECT_EQ(document->superview(), clip);
+    EXPECT_TRUE(document->isVisible());
+    clip->scrollToPoint(Platform::Point(0, 300));
+    EXPECT_EQ(clip->bounds().origin, Platform::Point(0, 300));
 }
 
 INSTANTIATE_TEST_SUITE_P(
