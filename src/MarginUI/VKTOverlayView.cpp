@@ -665,7 +665,10 @@ void VKTOverlayView::updateView()
     QList<Platform::View *> blended;
     QSet<VKTWeakReferenceKey> remembered;
     const bool blending = m_allowsMultiplyBlending && m_blendedViewsContainerView;
-    for (const VKTOverlayPtr &overlay : std::as_const(m_overlays)) {
+    // Copies: an owner answering a question of the loop may set new lists meanwhile.
+    const VKTOverlayList overlays = m_overlays;
+    const VKTOverlayList selectedOverlays = m_selectedOverlays;
+    for (const VKTOverlayPtr &overlay : overlays) {
         if (!m_dataSource)
             break;
         updateOverlayViewForOverlay(overlay.get(), contains(m_selectedOverlays, overlay.get()),
@@ -688,7 +691,7 @@ void VKTOverlayView::updateView()
         stopCaretTimer();
 
     QSet<VKTWeakReferenceKey> withHandles;
-    for (const VKTOverlayPtr &overlay : std::as_const(m_selectedOverlays)) {
+    for (const VKTOverlayPtr &overlay : selectedOverlays) {
         if (!m_dataSource)
             break;
         updateHandleViewsForOverlay(overlay.get());
@@ -757,8 +760,10 @@ VKTOverlayList VKTOverlayView::overlaysForLocationPoint(const Point &point) cons
 {
     auto *self = const_cast<VKTOverlayView *>(this);
     std::vector<G::Hit> hits;
-    for (qsizetype i = 0; i < m_overlays.size(); ++i) {
-        VKTOverlay *overlay = m_overlays[i].get();
+    // A copy: the data source may set new overlays while it answers.
+    const VKTOverlayList overlays = m_overlays;
+    for (qsizetype i = 0; i < overlays.size(); ++i) {
+        VKTOverlay *overlay = overlays[i].get();
         if (auto *rectOverlay = dynamic_cast<VKTRectOverlay *>(overlay)) {
             if (!m_dataSource || !rectOverlay->rect().isValid())
                 continue;
@@ -786,7 +791,7 @@ VKTOverlayList VKTOverlayView::overlaysForLocationPoint(const Point &point) cons
     G::sortHitsByArea(hits);
     VKTOverlayList out;
     for (const G::Hit &hit : hits)
-        out.append(m_overlays[qsizetype(hit.index)]);
+        out.append(overlays[qsizetype(hit.index)]);
     return out;
 }
 

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
@@ -51,6 +52,8 @@ public:
     QList<Rect> overlayRectsForRange(VKTOverlayView *, const QVariant &range, quint64) override
     {
         ++rectQuestions;
+        if (whileAnswering)
+            std::exchange(whileAnswering, nullptr)();
         if (timestampRects)
             return *timestampRects;
         if (textRects)
@@ -141,6 +144,8 @@ public:
     std::optional<QList<Rect>> timestampRects;
     std::optional<QList<Rect>> textRects;
     int rectQuestions = 0;
+    // Run once, from inside the next rectangle question.
+    std::function<void()> whileAnswering;
 };
 
 class Recorder : public VKTOverlayViewDelegate
@@ -697,6 +702,33 @@ TEST_F(OverlayViewTest, ADataSourceOrDelegateDestroyedFirstIsForgotten)
     }
     FakeDocument copy = document;
     view.setDataSource(&copy);
+}
+
+TEST_F(OverlayViewTest, AnOwnerSettingOverlaysWhileAnsweringBreaksNoLoop)
+{
+    // The owner replaces the lists while the full update and the hit test ask it for
+    // rectangles: both finish on the lists they started with, and the next update shows the
+    // new one.
+    auto a = text(0, 5);
+    auto b = text(10, 5);
+    auto c = text(20, 5);
+    view.setOverlays({ a, b });
+    view.setSelectedOverlays({ a });
+    document.whileAnswering = [&] {
+        view.setOverlays({ c });
+        view.setSelectedOverlays({});
+    };
+    view.updateView();
+    EXPECT_EQ(view.overlays(), VKTOverlayList { c });
+    view.updateView();
+    EXPECT_TRUE(view.overlayViewsForOverlay(a.get()).isEmpty());
+    EXPECT_EQ(view.overlayViewsForOverlay(c.get()).size(), 1);
+
+    view.setOverlays({ a, b });
+    document.whileAnswering = [&] { view.setOverlays({}); };
+    const VKTOverlayList hits = view.overlaysForLocationPoint({ 5, 5 });
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits.first(), a);
 }
 
 TEST_F(OverlayViewTest, QtMouseEventsDrawARectangle)
