@@ -161,8 +161,8 @@ void VKTOverlayView::forgetDataSource(VKTOverlayViewDataSource *dataSource)
         return;
     m_dataSource = nullptr;
     // The closing steps of a gesture would ask the data source, and tell a delegate that is
-    // often the same, half-destroyed, object: the gesture is dropped as it stands.
-    m_trackingLoop.reset();
+    // often the same, half-destroyed, object: the gesture is dropped as it stands. The tracking
+    // loop runs on to the release (it may be what called out here) and finds no gesture.
     m_gesture.reset();
     m_inResizeMode = false;
     scheduleUpdate();

@@ -694,6 +694,22 @@ TEST_F(OverlayViewTest, ADataSourceOrDelegateDestroyedFirstIsForgotten)
     view.mouseUpAt({ 30, 30 }, {});
     EXPECT_EQ(r->rect().value<Rect>(), Rect(25, 25, 20, 20));
 
+    // Through Qt's events: the tracking loop runs on to the release and finds no gesture.
+    host.show();
+    auto late = std::make_unique<FakeDocument>();
+    view.setDataSource(late.get());
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    send(QEvent::MouseButtonPress, { 30, 30 }, Qt::LeftButton);
+    ASSERT_TRUE(view.isTrackingGesture());
+    late.reset();
+    send(QEvent::MouseMove, { 40, 40 }, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, { 40, 40 }, Qt::NoButton);
+    EXPECT_FALSE(view.isTrackingGesture());
+    EXPECT_EQ(r->rect().value<Rect>(), Rect(25, 25, 20, 20));
+
     // A view that goes first leaves nothing behind in its data source or delegate.
     {
         VKTOverlayView other(Rect(0, 0, 10, 10));
