@@ -515,7 +515,8 @@ void VKTOverlayView::appendCreatedOverlay(const VKTOverlayPtr &overlay)
     setOverlays(overlays);
     if (m_delegate)
         m_delegate->willAddOverlay(this, overlay.get());
-    if (overlay->canBecomeSelected()) {
+    // Not when the delegate took it out again: the selection holds only listed overlays.
+    if (overlay->canBecomeSelected() && isInOverlays(overlay.get())) {
         setSelectedOverlays({ overlay });
         if (m_delegate)
             m_delegate->didSelectOverlays(this, m_selectedOverlays);

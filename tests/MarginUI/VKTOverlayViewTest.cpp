@@ -164,6 +164,11 @@ public:
             whileChanging(view);
     }
     void didAddOverlay(VKTOverlayView *, VKTOverlay *overlay) override { added.append(overlay); }
+    void willAddOverlay(VKTOverlayView *view, VKTOverlay *) override
+    {
+        if (clearWhileAdding)
+            view->setOverlays({});
+    }
     void didSelectOverlays(VKTOverlayView *, const VKTOverlayList &overlays) override
     {
         selections.append(overlays);
@@ -197,6 +202,7 @@ public:
     QList<Point> clicks;
     int changing = 0;
     bool clearWhileChanging = false;
+    bool clearWhileAdding = false;
     std::function<void(VKTOverlayView *)> whileChanging;
     bool deselect = false;
     VKTTextOverlay *topmost = nullptr;
@@ -606,6 +612,19 @@ TEST_F(OverlayViewTest, AGestureEndsWhenItsOverlayIsRemoved)
     EXPECT_EQ(recorder.changes.size(), 1);
     view.mouseDraggedTo({ 40, 40 });
     EXPECT_EQ(r->rect().value<Rect>(), Rect(15, 15, 20, 20));
+}
+
+TEST_F(OverlayViewTest, AnOverlayTakenOutWhileBeingAddedIsNotSelected)
+{
+    view.setAllowCreatingRectOverlays(true);
+    recorder.clearWhileAdding = true;
+    view.mouseDownAt({ 10, 10 }, 1, {});
+    view.mouseDraggedTo({ 30, 30 });
+    EXPECT_TRUE(view.overlays().isEmpty());
+    EXPECT_TRUE(view.selectedOverlays().isEmpty());
+    EXPECT_TRUE(recorder.selections.isEmpty());
+    view.mouseDraggedTo({ 40, 40 });
+    EXPECT_FALSE(view.isTrackingGesture());
 }
 
 TEST_F(OverlayViewTest, AGestureEndsWhenTheDataSourceGoes)
