@@ -6,6 +6,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "MarginUI/VKTOverlayViewDataSource.h"
+#include "TestSupport/LinedDocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,26 +25,15 @@ class Document : public VKTOverlayViewDataSource
 public:
     QList<Rect> overlayRectsForRange(VKTOverlayView *, const QVariant &range, quint64) override
     {
-        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
-        QList<Rect> out;
-        quint64 position = r.location;
-        const quint64 end = r.location + r.length;
-        while (position < end) {
-            const quint64 lineEnd = std::min(end, (position / LineLength + 1) * LineLength);
-            out.append(Rect(double(position % LineLength) * 10, double(position / LineLength) * 20,
-                            double(lineEnd - position) * 10, 20));
-            position = lineEnd;
-        }
-        return out;
+        return LinedDocument::rectsForRange(range, LineLength);
     }
     QVariant startPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        return qint64(VKTNaturalRangeBoxing::naturalRangeValue(range).location);
+        return LinedDocument::startPosition(range);
     }
     QVariant endPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
-        return qint64(r.location + r.length);
+        return LinedDocument::endPosition(range);
     }
 };
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <utility>
 
+#include "TestSupport/LinedDocument.h"
 #include "TestSupport/TavrelTest.h"
 #include "TestSupport/TestEnvironment.h"
 
@@ -58,31 +59,15 @@ public:
             return *timestampRects;
         if (textRects)
             return *textRects;
-        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
-        QList<Rect> out;
-        if (r.length == 0) {
-            out.append(Rect(double(r.location % LineLength) * 10,
-                            double(r.location / LineLength) * 20, 0, 20));
-            return out;
-        }
-        quint64 position = r.location;
-        const quint64 end = r.location + r.length;
-        while (position < end) {
-            const quint64 lineEnd = std::min(end, (position / LineLength + 1) * LineLength);
-            out.append(Rect(double(position % LineLength) * 10, double(position / LineLength) * 20,
-                            double(lineEnd - position) * 10, 20));
-            position = lineEnd;
-        }
-        return out;
+        return LinedDocument::rectsForRange(range, LineLength);
     }
     QVariant startPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        return qint64(VKTNaturalRangeBoxing::naturalRangeValue(range).location);
+        return LinedDocument::startPosition(range);
     }
     QVariant endPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
-        return qint64(r.location + r.length);
+        return LinedDocument::endPosition(range);
     }
     QVariant rangeFromStartPosition(VKTOverlayView *, const QVariant &a, const QVariant &b) override
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Object.h"
 #include "Platform/Foundation/ObjectValue.h"
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace VKTBindingSupport {
 
@@ -56,6 +58,23 @@ inline std::function<QVariant()> keyPathFetchBlock(Platform::Object *object, con
         Platform::Object *source = weakObject.get();
         return source ? source->valueForKeyPath(keyPath) : QVariant();
     };
+}
+
+// Points a binding at \a keyPath of \a object: its update block (left as it is when read-only), its
+// fetch block, and an observation that calls \a changed at every change of the value.
+template<class UpdateBlock, class FetchBlock>
+inline void configureForKeyPath(Platform::Object *object, const QString &keyPath, bool readonly,
+                                UpdateBlock &update, FetchBlock &fetch,
+                                std::shared_ptr<WZBlockObservation> &observation,
+                                std::function<void()> changed)
+{
+    if (!readonly)
+        update = keyPathUpdateBlock(object, keyPath);
+    fetch = keyPathFetchBlock(object, keyPath);
+    observation = WZBlockObservation::observationWithObject(
+        object, keyPath, 0,
+        [changed = std::move(changed)](WZBlockObservation &,
+                                       const Platform::KeyValueChangeRecord &) { changed(); });
 }
 
 } // namespace VKTBindingSupport

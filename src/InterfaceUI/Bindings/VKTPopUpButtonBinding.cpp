@@ -94,12 +94,8 @@ void VKTPopUpButtonBinding::configureWithObject(Platform::Object *object, const 
     TAVREL_PARAMETER_ASSERT(object);
     cancel();
     // Held weakly, as the text field binding holds its object: a gone object reads as nil.
-    if (!readonly)
-        m_updateBlock = VKTBindingSupport::keyPathUpdateBlock(object, keyPath);
-    m_fetchBlock = VKTBindingSupport::keyPathFetchBlock(object, keyPath);
-    m_configurationObservation = WZBlockObservation::observationWithObject(
-        object, keyPath, 0,
-        [this](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { updateView(); });
+    VKTBindingSupport::configureForKeyPath(object, keyPath, readonly, m_updateBlock, m_fetchBlock,
+                                           m_configurationObservation, [this] { updateView(); });
     updateView();
 }
 

@@ -126,12 +126,8 @@ void VKTTextFieldBinding::configureWithObject(Platform::Object *object, const QS
 {
     TAVREL_PARAMETER_ASSERT(object);
     cancel();
-    if (!readonly)
-        m_updateBlock = VKTBindingSupport::keyPathUpdateBlock(object, keyPath);
-    m_fetchBlock = VKTBindingSupport::keyPathFetchBlock(object, keyPath);
-    m_configurationObservation = WZBlockObservation::observationWithObject(
-        object, keyPath, 0,
-        [this](WZBlockObservation &, const Platform::KeyValueChangeRecord &) { updateView(); });
+    VKTBindingSupport::configureForKeyPath(object, keyPath, readonly, m_updateBlock, m_fetchBlock,
+                                           m_configurationObservation, [this] { updateView(); });
     updateView();
 }
 
