@@ -1,8 +1,9 @@
-// The rename actions performed through the pipeline on a temporary library, as the lists and
-// inspectors perform them: a table of single-kind renames (the same name, two memos, two
-// documents to one name, the cleaned name, an empty quotation name and short name, a code's name
-// in another case, ad hoc and ordinary networks, a user); the compound rename of one kind and of
-// two, with a taken code name and with two codes given one name; the undo and redo of a rename.
+// The rename actions and the creation of codes and quotations performed through the pipeline on
+// a temporary library, as the lists and inspectors perform them: a table of single-kind renames
+// (the same name, two memos, two documents to one name, the cleaned name, an empty quotation name
+// and short name, a code's name in another case, ad hoc and ordinary networks, a user); the
+// compound rename of one kind and of two, with a taken code name and with two codes given one
+// name; the undo and redo of a rename and of new codes and quotations.
 
 #include "EditingActions/VKTChangeDocumentNameAction.h"
 #include "EditingActions/VKTChangeEntityNameAction.h"
@@ -12,11 +13,14 @@
 #include "EditingActions/VKTChangeRelationShortNameAction.h"
 #include "EditingActions/VKTChangeTagNameAction.h"
 #include "EditingActions/VKTChangeUserNameAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTCreateTagsAction.h"
 
 #include "../ActionsUI/PipelineFixture.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -26,6 +30,7 @@
 #include "ModelKit/Model/VKTUser.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -329,6 +334,45 @@ TEST_F(EditingPipeline, TwoCodesRenamedToOneNameFailAndKeepTheirNames)
     EXPECT_TRUE(result->error().hasDomainAndCode(u"VKTErrorDomain"_s, 514));
     EXPECT_EQ(joy->name(), u"Joy"_s);
     EXPECT_EQ(hope->name(), u"Hope"_s);
+}
+
+TEST_F(EditingPipeline, NewCodesAndQuotationsAreUndoneAndRedone)
+{
+    VKTLayer *layer = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        auto *document = named<VKTDocument>(c, u"Interview"_s);
+        document->setNumberValue(1);
+        document->setRendererType(VKTRendererTypeAudio);
+        layer = VKTLayer::insertInManagedObjectContext(c);
+        layer->setDocument(document);
+    });
+    const auto codes
+        = std::make_shared<VKTCreateTagsAction>(project(), QStringList { u"Joy"_s, u"Anger"_s });
+    const auto quotations = std::make_shared<VKTCreateQuotationsAction>(
+        layer,
+        QList<VKTLocatorPtr> { std::make_shared<VKTTextLocator>(VKTNaturalRangeMake(0, 4)) });
+
+    ASSERT_TRUE(perform(codes)->isSuccess());
+    ASSERT_TRUE(perform(quotations)->isSuccess());
+    ASSERT_EQ(codes->tags().size(), 2);
+    EXPECT_EQ(codes->tags().first()->managedObjectContext(), projectContext().get())
+        << "handed back in the main context";
+    ASSERT_EQ(quotations->quotations().size(), 1);
+    EXPECT_EQ(undo()->undoActionName(), u"Create Quotation(s)"_s);
+    EXPECT_EQ(tags(), 2);
+
+    undo()->undo();
+    undo()->undo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(tags(), 0);
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTQuotation::entityName()), 0);
+
+    undo()->redo();
+    undo()->redo();
+    projectContext()->processPendingChanges();
+    EXPECT_EQ(tags(), 2);
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTQuotation::entityName()), 1);
+    EXPECT_TRUE(events->events().contains(u"VKTCreateTagsAction success"_s));
 }
 
 } // namespace
