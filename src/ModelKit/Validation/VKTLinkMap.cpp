@@ -91,6 +91,29 @@ void VKTLinkMap::ensureLookedUp(const Platform::ObjectID &source) const
         lookUp({ source });
 }
 
+void VKTLinkMap::noteInsertedLink(const VKTLink &link)
+{
+    if (link.entity().name() != m_entityName)
+        return;
+    const Platform::ObjectID source = link.toOneObjectID(sourceKey);
+    const Platform::ObjectID target = link.toOneObjectID(targetKey);
+    if (source.isNull() || target.isNull())
+        return;
+    // Read the source's stored links first, so that they are not taken for all it has.
+    ensureLookedUp(source);
+    QList<Platform::ObjectID> &links = m_linksBySource[source][target];
+    if (!links.contains(link.objectID()))
+        links.append(link.objectID());
+}
+
+void VKTLinkMap::noteDeletedLink(const VKTLink &link)
+{
+    const Platform::ObjectID id = link.objectID();
+    for (TargetMap &targets : m_linksBySource)
+        for (QList<Platform::ObjectID> &links : targets)
+            links.removeAll(id);
+}
+
 std::shared_ptr<VKTLinkMap> VKTLinkMap::linkMapForLinkType(VKTLinkType linkType,
                                                            Platform::ManagedObjectContext *context)
 {
