@@ -48,11 +48,14 @@ VKTActionResultPtr VKTChangeTagNameAction::performWithContext(VKTActionContext &
     auto *code = found.isEmpty() ? nullptr : dynamic_cast<VKTTag *>(found.first());
     if (!code)
         return VKTActionResult::unchanged();
+    // A code cut off its project (a damaged or imported store) works in the context's project;
+    // without one the run fails rather than stop the program.
+    Platform::Error error;
     VKTProject *project = code->project();
-    if (!project) {
-        // A code cut off its project in a damaged store: the run fails rather than guess one.
-        return VKTActionResult::failureWithError(Support::missingObjectError());
-    }
+    if (!project)
+        project = Support::projectInContext(*context.projectContext(), &error);
+    if (!project)
+        return VKTActionResult::failureWithError(error);
     const Support::ActingUser acting = Support::actingUser(context, project);
     if (acting.result->hasNotCompleted())
         return acting.result;

@@ -9,8 +9,8 @@ class VKTTag;
     any letter case (514) and one that cleans to nothing (515). Progress text "Renaming code…",
     undo name "Rename Code".
 
-    Performing works in the code's own project; a code gone meanwhile is Unchanged, a code
-    without its project fails with the lookup error.
+    Performing works in the code's own project (the context's for a code without one); a code
+    gone meanwhile is Unchanged, a context without a project fails with the lookup error.
 */
 class VKTChangeTagNameAction : public VKTRenameEntitiesAction
 {
