@@ -118,13 +118,8 @@ VKTCreateQuotationAndTagsAndLinkToQuotationsAction::performWithContext(VKTAction
 
     const auto quotationStep
         = std::make_shared<VKTCreateQuotationsAction>(layer, m_quotationNames, m_locators);
-    VKTActionResultPtr step = context.performAction(quotationStep);
-    if (step->hasNotCompleted())
-        return step;
-    result = result->resultByCombiningWithResult(*step);
-    if (task.isCancelled())
-        return VKTActionResult::cancelled();
-    task.advance();
+    if (const auto stop = Support::performStep(context, quotationStep, result, task))
+        return *stop;
     const QList<VKTQuotation *> quotations = quotationStep->quotations();
     m_quotations = held(quotations);
 
@@ -135,25 +130,15 @@ VKTCreateQuotationAndTagsAndLinkToQuotationsAction::performWithContext(VKTAction
     if (!project)
         return VKTActionResult::failureWithError(error);
     const auto tagStep = std::make_shared<VKTCreateTagsAction>(project, m_tagNames);
-    step = context.performAction(tagStep);
-    if (step->hasNotCompleted())
-        return step;
-    result = result->resultByCombiningWithResult(*step);
-    if (task.isCancelled())
-        return VKTActionResult::cancelled();
-    task.advance();
+    if (const auto stop = Support::performStep(context, tagStep, result, task))
+        return *stop;
     const QList<VKTTag *> codes = tagStep->tags();
     m_tags = held(codes);
     m_preexistingTagsCount = tagStep->preexistingTagsCount();
 
-    step
-        = context.performAction(std::make_shared<VKTLinkTagsToQuotationsAction>(codes, quotations));
-    if (step->hasNotCompleted())
-        return step;
-    result = result->resultByCombiningWithResult(*step);
-    if (task.isCancelled())
-        return VKTActionResult::cancelled();
-    task.advance();
+    const auto coding = std::make_shared<VKTLinkTagsToQuotationsAction>(codes, quotations);
+    if (const auto stop = Support::performStep(context, coding, result, task))
+        return *stop;
     context.setUndoActionName(
         Support::localized(m_inVivoCoding ? "In Vivo Coding" : "Create and Assign Code(s)"));
     return result;

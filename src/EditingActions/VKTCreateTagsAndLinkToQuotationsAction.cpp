@@ -89,27 +89,19 @@ VKTCreateTagsAndLinkToQuotationsAction::performWithContext(VKTActionContext &con
     if (!project)
         return VKTActionResult::failureWithError(error);
     const auto tagStep = std::make_shared<VKTCreateTagsAction>(project, m_tagNames);
-    VKTActionResultPtr result = context.performAction(tagStep);
-    if (result->hasNotCompleted())
-        return result;
-    if (task.isCancelled())
-        return VKTActionResult::cancelled();
-    task.advance();
+    VKTActionResultPtr result = VKTActionResult::unchanged();
+    if (const auto stop = Support::performStep(context, tagStep, result, task))
+        return *stop;
     const QList<VKTTag *> codes = tagStep->tags();
     m_tags.clear();
     for (VKTTag *code : codes)
         m_tags.append(code);
     m_preexistingTagsCount = tagStep->preexistingTagsCount();
 
-    const VKTActionResultPtr coding
-        = context.performAction(std::make_shared<VKTLinkTagsToQuotationsAction>(
-            codes, quotationsIn(m_quotationIDs, projectContext)));
-    if (coding->hasNotCompleted())
-        return coding;
-    result = result->resultByCombiningWithResult(*coding);
-    if (task.isCancelled())
-        return VKTActionResult::cancelled();
-    task.advance();
+    const auto coding = std::make_shared<VKTLinkTagsToQuotationsAction>(
+        codes, quotationsIn(m_quotationIDs, projectContext));
+    if (const auto stop = Support::performStep(context, coding, result, task))
+        return *stop;
     context.setUndoActionName(
         Support::localized(m_inVivoCoding ? "In Vivo Coding" : "Create and Assign Code(s)"));
     return result;

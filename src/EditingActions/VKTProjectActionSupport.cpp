@@ -1,12 +1,16 @@
 #include "EditingActions/VKTProjectActionSupport.h"
 
 #include "Actions/VKTActionContext.h"
+#include "Actions/VKTActionProgressTask.h"
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTLinkMap.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -71,6 +75,21 @@ ActingUser actingUser(VKTActionContext &context, VKTProject *project)
     return acting;
 }
 
+std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
+                                              const std::shared_ptr<VKTAction> &inner,
+                                              VKTActionResultPtr &result,
+                                              VKTActionProgressTask &task)
+{
+    const VKTActionResultPtr step = context.performAction(inner);
+    if (step->hasNotCompleted())
+        return step;
+    result = result->resultByCombiningWithResult(*step);
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+    return std::nullopt;
+}
+
 void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user)
 {
     entity.setModificationDate(date);
@@ -84,6 +103,23 @@ void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user)
     entity.setOwner(user);
     entity.setCreatingUser(user);
     entity.setModifyingUser(user);
+}
+
+void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user)
+{
+    Platform::ManagedObjectContext *context = entity.managedObjectContext();
+    if (!context)
+        return;
+    auto *tombstone = VKTDeletedEntity::insertInManagedObjectContext(context);
+    tombstone->setDeletionDate(date);
+    tombstone->setEntityTypeValue(entity.entityType());
+    tombstone->setUuidData(entity.uuidData());
+    tombstone->setUserName(user ? user->name() : QString());
+    if (const auto *link = dynamic_cast<const VKTLink *>(&entity)) {
+        if (const auto map = VKTLinkMap::linkMapForLinkType(link->linkType(), context))
+            map->noteDeletedLink(*link);
+    }
+    context->deleteObject(&entity);
 }
 
 std::optional<QList<Platform::ManagedObject *>>

@@ -8,13 +8,16 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
 } // namespace Platform
+class VKTAction;
 class VKTActionContext;
+class VKTActionProgressTask;
 class VKTEntity;
 class VKTProgressMonitor;
 class VKTProject;
@@ -67,10 +70,24 @@ struct ActingUser
 };
 ActingUser actingUser(VKTActionContext &context, VKTProject *project);
 
+// Performs \a inner through \a context as one step of an outer action with \a task: nothing
+// when the outer action goes on (\a result combined with the step's, the task advanced by one);
+// otherwise what the outer action returns: the step's result when it did not complete,
+// cancelled when the monitor is.
+std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
+                                              const std::shared_ptr<VKTAction> &inner,
+                                              VKTActionResultPtr &result,
+                                              VKTActionProgressTask &task);
+
 // A changed entity: modification date and modifying user.
 void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user);
 // A created entity: creation and modification date, owner, creating and modifying user.
 void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user);
+
+// Deletes \a entity from its context with a tombstone beside it: a VKTDeletedEntity of its
+// entity type (9 for every link), UUID data, \a date and the name of \a user. A link is dropped
+// from its context's link map at once, so the rest of the run no longer counts it.
+void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user);
 
 // The same objects in \a context, in their order (finishing: the main context). Nothing, with
 // the lookup error, when one of them is missing there.

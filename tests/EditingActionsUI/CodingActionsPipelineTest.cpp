@@ -7,11 +7,13 @@
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTProjectActionSupport.h"
 
 #include "../ActionsUI/PipelineFixture.h"
 
 #include "Actions/VKTCompoundAction.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -212,14 +214,19 @@ TEST_F(Coding, APairCodedTwiceInOneRunIsCodedOnce)
     EXPECT_EQ(autosaves, 1) << "the autosave after the run succeeded";
 }
 
+// A coding deleted (with its tombstone) by an earlier step of the run: the coding step makes a
+// new one.
 TEST_F(Coding, ACodingDeletedEarlierInTheRunDoesNotCount)
 {
     VKTTagQuotationLink *existing = coding(codes[0], quotations[0], me);
     const Platform::ObjectID id = existing->objectID();
+    const QByteArray uuid = existing->uuidData();
     const auto unlink
         = scripted(u"Unlink"_s, ScriptedAction::Needs::Project, [id](VKTActionContext &context) {
               Platform::ManagedObjectContext &c = *context.projectContext();
-              c.deleteObject(c.existingObjectWithID(id));
+              auto *link = dynamic_cast<VKTEntity *>(c.existingObjectWithID(id));
+              VKTProjectActionSupport::deleteWithTombstone(*link, QDateTime::currentDateTimeUtc(),
+                                                           nullptr);
               return VKTActionResult::success();
           });
     const auto link = std::make_shared<VKTLinkTagsToQuotationsAction>(QList { codes[0] },
@@ -231,7 +238,13 @@ TEST_F(Coding, ACodingDeletedEarlierInTheRunDoesNotCount)
     ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
     EXPECT_EQ(codings(), 1);
     ASSERT_EQ(link->links().size(), 1);
-    EXPECT_NE(link->links().first(), existing);
+    EXPECT_NE(link->links().first()->uuidData(), uuid);
+    auto *tombstone = dynamic_cast<VKTDeletedEntity *>(
+        Store::findFirst(*projectContext(), VKTDeletedEntity::entityName()));
+    ASSERT_TRUE(tombstone);
+    EXPECT_EQ(tombstone->entityTypeValue(), 9u);
+    EXPECT_EQ(tombstone->uuidData(), uuid);
+    expectSaves();
 }
 
 TEST_F(Coding, SmartCodesAreLeftOut)
