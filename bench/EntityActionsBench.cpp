@@ -5,6 +5,7 @@
 // name among 1,000 "Code (n)". Beside each figure the limit the same run measures with plain
 // SQLite on a copy of the store: the same rows written in one committed transaction (the store's
 // pragmas), or the code names read. The counter "ratio" is the figure divided by its limit.
+// Coding: one quotation coded by a new code's name, and one new code on 10,000 quotations.
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -13,11 +14,15 @@
 #include "EditingActions/VKTChangeTagNameAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "ModelKit/VKTObjectModels.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
@@ -176,6 +181,14 @@ VKTProject *projectOf(VKTProjectController &controller)
         Store::findFirst(*controller.managedObjectContext(), VKTProject::entityName()));
 }
 
+// The built-in relations codings need; the benchmark project is made without them.
+void ensureRelations(VKTProjectController &controller)
+{
+    Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+    if (VKTRelation::createDefaultRelationsForManagedObjectContext(&context))
+        context.save();
+}
+
 VKTLayer *firstLayer(VKTProjectController &controller)
 {
     return dynamic_cast<VKTLayer *>(
@@ -244,6 +257,50 @@ void BM_Entity_ThousandQuotationsOnOneLayer(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_ThousandQuotationsOnOneLayer)
     ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Entity_OneCodingByName(benchmark::State &state)
+{
+    runEntityAction(
+        state, VKTTagQuotationLink::entityName(), 1, [](VKTProjectController &controller, int i) {
+            ensureRelations(controller);
+            auto *quotation = dynamic_cast<VKTQuotation *>(
+                Store::findFirst(*controller.managedObjectContext(), VKTQuotation::entityName()));
+            return std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
+                projectOf(controller), QStringList { u"Coded by name %1"_s.arg(i) },
+                QList { quotation });
+        });
+}
+BENCHMARK(BM_Entity_OneCodingByName)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A code no quotation carries yet, on the first 10,000 quotations.
+void BM_Entity_OneCodeOnTenThousandQuotations(benchmark::State &state)
+{
+    runEntityAction(
+        state, VKTTagQuotationLink::entityName(), 10'000,
+        [](VKTProjectController &controller, int i) {
+            ensureRelations(controller);
+            Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+            auto *code = VKTTag::insertInManagedObjectContext(&context);
+            code->setName(u"Fresh code %1"_s.arg(i));
+            code->setProject(projectOf(controller));
+            context.processPendingChanges();
+            QList<VKTQuotation *> quotations;
+            for (Platform::ManagedObject *object :
+                 Store::findAll(context, VKTQuotation::entityName())) {
+                quotations.append(static_cast<VKTQuotation *>(object));
+                if (quotations.size() == 10'000)
+                    break;
+            }
+            return std::make_shared<VKTLinkTagsToQuotationsAction>(QList { code }, quotations);
+        });
+}
+BENCHMARK(BM_Entity_OneCodeOnTenThousandQuotations)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

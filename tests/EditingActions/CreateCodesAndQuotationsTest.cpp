@@ -2,13 +2,17 @@
 // a table of names against the stored codes (reuse in any letter case, the cleaned name, every
 // name taken, a smart code's name, blanks, two names of one run equal in another case); the
 // quotations' numbers, names, short texts and the reuse of stored locators; a zero-size locator
-// that makes nothing; the usage facts of one quotation.
+// that makes nothing; the usage facts of one quotation. Besides, two renames: a cancel between
+// entities and a memo deleted before the run.
 
+#include "EditingActions/VKTChangeDocumentNameAction.h"
+#include "EditingActions/VKTChangeMemoNameAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 
 #include "../Library/ContentActionFixture.h"
 
+#include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/Rect.h"
@@ -199,6 +203,38 @@ TEST_F(CreateEntities, CreatedCodesAreStampedWithTheCurrentUser)
     EXPECT_EQ(measurements.value(u"PreexistingItemCount"_s).toInt(), 0);
     Platform::Error error;
     EXPECT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+}
+
+// ------------------------------------------------------------------------------------------
+// Renames in an action context: what the pipeline's discarding relies on
+
+TEST_F(CreateEntities, ACancelledRenameStopsAfterTheEntityAtHand)
+{
+    VKTDocument *first = textDocument(u"<p id=\"1\">One</p>"_s);
+    VKTDocument *second = textDocument(u"<p id=\"1\">Two</p>"_s);
+    save();
+    const auto action
+        = std::make_shared<VKTChangeDocumentNameAction>(QList { first, second }, u"Renamed"_s);
+    VKTActionContext context;
+
+    const VKTActionResultPtr result = perform(action, context, true);
+
+    EXPECT_TRUE(result->isCancelled());
+    EXPECT_EQ(second->name(), u"Interview 2"_s) << "no entity after the cancel is touched";
+    EXPECT_TRUE(context.undoActionName().isEmpty());
+}
+
+TEST_F(CreateEntities, AMemoDeletedBeforeTheRunIsUnchanged)
+{
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    memo->setName(u"Minutes"_s);
+    save();
+    const auto action = std::make_shared<VKTChangeMemoNameAction>(QList { memo }, u"Notes"_s);
+    stores.project()->deleteObject(memo);
+    save();
+    VKTActionContext context;
+
+    EXPECT_TRUE(perform(action, context)->isUnchanged());
 }
 
 // ------------------------------------------------------------------------------------------
