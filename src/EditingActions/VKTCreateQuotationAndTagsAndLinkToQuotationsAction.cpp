@@ -136,12 +136,8 @@ VKTCreateQuotationAndTagsAndLinkToQuotationsAction::performWithContext(VKTAction
     m_tags = held(codes);
     m_preexistingTagsCount = tagStep->preexistingTagsCount();
 
-    const auto coding = std::make_shared<VKTLinkTagsToQuotationsAction>(codes, quotations);
-    if (const auto stop = Support::performStep(context, coding, result, task))
-        return *stop;
-    context.setUndoActionName(
-        Support::localized(m_inVivoCoding ? "In Vivo Coding" : "Create and Assign Code(s)"));
-    return result;
+    return VKTLinkTagsToQuotationsAction::codeAsLastStep(context, codes, quotations, m_inVivoCoding,
+                                                         result, task);
 }
 
 VKTActionResultPtr

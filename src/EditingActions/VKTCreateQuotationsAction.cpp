@@ -87,15 +87,24 @@ void VKTCreateQuotationsAction::setQuotations(const QList<VKTQuotation *> &quota
     m_hasQuotations = true;
 }
 
-VKTActionResultPtr VKTCreateQuotationsAction::validateWithContext(VKTActionContext &context)
+VKTActionResultPtr VKTCreateQuotationsAction::findLayer(Platform::ManagedObjectContext &context,
+                                                        VKTLayer **layer) const
 {
-    Platform::ManagedObjectContext *projectContext = context.projectContext().get();
     Platform::Error error;
-    auto *layer = Support::existing<VKTLayer>(m_layerID, *projectContext, &error);
-    if (!layer)
+    *layer = Support::existing<VKTLayer>(m_layerID, context, &error);
+    if (!*layer)
         return VKTActionResult::failureWithError(error);
     if (m_locators.isEmpty())
         return VKTActionResult::unchanged();
+    return nullptr;
+}
+
+VKTActionResultPtr VKTCreateQuotationsAction::validateWithContext(VKTActionContext &context)
+{
+    Platform::ManagedObjectContext *projectContext = context.projectContext().get();
+    VKTLayer *layer = nullptr;
+    if (const VKTActionResultPtr stop = findLayer(*projectContext, &layer))
+        return stop;
     if (checkLocatorsForZeroDimensions(m_locators))
         return VKTActionResult::failureWithError(
             Platform::Error(VKTErrorDomain, VKTErrorCodeZeroSizeLocator));
@@ -115,14 +124,12 @@ VKTActionResultPtr VKTCreateQuotationsAction::validateWithContext(VKTActionConte
 VKTActionResultPtr VKTCreateQuotationsAction::performWithContext(VKTActionContext &context)
 {
     Platform::ManagedObjectContext *projectContext = context.projectContext().get();
-    Platform::Error error;
-    auto *layer = Support::existing<VKTLayer>(m_layerID, *projectContext, &error);
-    if (!layer)
-        return VKTActionResult::failureWithError(error);
-    if (m_locators.isEmpty())
-        return VKTActionResult::unchanged();
+    VKTLayer *layer = nullptr;
+    if (const VKTActionResultPtr stop = findLayer(*projectContext, &layer))
+        return stop;
     VKTActionProgressTask task(Support::currentMonitor(), quint64(m_locators.size()) + 1,
                                Support::localized("Creating quotations…"));
+    Platform::Error error;
     VKTProject *project = Support::projectInContext(*projectContext, &error);
     if (!project)
         return VKTActionResult::failureWithError(error);

@@ -11,6 +11,9 @@
 
 #include <optional>
 
+namespace Platform {
+class ManagedObjectContext;
+}
 class VKTLayer;
 class VKTQuotation;
 
@@ -56,6 +59,9 @@ public:
     QList<VKTQuotation *> quotations() const;
 
 private:
+    // The layer in \a context: nothing when the step goes on, else its result (the lookup's
+    // failure, or Unchanged without locators).
+    VKTActionResultPtr findLayer(Platform::ManagedObjectContext &context, VKTLayer **layer) const;
     void setQuotations(const QList<VKTQuotation *> &quotations);
 
     Platform::ObjectID m_layerID;

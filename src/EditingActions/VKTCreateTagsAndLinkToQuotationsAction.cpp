@@ -98,13 +98,8 @@ VKTCreateTagsAndLinkToQuotationsAction::performWithContext(VKTActionContext &con
         m_tags.append(code);
     m_preexistingTagsCount = tagStep->preexistingTagsCount();
 
-    const auto coding = std::make_shared<VKTLinkTagsToQuotationsAction>(
-        codes, quotationsIn(m_quotationIDs, projectContext));
-    if (const auto stop = Support::performStep(context, coding, result, task))
-        return *stop;
-    context.setUndoActionName(
-        Support::localized(m_inVivoCoding ? "In Vivo Coding" : "Create and Assign Code(s)"));
-    return result;
+    return VKTLinkTagsToQuotationsAction::codeAsLastStep(
+        context, codes, quotationsIn(m_quotationIDs, projectContext), m_inVivoCoding, result, task);
 }
 
 VKTActionResultPtr

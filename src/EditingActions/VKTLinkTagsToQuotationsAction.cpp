@@ -98,6 +98,18 @@ VKTLinkTagsToQuotationsAction::notDeletedExistingLinksInMap(const VKTLinkMap *ma
     return existing;
 }
 
+VKTActionResultPtr VKTLinkTagsToQuotationsAction::codeAsLastStep(
+    VKTActionContext &context, const QList<VKTTag *> &tags, const QList<VKTQuotation *> &quotations,
+    bool inVivo, VKTActionResultPtr result, VKTActionProgressTask &task)
+{
+    const auto coding = std::make_shared<VKTLinkTagsToQuotationsAction>(tags, quotations);
+    if (const auto stop = Support::performStep(context, coding, result, task))
+        return *stop;
+    context.setUndoActionName(
+        Support::localized(inVivo ? "In Vivo Coding" : "Create and Assign Code(s)"));
+    return result;
+}
+
 QList<VKTTagQuotationLink *> VKTLinkTagsToQuotationsAction::links() const
 {
     QList<VKTTagQuotationLink *> list;

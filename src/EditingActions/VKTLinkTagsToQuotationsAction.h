@@ -13,6 +13,7 @@
 namespace Platform {
 class ManagedObjectContext;
 }
+class VKTActionProgressTask;
 class VKTLinkMap;
 class VKTQuotation;
 class VKTRelation;
@@ -53,6 +54,14 @@ public:
     // The codings of the pair that are not deleted; empty when there are none.
     static QList<VKTTagQuotationLink *>
     notDeletedExistingLinksInMap(const VKTLinkMap *map, VKTTag *source, VKTQuotation *target);
+
+    // The last step of coding by names: \a tags on \a quotations as one step of an outer action
+    // with \a task, combined into its \a result, then the undo name "In Vivo Coding" or "Create
+    // and Assign Code(s)". Answers the outer action's result.
+    static VKTActionResultPtr codeAsLastStep(VKTActionContext &context, const QList<VKTTag *> &tags,
+                                             const QList<VKTQuotation *> &quotations, bool inVivo,
+                                             VKTActionResultPtr result,
+                                             VKTActionProgressTask &task);
 
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
     VKTActionResultPtr performWithContext(VKTActionContext &context) override;
