@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Platform {
 class ManagedObject;
@@ -70,6 +71,9 @@ private:
     Platform::ManagedObjectContext *m_context;
     QString m_entityName;
     mutable QHash<Platform::ObjectID, TargetMap> m_linksBySource;
+    // The pair each listed link is filed under.
+    mutable QHash<Platform::ObjectID, std::pair<Platform::ObjectID, Platform::ObjectID>>
+        m_pairOfLink;
     // The sources read; nothing once a fetch failed.
     mutable std::optional<QSet<Platform::ObjectID>> m_lookedUp;
 };
