@@ -1,10 +1,12 @@
 // Coding through the pipeline on a temporary library, as the editors and the coding commands
 // perform it: existing codings reused or not by the duplicate setting, codes and quotations
 // given twice, a pair coded twice in one run (the main save must take it), a coding deleted
-// earlier in the run, smart codes; coding a new selection by names (reuse of codes in another
-// case, in-vivo coding, a zero-size locator) and existing quotations by names.
+// earlier in the run, a quotation deleted before the run, a run cancelled midway, smart codes;
+// coding a new selection by names (reuse of codes in another case, in-vivo coding, a zero-size
+// locator) and existing quotations by names.
 
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
@@ -13,6 +15,7 @@
 
 #include "Actions/VKTCompoundAction.h"
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Common/VKTProgressMonitor.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -244,6 +247,49 @@ TEST_F(Coding, ACodingDeletedEarlierInTheRunDoesNotCount)
     ASSERT_TRUE(tombstone);
     EXPECT_EQ(tombstone->entityTypeValue(), 9u);
     EXPECT_EQ(tombstone->uuidData(), uuid);
+    expectSaves();
+}
+
+// The margin's drop holds the quotation it was given; the quotation is deleted before the run.
+TEST_F(Coding, AQuotationDeletedBeforeTheRunIsLeftOut)
+{
+    const auto action = std::make_shared<VKTLinkTagsToQuotationsAction>(
+        QList { codes[0] }, QList { quotations[0], quotations[1] });
+    stored([&](Platform::ManagedObjectContext *c) { c->deleteObject(quotations[0]); });
+
+    const VKTActionResultPtr result = perform(action);
+
+    ASSERT_TRUE(result->isSuccess()) << result->description().toStdString();
+    ASSERT_EQ(action->links().size(), 1);
+    EXPECT_EQ(action->links().first()->target(), quotations[1]);
+    EXPECT_EQ(codings(), 1);
+    expectSaves();
+}
+
+// Cancelled after codes were made and before the coding: the stores are as before the run.
+TEST_F(Coding, ARunCancelledMidwayStoresNothing)
+{
+    const auto cancel
+        = scripted(u"Cancel"_s, ScriptedAction::Needs::Project, [](VKTActionContext &) {
+              VKTProjectActionSupport::currentMonitor()->setCancelled(true);
+              return VKTActionResult::success();
+          });
+    const auto byNames = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+        layer, QList { locator(30, 4) }, QStringList { u"Hope"_s });
+
+    const VKTActionResultPtr result = perform(std::make_shared<VKTCompoundAction>(
+        QList<VKTActionPtr> {
+            std::make_shared<VKTCreateTagsAction>(project(), QStringList { u"Calm"_s }), cancel,
+            byNames },
+        false, u"Cancelled"_s));
+
+    ASSERT_TRUE(result->isCancelled()) << result->description().toStdString();
+    EXPECT_EQ(tags(), 2);
+    EXPECT_EQ(codings(), 0);
+    EXPECT_EQ(Store::countOf(*projectContext(), VKTQuotation::entityName()), 2);
+    EXPECT_TRUE(byNames->quotations().isEmpty());
+    EXPECT_TRUE(byNames->tags().isEmpty());
+    EXPECT_FALSE(controller->undoManager()->canUndo());
     expectSaves();
 }
 
