@@ -1,9 +1,10 @@
 // The rename actions and the creation of codes and quotations performed through the pipeline on
 // a temporary library, as the lists and inspectors perform them: a table of single-kind renames
 // (the same name, two memos, two documents to one name, the cleaned name, an empty quotation name
-// and short name, a code's name in another case, ad hoc and ordinary networks, a user); the
-// compound rename of one kind and of two, with a taken code name and with two codes given one
-// name; the undo and redo of a rename and of new codes and quotations.
+// and short name, a code's name in another case, a memo's name, blanks only, 1,001 letters, ad
+// hoc and ordinary networks, a user); the compound rename of one kind and of two, with a taken
+// code name and with two codes given one name; the undo and redo of a rename and of new codes and
+// quotations.
 
 #include "EditingActions/VKTChangeDocumentNameAction.h"
 #include "EditingActions/VKTChangeEntityNameAction.h"
@@ -173,6 +174,30 @@ INSTANTIATE_TEST_SUITE_P(
                              std::make_shared<VKTChangeTagNameAction>(code, u"anger"_s), code);
                      },
                      VKTActionResult::Failure, u"Joy"_s, QString() },
+        RenameCase { "CodeToAMemosName",
+                     [](EditingPipeline &f, Platform::ManagedObjectContext *c) {
+                         f.named<VKTMemo>(c, u"Minutes"_s);
+                         auto *code = f.named<VKTTag>(c, u"Joy"_s);
+                         return std::pair<VKTActionPtr, VKTEntity *>(
+                             std::make_shared<VKTChangeTagNameAction>(code, u"minutes"_s), code);
+                     },
+                     VKTActionResult::Success, u"minutes"_s, u"Rename Code"_s },
+        RenameCase { "CodeToBlanksOnly",
+                     [](EditingPipeline &f, Platform::ManagedObjectContext *c) {
+                         auto *code = f.named<VKTTag>(c, u"Joy"_s);
+                         return std::pair<VKTActionPtr, VKTEntity *>(
+                             std::make_shared<VKTChangeTagNameAction>(code, u" \t\u200B "_s), code);
+                     },
+                     VKTActionResult::Failure, u"Joy"_s, QString() },
+        RenameCase { "MemoToAThousandAndOneLetters",
+                     [](EditingPipeline &f, Platform::ManagedObjectContext *c) {
+                         auto *memo = f.named<VKTMemo>(c, u"Minutes"_s);
+                         return std::pair<VKTActionPtr, VKTEntity *>(
+                             std::make_shared<VKTChangeMemoNameAction>(QList { memo },
+                                                                       QString(1001, u'm')),
+                             memo);
+                     },
+                     VKTActionResult::Success, QString(1000, u'm'), u"Change Memo Name"_s },
         RenameCase { "CodeRenamed",
                      [](EditingPipeline &f, Platform::ManagedObjectContext *c) {
                          auto *code = f.named<VKTTag>(c, u"Joy"_s);
