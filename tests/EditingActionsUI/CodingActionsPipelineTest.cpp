@@ -3,7 +3,7 @@
 // given twice, a pair coded twice in one run (the main save must take it), a coding deleted
 // earlier in the run, a quotation deleted before the run, a run cancelled midway, smart codes;
 // coding a new selection by names (reuse of codes in another case, in-vivo coding, a zero-size
-// locator) and existing quotations by names.
+// locator) and existing quotations by names; undo and redo after the save.
 
 #include "EditingActions/VKTCreateQuotationAndTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
@@ -355,6 +355,33 @@ TEST_F(Coding, InVivoCodingWithAnExistingCodesName)
     EXPECT_EQ(action->metricProperties().value(u"QuotationType"_s).toString(), u"Audio"_s);
     EXPECT_TRUE(events->events().contains(
         u"VKTCreateQuotationAndTagsInVivoAndLinkToQuotationsAction success"_s));
+}
+
+// Undo and redo after the run's save, each saved again: the next runs see the store as it is then.
+TEST_F(Coding, UndoAndRedoAfterTheSaveAreSeenByTheNextRuns)
+{
+    const auto byNames = std::make_shared<VKTCreateQuotationAndTagsAndLinkToQuotationsAction>(
+        layer, QList { locator(30, 4) }, QStringList { u"Hope"_s, u"Joy"_s });
+    ASSERT_TRUE(perform(byNames)->isSuccess());
+    const QList<VKTQuotation *> made = byNames->quotations();
+
+    controller->undoManager()->undo();
+    expectSaves();
+    EXPECT_EQ(codings(), 0);
+    controller->undoManager()->redo();
+    expectSaves();
+    EXPECT_EQ(codings(), 2);
+    const auto again = std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
+        project(), QStringList { u"HOPE"_s, u"joy"_s }, made);
+    EXPECT_TRUE(perform(again)->isUnchanged()) << "the redone codings count";
+
+    controller->undoManager()->undo();
+    expectSaves();
+    EXPECT_EQ(tags(), 2);
+    const auto hope = std::make_shared<VKTCreateTagsAction>(project(), QStringList { u"hope"_s });
+    ASSERT_TRUE(perform(hope)->isSuccess()) << "the undone code's name is free again";
+    EXPECT_EQ(tags(), 3);
+    EXPECT_EQ(codings(), 0);
 }
 
 TEST_F(Coding, AZeroSizeLocatorStoresNothing)
