@@ -10,9 +10,11 @@
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/FetchRequest.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/Predicate.h"
 #include "Platform/Text/TextBoundaries.h"
 
 namespace {
@@ -299,11 +301,33 @@ std::optional<bool> VKTEntityNameRule::isTaken(const QString &candidate, VKTResu
     return false;
 }
 
+void VKTEntityNameRule::loadCandidates(const QString &base, const VKTResultType &type) const
+{
+    if (type.entityType == VKTEntityTypeProject || !m_projectContext || base.isEmpty())
+        return;
+    Platform::FetchRequest request;
+    if (!VKTEntity::fetchRequestWithResultType(type, &request))
+        return;
+    const Platform::Predicate prefix = Platform::Predicate::comparison(
+        Platform::Expression::keyPath(VKTEntityAttributes::name()),
+        Platform::Predicate::Operator::BeginsWith, Platform::Expression::constant(base),
+        Platform::Predicate::Modifier::Direct,
+        Platform::ValueComparison::CaseInsensitive
+            | Platform::ValueComparison::DiacriticInsensitive);
+    request.predicate = request.predicate.isNull()
+        ? prefix
+        : Platform::Predicate::andPredicate({ request.predicate, prefix });
+    // The objects stay registered in the context; a failed fetch only costs the round trips.
+    m_loadedCandidates
+        = m_projectContext->fetch(request, nullptr).value_or(QList<Platform::ManagedObject *>());
+}
+
 QString VKTEntityNameRule::uniqueNameWithBaseName(const QString &baseName) const
 {
     QString base = cleanNameForName(baseName);
     if (base.isNull())
         base = this->baseName();
+    loadCandidates(base, m_resultType);
     for (quint64 n = 1;; ++n) {
         const QString candidate = n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
         const std::optional<bool> taken = isTaken(candidate, m_resultType, nullptr);
@@ -326,6 +350,7 @@ QString VKTEntityNameRule::uniqueNameWithBaseName(const QString &baseName,
     const VKTResultType type = m_resultType.entityType == VKTEntityTypeTag
         ? VKTResultTypeWithEntityType(VKTEntityTypeTag)
         : VKTResultTypeWithItemEntityType(m_resultType.itemEntityType);
+    loadCandidates(base, type);
     for (quint64 n = 1;; ++n) {
         const QString candidate = base + suffixRule.arg(n);
         const std::optional<bool> taken = isTaken(candidate, type, nullptr);

@@ -3,6 +3,7 @@
 #include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/Foundation/Error.h"
 
+#include <QList>
 #include <QString>
 
 namespace Platform {
@@ -88,6 +89,9 @@ private:
     // of project records fails.
     std::optional<bool> isTaken(const QString &candidate, VKTResultType type,
                                 Platform::Error *error) const;
+    // Loads the entities of \a type whose name begins with \a base (case and diacritics
+    // ignored) in one fetch, so that checking the numbered candidates reads no row on its own.
+    void loadCandidates(const QString &base, const VKTResultType &type) const;
     QString messageForMissingName() const;
     QString messageForTakenName() const;
 
@@ -98,4 +102,6 @@ private:
     Platform::ManagedObjectContext *m_projectContext = nullptr;
     Platform::ManagedObjectContext *m_libraryContext = nullptr;
     VKTEntity *m_entity = nullptr;
+    // Held while the proposals are checked.
+    mutable QList<Platform::ManagedObject *> m_loadedCandidates;
 };

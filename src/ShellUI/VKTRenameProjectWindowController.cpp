@@ -4,7 +4,7 @@
 #include "ShellUI/VKTProjectNameDialog_p.h"
 
 #include "ActionsUI/NSResponder+VKTActions.h"
-#include "ActionsUI/VKTChangeProjectNameAction.h"
+#include "EntityActions/VKTChangeProjectNameAction.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTProjectProxy.h"
 #include "Platform/AppKit/Window.h"

@@ -3,7 +3,7 @@
 // the project and its record, a refused name, the same name, a project without its record.
 
 #include "ActionsUI/VKTChangeEntityColorAction.h"
-#include "ActionsUI/VKTChangeProjectNameAction.h"
+#include "EntityActions/VKTChangeProjectNameAction.h"
 
 #include "PipelineFixture.h"
 

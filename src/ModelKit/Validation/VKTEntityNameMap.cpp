@@ -43,6 +43,15 @@ VKTEntityNameMap::entitiyNameMapWithType(const VKTResultType &resultType,
         [&] { return std::make_shared<VKTEntityNameMap>(resultType, context); });
 }
 
+void VKTEntityNameMap::noteEntityName(const QString &name, const Platform::ObjectID &objectID)
+{
+    if (name.isEmpty() || objectID.isNull())
+        return;
+    QList<Platform::ObjectID> &ids = m_objectIDsByName[foldedName(name)];
+    if (!ids.contains(objectID))
+        ids.append(objectID);
+}
+
 QString VKTEntityNameMap::foldedName(const QString &name)
 {
     return Platform::foldString(

@@ -43,6 +43,10 @@ public:
     std::optional<QList<Platform::ManagedObject *>>
     entitiesByName(const QString &name, Platform::ManagedObjectContext *context) const;
 
+    // Notes that the entity \a objectID now bears \a name in the map's context, so that later
+    // answers of the same context see names given since the map was built (a run that creates
+    // or renames several entities). Nothing when the ID is listed under that name already.
+    void noteEntityName(const QString &name, const Platform::ObjectID &objectID);
     // The key of \a name in the map.
     static QString foldedName(const QString &name);
 

@@ -70,6 +70,7 @@ void VKTLinkMap::lookUp(const QSet<Platform::ObjectID> &sources) const
         // Nothing more is looked up: a failed map answers no duplicates rather than some.
         m_lookedUp.reset();
         m_linksBySource.clear();
+        m_pairOfLink.clear();
         return;
     }
     for (const Platform::StoreRow &row : *rows) {
@@ -82,6 +83,7 @@ void VKTLinkMap::lookUp(const QSet<Platform::ObjectID> &sources) const
         if (links.isEmpty())
             links.reserve(1);
         links.append(row.objectID);
+        m_pairOfLink.insert(row.objectID, { source, target });
     }
 }
 
@@ -89,6 +91,38 @@ void VKTLinkMap::ensureLookedUp(const Platform::ObjectID &source) const
 {
     if (m_lookedUp && !source.isNull() && !m_lookedUp->contains(source))
         lookUp({ source });
+}
+
+void VKTLinkMap::noteInsertedLink(const VKTLink &link)
+{
+    if (link.entity().name() != m_entityName)
+        return;
+    const Platform::ObjectID source = link.toOneObjectID(sourceKey);
+    const Platform::ObjectID target = link.toOneObjectID(targetKey);
+    if (source.isNull() || target.isNull())
+        return;
+    // Read the source's stored links first, so that they are not taken for all it has.
+    ensureLookedUp(source);
+    QList<Platform::ObjectID> &links = m_linksBySource[source][target];
+    if (!links.contains(link.objectID())) {
+        links.append(link.objectID());
+        m_pairOfLink.insert(link.objectID(), { source, target });
+    }
+}
+
+void VKTLinkMap::noteDeletedLink(const VKTLink &link)
+{
+    // Found through the pair it is listed under, so a run deleting many links stays linear.
+    const auto listed = m_pairOfLink.constFind(link.objectID());
+    if (listed == m_pairOfLink.cend())
+        return;
+    const auto targets = m_linksBySource.find(listed->first);
+    if (targets != m_linksBySource.end()) {
+        const auto links = targets->find(listed->second);
+        if (links != targets->end())
+            links->removeAll(link.objectID());
+    }
+    m_pairOfLink.erase(listed);
 }
 
 std::shared_ptr<VKTLinkMap> VKTLinkMap::linkMapForLinkType(VKTLinkType linkType,

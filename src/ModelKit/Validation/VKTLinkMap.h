@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Platform {
 class ManagedObject;
@@ -28,8 +29,10 @@ class VKTLink;
     asked for later are read the same way when it is first asked for, and kept from then on, so
     the cost follows the number of changed links, not the size of the project. Rows without a
     source or a target are left out. Kept in the context's transient cache under "VKTLinkMap"
-    per link type, so a save always works with a fresh map; between saves the map is not
-    updated. Relations are not looked at.
+    per link type, so a save always works with a fresh map. Between saves the map learns only
+    what it is told: an action that inserts or deletes a link notes it (noteInsertedLink,
+    noteDeletedLink), so the next answers of the same context see it. Relations are not looked
+    at.
 
     \note Thread: the context's queue.
 */
@@ -54,6 +57,12 @@ public:
     std::optional<QList<VKTLink *>> linksForSource(const Platform::ManagedObject *source,
                                                    const Platform::ManagedObject *target) const;
 
+    // Notes \a link, inserted (or given its ends) in the map's context: the next answers for its
+    // pair list it. Links of other types, or without both ends, are ignored.
+    void noteInsertedLink(const VKTLink &link);
+    // Notes that \a link is deleted: the answers leave it out.
+    void noteDeletedLink(const VKTLink &link);
+
 private:
     // Adds the links whose source is one of \a sources.
     void lookUp(const QSet<Platform::ObjectID> &sources) const;
@@ -62,6 +71,9 @@ private:
     Platform::ManagedObjectContext *m_context;
     QString m_entityName;
     mutable QHash<Platform::ObjectID, TargetMap> m_linksBySource;
+    // The pair each listed link is filed under.
+    mutable QHash<Platform::ObjectID, std::pair<Platform::ObjectID, Platform::ObjectID>>
+        m_pairOfLink;
     // The sources read; nothing once a fetch failed.
     mutable std::optional<QSet<Platform::ObjectID>> m_lookedUp;
 };

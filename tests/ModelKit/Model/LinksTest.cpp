@@ -396,6 +396,34 @@ TEST_F(Links, MapLeavesOutLinksWithoutAnEndAndDeletedOnes)
         VKTLinkMap(context(), VKTLinkTypeTagQuotation).linksForSource(tags[0], quotations[1]));
 }
 
+// What a run notes after the map was built: a new link is listed under its pair, a noted deletion
+// leaves the other links of the pair alone, and a link whose ends changed after it was listed
+// leaves the pair it was listed under.
+TEST_F(Links, MapFollowsTheLinksNotedSinceItWasBuilt)
+{
+    VKTLink *first = link(VKTLinkTypeTagQuotation, 1, 1);
+    VKTLink *second = link(VKTLinkTypeTagQuotation, 1, 1);
+    VKTLink *moved = link(VKTLinkTypeTagQuotation, 0, 1);
+    VKTModel::setUseExtendedValidations(context(), false);
+    ASSERT_TRUE(context()->save());
+    const auto map = VKTLinkMap::linkMapForLinkType(VKTLinkTypeTagQuotation, context());
+    ASSERT_TRUE(map->linksForSource(tags[1], quotations[1]));
+    ASSERT_TRUE(map->linksForSource(tags[0], quotations[1]));
+
+    VKTLink *made = link(VKTLinkTypeTagQuotation, 0, 0);
+    map->noteInsertedLink(*made);
+    map->noteDeletedLink(*second);
+    moved->setToOne(u"source"_s, tags[1]);
+    map->noteDeletedLink(*moved);
+
+    EXPECT_EQ(map->linksForSource(tags[0], quotations[0]).value_or(QList<VKTLink *> {}),
+              QList<VKTLink *> { made });
+    EXPECT_EQ(map->linksForSource(tags[1], quotations[1]).value_or(QList<VKTLink *> {}),
+              QList<VKTLink *> { first });
+    EXPECT_TRUE(
+        map->linksForSource(tags[0], quotations[1]).value_or(QList<VKTLink *> {}).isEmpty());
+}
+
 // A map is asked about an end that was never inserted (no context, no ID): no link and no crash,
 // also with an unsaved link that has no source in the map's fetch.
 TEST_F(Links, MapReachesNoLinkFromAnObjectOutsideAnyContext)

@@ -1,4 +1,4 @@
-#include "ActionsUI/VKTChangeProjectNameAction.h"
+#include "EntityActions/VKTChangeProjectNameAction.h"
 
 #include "Actions/VKTActionContext.h"
 #include "Common/NSKeyedArchiver+VKTError.h"

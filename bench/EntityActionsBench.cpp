@@ -1,0 +1,369 @@
+// The editing actions on the project of research scale (bench/BenchScaleProject.h: 1,000
+// documents, 100,000 quotations, 5,000 codes), each through the pipeline from perform to saved
+// (its autosave included), then undone: renaming one code, creating one code, creating one
+// quotation, 1,000 codes in one action, 1,000 quotations on one layer; and the proposal of a free
+// name among 1,000 "Code (n)". Beside each figure the limit the same run measures with plain
+// SQLite on a copy of the store: the same rows written in one committed transaction (the store's
+// pragmas), or the code names read. The counter "ratio" is the figure divided by its limit.
+// Coding: one quotation coded by a new code's name, and one new code on 10,000 quotations.
+
+#include "BenchProjectStores.h"
+#include "BenchScaleProject.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTChangeTagNameAction.h"
+#include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTCreateTagsAction.h"
+#include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EntityActions/VKTEntityNameRule.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTRelation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "ModelKit/VKTObjectModels.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectModel.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Positions/VKTTextLocator.h"
+#include "Project/VKTUndoManager.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace {
+
+QString tableOf(const QString &entityName)
+{
+    return u"T_"_s
+        + VKTProjectModel::currentManagedObjectModel()
+              .entityNamed(entityName)
+              ->rootEntity()
+              ->name();
+}
+
+// \a rows copies of the newest row of \a entityName (under new keys), or with \a rows 0 one
+// update of it, in one committed transaction on a copy of the store: the time of the
+// transaction, -1 when it failed.
+qint64 rawRows(const QString &storePath, const QString &scratch, const QString &entityName,
+               int rows)
+{
+    const QString copy = scratch + u"/entity-actions-raw.sqlite"_s;
+    QFile::remove(copy);
+    if (!QFile::copy(storePath, copy))
+        return -1;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
+                 nullptr);
+    const QString table = tableOf(entityName);
+    // The newest row, as a template in a table of its own.
+    const QByteArray prepare
+        = u"CREATE TEMP TABLE template AS SELECT * FROM \"%1\" WHERE rowid = (SELECT max(rowid) "
+          "FROM \"%1\")"_s.arg(table)
+              .toUtf8();
+    bool ok = sqlite3_exec(db, prepare.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt *key = nullptr;
+    const QByteArray keySQL
+        = u"SELECT name FROM pragma_table_info('%1') WHERE pk = 1"_s.arg(table).toUtf8();
+    ok = ok && sqlite3_prepare_v2(db, keySQL.constData(), -1, &key, nullptr) == SQLITE_OK
+        && sqlite3_step(key) == SQLITE_ROW;
+    const QString keyColumn = ok
+        ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(key, 0)))
+        : QString();
+    sqlite3_finalize(key);
+    const QByteArray writeSQL = rows == 0
+        ? u"UPDATE \"%1\" SET \"%2\" = \"%2\" WHERE rowid = (SELECT max(rowid) FROM \"%1\")"_s
+              .arg(table, keyColumn)
+              .toUtf8()
+        : u"INSERT INTO \"%1\" SELECT * FROM template"_s.arg(table).toUtf8();
+    const QByteArray nextSQL
+        = u"UPDATE template SET \"%1\" = \"%1\" + 1000000"_s.arg(keyColumn).toUtf8();
+    sqlite3_stmt *write = nullptr;
+    sqlite3_stmt *next = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, writeSQL.constData(), -1, &write, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, nextSQL.constData(), -1, &next, nullptr) == SQLITE_OK;
+    QElapsedTimer timer;
+    timer.start();
+    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < std::max(rows, 1); ++i) {
+        if (rows > 0) {
+            ok = sqlite3_step(next) == SQLITE_DONE;
+            sqlite3_reset(next);
+        }
+        ok = ok && sqlite3_step(write) == SQLITE_DONE;
+        sqlite3_reset(write);
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_finalize(write);
+    sqlite3_finalize(next);
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
+struct Figures
+{
+    qint64 action = 0;
+    qint64 undo = 0;
+    qint64 limit = 0;
+};
+
+// Runs the action \a make builds (given the open controller and the iteration) through the
+// pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit.
+void runEntityAction(benchmark::State &state, const QString &entityName, int rows,
+                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    const auto controller = project.open();
+    if (!controller) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    Figures total;
+    int iteration = 0;
+    for (auto _ : state) {
+        const VKTActionPtr action = make(*controller, ++iteration);
+        QElapsedTimer timer;
+        timer.start();
+        const VKTActionResultPtr result = VKTActions::performAction(controller, action);
+        const qint64 run = timer.nsecsElapsed();
+        if (!result->isSuccess()) {
+            state.SkipWithError(result->description().toUtf8().constData());
+            break;
+        }
+        timer.restart();
+        controller->undoManager()->undo();
+        controller->managedObjectContext()->processPendingChanges();
+        const qint64 undo = timer.nsecsElapsed();
+        const qint64 limit
+            = rawRows(project.persistentStorePath(), project.scratch, entityName, rows);
+        if (limit <= 0) {
+            state.SkipWithError("the raw limit failed");
+            break;
+        }
+        total.action += run;
+        total.undo += undo;
+        total.limit += limit;
+        state.SetIterationTime(double(run) / 1e9);
+    }
+    project.close(controller);
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["action_ms"] = double(total.action) / 1e6 / iterations;
+    state.counters["undo_ms"] = double(total.undo) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(total.limit) / 1e6 / iterations;
+    state.counters["ratio"] = total.limit > 0 ? double(total.action) / double(total.limit) : 0.0;
+}
+
+VKTProject *projectOf(VKTProjectController &controller)
+{
+    return dynamic_cast<VKTProject *>(
+        Store::findFirst(*controller.managedObjectContext(), VKTProject::entityName()));
+}
+
+// The built-in relations codings need; the benchmark project is made without them.
+void ensureRelations(VKTProjectController &controller)
+{
+    Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+    if (VKTRelation::createDefaultRelationsForManagedObjectContext(&context))
+        context.save();
+}
+
+VKTLayer *firstLayer(VKTProjectController &controller)
+{
+    return dynamic_cast<VKTLayer *>(
+        Store::findFirst(*controller.managedObjectContext(), VKTLayer::entityName()));
+}
+
+QList<VKTLocatorPtr> locators(int count, int iteration)
+{
+    QList<VKTLocatorPtr> list;
+    for (int i = 0; i < count; ++i)
+        list.append(std::make_shared<VKTTextLocator>(
+            VKTNaturalRangeMake(quint64(1'000'000 * iteration + 7 * i), 5)));
+    return list;
+}
+
+void BM_Entity_RenameOneCode(benchmark::State &state)
+{
+    runEntityAction(state, VKTTag::entityName(), 0, [](VKTProjectController &controller, int i) {
+        auto *code = dynamic_cast<VKTTag *>(
+            Store::findFirst(*controller.managedObjectContext(), VKTTag::entityName()));
+        return std::make_shared<VKTChangeTagNameAction>(code, u"Renamed code %1"_s.arg(i));
+    });
+}
+BENCHMARK(BM_Entity_RenameOneCode)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Entity_CreateOneCode(benchmark::State &state)
+{
+    runEntityAction(state, VKTTag::entityName(), 1, [](VKTProjectController &controller, int i) {
+        return std::make_shared<VKTCreateTagsAction>(projectOf(controller),
+                                                     QStringList { u"New code %1"_s.arg(i) });
+    });
+}
+BENCHMARK(BM_Entity_CreateOneCode)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Entity_CreateOneQuotation(benchmark::State &state)
+{
+    runEntityAction(state, VKTQuotation::entityName(), 1,
+                    [](VKTProjectController &controller, int i) {
+                        return std::make_shared<VKTCreateQuotationsAction>(firstLayer(controller),
+                                                                           locators(1, i));
+                    });
+}
+BENCHMARK(BM_Entity_CreateOneQuotation)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Entity_ThousandCodes(benchmark::State &state)
+{
+    runEntityAction(state, VKTTag::entityName(), 1000, [](VKTProjectController &controller, int i) {
+        QStringList names;
+        for (int n = 0; n < 1000; ++n)
+            names.append(u"Batch %1 code %2"_s.arg(i).arg(n));
+        return std::make_shared<VKTCreateTagsAction>(projectOf(controller), names);
+    });
+}
+BENCHMARK(BM_Entity_ThousandCodes)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Entity_ThousandQuotationsOnOneLayer(benchmark::State &state)
+{
+    runEntityAction(state, VKTQuotation::entityName(), 1000,
+                    [](VKTProjectController &controller, int i) {
+                        return std::make_shared<VKTCreateQuotationsAction>(firstLayer(controller),
+                                                                           locators(1000, i));
+                    });
+}
+BENCHMARK(BM_Entity_ThousandQuotationsOnOneLayer)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Entity_OneCodingByName(benchmark::State &state)
+{
+    runEntityAction(
+        state, VKTTagQuotationLink::entityName(), 1, [](VKTProjectController &controller, int i) {
+            ensureRelations(controller);
+            auto *quotation = dynamic_cast<VKTQuotation *>(
+                Store::findFirst(*controller.managedObjectContext(), VKTQuotation::entityName()));
+            return std::make_shared<VKTCreateTagsAndLinkToQuotationsAction>(
+                projectOf(controller), QStringList { u"Coded by name %1"_s.arg(i) },
+                QList { quotation });
+        });
+}
+BENCHMARK(BM_Entity_OneCodingByName)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A code no quotation carries yet, on the first 10,000 quotations.
+void BM_Entity_OneCodeOnTenThousandQuotations(benchmark::State &state)
+{
+    runEntityAction(
+        state, VKTTagQuotationLink::entityName(), 10'000,
+        [](VKTProjectController &controller, int i) {
+            ensureRelations(controller);
+            Platform::ManagedObjectContext &context = *controller.managedObjectContext();
+            auto *code = VKTTag::insertInManagedObjectContext(&context);
+            code->setName(u"Fresh code %1"_s.arg(i));
+            code->setProject(projectOf(controller));
+            context.processPendingChanges();
+            QList<VKTQuotation *> quotations;
+            for (Platform::ManagedObject *object :
+                 Store::findAll(context, VKTQuotation::entityName())) {
+                quotations.append(static_cast<VKTQuotation *>(object));
+                if (quotations.size() == 10'000)
+                    break;
+            }
+            return std::make_shared<VKTLinkTagsToQuotationsAction>(QList { code }, quotations);
+        });
+}
+BENCHMARK(BM_Entity_OneCodeOnTenThousandQuotations)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The free name after "Code", "Code (2)" … "Code (1000)", asked in a fresh context each time (the
+// name map is built for it); the limit reads the code names with plain SQLite.
+void BM_Entity_FreeNameAmongThousandCodes(benchmark::State &state)
+{
+    BenchProjectStores stores;
+    if (!stores.open()) {
+        state.SkipWithError("the stores did not open");
+        return;
+    }
+    for (int n = 1; n <= 1000; ++n) {
+        auto *code = VKTTag::insertInManagedObjectContext(stores.project.get());
+        code->setName(n == 1 ? u"Code"_s : u"Code (%1)"_s.arg(n));
+    }
+    if (!stores.project->save()) {
+        state.SkipWithError("the codes were not saved");
+        return;
+    }
+    const QString path = stores.folder.filePath(u"Project.sqlite"_s);
+    qint64 total = 0;
+    qint64 limit = 0;
+    for (auto _ : state) {
+        auto context = VKTManagedObjectContext::make(
+            Platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+        context->setPersistentStoreCoordinator(stores.projectCoordinator);
+        VKTModel::setLibraryManagedObjectContext(context.get(), stores.library);
+        QElapsedTimer timer;
+        timer.start();
+        const QString name = VKTEntityNameRule::ruleWithResultType(
+                                 VKTResultTypeWithEntityType(VKTEntityTypeTag), context.get())
+                                 .uniqueNameWithBaseName(u"Code"_s);
+        const qint64 elapsed = timer.nsecsElapsed();
+        if (name != u"Code (1001)"_s) {
+            state.SkipWithError("an unexpected name");
+            break;
+        }
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray sql
+            = u"SELECT * FROM \"%1\""_s.arg(tableOf(VKTTag::entityName())).toUtf8();
+        timer.restart();
+        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        int rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(statement);
+        limit += timer.nsecsElapsed();
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(rows);
+        total += elapsed;
+        state.SetIterationTime(double(elapsed) / 1e9);
+    }
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["proposal_ms"] = double(total) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(limit) / 1e6 / iterations;
+    state.counters["ratio"] = limit > 0 ? double(total) / double(limit) : 0.0;
+}
+BENCHMARK(BM_Entity_FreeNameAmongThousandCodes)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

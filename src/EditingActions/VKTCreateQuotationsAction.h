@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Actions/VKTAction.h"
+#include "Platform/Foundation/WeakRef.h"
+#include "Platform/ObjectStore/ObjectID.h"
+#include "Positions/VKTLocatorDataTransformer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Platform {
+class ManagedObjectContext;
+}
+class VKTLayer;
+class VKTQuotation;
+
+/*!
+    \brief Makes quotations on one layer of a document, one per locator, reusing the quotation
+    that already sits at an equal locator of the layer.
+
+    Validation fails with the lookup error when the layer is gone and with VKTErrorDomain 180 (no
+    description of its own) when any locator has zero size, so nothing of such a request is made;
+    it is Unchanged, with quotations() holding them, when a stored quotation sits at every
+    locator. Performing numbers new quotations on from the layer's highest number, names them
+    (line breaks joined, white space trimmed; no name rule), stamps them and sets their short
+    text from the document's text under the locator (none for images and media). Two equal new
+    locators of one request make two quotations: the layer's map knows the stored quotations
+    only. Undo name "Create Quotation(s)".
+
+    quotations() holds one quotation per locator in locator order: objects of the run's context
+    after performing, of the main context after finishing, none when the run did not complete.
+*/
+class VKTCreateQuotationsAction : public VKTProjectAction
+{
+public:
+    // Hard assertions: a layer, and as many names as locators when names are given.
+    VKTCreateQuotationsAction(VKTLayer *layer, const std::optional<QStringList> &names,
+                              const QList<VKTLocatorPtr> &locators);
+    VKTCreateQuotationsAction(VKTLayer *layer, const QList<VKTLocatorPtr> &locators);
+    ~VKTCreateQuotationsAction() override;
+
+    // True as soon as one locator has zero size.
+    static bool checkLocatorsForZeroDimensions(const QList<VKTLocatorPtr> &locators);
+
+    VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
+    VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
+    // With one locator, the quotation metric's "QuotationType".
+    QVariantMap metricProperties() const override;
+    // "ItemCount", "NameLength" (the only quotation's); with one locator, "QuotationLength".
+    QVariantMap metricMeasurements() const override;
+    QString className() const override;
+
+    const QList<VKTLocatorPtr> &locators() const { return m_locators; }
+    const std::optional<QStringList> &names() const { return m_names; }
+    QList<VKTQuotation *> quotations() const;
+
+private:
+    // The layer in \a context: nothing when the step goes on, else its result (the lookup's
+    // failure, or Unchanged without locators).
+    VKTActionResultPtr findLayer(Platform::ManagedObjectContext &context, VKTLayer **layer) const;
+    void setQuotations(const QList<VKTQuotation *> &quotations);
+
+    Platform::ObjectID m_layerID;
+    std::optional<QStringList> m_names;
+    QList<VKTLocatorPtr> m_locators;
+    QList<Platform::WeakRef<VKTQuotation>> m_quotations;
+    bool m_hasQuotations = false;
+};

@@ -1,0 +1,144 @@
+#include "EditingActions/VKTProjectActionSupport.h"
+
+#include "Actions/VKTActionContext.h"
+#include "Actions/VKTActionProgressTask.h"
+#include "Common/NSString+VKTLocalization.h"
+#include "Common/VKTProgressMonitor.h"
+#include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "ModelKit/Model/VKTDeletedEntity.h"
+#include "ModelKit/Model/VKTEntity.h"
+#include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTLinkMap.h"
+#include "Platform/ObjectStore/ManagedObject.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+
+namespace Store = Platform::ObjectStoreConvenience;
+
+namespace VKTProjectActionSupport {
+
+Platform::Error missingObjectError()
+{
+    return Platform::Error(Platform::CocoaErrorDomain,
+                           Platform::ManagedObjectReferentialIntegrityError);
+}
+
+QString localized(const char *english)
+{
+    return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));
+}
+
+VKTProgressMonitor *currentMonitor()
+{
+    return VKTProgressMonitor::hasCurrentProgressMonitor()
+        ? VKTProgressMonitor::currentProgressMonitor()
+        : nullptr;
+}
+
+VKTProject *projectInContext(Platform::ManagedObjectContext &context, Platform::Error *error)
+{
+    Platform::Error fetchError;
+    auto *project = dynamic_cast<VKTProject *>(
+        Store::findFirst(context, VKTProject::entityName(), {}, {}, &fetchError));
+    if (!project && error)
+        *error = fetchError.isNull() ? missingObjectError() : fetchError;
+    return project;
+}
+
+Platform::ManagedObject *existingObject(const Platform::ObjectID &id,
+                                        Platform::ManagedObjectContext &context,
+                                        Platform::Error *error)
+{
+    if (id.isNull()) {
+        if (error)
+            *error = missingObjectError();
+        return nullptr;
+    }
+    Platform::Error lookupError;
+    Platform::ManagedObject *object = context.existingObjectWithID(id, &lookupError);
+    if (object && object->isDeleted())
+        object = nullptr;
+    if (!object && error)
+        *error = lookupError.isNull() ? missingObjectError() : lookupError;
+    return object;
+}
+
+ActingUser actingUser(VKTActionContext &context, VKTProject *project)
+{
+    const auto step = std::make_shared<VKTCheckOrCreateUserAction>(project);
+    ActingUser acting;
+    acting.result = context.performAction(step);
+    if (acting.result->hasCompleted())
+        acting.user = step->user();
+    return acting;
+}
+
+std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
+                                              const std::shared_ptr<VKTAction> &inner,
+                                              VKTActionResultPtr &result,
+                                              VKTActionProgressTask &task)
+{
+    const VKTActionResultPtr step = context.performAction(inner);
+    if (step->hasNotCompleted())
+        return step;
+    result = result->resultByCombiningWithResult(*step);
+    if (task.isCancelled())
+        return VKTActionResult::cancelled();
+    task.advance();
+    return std::nullopt;
+}
+
+void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user)
+{
+    entity.setModificationDate(date);
+    entity.setModifyingUser(user);
+}
+
+void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user)
+{
+    entity.setCreationDate(date);
+    entity.setModificationDate(date);
+    entity.setOwner(user);
+    entity.setCreatingUser(user);
+    entity.setModifyingUser(user);
+}
+
+void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user)
+{
+    Platform::ManagedObjectContext *context = entity.managedObjectContext();
+    if (!context)
+        return;
+    auto *tombstone = VKTDeletedEntity::insertInManagedObjectContext(context);
+    tombstone->setDeletionDate(date);
+    tombstone->setEntityTypeValue(entity.entityType());
+    tombstone->setUuidData(entity.uuidData());
+    tombstone->setUserName(user ? user->name() : QString());
+    if (const auto *link = dynamic_cast<const VKTLink *>(&entity)) {
+        if (const auto map = VKTLinkMap::linkMapForLinkType(link->linkType(), context))
+            map->noteDeletedLink(*link);
+    }
+    context->deleteObject(&entity);
+}
+
+std::optional<QList<Platform::ManagedObject *>>
+objectsInContext(const QList<Platform::ManagedObject *> &objects,
+                 Platform::ManagedObjectContext &context, Platform::Error *error)
+{
+    QList<Platform::ManagedObject *> found;
+    found.reserve(objects.size());
+    for (Platform::ManagedObject *object : objects) {
+        Platform::ManagedObject *same
+            = object ? existingObject(object->objectID(), context, error) : nullptr;
+        if (!same) {
+            if (!object && error)
+                *error = missingObjectError();
+            return std::nullopt;
+        }
+        found.append(same);
+    }
+    return found;
+}
+
+} // namespace VKTProjectActionSupport

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Actions/VKTActionResult.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
+} // namespace Platform
+class VKTAction;
+class VKTActionContext;
+class VKTActionProgressTask;
+class VKTEntity;
+class VKTProgressMonitor;
+class VKTProject;
+class VKTUser;
+
+/*!
+    The steps every editing action shares: its texts, finding the project and its inputs again in
+    the action's contexts, the acting user and date of a run, and the stamps of what it creates
+    and changes.
+
+    \note Thread: the action's (the contexts' queue while validating and performing, the main
+    thread while finishing).
+*/
+namespace VKTProjectActionSupport {
+
+// \a english looked up in the application's string tables, itself when they have no entry.
+QString localized(const char *english);
+
+// The calling thread's progress monitor; null when the thread has none.
+VKTProgressMonitor *currentMonitor();
+
+// The error of an object the store no longer has: Cocoa error 133000.
+Platform::Error missingObjectError();
+
+// The project of \a context (the first VKTProject). Null with the lookup error when the store
+// has none any more (Cocoa error 133000 when the store gives no error of its own).
+VKTProject *projectInContext(Platform::ManagedObjectContext &context, Platform::Error *error);
+
+// The object of \a id in \a context, as a T; null when it is gone there (deleted since, or
+// never saved where the context sees it), with the lookup error.
+Platform::ManagedObject *existingObject(const Platform::ObjectID &id,
+                                        Platform::ManagedObjectContext &context,
+                                        Platform::Error *error = nullptr);
+template<class T>
+T *existing(const Platform::ObjectID &id, Platform::ManagedObjectContext &context,
+            Platform::Error *error = nullptr)
+{
+    return dynamic_cast<T *>(existingObject(id, context, error));
+}
+
+// The object IDs of \a objects, nulls left out, each once, in their order.
+template<class T> QList<Platform::ObjectID> objectIDs(const QList<T *> &objects);
+
+// The acting user of a run: the check-or-create-user step for \a project performed through
+// \a context. \a result is the step's; the user is none unless it completed.
+struct ActingUser
+{
+    VKTActionResultPtr result;
+    VKTUser *user = nullptr;
+};
+ActingUser actingUser(VKTActionContext &context, VKTProject *project);
+
+// Performs \a inner through \a context as one step of an outer action with \a task: nothing
+// when the outer action goes on (\a result combined with the step's, the task advanced by one);
+// otherwise what the outer action returns: the step's result when it did not complete,
+// cancelled when the monitor is.
+std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
+                                              const std::shared_ptr<VKTAction> &inner,
+                                              VKTActionResultPtr &result,
+                                              VKTActionProgressTask &task);
+
+// A changed entity: modification date and modifying user.
+void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user);
+// A created entity: creation and modification date, owner, creating and modifying user.
+void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user);
+
+// Deletes \a entity from its context with a tombstone beside it: a VKTDeletedEntity of its
+// entity type (9 for every link), UUID data, \a date and the name of \a user. A link is dropped
+// from its context's link map at once, so the rest of the run no longer counts it.
+void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user);
+
+// The same objects in \a context, in their order (finishing: the main context). Nothing, with
+// the lookup error, when one of them is missing there.
+std::optional<QList<Platform::ManagedObject *>>
+objectsInContext(const QList<Platform::ManagedObject *> &objects,
+                 Platform::ManagedObjectContext &context, Platform::Error *error);
+
+} // namespace VKTProjectActionSupport
+
+template<class T>
+QList<Platform::ObjectID> VKTProjectActionSupport::objectIDs(const QList<T *> &objects)
+{
+    QList<Platform::ObjectID> ids;
+    ids.reserve(objects.size());
+    for (T *object : objects) {
+        if (!object)
+            continue;
+        const Platform::ObjectID id = object->objectID();
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
