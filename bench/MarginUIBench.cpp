@@ -25,15 +25,17 @@ class Document : public VKTOverlayViewDataSource
 public:
     QList<Rect> overlayRectsForRange(VKTOverlayView *, const QVariant &range, quint64) override
     {
-        return LinedDocument::rectsForRange(range, LineLength);
+        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
+        return LinedDocument::rectsForRange(r.location, r.length, LineLength);
     }
     QVariant startPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        return LinedDocument::startPosition(range);
+        return qint64(VKTNaturalRangeBoxing::naturalRangeValue(range).location);
     }
     QVariant endPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        return LinedDocument::endPosition(range);
+        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
+        return qint64(r.location + r.length);
     }
 };
 

@@ -59,15 +59,17 @@ public:
             return *timestampRects;
         if (textRects)
             return *textRects;
-        return LinedDocument::rectsForRange(range, LineLength);
+        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
+        return LinedDocument::rectsForRange(r.location, r.length, LineLength);
     }
     QVariant startPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        return LinedDocument::startPosition(range);
+        return qint64(VKTNaturalRangeBoxing::naturalRangeValue(range).location);
     }
     QVariant endPositionForRange(VKTOverlayView *, const QVariant &range) override
     {
-        return LinedDocument::endPosition(range);
+        const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
+        return qint64(r.location + r.length);
     }
     QVariant rangeFromStartPosition(VKTOverlayView *, const QVariant &a, const QVariant &b) override
     {

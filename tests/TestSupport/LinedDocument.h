@@ -5,27 +5,25 @@
 // an empty range is a caret of width 0.
 
 #include "Platform/Foundation/Rect.h"
-#include "Positions/VKTNaturalRange.h"
 
 #include <QList>
-#include <QVariant>
 
 #include <algorithm>
 
 namespace LinedDocument {
 
-inline QList<Platform::Rect> rectsForRange(const QVariant &range, int lineLength)
+// The rectangles of the range at \a location of \a rangeLength units, one for each line it touches.
+inline QList<Platform::Rect> rectsForRange(quint64 location, quint64 rangeLength, int lineLength)
 {
-    const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
     const quint64 length = quint64(lineLength);
     QList<Platform::Rect> out;
-    if (r.length == 0) {
-        out.append(Platform::Rect(double(r.location % length) * 10,
-                                  double(r.location / length) * 20, 0, 20));
+    if (rangeLength == 0) {
+        out.append(
+            Platform::Rect(double(location % length) * 10, double(location / length) * 20, 0, 20));
         return out;
     }
-    quint64 position = r.location;
-    const quint64 end = r.location + r.length;
+    quint64 position = location;
+    const quint64 end = location + rangeLength;
     while (position < end) {
         const quint64 lineEnd = std::min(end, (position / length + 1) * length);
         out.append(Platform::Rect(double(position % length) * 10, double(position / length) * 20,
@@ -33,17 +31,6 @@ inline QList<Platform::Rect> rectsForRange(const QVariant &range, int lineLength
         position = lineEnd;
     }
     return out;
-}
-
-inline QVariant startPosition(const QVariant &range)
-{
-    return qint64(VKTNaturalRangeBoxing::naturalRangeValue(range).location);
-}
-
-inline QVariant endPosition(const QVariant &range)
-{
-    const VKTNaturalRange r = VKTNaturalRangeBoxing::naturalRangeValue(range);
-    return qint64(r.location + r.length);
 }
 
 } // namespace LinedDocument
