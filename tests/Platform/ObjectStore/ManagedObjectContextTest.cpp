@@ -880,8 +880,148 @@ TEST_F(ContextTest, RowsByOwnValuesAgreeWithAFetchAtEveryLevelOfTheChain)
                     std::sort(got.begin(), got.end());
                     EXPECT_EQ(got, expected);
                 }
+
+                // The ID rows of the layers: the same objects and documents, each once, the
+                // stored ones first and in key order.
+                SCOPED_TRACE(QStringLiteral("round %1 level %2: ID rows")
+                                 .arg(round)
+                                 .arg(level)
+                                 .toStdString());
+                const auto idRows
+                    = at.fetchToOneIDsIncludingPendingChanges(u"Layer"_s, { DocumentKey });
+                const auto layers = at.fetch(FetchRequest(u"Layer"_s));
+                ASSERT_TRUE(idRows && layers);
+                ASSERT_EQ(idRows->width, 1);
+                ASSERT_EQ(idRows->toOnes.size(), idRows->objectIDs.size());
+                QStringList expected;
+                for (ManagedObject *layer : *layers) {
+                    ManagedObject *document = layer->toOne(DocumentKey);
+                    expected.append(layer->objectID().uriRepresentation().toString() + u'='
+                                    + (document
+                                           ? document->objectID().uriRepresentation().toString()
+                                           : QString()));
+                }
+                QStringList got;
+                for (qsizetype row = 0; row < idRows->size(); ++row) {
+                    const ObjectID &document = idRows->toOne(row, 0);
+                    got.append(idRows->objectIDs[std::size_t(row)].uriRepresentation().toString()
+                               + u'='
+                               + (document.isNull() ? QString()
+                                                    : document.uriRepresentation().toString()));
+                }
+                std::sort(expected.begin(), expected.end());
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, expected);
+                // The objects changed here or in an ancestor come after the stored rows.
+                QSet<ObjectID> changed;
+                for (int below = 0; below <= level; ++below) {
+                    ManagedObjectContext &changing = *levels[below];
+                    const auto collect = [&] {
+                        for (const QList<ManagedObject *> &set :
+                             { changing.insertedObjects(), changing.updatedObjects(),
+                               changing.deletedObjects() })
+                            for (ManagedObject *object : set)
+                                changed.insert(object->objectID());
+                    };
+                    if (below == level)
+                        collect();
+                    else
+                        changing.performAndWait(collect);
+                }
+                qint64 lastStoredKey = -1;
+                bool inChanged = false;
+                for (const ObjectID &id : idRows->objectIDs) {
+                    if (changed.contains(id)) {
+                        inChanged = true;
+                        continue;
+                    }
+                    if (inChanged)
+                        break;
+                    EXPECT_LT(lastStoredKey, id.key());
+                    lastStoredKey = id.key();
+                }
             });
         }
+    }
+}
+
+// The ID rows name each row's own entity and each to-one's destination, also through a to-one
+// inherited by several entities and one to an abstract entity; a name that is no key-column
+// to-one is refused.
+TEST_F(ContextTest, IDRowsOfInheritingEntitiesAndTheirRefusals)
+{
+    ObjectModelBuilder builder(QStringLiteral("InheritingRows"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Owner"))
+        .abstract()
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("members"), QStringLiteral("Member"), QStringLiteral("owner"))
+        .entity(QStringLiteral("OwnerA"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("OwnerB"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("Member"))
+        .attribute(Name, AttributeType::String)
+        .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
+    Error built;
+    const ObjectModel inheriting = builder.build(&built);
+    ASSERT_FALSE(inheriting.entities().empty()) << built.debugDescription().toStdString();
+    context.reset();
+    coordinator.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    useModel(inheriting);
+    ManagedObject *a = make(*context, u"OwnerA"_s, u"a"_s);
+    ManagedObject *b = make(*context, u"OwnerB"_s, u"b"_s);
+    ManagedObject *kept = make(*context, u"Member"_s, u"kept"_s);
+    kept->setToOne(u"owner"_s, a);
+    ManagedObject *moved = make(*context, u"Member"_s, u"moved"_s);
+    moved->setToOne(u"owner"_s, a);
+    ManagedObject *gone = make(*context, u"Member"_s, u"gone"_s);
+    make(*context, u"Member"_s, u"alone"_s);
+    save(*context);
+    const auto owners = context->fetchToOneIDsIncludingPendingChanges(u"Owner"_s, {});
+    ASSERT_TRUE(owners);
+    EXPECT_EQ(owners->width, 0);
+    // Nothing pending: in key order, each with its own entity (IDs of one tree compare equal across
+    // entities).
+    std::vector<ObjectID> byKey { a->objectID(), b->objectID() };
+    std::sort(byKey.begin(), byKey.end(),
+              [](const ObjectID &x, const ObjectID &y) { return x.key() < y.key(); });
+    ASSERT_EQ(owners->objectIDs, byKey);
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        EXPECT_EQ(owners->objectIDs[i].entityName(), byKey[i].entityName());
+
+    moved->setToOne(u"owner"_s, b);
+    context->deleteObject(gone);
+    ManagedObject *fresh = make(*context, u"Member"_s, u"fresh"_s);
+    fresh->setToOne(u"owner"_s, b);
+
+    const auto members = context->fetchToOneIDsIncludingPendingChanges(u"Member"_s, { u"owner"_s });
+    ASSERT_TRUE(members);
+    QHash<ObjectID, ObjectID> owner;
+    for (qsizetype row = 0; row < members->size(); ++row)
+        owner.insert(members->objectIDs[std::size_t(row)], members->toOne(row, 0));
+    EXPECT_EQ(members->size(), 4);
+    EXPECT_EQ(owner.value(kept->objectID()), a->objectID());
+    EXPECT_EQ(owner.value(moved->objectID()), b->objectID());
+    EXPECT_EQ(owner.value(fresh->objectID()), b->objectID());
+    EXPECT_FALSE(owner.contains(gone->objectID()));
+    const auto alone = std::find_if(owner.cbegin(), owner.cend(),
+                                    [](const ObjectID &id) { return id.isNull(); });
+    EXPECT_NE(alone, owner.cend());
+
+    const struct
+    {
+        QString entity;
+        QStringList toOnes;
+    } refused[] = {
+        { u"Owner"_s, { u"members"_s } }, // a to-many
+        { u"Member"_s, { u"name"_s } }, // an attribute
+        { u"Member"_s, { u"owner"_s, u"nothing"_s } },
+        { u"Nothing"_s, {} },
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(QString(c.entity + u' ' + c.toOnes.join(u',')).toStdString());
+        Error error;
+        EXPECT_FALSE(context->fetchToOneIDsIncludingPendingChanges(c.entity, c.toOnes, &error));
+        EXPECT_FALSE(error.isNull());
     }
 }
 
