@@ -217,6 +217,33 @@ TEST_F(QueryPassTest, BatchedIdentitiesFindObjectsNotYetSaved)
     }
 }
 
+// Past a few chunks of IDs the identities read every ID of their kind at once: codes deleted or
+// made and not saved count as the object context sees them.
+TEST_F(QueryPassTest, BatchedIdentitiesOfManyCodesFollowThePendingChanges)
+{
+    QList<VKTTag *> saved;
+    for (int i = 0; i < 1100; ++i)
+        saved << code(u"S%1"_s.arg(i));
+    save();
+    const QList<VKTTag *> deleted { saved.at(3), saved.at(700) };
+    for (VKTTag *tag : deleted)
+        project()->deleteObject(tag);
+    const QList<VKTTag *> pending { code(u"P1"_s), code(u"P2"_s) };
+    project()->processPendingChanges();
+    QList<std::pair<VKTComputationQueryTermPointer, const VKTTag *>> expected;
+    for (VKTTag *tag : std::as_const(saved))
+        expected.append({ identity(tag, codes()), deleted.contains(tag) ? nullptr : tag });
+    for (VKTTag *tag : pending)
+        expected.append({ identity(tag, codes()), tag });
+    ASSERT_TRUE(settle());
+    for (const auto &[term, tag] : std::as_const(expected)) {
+        if (tag)
+            EXPECT_EQ(keys(term->resultIDs()), ids({ tag })) << tag->name().toStdString();
+        else
+            EXPECT_EQ(keys(term->resultIDs()), none()) << term->description().toStdString();
+    }
+}
+
 // A first pass answers the identities, the quotations of documents and the memos of codes of
 // many entities together; each result equals what the term's own calculation answers: a deleted
 // code, a code's ID asked as a quotation and a group asked with another item type find nothing,
