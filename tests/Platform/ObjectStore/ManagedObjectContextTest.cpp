@@ -1025,6 +1025,150 @@ TEST_F(ContextTest, IDRowsOfInheritingEntitiesAndTheirRefusals)
     }
 }
 
+// The ID rows stay equal to an object fetch at every level of a chain while the main context
+// undoes, merges another context's save and rolls back, and while objects live only between
+// two fetches (inserted and deleted before any save, at one level or across two).
+TEST_F(ContextTest, IDRowsFollowUndoMergesRollbackAndObjectsThatNeverReachTheStore)
+{
+    const QString Layer = u"Layer"_s, DocumentKey = u"document"_s;
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObject *d1 = make(*context, u"Document"_s, u"d1"_s);
+    ManagedObject *d2 = make(*context, u"Document"_s, u"d2"_s);
+    ManagedObject *d3 = make(*context, u"Document"_s, u"d3"_s);
+    ManagedObject *l1 = make(*context, Layer, u"l1"_s);
+    l1->setToOne(DocumentKey, d1);
+    ManagedObject *l2 = make(*context, Layer, u"l2"_s);
+    l2->setToOne(DocumentKey, d2);
+    ManagedObject *l3 = make(*context, Layer, u"l3"_s);
+    save(*context);
+    undo.removeAllActions();
+    auto middle = makeChild(context);
+    auto child = makeChild(middle);
+    const std::vector<ManagedObjectContext *> levels { context.get(), middle.get(), child.get() };
+
+    const auto layerRows = [&](ManagedObjectContext &at) {
+        QStringList got;
+        const auto rows = at.fetchToOneIDsIncludingPendingChanges(Layer, { DocumentKey });
+        if (!rows)
+            return QStringList { u"failed"_s };
+        for (qsizetype row = 0; row < rows->size(); ++row) {
+            const ObjectID &document = rows->toOne(row, 0);
+            got.append(rows->objectIDs[std::size_t(row)].uriRepresentation().toString() + u'='
+                       + (document.isNull() ? QString() : document.uriRepresentation().toString()));
+        }
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    const auto layerObjects = [&](ManagedObjectContext &at) {
+        QStringList expected;
+        for (ManagedObject *layer : at.fetch(FetchRequest(Layer)).value_or(QList<ManagedObject *> {})) {
+            ManagedObject *document = layer->toOne(DocumentKey);
+            expected.append(layer->objectID().uriRepresentation().toString() + u'='
+                            + (document ? document->objectID().uriRepresentation().toString()
+                                        : QString()));
+        }
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    };
+    const auto agreeEverywhere = [&](const char *step, qsizetype layersAtMain) {
+        SCOPED_TRACE(step);
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            SCOPED_TRACE(QStringLiteral("level %1").arg(level).toStdString());
+            ManagedObjectContext &at = *levels[level];
+            const auto check = [&] {
+                // A child's objects keep what they read from the parent until refreshed; the
+                // rows are read anew each time.
+                for (ManagedObject *object : at.registeredObjects())
+                    at.refreshObject(object, true);
+                const QStringList got = layerRows(at);
+                EXPECT_EQ(got, layerObjects(at));
+                if (level == 0) {
+                    EXPECT_EQ(got.size(), layersAtMain);
+                }
+            };
+            if (level == 0)
+                check();
+            else
+                at.performAndWait(check);
+        }
+    };
+    agreeEverywhere("saved", 3);
+
+    // Changes at the main context, undone and redone.
+    undo.beginUndoGrouping();
+    l1->setToOne(DocumentKey, d2);
+    l2->setToOne(DocumentKey, nullptr);
+    make(*context, Layer, u"l4"_s)->setToOne(DocumentKey, d3);
+    context->deleteObject(l3);
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    agreeEverywhere("changed at the main context", 3);
+    undo.undo();
+    agreeEverywhere("undone", 3);
+    EXPECT_EQ(layerRows(*context), layerObjects(*context));
+    undo.redo();
+    agreeEverywhere("redone", 3);
+    undo.undo();
+    agreeEverywhere("undone again", 3);
+
+    // Objects that never reach the store: inserted and deleted at one level, inserted in the
+    // middle and deleted in the child; a to-one set to nil in the child over a stored one, and
+    // one to a document that exists only in the middle.
+    middle->performAndWait([&] {
+        ManagedObject *fresh = make(*middle, u"Document"_s, u"dm"_s);
+        ManagedObject *lm = make(*middle, Layer, u"lm"_s);
+        lm->setToOne(DocumentKey, fresh);
+        ManagedObject *gone = make(*middle, Layer, u"gone-in-child"_s);
+        gone->setToOne(DocumentKey, middle->objectWithID(d1->objectID()));
+        ManagedObject *brief = make(*middle, Layer, u"brief"_s);
+        middle->processPendingChanges();
+        middle->deleteObject(brief);
+        middle->processPendingChanges();
+    });
+    agreeEverywhere("inserted and deleted in the middle", 3);
+    child->performAndWait([&] {
+        const auto layers = child->fetch(FetchRequest(Layer));
+        ASSERT_TRUE(layers);
+        for (ManagedObject *layer : *layers) {
+            const QString name = layer->stringValue(Name);
+            if (name == u"gone-in-child"_s)
+                child->deleteObject(layer);
+            else if (name == u"l1"_s)
+                layer->setToOne(DocumentKey, nullptr);
+        }
+        ManagedObject *brief = make(*child, Layer, u"brief-in-child"_s);
+        child->processPendingChanges();
+        child->deleteObject(brief);
+        child->processPendingChanges();
+    });
+    agreeEverywhere("deleted and unlinked in the child", 3);
+    child->performAndWait([&] { ASSERT_TRUE(child->save()); });
+    agreeEverywhere("the child saved into the middle", 3);
+
+    // Another context's save merged into the main context.
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->objectWithID(l2->objectID())->setToOne(DocumentKey,
+                                                      other->objectWithID(d3->objectID()));
+        other->deleteObject(other->objectWithID(l3->objectID()));
+        ManagedObject *added = other->insertNewObject(Layer);
+        added->setValue(Name, u"l5"_s);
+        added->setToOne(DocumentKey, other->objectWithID(d1->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    l1->setToOne(DocumentKey, d3); // an own change at the main context survives the merge
+    context->processPendingChanges();
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    agreeEverywhere("merged", 3);
+
+    context->rollback();
+    agreeEverywhere("rolled back", 3);
+    context->setUndoManager(nullptr);
+}
+
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)
 {
     ManagedObject *document = make(*context, QStringLiteral("Document"), QStringLiteral("d"));
