@@ -854,6 +854,73 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
     return rows;
 }
 
+std::optional<StoreIDRows>
+ManagedObjectContextPrivate::fetchToOneIDsIncludingPending(const FetchRequest &request,
+                                                           const QStringList &toOnes, Error *error)
+{
+    applyPendingDeletes();
+    const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
+    std::optional<StoreIDRows> rows;
+    if (parent) {
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            rows = ManagedObjectContextPrivate::get(parentContext)
+                       ->fetchToOneIDsIncludingPending(request, toOnes, error);
+        });
+    } else if (PersistentStore *target = store()) {
+        target->coordinator()->performAndWait([&] {
+            rows = target->sqliteStore().fetchToOneIDRows(request.entityName, toOnes, error);
+        });
+    } else {
+        setError(error, noStoreError());
+    }
+    if (!rows || changed.isEmpty())
+        return rows;
+
+    // The changed objects are few beside the rows: their IDs are hashed, and the rows kept are
+    // moved up in place.
+    QSet<ObjectID> changedIDs;
+    changedIDs.reserve(changed.size());
+    StoreIDRows current;
+    current.width = rows->width;
+    for (ManagedObject *object : changed) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        changedIDs.insert(od->objectID);
+        if (od->deleted || od->removed)
+            continue;
+        current.objectIDs.push_back(od->objectID);
+        for (const QString &toOne : toOnes)
+            current.toOnes.push_back(object->toOneObjectID(toOne));
+    }
+    const std::size_t width = std::size_t(rows->width);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows->objectIDs.size(); ++i) {
+        if (changedIDs.contains(rows->objectIDs[i]))
+            continue;
+        if (kept != i) {
+            rows->objectIDs[kept] = rows->objectIDs[i];
+            std::copy_n(rows->toOnes.begin() + std::ptrdiff_t(i * width), width,
+                        rows->toOnes.begin() + std::ptrdiff_t(kept * width));
+        }
+        ++kept;
+    }
+    rows->objectIDs.resize(kept);
+    rows->toOnes.resize(kept * width);
+    rows->objectIDs.insert(rows->objectIDs.end(), current.objectIDs.begin(),
+                           current.objectIDs.end());
+    rows->toOnes.insert(rows->toOnes.end(), current.toOnes.begin(), current.toOnes.end());
+    return rows;
+}
+
+std::optional<StoreIDRows>
+ManagedObjectContext::fetchToOneIDsIncludingPendingChanges(const QString &entityName,
+                                                           const QStringList &toOnes, Error *error)
+{
+    FetchRequest request(entityName);
+    request.includesPendingChanges = true;
+    return d->fetchToOneIDsIncludingPending(request, toOnes, error);
+}
+
 namespace {
 
 // The stored rows of fetchDataRowsIncludingPendingChanges() (\a context is a root context). The

@@ -139,6 +139,12 @@ public:
     bool visitRows(const FetchRequest &request, const RowVisitor &visit, Error *error = nullptr);
     std::optional<QList<ObjectID>> fetchObjectIDs(const FetchRequest &request,
                                                   Error *error = nullptr);
+    // Every row of \a entityName and its subentities, in key order, as its object ID and the
+    // destinations of the to-ones \a toOnes (see StoreIDRows): only those key columns are read,
+    // and no value map is made per row. Each name must be a to-one the entity stores as a key
+    // column (else nullopt and a request error).
+    std::optional<StoreIDRows> fetchToOneIDRows(const QString &entityName,
+                                                const QStringList &toOnes, Error *error = nullptr);
     std::optional<qint64> countForFetchRequest(const FetchRequest &request, Error *error = nullptr);
     // The rows of \a ids that exist, in the order of \a ids. \a properties as in FetchRequest.
     std::optional<QList<StoreRow>> rowsForObjectIDs(const QList<ObjectID> &ids,

@@ -534,6 +534,105 @@ std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &r
     return ids;
 }
 
+std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityName,
+                                                         const QStringList &toOnes, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    const EntityDescription *entity = d->model.entityNamed(entityName);
+    if (!entity) {
+        setError(error,
+                 requestError(QStringLiteral("The model has no entity “%1”.").arg(entityName)));
+        return std::nullopt;
+    }
+    // The destinations of each to-one for the rows of one entity: sibling entities may share a
+    // key column for relationships of one name to different trees.
+    struct Plan
+    {
+        const EntityDescription *entity = nullptr;
+        std::vector<const EntityDescription *> destinations;
+    };
+    const auto planFor = [&](const EntityDescription *rowEntity) -> std::optional<Plan> {
+        Plan plan { rowEntity, {} };
+        for (const QString &name : toOnes) {
+            const RelationshipDescription *relationship = rowEntity->relationshipNamed(name);
+            if (!relationship || relationship->isToMany()
+                || relationship->storage() != RelationshipDescription::Storage::KeyColumn)
+                return std::nullopt;
+            plan.destinations.push_back(relationship->destinationEntity());
+        }
+        return plan;
+    };
+    if (!planFor(entity)) {
+        setError(error,
+                 requestError(QStringLiteral("The entity %1 has no to-one stored as a key column "
+                                             "among “%2”.")
+                                  .arg(entity->name(), toOnes.join(QStringLiteral(", ")))));
+        return std::nullopt;
+    }
+    QVariantList parameters;
+    QString where = QStringLiteral("1");
+    if (entity != entity->rootEntity() || !entity->subentities().isEmpty())
+        where = QStringLiteral("t0.\"ent\" IN (%1)")
+                    .arg(StoreQueryTranslator::entityNameList(entity, &parameters));
+    QString columns = QStringLiteral("t0.\"pk\", t0.\"ent\"");
+    for (const QString &name : toOnes)
+        columns += QStringLiteral(", t0.") + StoreSchema::quoted(StoreSchema::keyColumn(name));
+    const QString sql
+        = QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3 ORDER BY t0.\"pk\"")
+              .arg(columns, StoreSchema::quoted(StoreSchema::tableName(entity)), where);
+    SQLiteStatement statement(d->prepare(sql, error));
+    if (!statement)
+        return std::nullopt;
+    if (!statement.bind(parameters)) {
+        setError(error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+        return std::nullopt;
+    }
+    StoreIDRows rows;
+    rows.width = toOnes.size();
+    QHash<QByteArray, Plan> plans;
+    const Plan *plan = nullptr;
+    QByteArray lastName;
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
+        const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement.get(), 1) : 0);
+        if (!plan || nameBytes != lastName) {
+            lastName = nameBytes.toByteArray();
+            auto found = plans.find(lastName);
+            if (found == plans.end()) {
+                const EntityDescription *rowEntity
+                    = d->model.entityNamed(QString::fromUtf8(nameBytes));
+                std::optional<Plan> made;
+                if (rowEntity && rowEntity->isKindOfEntity(entity))
+                    made = planFor(rowEntity);
+                if (!made) {
+                    setError(error,
+                             Error::make(CocoaErrorDomain, FileReadCorruptFileError,
+                                         QStringLiteral("A row names an entity the model lacks.")));
+                    return std::nullopt;
+                }
+                found = plans.insert(lastName, *made);
+            }
+            plan = &*found;
+        }
+        rows.objectIDs.emplace_back(plan->entity, statement.columnInt64(0), d->storeUUID);
+        for (std::size_t column = 0; column < plan->destinations.size(); ++column) {
+            const int index = int(column) + 2;
+            if (sqlite3_column_type(statement.get(), index) == SQLITE_NULL)
+                rows.toOnes.emplace_back();
+            else
+                rows.toOnes.emplace_back(plan->destinations[column],
+                                         sqlite3_column_int64(statement.get(), index),
+                                         d->storeUUID);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
+        return std::nullopt;
+    }
+    return rows;
+}
+
 std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &request, Error *error)
 {
     QMutexLocker locker(&d->mutex);
