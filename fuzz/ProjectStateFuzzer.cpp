@@ -4,7 +4,7 @@
 // asks for, and the state written afterwards is a property list again.
 
 #include "Platform/Archiving/PropertyList.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
 
     const auto project = std::make_shared<ProjectStateFuzzProject>();
-    std::unique_ptr<VKTProjectWindowController> first(project->createProjectWindowController());
+    std::unique_ptr<VKTProjectWindowControlling> first(project->createProjectWindowController());
     project->restoreStateWithData(value);
 
     const QList<VKTWindowController *> registered = project->windowControllers();
