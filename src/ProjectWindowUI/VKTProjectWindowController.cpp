@@ -23,6 +23,7 @@
 #include "ProjectControllerUI/VKTProjectWindow.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectWindowUI/ProjectWindowUILogging.h"
+#include "ProjectWindowUI/VKTEntitiesWindowController.h"
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
 
 #include <QEvent>
@@ -118,6 +119,7 @@ void VKTProjectWindowController::install()
         return static_cast<VKTWindowController *>(controller);
     };
     VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", std::move(kind));
+    VKTEntitiesWindows::install();
 }
 
 std::shared_ptr<VKTManagedObjectContext> VKTProjectWindowController::managedObjectContext() const

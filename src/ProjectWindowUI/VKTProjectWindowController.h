@@ -4,6 +4,7 @@
 #include "Areas/VKTAreaHost.h"
 #include "Areas/VKTSplitArea.h"
 #include "Areas/VKTTabArea.h"
+#include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "Interface/VKTRestorable.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
@@ -35,8 +36,6 @@ class UserInterfaceItem;
 inline const QString VKTActiveDocumentsDidChange = QStringLiteral("VKTActiveDocumentsDidChange");
 inline const QString VKTActiveQuotationsDidChange = QStringLiteral("VKTActiveQuotationsDidChange");
 inline const QString VKTActiveMemosDidChange = QStringLiteral("VKTActiveMemosDidChange");
-// Posted by a project window controller (as object) when its active selection changed.
-inline const QString VKTActiveSelectionDidChange = QStringLiteral("VKTActiveSelectionDidChange");
 
 /*!
     \brief The main window of an open project: navigators and the project search on the left,
@@ -61,7 +60,7 @@ class VKTProjectWindowController : public VKTProjectWindowControlling,
                                    public VKTRestorable,
                                    public VKTAreaHostDelegate,
                                    public VKTActiveEntitiesHolding,
-                                   public VKTActiveSelectionHolding
+                                   public VKTActiveSelectionProviding
 {
     Q_OBJECT
 
@@ -73,7 +72,8 @@ public:
     explicit VKTProjectWindowController(QObject *parent = nullptr);
     ~VKTProjectWindowController() override;
 
-    // Makes the project window's kind the one the project controllers make.
+    // Makes the project window's kind the one the project controllers make, and registers the
+    // kinds of the code and memo quotation windows.
     static void install();
 
     std::shared_ptr<VKTManagedObjectContext> managedObjectContext() const;
@@ -169,8 +169,9 @@ public:
     void setActiveQuotations(const QList<VKTQuotation *> &quotations) override;
     void setActiveTags(const QList<VKTTag *> &tags) override;
     void setActiveMemos(const QList<VKTMemo *> &memos) override;
-    QList<Platform::ManagedObject *> activeSelection() const override;
-    void setActiveSelection(const QList<Platform::ManagedObject *> &selection);
+    // The active editor's answer when it provides one, else the window's own selection (the
+    // active editor's document, memo or network), else none.
+    std::optional<VKTSelectionList> activeSelection() override;
 
     Platform::Responder *supplementalTargetForAction(const QString &selector,
                                                      QObject *sender) override;
@@ -288,7 +289,6 @@ private:
     QList<QPointer<VKTArea>> m_navigatorAreas;
     QPointer<VKTArea> m_activeWorkArea;
     QPointer<VKTTabArea> m_lastTabAreaForActiveArea;
-    QList<Platform::WeakRef<Platform::ManagedObject>> m_activeSelection;
     double m_topContentBorder = JumpBarHeight;
     bool m_showsLeftSidebar = true;
     bool m_showsRightSidebar = true;

@@ -64,15 +64,15 @@ void VKTProjectWindowController::selectActiveArea(VKTArea *area)
     m_activeWorkArea = area;
     updateUI();
     postActiveEntityNotifications();
-    QList<Platform::ManagedObject *> selection;
+    Platform::Object *shown = nullptr;
     if (const auto *document = dynamic_cast<const VKTDocumentEditor *>(area))
-        selection = { document->document() };
+        shown = document->document();
     else if (const auto *memo = dynamic_cast<const VKTMemoEditor *>(area))
-        selection = { memo->memo() };
+        shown = memo->memo();
     else if (const auto *network = dynamic_cast<const VKTNetworkEditor *>(area))
-        selection = { network->network() };
-    selection.removeAll(nullptr);
-    setActiveSelection(selection);
+        shown = network->network();
+    VKTSelection::setActiveSelection(
+        this, shown ? std::optional(VKTSelectionList { shown }) : std::nullopt);
 }
 
 void VKTProjectWindowController::postActiveEntityNotifications()
@@ -83,28 +83,18 @@ void VKTProjectWindowController::postActiveEntityNotifications()
     center.post(VKTActiveMemosDidChange, this);
 }
 
-void VKTProjectWindowController::setActiveSelection(
-    const QList<Platform::ManagedObject *> &selection)
-{
-    m_activeSelection.clear();
-    for (Platform::ManagedObject *object : selection)
-        m_activeSelection.append(object);
-    Platform::NotificationCenter::defaultCenter().post(VKTActiveSelectionDidChange, this);
-}
-
-QList<Platform::ManagedObject *> VKTProjectWindowController::activeSelection() const
+std::optional<VKTSelectionList> VKTProjectWindowController::activeSelection()
 {
     if (!guards().selection) {
-        if (auto *holder = dynamic_cast<VKTActiveSelectionHolding *>(m_activeWorkArea.data())) {
+        if (auto *provider = dynamic_cast<VKTActiveSelectionProviding *>(m_activeWorkArea.data())) {
             GuardScope scope(guards().selection);
-            return holder->activeSelection();
+            return provider->activeSelection();
         }
     }
-    QList<Platform::ManagedObject *> selection;
-    for (const Platform::WeakRef<Platform::ManagedObject> &object : m_activeSelection)
-        if (object)
-            selection.append(object.get());
-    return selection;
+    std::optional<VKTSelectionList> own = VKTSelection::privateActiveSelection(this);
+    if (own && !own->isEmpty())
+        return own;
+    return std::nullopt;
 }
 
 void VKTProjectWindowController::updateUI()

@@ -40,12 +40,10 @@ int askAboutAdHocNetwork(VKTNetwork *network, Platform::Window *window)
         QCoreApplication::translate("VKTProjectWindowController", "Close and save network"));
     alert.setKeyEquivalent(0, u"\x1b"_s);
     alert.setKeyEquivalent(1, u"\r"_s);
-    int answer = -1;
-    Blocks::wz_beginSheetApplicationModalForWindow(
-        alert, window, [&](Platform::ModalResponse response) {
-            answer = int(response - Platform::ModalResponseFirstButton);
-        });
-    return answer;
+    // The close waits for the answer.
+    const Platform::ModalResponse response
+        = window ? Blocks::vkt_runSheetModalForWindow(alert, window) : alert.runModal();
+    return int(response - Platform::ModalResponseFirstButton);
 }
 
 } // namespace

@@ -41,6 +41,15 @@ QVariantMap primaryNode(const QVariantList &children, bool vertical = true)
     return { { u"Type"_s, u"Split"_s }, { u"Vertical"_s, vertical }, { u"Children"_s, children } };
 }
 
+QList<Platform::Object *> selected(VKTProjectWindowController *controller)
+{
+    QList<Platform::Object *> objects;
+    for (const VKTSelectedObject &element :
+         controller->activeSelection().value_or(VKTSelectionList()))
+        objects.append(element.object());
+    return objects;
+}
+
 QStringList editorTitles(const VKTTabArea *tab)
 {
     QStringList list;
@@ -367,7 +376,7 @@ TEST_F(ProjectWindow, ActivatingAMemoEditorAnnouncesItOnceAndSelectsTheMemo)
     EXPECT_EQ(posted,
               QStringList({ VKTActiveDocumentsDidChange, VKTActiveQuotationsDidChange,
                             VKTActiveMemosDidChange }));
-    EXPECT_EQ(controller->activeSelection(), QList<Platform::ManagedObject *>({ notes }));
+    EXPECT_EQ(selected(controller), QList<Platform::Object *>({ notes }));
     EXPECT_EQ(controller->activeMemos(), QList<VKTMemo *>({ notes }));
 
     posted.clear();
@@ -416,7 +425,7 @@ TEST_F(ProjectWindow, ActiveQuotationsComeFromTheProjectWithoutAnEditorThatHolds
     VKTNetwork *net = network(u"Net"_s);
     controller->openNetwork(net);
     EXPECT_TRUE(controller->activeQuotations().isEmpty());
-    EXPECT_EQ(controller->activeSelection(), QList<Platform::ManagedObject *>({ net }));
+    EXPECT_EQ(selected(controller), QList<Platform::Object *>({ net }));
 
     auto *asking = new AskingEditor(document(u"Asking"_s), controller);
     controller->openEditorArea(asking);
