@@ -18,6 +18,9 @@ VKTPlaceholderArea::VKTPlaceholderArea(const QString &title, const QString &plac
     , m_placeholderString(placeholderString)
 {
     setTitle(title);
+    // The size of the smallest pane the side columns hold, so that a column of placeholders
+    // keeps its width.
+    setMinSize(QSizeF(200, 122));
 }
 
 VKTPlaceholderArea::~VKTPlaceholderArea() = default;

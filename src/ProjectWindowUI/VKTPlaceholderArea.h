@@ -5,7 +5,7 @@
 /*!
     \brief An area that holds the place of a pane whose module has not come yet: its view is a
     VKTPlaceholderView that shows what belongs there (placeholderString()). The area's title is
-    the tab title of the pane.
+    the tab title of the pane; its minimum size is 200 × 122, that of the smallest pane.
 */
 class VKTPlaceholderArea : public VKTArea
 {

@@ -81,6 +81,9 @@ TEST_F(ProjectWindow,
     EXPECT_EQ(controller->rightArea()->areas(), QList<VKTArea *>({ controller->inspectorArea() }));
     EXPECT_EQ(controller->activeWorkArea(), nullptr);
     EXPECT_EQ(controller->areaHost()->area(), controller->mainArea());
+    // The side columns keep a width while they hold only placeholders.
+    EXPECT_GE(controller->leftArea()->minSize().width(), 200);
+    EXPECT_GE(controller->rightArea()->minSize().width(), 200);
 }
 
 TEST_F(ProjectWindow, TwoTabAreasSideBySideComeBackToTheSameNodeWithIdentifiersOnly)
@@ -431,4 +434,39 @@ TEST_F(ProjectWindow, ActiveQuotationsComeFromTheProjectWithoutAnEditorThatHolds
     controller->openEditorArea(asking);
     EXPECT_TRUE(controller->activeQuotations().isEmpty());
     EXPECT_EQ(asking->asked, 1) << "asked once; its question back got the project's answer";
+}
+
+TEST_F(ProjectWindow, ClosingTheActiveEditorActivatesTheNewlySelectedOneOfItsTabArea)
+{
+    auto *first = qobject_cast<VKTArea *>(controller->openDocument(document(u"First"_s)));
+    auto *second = qobject_cast<VKTArea *>(controller->openDocument(document(u"Second"_s)));
+    ASSERT_EQ(controller->activeWorkArea(), second);
+    firstTabArea()->closeArea(second);
+    EXPECT_EQ(controller->activeWorkArea(), first);
+    EXPECT_EQ(controller->lastTabAreaForActiveArea(), firstTabArea());
+    firstTabArea()->closeArea(first);
+    EXPECT_EQ(controller->activeWorkArea(), nullptr);
+    EXPECT_EQ(controller->primaryArea()->areas().size(), 1) << "the last tab area stays";
+}
+
+// The layout travels inside the project's saved state: written by the project controller with
+// the other windows, brought back into the project window of another opening.
+TEST_F(ProjectWindow, TheLayoutComesBackThroughTheProjectsSavedState)
+{
+    VKTDocument *alpha = document(u"Alpha"_s);
+    auto *editor = qobject_cast<VKTArea *>(controller->openDocument(alpha));
+    controller->openMemo(memo(u"Notes"_s), editor, 3);
+    const QVariant saved = project->stateDataForRestoration();
+    const QVariantMap expected
+        = controller->stateDataForRestoration()->value(u"PrimaryArea"_s).toMap();
+
+    project->setWindowControllers({});
+    auto reopened = std::make_shared<Project>();
+    std::swap(project, reopened);
+    VKTProjectWindowController *next = makeWindow();
+    project->restoreStateWithData(saved);
+    ASSERT_EQ(project->projectWindowControllers().size(), 1) << "the window is reused";
+    EXPECT_EQ(next->stateDataForRestoration()->value(u"PrimaryArea"_s).toMap(), expected);
+    EXPECT_EQ(next->allDocumentEditorAreas().size(), 1);
+    reopened->setWindowControllers({});
 }
