@@ -482,6 +482,8 @@ void VKTProjectWindowController::restoreStateWithData(const QVariantMap &data)
     if (m_areaHost)
         m_areaHost->pruneUnnecessaryAreas();
     activateAfterRestoration();
+    updateActiveState();
+    updateSplitButtons();
     updateMinimumSize();
 }
 

@@ -101,6 +101,9 @@ TEST_F(ProjectWindow, TwoTabAreasSideBySideComeBackToTheSameNodeWithIdentifiersO
     EXPECT_EQ(editorTitles(qobject_cast<VKTTabArea *>(controller->primaryArea()->areas().at(0))),
               QStringList({ u"First"_s, u"Second"_s }));
     EXPECT_NE(controller->activeWorkArea(), nullptr) << "the first editor is made active";
+    for (VKTArea *tab : controller->primaryArea()->areas())
+        EXPECT_TRUE(qobject_cast<VKTTabArea *>(tab)->showRemoveSplitButton())
+            << "the rebuilt tab areas get their split buttons";
 
     const QVariantMap saved = *controller->stateDataForRestoration();
     const QVariantMap node = saved.value(u"PrimaryArea"_s).toMap();
