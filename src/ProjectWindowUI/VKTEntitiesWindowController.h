@@ -54,8 +54,7 @@ public:
     VKTAreaHost *areaHost() const { return m_areaHost; }
     VKTArea *entitiesArea() const { return m_entitiesArea; }
 
-    // The title and usage name for a result type (the Part's table of entity, link, relation and
-    // group kinds).
+    // The title and usage name for a result type, by entity, link, relation and group kind.
     static QString titleForResultType(const VKTResultType &resultType);
     static QString metricsNameForResultType(const VKTResultType &resultType);
     QString titleOfWindow() const { return titleForResultType(m_resultType); }
