@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InterfaceUI/VKTEditorHost.h"
 #include "Platform/AppKit/Responder.h"
 #include "Positions/VKTLocatorDataTransformer.h"
@@ -11,6 +12,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 
 class VKTDocument;
 class VKTEntity;
@@ -29,18 +32,6 @@ namespace Platform {
 class ManagedObject;
 class Window;
 } // namespace Platform
-
-/*!
-    \brief A responder that owns a selection (a list, an outline, an editor): the objects
-    selected in it, in selection order. The walk of VKTWindowedProjectController::activeSelection()
-    asks the first holder on the key window's chain from its first responder.
-*/
-class VKTActiveSelectionHolding
-{
-public:
-    virtual ~VKTActiveSelectionHolding() = default;
-    virtual QList<Platform::ManagedObject *> activeSelection() const = 0;
-};
 
 /*!
     \brief The project controller of every displayed opening: the core controller with the
@@ -247,8 +238,10 @@ public:
     QList<VKTQuotation *> activeQuotations() const override;
     QList<VKTTag *> activeTags() const override;
     QList<VKTMemo *> activeMemos() const override;
-    // The selection nearest the focus of the key window, when that window is this project's.
-    QList<Platform::ManagedObject *> activeSelection() const;
+    // The selection nearest the focus of the key window, when that window is this project's:
+    // VKTSelection::activeSelection() from its first responder (the window when it has none),
+    // guarded against re-entry. None otherwise.
+    std::optional<VKTSelectionList> activeSelection() const;
     // Shows \a text over windowForHUD() when that is a VKTWindow; nothing otherwise.
     void showHud(const QString &text) override;
     VKTHudManager *hudManager();

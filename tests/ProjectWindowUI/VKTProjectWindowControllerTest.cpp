@@ -4,6 +4,9 @@
 
 #include "ProjectWindowFixture.h"
 
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTLink.h"
+#include "ModelKit/Model/VKTTag.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
@@ -437,6 +440,48 @@ TEST_F(ProjectWindow, ActiveQuotationsComeFromTheProjectWithoutAnEditorThatHolds
     controller->openEditorArea(asking);
     EXPECT_TRUE(controller->activeQuotations().isEmpty());
     EXPECT_EQ(asking->asked, 1) << "asked once; its question back got the project's answer";
+}
+
+// A document editor that answers the selection itself.
+class SelectingEditor : public DocumentEditor, public VKTActiveSelectionProviding
+{
+public:
+    using DocumentEditor::DocumentEditor;
+    std::optional<VKTSelectionList> activeSelection() override { return selection; }
+    VKTSelectionList selection;
+};
+
+// The project asks the key window for its active selection when no window answers the kind
+// itself: what the active editor selects reaches the project's commands.
+TEST_F(ProjectWindow, TheProjectTakesItsActiveEntitiesFromTheSelectionOfTheKeyProjectWindow)
+{
+    VKTDocument *interview = document(u"Interview"_s);
+    auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
+    layer->setDocument(interview);
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+    quotation->setLayer(layer);
+    auto *joy = VKTTag::insertInManagedObjectContext(stores.project());
+    joy->setName(u"Joy"_s);
+    auto *coding = dynamic_cast<VKTLink *>(
+        stores.project()->insertNewObject(VKTEntityNameFromLinkType(VKTLinkTypeTagQuotation)));
+    ASSERT_NE(coding, nullptr);
+    coding->setToOne(u"source"_s, joy);
+    coding->setToOne(u"target"_s, quotation);
+
+    auto *editor = new SelectingEditor(interview);
+    editor->selection = { joy, coding->directedLinkForSource(joy) };
+    controller->openEditorArea(editor);
+    controller->showWindow(nullptr);
+    ASSERT_TRUE(controller->window()->isKeyWindow());
+    EXPECT_EQ(project->activeTags(), QList<VKTTag *>({ joy }));
+    EXPECT_EQ(project->activeQuotations(), QList<VKTQuotation *>({ quotation }))
+        << "a selected coding seen from its code gives its quotation";
+    EXPECT_EQ(project->activeDocuments(), QList<VKTDocument *>({ interview }))
+        << "the window's own answer comes first";
+
+    editor->selection.clear();
+    EXPECT_TRUE(project->activeTags().isEmpty());
+    controller->close();
 }
 
 TEST_F(ProjectWindow, ClosingTheActiveEditorActivatesTheNewlySelectedOneOfItsTabArea)
