@@ -169,8 +169,9 @@ public:
     void setActiveQuotations(const QList<VKTQuotation *> &quotations) override;
     void setActiveTags(const QList<VKTTag *> &tags) override;
     void setActiveMemos(const QList<VKTMemo *> &memos) override;
-    // The active editor's answer when it provides one, else the window's own selection (the
-    // active editor's document, memo or network), else none.
+    // The active editor's answer (VKTSelection::activeSelection() from it: what it provides or
+    // published) when that holds an element, else the window's own selection (the active
+    // editor's document, memo or network), else none.
     std::optional<VKTSelectionList> activeSelection() override;
 
     Platform::Responder *supplementalTargetForAction(const QString &selector,

@@ -85,11 +85,13 @@ void VKTProjectWindowController::postActiveEntityNotifications()
 
 std::optional<VKTSelectionList> VKTProjectWindowController::activeSelection()
 {
-    if (!guards().selection) {
-        if (auto *provider = dynamic_cast<VKTActiveSelectionProviding *>(m_activeWorkArea.data())) {
-            GuardScope scope(guards().selection);
-            return provider->activeSelection();
-        }
+    if (!guards().selection && m_activeWorkArea) {
+        // The editor's answer: what it provides itself, what it published, or what its chain
+        // answers (which leads back here, guarded, to the window's own selection).
+        GuardScope scope(guards().selection);
+        std::optional<VKTSelectionList> editors = VKTSelection::activeSelection(m_activeWorkArea);
+        if (editors && !editors->isEmpty())
+            return editors;
     }
     std::optional<VKTSelectionList> own = VKTSelection::privateActiveSelection(this);
     if (own && !own->isEmpty())

@@ -481,6 +481,19 @@ TEST_F(ProjectWindow, TheProjectTakesItsActiveEntitiesFromTheSelectionOfTheKeyPr
 
     editor->selection.clear();
     EXPECT_TRUE(project->activeTags().isEmpty());
+
+    // An editor that publishes its selection is heard while the focus is elsewhere in the window.
+    VKTDocument *notes = document(u"Notes"_s);
+    auto *publishing = qobject_cast<VKTArea *>(controller->openDocument(notes));
+    ASSERT_NE(publishing, nullptr);
+    ASSERT_EQ(controller->activeWorkArea(), publishing);
+    VKTSelection::setActiveSelection(publishing, VKTSelectionList { joy });
+    controller->window()->makeFirstResponder(nullptr);
+    EXPECT_EQ(selected(controller), QList<Platform::Object *>({ joy }));
+    EXPECT_EQ(project->activeTags(), QList<VKTTag *>({ joy }));
+    VKTSelection::setActiveSelection(publishing, std::nullopt);
+    EXPECT_EQ(selected(controller), QList<Platform::Object *>({ notes }))
+        << "without one of the editor's own, the window's: the editor's document";
     controller->close();
 }
 
