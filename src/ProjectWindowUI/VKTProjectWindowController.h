@@ -242,7 +242,7 @@ public:
     void performClose(QObject *sender);
     void duplicateCurrentTab(QObject *sender);
     void moveCurrentTabToNewWindow(QObject *sender);
-    void undoRedoSegmentClicked(int segment, QObject *sender);
+    void undoRedoSegmentedControlClicked(int segment, QObject *sender);
     void showNavigator(qint64 entityType, QObject *sender);
     void showProjectSearch(QObject *sender);
     void toggleJumpBar(QObject *sender);

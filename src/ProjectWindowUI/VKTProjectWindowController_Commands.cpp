@@ -172,7 +172,7 @@ Platform::ToolbarItem *VKTProjectWindowController::undoRedoToolbarItem()
     return group;
 }
 
-void VKTProjectWindowController::undoRedoSegmentClicked(int segment, QObject *sender)
+void VKTProjectWindowController::undoRedoSegmentedControlClicked(int segment, QObject *sender)
 {
     if (segment == 0)
         Platform::Application::shared().sendAction(u"undo:"_s, nullptr, sender);
