@@ -259,10 +259,12 @@ TEST_F(ProjectWindow, ADocumentOpenInASecondTabAreaIsSelectedThereAndNotMadeAgai
     auto *betaEditor = qobject_cast<VKTArea *>(controller->openDocument(beta));
     VKTArea *right = controller->openDocument(alpha, betaEditor, 3);
     ASSERT_NE(right, nullptr);
+    VKTArea *gamma = controller->openDocument(document(u"Gamma"_s), right, 4);
+    ASSERT_EQ(gamma->parentArea(), right->parentArea());
     controller->openDocument(beta);
-    ASSERT_EQ(documentEditorsMade, 2);
+    ASSERT_EQ(documentEditorsMade, 3);
     EXPECT_EQ(controller->openDocument(alpha), right);
-    EXPECT_EQ(documentEditorsMade, 2);
+    EXPECT_EQ(documentEditorsMade, 3);
     EXPECT_EQ(controller->activeWorkArea(), right);
     EXPECT_EQ(qobject_cast<VKTTabArea *>(right->parentArea())->selectedArea(), right);
 }
@@ -432,14 +434,26 @@ public:
 TEST_F(ProjectWindow, ActiveQuotationsComeFromTheProjectWithoutAnEditorThatHoldsThemAndNeverRecurse)
 {
     VKTNetwork *net = network(u"Net"_s);
-    controller->openNetwork(net);
+    auto *netEditor = qobject_cast<VKTArea *>(controller->openNetwork(net));
     EXPECT_TRUE(controller->activeQuotations().isEmpty());
     EXPECT_EQ(selected(controller), QList<Platform::Object *>({ net }));
+
+    // The project's answer: the quotations of the key window's active selection.
+    VKTDocument *interview = document(u"Interview"_s);
+    auto *layer = VKTLayer::insertInManagedObjectContext(stores.project());
+    layer->setDocument(interview);
+    auto *quotation = VKTQuotation::insertInManagedObjectContext(stores.project());
+    quotation->setLayer(layer);
+    VKTSelection::setActiveSelection(netEditor, VKTSelectionList { quotation });
+    controller->showWindow(nullptr);
+    ASSERT_TRUE(controller->window()->isKeyWindow());
+    EXPECT_EQ(controller->activeQuotations(), QList<VKTQuotation *>({ quotation }));
 
     auto *asking = new AskingEditor(document(u"Asking"_s), controller);
     controller->openEditorArea(asking);
     EXPECT_TRUE(controller->activeQuotations().isEmpty());
     EXPECT_EQ(asking->asked, 1) << "asked once; its question back got the project's answer";
+    controller->close();
 }
 
 // A document editor that answers the selection itself.
