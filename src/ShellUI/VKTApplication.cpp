@@ -29,6 +29,7 @@
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -264,6 +265,7 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
     // Displayed projects get a controller with a registry of their windows.
     VKTWindowedProjectController::install();
+    VKTProjectWindowController::install();
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
