@@ -15,8 +15,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace Platform {
 class ManagedObjectContext;

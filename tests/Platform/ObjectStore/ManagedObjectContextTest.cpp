@@ -1062,11 +1062,12 @@ TEST_F(ContextTest, IDRowsFollowUndoMergesRollbackAndObjectsThatNeverReachTheSto
     };
     const auto layerObjects = [&](ManagedObjectContext &at) {
         QStringList expected;
-        for (ManagedObject *layer : at.fetch(FetchRequest(Layer)).value_or(QList<ManagedObject *> {})) {
+        for (ManagedObject *layer :
+             at.fetch(FetchRequest(Layer)).value_or(QList<ManagedObject *> {})) {
             ManagedObject *document = layer->toOne(DocumentKey);
-            expected.append(layer->objectID().uriRepresentation().toString() + u'='
-                            + (document ? document->objectID().uriRepresentation().toString()
-                                        : QString()));
+            expected.append(
+                layer->objectID().uriRepresentation().toString() + u'='
+                + (document ? document->objectID().uriRepresentation().toString() : QString()));
         }
         std::sort(expected.begin(), expected.end());
         return expected;
@@ -1150,8 +1151,8 @@ TEST_F(ContextTest, IDRowsFollowUndoMergesRollbackAndObjectsThatNeverReachTheSto
     auto other = makeContext(Concurrency::PrivateQueue);
     ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
     other->performAndWait([&] {
-        other->objectWithID(l2->objectID())->setToOne(DocumentKey,
-                                                      other->objectWithID(d3->objectID()));
+        other->objectWithID(l2->objectID())
+            ->setToOne(DocumentKey, other->objectWithID(d3->objectID()));
         other->deleteObject(other->objectWithID(l3->objectID()));
         ManagedObject *added = other->insertNewObject(Layer);
         added->setValue(Name, u"l5"_s);
