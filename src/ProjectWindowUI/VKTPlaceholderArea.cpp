@@ -1,7 +1,10 @@
 #include "ProjectWindowUI/VKTPlaceholderArea.h"
 
 #include "InterfaceUI/Views/VKTPlaceholderView.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ObjectClass.h"
+
+#include <QIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,13 @@ VKTPlaceholderArea::VKTPlaceholderArea(const QString &title, const QString &plac
 }
 
 VKTPlaceholderArea::~VKTPlaceholderArea() = default;
+
+QIcon VKTPlaceholderArea::iconNamed(const QString &name)
+{
+    const QString path
+        = Platform::Bundle::mainBundle().pathForResource(u"Icons/"_s + name, u"svg"_s);
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}
 
 void VKTPlaceholderArea::loadView()
 {
@@ -56,4 +66,6 @@ const Platform::ObjectClass &VKTProjectSearchArea::staticObjectClass()
 
 VKTProjectSearchArea::VKTProjectSearchArea(QObject *parent)
     : VKTPlaceholderArea(tr("Search"), tr("Project search"), parent)
-{ }
+{
+    setTitleImage(iconNamed(u"VKTSearchTemplate"_s));
+}

@@ -19,6 +19,10 @@ public:
 
     QString placeholderString() const { return m_placeholderString; }
 
+    // The icon of the bundle's resource "Icons/<name>.svg" (the tab image of a placeholder in a
+    // tab bar that shows images only), or a null icon.
+    static QIcon iconNamed(const QString &name);
+
 protected:
     void loadView() override;
 

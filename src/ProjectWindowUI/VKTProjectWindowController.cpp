@@ -33,6 +33,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -228,31 +230,43 @@ void VKTProjectWindowController::buildDefaultTree()
         qint64 entityType;
         const char *title;
         const char *placeholder;
+        const char16_t *icon;
     };
     static constexpr Navigator navigators[] = {
         { -1, QT_TRANSLATE_NOOP("VKTProjectWindowController", "Project"),
-          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Project navigator") },
+          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Project navigator"),
+          u"VKTNewIcon_Project" },
         { 3, QT_TRANSLATE_NOOP("VKTProjectWindowController", "Documents"),
-          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Documents navigator") },
+          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Documents navigator"),
+          u"VKTNewIcon_Document_Generic" },
         { 6, QT_TRANSLATE_NOOP("VKTProjectWindowController", "Quotations"),
-          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Quotations navigator") },
+          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Quotations navigator"),
+          u"VKTNewIcon_Quotation_Generic" },
         { 8, QT_TRANSLATE_NOOP("VKTProjectWindowController", "Codes"),
-          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Codes navigator") },
+          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Codes navigator"), u"VKTNewIcon_Code" },
         { 7, QT_TRANSLATE_NOOP("VKTProjectWindowController", "Memos"),
-          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Memos navigator") },
+          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Memos navigator"), u"VKTNewIcon_Memo" },
         { 12, QT_TRANSLATE_NOOP("VKTProjectWindowController", "Networks"),
-          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Networks navigator") },
+          QT_TRANSLATE_NOOP("VKTProjectWindowController", "Networks navigator"),
+          u"VKTNewIcon_NetworkView" },
     };
     QList<VKTArea *> leftTabs;
     m_navigatorAreas.clear();
     for (const Navigator &navigator : navigators) {
         auto *area = new VKTNavigatorPlaceholderArea(navigator.entityType, tr(navigator.title),
                                                      tr(navigator.placeholder));
+        area->setTitleImage(VKTPlaceholderArea::iconNamed(QString::fromUtf16(navigator.icon)));
         m_navigatorAreas.append(area);
         leftTabs.append(area);
     }
     m_projectSearchArea = new VKTProjectSearchArea;
     leftTabs.append(m_projectSearchArea);
+    // The kit tab bar of the column gives each tab 32 points and centres the row: the stand-ins
+    // are as wide as the row, so that no tab is cut off.
+    const double stripWidth = 32.0 * double(leftTabs.size()) + 8;
+    for (VKTArea *tab : std::as_const(leftTabs))
+        tab->setMinSize(
+            QSizeF(std::max(tab->minSize().width(), stripWidth), tab->minSize().height()));
     m_leftContainerArea->setAreas(leftTabs);
     m_leftArea->setAreas({ m_leftContainerArea });
 

@@ -87,6 +87,12 @@ TEST_F(ProjectWindow,
     // The side columns keep a width while they hold only placeholders.
     EXPECT_GE(controller->leftArea()->minSize().width(), 200);
     EXPECT_GE(controller->rightArea()->minSize().width(), 200);
+    // The column's tab bar shows images only, 32 points a tab: every stand-in has an image, and
+    // the column is wide enough that no tab is cut off.
+    for (VKTArea *tab : controller->leftContainerArea()->areas())
+        EXPECT_FALSE(tab->titleImage().isNull()) << tab->title().toStdString();
+    EXPECT_GE(controller->leftArea()->minSize().width(),
+              32.0 * controller->leftContainerArea()->areas().size());
 }
 
 TEST_F(ProjectWindow, TwoTabAreasSideBySideComeBackToTheSameNodeWithIdentifiersOnly)
