@@ -1,0 +1,156 @@
+#pragma once
+
+#include "Positions/VKTTextLookupTable.h"
+#include "TextViewUI/VKTWebView.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class VKTHTMLLookupTable;
+class VKTEDRLookupTable;
+class VKTTextWebViewDelegate;
+
+/*!
+    \brief The web view that shows one QHTML2 text: a text document in the text view, a memo or
+    a comment, or a text loaded away from the screen by the synchronous loaders.
+
+    After every load the document is prepared (the missing information of the older table kind,
+    an empty document made well formed, the body normalised) and its lookup table built from the
+    native tree's page data, unless the load was given a table. The host hears of the end of the
+    load through the completion block; a table that cannot be built fails the load with no error.
+
+    Navigation: the program's own load is followed; a clicked http or https link is handed to the
+    workspace (the user's browser) and not followed; everything else is ignored. The context
+    menu is the program's own (Copy, Cut, Paste, "Insert Timestamp"). Disabling covers the view.
+
+    \note Main thread only.
+*/
+class VKTTextWebView : public VKTWebView
+{
+    Q_OBJECT
+
+public:
+    explicit VKTTextWebView(QWidget *parent = nullptr);
+    ~VKTTextWebView() override;
+
+    static QString moduleGeometry() { return QStringLiteral("VKT.Tavrel.Geometry"); }
+    static QString moduleLUTv1() { return QStringLiteral("VKT.Tavrel.LUT"); }
+    static QString moduleLUTv2_1() { return QStringLiteral("VKT.Tavrel.LUTv21"); }
+    static QString modulePrinting() { return QStringLiteral("VKT.Tavrel.Printing"); }
+    static QString moduleSelection() { return QStringLiteral("VKT.Tavrel.Selection"); }
+    static QString moduleSetup() { return QStringLiteral("VKT.Tavrel.Setup"); }
+    static QString moduleStyle() { return QStringLiteral("VKT.Tavrel.Style"); }
+    static QString moduleStyle2() { return QStringLiteral("VKT.Tavrel.Style2"); }
+    static QString moduleTransform() { return QStringLiteral("VKT.Tavrel.Transform"); }
+    static QString moduleHTML() { return QStringLiteral("VKT.Tavrel.HTML"); }
+
+    VKTTextWebViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTTextWebViewDelegate *delegate) { m_delegate = delegate; }
+    QString creatorClassName() const { return m_creatorClassName; }
+    void setCreatorClassName(const QString &name) { m_creatorClassName = name; }
+    bool isEmbeddedInTextView() const;
+
+    // Lookup tables.
+    std::shared_ptr<VKTTextLookupTable> lookupTable() const;
+    std::shared_ptr<VKTHTMLLookupTable> HTMLLookupTable() const;
+    std::shared_ptr<VKTEDRLookupTable> EDRLookupTable() const;
+    VKTTextLookupTableType lookupTableType() const;
+    VKTTextLookupTableType lookupTableTypeForNextLoad() const;
+    void setLookupTableTypeForNextLoad(VKTTextLookupTableType type);
+    void renewLookupTableWithCompletion(std::function<void()> completion,
+                                        std::function<void()> failure);
+
+    // Loads. The failure's error is null when the document loaded but its table could not be
+    // built.
+    void loadHTMLStringInMainFrame(const QString &html, const QUrl &baseURL, Completion completion,
+                                   Failure failure);
+    void loadHTMLStringInMainFrameWithLookupTableType(const QString &html, const QUrl &baseURL,
+                                                      VKTTextLookupTableType type,
+                                                      Completion completion, Failure failure);
+    void loadHTMLStringInMainFrameWithLookupTable(const QString &html, const QUrl &baseURL,
+                                                  std::shared_ptr<VKTTextLookupTable> table,
+                                                  Completion completion, Failure failure);
+    void clearContent();
+
+    // The page's callbacks ("Native").
+    virtual void webViewDidGenerateTextLUTData(const QJsonObject &data);
+    void webViewDidApplyTransformation(const QJsonValue &result);
+    void webViewCollectedUnsupportedElementTags(const QJsonValue &tags);
+    bool lookupTableRenewalDidFinish() const { return m_lookupTableRenewalDidFinish; }
+
+    // Contents.
+    QString plainText() const;
+    // The first 100 UTF-16 units of plainText(), cut back to the start of a composed character
+    // sequence that the limit would split.
+    QString abstract() const;
+    bool hasContent() const;
+
+    // Editing state.
+    void setContentEditable(bool editable);
+    bool isContentEditable() const;
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    QWidget *disabledOverlayView() const { return m_disabledOverlayView; }
+    bool isContextMenuEnabled() const { return m_contextMenuEnabled; }
+    void setContextMenuEnabled(bool enabled) { m_contextMenuEnabled = enabled; }
+    bool shouldAddMarginTopWhitespaceOnLoad() const { return m_shouldAddMarginTopWhitespaceOnLoad; }
+    void setShouldAddMarginTopWhitespaceOnLoad(bool add) { m_shouldAddMarginTopWhitespaceOnLoad = add; }
+    void makeFocus();
+
+    // The context menu the view shows, or null when the menu is disabled. Each item's data is
+    // its action ("copy:", "cut:", "paste:", "insertTimestamp:").
+    std::unique_ptr<QMenu> contextMenu();
+    // The engine starts no drags; it takes drops only for an editable host (mask 3).
+    static unsigned dragSourceActionMask() { return 0; }
+    unsigned dragDestinationActionMask();
+
+    // The navigation decision for \a url reached by a navigation of \a type.
+    bool decidePolicyForNavigation(const QUrl &url, Platform::WebView::NavigationType type);
+    bool loadingOfficialContent() const { return m_loadingOfficialContent; }
+
+    // The last transformation's report (the page's answer of a text change).
+    bool transformationApplicationDidFinish() const { return m_transformationApplicationDidFinish; }
+    qint64 transformationDelta() const { return m_transformationDelta; }
+    QJsonArray transformationEncodedDOMRangeAfter() const { return m_transformationEncodedDOMRangeAfter; }
+
+Q_SIGNALS:
+    // A context-menu item was chosen: its action.
+    void contextMenuActionTriggered(const QString &action);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void documentWillBeServed(VKTNativeDocument &document) override;
+    void pageDidReport(const QString &name, const QJsonValue &value) override;
+
+private:
+    void setUp();
+    void loadWithTable(const QString &html, const QUrl &baseURL,
+                       std::shared_ptr<VKTTextLookupTable> table, Completion completion,
+                       Failure failure);
+    void didFinishLoadAndInjectedJavaScript();
+    void postProcessCompletedLoad();
+    void postProcessFailedLoad();
+    void addMissingInfoToDocument();
+    void registerNativeModules();
+
+    QPointer<QWidget> m_disabledOverlayView;
+    VKTTextWebViewDelegate *m_delegate = nullptr;
+    QString m_creatorClassName;
+    std::shared_ptr<VKTTextLookupTable> m_lookupTable;
+    Completion m_textWebViewLoadCompletionBlock;
+    Failure m_textWebViewLoadFailureBlock;
+    QJsonArray m_transformationEncodedDOMRangeAfter;
+    qint64 m_transformationDelta = 0;
+    VKTTextLookupTableType m_lookupTableTypeForNextLoad = VKTTextLookupTableTypeHTML;
+    bool m_lookupTableRenewalDidFinish = false;
+    bool m_loadingOfficialContent = false;
+    bool m_hasCompletedSetUp = false;
+    bool m_contextMenuEnabled = false;
+    bool m_enabled = false;
+    bool m_cachedContentEditable = false;
+    bool m_shouldAddMarginTopWhitespaceOnLoad = false;
+    bool m_transformationApplicationDidFinish = false;
+};

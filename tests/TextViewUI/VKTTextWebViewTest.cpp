@@ -1,0 +1,379 @@
+// The bridge and the text web view on one shared page: loads and their blocks, lookup tables
+// from the master copy (the same page data as the native producer's fixtures, the same tree as
+// the native parse), module calls, the console, the isolation of the document's own scripts,
+// navigation, the context menu, the cover of a disabled view and the abstract.
+
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/Node.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextViewUI/VKTTextWebView.h"
+
+#include "TestSupport/TavrelTest.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMenu>
+
+using namespace Qt::StringLiterals;
+using NavigationType = Platform::WebView::NavigationType;
+
+namespace {
+
+constexpr std::chrono::seconds pageBound(30);
+
+class RecordingTextWebView : public VKTTextWebView
+{
+public:
+    void webViewDidGenerateTextLUTData(const QJsonObject &data) override
+    {
+        ++generated;
+        lastData = data;
+        VKTTextWebView::webViewDidGenerateTextLUTData(data);
+    }
+    int generated = 0;
+    QJsonObject lastData;
+};
+
+class RecordingLauncher : public Platform::WorkspaceLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    bool startDetached(const QString &, const QStringList &) override { return false; }
+    QList<QUrl> opened;
+};
+
+QString fixture(const QString &path)
+{
+    QFile file(TavrelTest::fixturesPath() + u'/' + path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The tree in tree order as [depth, type, name, id, text] lines, as the page lists it below.
+QStringList nativeListing(const Platform::DOM::Document &document)
+{
+    QStringList lines;
+    int depth = 0;
+    const Platform::DOM::Node *node = &document;
+    while (node) {
+        QJsonArray entry { depth, int(node->nodeType()), node->nodeName() };
+        const auto *element = node->asElement();
+        entry.append(element && element->hasAttribute(u"id"_s) ? QJsonValue(element->id())
+                                                               : QJsonValue());
+        entry.append(node->isCharacterData() ? QJsonValue(node->asCharacterData()->data())
+                                             : QJsonValue());
+        lines.append(QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+        if (node->firstChild()) {
+            node = node->firstChild();
+            ++depth;
+            continue;
+        }
+        while (node && !node->nextSibling()) {
+            node = node->parentNode();
+            --depth;
+        }
+        node = node ? node->nextSibling() : nullptr;
+    }
+    return lines;
+}
+
+const auto pageListingScript = uR"((function () {
+    var out = [], stack = [[document, 0]];
+    while (stack.length) {
+        var entry = stack.pop(), node = entry[0], depth = entry[1];
+        var id = node.nodeType === 1 && node.hasAttribute('id') ? node.getAttribute('id') : null;
+        var text = node.nodeType === 3 || node.nodeType === 8 ? node.data : null;
+        out.push(JSON.stringify([depth, node.nodeType, node.nodeName, id, text]));
+        for (var i = node.childNodes.length - 1; i >= 0; --i) stack.push([node.childNodes[i], depth + 1]);
+    }
+    return out.join('\n');
+})())"_s;
+
+class VKTTextWebViewTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        s_view = new RecordingTextWebView;
+        s_view->resize(600, 400);
+        Platform::Workspace::setLauncher(&s_launcher);
+    }
+    static void TearDownTestSuite()
+    {
+        Platform::Workspace::setLauncher(nullptr);
+        delete s_view;
+        s_view = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        s_view->generated = 0;
+        s_launcher.opened.clear();
+        s_view->setContextMenuEnabled(false);
+        s_view->setEnabled(true);
+    }
+
+    struct LoadResult
+    {
+        int completions = 0;
+        int failures = 0;
+        bool failureHadError = false;
+    };
+
+    // Loads and waits for the completion or failure (bounded).
+    static LoadResult load(const QString &html,
+                           std::shared_ptr<VKTTextLookupTable> table = nullptr)
+    {
+        auto result = std::make_shared<LoadResult>();
+        const auto completion = [result] { ++result->completions; };
+        const auto failure = [result](const Platform::Error &error) {
+            ++result->failures;
+            result->failureHadError = !error.domain().isEmpty();
+        };
+        if (table)
+            s_view->loadHTMLStringInMainFrameWithLookupTable(html, QUrl(), table, completion, failure);
+        else
+            s_view->loadHTMLStringInMainFrame(html, QUrl(), completion, failure);
+        TavrelTest::processEventsUntil(
+            [&] { return result->completions + result->failures > 0; }, pageBound);
+        return *result;
+    }
+
+    static QVariant evaluate(const QString &script)
+    {
+        bool answered = false;
+        QVariant value;
+        s_view->runScript(script, [&](const QVariant &v) {
+            answered = true;
+            value = v;
+        });
+        TavrelTest::processEventsUntil([&] { return answered; }, pageBound);
+        EXPECT_TRUE(answered);
+        return value;
+    }
+
+    static RecordingTextWebView *s_view;
+    static RecordingLauncher s_launcher;
+};
+
+RecordingTextWebView *VKTTextWebViewTest::s_view = nullptr;
+RecordingLauncher VKTTextWebViewTest::s_launcher;
+
+TEST_F(VKTTextWebViewTest, LoadsCompleteOnceAndBuildTheirTable)
+{
+    // Two loads back to back: only the second's blocks run.
+    int firstCalls = 0;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\">first</p></body>"_s, QUrl(), [&] { ++firstCalls; },
+        [&](const Platform::Error &) { ++firstCalls; });
+    const LoadResult second = load(u"<body><p id=\"1\">second</p></body>"_s);
+    EXPECT_EQ(second.completions, 1);
+    EXPECT_EQ(firstCalls, 0);
+    ASSERT_TRUE(s_view->lookupTable());
+    EXPECT_EQ(s_view->lookupTable()->string(), u"second"_s);
+    EXPECT_EQ(s_view->lookupTableType(), VKTTextLookupTableTypeHTML);
+    EXPECT_TRUE(s_view->hasJavaScriptBeenInjected());
+
+    // A given table is taken as it is: no page data is generated.
+    const auto table = s_view->HTMLLookupTable();
+    s_view->generated = 0;
+    const LoadResult given = load(u"<body><p id=\"1\">second</p></body>"_s, table);
+    EXPECT_EQ(given.completions, 1);
+    EXPECT_EQ(s_view->generated, 0);
+    EXPECT_EQ(s_view->lookupTable(), table);
+
+    // A document whose table cannot be built fails once, without an error.
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    const LoadResult refused = load(u"<body><p>no id</p></body>"_s);
+    EXPECT_EQ(refused.completions, 0);
+    EXPECT_EQ(refused.failures, 1);
+    EXPECT_FALSE(refused.failureHadError);
+    EXPECT_FALSE(s_view->lookupTable());
+    const auto lines = sink.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto &line) {
+        return line.message.contains(u"Failed to generate the text lookup table data"_s);
+    }));
+}
+
+TEST_F(VKTTextWebViewTest, PageDataThroughTheBridgeIsTheNativeProducersFixture)
+{
+    for (const QString name : { u"page-data-paragraphs"_s, u"page-data-table-list"_s,
+                                u"page-data-empty"_s }) {
+        const QString html = fixture(u"Positions/%1.html"_s.arg(name));
+        const QJsonObject expected
+            = QJsonDocument::fromJson(fixture(u"Positions/%1.json"_s.arg(name)).toUtf8()).object();
+        ASSERT_EQ(load(html).completions, 1) << name.toStdString();
+        for (const QString module : { VKTTextWebView::moduleLUTv2_1(), VKTTextWebView::moduleLUTv1() }) {
+            s_view->generated = 0;
+            s_view->callWebScriptMethod(u"generateLookupTableData"_s, module);
+            EXPECT_EQ(s_view->generated, 1);
+            EXPECT_EQ(s_view->lastData, expected) << name.toStdString() << " " << module.toStdString();
+        }
+        // The page shows the master copy's tree.
+        const QStringList page = evaluate(pageListingScript).toString().split(u'\n');
+        auto native = Platform::DOM::HTMLParser::parseDocument(html);
+        VKTNativeDocument prepared(html);
+        prepared.makeEmptyDocumentWellFormedIfNeeded();
+        prepared.normalizeBody();
+        const QStringList nativeLines = nativeListing(prepared.document());
+        // The served copy carries its security policy as the head's first child.
+        QStringList pageWithoutPolicy = page;
+        pageWithoutPolicy.removeIf([](const QString &line) { return line.contains(u"\"META\""_s); });
+        QStringList nativeWithoutMeta = nativeLines;
+        nativeWithoutMeta.removeIf([](const QString &line) { return line.contains(u"\"META\""_s); });
+        EXPECT_EQ(pageWithoutPolicy, nativeWithoutMeta) << name.toStdString();
+    }
+}
+
+TEST_F(VKTTextWebViewTest, TextNodesOverTheEnginesLimitMatchAfterNormalising)
+{
+    const QString longText(70'000, u'x');
+    const QString html = u"<body><p id=\"1\">%1</p></body>"_s.arg(longText);
+    ASSERT_EQ(load(html).completions, 1);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return evaluate(u"document.getElementById('1').childNodes.length"_s).toInt() == 1; },
+        pageBound));
+    EXPECT_EQ(s_view->lookupTable()->string().size(), 70'000);
+}
+
+TEST_F(VKTTextWebViewTest, ModuleCallsConsoleAndMarkup)
+{
+    ASSERT_EQ(load(u"<body contenteditable=\"true\"><p id=\"1\">x</p></body>"_s).completions, 1);
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_FALSE(s_view->callWebScriptMethod(u"f"_s, u"VKT.Tavrel.Nowhere"_s, QJsonArray { 1 }));
+    EXPECT_FALSE(s_view->callWebScriptMethod(u"noSuchFunction"_s, VKTTextWebView::moduleHTML()));
+    EXPECT_EQ(s_view->callWebScriptMethod(u"hasContent"_s, VKTTextWebView::moduleHTML()),
+              QJsonValue(true));
+    evaluate(u"console.log('x'); 0"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            const auto lines = sink.lines();
+            return std::any_of(lines.begin(), lines.end(), [](const auto &line) {
+                return line.message == u"console.log: x"_s
+                    && line.level == Platform::LogLevel::Info;
+            });
+        },
+        pageBound));
+    const auto lines = sink.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto &line) {
+        return line.message
+            == u"Failed to get moduleScriptObject for method: f, module: VKT.Tavrel.Nowhere, "
+               "arguments: [1]"_s;
+    }));
+    EXPECT_FALSE(s_view->HTMLString().contains(u"contenteditable"_s));
+    EXPECT_TRUE(s_view->HTMLString().contains(u"<p id=\"1\">x</p>"_s));
+}
+
+TEST_F(VKTTextWebViewTest, TheDocumentsOwnScriptsNeverReachTheProgram)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">x</p><script>Native.webViewDidApplyTransformation("
+                   "{DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1});</script>"
+                   "<img id=\"2\" src=x onerror=\"Native.webViewDidApplyTransformation({delta: 2})\">"
+                   "</body>"_s)
+                  .completions,
+              1);
+    // Give a stray message every chance to arrive first.
+    evaluate(u"0"_s);
+    EXPECT_FALSE(s_view->transformationApplicationDidFinish());
+    // The program's world does reach it.
+    evaluate(u"Native.webViewDidApplyTransformation({DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1}); 0"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return s_view->transformationApplicationDidFinish(); }, pageBound));
+    EXPECT_EQ(s_view->transformationDelta(), 1);
+}
+
+TEST_F(VKTTextWebViewTest, NavigationFollowsOnlyTheProgramsOwnLoad)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">x</p></body>"_s).completions, 1);
+    const QUrl own = s_view->documentURL(s_view->loadGeneration());
+    const struct
+    {
+        const char *name;
+        QUrl url;
+        NavigationType type;
+        bool used;
+        bool opened;
+    } cases[] = {
+        { "about:blank", QUrl(u"about:blank"_s), NavigationType::Other, true, false },
+        { "a clicked https link", QUrl(u"https://example.invalid/"_s),
+          NavigationType::LinkClicked, false, true },
+        { "a clicked http link", QUrl(u"http://example.invalid/"_s), NavigationType::LinkClicked,
+          false, true },
+        { "a clicked file link", QUrl(u"file:///etc/hosts"_s), NavigationType::LinkClicked, false,
+          false },
+        { "another scheme", QUrl(u"ftp://example.invalid/"_s), NavigationType::LinkClicked, false,
+          false },
+        { "a reload", own, NavigationType::Reload, false, false },
+        { "a form", QUrl(u"https://example.invalid/"_s), NavigationType::FormSubmitted, false,
+          false },
+        { "our URL by another navigation", own, NavigationType::Other, false, false },
+        { "a typed https URL", QUrl(u"https://example.invalid/"_s), NavigationType::Typed, false,
+          false },
+    };
+    for (const auto &c : cases) {
+        s_launcher.opened.clear();
+        EXPECT_EQ(s_view->decidePolicyForNavigation(c.url, c.type), c.used) << c.name;
+        EXPECT_EQ(s_launcher.opened.size(), c.opened ? 1 : 0) << c.name;
+    }
+    // While the program's own load runs, its URL is used.
+    s_view->loadHTMLStringInMainFrame(u"<body></body>"_s, QUrl(), {}, {});
+    EXPECT_TRUE(s_view->decidePolicyForNavigation(s_view->documentURL(s_view->loadGeneration()),
+                                                  NavigationType::Typed));
+    EXPECT_FALSE(s_view->decidePolicyForNavigation(own, NavigationType::Typed));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !s_view->loadingOfficialContent(); },
+                                               pageBound));
+}
+
+TEST_F(VKTTextWebViewTest, MenuCoverAndAbstract)
+{
+    EXPECT_FALSE(s_view->contextMenu());
+    s_view->setContextMenuEnabled(true);
+    const auto menu = s_view->contextMenu();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items.append(action->isSeparator() ? u"-"_s : action->text() + u' ' + action->data().toString());
+    EXPECT_EQ(items, (QStringList { u"Copy copy:"_s, u"Cut cut:"_s, u"Paste paste:"_s, u"-"_s,
+                                    u"Insert Timestamp insertTimestamp:"_s }));
+
+    s_view->setEnabled(false);
+    QWidget *cover = s_view->disabledOverlayView();
+    s_view->setEnabled(false);
+    EXPECT_EQ(s_view->disabledOverlayView(), cover);
+    EXPECT_EQ(s_view->findChildren<QWidget *>(u"VKTTextWebViewDisabledOverlay"_s).size(), 1);
+    EXPECT_FALSE(s_view->isContentEditable());
+    EXPECT_EQ(cover->geometry(), s_view->rect());
+    s_view->setEnabled(true);
+    EXPECT_FALSE(s_view->disabledOverlayView());
+
+    const struct
+    {
+        const char *name;
+        QString text;
+        qsizetype length;
+    } cases[] = {
+        { "250 characters", QString(250, u'a'), 100 },
+        { "40 characters", QString(40, u'a'), 40 },
+        { "a pair at 99 and 100", QString(99, u'a') + u"\U0001F600"_s + QString(20, u'b'), 99 },
+        { "a pair ending at 100", QString(98, u'a') + u"\U0001F600"_s + QString(20, u'b'), 100 },
+        { "a combining mark after 100", QString(100, u'a') + u"\u0301"_s + QString(20, u'b'), 99 },
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(c.text)).completions, 1) << c.name;
+        EXPECT_EQ(s_view->abstract().size(), c.length) << c.name;
+        EXPECT_EQ(s_view->abstract(), c.text.left(c.length)) << c.name;
+    }
+}
+
+} // namespace
