@@ -8,6 +8,8 @@
 #include "Platform/Text/TextBoundaries.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
+#include "TextView/VKTGeometryIndex.h"
+#include "TextView/VKTHTMLRangeToTextLocatorGeometryMap.h"
 #include "TextView/VKTNativeDocument.h"
 #include "TextViewUI/TextViewUILogging.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
@@ -266,6 +268,7 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
 void VKTTextWebView::postProcessCompletedLoad()
 {
     m_textWebViewLoadFailureBlock = nullptr;
+    requestMeasurement();
     if (m_delegate)
         m_delegate->didChangeDocumentFrame(this, Platform::Rect(QRectF(rect())));
     if (Completion completion = std::exchange(m_textWebViewLoadCompletionBlock, nullptr))
@@ -322,7 +325,9 @@ void VKTTextWebView::webViewCollectedUnsupportedElementTags(const QJsonValue &) 
 
 void VKTTextWebView::pageDidReport(const QString &name, const QJsonValue &value)
 {
-    if (name == "webViewDidApplyTransformation"_L1)
+    if (name == "geometrySnapshot"_L1)
+        takeGeometrySnapshot(value.toObject());
+    else if (name == "webViewDidApplyTransformation"_L1)
         webViewDidApplyTransformation(value);
     else if (name == "webViewCollectedUnsupportedElementTags"_L1)
         webViewCollectedUnsupportedElementTags(value);
@@ -404,6 +409,8 @@ void VKTTextWebView::resizeEvent(QResizeEvent *event)
     VKTWebView::resizeEvent(event);
     if (m_disabledOverlayView)
         m_disabledOverlayView->setGeometry(rect());
+    if (nativeDocument() && hasJavaScriptBeenInjected())
+        requestMeasurement();
 }
 
 void VKTTextWebView::makeFocus()

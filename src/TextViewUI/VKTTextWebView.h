@@ -3,15 +3,24 @@
 #include "Positions/VKTTextLookupTable.h"
 #include "TextViewUI/VKTWebView.h"
 
+#include "Platform/Foundation/Point.h"
+#include "Platform/Foundation/Rect.h"
+#include "Positions/VKTHTMLRange.h"
+#include "Positions/VKTNaturalRange.h"
+#include "TextView/VKTTextLocatorGeometry.h"
+
 #include <QJsonObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class VKTHTMLLookupTable;
 class VKTEDRLookupTable;
 class VKTTextWebViewDelegate;
+class VKTGeometryIndex;
+class VKTHTMLRangeToTextLocatorGeometryMap;
 
 /*!
     \brief The web view that shows one QHTML2 text: a text document in the text view, a memo or
@@ -116,7 +125,47 @@ public:
     qint64 transformationDelta() const { return m_transformationDelta; }
     QJsonArray transformationEncodedDOMRangeAfter() const { return m_transformationEncodedDOMRangeAfter; }
 
+    // Page zoom: the text size multiplier. The layout is measured again.
+    void setTextSizeMultiplier(double multiplier);
+
+    // Geometry. The page measures its layout after each load, resize and zoom (the layout
+    // generation counts these); until the measurement of the current layout has arrived there
+    // is no geometry: zero rectangles, NotFound positions, none ranges.
+    quint64 layoutGeneration() const { return m_layoutGeneration; }
+    bool hasCurrentGeometry() const;
+    // A measurement of the page; one of another load or an older layout is dropped.
+    void takeGeometrySnapshot(const QJsonObject &snapshot);
+
+    // Text locators. Affinity 0 is upstream (the end of the upper line at a wrap), 1 downstream.
+    Platform::Rect rectForNaturalLocation(quint64 naturalLocation, quint64 affinity,
+                                          bool *twoRectsAtLineWrap = nullptr);
+    quint64 affinityForNaturalLocation(quint64 naturalLocation, const Platform::Point &point);
+    quint64 affinityForHTMLLocation(VKTHTMLLocation location, const Platform::Point &point);
+    VKTHTMLLocation HTMLLocationForPoint(const Platform::Point &point);
+    quint64 naturalLocationForPoint(const Platform::Point &point);
+    VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
+                                                                 quint64 affinity);
+    std::optional<VKTTextLocatorGeometry> geometryForHTMLRange(VKTHTMLRange range);
+    std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range);
+    std::optional<VKTTextLocatorGeometry> geometryForNaturalLocation(quint64 naturalLocation);
+    std::optional<QList<Platform::Rect>> selectionRectsForNaturalRange(VKTNaturalRange range,
+                                                                       quint64 affinity);
+    QString textForHTMLRange(VKTHTMLRange range);
+    QString textForNaturalRange(VKTNaturalRange range);
+    void resetGeometries();
+    const VKTHTMLRangeToTextLocatorGeometryMap *geometriesForRanges() const;
+
+    // Vertical moves keep the goal x of the first move of a run.
+    void prepareForMoveUpOrDownFromNaturalLocation(quint64 naturalLocation, quint64 affinity);
+    quint64 naturalLocationAboveNaturalLocation(quint64 naturalLocation, quint64 affinity);
+    quint64 naturalLocationBelowNaturalLocation(quint64 naturalLocation, quint64 affinity);
+    quint64 naturalLocationAbove(bool up, quint64 naturalLocation, quint64 affinity);
+    double firstXForMoveUpOrDown() const { return m_firstXForMoveUpOrDown; }
+    void setFirstXForMoveUpOrDown(double x) { m_firstXForMoveUpOrDown = x; }
+
 Q_SIGNALS:
+    // A new measurement of the page's layout has arrived.
+    void geometryDidChange();
     // A context-menu item was chosen: its action.
     void contextMenuActionTriggered(const QString &action);
 
@@ -135,6 +184,21 @@ private:
     void postProcessFailedLoad();
     void addMissingInfoToDocument();
     void registerNativeModules();
+    void requestMeasurement();
+    // The strict and the tolerant forms of the locator operations: the tolerant one maps
+    // natural ranges past the text to no geometry instead of refusing them.
+    std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range,
+                                                                  bool tolerant);
+    Platform::Rect rectForNaturalLocation(quint64 naturalLocation, quint64 affinity,
+                                          bool *twoRectsAtLineWrap, bool tolerant);
+    VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
+                                                                 quint64 affinity, bool tolerant);
+
+    std::shared_ptr<const VKTGeometryIndex> m_geometryIndex;
+    std::unique_ptr<VKTHTMLRangeToTextLocatorGeometryMap> m_geometriesForRanges;
+    QHash<double, int> m_signBitsByEqualDeltas;
+    double m_firstXForMoveUpOrDown = 0;
+    quint64 m_layoutGeneration = 0;
 
     QPointer<QWidget> m_disabledOverlayView;
     VKTTextWebViewDelegate *m_delegate = nullptr;

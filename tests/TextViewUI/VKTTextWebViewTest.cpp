@@ -22,6 +22,7 @@
 
 using namespace Qt::StringLiterals;
 using NavigationType = Platform::WebView::NavigationType;
+using Platform::Rect;
 
 namespace {
 
@@ -374,6 +375,131 @@ TEST_F(VKTTextWebViewTest, MenuCoverAndAbstract)
         EXPECT_EQ(s_view->abstract().size(), c.length) << c.name;
         EXPECT_EQ(s_view->abstract(), c.text.left(c.length)) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Three paragraphs; the first wraps after five units. Ten pixels a unit, lines ten high.
+const auto locatorDocument
+    = u"<body><p id=\"1\">abcdefghij</p><p id=\"2\">klm</p><p id=\"3\">nopqrstu</p></body>"_s;
+
+QJsonObject fakeSnapshot(quint64 generation, quint64 layout)
+{
+    const auto xs = [](std::initializer_list<double> values) {
+        QJsonArray array;
+        for (double v : values)
+            array.append(v);
+        return array;
+    };
+    return QJsonObject {
+        { u"generation"_s, double(generation) },
+        { u"layout"_s, double(layout) },
+        { u"texts"_s,
+          QJsonArray {
+              QJsonArray { 1, 0, QJsonArray { QJsonArray { 0, 10, 0, 50 }, QJsonArray { 10, 10, 5, 50 } },
+                           xs({ 0, 10, 20, 30, 40, 0, 10, 20, 30, 40, 50 }) },
+              QJsonArray { 2, 0, QJsonArray { QJsonArray { 30, 10, 0, 30 } }, xs({ 0, 10, 20, 30 }) },
+              QJsonArray { 3, 0, QJsonArray { QJsonArray { 50, 10, 0, 80 } },
+                           xs({ 0, 10, 20, 30, 40, 50, 60, 70, 80 }) },
+          } },
+    };
+}
+
+class VKTTextWebViewLocatorTest : public VKTTextWebViewTest
+{
+protected:
+    void SetUp() override
+    {
+        VKTTextWebViewTest::SetUp();
+        ASSERT_EQ(load(locatorDocument).completions, 1);
+        ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); },
+                                                   pageBound));
+        s_view->takeGeometrySnapshot(fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration()));
+        s_view->setContentEditable(true);
+    }
+};
+
+TEST_F(VKTTextWebViewLocatorTest, TheRealPageMeasuresItsCarets)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">abc</p></body>"_s).completions, 1);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    const Rect first = s_view->rectForNaturalLocation(0, 1);
+    const Rect second = s_view->rectForNaturalLocation(1, 1);
+    EXPECT_GT(first.size.height, 0);
+    EXPECT_EQ(first.size.width, 0);
+    EXPECT_GT(second.origin.x, first.origin.x);
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(second.origin.x + 1, second.midY())), 1u);
+}
+
+TEST_F(VKTTextWebViewLocatorTest, CaretsLinesAndPoints)
+{
+    bool wrap = false;
+    // At the wrap (5) of an editable view: upstream is the end of the upper line.
+    EXPECT_EQ(s_view->rectForNaturalLocation(5, 0, &wrap), Rect(50, 0, 0, 10));
+    EXPECT_TRUE(wrap);
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 0), VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(s_view->rectForNaturalLocation(5, 1, &wrap), Rect(0, 10, 0, 10));
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 1), VKTNaturalRangeMake(5, 5));
+    // Either edge of the lower caret is downstream; above it upstream.
+    EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(0, 10)), 1u);
+    EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(0, 20)), 1u);
+    EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(50, 5)), 0u);
+    // Location 0 starts its line without measuring.
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(0, 0), VKTNaturalRangeMake(0, 5));
+    // An empty range has one caret of width 0; a longer one its line parts.
+    EXPECT_EQ(s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(3, 0), 1),
+              (QList<Rect> { Rect(30, 0, 0, 10) }));
+    EXPECT_EQ(s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(3, 4), 1),
+              (QList<Rect> { Rect(30, 0, 20, 10), Rect(0, 10, 20, 10) }));
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(12, 33)), 12u);
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(500, 55)), 23u);
+    EXPECT_EQ(s_view->textForNaturalRange(VKTNaturalRangeMake(11, 3)), u"klm"_s);
+
+    // A view that is not editable shows the wrap's caret on the lower line and reports none.
+    s_view->setContentEditable(false);
+    EXPECT_EQ(s_view->rectForNaturalLocation(5, 0, &wrap), Rect(0, 10, 0, 10));
+    EXPECT_FALSE(wrap);
+}
+
+TEST_F(VKTTextWebViewLocatorTest, VerticalMovesKeepTheirColumn)
+{
+    s_view->prepareForMoveUpOrDownFromNaturalLocation(4, 1);
+    EXPECT_EQ(s_view->firstXForMoveUpOrDown(), 40);
+    const quint64 second = s_view->naturalLocationBelowNaturalLocation(4, 1);
+    EXPECT_EQ(second, 9u);
+    const quint64 shortLine = s_view->naturalLocationBelowNaturalLocation(second, 1);
+    EXPECT_EQ(shortLine, 14u); // the end of "klm", nearest to 40
+    EXPECT_EQ(s_view->naturalLocationBelowNaturalLocation(shortLine, 1), 19u); // back at 40
+    EXPECT_EQ(s_view->naturalLocationBelowNaturalLocation(19, 1), 23u); // the last line: the end
+    s_view->prepareForMoveUpOrDownFromNaturalLocation(2, 1);
+    EXPECT_EQ(s_view->naturalLocationAboveNaturalLocation(2, 1), 0u); // up from the first line
+}
+
+TEST_F(VKTTextWebViewLocatorTest, NoGeometryWithoutACurrentMeasurement)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    s_view->resetGeometries();
+    EXPECT_FALSE(s_view->geometryForHTMLRange(VKTHTMLRangeMakeNone()));
+    EXPECT_FALSE(s_view->geometriesForRanges());
+    const auto lines = sink.lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().message, u"invalid range"_s);
+
+    ASSERT_TRUE(s_view->geometryForNaturalLocation(3));
+    // A measurement of an older layout is dropped; a new layout has none until measured.
+    s_view->takeGeometrySnapshot(fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration() - 1));
+    EXPECT_TRUE(s_view->hasCurrentGeometry());
+    s_view->setTextSizeMultiplier(1.0);
+    EXPECT_FALSE(s_view->hasCurrentGeometry());
+    EXPECT_EQ(s_view->rectForNaturalLocation(3, 1), Rect());
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(12, 5)), quint64(Platform::NotFound));
+    EXPECT_TRUE(VKTNaturalRangeEqualsNone(s_view->naturalRangeForLineContainingNaturalLocation(3, 1)));
+    EXPECT_EQ(s_view->naturalLocationBelowNaturalLocation(3, 1), quint64(Platform::NotFound));
+    // A stored range past the text is brought into it, not refused.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    EXPECT_TRUE(s_view->geometryForNaturalRange(VKTNaturalRangeMake(20, 100)));
 }
 
 } // namespace
