@@ -5,16 +5,19 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Text/TextBoundaries.h"
 #include "Positions/VKTEDRLookupTable.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTGeometryIndex.h"
 #include "TextView/VKTHTMLRangeToTextLocatorGeometryMap.h"
 #include "TextView/VKTNativeDocument.h"
+#include "TextView/VKTNativeTextLoader.h"
 #include "TextViewUI/TextViewUILogging.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +66,13 @@ void VKTTextWebView::setUp()
     connect(this, &Platform::WebView::contextMenuRequested, this, [this](const QPoint &position) {
         if (std::unique_ptr<QMenu> menu = contextMenu())
             menu->exec(mapToGlobal(position));
+    });
+    connect(this, &Platform::WebView::engineFocusProxyChanged, this, [this](QWidget *proxy) {
+        if (m_watchedFocusProxy)
+            m_watchedFocusProxy->removeEventFilter(this);
+        m_watchedFocusProxy = proxy;
+        if (proxy)
+            proxy->installEventFilter(this);
     });
     registerNativeModules();
     setEnabled(true);
@@ -236,16 +246,7 @@ void VKTTextWebView::documentWillBeServed(VKTNativeDocument &document)
 {
     // What the page scripts did after a load is done on the master copy before the page sees
     // it, so the page shows the prepared tree.
-    if (m_lookupTableTypeForNextLoad == VKTTextLookupTableTypeEDR) {
-        if (!document.addUTF8CharacterSetIfNeeded())
-            TAVREL_LOG(lcTextViewUI, Warning) << "Document is not in UTF-8 encoding!";
-        document.removeNonNumericElementIDs();
-        document.makeDuplicateElementIDsUniqueWithNextAvailableElementID(
-            document.addMissingElementIDs());
-    }
-    document.makeEmptyDocumentWellFormedIfNeeded();
-    if (m_lookupTableTypeForNextLoad == VKTTextLookupTableTypeHTML)
-        document.normalizeBody();
+    VKTNativeTextLoader::prepareDocument(document, m_lookupTableTypeForNextLoad);
 }
 
 void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
@@ -411,6 +412,44 @@ void VKTTextWebView::resizeEvent(QResizeEvent *event)
         m_disabledOverlayView->setGeometry(rect());
     if (nativeDocument() && hasJavaScriptBeenInjected())
         requestMeasurement();
+}
+
+bool VKTTextWebView::handleWebHTMLViewShouldBecomeFirstResponder()
+{
+    return !m_delegate || m_delegate->textWebViewShouldBecomeFirstResponder(this);
+}
+
+bool VKTTextWebView::handleWebHTMLViewShouldResignFirstResponder()
+{
+    if (m_delegate && !m_delegate->textWebViewShouldResignFirstResponder(this))
+        return false;
+    if (m_delegate)
+        m_delegate->webViewDidEndEditing(this);
+    Platform::NotificationCenter::defaultCenter().post(webViewDidEndEditingNotification(), this);
+    return true;
+}
+
+bool VKTTextWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedFocusProxy && m_watchedFocusProxy) {
+        QWidget *proxy = m_watchedFocusProxy;
+        if (event->type() == QEvent::FocusIn) {
+            if (!handleWebHTMLViewShouldBecomeFirstResponder()) {
+                QMetaObject::invokeMethod(proxy, [proxy] { proxy->clearFocus(); },
+                                          Qt::QueuedConnection);
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            // A menu or another window takes the focus only for a while: editing goes on.
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+                && !handleWebHTMLViewShouldResignFirstResponder()) {
+                QMetaObject::invokeMethod(
+                    proxy, [proxy] { proxy->setFocus(Qt::OtherFocusReason); },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
+    return VKTWebView::eventFilter(watched, event);
 }
 
 void VKTTextWebView::makeFocus()

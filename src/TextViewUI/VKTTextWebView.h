@@ -169,7 +169,18 @@ Q_SIGNALS:
     // A context-menu item was chosen: its action.
     void contextMenuActionTriggered(const QString &action);
 
+public:
+    // The engine's view asks before it takes the focus; before it gives the focus up it asks
+    // and, when it may, announces the end of editing ("WebViewDidEndEditingNotification").
+    bool handleWebHTMLViewShouldBecomeFirstResponder();
+    bool handleWebHTMLViewShouldResignFirstResponder();
+    static QString webViewDidEndEditingNotification()
+    {
+        return QStringLiteral("WebViewDidEndEditingNotification");
+    }
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void documentWillBeServed(VKTNativeDocument &document) override;
     void pageDidReport(const QString &name, const QJsonValue &value) override;
@@ -201,6 +212,7 @@ private:
     quint64 m_layoutGeneration = 0;
 
     QPointer<QWidget> m_disabledOverlayView;
+    QPointer<QWidget> m_watchedFocusProxy;
     VKTTextWebViewDelegate *m_delegate = nullptr;
     QString m_creatorClassName;
     std::shared_ptr<VKTTextLookupTable> m_lookupTable;

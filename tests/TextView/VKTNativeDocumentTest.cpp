@@ -106,3 +106,37 @@ TEST(VKTNativeDocument, NormalisingAndContent)
 }
 
 } // namespace
+
+#include "TextView/VKTNativeTextLoader.h"
+
+#include <thread>
+
+namespace {
+
+TEST(VKTNativeTextLoader, LoadsOnTheCallingThread)
+{
+    bool loaded = false;
+    bool refused = true;
+    QString text;
+    VKTTextLookupTableType edrType = VKTTextLookupTableTypeNone;
+    std::thread worker([&] {
+        VKTNativeTextLoader loader;
+        loaded = loader.loadHTMLString(u"<body><p id=\"1\">a</p><p id=\"2\">b</p></body>"_s);
+        text = loader.plainText();
+        refused = loader.loadHTMLString(u"<body><p>no id</p></body>"_s);
+        loader.setLookupTableTypeForNextLoad(VKTTextLookupTableTypeEDR);
+        // The older kind repairs the missing id first.
+        if (loader.loadHTMLString(u"<body><p>no id</p></body>"_s))
+            edrType = loader.lookupTable()->type();
+    });
+    worker.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(text, u"a\nb"_s);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(edrType, VKTTextLookupTableTypeEDR);
+    VKTNativeTextLoader loader;
+    EXPECT_FALSE(TavrelTest::reasonOf([&] { loader.setLookupTableTypeForNextLoad(VKTTextLookupTableTypeNone); })
+                     .isEmpty());
+}
+
+} // namespace

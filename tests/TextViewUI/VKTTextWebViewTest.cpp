@@ -11,14 +11,22 @@
 #include "Platform/Foundation/Error.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTNativeDocument.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "TextViewUI/VKTTextWebView.h"
+#include "TextViewUI/VKTTextWebViewDelegate.h"
+#include "TextViewUI/VKTWebViewSynchronousLoader.h"
 
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMenu>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using NavigationType = Platform::WebView::NavigationType;
@@ -500,6 +508,137 @@ TEST_F(VKTTextWebViewLocatorTest, NoGeometryWithoutACurrentMeasurement)
     // A stored range past the text is brought into it, not refused.
     ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
     EXPECT_TRUE(s_view->geometryForNaturalRange(VKTNaturalRangeMake(20, 100)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
+{
+    VKTTextWebViewSynchronousLoader loader;
+    // On the main thread.
+    EXPECT_TRUE(loader.loadHTMLString(u"<body><p id=\"1\">main</p></body>"_s, QUrl(), s_view));
+    EXPECT_TRUE(loader.taskDidFinish());
+    EXPECT_EQ(loader.plainTextOfWebView(s_view), u"main"_s);
+    EXPECT_FALSE(loader.loadHTMLString(u"<body><p>no id</p></body>"_s, QUrl(), s_view));
+    EXPECT_FALSE(loader.taskDidFinishSuccessfully());
+
+    // From another thread while the main thread is free.
+    struct Outcome
+    {
+        bool loaded = false;
+        bool refused = true;
+        bool timedOut = true;
+        QString text;
+        VKTTextWebView *created = nullptr;
+        bool createdOnMain = false;
+    } outcome;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        VKTTextWebViewSynchronousLoader background;
+        outcome.created = background.newTextWebViewFromAnyThread();
+        outcome.createdOnMain = outcome.created && outcome.created->thread() == qApp->thread()
+            && background.textWebView() == outcome.created;
+        outcome.loaded = background.loadHTMLString(u"<body><p id=\"1\">away</p></body>"_s, QUrl(), s_view);
+        if (auto table = background.lookupTableOfWebView(s_view))
+            outcome.text = table->string();
+        outcome.refused = background.loadHTMLString(u"<body><p>x</p></body>"_s, QUrl(), s_view);
+        background.setLoadBoundForTesting(std::chrono::milliseconds(1));
+        outcome.timedOut = !background.loadHTMLString(u"<body><p id=\"1\">late</p></body>"_s, QUrl(), s_view);
+        done = true;
+    });
+    const bool finished = TavrelTest::processEventsUntil([&] { return done.load(); }, pageBound * 3);
+    worker.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(outcome.createdOnMain);
+    delete outcome.created;
+    EXPECT_TRUE(outcome.loaded);
+    EXPECT_EQ(outcome.text, u"away"_s);
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_TRUE(outcome.timedOut);
+    // The load given up on still ends in the view; let it, so the next test starts clean.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !s_view->loadingOfficialContent(); }, pageBound));
+
+    // Normalising joins adjacent text nodes.
+    ASSERT_TRUE(loader.loadHTMLString(u"<body><p id=\"1\">a</p></body>"_s, QUrl(), s_view));
+    auto *document = loader.mainFrameDocumentOfWebView(s_view);
+    ASSERT_TRUE(document);
+    auto *p = document->body()->firstElementChild();
+    p->appendChild(document->createTextNode(u"b"_s));
+    loader.normalizeBodyOfWebView(s_view);
+    ASSERT_EQ(p->childCount(), 1);
+    EXPECT_EQ(p->firstChild()->asText()->data(), u"ab"_s);
+    EXPECT_FALSE(loader.callWebScriptMethod(u"nothing"_s, VKTTextWebView::moduleHTML(), s_view));
+    EXPECT_FALSE(loader.screenshotPNGDataForWebView(s_view).isEmpty());
+}
+
+class FocusDelegate : public VKTTextWebViewDelegate
+{
+public:
+    bool textWebViewShouldBecomeFirstResponder(VKTTextWebView *) override
+    {
+        ++becomeAsked;
+        return mayBecome;
+    }
+    bool textWebViewShouldResignFirstResponder(VKTTextWebView *) override
+    {
+        ++resignAsked;
+        return mayResign;
+    }
+    void webViewDidEndEditing(VKTTextWebView *) override { ++endedEditing; }
+    int becomeAsked = 0;
+    int resignAsked = 0;
+    int endedEditing = 0;
+    bool mayBecome = true;
+    bool mayResign = true;
+};
+
+TEST_F(VKTTextWebViewTest, FocusHooksAskTheHostAndAnnounceTheEndOfEditing)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">x</p></body>"_s).completions, 1);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->engineFocusProxy() != nullptr; },
+                                               pageBound));
+    QWidget *proxy = s_view->engineFocusProxy();
+    FocusDelegate delegate;
+    s_view->setDelegate(&delegate);
+    int posted = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        VKTTextWebView::webViewDidEndEditingNotification(), s_view,
+        [&](const Platform::Notification &) { ++posted; });
+    const auto focus = [&](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent event(type, reason);
+        QCoreApplication::sendEvent(proxy, &event);
+    };
+
+    const struct
+    {
+        const char *name;
+        QEvent::Type type;
+        Qt::FocusReason reason;
+        bool mayResign;
+        int resignAsked;
+        int ended;
+    } cases[] = {
+        { "a plain loss of focus ends editing", QEvent::FocusOut, Qt::TabFocusReason, true, 1, 1 },
+        { "a host's NO keeps the focus", QEvent::FocusOut, Qt::MouseFocusReason, false, 1, 0 },
+        { "a popup does not end editing", QEvent::FocusOut, Qt::PopupFocusReason, true, 0, 0 },
+        { "another window does not either", QEvent::FocusOut, Qt::ActiveWindowFocusReason, true, 0, 0 },
+    };
+    for (const auto &c : cases) {
+        delegate.resignAsked = delegate.endedEditing = posted = 0;
+        delegate.mayResign = c.mayResign;
+        focus(c.type, c.reason);
+        EXPECT_EQ(delegate.resignAsked, c.resignAsked) << c.name;
+        EXPECT_EQ(delegate.endedEditing, c.ended) << c.name;
+        EXPECT_EQ(posted, c.ended) << c.name;
+    }
+    focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    EXPECT_EQ(delegate.becomeAsked, 1);
+    EXPECT_EQ(posted, 0);
+
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    s_view->setDelegate(nullptr);
 }
 
 } // namespace
