@@ -32,9 +32,8 @@
         for (var k = 0; k < length; ++k) {
             range.setStart(node, k);
             range.setEnd(node, k + 1);
-            var rects = range.getClientRects();
-            var r = rects.length ? rects[rects.length - 1] : null;
-            if (!r) {
+            var r = range.getBoundingClientRect();
+            if (!r.width && !r.height) {
                 xs[k] = lastRight;
                 continue;
             }

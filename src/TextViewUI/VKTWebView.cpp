@@ -237,7 +237,12 @@ QString VKTWebView::HTMLString() const
 void VKTWebView::evaluateJavaScriptFromString(const QString &script)
 {
     VKTAssertWebViewMainThread();
-    runScript(script, [](const QVariant &result) {
+    // A command meant for this load never reaches the document of a later one.
+    const QString guarded
+        = u"if (window.TavrelHost && TavrelHost.generation === %1) { %2\n} else { '' }"_s.arg(
+            loadGeneration())
+              .arg(script);
+    runScript(guarded, [](const QVariant &result) {
         const QString text = result.toString();
         if (!text.isEmpty()) {
             TAVREL_LOG(lcTextViewUI, Info).noquote()

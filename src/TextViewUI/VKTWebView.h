@@ -71,7 +71,8 @@ public:
 
     // The document's markup without the editing attribute the program sets itself.
     QString HTMLString() const;
-    // Sends \a script to the page's program world; a non-empty result is logged at info level.
+    // Sends \a script to the page's program world, for the current load only (a later load's
+    // document never runs it); a non-empty result is logged at info level.
     void evaluateJavaScriptFromString(const QString &script);
     void webViewConsoleLog(const QString &message);
 
