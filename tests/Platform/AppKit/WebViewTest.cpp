@@ -236,6 +236,18 @@ TEST_F(WebViewTest, NavigationGoesToThePolicy)
     EXPECT_EQ(s_view->loadGeneration(), generation);
 }
 
+TEST_F(WebViewTest, ARequestOfAnotherLoadFails)
+{
+    ASSERT_TRUE(loadAndWait("<title>t</title>"));
+    s_view->setNavigationPolicy([](const QUrl &, WebView::NavigationType, bool) { return true; });
+    QSignalSpy finished(s_view, &WebView::loadFinished);
+    // The URL of an older generation: the handler answers nothing for it.
+    const quint64 generation = s_view->loadURL(s_view->documentURL(s_view->loadGeneration() - 1));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return finished.count() > 0; }, pageBound));
+    EXPECT_EQ(finished.last().at(0).toULongLong(), generation);
+    EXPECT_FALSE(finished.last().at(1).toBool());
+}
+
 TEST(WebViewWait, TheWaitIsBoundedAndNeverNested)
 {
     using namespace std::chrono_literals;
