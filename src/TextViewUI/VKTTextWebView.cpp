@@ -74,6 +74,14 @@ void VKTTextWebView::setUp()
         if (proxy)
             proxy->installEventFilter(this);
     });
+    // A renderer that ends leaves the text and its table as they are (they are native); the
+    // page is covered until the next load, which starts a new renderer.
+    connect(this, &Platform::WebView::renderProcessTerminated, this, [this] {
+        m_rendererEnded = true;
+        m_geometryIndex.reset();
+        resetGeometries();
+        showCover();
+    });
     registerNativeModules();
     setEnabled(true);
     m_hasCompletedSetUp = true;
@@ -228,6 +236,10 @@ void VKTTextWebView::loadWithTable(const QString &html, const QUrl &baseURL,
     VKTAssertWebViewMainThread();
     m_lookupTable = std::move(table);
     m_loadingOfficialContent = true;
+    if (std::exchange(m_rendererEnded, false) && m_enabled) {
+        delete m_disabledOverlayView.data();
+        m_disabledOverlayView = nullptr;
+    }
     m_textWebViewLoadCompletionBlock = std::move(completion);
     m_textWebViewLoadFailureBlock = std::move(failure);
     VKTWebView::loadHTMLStringInMainFrame(
@@ -391,6 +403,11 @@ void VKTTextWebView::setEnabled(bool enabled)
         return;
     }
     setContentEditable(false);
+    showCover();
+}
+
+void VKTTextWebView::showCover()
+{
     if (!m_disabledOverlayView) {
         auto *cover = new QWidget(this);
         cover->setObjectName(u"VKTTextWebViewDisabledOverlay"_s);

@@ -102,6 +102,8 @@ public:
     bool isContentEditable() const;
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    // The cover shown while the view is disabled, or after its page's renderer ended until the
+    // next load.
     QWidget *disabledOverlayView() const { return m_disabledOverlayView; }
     bool isContextMenuEnabled() const { return m_contextMenuEnabled; }
     void setContextMenuEnabled(bool enabled) { m_contextMenuEnabled = enabled; }
@@ -195,6 +197,7 @@ private:
     void postProcessFailedLoad();
     void addMissingInfoToDocument();
     void registerNativeModules();
+    void showCover();
     void requestMeasurement();
     // The strict and the tolerant forms of the locator operations: the tolerant one maps
     // natural ranges past the text to no geometry instead of refusing them.
@@ -229,4 +232,5 @@ private:
     bool m_cachedContentEditable = false;
     bool m_shouldAddMarginTopWhitespaceOnLoad = false;
     bool m_transformationApplicationDidFinish = false;
+    bool m_rendererEnded = false;
 };

@@ -514,6 +514,20 @@ TEST_F(VKTTextWebViewLocatorTest, NoGeometryWithoutACurrentMeasurement)
 
 namespace {
 
+TEST_F(VKTTextWebViewTest, AnEndedRendererCoversThePageUntilTheNextLoad)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">kept</p></body>"_s).completions, 1);
+    const auto table = s_view->lookupTable();
+    Q_EMIT s_view->renderProcessTerminated(9);
+    ASSERT_TRUE(s_view->disabledOverlayView());
+    EXPECT_EQ(s_view->lookupTable(), table);
+    EXPECT_EQ(s_view->plainText(), u"kept"_s);
+    EXPECT_FALSE(s_view->hasCurrentGeometry());
+    EXPECT_TRUE(s_view->isEnabled());
+    ASSERT_EQ(load(u"<body><p id=\"1\">again</p></body>"_s).completions, 1);
+    EXPECT_FALSE(s_view->disabledOverlayView());
+}
+
 TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
 {
     VKTTextWebViewSynchronousLoader loader;
