@@ -140,22 +140,25 @@ std::shared_ptr<VKTTextLookupTable> VKTTextWebView::lookupTable() const
     return m_lookupTable;
 }
 
-std::shared_ptr<VKTHTMLLookupTable> VKTTextWebView::HTMLLookupTable() const
+template<typename Table>
+std::shared_ptr<Table> VKTTextWebView::tableOfType(VKTTextLookupTableType type,
+                                                  const char *operation) const
 {
     VKTAssertWebViewMainThread();
-    auto table = std::dynamic_pointer_cast<VKTHTMLLookupTable>(m_lookupTable);
+    auto table = std::dynamic_pointer_cast<Table>(m_lookupTable);
     TAVREL_ASSERT(table, u"The text lookup table must be of type %1.\n%2"_s.arg(
-                             tableTypeName(VKTTextLookupTableTypeHTML), u"HTMLLookupTable"_s));
+                             tableTypeName(type), QLatin1StringView(operation)));
     return table;
+}
+
+std::shared_ptr<VKTHTMLLookupTable> VKTTextWebView::HTMLLookupTable() const
+{
+    return tableOfType<VKTHTMLLookupTable>(VKTTextLookupTableTypeHTML, "HTMLLookupTable");
 }
 
 std::shared_ptr<VKTEDRLookupTable> VKTTextWebView::EDRLookupTable() const
 {
-    VKTAssertWebViewMainThread();
-    auto table = std::dynamic_pointer_cast<VKTEDRLookupTable>(m_lookupTable);
-    TAVREL_ASSERT(table, u"The text lookup table must be of type %1.\n%2"_s.arg(
-                             tableTypeName(VKTTextLookupTableTypeEDR), u"EDRLookupTable"_s));
-    return table;
+    return tableOfType<VKTEDRLookupTable>(VKTTextLookupTableTypeEDR, "EDRLookupTable");
 }
 
 VKTTextLookupTableType VKTTextWebView::lookupTableType() const

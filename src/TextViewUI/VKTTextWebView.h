@@ -197,6 +197,8 @@ private:
     void postProcessFailedLoad();
     void addMissingInfoToDocument();
     void registerNativeModules();
+    template<typename Table>
+    std::shared_ptr<Table> tableOfType(VKTTextLookupTableType type, const char *operation) const;
     void showCover();
     void requestMeasurement();
     // The strict and the tolerant forms of the locator operations: the tolerant one maps

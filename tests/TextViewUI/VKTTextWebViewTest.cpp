@@ -5,7 +5,6 @@
 
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/DOM/Document.h"
-#include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
@@ -16,6 +15,7 @@
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 #include "TextViewUI/VKTWebViewSynchronousLoader.h"
 
+#include "TestSupport/DOMListing.h"
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
@@ -66,34 +66,6 @@ QString fixture(const QString &path)
     QFile file(TavrelTest::fixturesPath() + u'/' + path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return QString::fromUtf8(file.readAll());
-}
-
-// The tree in tree order as [depth, type, name, id, text] lines, as the page lists it below.
-QStringList nativeListing(const Platform::DOM::Document &document)
-{
-    QStringList lines;
-    int depth = 0;
-    const Platform::DOM::Node *node = &document;
-    while (node) {
-        QJsonArray entry { depth, int(node->nodeType()), node->nodeName() };
-        const auto *element = node->asElement();
-        entry.append(element && element->hasAttribute(u"id"_s) ? QJsonValue(element->id())
-                                                               : QJsonValue());
-        entry.append(node->isCharacterData() ? QJsonValue(node->asCharacterData()->data())
-                                             : QJsonValue());
-        lines.append(QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
-        if (node->firstChild()) {
-            node = node->firstChild();
-            ++depth;
-            continue;
-        }
-        while (node && !node->nextSibling()) {
-            node = node->parentNode();
-            --depth;
-        }
-        node = node ? node->nextSibling() : nullptr;
-    }
-    return lines;
 }
 
 const auto pageListingScript = uR"((function () {
@@ -231,11 +203,10 @@ TEST_F(VKTTextWebViewTest, PageDataThroughTheBridgeIsTheNativeProducersFixture)
         }
         // The page shows the master copy's tree.
         const QStringList page = evaluate(pageListingScript).toString().split(u'\n');
-        auto native = Platform::DOM::HTMLParser::parseDocument(html);
         VKTNativeDocument prepared(html);
         prepared.makeEmptyDocumentWellFormedIfNeeded();
         prepared.normalizeBody();
-        const QStringList nativeLines = nativeListing(prepared.document());
+        const QStringList nativeLines = TavrelTest::domListing(prepared.document());
         // The served copy carries its security policy as the head's first child.
         QStringList pageWithoutPolicy = page;
         pageWithoutPolicy.removeIf([](const QString &line) { return line.contains(u"\"META\""_s); });
