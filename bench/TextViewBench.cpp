@@ -91,7 +91,8 @@ const QJsonObject &snapshot200k()
             texts.append(QJsonArray { node + 1, 0, lines, xs });
             y += 8;
         }
-        return QJsonObject { { QStringLiteral("generation"), 1 }, { QStringLiteral("layout"), 1 },
+        return QJsonObject { { QStringLiteral("generation"), 1 },
+                             { QStringLiteral("layout"), 1 },
                              { QStringLiteral("texts"), texts } };
     }();
     return snapshot;

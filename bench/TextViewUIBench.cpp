@@ -74,8 +74,9 @@ void BM_TextViewUI_LoadToPlaceableCaret100k(benchmark::State &state)
     VKTTextWebView *view = textView();
     for (auto _ : state) {
         bool completed = false;
-        view->loadHTMLStringInMainFrame(html, QUrl(), [&] { completed = true; },
-                                        [&](const Platform::Error &) { completed = true; });
+        view->loadHTMLStringInMainFrame(
+            html, QUrl(), [&] { completed = true; },
+            [&](const Platform::Error &) { completed = true; });
         if (!pumpUntil([&] { return completed && view->hasCurrentGeometry(); })
             || view->rectForNaturalLocation(0, 1).size.height <= 0) {
             state.SkipWithError("no caret");
@@ -104,8 +105,9 @@ void BM_TextViewUI_PageMeasurement(benchmark::State &state)
 {
     VKTTextWebView *view = textView();
     bool loaded = false;
-    view->loadHTMLStringInMainFrame(benchHTML(state.range(0)), QUrl(), [&] { loaded = true; },
-                                    [&](const Platform::Error &) { loaded = true; });
+    view->loadHTMLStringInMainFrame(
+        benchHTML(state.range(0)), QUrl(), [&] { loaded = true; },
+        [&](const Platform::Error &) { loaded = true; });
     pumpUntil([&] { return loaded && view->hasCurrentGeometry(); });
     for (auto _ : state) {
         view->setTextSizeMultiplier(1.0); // a new layout generation: measured again
@@ -113,7 +115,11 @@ void BM_TextViewUI_PageMeasurement(benchmark::State &state)
             state.SkipWithError("no measurement");
     }
 }
-BENCHMARK(BM_TextViewUI_PageMeasurement)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextViewUI_PageMeasurement)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -81,10 +81,9 @@ qsizetype VKTGeometryIndex::entryIndex(qint64 elementID, qint64 textNodeIndex) c
 qsizetype VKTGeometryIndex::lineOfOffset(const TextEntry &text, qint64 offset)
 {
     // The last line whose first unit is at or before the offset.
-    const auto after = std::upper_bound(text.lines.begin(), text.lines.end(), offset,
-                                        [](qint64 value, const Line &line) {
-                                            return value < line.start;
-                                        });
+    const auto after
+        = std::upper_bound(text.lines.begin(), text.lines.end(), offset,
+                           [](qint64 value, const Line &line) { return value < line.start; });
     return std::max<qsizetype>(0, (after - text.lines.begin()) - 1);
 }
 
@@ -154,13 +153,13 @@ VKTEncodedDOMRange VKTGeometryIndex::rangeForPoint(const Platform::Point &point)
             const Line &line = text.lines[l];
             const qint64 lineEnd
                 = l + 1 < text.lines.size() ? text.lines[l + 1].start : text.xs.size() - 1;
-            const double dy = point.y < line.top ? line.top - point.y
+            const double dy = point.y < line.top   ? line.top - point.y
                 : point.y > line.top + line.height ? point.y - (line.top + line.height)
                                                    : 0.0;
             const double left = text.xs[line.start];
             const double dx = point.x < left ? left - point.x
-                : point.x > line.endX ? point.x - line.endX
-                                      : 0.0;
+                : point.x > line.endX        ? point.x - line.endX
+                                             : 0.0;
             // The vertical distance decides; the horizontal one only between lines alike.
             const double distance = dy * 1e6 + dx;
             if (!bestLine || distance < bestDistance) {
@@ -176,9 +175,8 @@ VKTEncodedDOMRange VKTGeometryIndex::rangeForPoint(const Platform::Point &point)
     qint64 best = bestLine->start;
     double nearest = std::abs(bestText->xs[best] - point.x);
     for (qint64 k = bestLine->start + 1; k <= bestLineEnd; ++k) {
-        const double x = k == bestLineEnd && k != qint64(bestText->xs.size()) - 1
-            ? bestLine->endX
-            : bestText->xs[k];
+        const double x = k == bestLineEnd && k != qint64(bestText->xs.size()) - 1 ? bestLine->endX
+                                                                                  : bestText->xs[k];
         const double d = std::abs(x - point.x);
         if (d < nearest) {
             nearest = d;

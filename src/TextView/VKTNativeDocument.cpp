@@ -24,9 +24,9 @@ bool isActiveElement(const Element &element)
 {
     if (!element.isHTML())
         return element.localName() == "script"_L1;
-    static const QStringList names { u"script"_s, u"iframe"_s, u"frame"_s, u"frameset"_s,
-                                     u"object"_s, u"embed"_s, u"base"_s, u"applet"_s,
-                                     u"portal"_s };
+    static const QStringList names { u"script"_s,   u"iframe"_s, u"frame"_s,
+                                     u"frameset"_s, u"object"_s, u"embed"_s,
+                                     u"base"_s,     u"applet"_s, u"portal"_s };
     if (names.contains(element.localName()))
         return true;
     return element.localName() == "meta"_L1
@@ -52,9 +52,9 @@ bool isActiveURL(const QString &value)
 
 bool isURLAttribute(const QString &name)
 {
-    static const QStringList names { u"href"_s, u"src"_s, u"action"_s, u"formaction"_s,
-                                     u"xlink:href"_s, u"srcdoc"_s, u"background"_s,
-                                     u"poster"_s, u"data"_s };
+    static const QStringList names { u"href"_s,       u"src"_s,        u"action"_s,
+                                     u"formaction"_s, u"xlink:href"_s, u"srcdoc"_s,
+                                     u"background"_s, u"poster"_s,     u"data"_s };
     return names.contains(name);
 }
 
@@ -139,7 +139,9 @@ std::optional<quint32> numericID(const Element &element)
     if (!element.hasAttribute(u"id"_s))
         return std::nullopt;
     const QString id = element.id();
-    if (id.isEmpty() || !std::all_of(id.begin(), id.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+    if (id.isEmpty() || !std::all_of(id.begin(), id.end(), [](QChar c) {
+            return c.isDigit() && c.unicode() < 128;
+        }))
         return std::nullopt;
     bool ok = false;
     const qulonglong value = id.toULongLong(&ok);
@@ -171,7 +173,10 @@ bool VKTNativeDocument::addUTF8CharacterSetIfNeeded()
         if (!element || !element->hasHTMLName(u"meta"))
             continue;
         if (element->hasAttribute(u"charset"_s))
-            return element->attribute(u"charset"_s).trimmed().compare("utf-8"_L1, Qt::CaseInsensitive) == 0;
+            return element->attribute(u"charset"_s)
+                       .trimmed()
+                       .compare("utf-8"_L1, Qt::CaseInsensitive)
+                == 0;
         const QString content = element->attribute(u"content"_s);
         if (element->attribute(u"http-equiv"_s).compare("content-type"_L1, Qt::CaseInsensitive) == 0
             && content.contains("charset"_L1, Qt::CaseInsensitive)) {

@@ -98,8 +98,8 @@ void VKTTextWebView::registerNativeModules()
                        }
                        return std::nullopt;
                    });
-    const auto generate = [this](const QString &method,
-                                 const QJsonArray &) -> std::optional<QJsonValue> {
+    const auto generate
+        = [this](const QString &method, const QJsonArray &) -> std::optional<QJsonValue> {
         if (method != "generateLookupTableData"_L1 || !nativeDocument())
             return std::nullopt;
         webViewDidGenerateTextLUTData(nativeDocument()->pageData());
@@ -142,12 +142,13 @@ std::shared_ptr<VKTTextLookupTable> VKTTextWebView::lookupTable() const
 
 template<typename Table>
 std::shared_ptr<Table> VKTTextWebView::tableOfType(VKTTextLookupTableType type,
-                                                  const char *operation) const
+                                                   const char *operation) const
 {
     VKTAssertWebViewMainThread();
     auto table = std::dynamic_pointer_cast<Table>(m_lookupTable);
-    TAVREL_ASSERT(table, u"The text lookup table must be of type %1.\n%2"_s.arg(
-                             tableTypeName(type), QLatin1StringView(operation)));
+    TAVREL_ASSERT(table,
+                  u"The text lookup table must be of type %1.\n%2"_s.arg(
+                      tableTypeName(type), QLatin1StringView(operation)));
     return table;
 }
 
@@ -186,8 +187,9 @@ void VKTTextWebView::renewLookupTableWithCompletion(std::function<void()> comple
 {
     m_lookupTableRenewalDidFinish = false;
     callWebScriptMethod(u"generateLookupTableData"_s,
-                        m_lookupTableTypeForNextLoad == VKTTextLookupTableTypeEDR ? moduleLUTv1()
-                                                                                  : moduleLUTv2_1());
+                        m_lookupTableTypeForNextLoad == VKTTextLookupTableTypeEDR
+                            ? moduleLUTv1()
+                            : moduleLUTv2_1());
     // The native modules answer within the call; the bound covers a page that would not.
     Platform::WebView::waitUntil([this] { return m_lookupTableRenewalDidFinish; },
                                  lookupTableRenewalWait);
@@ -198,8 +200,7 @@ void VKTTextWebView::renewLookupTableWithCompletion(std::function<void()> comple
     }
     TAVREL_LOG(lcTextViewUI, Warning).noquote()
         << u"%1  Failed to generate the text lookup table data, self.lookupTableRenewalDidFinish: "
-           "%2, self.lookupTable: %3"_s
-               .arg(u"<VKTTextWebView> (%1)"_s.arg(m_creatorClassName))
+           "%2, self.lookupTable: %3"_s.arg(u"<VKTTextWebView> (%1)"_s.arg(m_creatorClassName))
                .arg(int(m_lookupTableRenewalDidFinish))
                .arg(m_lookupTable ? m_lookupTable->description() : u"(null)"_s);
     if (failure)
@@ -212,9 +213,11 @@ void VKTTextWebView::loadHTMLStringInMainFrame(const QString &html, const QUrl &
     loadWithTable(html, baseURL, nullptr, std::move(completion), std::move(failure));
 }
 
-void VKTTextWebView::loadHTMLStringInMainFrameWithLookupTableType(
-    const QString &html, const QUrl &baseURL, VKTTextLookupTableType type, Completion completion,
-    Failure failure)
+void VKTTextWebView::loadHTMLStringInMainFrameWithLookupTableType(const QString &html,
+                                                                  const QUrl &baseURL,
+                                                                  VKTTextLookupTableType type,
+                                                                  Completion completion,
+                                                                  Failure failure)
 {
     setLookupTableTypeForNextLoad(type);
     loadWithTable(html, baseURL, nullptr, std::move(completion), std::move(failure));
@@ -269,7 +272,8 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
     m_loadingOfficialContent = false;
     callWebScriptMethod(u"makeEmptyDocumentWellFormedIfNeeded"_s, moduleTransform());
     if (m_shouldAddMarginTopWhitespaceOnLoad)
-        evaluateJavaScriptFromString(u"document.body.style.setProperty('margin-top', '20px'); ''"_s);
+        evaluateJavaScriptFromString(
+            u"document.body.style.setProperty('margin-top', '20px'); ''"_s);
     // The page's parser cuts long text nodes again; joined they match the master copy.
     if (m_lookupTableTypeForNextLoad == VKTTextLookupTableTypeHTML)
         evaluateJavaScriptFromString(u"document.body && document.body.normalize(); ''"_s);
@@ -312,8 +316,12 @@ void VKTTextWebView::clearContent()
 void VKTTextWebView::webViewDidGenerateTextLUTData(const QJsonObject &data)
 {
     switch (m_lookupTableTypeForNextLoad) {
-    case VKTTextLookupTableTypeHTML: m_lookupTable = VKTHTMLLookupTable::tableWithLUTData(data); break;
-    case VKTTextLookupTableTypeEDR: m_lookupTable = VKTEDRLookupTable::tableWithLUTData(data); break;
+    case VKTTextLookupTableTypeHTML:
+        m_lookupTable = VKTHTMLLookupTable::tableWithLUTData(data);
+        break;
+    case VKTTextLookupTableTypeEDR:
+        m_lookupTable = VKTEDRLookupTable::tableWithLUTData(data);
+        break;
     default:
         m_lookupTable = nullptr;
         TAVREL_LOG(lcTextViewUI, Warning) << "Unknown lookup table type";
@@ -455,8 +463,8 @@ bool VKTTextWebView::eventFilter(QObject *watched, QEvent *event)
         QWidget *proxy = m_watchedFocusProxy;
         if (event->type() == QEvent::FocusIn) {
             if (!handleWebHTMLViewShouldBecomeFirstResponder()) {
-                QMetaObject::invokeMethod(proxy, [proxy] { proxy->clearFocus(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    proxy, [proxy] { proxy->clearFocus(); }, Qt::QueuedConnection);
             }
         } else if (event->type() == QEvent::FocusOut) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

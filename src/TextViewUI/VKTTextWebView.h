@@ -108,7 +108,10 @@ public:
     bool isContextMenuEnabled() const { return m_contextMenuEnabled; }
     void setContextMenuEnabled(bool enabled) { m_contextMenuEnabled = enabled; }
     bool shouldAddMarginTopWhitespaceOnLoad() const { return m_shouldAddMarginTopWhitespaceOnLoad; }
-    void setShouldAddMarginTopWhitespaceOnLoad(bool add) { m_shouldAddMarginTopWhitespaceOnLoad = add; }
+    void setShouldAddMarginTopWhitespaceOnLoad(bool add)
+    {
+        m_shouldAddMarginTopWhitespaceOnLoad = add;
+    }
     void makeFocus();
 
     // The context menu the view shows, or null when the menu is disabled. Each item's data is
@@ -125,7 +128,10 @@ public:
     // The last transformation's report (the page's answer of a text change).
     bool transformationApplicationDidFinish() const { return m_transformationApplicationDidFinish; }
     qint64 transformationDelta() const { return m_transformationDelta; }
-    QJsonArray transformationEncodedDOMRangeAfter() const { return m_transformationEncodedDOMRangeAfter; }
+    QJsonArray transformationEncodedDOMRangeAfter() const
+    {
+        return m_transformationEncodedDOMRangeAfter;
+    }
 
     // Page zoom: the text size multiplier. The layout is measured again.
     void setTextSizeMultiplier(double multiplier);

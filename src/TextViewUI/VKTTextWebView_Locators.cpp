@@ -3,8 +3,8 @@
 
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
-#include "Platform/Foundation/Log.h"
 #include "Platform/DOM/Range.h"
+#include "Platform/Foundation/Log.h"
 #include "Positions/VKTEncodedDOMRange+DOM.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "Positions/VKTHTMLRangeExtensions.h"
@@ -26,9 +26,18 @@ constexpr quint64 upstream = 0;
 constexpr quint64 downstream = 1;
 constexpr quint64 notFound = quint64(Platform::NotFound);
 
-double midX(const Rect &r) { return r.origin.x + r.size.width / 2; }
-double midY(const Rect &r) { return r.origin.y + r.size.height / 2; }
-double maxY(const Rect &r) { return r.origin.y + r.size.height; }
+double midX(const Rect &r)
+{
+    return r.origin.x + r.size.width / 2;
+}
+double midY(const Rect &r)
+{
+    return r.origin.y + r.size.height / 2;
+}
+double maxY(const Rect &r)
+{
+    return r.origin.y + r.size.height;
+}
 
 Platform::DOM::Text *firstText(Platform::DOM::Node *node)
 {
@@ -84,8 +93,7 @@ void VKTTextWebView::requestMeasurement()
 {
     ++m_layoutGeneration;
     resetGeometries();
-    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2]); ''"_s
-                  .arg(loadGeneration())
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2]); ''"_s.arg(loadGeneration())
                   .arg(m_layoutGeneration));
 }
 
@@ -146,7 +154,8 @@ std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForHTMLRange(VKTHT
         return std::nullopt;
     const bool collapsed = live->collapsed();
     const auto start = textLocation(live->startContainer(), live->startOffset(), !collapsed);
-    const auto end = collapsed ? start : textLocation(live->endContainer(), live->endOffset(), false);
+    const auto end
+        = collapsed ? start : textLocation(live->endContainer(), live->endOffset(), false);
     if (!start || !end)
         return std::nullopt;
     const VKTEncodedDOMRange encoded = VKTEncodedDOMRangeMakeWithEncodedDOMLocations(*start, *end);
@@ -161,7 +170,7 @@ std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForHTMLRange(VKTHT
 }
 
 std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForNaturalRange(VKTNaturalRange range,
-                                                                             bool tolerant)
+                                                                              bool tolerant)
 {
     VKTAssertWebViewMainThread();
     if (!lookupTable())
@@ -257,12 +266,13 @@ VKTHTMLLocation VKTTextWebView::HTMLLocationForPoint(const Platform::Point &poin
     const VKTEncodedDOMRange encoded = m_geometryIndex->rangeForPoint(point);
     if (encoded.startElementID == VKTNoElementID)
         return VKTHTMLLocationMakeNone();
-    const VKTHTMLRange html = VKTHTMLRangeFromEncodedDOMRange(&nativeDocument()->document(), encoded);
+    const VKTHTMLRange html
+        = VKTHTMLRangeFromEncodedDOMRange(&nativeDocument()->document(), encoded);
     if (!VKTHTMLRangeEqualsNone(html))
         return html.startLocation;
     const auto table = HTMLLookupTable();
-    const VKTHTMLRange end = table->HTMLRangeForNaturalRange(
-        table->naturalRangeForInsertionPointAtEndOfDocument());
+    const VKTHTMLRange end
+        = table->HTMLRangeForNaturalRange(table->naturalRangeForInsertionPointAtEndOfDocument());
     return VKTHTMLRangeEqualsNone(end) ? VKTHTMLLocationMakeNone() : end.startLocation;
 }
 
@@ -275,7 +285,8 @@ quint64 VKTTextWebView::naturalLocationForPoint(const Platform::Point &point)
     if (encoded.startElementID == VKTNoElementID)
         return notFound;
     const auto table = HTMLLookupTable();
-    const VKTHTMLRange html = VKTHTMLRangeFromEncodedDOMRange(&nativeDocument()->document(), encoded);
+    const VKTHTMLRange html
+        = VKTHTMLRangeFromEncodedDOMRange(&nativeDocument()->document(), encoded);
     VKTNaturalRange natural = VKTHTMLRangeEqualsNone(html) ? VKTNaturalRangeMakeNone()
                                                            : table->naturalRangeForHTMLRange(html);
     if (VKTNaturalRangeEqualsNone(natural))
@@ -284,8 +295,8 @@ quint64 VKTTextWebView::naturalLocationForPoint(const Platform::Point &point)
 }
 
 VKTNaturalRange VKTTextWebView::naturalRangeForLineContainingNaturalLocation(quint64 location,
-                                                                            quint64 affinity,
-                                                                            bool tolerant)
+                                                                             quint64 affinity,
+                                                                             bool tolerant)
 {
     VKTAssertWebViewMainThread();
     bool w0 = false;
@@ -350,13 +361,13 @@ VKTNaturalRange VKTTextWebView::naturalRangeForLineContainingNaturalLocation(qui
 }
 
 VKTNaturalRange VKTTextWebView::naturalRangeForLineContainingNaturalLocation(quint64 location,
-                                                                            quint64 affinity)
+                                                                             quint64 affinity)
 {
     return naturalRangeForLineContainingNaturalLocation(location, affinity, false);
 }
 
 std::optional<QList<Rect>> VKTTextWebView::selectionRectsForNaturalRange(VKTNaturalRange range,
-                                                                        quint64 affinity)
+                                                                         quint64 affinity)
 {
     if (range.length == 0)
         return QList<Rect> { rectForNaturalLocation(range.location, affinity, nullptr) };
@@ -401,7 +412,8 @@ quint64 VKTTextWebView::naturalLocationAbove(bool up, quint64 location, quint64 
     VKTAssertWebViewMainThread();
     if (!lookupTable())
         return notFound;
-    const VKTNaturalRange line = naturalRangeForLineContainingNaturalLocation(location, affinity, true);
+    const VKTNaturalRange line
+        = naturalRangeForLineContainingNaturalLocation(location, affinity, true);
     if (VKTNaturalRangeEqualsNone(line))
         return notFound;
     const double goal = double(float(m_firstXForMoveUpOrDown));

@@ -105,8 +105,8 @@ void VKTWebView::addJavaScriptFilename(const QString &filename, const QString &u
     m_javascriptFilenames.append(filename);
     auto cached = scriptCodeByFilename().constFind(filename);
     if (cached == scriptCodeByFilename().constEnd()) {
-        QFile file(Platform::Bundle::mainBundle().pathForResource(filename, u"js"_s,
-                                                                  u"pagescripts"_s));
+        QFile file(
+            Platform::Bundle::mainBundle().pathForResource(filename, u"js"_s, u"pagescripts"_s));
         if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
             TAVREL_LOG(lcTextViewUI, Warning).noquote()
                 << u"Unable to load JavaScript library %1"_s.arg(filename);
@@ -134,8 +134,8 @@ void VKTWebView::loadHTMLStringInMainFrame(const QString &html, const QUrl &base
         const QJsonObject pageData = m_document->pageData();
         for (const QJsonValue &value : pageData.value(u"imageNames"_s).toArray()) {
             const QString name = value.toString();
-            if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\')
-                || name == "."_L1 || name == ".."_L1 || folder.isEmpty()) {
+            if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == "."_L1
+                || name == ".."_L1 || folder.isEmpty()) {
                 continue;
             }
             const QFileInfo info(QDir(folder).filePath(name));
@@ -213,8 +213,8 @@ std::optional<QJsonValue> VKTWebView::callWebScriptMethod(const QString &method,
     const auto found = m_modules.constFind(module);
     if (found == m_modules.constEnd()) {
         TAVREL_LOG(lcTextViewUI, Warning).noquote()
-            << u"Failed to get moduleScriptObject for method: %1, module: %2, arguments: %3"_s
-                   .arg(method, module, argumentsDescription(arguments));
+            << u"Failed to get moduleScriptObject for method: %1, module: %2, arguments: %3"_s.arg(
+                   method, module, argumentsDescription(arguments));
         return std::nullopt;
     }
     return (*found)(method, arguments);
@@ -239,8 +239,8 @@ void VKTWebView::evaluateJavaScriptFromString(const QString &script)
     VKTAssertWebViewMainThread();
     // A command meant for this load never reaches the document of a later one.
     const QString guarded
-        = u"if (window.TavrelHost && TavrelHost.generation === %1) { %2\n} else { '' }"_s.arg(
-            loadGeneration())
+        = u"if (window.TavrelHost && TavrelHost.generation === %1) { %2\n} else { '' }"_s
+              .arg(loadGeneration())
               .arg(script);
     runScript(guarded, [](const QVariant &result) {
         const QString text = result.toString();

@@ -101,7 +101,8 @@ bool VKTWebViewSynchronousLoader::loadHTMLString(const QString &html, const QUrl
     return m_taskDidFinishSuccessfully;
 }
 
-Platform::DOM::Document *VKTWebViewSynchronousLoader::mainFrameDocumentOfWebView(VKTWebView *webView)
+Platform::DOM::Document *
+VKTWebViewSynchronousLoader::mainFrameDocumentOfWebView(VKTWebView *webView)
 {
     Platform::DOM::Document *document = nullptr;
     performOnMainThread([&] {
@@ -161,7 +162,8 @@ void VKTWebViewSynchronousLoader::normalizeBodyOfWebView(VKTWebView *webView)
     performOnMainThread([&] {
         if (webView && webView->nativeDocument()) {
             webView->nativeDocument()->normalizeBody();
-            webView->evaluateJavaScriptFromString(u"document.body && document.body.normalize(); ''"_s);
+            webView->evaluateJavaScriptFromString(
+                u"document.body && document.body.normalize(); ''"_s);
         }
     });
 }
@@ -202,8 +204,9 @@ VKTTextWebViewSynchronousLoader::lookupTableOfWebView(VKTTextWebView *webView)
     return table;
 }
 
-Platform::Range VKTTextWebViewSynchronousLoader::codeUnitRangeForEncodedDOMRange(
-    VKTEncodedDOMRange range, VKTTextWebView *webView)
+Platform::Range
+VKTTextWebViewSynchronousLoader::codeUnitRangeForEncodedDOMRange(VKTEncodedDOMRange range,
+                                                                 VKTTextWebView *webView)
 {
     Platform::Range result(Platform::NotFound, 0);
     performOnMainThread([&] {

@@ -20,7 +20,7 @@ class VKTTextWebView;
 namespace Platform::DOM {
 class Document;
 class Range;
-}
+} // namespace Platform::DOM
 
 /*!
     \brief Blocking web-view operations for any thread: each runs its work on the main thread

@@ -15,13 +15,14 @@ namespace {
 
 QJsonObject snapshot(const char *texts)
 {
-    return QJsonDocument::fromJson(
-               QByteArray(R"({"generation": 3, "layout": 7, "texts": )") + texts + "}")
+    return QJsonDocument::fromJson(QByteArray(R"({"generation": 3, "layout": 7, "texts": )") + texts
+                                   + "}")
         .object();
 }
 
 // "abcdefghij" wrapping after five units, then "klm"; ten pixels a unit.
-const char *twoParagraphs = R"([[1, 0, [[0, 10, 0, 50], [10, 10, 5, 50]], [0, 10, 20, 30, 40, 0, 10, 20, 30, 40, 50]],
+const char *twoParagraphs
+    = R"([[1, 0, [[0, 10, 0, 50], [10, 10, 5, 50]], [0, 10, 20, 30, 40, 0, 10, 20, 30, 40, 50]],
                                 [2, 0, [[30, 10, 0, 30]], [0, 10, 20, 30]]])";
 
 TEST(VKTGeometryIndex, AnswersCaretsRangesAndPoints)
@@ -37,10 +38,14 @@ TEST(VKTGeometryIndex, AnswersCaretsRangesAndPoints)
     EXPECT_EQ(index.rectsForRange(VKTEncodedDOMRangeMake(1, 0, 3, 2, 0, 2)),
               (QList<Rect> { Rect(30, 0, 20, 10), Rect(0, 10, 50, 10), Rect(0, 30, 20, 10) }));
     EXPECT_TRUE(index.rectsForRange(VKTEncodedDOMRangeMake(2, 0, 0, 1, 0, 2)).isEmpty());
-    EXPECT_EQ(index.rangeForPoint(Platform::Point(14, 3)), VKTEncodedDOMRangeMakeInsertionPoint(1, 0, 1));
-    EXPECT_EQ(index.rangeForPoint(Platform::Point(500, 15)), VKTEncodedDOMRangeMakeInsertionPoint(1, 0, 10));
-    EXPECT_EQ(index.rangeForPoint(Platform::Point(0, 900)), VKTEncodedDOMRangeMakeInsertionPoint(2, 0, 0));
-    EXPECT_TRUE(VKTEncodedDOMRangeEqualsNone(VKTGeometryIndex().rangeForPoint(Platform::Point(0, 0))));
+    EXPECT_EQ(index.rangeForPoint(Platform::Point(14, 3)),
+              VKTEncodedDOMRangeMakeInsertionPoint(1, 0, 1));
+    EXPECT_EQ(index.rangeForPoint(Platform::Point(500, 15)),
+              VKTEncodedDOMRangeMakeInsertionPoint(1, 0, 10));
+    EXPECT_EQ(index.rangeForPoint(Platform::Point(0, 900)),
+              VKTEncodedDOMRangeMakeInsertionPoint(2, 0, 0));
+    EXPECT_TRUE(
+        VKTEncodedDOMRangeEqualsNone(VKTGeometryIndex().rangeForPoint(Platform::Point(0, 0))));
 }
 
 TEST(VKTGeometryIndex, EntriesThatBreakTheShapeAreLeftOut)

@@ -1,9 +1,9 @@
 // The master copy of a loaded text: what the page is served (nothing that runs or reaches out,
 // the stored text unchanged), the repairs of the older table kind, normalising and content.
 
+#include "TextView/VKTNativeDocument.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
-#include "TextView/VKTNativeDocument.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -25,14 +25,19 @@ TEST(VKTNativeDocument, TheServedCopyHoldsNothingThatRunsOrReachesOut)
         QString body;
         QString served;
     } cases[] = {
-        { "script", u"<p id=\"1\">a<script>alert(1)</script></p>"_s, u"<body><p id=\"1\">a</p></body>"_s },
-        { "handlers", u"<p id=\"1\" onclick=\"x()\" ONMOUSEOVER=\"y()\">a<img id=\"2\" src=\"a.png\" onerror=\"z()\"></p>"_s,
-          u"<body><p id=\"1\">a<img id=\"2\" src=\"a.png\"></p></body>"_s },
-        { "javascript: and data: links", u"<p id=\"1\"><a id=\"2\" href=\" JavaScript:alert(1)\">a</a><a id=\"3\" href=\"data:text/html,x\">b</a><a id=\"4\" href=\"https://x.invalid/\">c</a></p>"_s,
-          u"<body><p id=\"1\"><a id=\"2\">a</a><a id=\"3\">b</a><a id=\"4\" href=\"https://x.invalid/\">c</a></p></body>"_s },
-        { "frames and plug-ins", u"<p id=\"1\">a</p><iframe src=\"x\"></iframe><object data=\"x\"></object><embed src=\"x\">"_s,
+        { "script", u"<p id=\"1\">a<script>alert(1)</script></p>"_s,
           u"<body><p id=\"1\">a</p></body>"_s },
-        { "typed quotes and a separator stay", u"<p id=\"1\">\u201Cq\u201D \u2028 &lt;/script&gt;</p>"_s,
+        { "handlers",
+          u"<p id=\"1\" onclick=\"x()\" ONMOUSEOVER=\"y()\">a<img id=\"2\" src=\"a.png\" onerror=\"z()\"></p>"_s,
+          u"<body><p id=\"1\">a<img id=\"2\" src=\"a.png\"></p></body>"_s },
+        { "javascript: and data: links",
+          u"<p id=\"1\"><a id=\"2\" href=\" JavaScript:alert(1)\">a</a><a id=\"3\" href=\"data:text/html,x\">b</a><a id=\"4\" href=\"https://x.invalid/\">c</a></p>"_s,
+          u"<body><p id=\"1\"><a id=\"2\">a</a><a id=\"3\">b</a><a id=\"4\" href=\"https://x.invalid/\">c</a></p></body>"_s },
+        { "frames and plug-ins",
+          u"<p id=\"1\">a</p><iframe src=\"x\"></iframe><object data=\"x\"></object><embed src=\"x\">"_s,
+          u"<body><p id=\"1\">a</p></body>"_s },
+        { "typed quotes and a separator stay",
+          u"<p id=\"1\">\u201Cq\u201D \u2028 &lt;/script&gt;</p>"_s,
           u"<body><p id=\"1\">\u201Cq\u201D \u2028 &lt;/script&gt;</p></body>"_s },
     };
     for (const auto &c : cases) {
@@ -43,14 +48,16 @@ TEST(VKTNativeDocument, TheServedCopyHoldsNothingThatRunsOrReachesOut)
         EXPECT_EQ(bodyMarkup(served), c.served) << c.name;
         EXPECT_EQ(document.outerHTML(), before) << c.name << ": the master copy changed";
     }
-    VKTNativeDocument document(u"<head><base href=\"https://x.invalid/\"><meta http-equiv=\"Refresh\" "
-                               "content=\"0; url=https://x.invalid/\"><meta charset=\"utf-8\"></head>"
-                               "<body></body>"_s);
+    VKTNativeDocument document(
+        u"<head><base href=\"https://x.invalid/\"><meta http-equiv=\"Refresh\" "
+        "content=\"0; url=https://x.invalid/\"><meta charset=\"utf-8\"></head>"
+        "<body></body>"_s);
     const QString served = QString::fromUtf8(document.servedMarkup());
     EXPECT_FALSE(served.contains(u"<base"_s));
     EXPECT_FALSE(served.contains(u"Refresh"_s, Qt::CaseInsensitive));
     EXPECT_TRUE(served.contains(u"<meta charset=\"utf-8\">"_s));
-    EXPECT_TRUE(served.contains(u"<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none';"_s));
+    EXPECT_TRUE(served.contains(
+        u"<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none';"_s));
 }
 
 TEST(VKTNativeDocument, RepairsOfTheOlderTableKind)
@@ -135,8 +142,9 @@ TEST(VKTNativeTextLoader, LoadsOnTheCallingThread)
     EXPECT_FALSE(refused);
     EXPECT_EQ(edrType, VKTTextLookupTableTypeEDR);
     VKTNativeTextLoader loader;
-    EXPECT_FALSE(TavrelTest::reasonOf([&] { loader.setLookupTableTypeForNextLoad(VKTTextLookupTableTypeNone); })
-                     .isEmpty());
+    EXPECT_FALSE(TavrelTest::reasonOf([&] {
+                     loader.setLookupTableTypeForNextLoad(VKTTextLookupTableTypeNone);
+                 }).isEmpty());
 }
 
 } // namespace

@@ -3,15 +3,15 @@
 // the native parse), module calls, the console, the isolation of the document's own scripts,
 // navigation, the context menu, the cover of a disabled view and the abstract.
 
+#include "TextViewUI/VKTTextWebView.h"
 #include "Platform/AppKit/Workspace.h"
 #include "Platform/DOM/Document.h"
 #include "Platform/DOM/Node.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Positions/VKTHTMLLookupTable.h"
 #include "TextView/VKTNativeDocument.h"
-#include "Platform/Foundation/NotificationCenter.h"
-#include "TextViewUI/VKTTextWebView.h"
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 #include "TextViewUI/VKTWebViewSynchronousLoader.h"
 
@@ -20,8 +20,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFocusEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QJsonDocument>
 #include <QMenu>
 
@@ -113,8 +113,7 @@ protected:
     };
 
     // Loads and waits for the completion or failure (bounded).
-    static LoadResult load(const QString &html,
-                           std::shared_ptr<VKTTextLookupTable> table = nullptr)
+    static LoadResult load(const QString &html, std::shared_ptr<VKTTextLookupTable> table = nullptr)
     {
         auto result = std::make_shared<LoadResult>();
         const auto completion = [result] { ++result->completions; };
@@ -123,11 +122,12 @@ protected:
             result->failureHadError = !error.domain().isEmpty();
         };
         if (table)
-            s_view->loadHTMLStringInMainFrameWithLookupTable(html, QUrl(), table, completion, failure);
+            s_view->loadHTMLStringInMainFrameWithLookupTable(html, QUrl(), table, completion,
+                                                             failure);
         else
             s_view->loadHTMLStringInMainFrame(html, QUrl(), completion, failure);
-        TavrelTest::processEventsUntil(
-            [&] { return result->completions + result->failures > 0; }, pageBound);
+        TavrelTest::processEventsUntil([&] { return result->completions + result->failures > 0; },
+                                       pageBound);
         return *result;
     }
 
@@ -189,17 +189,19 @@ TEST_F(VKTTextWebViewTest, LoadsCompleteOnceAndBuildTheirTable)
 
 TEST_F(VKTTextWebViewTest, PageDataThroughTheBridgeIsTheNativeProducersFixture)
 {
-    for (const QString name : { u"page-data-paragraphs"_s, u"page-data-table-list"_s,
-                                u"page-data-empty"_s }) {
+    for (const QString name :
+         { u"page-data-paragraphs"_s, u"page-data-table-list"_s, u"page-data-empty"_s }) {
         const QString html = fixture(u"Positions/%1.html"_s.arg(name));
         const QJsonObject expected
             = QJsonDocument::fromJson(fixture(u"Positions/%1.json"_s.arg(name)).toUtf8()).object();
         ASSERT_EQ(load(html).completions, 1) << name.toStdString();
-        for (const QString module : { VKTTextWebView::moduleLUTv2_1(), VKTTextWebView::moduleLUTv1() }) {
+        for (const QString module :
+             { VKTTextWebView::moduleLUTv2_1(), VKTTextWebView::moduleLUTv1() }) {
             s_view->generated = 0;
             s_view->callWebScriptMethod(u"generateLookupTableData"_s, module);
             EXPECT_EQ(s_view->generated, 1);
-            EXPECT_EQ(s_view->lastData, expected) << name.toStdString() << " " << module.toStdString();
+            EXPECT_EQ(s_view->lastData, expected)
+                << name.toStdString() << " " << module.toStdString();
         }
         // The page shows the master copy's tree.
         const QStringList page = evaluate(pageListingScript).toString().split(u'\n');
@@ -209,9 +211,11 @@ TEST_F(VKTTextWebViewTest, PageDataThroughTheBridgeIsTheNativeProducersFixture)
         const QStringList nativeLines = TavrelTest::domListing(prepared.document());
         // The served copy carries its security policy as the head's first child.
         QStringList pageWithoutPolicy = page;
-        pageWithoutPolicy.removeIf([](const QString &line) { return line.contains(u"\"META\""_s); });
+        pageWithoutPolicy.removeIf(
+            [](const QString &line) { return line.contains(u"\"META\""_s); });
         QStringList nativeWithoutMeta = nativeLines;
-        nativeWithoutMeta.removeIf([](const QString &line) { return line.contains(u"\"META\""_s); });
+        nativeWithoutMeta.removeIf(
+            [](const QString &line) { return line.contains(u"\"META\""_s); });
         EXPECT_EQ(pageWithoutPolicy, nativeWithoutMeta) << name.toStdString();
     }
 }
@@ -257,17 +261,19 @@ TEST_F(VKTTextWebViewTest, ModuleCallsConsoleAndMarkup)
 
 TEST_F(VKTTextWebViewTest, TheDocumentsOwnScriptsNeverReachTheProgram)
 {
-    ASSERT_EQ(load(u"<body><p id=\"1\">x</p><script>Native.webViewDidApplyTransformation("
-                   "{DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1});</script>"
-                   "<img id=\"2\" src=x onerror=\"Native.webViewDidApplyTransformation({delta: 2})\">"
-                   "</body>"_s)
-                  .completions,
-              1);
+    ASSERT_EQ(
+        load(u"<body><p id=\"1\">x</p><script>Native.webViewDidApplyTransformation("
+             "{DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1});</script>"
+             "<img id=\"2\" src=x onerror=\"Native.webViewDidApplyTransformation({delta: 2})\">"
+             "</body>"_s)
+            .completions,
+        1);
     // Give a stray message every chance to arrive first.
     evaluate(u"0"_s);
     EXPECT_FALSE(s_view->transformationApplicationDidFinish());
     // The program's world does reach it.
-    evaluate(u"Native.webViewDidApplyTransformation({DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1}); 0"_s);
+    evaluate(
+        u"Native.webViewDidApplyTransformation({DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1}); 0"_s);
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return s_view->transformationApplicationDidFinish(); }, pageBound));
     EXPECT_EQ(s_view->transformationDelta(), 1);
@@ -286,8 +292,8 @@ TEST_F(VKTTextWebViewTest, NavigationFollowsOnlyTheProgramsOwnLoad)
         bool opened;
     } cases[] = {
         { "about:blank", QUrl(u"about:blank"_s), NavigationType::Other, true, false },
-        { "a clicked https link", QUrl(u"https://example.invalid/"_s),
-          NavigationType::LinkClicked, false, true },
+        { "a clicked https link", QUrl(u"https://example.invalid/"_s), NavigationType::LinkClicked,
+          false, true },
         { "a clicked http link", QUrl(u"http://example.invalid/"_s), NavigationType::LinkClicked,
           false, true },
         { "a clicked file link", QUrl(u"file:///etc/hosts"_s), NavigationType::LinkClicked, false,
@@ -323,9 +329,11 @@ TEST_F(VKTTextWebViewTest, MenuCoverAndAbstract)
     ASSERT_TRUE(menu);
     QStringList items;
     for (QAction *action : menu->actions())
-        items.append(action->isSeparator() ? u"-"_s : action->text() + u' ' + action->data().toString());
-    EXPECT_EQ(items, (QStringList { u"Copy copy:"_s, u"Cut cut:"_s, u"Paste paste:"_s, u"-"_s,
-                                    u"Insert Timestamp insertTimestamp:"_s }));
+        items.append(action->isSeparator() ? u"-"_s
+                                           : action->text() + u' ' + action->data().toString());
+    EXPECT_EQ(items,
+              (QStringList { u"Copy copy:"_s, u"Cut cut:"_s, u"Paste paste:"_s, u"-"_s,
+                             u"Insert Timestamp insertTimestamp:"_s }));
 
     s_view->setEnabled(false);
     QWidget *cover = s_view->disabledOverlayView();
@@ -377,9 +385,11 @@ QJsonObject fakeSnapshot(quint64 generation, quint64 layout)
         { u"layout"_s, double(layout) },
         { u"texts"_s,
           QJsonArray {
-              QJsonArray { 1, 0, QJsonArray { QJsonArray { 0, 10, 0, 50 }, QJsonArray { 10, 10, 5, 50 } },
+              QJsonArray { 1, 0,
+                           QJsonArray { QJsonArray { 0, 10, 0, 50 }, QJsonArray { 10, 10, 5, 50 } },
                            xs({ 0, 10, 20, 30, 40, 0, 10, 20, 30, 40, 50 }) },
-              QJsonArray { 2, 0, QJsonArray { QJsonArray { 30, 10, 0, 30 } }, xs({ 0, 10, 20, 30 }) },
+              QJsonArray { 2, 0, QJsonArray { QJsonArray { 30, 10, 0, 30 } },
+                           xs({ 0, 10, 20, 30 }) },
               QJsonArray { 3, 0, QJsonArray { QJsonArray { 50, 10, 0, 80 } },
                            xs({ 0, 10, 20, 30, 40, 50, 60, 70, 80 }) },
           } },
@@ -393,9 +403,10 @@ protected:
     {
         VKTTextWebViewTest::SetUp();
         ASSERT_EQ(load(locatorDocument).completions, 1);
-        ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); },
-                                                   pageBound));
-        s_view->takeGeometrySnapshot(fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration()));
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+        s_view->takeGeometrySnapshot(
+            fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration()));
         s_view->setContentEditable(true);
     }
 };
@@ -403,13 +414,15 @@ protected:
 TEST_F(VKTTextWebViewLocatorTest, TheRealPageMeasuresItsCarets)
 {
     ASSERT_EQ(load(u"<body><p id=\"1\">abc</p></body>"_s).completions, 1);
-    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
     const Rect first = s_view->rectForNaturalLocation(0, 1);
     const Rect second = s_view->rectForNaturalLocation(1, 1);
     EXPECT_GT(first.size.height, 0);
     EXPECT_EQ(first.size.width, 0);
     EXPECT_GT(second.origin.x, first.origin.x);
-    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(second.origin.x + 1, second.midY())), 1u);
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(second.origin.x + 1, second.midY())),
+              1u);
 }
 
 TEST_F(VKTTextWebViewLocatorTest, CaretsLinesAndPoints)
@@ -418,15 +431,18 @@ TEST_F(VKTTextWebViewLocatorTest, CaretsLinesAndPoints)
     // At the wrap (5) of an editable view: upstream is the end of the upper line.
     EXPECT_EQ(s_view->rectForNaturalLocation(5, 0, &wrap), Rect(50, 0, 0, 10));
     EXPECT_TRUE(wrap);
-    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 0), VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 0),
+              VKTNaturalRangeMake(0, 5));
     EXPECT_EQ(s_view->rectForNaturalLocation(5, 1, &wrap), Rect(0, 10, 0, 10));
-    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 1), VKTNaturalRangeMake(5, 5));
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 1),
+              VKTNaturalRangeMake(5, 5));
     // Either edge of the lower caret is downstream; above it upstream.
     EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(0, 10)), 1u);
     EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(0, 20)), 1u);
     EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(50, 5)), 0u);
     // Location 0 starts its line without measuring.
-    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(0, 0), VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(0, 0),
+              VKTNaturalRangeMake(0, 5));
     // An empty range has one caret of width 0; a longer one its line parts.
     EXPECT_EQ(s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(3, 0), 1),
               (QList<Rect> { Rect(30, 0, 0, 10) }));
@@ -468,16 +484,19 @@ TEST_F(VKTTextWebViewLocatorTest, NoGeometryWithoutACurrentMeasurement)
 
     ASSERT_TRUE(s_view->geometryForNaturalLocation(3));
     // A measurement of an older layout is dropped; a new layout has none until measured.
-    s_view->takeGeometrySnapshot(fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration() - 1));
+    s_view->takeGeometrySnapshot(
+        fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration() - 1));
     EXPECT_TRUE(s_view->hasCurrentGeometry());
     s_view->setTextSizeMultiplier(1.0);
     EXPECT_FALSE(s_view->hasCurrentGeometry());
     EXPECT_EQ(s_view->rectForNaturalLocation(3, 1), Rect());
     EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(12, 5)), quint64(Platform::NotFound));
-    EXPECT_TRUE(VKTNaturalRangeEqualsNone(s_view->naturalRangeForLineContainingNaturalLocation(3, 1)));
+    EXPECT_TRUE(
+        VKTNaturalRangeEqualsNone(s_view->naturalRangeForLineContainingNaturalLocation(3, 1)));
     EXPECT_EQ(s_view->naturalLocationBelowNaturalLocation(3, 1), quint64(Platform::NotFound));
     // A stored range past the text is brought into it, not refused.
-    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
     EXPECT_TRUE(s_view->geometryForNaturalRange(VKTNaturalRangeMake(20, 100)));
 }
 
@@ -525,15 +544,18 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
         outcome.created = background.newTextWebViewFromAnyThread();
         outcome.createdOnMain = outcome.created && outcome.created->thread() == qApp->thread()
             && background.textWebView() == outcome.created;
-        outcome.loaded = background.loadHTMLString(u"<body><p id=\"1\">away</p></body>"_s, QUrl(), s_view);
+        outcome.loaded
+            = background.loadHTMLString(u"<body><p id=\"1\">away</p></body>"_s, QUrl(), s_view);
         if (auto table = background.lookupTableOfWebView(s_view))
             outcome.text = table->string();
         outcome.refused = background.loadHTMLString(u"<body><p>x</p></body>"_s, QUrl(), s_view);
         background.setLoadBoundForTesting(std::chrono::milliseconds(1));
-        outcome.timedOut = !background.loadHTMLString(u"<body><p id=\"1\">late</p></body>"_s, QUrl(), s_view);
+        outcome.timedOut
+            = !background.loadHTMLString(u"<body><p id=\"1\">late</p></body>"_s, QUrl(), s_view);
         done = true;
     });
-    const bool finished = TavrelTest::processEventsUntil([&] { return done.load(); }, pageBound * 3);
+    const bool finished
+        = TavrelTest::processEventsUntil([&] { return done.load(); }, pageBound * 3);
     worker.join();
     ASSERT_TRUE(finished);
     EXPECT_TRUE(outcome.createdOnMain);
@@ -543,7 +565,8 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
     EXPECT_FALSE(outcome.refused);
     EXPECT_TRUE(outcome.timedOut);
     // The load given up on still ends in the view; let it, so the next test starts clean.
-    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !s_view->loadingOfficialContent(); }, pageBound));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !s_view->loadingOfficialContent(); },
+                                               pageBound));
 
     // Normalising joins adjacent text nodes.
     ASSERT_TRUE(loader.loadHTMLString(u"<body><p id=\"1\">a</p></body>"_s, QUrl(), s_view));
@@ -608,7 +631,8 @@ TEST_F(VKTTextWebViewTest, FocusHooksAskTheHostAndAnnounceTheEndOfEditing)
         { "a plain loss of focus ends editing", QEvent::FocusOut, Qt::TabFocusReason, true, 1, 1 },
         { "a host's NO keeps the focus", QEvent::FocusOut, Qt::MouseFocusReason, false, 1, 0 },
         { "a popup does not end editing", QEvent::FocusOut, Qt::PopupFocusReason, true, 0, 0 },
-        { "another window does not either", QEvent::FocusOut, Qt::ActiveWindowFocusReason, true, 0, 0 },
+        { "another window does not either", QEvent::FocusOut, Qt::ActiveWindowFocusReason, true, 0,
+          0 },
     };
     for (const auto &c : cases) {
         delegate.resignAsked = delegate.endedEditing = posted = 0;

@@ -145,7 +145,8 @@ public:
             type = "text/html;charset=utf-8";
         } else if (isPlainFileName(name) && view->d->subContents.contains(name)) {
             bytes = view->d->subContents.value(name);
-            type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension)
+            type = QMimeDatabase()
+                       .mimeTypeForFile(name, QMimeDatabase::MatchExtension)
                        .name()
                        .toUtf8();
         } else {
@@ -162,8 +163,8 @@ public:
     // One name in the load's folder: no separator, no "." or "..", the same after cleaning.
     static bool isPlainFileName(const QString &name)
     {
-        return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\')
-            && name != "."_L1 && name != ".."_L1 && QDir::cleanPath(name) == name;
+        return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != "."_L1
+            && name != ".."_L1 && QDir::cleanPath(name) == name;
     }
 };
 
@@ -190,7 +191,8 @@ public:
         if (!m_view)
             return;
         QMetaObject::invokeMethod(
-            m_view.data(), [view = m_view, url] {
+            m_view.data(),
+            [view = m_view, url] {
                 if (view)
                     Q_EMIT view->requestBlocked(url);
             },
@@ -217,21 +219,35 @@ protected:
             return false;
         WebView::NavigationType kind = WebView::NavigationType::Other;
         switch (type) {
-        case NavigationTypeLinkClicked: kind = WebView::NavigationType::LinkClicked; break;
-        case NavigationTypeTyped: kind = WebView::NavigationType::Typed; break;
-        case NavigationTypeFormSubmitted: kind = WebView::NavigationType::FormSubmitted; break;
-        case NavigationTypeBackForward: kind = WebView::NavigationType::BackForward; break;
-        case NavigationTypeReload: kind = WebView::NavigationType::Reload; break;
-        case NavigationTypeRedirect: kind = WebView::NavigationType::Redirect; break;
-        case NavigationTypeOther: kind = WebView::NavigationType::Other; break;
+        case NavigationTypeLinkClicked:
+            kind = WebView::NavigationType::LinkClicked;
+            break;
+        case NavigationTypeTyped:
+            kind = WebView::NavigationType::Typed;
+            break;
+        case NavigationTypeFormSubmitted:
+            kind = WebView::NavigationType::FormSubmitted;
+            break;
+        case NavigationTypeBackForward:
+            kind = WebView::NavigationType::BackForward;
+            break;
+        case NavigationTypeReload:
+            kind = WebView::NavigationType::Reload;
+            break;
+        case NavigationTypeRedirect:
+            kind = WebView::NavigationType::Redirect;
+            break;
+        case NavigationTypeOther:
+            kind = WebView::NavigationType::Other;
+            break;
         }
         if (m_view->d->policy)
             return m_view->d->policy(url, kind, isMainFrame);
         return m_view->isCurrentDocumentURL(url);
     }
 
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
-                                  int, const QString &) override
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int,
+                                  const QString &) override
     {
         if (m_view)
             Q_EMIT m_view->consoleMessage(int(level), message);
@@ -302,8 +318,7 @@ WebView::WebView(QWidget *parent)
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     d->view->setPage(d->page);
     d->view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(d->view, &QWidget::customContextMenuRequested, this,
-            &WebView::contextMenuRequested);
+    connect(d->view, &QWidget::customContextMenuRequested, this, &WebView::contextMenuRequested);
 
     d->channel = new QWebChannel(this);
     d->bridge = new WebViewBridge(this);
@@ -312,9 +327,8 @@ WebView::WebView(QWidget *parent)
     addUserScript(u"qwebchannel"_s, channelScriptSource(), true);
     addUserScript(u"tavrel-host"_s, bootstrapScript, true);
 
-    connect(d->page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        Q_EMIT loadFinished(d->generation, ok);
-    });
+    connect(d->page, &QWebEnginePage::loadFinished, this,
+            [this](bool ok) { Q_EMIT loadFinished(d->generation, ok); });
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int exitCode) {
                 Q_EMIT renderProcessTerminated(exitCode);
@@ -390,7 +404,8 @@ void WebView::removeUserScript(const QString &scriptName)
         d->page->scripts().remove(script);
 }
 
-void WebView::runScript(const QString &source, const std::function<void(const QVariant &)> &callback)
+void WebView::runScript(const QString &source,
+                        const std::function<void(const QVariant &)> &callback)
 {
     if (callback)
         d->page->runJavaScript(source, QWebEngineScript::ApplicationWorld, callback);
@@ -406,13 +421,27 @@ QString WebView::scriptValue(const QJsonValue &value)
     literal += u"JSON.parse(\""_s;
     for (QChar c : QString::fromUtf8(json)) {
         switch (c.unicode()) {
-        case u'"': literal += u"\\\""_s; break;
-        case u'\\': literal += u"\\\\"_s; break;
-        case u'\n': literal += u"\\n"_s; break;
-        case u'\r': literal += u"\\r"_s; break;
-        case 0x2028: literal += u"\\u2028"_s; break;
-        case 0x2029: literal += u"\\u2029"_s; break;
-        case u'<': literal += u"\\u003c"_s; break;
+        case u'"':
+            literal += u"\\\""_s;
+            break;
+        case u'\\':
+            literal += u"\\\\"_s;
+            break;
+        case u'\n':
+            literal += u"\\n"_s;
+            break;
+        case u'\r':
+            literal += u"\\r"_s;
+            break;
+        case 0x2028:
+            literal += u"\\u2028"_s;
+            break;
+        case 0x2029:
+            literal += u"\\u2029"_s;
+            break;
+        case u'<':
+            literal += u"\\u003c"_s;
+            break;
         default:
             if (c.unicode() < 0x20)
                 literal += u"\\u%1"_s.arg(c.unicode(), 4, 16, QChar(u'0'));
@@ -471,7 +500,7 @@ bool WebView::waitUntil(const std::function<bool()> &condition, std::chrono::mil
     QEventLoop loop;
     QTimer wake;
     wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, &loop, [] { });
+    QObject::connect(&wake, &QTimer::timeout, &loop, [] {});
     wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
     bool done = false;
     while (!(done = condition()) && !deadline.hasExpired())
@@ -518,9 +547,8 @@ void WebView::receiveMessage(const QString &json)
         return;
     }
     if (generation.toDouble() != double(d->generation)) {
-        TAVREL_LOG(lcPlatformUI, Debug)
-            << "dropped a page message of generation" << generation.toDouble() << "(now"
-            << d->generation << ")";
+        TAVREL_LOG(lcPlatformUI, Debug) << "dropped a page message of generation"
+                                        << generation.toDouble() << "(now" << d->generation << ")";
         return;
     }
     Q_EMIT messageReceived(d->generation, name.toString(), message.value(u"v"_s));

@@ -47,8 +47,7 @@ public:
     {
         s_view = new WebView;
         s_view->resize(400, 300);
-        s_view->addUserScript(u"ready"_s,
-                              u"TavrelHost.post('ready', {title: document.title});"_s);
+        s_view->addUserScript(u"ready"_s, u"TavrelHost.post('ready', {title: document.title});"_s);
         QObject::connect(s_view, &WebView::messageReceived,
                          [](quint64 generation, const QString &name, const QJsonValue &value) {
                              s_messages.append({ generation, name, value });
@@ -138,10 +137,10 @@ TEST_F(WebViewTest, RemoteRequestsNeverLeaveTheProcess)
     QSignalSpy blocked(s_view, &WebView::requestBlocked);
     // The page's own requests are refused by the engine (remote access from local content is
     // off) before they reach the interceptor.
-    const QByteArray markup = u"<body><img src=\"http://127.0.0.1:%1/p.png\">"
-                              "<img src=\"https://127.0.0.1:%1/q.png\"></body>"_s
-                                  .arg(listener.serverPort())
-                                  .toUtf8();
+    const QByteArray markup
+        = u"<body><img src=\"http://127.0.0.1:%1/p.png\">"
+          "<img src=\"https://127.0.0.1:%1/q.png\"></body>"_s.arg(listener.serverPort())
+              .toUtf8();
     ASSERT_TRUE(loadAndWait(markup));
     ASSERT_TRUE(TavrelTest::processEventsUntil(
         [&] { return evaluate(u"Array.from(document.images).every(i => i.complete)"_s).toBool(); },
@@ -163,9 +162,7 @@ TEST_F(WebViewTest, SubContentsAreServedByTheirExactFileNameOnly)
                             sub));
     // Wait until every image has settled (loaded or failed).
     ASSERT_TRUE(TavrelTest::processEventsUntil(
-        [&] {
-            return evaluate(u"Array.from(document.images).every(i => i.complete)"_s).toBool();
-        },
+        [&] { return evaluate(u"Array.from(document.images).every(i => i.complete)"_s).toBool(); },
         pageBound));
     const QString widths
         = evaluate(u"Array.from(document.images).map(i => i.naturalWidth).join(',')"_s).toString();
