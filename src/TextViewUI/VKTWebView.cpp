@@ -96,6 +96,22 @@ VKTWebView::VKTWebView(QWidget *parent)
 
 VKTWebView::~VKTWebView() = default;
 
+int VKTWebView::majorAppleWebKitVersionOfUserAgent(const QString &userAgent)
+{
+    static const QRegularExpression version(uR"(.*AppleWebKit/(\d+).*)"_s);
+    const QRegularExpressionMatch match = version.match(userAgent);
+    bool ok = false;
+    const int major = match.hasMatch() ? match.captured(1).toInt(&ok) : -1;
+    return ok ? major : -1;
+}
+
+int VKTWebView::majorAppleWebKitVersion()
+{
+    VKTAssertWebViewMainThread();
+    static const int major = majorAppleWebKitVersionOfUserAgent(Platform::WebView::userAgent());
+    return major;
+}
+
 void VKTWebView::addJavaScriptFilename(const QString &filename, const QString &undefinedObjectName)
 {
     VKTAssertWebViewMainThread();

@@ -51,6 +51,11 @@ public:
     explicit VKTWebView(QWidget *parent = nullptr);
     ~VKTWebView() override;
 
+    // The major number of the engine's "AppleWebKit/" version in its user agent, computed once
+    // per process; -1 when the user agent has none.
+    static int majorAppleWebKitVersion();
+    static int majorAppleWebKitVersionOfUserAgent(const QString &userAgent);
+
     // Registers the page-script file \a filename ("<filename>.js" in the bundle's "pagescripts")
     // that defines the global object \a undefinedObjectName. Files are added once, in order.
     void addJavaScriptFilename(const QString &filename, const QString &undefinedObjectName);

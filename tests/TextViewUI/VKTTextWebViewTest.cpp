@@ -321,6 +321,30 @@ TEST_F(VKTTextWebViewTest, NavigationFollowsOnlyTheProgramsOwnLoad)
                                                pageBound));
 }
 
+TEST(VKTWebView, MajorEngineVersionFromTheUserAgent)
+{
+    const struct
+    {
+        const char *userAgent;
+        int major;
+    } cases[] = {
+        { "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0",
+          537 },
+        { "Mozilla/5.0 AppleWebKit/605.1.15", 605 },
+        { "Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101", -1 },
+        { "AppleWebKit/", -1 },
+        { "", -1 },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(VKTWebView::majorAppleWebKitVersionOfUserAgent(QString::fromLatin1(c.userAgent)),
+                  c.major)
+            << c.userAgent;
+    }
+    const int major = VKTWebView::majorAppleWebKitVersion();
+    EXPECT_GT(major, 0);
+    EXPECT_EQ(VKTWebView::majorAppleWebKitVersion(), major);
+}
+
 TEST_F(VKTTextWebViewTest, MenuCoverAndAbstract)
 {
     EXPECT_FALSE(s_view->contextMenu());

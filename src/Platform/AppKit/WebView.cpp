@@ -283,6 +283,11 @@ QString WebView::urlScheme()
     return u"vkt-doc"_s;
 }
 
+QString WebView::userAgent()
+{
+    return sharedProfile()->httpUserAgent();
+}
+
 void WebView::registerURLScheme()
 {
     static bool registered = false;

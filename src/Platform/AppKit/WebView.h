@@ -60,6 +60,9 @@ public:
     // Registers the scheme (secure, local). Call once before the QApplication is created.
     static void registerURLScheme();
 
+    // The engine's user agent (the shared profile's).
+    static QString userAgent();
+
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
 
