@@ -17,8 +17,12 @@
 #include "TextViewUI/VKTTextWebViewDelegate.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using NavigationType = Platform::WebView::NavigationType;
@@ -300,6 +304,27 @@ void VKTTextWebView::postProcessFailedLoad()
     m_textWebViewLoadCompletionBlock = nullptr;
     if (Failure failure = std::exchange(m_textWebViewLoadFailureBlock, nullptr))
         failure(Platform::Error());
+}
+
+void VKTTextWebView::loadRequestInMainFrame(const QUrl &fileURL, Completion completion,
+                                            Failure failure)
+{
+    VKTAssertWebViewMainThread();
+    QFile file(fileURL.isLocalFile() ? fileURL.toLocalFile() : QString());
+    if (!fileURL.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+        const Platform::Error error = fileURL.isLocalFile()
+            ? Platform::Error::posix(ENOENT, fileURL.toLocalFile())
+            : Platform::Error::make(u"VKTWebViewErrorDomain"_s, 3,
+                                    u"Only local files can be loaded."_s);
+        TAVREL_LOG(lcTextViewUI, Warning).noquote()
+            << u"Failed to load the request: %1"_s.arg(error.localizedDescription());
+        if (failure)
+            failure(error);
+        return;
+    }
+    const QString html = QString::fromUtf8(file.readAll());
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(file.fileName()).absolutePath());
+    loadHTMLStringInMainFrame(html, folder, std::move(completion), std::move(failure));
 }
 
 void VKTTextWebView::clearContent()

@@ -82,6 +82,9 @@ public:
     void loadHTMLStringInMainFrameWithLookupTable(const QString &html, const QUrl &baseURL,
                                                   std::shared_ptr<VKTTextLookupTable> table,
                                                   Completion completion, Failure failure);
+    // A local file read as UTF-8 markup, its folder the base of its images; a file that cannot
+    // be read fails the load with the error ("Failed to load the request: %1").
+    void loadRequestInMainFrame(const QUrl &fileURL, Completion completion, Failure failure);
     void clearContent();
 
     // The page's callbacks ("Native").

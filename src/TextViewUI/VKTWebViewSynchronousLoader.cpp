@@ -62,23 +62,39 @@ VKTWebView *VKTWebViewSynchronousLoader::newWebViewFromAnyThread()
 bool VKTWebViewSynchronousLoader::loadHTMLString(const QString &html, const QUrl &baseURL,
                                                  VKTWebView *webView)
 {
+    return load(webView, [html, baseURL, webView](Completion completion, Failure failure) {
+        if (auto *text = qobject_cast<VKTTextWebView *>(webView))
+            text->loadHTMLStringInMainFrame(html, baseURL, completion, failure);
+        else
+            webView->loadHTMLStringInMainFrame(html, baseURL, completion, failure);
+    });
+}
+
+bool VKTWebViewSynchronousLoader::loadRequest(const QUrl &fileURL, VKTWebView *webView)
+{
+    return load(webView, [fileURL, webView](Completion completion, Failure failure) {
+        if (auto *text = qobject_cast<VKTTextWebView *>(webView))
+            text->loadRequestInMainFrame(fileURL, completion, failure);
+        else
+            failure(Platform::Error());
+    });
+}
+
+bool VKTWebViewSynchronousLoader::load(VKTWebView *webView,
+                                       const std::function<void(Completion, Failure)> &startLoad)
+{
     m_taskDidFinishSuccessfully = false;
     if (!webView)
         return false;
     auto state = std::make_shared<LoadState>();
-    auto start = [state, html, baseURL, webView] {
+    auto start = [state, startLoad] {
         const auto report = [state](bool ok) {
             if (state->finished.exchange(true))
                 return;
             state->succeeded = ok;
             state->done.release();
         };
-        const auto completion = [report] { report(true); };
-        const auto failure = [report](const Platform::Error &) { report(false); };
-        if (auto *text = qobject_cast<VKTTextWebView *>(webView))
-            text->loadHTMLStringInMainFrame(html, baseURL, completion, failure);
-        else
-            webView->loadHTMLStringInMainFrame(html, baseURL, completion, failure);
+        startLoad([report] { report(true); }, [report](const Platform::Error &) { report(false); });
     };
     bool ended = false;
     if (Platform::isMainThread()) {

@@ -12,11 +12,15 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class VKTWebView;
 class VKTTextWebView;
+namespace Platform {
+class Error;
+}
 namespace Platform::DOM {
 class Document;
 class Range;
@@ -46,6 +50,8 @@ public:
 
     VKTWebView *newWebViewFromAnyThread();
     bool loadHTMLString(const QString &html, const QUrl &baseURL, VKTWebView *webView);
+    // A local file, as the text web view loads one (text web views only; NO for others).
+    bool loadRequest(const QUrl &fileURL, VKTWebView *webView);
     Platform::DOM::Document *mainFrameDocumentOfWebView(VKTWebView *webView);
     QString HTMLStringOfMainFrameOfWebView(VKTWebView *webView);
     QByteArray screenshotPNGDataForWebView(VKTWebView *webView);
@@ -60,7 +66,11 @@ public:
     bool taskDidFinishSuccessfully() const { return m_taskDidFinishSuccessfully; }
 
 protected:
+    using Completion = std::function<void()>;
+    using Failure = std::function<void(const Platform::Error &)>;
     virtual VKTWebView *createWebView();
+    // Starts a load on the main thread and waits for its end within the bound.
+    bool load(VKTWebView *webView, const std::function<void(Completion, Failure)> &startLoad);
     // Runs \a work on the main thread and returns when it is done.
     void performOnMainThread(const std::function<void()> &work);
 

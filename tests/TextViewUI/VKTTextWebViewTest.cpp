@@ -551,6 +551,17 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
     EXPECT_EQ(loader.plainTextOfWebView(s_view), u"main"_s);
     EXPECT_FALSE(loader.loadHTMLString(u"<body><p>no id</p></body>"_s, QUrl(), s_view));
     EXPECT_FALSE(loader.taskDidFinishSuccessfully());
+    // A local file, and one that is not there.
+    const QString path = TavrelTest::sandboxPath() + u"/text.html"_s;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<body><p id=\"1\">from a file \xE2\x80\x9Cquoted\xE2\x80\x9D</p></body>");
+    }
+    EXPECT_TRUE(loader.loadRequest(QUrl::fromLocalFile(path), s_view));
+    EXPECT_EQ(loader.plainTextOfWebView(s_view), u"from a file \u201Cquoted\u201D"_s);
+    EXPECT_FALSE(loader.loadRequest(QUrl::fromLocalFile(path + u".missing"_s), s_view));
+    EXPECT_FALSE(loader.loadRequest(QUrl(u"https://example.invalid/t.html"_s), s_view));
 
     // From another thread while the main thread is free.
     struct Outcome
