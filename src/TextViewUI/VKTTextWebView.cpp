@@ -383,6 +383,22 @@ void VKTTextWebView::pageDidReport(const QString &name, const QJsonValue &value)
     // The lookup-table data comes from the master copy; a page's copy of it is not taken.
 }
 
+void VKTTextWebView::setSelectionLocator(const std::shared_ptr<VKTTextLocator> &)
+{
+    VKTAssertWebViewMainThread();
+}
+
+std::shared_ptr<VKTTextLocator> VKTTextWebView::selectionLocator() const
+{
+    VKTAssertWebViewMainThread();
+    return nullptr;
+}
+
+void VKTTextWebView::saveSelectionLocator()
+{
+    VKTAssertWebViewMainThread();
+}
+
 QString VKTTextWebView::plainText() const
 {
     VKTAssertWebViewMainThread();

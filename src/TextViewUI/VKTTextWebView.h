@@ -17,6 +17,7 @@
 
 class QMenu;
 class VKTHTMLLookupTable;
+class VKTTextLocator;
 class VKTEDRLookupTable;
 class VKTTextWebViewDelegate;
 class VKTGeometryIndex;
@@ -92,6 +93,12 @@ public:
     void webViewDidApplyTransformation(const QJsonValue &result);
     void webViewCollectedUnsupportedElementTags(const QJsonValue &tags);
     bool lookupTableRenewalDidFinish() const { return m_lookupTableRenewalDidFinish; }
+
+    // Selection locator: offered for hosts, keeps nothing (selections are the text view's and
+    // the locator operations'); reading always answers none.
+    void setSelectionLocator(const std::shared_ptr<VKTTextLocator> &locator);
+    std::shared_ptr<VKTTextLocator> selectionLocator() const;
+    void saveSelectionLocator();
 
     // Contents.
     QString plainText() const;

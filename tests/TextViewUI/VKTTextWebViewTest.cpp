@@ -369,6 +369,13 @@ TEST_F(VKTTextWebViewTest, MenuCoverAndAbstract)
     s_view->setEnabled(true);
     EXPECT_FALSE(s_view->disabledOverlayView());
 
+    // The selection locator keeps nothing.
+    ASSERT_EQ(load(u"<body><p id=\"1\">abc</p></body>"_s).completions, 1);
+    s_view->setSelectionLocator(VKTTextLocatorHTMLLookupTable::locatorWithNaturalRange(
+        VKTNaturalRangeMake(0, 2), *s_view->HTMLLookupTable()));
+    s_view->saveSelectionLocator();
+    EXPECT_FALSE(s_view->selectionLocator());
+
     const struct
     {
         const char *name;
