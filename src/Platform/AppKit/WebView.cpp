@@ -31,6 +31,9 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <climits>
+
 using namespace Qt::StringLiterals;
 
 namespace Platform {
@@ -503,13 +506,17 @@ bool WebView::waitUntil(const std::function<bool()> &condition, std::chrono::mil
     s_waiting = true;
     const QDeadlineTimer deadline(bound);
     QEventLoop loop;
+    // A precise timer, set again before each round: a coarse one may wake the loop a little
+    // before the deadline, and with nothing else to wake it the wait would never end.
     QTimer wake;
     wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wake, &QTimer::timeout, &loop, [] {});
-    wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
     bool done = false;
-    while (!(done = condition()) && !deadline.hasExpired())
+    while (!(done = condition()) && !deadline.hasExpired()) {
+        wake.start(int(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX)));
         loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
     s_waiting = false;
     return done;
 }

@@ -250,6 +250,8 @@ TEST(WebViewWait, TheWaitIsBoundedAndNeverNested)
     using namespace std::chrono_literals;
     EXPECT_TRUE(WebView::waitUntil([] { return true; }, 10ms));
     EXPECT_FALSE(WebView::waitUntil([] { return false; }, 20ms));
+    // With nothing else to wake the loop, the wait still ends at its bound.
+    EXPECT_FALSE(WebView::waitUntil([] { return false; }, 1500ms));
     EXPECT_FALSE(WebView::isWaiting());
 
     bool innerAnswer = true;
