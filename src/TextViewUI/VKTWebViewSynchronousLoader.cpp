@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPointer>
 #include <QSemaphore>
 
 #include <atomic>
@@ -30,6 +31,8 @@ struct LoadState
     QSemaphore done;
     std::atomic<bool> finished = false;
     std::atomic<bool> succeeded = false;
+    // The view's end while its load runs (main thread only).
+    QMetaObject::Connection viewDestroyed;
 };
 
 } // namespace
@@ -87,13 +90,21 @@ bool VKTWebViewSynchronousLoader::load(VKTWebView *webView,
     if (!webView)
         return false;
     auto state = std::make_shared<LoadState>();
-    auto start = [state, startLoad] {
+    auto start = [state, startLoad, view = QPointer<VKTWebView>(webView)] {
         const auto report = [state](bool ok) {
+            QObject::disconnect(state->viewDestroyed);
             if (state->finished.exchange(true))
                 return;
             state->succeeded = ok;
             state->done.release();
         };
+        // A view deleted before its load ends never reports it: that ends the wait as failed.
+        if (!view) {
+            report(false);
+            return;
+        }
+        state->viewDestroyed
+            = QObject::connect(view.data(), &QObject::destroyed, [report] { report(false); });
         startLoad([report] { report(true); }, [report](const Platform::Error &) { report(false); });
     };
     bool ended = false;

@@ -20,10 +20,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFocusEvent>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -621,6 +623,20 @@ TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
     EXPECT_EQ(p->firstChild()->asText()->data(), u"ab"_s);
     EXPECT_FALSE(loader.callWebScriptMethod(u"nothing"_s, VKTTextWebView::moduleHTML(), s_view));
     EXPECT_FALSE(loader.screenshotPNGDataForWebView(s_view).isEmpty());
+}
+
+TEST(VKTWebViewSynchronousLoader, AViewDeletedDuringItsLoadEndsTheWaitAsFailed)
+{
+    // A view of its own (the suite's one must stay); it goes before its page has loaded.
+    auto *view = new VKTTextWebView;
+    VKTTextWebViewSynchronousLoader loader;
+    loader.setLoadBoundForTesting(pageBound * 2);
+    QTimer::singleShot(0, [view] { delete view; });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(loader.loadHTMLString(u"<body><p id=\"1\">gone</p></body>"_s, QUrl(), view));
+    // Ended by the view's end, not by the bound.
+    EXPECT_LT(waited.elapsed(), std::chrono::milliseconds(pageBound).count());
 }
 
 class FocusDelegate : public VKTTextWebViewDelegate
