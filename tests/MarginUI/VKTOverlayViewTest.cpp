@@ -19,6 +19,7 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
 #include <QCoreApplication>
@@ -991,6 +992,53 @@ TEST_F(OverlayViewTest, DropsGoToTheFirstOverlayThatTakesThem)
     EXPECT_TRUE(view.highlightedOverlays().isEmpty());
     EXPECT_EQ(recorder.highlights.last(), nullptr);
     EXPECT_FALSE(view.performDragOperation(info));
+}
+
+// A view taken out of its window while its caret blinks, an update waits and a rectangle is being
+// drawn: the caret stops, and the mouse, key and timer events that still reach it break nothing.
+TEST_F(OverlayViewTest, EventsAfterLeavingTheWindowBreakNothing)
+{
+    Platform::Window window;
+    auto *content = new WZView(Rect(0, 0, 200, 100));
+    auto *shown = new VKTOverlayView(Rect(0, 0, 200, 100));
+    content->addSubview(shown);
+    window.setContentView(content);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([shown] { return shown->isInstalled(); }));
+    shown->setFlipped(true);
+    shown->setDataSource(&document);
+    shown->setDelegate(&recorder);
+    shown->setLocationRect(Rect(0, 0, 200, 100));
+    shown->setAllowCreatingRectOverlays(true);
+    auto caret = text(12, 0);
+    shown->setOverlays({ caret });
+    shown->setSelectedOverlays({ caret });
+    shown->reloadOverlays();
+    ASSERT_TRUE(shown->isCaretTimerRunning());
+    shown->mouseDownAt({ 100, 60 }, 1, {});
+    shown->mouseDraggedTo({ 130, 80 });
+    caret->setFillColor(Qt::red);
+    ASSERT_TRUE(shown->isUpdateScheduled());
+
+    shown->removeFromSuperview();
+    EXPECT_FALSE(shown->isInstalled());
+    EXPECT_FALSE(shown->isCaretTimerRunning());
+    EXPECT_FALSE(shown->isUpdateScheduled());
+
+    shown->mouseDraggedTo({ 140, 90 });
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(40, 40), QPointF(40, 40),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &release);
+    shown->mouseUpAt({ 140, 90 }, {});
+    EXPECT_FALSE(shown->isTrackingGesture());
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &backspace);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown->isCaretTimerRunning());
+    delete shown;
 }
 
 TEST(OverlayDrawingViews, MarksAreBracketsWithFeetAtTopAndBottom)
