@@ -117,7 +117,12 @@ VKTOverlayView::~VKTOverlayView()
         m_delegate->m_usingViews.removeAll(this);
     m_trackingLoop.reset();
     m_gesture.reset();
-    stopCaretTimer();
+    // Only the timer stops: the drawing views live in the container, a sibling the common parent
+    // may have deleted already, so none is touched on the way out.
+    if (m_caretTimer) {
+        m_caretTimer->invalidate();
+        m_caretTimer.reset();
+    }
     for (const VKTOverlayPtr &overlay : std::as_const(m_overlays))
         unobserveOverlay(overlay.get());
     m_updateViewInvocation->cancel();

@@ -19,12 +19,15 @@
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/DraggingDestination.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -991,6 +994,121 @@ TEST_F(OverlayViewTest, DropsGoToTheFirstOverlayThatTakesThem)
     EXPECT_TRUE(view.highlightedOverlays().isEmpty());
     EXPECT_EQ(recorder.highlights.last(), nullptr);
     EXPECT_FALSE(view.performDragOperation(info));
+}
+
+// Records, in window coordinates, what every widget of the window is asked to repaint.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintedArea() override { qApp->removeEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (event->type() == QEvent::Paint && widget && widget->window() == m_window) {
+            const QRect r = static_cast<QPaintEvent *>(event)->region().boundingRect();
+            painted += QRect(widget->mapTo(m_window, r.topLeft()), r.size());
+            ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+TEST_F(OverlayViewTest, ACaretBlinkRepaintsOnlyTheCaret)
+{
+    Platform::Window window;
+    auto *content = new WZView(Rect(0, 0, 200, 100));
+    auto *shown = new VKTOverlayView(Rect(0, 0, 200, 100));
+    content->addSubview(shown);
+    window.setContentView(content);
+    window.resize(200, 100);
+    shown->setFlipped(true);
+    shown->setDataSource(&document);
+    shown->setDelegate(&recorder);
+    shown->setLocationRect(Rect(0, 0, 200, 100));
+    auto other = text(3, 4);
+    auto caret = text(12, 0);
+    shown->setOverlays({ other, caret });
+    shown->setSelectedOverlays({ caret });
+    shown->reloadOverlays();
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([shown] { return shown->isInstalled(); }));
+    QCoreApplication::processEvents();
+    const QList<Platform::View *> views = shown->overlayViewsForOverlay(caret.get());
+    ASSERT_EQ(views.size(), 1);
+    QWidget *caretView = views[0];
+    const QRect caretArea(caretView->mapTo(caretView->window(), QPoint(0, 0)), caretView->size());
+
+    for (int blink = 0; blink < 2; ++blink) {
+        PaintedArea area(caretView->window());
+        shown->caretTimerFired();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area.paints > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(caretArea.contains(area.painted.boundingRect()))
+            << "blink " << blink << ": painted " << area.painted.boundingRect().x() << ","
+            << area.painted.boundingRect().y() << " " << area.painted.boundingRect().width() << "x"
+            << area.painted.boundingRect().height();
+    }
+    // The window goes with the caret still blinking; its content view may delete the drawing
+    // views' container before the overlay view.
+}
+
+// A view taken out of its window while its caret blinks, an update waits and a rectangle is being
+// drawn: the caret stops, and the mouse, key and timer events that still reach it break nothing.
+TEST_F(OverlayViewTest, EventsAfterLeavingTheWindowBreakNothing)
+{
+    Platform::Window window;
+    auto *content = new WZView(Rect(0, 0, 200, 100));
+    auto *shown = new VKTOverlayView(Rect(0, 0, 200, 100));
+    content->addSubview(shown);
+    window.setContentView(content);
+    window.show();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([shown] { return shown->isInstalled(); }));
+    shown->setFlipped(true);
+    shown->setDataSource(&document);
+    shown->setDelegate(&recorder);
+    shown->setLocationRect(Rect(0, 0, 200, 100));
+    shown->setAllowCreatingRectOverlays(true);
+    auto caret = text(12, 0);
+    shown->setOverlays({ caret });
+    shown->setSelectedOverlays({ caret });
+    shown->reloadOverlays();
+    ASSERT_TRUE(shown->isCaretTimerRunning());
+    shown->mouseDownAt({ 100, 60 }, 1, {});
+    shown->mouseDraggedTo({ 130, 80 });
+    caret->setFillColor(Qt::red);
+    ASSERT_TRUE(shown->isUpdateScheduled());
+
+    shown->removeFromSuperview();
+    EXPECT_FALSE(shown->isInstalled());
+    EXPECT_FALSE(shown->isCaretTimerRunning());
+    EXPECT_FALSE(shown->isUpdateScheduled());
+
+    shown->mouseDraggedTo({ 140, 90 });
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(40, 40), QPointF(40, 40),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &release);
+    shown->mouseUpAt({ 140, 90 }, {});
+    EXPECT_FALSE(shown->isTrackingGesture());
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown, &backspace);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown->isCaretTimerRunning());
+    delete shown;
 }
 
 TEST(OverlayDrawingViews, MarksAreBracketsWithFeetAtTopAndBottom)

@@ -257,4 +257,25 @@ TEST_F(InspectedObjectStore, DirectedLinkWithoutProjectCountsAsOutsideAgreementM
               VKTInspectedObject::inspectorCategories(tag));
 }
 
+// A kept selection outlives what it holds: a directed link whose coding is deleted and saved, then
+// let go by the context, answers no project and no category.
+TEST_F(InspectedObjectStore, ADirectedLinkOfAGoneCodingHasNoCategories)
+{
+    auto *project = VKTProject::insertInManagedObjectContext(context());
+    project->setInIntercoderAgreementMode(true);
+    const auto [tag, quotation] = codeAndQuotation(project);
+    VKTLink *coding = link(VKTLinkTypeTagQuotation, tag, quotation);
+    const std::shared_ptr<VKTDirectedLink> directed = coding->directedLinkForSource(quotation);
+    ASSERT_TRUE(context()->save());
+    context()->deleteObject(coding);
+    ASSERT_TRUE(context()->save());
+    context()->reset();
+
+    EXPECT_EQ(directed->target(), nullptr);
+    EXPECT_EQ(VKTInspectedObject::projectForDirectedLink(*directed), nullptr);
+    const std::optional<QSet<QString>> categories
+        = VKTInspectedObject::inspectorCategories(directed.get());
+    EXPECT_TRUE(!categories || categories->isEmpty());
+}
+
 } // namespace
