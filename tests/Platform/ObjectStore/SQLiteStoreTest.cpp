@@ -12,10 +12,12 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/Predicate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +32,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 using namespace Platform;
@@ -1372,3 +1375,69 @@ TEST(ObjectID, RoundTripsItsURIAndMatchesAcrossItsTree)
 }
 
 } // namespace
+
+// The rows holding one of a set of binary values answer what a fetch with IN answers, whether
+// the entity is read whole (fewer rows than values) or each value is looked up in the index:
+// every row with the value (two rows sharing one included), an empty value matched as a
+// value, rows without a value never.
+TEST_F(SQLiteStoreTest, RowsWithBinaryValuesAnswerWhatAFetchWithInAnswers)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    const auto hash = [](int i) { return QByteArray(16, char('a' + i)); };
+    StoreChangeSet changes;
+    for (int i = 0; i < 8; ++i)
+        insert(*store, changes, QStringLiteral("Document"),
+               { { QStringLiteral("hash"), hash(i % 6) } }); // 0 and 1 stored twice
+    insert(*store, changes, QStringLiteral("Document"),
+           { { QStringLiteral("hash"), QByteArray("") } });
+    insert(*store, changes, QStringLiteral("Document"), {});
+    insert(*store, changes, QStringLiteral("Quotation"), {});
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const struct
+    {
+        const char *name;
+        QSet<QByteArray> values;
+    } cases[] = {
+        { "OneValueLookedUp", { hash(0) } },
+        { "ValuesNotStored", { hash(7), hash(8) } },
+        { "EmptyValueLookedUp", { QByteArray(""), hash(5) } },
+        { "ReadWhole",
+          { hash(0), hash(1), hash(2), hash(3), hash(4), hash(5), hash(6), hash(7), hash(8),
+            hash(9), QByteArray("") } },
+    };
+    const auto key = [](const StoreRow &row) {
+        return std::pair(row.objectID.key(),
+                         row.values.value(QStringLiteral("hash")).toByteArray());
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        FetchRequest request(QStringLiteral("Document"));
+        request.propertiesToFetch = { QStringLiteral("hash") };
+        request.predicate = Predicate::comparison(
+            Expression::keyPath(QStringLiteral("hash")), Predicate::Operator::In,
+            Expression::constant(QVariantList(each.values.cbegin(), each.values.cend())));
+        const auto expected = store->fetchRows(request, &error);
+        ASSERT_TRUE(expected) << error.debugDescription().toStdString();
+        const auto rows = store->rowsWithBinaryValues(
+            { QStringLiteral("Document") }, QStringLiteral("hash"),
+            each.values, &error);
+        ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+        std::set<std::pair<qint64, QByteArray>> wanted, found;
+        for (const StoreRow &row : *expected)
+            wanted.insert(key(row));
+        for (const StoreRow &row : *rows) {
+            EXPECT_EQ(row.objectID.entityName(), QStringLiteral("Document"));
+            EXPECT_EQ(row.values.size(), 1);
+            found.insert(key(row));
+        }
+        EXPECT_EQ(found, wanted);
+        EXPECT_EQ(qsizetype(found.size()), rows->size()) << "each row once";
+    }
+    // The store is left without an open transaction: a save goes through.
+    StoreChangeSet more;
+    insert(*store, more, QStringLiteral("Document"), {});
+    EXPECT_TRUE(store->save(more, nullptr, &error)) << error.debugDescription().toStdString();
+}
