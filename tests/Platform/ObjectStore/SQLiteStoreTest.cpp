@@ -1404,9 +1404,11 @@ TEST_F(SQLiteStoreTest, RowsWithBinaryValuesAnswerWhatAFetchWithInAnswers)
         { "OneValueLookedUp", { hash(0) } },
         { "ValuesNotStored", { hash(7), hash(8) } },
         { "EmptyValueLookedUp", { QByteArray(""), hash(5) } },
+        // More values than rows: read whole, and the rows of hash(2) and the empty value
+        // left out.
         { "ReadWhole",
-          { hash(0), hash(1), hash(2), hash(3), hash(4), hash(5), hash(6), hash(7), hash(8),
-            hash(9), QByteArray("") } },
+          { hash(0), hash(1), hash(3), hash(4), hash(5), hash(6), hash(7), hash(8), hash(9),
+            hash(10), hash(11) } },
     };
     const auto key = [](const StoreRow &row) {
         return std::pair(row.objectID.key(),
