@@ -202,6 +202,19 @@ INSTANTIATE_TEST_SUITE_P(
                             return QByteArray();
                         },
                         false, true },
+            // Two stored tags with one UUID (saved without the extended checks): renaming
+            // one, whose UUID did not change, is refused all the same.
+            ChainCase { "SavedOneRenamedBesideAStoredCopy",
+                        [](VKTManagedObjectContext *parent, VKTTag *saved) {
+                            VKTModel::setUseExtendedValidations(parent, false);
+                            VKTTag *copy = VKTTag::insertInManagedObjectContext(parent);
+                            copy->setName(u"copy"_s);
+                            copy->setUuidData(saved->uuidData());
+                            EXPECT_TRUE(parent->save());
+                            VKTModel::setUseExtendedValidations(parent, true);
+                            return QByteArray();
+                        },
+                        false, true },
             ChainCase { "DeletedInChild",
                         [](VKTManagedObjectContext *, VKTTag *saved) { return saved->uuidData(); },
                         true, false },

@@ -1443,3 +1443,119 @@ TEST_F(SQLiteStoreTest, RowsWithBinaryValuesAnswerWhatAFetchWithInAnswers)
     insert(*store, more, QStringLiteral("Document"), {});
     EXPECT_TRUE(store->save(more, nullptr, &error)) << error.debugDescription().toStdString();
 }
+
+// The binary-value lookup beside another connection and across failures: a failed read answers
+// an error (never a partial answer taken for the whole) and leaves no transaction behind, so
+// the store's next save goes through; another connection's uncommitted rows are not seen, and
+// one holding the file locked makes the lookup fail after the busy timeout.
+TEST_F(SQLiteStoreTest, RowsWithBinaryValuesFailCleanlyAndReadOnlyCommittedRows)
+{
+    SQLiteStoreOptions options;
+    options.busyTimeout = 50;
+    auto store = openStore(options);
+    ASSERT_TRUE(store);
+    const QByteArray stored(16, 's');
+    const QByteArray other(16, 'o');
+    StoreChangeSet changes;
+    for (int i = 0; i < 3; ++i)
+        insert(*store, changes, QStringLiteral("Document"), { { QStringLiteral("hash"), stored } });
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    const QSet<QByteArray> asked { stored, other };
+
+    const auto saveGoesThrough = [&] {
+        StoreChangeSet more;
+        insert(*store, more, QStringLiteral("Document"), {});
+        Error saveError;
+        EXPECT_TRUE(store->save(more, nullptr, &saveError))
+            << saveError.debugDescription().toStdString();
+    };
+
+    const std::optional<QList<StoreRow>> none = store->rowsWithBinaryValues(
+        { QStringLiteral("Document") }, QStringLiteral("hash"), {}, &error);
+    ASSERT_TRUE(none) << error.debugDescription().toStdString();
+    EXPECT_TRUE(none->isEmpty());
+
+    // A failure after an entity was read: no rows answered.
+    for (const auto &[entities, attribute] :
+         { std::pair(QStringList { QStringLiteral("Document"), QStringLiteral("NoSuchEntity") },
+                     QStringLiteral("hash")),
+           std::pair(QStringList { QStringLiteral("Document"), QStringLiteral("Quotation") },
+                     QStringLiteral("hash")) }) {
+        SCOPED_TRACE(entities.join(u',').toStdString());
+        Error failed;
+        EXPECT_FALSE(store->rowsWithBinaryValues(entities, attribute, asked, &failed));
+        EXPECT_FALSE(failed.isNull());
+        saveGoesThrough();
+    }
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &db), SQLITE_OK);
+    // Written but not committed by the other connection: not seen.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "BEGIN IMMEDIATE; UPDATE \"T_Document\" SET \"a_hash\" = NULL "
+                           "WHERE \"pk\" = (SELECT min(\"pk\") FROM \"T_Document\")",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::optional<QList<StoreRow>> rows = store->rowsWithBinaryValues(
+        { QStringLiteral("Document") }, QStringLiteral("hash"), asked, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    EXPECT_EQ(rows->size(), 3);
+    // Locked exclusively: the lookup fails instead of answering nothing found.
+    // (A write larger than its cache spills into the file, which takes the exclusive lock.)
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size=1; CREATE TABLE filler(x);"
+                           "INSERT INTO filler VALUES (randomblob(100000))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Error busy;
+    EXPECT_FALSE(store->rowsWithBinaryValues({ QStringLiteral("Document") },
+                                             QStringLiteral("hash"), asked, &busy));
+    EXPECT_FALSE(busy.isNull());
+    // Committed: seen, and the store goes on as before.
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    rows = store->rowsWithBinaryValues({ QStringLiteral("Document") }, QStringLiteral("hash"),
+                                       asked, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    EXPECT_EQ(rows->size(), 2);
+    saveGoesThrough();
+}
+
+// More values than one statement can bind (SQLite's variable limit is 32,766), against more
+// rows than values so that each is looked up: every stored one is found.
+TEST_F(SQLiteStoreTest, RowsWithBinaryValuesTakeMoreValuesThanAStatementCanBind)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    constexpr int count = 33000;
+    const auto value = [](int i) {
+        QByteArray bytes(16, '\0');
+        qToBigEndian(quint32(i), bytes.data());
+        return bytes;
+    };
+    Error error;
+    const QList<ObjectID> keys
+        = store->allocateObjectIDs(QStringLiteral("Document"), count + 1, &error);
+    ASSERT_EQ(keys.size(), count + 1) << error.debugDescription().toStdString();
+    StoreChangeSet changes;
+    for (int i = 0; i <= count; ++i)
+        changes.insertedRows += StoreRow { keys.at(i), { { QStringLiteral("hash"), value(i) } } };
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    // Every other value stored, and some of another length that cannot match.
+    QSet<QByteArray> asked;
+    for (int i = 0; i < 2 * count; i += 2)
+        asked.insert(value(i));
+    asked.insert(QByteArray(15, '\0'));
+    asked.insert(QByteArray(17, '\0'));
+    const std::optional<QList<StoreRow>> rows = store->rowsWithBinaryValues(
+        { QStringLiteral("Document") }, QStringLiteral("hash"), asked, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    QSet<QByteArray> found;
+    for (const StoreRow &row : *rows)
+        found.insert(row.values.value(QStringLiteral("hash")).toByteArray());
+    EXPECT_EQ(rows->size(), count / 2 + 1);
+    EXPECT_EQ(found.size(), count / 2 + 1);
+    EXPECT_TRUE(found.contains(value(count)));
+    EXPECT_FALSE(found.contains(value(1)));
+}
