@@ -598,9 +598,16 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringLi
     const bool ownTransaction = d->transactionDepth == 0 && sqlite3_get_autocommit(d->db);
     if (ownTransaction && !d->execute(QStringLiteral("BEGIN"), {}, error))
         return std::nullopt;
+    // Ends the read transaction; one that cannot be committed is rolled back, so that none is
+    // left open for the next save to trip over.
     const auto finish = [&](bool ok) {
-        if (ownTransaction)
-            d->execute(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), {}, nullptr);
+        if (!ownTransaction)
+            return ok;
+        if (ok && d->execute(QStringLiteral("COMMIT"), {}, error))
+            return true;
+        if (!sqlite3_get_autocommit(d->db))
+            d->execute(QStringLiteral("ROLLBACK"), {}, nullptr);
+        return false;
     };
     // Sorted, the lookups walk the index in its order.
     QList<QByteArray> sorted;
@@ -694,7 +701,8 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringLi
             return std::nullopt;
         }
     }
-    finish(true);
+    if (!finish(true))
+        return std::nullopt;
     return rows;
 }
 
