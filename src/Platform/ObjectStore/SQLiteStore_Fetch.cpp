@@ -623,8 +623,9 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringLi
         }
         const AttributeDescription *description = plan->entity->attributeNamed(attribute);
         if (!description) {
-            setError(error,
-                     requestError(QStringLiteral("%1 has no attribute “%2”.").arg(name, attribute)));
+            setError(
+                error,
+                requestError(QStringLiteral("%1 has no attribute “%2”.").arg(name, attribute)));
             finish(false);
             return std::nullopt;
         }
@@ -642,13 +643,13 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringLi
         if (stored == 0)
             continue;
         const bool whole = stored <= values.size();
-        SQLiteStatement statement(d->prepare(
-            whole ? QStringLiteral("SELECT t0.\"pk\", %1 FROM %2 t0 WHERE %3")
-                        .arg(column, table, plan->where)
-                  : QStringLiteral("SELECT t0.\"pk\" FROM %1 t0 WHERE %2 AND %3 = ?%4")
-                        .arg(table, plan->where, column)
-                        .arg(plan->parameters.size() + 1),
-            error));
+        SQLiteStatement statement(
+            d->prepare(whole ? QStringLiteral("SELECT t0.\"pk\", %1 FROM %2 t0 WHERE %3")
+                                   .arg(column, table, plan->where)
+                             : QStringLiteral("SELECT t0.\"pk\" FROM %1 t0 WHERE %2 AND %3 = ?%4")
+                                   .arg(table, plan->where, column)
+                                   .arg(plan->parameters.size() + 1),
+                       error));
         if (!statement) {
             finish(false);
             return std::nullopt;
@@ -684,9 +685,9 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringLi
                 sqlite3_bind_blob(raw, index, value.isEmpty() ? &empty : value.constData(),
                                   int(value.size()), SQLITE_STATIC);
                 while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-                    StoreRow row { ObjectID(plan->entity, sqlite3_column_int64(raw, 0),
-                                            d->storeUUID),
-                                   {} };
+                    StoreRow row {
+                        ObjectID(plan->entity, sqlite3_column_int64(raw, 0), d->storeUUID), {}
+                    };
                     row.values.append(attribute, QVariant(value));
                     rows.append(std::move(row));
                 }

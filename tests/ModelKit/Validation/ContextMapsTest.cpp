@@ -112,13 +112,13 @@ TEST_F(ContextMaps, ChildSaveFailsWhenTheUUIDLookupCannotBeRead)
                                  -1, &statement, nullptr),
               SQLITE_OK);
     while (sqlite3_step(statement) == SQLITE_ROW)
-        tables.append(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+        tables.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
     sqlite3_finalize(statement);
     ASSERT_FALSE(tables.isEmpty());
     for (const QString &table : std::as_const(tables)) {
-        const QByteArray sql = u"ALTER TABLE \"%1\" RENAME COLUMN a_uuidData TO renamed"_s.arg(table)
-                                   .toUtf8();
+        const QByteArray sql
+            = u"ALTER TABLE \"%1\" RENAME COLUMN a_uuidData TO renamed"_s.arg(table).toUtf8();
         ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
     }

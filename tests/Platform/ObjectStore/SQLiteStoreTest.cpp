@@ -1423,9 +1423,8 @@ TEST_F(SQLiteStoreTest, RowsWithBinaryValuesAnswerWhatAFetchWithInAnswers)
             Expression::constant(QVariantList(each.values.cbegin(), each.values.cend())));
         const auto expected = store->fetchRows(request, &error);
         ASSERT_TRUE(expected) << error.debugDescription().toStdString();
-        const auto rows = store->rowsWithBinaryValues(
-            { QStringLiteral("Document") }, QStringLiteral("hash"),
-            each.values, &error);
+        const auto rows = store->rowsWithBinaryValues({ QStringLiteral("Document") },
+                                                      QStringLiteral("hash"), each.values, &error);
         ASSERT_TRUE(rows) << error.debugDescription().toStdString();
         std::set<std::pair<qint64, QByteArray>> wanted, found;
         for (const StoreRow &row : *expected)
@@ -1509,8 +1508,8 @@ TEST_F(SQLiteStoreTest, RowsWithBinaryValuesFailCleanlyAndReadOnlyCommittedRows)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     Error busy;
-    EXPECT_FALSE(store->rowsWithBinaryValues({ QStringLiteral("Document") },
-                                             QStringLiteral("hash"), asked, &busy));
+    EXPECT_FALSE(store->rowsWithBinaryValues({ QStringLiteral("Document") }, QStringLiteral("hash"),
+                                             asked, &busy));
     EXPECT_FALSE(busy.isNull());
     // Committed: seen, and the store goes on as before.
     ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
