@@ -957,44 +957,18 @@ std::optional<QList<StoreRow>> storedDataRows(ManagedObjectContext *context,
     std::optional<QList<StoreRow>> rows;
     rows.emplace();
     if (!missing.isEmpty()) {
-        QVariantList list;
-        for (const QString &name : entityNames) {
-            FetchRequest stored(name);
-            stored.includesSubentities = false;
-            stored.includesPendingChanges = false;
-            stored.propertiesToFetch = { attribute };
-            // An entity with fewer rows than values is read whole; otherwise each value is
-            // looked up in the attribute's index, the values one parameter of one statement
-            // (see StoreQueryTranslator). Either way the cost is the smaller of the two.
-            const std::optional<qint64> count = context->count(stored, error);
-            if (!count)
-                return std::nullopt;
-            if (*count == 0)
-                continue;
-            std::optional<QList<StoreRow>> found;
-            if (*count <= missing.size()) {
-                found = context->fetchDictionaries(stored, error);
-                if (found) {
-                    found->removeIf([&](const StoreRow &row) {
-                        const QVariant value = row.values.value(attribute);
-                        return isNil(value) || !missing.contains(value.toByteArray());
-                    });
-                }
-            } else {
-                if (list.isEmpty()) {
-                    list.reserve(missing.size());
-                    for (const QByteArray &value : missing)
-                        list.append(value);
-                }
-                stored.predicate
-                    = Predicate::comparison(Expression::keyPath(attribute), Predicate::Operator::In,
-                                            Expression::constant(list));
-                found = context->fetchDictionaries(stored, error);
-            }
-            if (!found)
-                return std::nullopt;
-            rows->append(std::move(*found));
+        // One read transaction for every entity; see SQLiteStore::rowsWithBinaryValues().
+        PersistentStore *target = d->store();
+        if (!target) {
+            setError(error, noStoreError());
+            return std::nullopt;
         }
+        target->coordinator()->performAndWait([&] {
+            rows = target->sqliteStore().rowsWithBinaryValues(entityNames, attribute, missing,
+                                                              error);
+        });
+        if (!rows)
+            return std::nullopt;
     }
     if (!cache)
         return rows;
