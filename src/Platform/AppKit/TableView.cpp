@@ -209,8 +209,20 @@ TableView::TableView(QWidget *parent)
     m_gridColor = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
-                if (section >= 0 && section < numberOfColumns())
-                    m_columns[size_t(section)]->takeWidth(size);
+                // Hiding a section resizes it to 0: the column keeps its width.
+                if (section >= 0 && section < numberOfColumns() && !m_changingColumnVisibility
+                    && !horizontalHeader()->isSectionHidden(section)) {
+                    TableColumn *column = m_columns[size_t(section)].get();
+                    const int clamped = int(std::lround(std::clamp(
+                        double(size), column->minWidth(),
+                        std::max(column->minWidth(), column->maxWidth()))));
+                    if (clamped != size) {
+                        // A drag beyond the column's limits stops at them.
+                        horizontalHeader()->resizeSection(section, clamped);
+                        return;
+                    }
+                    column->takeWidth(size);
+                }
                 viewport()->update();
             });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TableView::headerClicked);
@@ -291,6 +303,7 @@ TableColumn *TableView::addTableColumn(std::unique_ptr<TableColumn> column)
     m_model->columnsDidChange(true);
     TableColumn *added = m_columns.back().get();
     horizontalHeader()->resizeSection(index, int(std::lround(added->width())));
+    columnStateDidChange(added);
     reportSortState();
     return added;
 }
@@ -352,6 +365,26 @@ void TableView::columnWidthDidChange(TableColumn *column)
     const qint64 index = indexOfColumn(column);
     if (index >= 0)
         horizontalHeader()->resizeSection(int(index), int(std::lround(column->width())));
+}
+
+void TableView::columnStateDidChange(TableColumn *column)
+{
+    const qint64 index = indexOfColumn(column);
+    if (index < 0)
+        return;
+    QHeaderView *header = horizontalHeader();
+    header->setSectionResizeMode(int(index), (column->resizingMask() & TableColumn::UserResizingMask)
+                                     ? QHeaderView::Interactive
+                                     : QHeaderView::Fixed);
+    if (header->isSectionHidden(int(index)) != column->isHidden()) {
+        if (column->isHidden() && m_editedColumn == index)
+            abortEditing();
+        m_changingColumnVisibility = true;
+        setColumnHidden(int(index), column->isHidden());
+        m_changingColumnVisibility = false;
+        if (!column->isHidden())
+            header->resizeSection(int(index), int(std::lround(column->width())));
+    }
 }
 
 qint64 TableView::numberOfRows() const

@@ -329,6 +329,8 @@ private:
     friend class TableHeaderView;
     void recomputeGroupRows() const;
     void columnWidthDidChange(TableColumn *column);
+    // Shows the column's hidden flag and resizing mask in the header.
+    void columnStateDidChange(TableColumn *column);
     void drawCell(QPainter &painter, qint64 column, qint64 row);
     void headerClicked(int section);
     void reportSortState();
@@ -356,6 +358,8 @@ private:
     qint64 m_editedRow = -1;
     qint64 m_editedColumn = -1;
     int m_updateDepth = 0;
+    // While a column is hidden or shown: the header's resizes are not the user's.
+    bool m_changingColumnVisibility = false;
     unsigned m_gridStyle = TableViewGridNone;
     bool m_floatsGroupRows = true;
     mutable bool m_groupRowsDirty = true;

@@ -577,6 +577,49 @@ TEST_F(TableViewTest, HeaderHeightChangesOnlyWhenItDiffers)
     EXPECT_EQ(header->columnAtPoint(Point(250, 10)), -1);
 }
 
+// A column's limits hold for drags of its header edge too; hiding keeps its width and place.
+TEST_F(TableViewTest, ColumnsKeepTheirLimitsAndHideWithoutLosingTheirWidth)
+{
+    table.show();
+    QCoreApplication::processEvents();
+    Platform::TableColumn *b = table.tableColumnWithIdentifier(QStringLiteral("b"));
+    b->setMinWidth(40);
+    b->setMaxWidth(80);
+    QHeaderView *header = table.horizontalHeader();
+    struct DragCase
+    {
+        int size;
+        double width;
+    };
+    for (const DragCase &c : { DragCase { 200, 80 }, { 5, 40 }, { 0, 40 }, { 66, 66 } }) {
+        header->resizeSection(1, c.size);
+        EXPECT_EQ(b->width(), c.width) << c.size;
+        EXPECT_EQ(header->sectionSize(1), int(c.width)) << c.size;
+    }
+
+    b->setHidden(true);
+    EXPECT_TRUE(header->isSectionHidden(1));
+    EXPECT_EQ(b->width(), 66);
+    EXPECT_EQ(table.rectOfColumn(1).size.width, 0);
+    EXPECT_EQ(table.columnAtPoint(Point(55, 1)), 2);
+    b->setHidden(false);
+    EXPECT_FALSE(header->isSectionHidden(1));
+    EXPECT_EQ(header->sectionSize(1), 66);
+    EXPECT_EQ(table.columnAtPoint(Point(55, 1)), 1);
+
+    // A column hidden before it joins the table comes hidden.
+    auto d = std::make_unique<Platform::TableColumn>(QStringLiteral("d"));
+    d->setHidden(true);
+    d->setResizingMask(Platform::TableColumn::NoResizing);
+    table.addTableColumn(std::move(d));
+    EXPECT_TRUE(header->isSectionHidden(3));
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::Fixed);
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
+    table.tableColumnWithIdentifier(QStringLiteral("d"))
+        ->setResizingMask(Platform::TableColumn::UserResizingMask);
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::Interactive);
+}
+
 TEST(ScrollWheelEventTest, WheelEventsBecomeValues)
 {
     struct Case
