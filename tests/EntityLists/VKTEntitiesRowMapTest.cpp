@@ -57,8 +57,9 @@ TEST(EntitiesRowMap, GroupedRowsHeadersAndResultsRow)
 
     // Every entity row maps back to itself.
     for (qint64 row = 0; row < 8; ++row) {
-        if (const std::optional<VKTIndexPath> path = map.indexPathForRow(row))
+        if (const std::optional<VKTIndexPath> path = map.indexPathForRow(row)) {
             EXPECT_EQ(map.rowForIndexPath(*path), row);
+        }
     }
     EXPECT_EQ(map.rowsForGroupIndex(1, Platform::IndexSet { 0, 1 }), (Platform::IndexSet { 4, 5 }));
     EXPECT_EQ(map.indexPathsForRows(Platform::IndexSet { Platform::Range(0, 9) }),
@@ -93,8 +94,9 @@ TEST(EntitiesRowMap, UngroupedAndEmptyLists)
             EXPECT_EQ(map.isResultRow(row), row == c.resultsRow) << row;
             EXPECT_FALSE(map.groupStartsAtRow(row)) << row;
         }
-        if (c.resultsRow >= 0)
+        if (c.resultsRow >= 0) {
             EXPECT_FALSE(map.indexPathForRow(c.resultsRow));
+        }
     }
 }
 
