@@ -1,35 +1,21 @@
 #pragma once
 
+#include "Interface/VKTNameSortKey.h"
+
 #include <QColor>
-#include <QString>
-#include <QVariant>
 
 #include <optional>
 
 /*!
-    Sort keys and comparisons of entity list columns.
-
-    A name's sort key is read once per object and sorting compares keys: it orders exactly as
-    vkt_localizedStandardCaseInsensitiveCompare() orders the names (case and diacritics ignored,
-    digit runs by value, leading zeros not counted). Names whose digits are all ASCII get a key
-    of code units that compares as plain text; the others keep their folded text and are
-    compared with the full numeric comparison, so the order is the same in every case.
+    Sort keys and comparisons of entity list columns. Names sort by VKTNameSortKey (read once per
+    object; the fetched-results controller keys its name orders the same way).
 */
-struct VKTNameSortKey
-{
-    // The folded name with each digit run written as '0', its length in two code units and its
-    // digits without leading zeros; or, when !exact, the folded name.
-    QString key;
-    bool exact = true;
-};
-
 namespace VKTEntitiesSortKeys {
 
-VKTNameSortKey nameSortKey(const QString &name);
-// −1, 0, 1, as vkt_localizedStandardCaseInsensitiveCompare() orders the two names.
-int compareNameSortKeys(const VKTNameSortKey &a, const VKTNameSortKey &b);
+using VKTNameSortKeys::compareNameSortKeys;
+using VKTNameSortKeys::nameSortKey;
 
-// Values that may be missing (a null QVariant or none): missing first, then \a compare.
+// Values that may be missing: missing first, then \a compare.
 template <typename T, typename Compare>
 int compareWithMissingFirst(const std::optional<T> &a, const std::optional<T> &b,
                             Compare compare)
