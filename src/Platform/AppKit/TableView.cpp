@@ -7,9 +7,11 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/StringCompare.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -384,6 +386,40 @@ void TableView::columnStateDidChange(TableColumn *column)
         m_changingColumnVisibility = false;
         if (!column->isHidden())
             header->resizeSection(int(index), int(std::lround(column->width())));
+    }
+}
+
+void TableView::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty() || !m_delegate)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool continues = now - m_typeSelectTime <= QApplication::keyboardInputInterval();
+    m_typeSelectTime = now;
+    m_typeSelectText = continues ? m_typeSelectText + search : search;
+    const StringCompareOptions options = CaseInsensitiveSearch | DiacriticInsensitiveSearch;
+    const QString prefix = foldString(m_typeSelectText, options);
+    const qint64 rows = numberOfRows();
+    if (rows <= 0)
+        return;
+    const IndexSet selection = selectedRowIndexes();
+    const qint64 selected = selection.isEmpty() ? 0 : selection.firstIndex();
+    const qint64 start = std::clamp<qint64>(selected, 0, rows - 1);
+    for (qint64 k = 0; k < rows; ++k) {
+        const qint64 row = (start + k) % rows;
+        if (isGroupRow(row))
+            continue;
+        for (qint64 c = 0; c < numberOfColumns(); ++c) {
+            TableColumn *column = m_columns[size_t(c)].get();
+            if (column->isHidden())
+                continue;
+            const QString text = m_delegate->typeSelectStringForTableColumn(this, column, row);
+            if (text.isEmpty() || !foldString(text, options).startsWith(prefix))
+                continue;
+            selectRowIndexes(IndexSet(row), false);
+            scrollRowToVisible(row);
+            return;
+        }
     }
 }
 
