@@ -22,15 +22,16 @@ namespace {
 const QStringList &names()
 {
     static const QStringList list = [] {
-        const QStringList words { u"Code"_s, u"Über"_s, u"interview"_s, u"Æsop"_s, u"café"_s,
-                                  u"Memo"_s, u"résumé"_s, u"Quote"_s, u"naïve"_s, u"ZEIT"_s };
+        const QStringList words { u"Code"_s, u"Über"_s,   u"interview"_s, u"Æsop"_s,  u"café"_s,
+                                  u"Memo"_s, u"résumé"_s, u"Quote"_s,     u"naïve"_s, u"ZEIT"_s };
         std::mt19937 random(41);
         QStringList made;
         made.reserve(100000);
         for (int i = 0; i < 100000; ++i) {
             const QString &word = words[qsizetype(random() % words.size())];
-            made.append(u"%1 %2 %3"_s.arg(word).arg(random() % 5000).arg(
-                words[qsizetype(random() % words.size())].toLower()));
+            made.append(u"%1 %2 %3"_s.arg(word)
+                            .arg(random() % 5000)
+                            .arg(words[qsizetype(random() % words.size())].toLower()));
         }
         return made;
     }();
@@ -58,8 +59,7 @@ void BM_SortNamesByComparison(benchmark::State &state)
         QList<qsizetype> order(names().size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [](qsizetype a, qsizetype b) {
-            return VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(names()[a],
-                                                                             names()[b])
+            return VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(names()[a], names()[b])
                 < 0;
         });
         benchmark::DoNotOptimize(order.front());

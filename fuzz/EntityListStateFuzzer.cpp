@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (state.grouping > 17)
         std::abort();
     for (qsizetype i = 0; i < state.selectedRows.size(); ++i) {
-        if (state.selectedRows[i] < 0 || (i > 0 && state.selectedRows[i] <= state.selectedRows[i - 1]))
+        if (state.selectedRows[i] < 0
+            || (i > 0 && state.selectedRows[i] <= state.selectedRows[i - 1]))
             std::abort();
     }
     if (state.checkedEntities) {

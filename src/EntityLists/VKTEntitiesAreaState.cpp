@@ -79,7 +79,7 @@ std::optional<QList<VKTEntitiesAreaColumnState>> readColumns(const QVariant &val
             if (!isNumber(width) || width.typeId() == QMetaType::Bool || !std::isfinite(number)
                 || number < 0)
                 warn(u"Ignoring the saved width of column %1: %2"_s.arg(column.identifier,
-                                                                       width.toString()));
+                                                                        width.toString()));
             else
                 column.width = number;
         }
@@ -187,7 +187,8 @@ VKTEntitiesAreaState VKTEntitiesAreaState::fromStateData(const QVariantMap &data
             }
             if (dropped > 0)
                 warn(u"Ignoring %1 saved selected rows that are not row numbers"_s.arg(dropped));
-            indexes.enumerateIndexes([&](qint64 index, bool *) { state.selectedRows.append(index); });
+            indexes.enumerateIndexes(
+                [&](qint64 index, bool *) { state.selectedRows.append(index); });
         }
     }
 
@@ -202,8 +203,7 @@ VKTEntitiesAreaState VKTEntitiesAreaState::fromStateData(const QVariantMap &data
                     ? normalizedUUIDString(uuid.toString())
                     : QString();
                 if (normalized.isEmpty())
-                    warn(u"Ignoring a saved checked entity: not a UUID: %1"_s.arg(
-                        uuid.toString()));
+                    warn(u"Ignoring a saved checked entity: not a UUID: %1"_s.arg(uuid.toString()));
                 else if (!checked.contains(normalized))
                     checked.append(normalized);
             }

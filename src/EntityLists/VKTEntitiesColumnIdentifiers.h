@@ -12,7 +12,8 @@ inline const QString VKTTableColumnIcon = QStringLiteral("VKTTableColumnIcon");
 inline const QString VKTTableColumnNumber = QStringLiteral("VKTTableColumnNumber");
 inline const QString VKTTableColumnColor = QStringLiteral("VKTTableColumnColor");
 inline const QString VKTTableColumnName = QStringLiteral("VKTTableColumnName");
-inline const QString VKTTableColumnRedundantCodings = QStringLiteral("VKTTableColumnRedundantCodings");
+inline const QString VKTTableColumnRedundantCodings
+    = QStringLiteral("VKTTableColumnRedundantCodings");
 inline const QString VKTTableColumnSource = QStringLiteral("VKTTableColumnSource");
 inline const QString VKTTableColumnRelation = QStringLiteral("VKTTableColumnRelation");
 inline const QString VKTTableColumnTarget = QStringLiteral("VKTTableColumnTarget");
@@ -40,7 +41,8 @@ inline const QString VKTTableColumnNodeCount = QStringLiteral("VKTTableColumnNod
 inline const QString VKTTableColumnCreator = QStringLiteral("VKTTableColumnCreator");
 inline const QString VKTTableColumnCreationDate = QStringLiteral("VKTTableColumnCreationDate");
 inline const QString VKTTableColumnModifier = QStringLiteral("VKTTableColumnModifier");
-inline const QString VKTTableColumnModificationDate = QStringLiteral("VKTTableColumnModificationDate");
+inline const QString VKTTableColumnModificationDate
+    = QStringLiteral("VKTTableColumnModificationDate");
 inline const QString VKTTableColumnOrigin = QStringLiteral("VKTTableColumnOrigin");
 
 namespace VKTEntitiesColumns {

@@ -21,8 +21,8 @@ Platform::Predicate fetchPredicate(const Platform::Predicate &entityPredicate,
             // the sorted order keeps equal result sets giving equal predicates.
             QList<Platform::ObjectID> ids(queryResultIDs->cbegin(), queryResultIDs->cend());
             std::sort(ids.begin(), ids.end());
-            parts.append(*Platform::Predicate::parse(u"self IN %@"_s,
-                                                     { QVariant::fromValue(ids) }));
+            parts.append(
+                *Platform::Predicate::parse(u"self IN %@"_s, { QVariant::fromValue(ids) }));
         }
     }
     if (!fetchPredicate.isNull())

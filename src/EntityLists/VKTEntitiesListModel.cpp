@@ -33,8 +33,8 @@ void VKTEntitiesListModel::setController(VKTFetchedResultsController *controller
         const QList<Platform::ManagedObject *> &grouped = controller->groupedFetchedObjects();
         for (const VKTFetchedResultsGroup &group : controller->groups()) {
             const Platform::Range range = group.range();
-            m_sections.append({ group, grouped.mid(qsizetype(range.location),
-                                                   qsizetype(range.length)) });
+            m_sections.append(
+                { group, grouped.mid(qsizetype(range.location), qsizetype(range.length)) });
         }
         controller->setDelegate(this);
     }
@@ -75,7 +75,7 @@ void VKTEntitiesListModel::setUsingGroups(bool usingGroups)
 {
     if (usingGroups == m_usingGroups)
         return;
-    TAVREL_SOFT_ASSERT_MSG(!m_inBracket, u"Group rows changed during a content change"_s, return);
+    TAVREL_SOFT_ASSERT_MSG(!m_inBracket, u"Group rows changed during a content change"_s, return );
     // Rare (a change of grouping): the rows are told anew.
     beginResetModel();
     m_usingGroups = usingGroups;
@@ -103,8 +103,7 @@ void VKTEntitiesListModel::setHasPlaceholder(bool hasPlaceholder)
 
 void VKTEntitiesListModel::updateResultRow()
 {
-    const bool shows
-        = m_wantsResultRow && !(m_hasPlaceholder && m_map.numberOfGroupedRows() == 0);
+    const bool shows = m_wantsResultRow && !(m_hasPlaceholder && m_map.numberOfGroupedRows() == 0);
     const int row = int(m_map.numberOfGroupedRows());
     if (shows == m_showsResultRow) {
         if (shows)
@@ -189,8 +188,7 @@ Qt::ItemFlags VKTEntitiesListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-QVariant VKTEntitiesListModel::headerData(int section, Qt::Orientation orientation,
-                                          int role) const
+QVariant VKTEntitiesListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < m_columns.size())
@@ -220,8 +218,8 @@ void VKTEntitiesListModel::didChangeGroups(VKTFetchedResultsController *controll
         // bracket name positions within them.
         const QList<Platform::ManagedObject *> &grouped = controller->groupedFetchedObjects();
         for (const VKTFetchedResultsGroup &group : groups)
-            change.groupObjects.append(grouped.mid(qsizetype(group.range().location),
-                                                   qsizetype(group.range().length)));
+            change.groupObjects.append(
+                grouped.mid(qsizetype(group.range().location), qsizetype(group.range().length)));
     }
     m_pending.append(change);
 }

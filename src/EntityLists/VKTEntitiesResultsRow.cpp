@@ -48,8 +48,7 @@ constexpr Noun kLinkNouns[] = {
 constexpr Noun kRelationNouns[] = {
     { nullptr, nullptr },
     { "Result: %lu of %lu Code Code Relation(s)", "%lu Code Code Relation(s)" },
-    { "Result: %lu of %lu Quotation Quotation Relation(s)",
-      "%lu Quotation Quotation Relation(s)" },
+    { "Result: %lu of %lu Quotation Quotation Relation(s)", "%lu Quotation Quotation Relation(s)" },
     { "Result: %lu of %lu Code Quotation Relation(s)", "%lu Code Quotation Relation(s)" },
     { nullptr, nullptr },
     { "Result: %lu of %lu Memo Code Relation(s)", "%lu Memo Code Relation(s)" },
@@ -57,8 +56,7 @@ constexpr Noun kRelationNouns[] = {
     { "Result: %lu of %lu Memo Memo Relation(s)", "%lu Memo Memo Relation(s)" },
 };
 
-template <size_t N>
-const Noun *nounAt(const Noun (&nouns)[N], quint64 index)
+template<size_t N> const Noun *nounAt(const Noun (&nouns)[N], quint64 index)
 {
     if (index >= N || !nouns[index].full)
         return nullptr;

@@ -47,14 +47,12 @@ qint64 VKTEntitiesRowMap::numberOfRows() const
 qint64 VKTEntitiesRowMap::rowForIndexPath(const VKTIndexPath &indexPath) const
 {
     TAVREL_SOFT_ASSERT_MSG(indexPath.length() >= 2,
-                           u"No row for index path: %1"_s.arg(indexPath.description()),
-                           return -1);
+                           u"No row for index path: %1"_s.arg(indexPath.description()), return -1);
     const qint64 group = VKTAdditions::group(indexPath);
     const qint64 item = VKTAdditions::item(indexPath);
     TAVREL_SOFT_ASSERT_MSG(group >= 0 && group < m_sizes.size() && item >= 0
                                && item < qint64(m_sizes[group]),
-                           u"No row for index path: %1"_s.arg(indexPath.description()),
-                           return -1);
+                           u"No row for index path: %1"_s.arg(indexPath.description()), return -1);
     return m_starts[group] + (m_usingGroups ? 1 : 0) + item;
 }
 

@@ -16,9 +16,8 @@ using VKTNameSortKeys::compareNameSortKeys;
 using VKTNameSortKeys::nameSortKey;
 
 // Values that may be missing: missing first, then \a compare.
-template <typename T, typename Compare>
-int compareWithMissingFirst(const std::optional<T> &a, const std::optional<T> &b,
-                            Compare compare)
+template<typename T, typename Compare>
+int compareWithMissingFirst(const std::optional<T> &a, const std::optional<T> &b, Compare compare)
 {
     if (!a || !b)
         return a ? 1 : (b ? -1 : 0);

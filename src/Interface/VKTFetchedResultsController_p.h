@@ -57,7 +57,8 @@ inline void readSortKeys(FetchedEntry &entry, const QVariant &object,
         QVariant key = access.comparableValue(access.valueForKeyPath(object, components.at(i)));
         if (descriptors.at(i).comparison()
                 == Platform::ValueComparison::SortComparison::NumericCaseDiacriticInsensitive
-            && Platform::ValueComparison::family(key) == Platform::ValueComparison::Family::String) {
+            && Platform::ValueComparison::family(key)
+                == Platform::ValueComparison::Family::String) {
             entry.nameKeys.resize(components.size());
             entry.nameKeys[i] = VKTNameSortKeys::nameSortKey(key.toString());
         }
@@ -78,8 +79,7 @@ inline int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
     const qsizetype count = std::min(a.keys.size(), b.keys.size());
     for (qsizetype i = 0; i < count && i < descriptors.size(); ++i) {
         int order = 0;
-        if (i < a.nameKeys.size() && i < b.nameKeys.size() && a.nameKeys.at(i)
-            && b.nameKeys.at(i))
+        if (i < a.nameKeys.size() && i < b.nameKeys.size() && a.nameKeys.at(i) && b.nameKeys.at(i))
             order = VKTNameSortKeys::compareNameSortKeys(*a.nameKeys.at(i), *b.nameKeys.at(i));
         else
             order = Platform::ValueComparison::sortCompare(a.keys.at(i), b.keys.at(i),

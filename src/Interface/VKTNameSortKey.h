@@ -4,9 +4,9 @@
 
 /*!
     \brief A name's sort key: read once per object, it orders exactly as the names compare
-    case- and diacritic-insensitively with digit runs by value (vkt_localizedStandardCaseInsensitiveCompare,
-    the sort comparison NumericCaseDiacriticInsensitive): leading zeros do not count, then code
-    units decide.
+    case- and diacritic-insensitively with digit runs by value
+   (vkt_localizedStandardCaseInsensitiveCompare, the sort comparison
+   NumericCaseDiacriticInsensitive): leading zeros do not count, then code units decide.
 
     Names whose digits are all ASCII get a key of code units that compares as plain text; the
     others keep their folded text and are compared with the full numeric comparison, so the

@@ -70,9 +70,10 @@ TEST(EntitiesAreaState, BadKeysAreIgnoredOneByOne)
         VKTEntitiesAreaState expected;
     };
     VKTEntitiesAreaState columnsKept;
-    columnsKept.columns = QList<VKTEntitiesAreaColumnState> { { VKTTableColumnName, {}, false },
-                                                              { VKTTableColumnIcon, {}, false },
-                                                              { VKTTableColumnColor, 12.0, false } };
+    columnsKept.columns
+        = QList<VKTEntitiesAreaColumnState> { { VKTTableColumnName, {}, false },
+                                              { VKTTableColumnIcon, {}, false },
+                                              { VKTTableColumnColor, 12.0, false } };
     VKTEntitiesAreaState noColumns;
     noColumns.columns = QList<VKTEntitiesAreaColumnState> {};
     VKTEntitiesAreaState rowsKept;
@@ -82,12 +83,11 @@ TEST(EntitiesAreaState, BadKeysAreIgnoredOneByOne)
     const Case cases[] = {
         { "negative and NaN widths",
           { { u"Columns"_s,
-              QVariantList { QVariantMap { { u"Identifier"_s, VKTTableColumnName },
-                                           { u"Width"_s, -4.0 } },
-                             QVariantMap { { u"Identifier"_s, VKTTableColumnIcon },
-                                           { u"Width"_s, nan } },
-                             QVariantMap { { u"Identifier"_s, VKTTableColumnColor },
-                                           { u"Width"_s, 12.0 } } } } },
+              QVariantList {
+                  QVariantMap { { u"Identifier"_s, VKTTableColumnName }, { u"Width"_s, -4.0 } },
+                  QVariantMap { { u"Identifier"_s, VKTTableColumnIcon }, { u"Width"_s, nan } },
+                  QVariantMap { { u"Identifier"_s, VKTTableColumnColor },
+                                { u"Width"_s, 12.0 } } } } },
           columnsKept },
         { "columns not a list", { { u"Columns"_s, u"Name"_s } }, {} },
         { "a column entry without identifier",

@@ -60,8 +60,9 @@ TEST(EntitiesFetchPredicate, PartsJoinAndMatchInTheStoreAndInMemory)
     // Equal result sets give equal predicates, whatever order the set holds them in.
     EXPECT_EQ(VKTEntitiesFetchPredicate::fetchPredicate({}, someIDs, {}).format(),
               VKTEntitiesFetchPredicate::fetchPredicate(
-                  {}, QSet<Platform::ObjectID> { items[4]->objectID(), items[1]->objectID(),
-                                                 items[2]->objectID() },
+                  {},
+                  QSet<Platform::ObjectID> { items[4]->objectID(), items[1]->objectID(),
+                                             items[2]->objectID() },
                   {})
                   .format());
 }

@@ -78,13 +78,16 @@ TEST(EntitiesListModel, ChangesBecomeRowChangesThatMatchAFreshList)
         std::function<void(FetchedResultsStore &, QList<Platform::ManagedObject *> &)> change;
     };
     const Case cases[] = {
-        { "insert ungrouped", {},
+        { "insert ungrouped",
+          {},
           [](FetchedResultsStore &store, auto &) { store.item(u"c2"_s, 25, u"y"_s); } },
-        { "delete ungrouped", {},
+        { "delete ungrouped",
+          {},
           [](FetchedResultsStore &store, auto &items) {
               store.context()->deleteObject(items[1]);
           } },
-        { "move ungrouped", {},
+        { "move ungrouped",
+          {},
           [](FetchedResultsStore &, auto &items) { items[0]->setValue(u"rank"_s, 99); } },
         { "move between groups", u"kind"_s,
           [](FetchedResultsStore &, auto &items) { items[0]->setValue(u"kind"_s, u"y"_s); } },
@@ -131,8 +134,7 @@ TEST(EntitiesListModel, ThePlaceholderTakesTheResultsRowsPlace)
     FetchedResultsStore store;
     auto controller = controllerFor(store);
     VKTEntitiesListModel model;
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     configure(model, false);
     model.setHasPlaceholder(true);
     model.setController(controller.get());
@@ -163,8 +165,7 @@ TEST(EntitiesListModel, AWholesaleChangeKeepsSelectionOnItsEntities)
     store.save();
     auto controller = controllerFor(store);
     VKTEntitiesListModel model;
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     configure(model, false);
     model.setController(controller.get());
     QItemSelectionModel selection(&model);

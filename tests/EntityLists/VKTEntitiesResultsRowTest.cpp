@@ -63,7 +63,8 @@ TEST(EntitiesResultsRow, UnexpectedKindsGetAGenericText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         Platform::CapturingDiagnosticsSink sink;
-        EXPECT_EQ(titleOfResultsRow(c.type, false, 1, 2), QStringLiteral("Result: 1 of 2 Entities"));
+        EXPECT_EQ(titleOfResultsRow(c.type, false, 1, 2),
+                  QStringLiteral("Result: 1 of 2 Entities"));
         bool asserted = false;
         for (const auto &line : sink.lines())
             asserted = asserted || line.message.contains(QString::fromUtf8(c.message));

@@ -13,15 +13,52 @@ using namespace Qt::StringLiterals;
 TEST(EntitiesSortKeys, NameKeysOrderExactlyAsTheComparison)
 {
     const QStringList names {
-        u""_s, u"a"_s, u"A"_s, u"ä"_s, u"Ä b"_s, u"a b"_s, u"ab"_s, u"code 2"_s, u"Code 10"_s,
-        u"code 02"_s, u"code 002x"_s, u"code 0"_s, u"code 00"_s, u"code"_s, u"code!"_s,
-        u"code/"_s, u"code:"_s, u"code 9"_s, u"code 99999999999999999999"_s,
-        u"code 100000000000000000000"_s, u"10"_s, u"9"_s, u"09a"_s, u"9a"_s, u"x1y2"_s,
-        u"x1y10"_s, u"x01y3"_s, u"Ölfeld"_s, u"olfeld"_s, u"Éclair"_s, u"eclair 3"_s,
-        u"straße"_s, u"STRASSE"_s, u"naïve"_s, u"naive"_s, u"日本"_s, u"日本 2"_s,
+        u""_s,
+        u"a"_s,
+        u"A"_s,
+        u"ä"_s,
+        u"Ä b"_s,
+        u"a b"_s,
+        u"ab"_s,
+        u"code 2"_s,
+        u"Code 10"_s,
+        u"code 02"_s,
+        u"code 002x"_s,
+        u"code 0"_s,
+        u"code 00"_s,
+        u"code"_s,
+        u"code!"_s,
+        u"code/"_s,
+        u"code:"_s,
+        u"code 9"_s,
+        u"code 99999999999999999999"_s,
+        u"code 100000000000000000000"_s,
+        u"10"_s,
+        u"9"_s,
+        u"09a"_s,
+        u"9a"_s,
+        u"x1y2"_s,
+        u"x1y10"_s,
+        u"x01y3"_s,
+        u"Ölfeld"_s,
+        u"olfeld"_s,
+        u"Éclair"_s,
+        u"eclair 3"_s,
+        u"straße"_s,
+        u"STRASSE"_s,
+        u"naïve"_s,
+        u"naive"_s,
+        u"日本"_s,
+        u"日本 2"_s,
         // Digits of other scripts compare by value: these names take the full comparison.
-        u"code ٣"_s, u"code ١٠"_s, u"x٢y"_s, u"😀 1"_s, u"😀"_s, u"\u0300a"_s,
-        u"code\u00A05"_s, u"Code #1"_s,
+        u"code ٣"_s,
+        u"code ١٠"_s,
+        u"x٢y"_s,
+        u"😀 1"_s,
+        u"😀"_s,
+        u"\u0300a"_s,
+        u"code\u00A05"_s,
+        u"Code #1"_s,
     };
     QList<VKTNameSortKey> keys;
     for (const QString &name : names)
@@ -30,7 +67,8 @@ TEST(EntitiesSortKeys, NameKeysOrderExactlyAsTheComparison)
     EXPECT_TRUE(keys[names.indexOf(u"Code 10"_s)].exact);
     for (qsizetype i = 0; i < names.size(); ++i) {
         for (qsizetype j = 0; j < names.size(); ++j) {
-            const int expected = VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(names[i], names[j]);
+            const int expected
+                = VKTAdditions::vkt_localizedStandardCaseInsensitiveCompare(names[i], names[j]);
             EXPECT_EQ(VKTEntitiesSortKeys::compareNameSortKeys(keys[i], keys[j]),
                       expected < 0 ? -1 : (expected > 0 ? 1 : 0))
                 << names[i].toStdString() << " / " << names[j].toStdString();
@@ -64,8 +102,12 @@ TEST(EntitiesSortKeys, HuesWithMissingColoursAndGreys)
         std::optional<QColor> b;
         int result;
     };
-    for (const Case &c : { Case { none, none, 0 }, { none, grey, -1 }, { grey, none, 1 },
-                           { grey, red, 0 }, { grey, green, -1 }, { green, red, 1 },
+    for (const Case &c : { Case { none, none, 0 },
+                           { none, grey, -1 },
+                           { grey, none, 1 },
+                           { grey, red, 0 },
+                           { grey, green, -1 },
+                           { green, red, 1 },
                            { red, green, -1 } }) {
         EXPECT_EQ(compareHues(c.a, c.b), c.result);
     }

@@ -260,8 +260,9 @@ TEST_F(FetchedResultsControllerTest, NameOrderIsTheNameComparisons)
     const QStringList names { QStringLiteral("Code 10"), QStringLiteral("code 9"),
                               QStringLiteral("code 09"), QStringLiteral("Äpfel"),
                               QStringLiteral("apfel 2"), QStringLiteral("x\u0663"),
-                              QStringLiteral("x2"), QStringLiteral("x10"), QStringLiteral("b"),
-                              QStringLiteral("B"), QStringLiteral("code:"), QStringLiteral("") };
+                              QStringLiteral("x2"),      QStringLiteral("x10"),
+                              QStringLiteral("b"),       QStringLiteral("B"),
+                              QStringLiteral("code:"),   QStringLiteral("") };
     QList<Platform::ManagedObject *> items;
     for (const QString &name : names)
         items.append(store.item(name));

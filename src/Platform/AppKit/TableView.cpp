@@ -215,9 +215,9 @@ TableView::TableView(QWidget *parent)
                 if (section >= 0 && section < numberOfColumns() && !m_changingColumnVisibility
                     && !horizontalHeader()->isSectionHidden(section)) {
                     TableColumn *column = m_columns[size_t(section)].get();
-                    const int clamped = int(std::lround(std::clamp(
-                        double(size), column->minWidth(),
-                        std::max(column->minWidth(), column->maxWidth()))));
+                    const int clamped = int(
+                        std::lround(std::clamp(double(size), column->minWidth(),
+                                               std::max(column->minWidth(), column->maxWidth()))));
                     if (clamped != size) {
                         // A drag beyond the column's limits stops at them.
                         horizontalHeader()->resizeSection(section, clamped);
@@ -375,7 +375,8 @@ void TableView::columnStateDidChange(TableColumn *column)
     if (index < 0)
         return;
     QHeaderView *header = horizontalHeader();
-    header->setSectionResizeMode(int(index), (column->resizingMask() & TableColumn::UserResizingMask)
+    header->setSectionResizeMode(int(index),
+                                 (column->resizingMask() & TableColumn::UserResizingMask)
                                      ? QHeaderView::Interactive
                                      : QHeaderView::Fixed);
     if (header->isSectionHidden(int(index)) != column->isHidden()) {

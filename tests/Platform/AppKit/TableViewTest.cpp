@@ -627,10 +627,9 @@ TEST_F(TableViewTest, TypingSelectsTheRowWhoseStringBeginsWithTheKeys)
     using namespace Qt::StringLiterals;
     struct NamesDelegate : Platform::TableViewDelegate
     {
-        QStringList names { u"# Fruit"_s, u"apple"_s, u"Banana"_s, u"blueberry"_s, u"# More"_s,
-                            u"Émile"_s, u"bluebell"_s, u"cherry"_s, u"date"_s, u"elder"_s };
-        QString typeSelectStringForTableColumn(Platform::TableView *,
-                                               Platform::TableColumn *column,
+        QStringList names { u"# Fruit"_s, u"apple"_s,    u"Banana"_s, u"blueberry"_s, u"# More"_s,
+                            u"Émile"_s,   u"bluebell"_s, u"cherry"_s, u"date"_s,      u"elder"_s };
+        QString typeSelectStringForTableColumn(Platform::TableView *, Platform::TableColumn *column,
                                                qint64 row) override
         {
             if (column->identifier() == u"b"_s)
@@ -649,8 +648,8 @@ TEST_F(TableViewTest, TypingSelectsTheRowWhoseStringBeginsWithTheKeys)
         qint64 row;
     };
     const Key keys[] = {
-        { u"b"_s, true, 2 }, { u"l"_s, false, 3 }, { u"u"_s, false, 3 }, { u"e"_s, false, 3 },
-        { u"e"_s, true, 5 }, // "e" from the selected row on: Émile
+        { u"b"_s, true, 2 },  { u"l"_s, false, 3 }, { u"u"_s, false, 3 },
+        { u"e"_s, false, 3 }, { u"e"_s, true, 5 }, // "e" from the selected row on: Émile
         { u"#"_s, true, 5 }, // group rows are not found
         { u"a"_s, true, 1 }, // wraps round
         { u"z"_s, true, 1 }, // column b is shown: "zzz" is found at the selected row
