@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Log.h"
 
+#include <QSet>
 #include <QUuid>
 
 #include <cmath>
@@ -198,14 +199,17 @@ VKTEntitiesAreaState VKTEntitiesAreaState::fromStateData(const QVariantMap &data
             warn(u"Ignoring the saved checked entities: not a list"_s);
         } else {
             QStringList checked;
+            QSet<QString> seen; // thousands of checked entities: no quadratic search
             for (const QVariant &uuid : uuids.toList()) {
                 const QString normalized = uuid.typeId() == QMetaType::QString
                     ? normalizedUUIDString(uuid.toString())
                     : QString();
                 if (normalized.isEmpty())
                     warn(u"Ignoring a saved checked entity: not a UUID: %1"_s.arg(uuid.toString()));
-                else if (!checked.contains(normalized))
+                else if (!seen.contains(normalized)) {
+                    seen.insert(normalized);
                     checked.append(normalized);
+                }
             }
             state.checkedEntities = checked;
         }

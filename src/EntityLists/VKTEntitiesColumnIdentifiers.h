@@ -50,5 +50,10 @@ namespace VKTEntitiesColumns {
 // Every identifier above, in the column factory's order.
 const QStringList &allColumnIdentifiers();
 bool isColumnIdentifier(const QString &identifier);
+// The columns a list of view mode \a viewMode asks the factory for, in table order before a
+// saved state moves them: 31 in the full list (0), the same with Redundant Codings after Name and
+// without Locator1 in the list with redundancy (4), and the one column of the one-column modes
+// (1 compact, 2 checked, 3 preview). None for other modes.
+QStringList columnIdentifiersForViewMode(quint64 viewMode);
 
 } // namespace VKTEntitiesColumns

@@ -9,6 +9,8 @@
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 
+#include <random>
+
 using namespace Qt::StringLiterals;
 using InterfaceTest::FetchedResultsStore;
 using InterfaceTest::nameOf;
@@ -188,4 +190,89 @@ TEST(EntitiesListModel, AWholesaleChangeKeepsSelectionOnItsEntities)
     EXPECT_EQ(results.row(), 1200);
     EXPECT_EQ(rowsOf(model), freshRows(store, {}, false));
     model.setController(nullptr);
+}
+
+// Bursts of random edits (several per pass, touching names, order, groups, insertions and
+// deletions at once) leave the model showing what a fresh list over a fresh fetch shows, with
+// the model checked after every signal.
+TEST(EntitiesListModel, RandomEditBurstsMatchAFreshList)
+{
+    // Long lists are reported as delete-all plus insert-all, short ones change by change.
+    struct Size
+    {
+        int items;
+        int bursts;
+    };
+    for (const Size size : { Size { 30, 60 }, Size { 1100, 12 } }) {
+        for (const QString &groupsKeyPath : { QString(), u"kind"_s }) {
+            for (const bool placeholder : { false, true }) {
+                SCOPED_TRACE(
+                    QString(groupsKeyPath
+                            + u" placeholder %1 items %2"_s.arg(placeholder).arg(size.items))
+                        .toStdString());
+                FetchedResultsStore store;
+                const QStringList kinds { u"p"_s, u"q"_s, u"r"_s, u"s"_s };
+                std::mt19937 random(groupsKeyPath.size() * 2 + placeholder);
+                QList<Platform::ManagedObject *> items;
+                int serial = 0;
+                // Ranks never tie, so a fresh fetch has one order to compare with.
+                const auto rank = [&] { return int(random() % 50) * 1000 + serial++; };
+                for (int i = 0; i < size.items; ++i)
+                    items.append(
+                        store.item(u"n%1"_s.arg(serial++), rank(), kinds[random() % kinds.size()]));
+                store.save();
+                auto controller = controllerFor(store, groupsKeyPath);
+                VKTEntitiesListModel model;
+                QAbstractItemModelTester tester(
+                    &model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+                configure(model, !groupsKeyPath.isEmpty());
+                model.setHasPlaceholder(placeholder);
+                model.setController(controller.get());
+                QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+                for (int burst = 0; burst < size.bursts; ++burst) {
+                    const int edits = 1 + int(random() % 6);
+                    for (int e = 0; e < edits; ++e) {
+                        const int what = int(random() % 5);
+                        if (what == 0 || items.isEmpty()) {
+                            items.append(store.item(u"n%1"_s.arg(serial++), rank(),
+                                                    kinds[random() % kinds.size()]));
+                        } else {
+                            const int at = int(random() % items.size());
+                            if (what == 1) {
+                                store.context()->deleteObject(items.takeAt(at));
+                            } else if (what == 2) {
+                                items[at]->setValue(u"rank"_s, rank());
+                            } else if (what == 3) {
+                                items[at]->setValue(u"kind"_s, kinds[random() % kinds.size()]);
+                            } else {
+                                items[at]->setValue(u"name"_s, u"m%1"_s.arg(serial++));
+                            }
+                        }
+                    }
+                    // In a long list, an order turned round among the edits: a change the
+                    // controller reports wholesale.
+                    if (size.items > 1000 && burst == 5) {
+                        for (Platform::ManagedObject *item : std::as_const(items))
+                            item->setValue(u"rank"_s,
+                                           10000000 - item->valueForKey(u"rank"_s).toInt());
+                    }
+                    // Now and then the list empties, so the placeholder and results row swap.
+                    if (burst % 20 == 19 || burst == size.bursts - 1) {
+                        for (Platform::ManagedObject *item : std::as_const(items))
+                            store.context()->deleteObject(item);
+                        items.clear();
+                    }
+                    store.context()->processPendingChanges();
+                    ASSERT_EQ(rowsOf(model), freshRows(store, groupsKeyPath, placeholder))
+                        << "burst " << burst;
+                }
+                // The controller reports wholesale per group; the grouped lists here hold about
+                // 275 a group, too few.
+                if (size.items > 1000 && groupsKeyPath.isEmpty()) {
+                    EXPECT_GT(layouts.count(), 0);
+                }
+                model.setController(nullptr);
+            }
+        }
+    }
 }

@@ -59,6 +59,26 @@ TEST(EntitiesSortKeys, NameKeysOrderExactlyAsTheComparison)
         u"\u0300a"_s,
         u"code\u00A05"_s,
         u"Code #1"_s,
+        // Combining marks, precomposed or not; right-to-left text; lone surrogates.
+        u"e\u0301motion 2"_s,
+        u"\u00C9motion 10"_s,
+        u"emotion 3"_s,
+        u"a\u0308\u0323b"_s,
+        u"\u05E9\u05DC\u05D5\u05DD 2"_s,
+        u"\u05E9\u05DC\u05D5\u05DD 10"_s,
+        u"\u0645\u0631\u062D\u0628\u0627"_s,
+        u"\u200Fcode 4"_s,
+        QString(QChar(0xD800)) + u" 1"_s,
+        u"a"_s + QChar(0xDC00) + u"2"_s,
+        u"a"_s + QChar(0xDC00) + u"10"_s,
+        QString(QChar(0xDBFF)),
+        // 10,000 characters, and digit runs that long.
+        QString(10000, u'x') + u"1"_s,
+        QString(10000, u'x') + u"01"_s,
+        QString(10000, u'x'),
+        u"n "_s + QString(10000, u'7'),
+        u"n "_s + QString(9999, u'9'),
+        u"n 0"_s + QString(10000, u'7'),
     };
     QList<VKTNameSortKey> keys;
     for (const QString &name : names)
