@@ -63,12 +63,20 @@ void VKTEntitiesListModel::setColumnIdentifiers(const QStringList &identifiers)
 
 void VKTEntitiesListModel::rebuildMap()
 {
+    rebuildMap(m_usingGroups ? m_sections.size() : 0);
+}
+
+void VKTEntitiesListModel::rebuildMap(qint64 headedGroups)
+{
     QList<quint64> sizes;
     sizes.reserve(m_sections.size());
     for (const Section &section : m_sections)
         sizes.append(quint64(section.objects.size()));
     // The results row is placed explicitly (updateResultRow), so the map needs no placeholder.
-    m_map = VKTEntitiesRowMap(sizes, m_usingGroups, m_showsResultRow, false);
+    if (headedGroups == (m_usingGroups ? m_sections.size() : 0))
+        m_map = VKTEntitiesRowMap(sizes, m_usingGroups, m_showsResultRow, false);
+    else
+        m_map = VKTEntitiesRowMap(sizes, headedGroups, m_showsResultRow, false);
 }
 
 void VKTEntitiesListModel::setUsingGroups(bool usingGroups)
@@ -76,11 +84,26 @@ void VKTEntitiesListModel::setUsingGroups(bool usingGroups)
     if (usingGroups == m_usingGroups)
         return;
     TAVREL_SOFT_ASSERT_MSG(!m_inBracket, u"Group rows changed during a content change"_s, return );
-    // Rare (a change of grouping): the rows are told anew.
-    beginResetModel();
+    // Each header row comes or goes on its own, so the entity rows keep their selection and the
+    // views their place: headers are put in from the first group on and taken out from the last.
+    const qint64 groups = m_sections.size();
+    if (usingGroups) {
+        for (qint64 g = 0; g < groups; ++g) {
+            const int row = int(m_map.rowForGroup(g));
+            beginInsertRows({}, row, row);
+            rebuildMap(g + 1);
+            endInsertRows();
+        }
+    } else {
+        for (qint64 g = groups - 1; g >= 0; --g) {
+            const int row = int(m_map.rowForGroup(g));
+            beginRemoveRows({}, row, row);
+            rebuildMap(g);
+            endRemoveRows();
+        }
+    }
     m_usingGroups = usingGroups;
     rebuildMap();
-    endResetModel();
 }
 
 void VKTEntitiesListModel::setWantsResultRow(bool wants)

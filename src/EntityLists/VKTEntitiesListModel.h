@@ -50,7 +50,7 @@ public:
     void setRowProvider(RowProvider provider) { m_rowProvider = std::move(provider); }
 
     bool usingGroups() const { return m_usingGroups; }
-    // Inserts or removes the header rows.
+    // Inserts or removes the header rows, one row each.
     void setUsingGroups(bool usingGroups);
     // The results row shows while wanted, unless the list is empty and has a placeholder.
     bool wantsResultRow() const { return m_wantsResultRow; }
@@ -101,6 +101,7 @@ private:
     };
 
     void rebuildMap();
+    void rebuildMap(qint64 headedGroups);
     void replay(const Change &change);
     void applyToSections(QList<Section> &sections, const Change &change) const;
     void relayout(QList<Section> sections);

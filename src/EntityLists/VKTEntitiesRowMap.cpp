@@ -11,15 +11,23 @@ using namespace Qt::StringLiterals;
 
 VKTEntitiesRowMap::VKTEntitiesRowMap(const QList<quint64> &groupSizes, bool usingGroups,
                                      bool resultRowVisible, bool hasPlaceholder)
+    : VKTEntitiesRowMap(groupSizes, usingGroups ? groupSizes.size() : 0, resultRowVisible,
+                        hasPlaceholder)
+{
+    m_usingGroups = usingGroups;
+}
+
+VKTEntitiesRowMap::VKTEntitiesRowMap(const QList<quint64> &groupSizes, qint64 headedGroups,
+                                     bool resultRowVisible, bool hasPlaceholder)
     : m_sizes(groupSizes)
-    , m_usingGroups(usingGroups)
+    , m_usingGroups(!groupSizes.isEmpty() && headedGroups >= groupSizes.size())
+    , m_headedGroups(std::clamp<qint64>(headedGroups, 0, groupSizes.size()))
     , m_resultRowVisible(resultRowVisible)
     , m_hasPlaceholder(hasPlaceholder)
 {
-    const qint64 header = usingGroups ? 1 : 0;
     m_starts.reserve(groupSizes.size() + 1);
-    for (const quint64 size : groupSizes)
-        m_starts.append(m_starts.last() + qint64(size) + header);
+    for (qint64 g = 0; g < groupSizes.size(); ++g)
+        m_starts.append(m_starts.last() + qint64(groupSizes[g]) + header(g));
 }
 
 VKTEntitiesRowMap VKTEntitiesRowMap::fromGroups(const QList<VKTFetchedResultsGroup> &groups,
@@ -53,7 +61,7 @@ qint64 VKTEntitiesRowMap::rowForIndexPath(const VKTIndexPath &indexPath) const
     TAVREL_SOFT_ASSERT_MSG(group >= 0 && group < m_sizes.size() && item >= 0
                                && item < qint64(m_sizes[group]),
                            u"No row for index path: %1"_s.arg(indexPath.description()), return -1);
-    return m_starts[group] + (m_usingGroups ? 1 : 0) + item;
+    return m_starts[group] + header(group) + item;
 }
 
 Platform::IndexSet VKTEntitiesRowMap::rowsForIndexPaths(const QList<VKTIndexPath> &indexPaths) const
@@ -73,7 +81,7 @@ Platform::IndexSet VKTEntitiesRowMap::rowsForGroupIndex(qint64 groupIndex,
     TAVREL_SOFT_ASSERT_MSG(groupIndex >= 0 && groupIndex < m_sizes.size(),
                            u"No group for index: %1"_s.arg(groupIndex), return {});
     Platform::IndexSet rows = indexes;
-    const qint64 shift = m_starts[groupIndex] + (m_usingGroups ? 1 : 0);
+    const qint64 shift = m_starts[groupIndex] + header(groupIndex);
     if (shift != 0 && !rows.isEmpty())
         rows.shiftIndexesStartingAtIndex(0, shift);
     return rows;
@@ -95,7 +103,7 @@ std::optional<VKTIndexPath> VKTEntitiesRowMap::indexPathForRow(qint64 row) const
     if (group == Platform::NotFound)
         return std::nullopt;
     qint64 item = row - m_starts[group];
-    if (m_usingGroups) {
+    if (header(group)) {
         if (item == 0)
             return std::nullopt;
         --item;
@@ -129,10 +137,10 @@ qint64 VKTEntitiesRowMap::rowForGroup(qint64 groupIndex) const
 
 bool VKTEntitiesRowMap::groupStartsAtRow(qint64 row) const
 {
-    if (!m_usingGroups || row < 0 || row >= numberOfGroupedRows())
+    if (m_headedGroups == 0 || row < 0 || row >= numberOfGroupedRows())
         return false;
-    // With headers no group is without rows, so starts are strictly increasing.
-    return std::binary_search(m_starts.cbegin(), m_starts.cend() - 1, row);
+    // With headers no group is without rows, so the headed groups' starts strictly increase.
+    return std::binary_search(m_starts.cbegin(), m_starts.cbegin() + m_headedGroups, row);
 }
 
 bool VKTEntitiesRowMap::isResultRow(qint64 row) const

@@ -32,6 +32,10 @@ public:
     // placeholder instead of the results row).
     VKTEntitiesRowMap(const QList<quint64> &groupSizes, bool usingGroups, bool resultRowVisible,
                       bool hasPlaceholder);
+    // Header rows on the first \a headedGroups groups only: the steps by which a list turns its
+    // header rows on or off one row at a time.
+    VKTEntitiesRowMap(const QList<quint64> &groupSizes, qint64 headedGroups, bool resultRowVisible,
+                      bool hasPlaceholder);
     static VKTEntitiesRowMap fromGroups(const QList<VKTFetchedResultsGroup> &groups,
                                         bool usingGroups, bool resultRowVisible,
                                         bool hasPlaceholder);
@@ -70,7 +74,10 @@ private:
     QList<quint64> m_sizes;
     // m_starts[g]: the first row of group g; one more entry holding the grouped row count.
     QList<qint64> m_starts { 0 };
+    qint64 header(qint64 group) const { return group < m_headedGroups ? 1 : 0; }
+
     bool m_usingGroups = false;
+    qint64 m_headedGroups = 0;
     bool m_resultRowVisible = false;
     bool m_hasPlaceholder = false;
 };

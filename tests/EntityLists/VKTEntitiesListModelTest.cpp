@@ -276,3 +276,50 @@ TEST(EntitiesListModel, RandomEditBurstsMatchAFreshList)
         }
     }
 }
+
+// Header rows come and go one row each, at the rows the headers hold: groups of 2, 1 and 3 put
+// them in at rows 0, 3 and 5 and take them out from there, and the selection stays on its entity.
+TEST(EntitiesListModel, HeaderRowsComeAndGoRowByRow)
+{
+    FetchedResultsStore store;
+    const QList<Platform::ManagedObject *> items {
+        store.item(u"a"_s, 1, u"x"_s), store.item(u"b"_s, 2, u"x"_s), store.item(u"c"_s, 3, u"y"_s),
+        store.item(u"d"_s, 4, u"z"_s), store.item(u"e"_s, 5, u"z"_s), store.item(u"f"_s, 6, u"z"_s),
+    };
+    store.save();
+    auto controller = controllerFor(store, u"kind"_s);
+    VKTEntitiesListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    configure(model, false);
+    model.setController(controller.get());
+    QItemSelectionModel selection(&model);
+    selection.select(model.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    const auto rowsIn = [](const QSignalSpy &spy) {
+        QList<int> rows;
+        for (const QList<QVariant> &arguments : spy) {
+            EXPECT_EQ(arguments.at(1).toInt(), arguments.at(2).toInt());
+            rows.append(arguments.at(1).toInt());
+        }
+        return rows;
+    };
+
+    model.setUsingGroups(true);
+    EXPECT_EQ(rowsIn(inserted), (QList<int> { 0, 3, 5 }));
+    EXPECT_EQ(rowsOf(model), freshRows(store, u"kind"_s, false));
+    EXPECT_EQ(model.rowMap().numberOfRows(), 10);
+    EXPECT_TRUE(model.rowMap().groupStartsAtRow(5));
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(model.objectAtRow(selection.selectedRows().first().row()), items[4]);
+
+    model.setUsingGroups(false);
+    EXPECT_EQ(rowsIn(removed), (QList<int> { 5, 3, 0 }));
+    EXPECT_EQ(rowsOf(model),
+              (QStringList { u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"results"_s }));
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(model.objectAtRow(selection.selectedRows().first().row()), items[4]);
+    EXPECT_EQ(resets.count(), 0);
+    model.setController(nullptr);
+}
