@@ -191,14 +191,15 @@ QList<Platform::ManagedObject *> VKTFetchedResultsController::sortFetchedObjects
         Platform::ManagedObject *object;
         FetchedEntry entry;
     };
+    QList<QStringList> components;
+    components.reserve(descriptors.size());
+    for (const Platform::SortDescriptor &descriptor : descriptors)
+        components.append(descriptor.keyPathComponents());
     std::vector<Sorted> entries;
     entries.reserve(size_t(objects.size()));
     for (Platform::ManagedObject *object : objects) {
         FetchedEntry entry;
-        const QVariant variant = Platform::objectVariant(object);
-        for (const Platform::SortDescriptor &descriptor : descriptors)
-            entry.keys.append(access.comparableValue(
-                access.valueForKeyPath(variant, descriptor.keyPathComponents())));
+        readSortKeys(entry, Platform::objectVariant(object), access, descriptors, components);
         entry.identifierKey = fetchedResultsIdentifierKey(object);
         entries.push_back({ object, std::move(entry) });
     }

@@ -648,9 +648,7 @@ void VKTFetchedResultsController::applyToList(const VKTManagedObjectSet &candida
     const auto readEntry = [&](ManagedObject *object) {
         FetchedEntry entry;
         const QVariant variant = Platform::objectVariant(object);
-        entry.keys.reserve(components.size());
-        for (const QStringList &path : std::as_const(components))
-            entry.keys.append(access.comparableValue(access.valueForKeyPath(variant, path)));
+        readSortKeys(entry, variant, access, descriptors, components);
         entry.identifierKey = fetchedResultsIdentifierKey(object);
         if (!m_groupsKeyPath.isEmpty()) {
             const QVariant value = object->valueForKeyPath(m_groupsKeyPath);

@@ -5,8 +5,10 @@
 
 #include "Interface/VKTFetchedResultsController.h"
 #include "Interface/VKTGroupingValue_p.h"
+#include "Interface/VKTNameSortKey.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/SortDescriptor.h"
 #include "Platform/ObjectStore/ValueComparison.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace Platform {
 class EntityDescription;
@@ -35,9 +38,33 @@ using Platform::ManagedObject;
 struct FetchedEntry
 {
     QVariantList keys;
+    // Per key of a name order (NumericCaseDiacriticInsensitive) holding a string: its sort key,
+    // which orders as the comparison does at a fraction of its cost. Empty when no descriptor
+    // asks for one.
+    QList<std::optional<VKTNameSortKey>> nameKeys;
     QString identifierKey;
     QVariantList groupValues;
 };
+
+// Reads the sort keys of \a entry: each descriptor's comparable value, and the name keys.
+inline void readSortKeys(FetchedEntry &entry, const QVariant &object,
+                         const Platform::KeyValueAccess &access,
+                         const QList<Platform::SortDescriptor> &descriptors,
+                         const QList<QStringList> &components)
+{
+    entry.keys.reserve(components.size());
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        QVariant key = access.comparableValue(access.valueForKeyPath(object, components.at(i)));
+        if (descriptors.at(i).comparison()
+                == Platform::ValueComparison::SortComparison::NumericCaseDiacriticInsensitive
+            && Platform::ValueComparison::family(key)
+                == Platform::ValueComparison::Family::String) {
+            entry.nameKeys.resize(components.size());
+            entry.nameKeys[i] = VKTNameSortKeys::nameSortKey(key.toString());
+        }
+        entry.keys.append(std::move(key));
+    }
+}
 
 // The last path component of the object identifier's URI ("p42": the URI form is
 // ".../<Entity>/p<key>").
@@ -51,7 +78,11 @@ inline int compareEntries(const FetchedEntry &a, const FetchedEntry &b,
 {
     const qsizetype count = std::min(a.keys.size(), b.keys.size());
     for (qsizetype i = 0; i < count && i < descriptors.size(); ++i) {
-        int order = Platform::ValueComparison::sortCompare(a.keys.at(i), b.keys.at(i),
+        int order = 0;
+        if (i < a.nameKeys.size() && i < b.nameKeys.size() && a.nameKeys.at(i) && b.nameKeys.at(i))
+            order = VKTNameSortKeys::compareNameSortKeys(*a.nameKeys.at(i), *b.nameKeys.at(i));
+        else
+            order = Platform::ValueComparison::sortCompare(a.keys.at(i), b.keys.at(i),
                                                            descriptors.at(i).comparison());
         if (!descriptors.at(i).ascending())
             order = -order;

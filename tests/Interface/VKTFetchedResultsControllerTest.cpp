@@ -252,6 +252,45 @@ TEST_F(FetchedResultsControllerTest, TiesKeepTheOrderOfTheIdentifiersAsText)
     EXPECT_NE(controller->fetchedObjects(), items);
 }
 
+// Names sort by keys read once per object; the order is the name comparison's, ties by the
+// identifiers as text, for a fetch and for a change in place alike.
+TEST_F(FetchedResultsControllerTest, NameOrderIsTheNameComparisons)
+{
+    using Platform::ValueComparison::SortComparison;
+    const QStringList names { QStringLiteral("Code 10"), QStringLiteral("code 9"),
+                              QStringLiteral("code 09"), QStringLiteral("Äpfel"),
+                              QStringLiteral("apfel 2"), QStringLiteral("x\u0663"),
+                              QStringLiteral("x2"),      QStringLiteral("x10"),
+                              QStringLiteral("b"),       QStringLiteral("B"),
+                              QStringLiteral("code:"),   QStringLiteral("") };
+    QList<Platform::ManagedObject *> items;
+    for (const QString &name : names)
+        items.append(store.item(name));
+    items.append(store.context()->insertNewObject(QStringLiteral("Item"))); // no name
+    const Platform::SortDescriptor byName(QStringLiteral("name"), true,
+                                          SortComparison::NumericCaseDiacriticInsensitive);
+    auto controller = controllerFor({}, { byName });
+    fetch(*controller);
+    const auto expectedOrder = [&] {
+        QList<Platform::ManagedObject *> expected = items;
+        std::sort(expected.begin(), expected.end(), [&](auto *x, auto *y) {
+            const int c = Platform::ValueComparison::sortCompare(
+                x->valueForKey(QStringLiteral("name")), y->valueForKey(QStringLiteral("name")),
+                SortComparison::NumericCaseDiacriticInsensitive);
+            if (c != 0)
+                return c < 0;
+            return QString::number(x->objectID().key()) < QString::number(y->objectID().key());
+        });
+        return expected;
+    };
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
+
+    items[6]->setValue(QStringLiteral("name"), QStringLiteral("x\u0661\u0660\u0660"));
+    items[0]->setValue(QStringLiteral("name"), QStringLiteral("code 8"));
+    store.context()->processPendingChanges();
+    EXPECT_EQ(namesOf(controller->fetchedObjects()), namesOf(expectedOrder()));
+}
+
 TEST_F(FetchedResultsControllerTest, GroupsOnAToManyListAnObjectInEachGroup)
 {
     Platform::ManagedObject *red = store.label(QStringLiteral("red"));

@@ -66,4 +66,22 @@ void TableColumn::setMaxWidth(double width)
         setWidth(m_maxWidth);
 }
 
+void TableColumn::setResizingMask(unsigned mask)
+{
+    if (mask == m_resizingMask)
+        return;
+    m_resizingMask = mask;
+    if (m_tableView)
+        m_tableView->columnStateDidChange(this);
+}
+
+void TableColumn::setHidden(bool hidden)
+{
+    if (hidden == m_hidden)
+        return;
+    m_hidden = hidden;
+    if (m_tableView)
+        m_tableView->columnStateDidChange(this);
+}
+
 } // namespace Platform

@@ -55,6 +55,19 @@ public:
     double maxWidth() const { return m_maxWidth; }
     void setMaxWidth(double width);
 
+    // How the column's width may change: with the table (AutoresizingMask) and by dragging its
+    // header's edge (UserResizingMask). Both by default.
+    enum ResizingMask : unsigned {
+        NoResizing = 0,
+        AutoresizingMask = 1,
+        UserResizingMask = 2,
+    };
+    unsigned resizingMask() const { return m_resizingMask; }
+    void setResizingMask(unsigned mask);
+    // A hidden column keeps its place and width; the table shows neither it nor its header.
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden);
+
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
 
@@ -78,6 +91,8 @@ private:
     double m_width = 100;
     double m_minWidth = 10;
     double m_maxWidth = 100000;
+    unsigned m_resizingMask = AutoresizingMask | UserResizingMask;
+    bool m_hidden = false;
     bool m_editable = false;
 };
 

@@ -7,9 +7,11 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/StringCompare.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -209,8 +211,20 @@ TableView::TableView(QWidget *parent)
     m_gridColor = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
-                if (section >= 0 && section < numberOfColumns())
-                    m_columns[size_t(section)]->takeWidth(size);
+                // Hiding a section resizes it to 0: the column keeps its width.
+                if (section >= 0 && section < numberOfColumns() && !m_changingColumnVisibility
+                    && !horizontalHeader()->isSectionHidden(section)) {
+                    TableColumn *column = m_columns[size_t(section)].get();
+                    const int clamped = int(
+                        std::lround(std::clamp(double(size), column->minWidth(),
+                                               std::max(column->minWidth(), column->maxWidth()))));
+                    if (clamped != size) {
+                        // A drag beyond the column's limits stops at them.
+                        horizontalHeader()->resizeSection(section, clamped);
+                        return;
+                    }
+                    column->takeWidth(size);
+                }
                 viewport()->update();
             });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TableView::headerClicked);
@@ -291,6 +305,7 @@ TableColumn *TableView::addTableColumn(std::unique_ptr<TableColumn> column)
     m_model->columnsDidChange(true);
     TableColumn *added = m_columns.back().get();
     horizontalHeader()->resizeSection(index, int(std::lround(added->width())));
+    columnStateDidChange(added);
     reportSortState();
     return added;
 }
@@ -352,6 +367,61 @@ void TableView::columnWidthDidChange(TableColumn *column)
     const qint64 index = indexOfColumn(column);
     if (index >= 0)
         horizontalHeader()->resizeSection(int(index), int(std::lround(column->width())));
+}
+
+void TableView::columnStateDidChange(TableColumn *column)
+{
+    const qint64 index = indexOfColumn(column);
+    if (index < 0)
+        return;
+    QHeaderView *header = horizontalHeader();
+    header->setSectionResizeMode(int(index),
+                                 (column->resizingMask() & TableColumn::UserResizingMask)
+                                     ? QHeaderView::Interactive
+                                     : QHeaderView::Fixed);
+    if (header->isSectionHidden(int(index)) != column->isHidden()) {
+        if (column->isHidden() && m_editedColumn == index)
+            abortEditing();
+        m_changingColumnVisibility = true;
+        setColumnHidden(int(index), column->isHidden());
+        m_changingColumnVisibility = false;
+        if (!column->isHidden())
+            header->resizeSection(int(index), int(std::lround(column->width())));
+    }
+}
+
+void TableView::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty() || !m_delegate)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool continues = now - m_typeSelectTime <= QApplication::keyboardInputInterval();
+    m_typeSelectTime = now;
+    m_typeSelectText = continues ? m_typeSelectText + search : search;
+    const StringCompareOptions options = CaseInsensitiveSearch | DiacriticInsensitiveSearch;
+    const QString prefix = foldString(m_typeSelectText, options);
+    const qint64 rows = numberOfRows();
+    if (rows <= 0)
+        return;
+    const IndexSet selection = selectedRowIndexes();
+    const qint64 selected = selection.isEmpty() ? 0 : selection.firstIndex();
+    const qint64 start = std::clamp<qint64>(selected, 0, rows - 1);
+    for (qint64 k = 0; k < rows; ++k) {
+        const qint64 row = (start + k) % rows;
+        if (isGroupRow(row))
+            continue;
+        for (qint64 c = 0; c < numberOfColumns(); ++c) {
+            TableColumn *column = m_columns[size_t(c)].get();
+            if (column->isHidden())
+                continue;
+            const QString text = m_delegate->typeSelectStringForTableColumn(this, column, row);
+            if (text.isEmpty() || !foldString(text, options).startsWith(prefix))
+                continue;
+            selectRowIndexes(IndexSet(row), false);
+            scrollRowToVisible(row);
+            return;
+        }
+    }
 }
 
 qint64 TableView::numberOfRows() const

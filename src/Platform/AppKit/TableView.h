@@ -94,6 +94,12 @@ public:
     // Whether the delegate has group rows at all; the table asks isGroupRow() only then.
     virtual bool hasGroupRows(TableView *tableView) const { return false; }
     virtual void selectionDidChange(TableView *tableView) { }
+    // The text typing finds a row by, in \a column; empty: the column does not take part.
+    virtual QString typeSelectStringForTableColumn(TableView *tableView, TableColumn *column,
+                                                   qint64 row)
+    {
+        return {};
+    }
 
 private:
     friend class TableView;
@@ -271,6 +277,10 @@ public:
     // Sorting.
     QList<SortDescriptor> sortDescriptors() const { return m_sortDescriptors; }
     void setSortDescriptors(const QList<SortDescriptor> &descriptors);
+    // Type-select: the keys typed within the keyboard input interval select the first row at
+    // or after the selected one (wrapping round) whose type-select string in a shown column
+    // begins with them, case and diacritics ignored; group rows are passed over.
+    void keyboardSearch(const QString &search) override;
 
     // Editing: one field editor at a time.
     void editColumn(qint64 column, qint64 row, bool select);
@@ -329,6 +339,8 @@ private:
     friend class TableHeaderView;
     void recomputeGroupRows() const;
     void columnWidthDidChange(TableColumn *column);
+    // Shows the column's hidden flag and resizing mask in the header.
+    void columnStateDidChange(TableColumn *column);
     void drawCell(QPainter &painter, qint64 column, qint64 row);
     void headerClicked(int section);
     void reportSortState();
@@ -356,6 +368,10 @@ private:
     qint64 m_editedRow = -1;
     qint64 m_editedColumn = -1;
     int m_updateDepth = 0;
+    // While a column is hidden or shown: the header's resizes are not the user's.
+    bool m_changingColumnVisibility = false;
+    QString m_typeSelectText;
+    qint64 m_typeSelectTime = 0;
     unsigned m_gridStyle = TableViewGridNone;
     bool m_floatsGroupRows = true;
     mutable bool m_groupRowsDirty = true;

@@ -577,6 +577,97 @@ TEST_F(TableViewTest, HeaderHeightChangesOnlyWhenItDiffers)
     EXPECT_EQ(header->columnAtPoint(Point(250, 10)), -1);
 }
 
+// A column's limits hold for drags of its header edge too; hiding keeps its width and place.
+TEST_F(TableViewTest, ColumnsKeepTheirLimitsAndHideWithoutLosingTheirWidth)
+{
+    table.show();
+    QCoreApplication::processEvents();
+    Platform::TableColumn *b = table.tableColumnWithIdentifier(QStringLiteral("b"));
+    b->setMinWidth(40);
+    b->setMaxWidth(80);
+    QHeaderView *header = table.horizontalHeader();
+    struct DragCase
+    {
+        int size;
+        double width;
+    };
+    for (const DragCase &c : { DragCase { 200, 80 }, { 5, 40 }, { 0, 40 }, { 66, 66 } }) {
+        header->resizeSection(1, c.size);
+        EXPECT_EQ(b->width(), c.width) << c.size;
+        EXPECT_EQ(header->sectionSize(1), int(c.width)) << c.size;
+    }
+
+    b->setHidden(true);
+    EXPECT_TRUE(header->isSectionHidden(1));
+    EXPECT_EQ(b->width(), 66);
+    EXPECT_EQ(table.rectOfColumn(1).size.width, 0);
+    EXPECT_EQ(table.columnAtPoint(Point(55, 1)), 2);
+    b->setHidden(false);
+    EXPECT_FALSE(header->isSectionHidden(1));
+    EXPECT_EQ(header->sectionSize(1), 66);
+    EXPECT_EQ(table.columnAtPoint(Point(55, 1)), 1);
+
+    // A column hidden before it joins the table comes hidden.
+    auto d = std::make_unique<Platform::TableColumn>(QStringLiteral("d"));
+    d->setHidden(true);
+    d->setResizingMask(Platform::TableColumn::NoResizing);
+    table.addTableColumn(std::move(d));
+    EXPECT_TRUE(header->isSectionHidden(3));
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::Fixed);
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
+    table.tableColumnWithIdentifier(QStringLiteral("d"))
+        ->setResizingMask(Platform::TableColumn::UserResizingMask);
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::Interactive);
+}
+
+// Typing finds rows by the delegate's type-select strings: prefixes grow while the keys come
+// fast, case and diacritics do not count, group rows and hidden columns are passed over.
+TEST_F(TableViewTest, TypingSelectsTheRowWhoseStringBeginsWithTheKeys)
+{
+    using namespace Qt::StringLiterals;
+    struct NamesDelegate : Platform::TableViewDelegate
+    {
+        QStringList names { u"# Fruit"_s, u"apple"_s,    u"Banana"_s, u"blueberry"_s, u"# More"_s,
+                            u"Émile"_s,   u"bluebell"_s, u"cherry"_s, u"date"_s,      u"elder"_s };
+        QString typeSelectStringForTableColumn(Platform::TableView *, Platform::TableColumn *column,
+                                               qint64 row) override
+        {
+            if (column->identifier() == u"b"_s)
+                return u"zzz"_s; // a second column: found only where it is shown
+            return column->identifier() == u"a"_s ? names.value(row) : QString();
+        }
+        bool hasGroupRows(Platform::TableView *) const override { return true; }
+        bool isGroupRow(Platform::TableView *, qint64 row) override { return row == 0 || row == 4; }
+    } delegate;
+    table.setDelegate(&delegate);
+    table.reloadData();
+    struct Key
+    {
+        QString typed;
+        bool fresh; // after a pause
+        qint64 row;
+    };
+    const Key keys[] = {
+        { u"b"_s, true, 2 },  { u"l"_s, false, 3 }, { u"u"_s, false, 3 },
+        { u"e"_s, false, 3 }, { u"e"_s, true, 5 }, // "e" from the selected row on: Émile
+        { u"#"_s, true, 5 }, // group rows are not found
+        { u"a"_s, true, 1 }, // wraps round
+        { u"z"_s, true, 1 }, // column b is shown: "zzz" is found at the selected row
+    };
+    for (const Key &key : keys) {
+        if (key.fresh)
+            QTest::qWait(QApplication::keyboardInputInterval() + 20);
+        table.keyboardSearch(key.typed);
+        EXPECT_EQ(table.selectedRowIndexes(), IndexSet(key.row)) << key.typed.toStdString();
+    }
+    table.tableColumnWithIdentifier(u"b"_s)->setHidden(true);
+    table.selectRowIndexes(IndexSet(7), false);
+    QTest::qWait(QApplication::keyboardInputInterval() + 20);
+    table.keyboardSearch(u"z"_s);
+    EXPECT_EQ(table.selectedRowIndexes(), IndexSet(7));
+    table.setDelegate(nullptr);
+}
+
 TEST(ScrollWheelEventTest, WheelEventsBecomeValues)
 {
     struct Case
