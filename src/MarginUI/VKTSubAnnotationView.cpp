@@ -516,7 +516,7 @@ QPainterPath VKTSubAnnotationView::outline(const Platform::Rect &r, int *gradien
         }
         return path;
     }
-    const Platform::ManagedObject *shown = m_association ? m_association->target() : nullptr;
+    const Platform::ManagedObject *shown = shownEntity();
     if (!shown)
         return path;
     switch (entityTypeOf(shown)) {

@@ -10,6 +10,7 @@
 #include "MarginUI/VKTMarginContentView.h"
 #include "MarginUI/VKTSubAnnotationView.h"
 #include "MarginUI/VKTTrackView.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTMemoQuotationLink.h"
@@ -234,6 +235,30 @@ TEST(MarginLabelColours, ByStateWithTheNearWhiteRule)
     EXPECT_TRUE(VKTSubAnnotationView::isNearWhite(QColor::fromRgbF(0.96f, 0.95f, 0.95f)));
     EXPECT_FALSE(VKTSubAnnotationView::isNearWhite(QColor::fromRgbF(0.95f, 1, 1)));
     EXPECT_FALSE(VKTSubAnnotationView::isNearWhite(otherSpaceWhite));
+}
+
+TEST_F(MarginLabels, TheBaseColourComesFromTheCodeOrTheRelation)
+{
+    auto *white = code(u"White"_s);
+    white->setColor(VKTColor::colorFromString(u"#FFFFFF"_s, project()));
+    VKTSubAnnotationView whiteLabel(Rect(0, 0, 60, 15));
+    whiteLabel.setEntityAssociation(codeLink(white));
+    whiteLabel.setSelected(true);
+    EXPECT_TRUE(near(whiteLabel.fillColor(), QColor::fromRgbF(0.5, 0.5, 0.5)));
+    whiteLabel.setSelected(false);
+    whiteLabel.setHighlighted(true);
+    EXPECT_TRUE(near(whiteLabel.fillColor(), QColor::fromRgbF(0.88f, 0.88f, 0.88f)));
+
+    auto *red = relation(u"contradicts"_s);
+    red->setColor(VKTColor::colorFromString(u"#FF0000"_s, project()));
+    VKTSubAnnotationView relationLabel(Rect(0, 0, 60, 15));
+    relationLabel.setEntityAssociation(quotationLink(red, true));
+    EXPECT_TRUE(near(relationLabel.fillColor(), highlighted(Qt::red, 0.7)));
+
+    // A code without colour, and a memo, are white.
+    VKTSubAnnotationView plain(Rect(0, 0, 60, 15));
+    plain.setEntityAssociation(codeLink(code(u"Plain"_s)));
+    EXPECT_TRUE(near(plain.fillColor(), Qt::white));
 }
 
 TEST_F(MarginLabels, OnlyCodeLabelsDrawTheirStrip)
