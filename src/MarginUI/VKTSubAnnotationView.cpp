@@ -7,10 +7,8 @@
 #include "MarginUI/VKTMarginColor_p.h"
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
-#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityAssociation.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
-#include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -142,18 +140,6 @@ double appendIcon(Platform::AttributedString &pieces, const QImage &icon)
     return iconAllowance;
 }
 
-QString numberPrefix(const Platform::ManagedObject *target)
-{
-    const auto *quotation = dynamic_cast<const VKTQuotation *>(target);
-    const VKTLayer *layer = quotation ? quotation->layer() : nullptr;
-    const VKTDocument *document = layer ? layer->document() : nullptr;
-    if (!document || Platform::isNil(document->number()))
-        return {};
-    if (Platform::isNil(quotation->number()))
-        return u"%1 "_s.arg(document->numberValue());
-    return u"%1:%2 "_s.arg(document->numberValue()).arg(quotation->numberValue());
-}
-
 } // namespace
 
 const Platform::ObjectClass &VKTSubAnnotationView::staticObjectClass()
@@ -269,7 +255,7 @@ VKTSubAnnotationView::attributedTitleOfDirectedLink(const VKTDirectedLink &link,
     const auto *quotation = dynamic_cast<const VKTQuotation *>(target);
     const auto *entity = dynamic_cast<const VKTEntity *>(target);
     QString name = quotation ? quotation->displayName() : (entity ? entity->name() : QString());
-    const QString prefix = numberPrefix(target);
+    const QString prefix = VKTDirectedLinkView::numberPrefix(target);
     if (!(width >= 0))
         width = 0;
 
