@@ -297,6 +297,10 @@ QString vkt_stringByTruncatingForWidth(const QString &string, double width,
         else
             tooLong = probe;
     }
+    // Never cut inside a composed character (a surrogate pair, a letter and its marks): the
+    // shorter text before it fits as well.
+    if (!Platform::isComposedCharacterBoundary(string, fits))
+        fits = Platform::composedCharacterSequenceAt(string, fits).location;
     return string.left(fits) % Ellipsis;
 }
 

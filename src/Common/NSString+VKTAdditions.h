@@ -91,8 +91,9 @@ VKTNormalizationForm vkt_normalizationForm(const QString &string);
 // When longer than \a length code units: the prefix of length - 1 code units widened to whole
 // composed character sequences, then "…". A length below 1 counts as 1 (the result is "…").
 [[nodiscard]] QString vkt_stringByTruncatingToLength(const QString &string, qint64 length);
-// The text when \a widthOf(text) is at most \a width; otherwise the longest prefix (cut at any
-// code unit) that fits with "…" appended, or the empty string when "…" alone does not fit.
+// The text when \a widthOf(text) is at most \a width; otherwise the longest prefix (never cut
+// inside a composed character sequence, so no surrogate half or bare base letter is left) that
+// fits with "…" appended, or the empty string when "…" alone does not fit.
 // \a widthOf measures a text as drawn with the caller's attributes (a font); it is called for
 // O(log n) prefixes. A negative or NaN width counts as 0.
 [[nodiscard]] QString

@@ -24,18 +24,6 @@ struct DirectedLinkViewPart
     bool dimmed = false;
 };
 
-QString directedLinkViewNumberPrefix(const Platform::ManagedObject *target)
-{
-    const auto *quotation = dynamic_cast<const VKTQuotation *>(target);
-    const VKTLayer *layer = quotation ? quotation->layer() : nullptr;
-    const VKTDocument *document = layer ? layer->document() : nullptr;
-    if (!document || Platform::isNil(document->number()))
-        return {};
-    if (Platform::isNil(quotation->number()))
-        return u"%1 "_s.arg(document->numberValue());
-    return u"%1:%2 "_s.arg(document->numberValue()).arg(quotation->numberValue());
-}
-
 QString directedLinkViewName(const Platform::ManagedObject *target)
 {
     if (const auto *quotation = dynamic_cast<const VKTQuotation *>(target))
@@ -54,7 +42,7 @@ QString directedLinkViewRelationName(const VKTDirectedLink &link)
 QList<DirectedLinkViewPart> directedLinkViewParts(const VKTDirectedLink &link)
 {
     const Platform::ManagedObject *target = link.target();
-    const QString prefix = directedLinkViewNumberPrefix(target);
+    const QString prefix = VKTDirectedLinkView::numberPrefix(target);
     const QString name = directedLinkViewName(target);
     const VKTLinkType type = link.linkType();
     QList<DirectedLinkViewPart> parts;
@@ -86,6 +74,18 @@ QList<DirectedLinkViewPart> directedLinkViewParts(const VKTDirectedLink &link)
 } // namespace
 
 namespace VKTDirectedLinkView {
+
+QString numberPrefix(const Platform::ManagedObject *target)
+{
+    const auto *quotation = dynamic_cast<const VKTQuotation *>(target);
+    const VKTLayer *layer = quotation ? quotation->layer() : nullptr;
+    const VKTDocument *document = layer ? layer->document() : nullptr;
+    if (!document || Platform::isNil(document->number()))
+        return {};
+    if (Platform::isNil(quotation->number()))
+        return u"%1 "_s.arg(document->numberValue());
+    return u"%1:%2 "_s.arg(document->numberValue()).arg(quotation->numberValue());
+}
 
 QString title(const VKTDirectedLink &link)
 {

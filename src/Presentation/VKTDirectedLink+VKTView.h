@@ -6,6 +6,10 @@
 
 class VKTDirectedLink;
 
+namespace Platform {
+class ManagedObject;
+}
+
 /*!
     \brief The presentation of a link seen from one of its ends, as lists of an entity's links show
     it: the other end by name (a quotation with its document and quotation numbers in front) and,
@@ -22,6 +26,10 @@ namespace VKTDirectedLinkView {
 // prefix "<document>:<quotation> " (or "<document> " for a quotation without number) only for a
 // quotation whose document has a number; the relation's name, empty without relation or name.
 QString title(const VKTDirectedLink &link);
+// The number prefix of title() for the far end \a target: "<document>:<quotation> ", or
+// "<document> " for a quotation without number, when \a target is a quotation whose document has
+// a number; else empty.
+QString numberPrefix(const Platform::ManagedObject *target);
 // "%@ (%@)" with title() and the name of the link's creating user.
 QString titleWithCreatingUser(const VKTDirectedLink &link);
 // The parts of title(): the name and the single space in the text colour, the number prefix and

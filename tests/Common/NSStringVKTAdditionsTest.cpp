@@ -377,6 +377,17 @@ TEST(TruncateForWidth, LongestFittingPrefix)
     EXPECT_EQ(vkt_stringByTruncatingForWidth(u""_s, 0, width), u""_s);
 }
 
+TEST(TruncateForWidth, KeepsComposedCharactersWhole)
+{
+    // One unit per code unit: the room would end inside the pair or between letter and mark.
+    const auto width = [](const QString &s) { return double(s.size()); };
+    EXPECT_EQ(vkt_stringByTruncatingForWidth(u"a\U0001F600b"_s, 3, width), u"a\u2026"_s);
+    EXPECT_EQ(vkt_stringByTruncatingForWidth(u"\U0001F600\U0001F600\U0001F600"_s, 4, width),
+              u"\U0001F600\u2026"_s);
+    EXPECT_EQ(vkt_stringByTruncatingForWidth(u"ae\u0301\u0301b"_s, 4, width), u"a\u2026"_s);
+    EXPECT_EQ(vkt_stringByTruncatingForWidth(u"ae\u0301bc"_s, 4, width), u"ae\u0301\u2026"_s);
+}
+
 TEST(TruncateForWidth, MeasuresByBisection)
 {
     int calls = 0;
