@@ -305,6 +305,8 @@ private:
     void showRestoredFromBackupAlert();
     // The key window's controller when it is registered here, or null.
     VKTWindowController *keyWindowControllerOfProject() const;
+    // The active project window, brought to the front when \a toFront; null when there is none.
+    VKTProjectWindowControlling *projectWindowForOpening(bool toFront);
     template<class Entity>
     QList<Entity *> activeEntities(Kind kind,
                                    QList<Entity *> (*answer)(Platform::Responder *)) const;

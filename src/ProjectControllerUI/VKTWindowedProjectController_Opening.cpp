@@ -243,15 +243,19 @@ bool VKTWindowedProjectController::openEntityGroupsInBrowser(const Entities &gro
 
 // --- In the project window ---
 
+VKTProjectWindowControlling *VKTWindowedProjectController::projectWindowForOpening(bool toFront)
+{
+    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
+    if (projectWindow && toFront)
+        projectWindow->showWindow(nullptr);
+    return projectWindow;
+}
+
 QObject *VKTWindowedProjectController::openDocument(VKTDocument *document, bool toFront)
 {
     TAVREL_PARAMETER_ASSERT(document);
-    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
-    if (!projectWindow)
-        return nullptr;
-    if (toFront)
-        projectWindow->showWindow(nullptr);
-    return projectWindow->openDocument(document);
+    VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront);
+    return projectWindow ? projectWindow->openDocument(document) : nullptr;
 }
 
 QObject *VKTWindowedProjectController::openDocumentWithLocator(VKTDocument *document,
@@ -260,23 +264,15 @@ QObject *VKTWindowedProjectController::openDocumentWithLocator(VKTDocument *docu
 {
     TAVREL_PARAMETER_ASSERT(document);
     TAVREL_PARAMETER_ASSERT(locator);
-    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
-    if (!projectWindow)
-        return nullptr;
-    if (toFront)
-        projectWindow->showWindow(nullptr);
-    return projectWindow->openDocumentWithLocator(document, locator);
+    VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront);
+    return projectWindow ? projectWindow->openDocumentWithLocator(document, locator) : nullptr;
 }
 
 QObject *VKTWindowedProjectController::openQuotation(VKTQuotation *quotation, bool toFront)
 {
     TAVREL_PARAMETER_ASSERT(quotation);
-    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
-    if (!projectWindow)
-        return nullptr;
-    if (toFront)
-        projectWindow->showWindow(nullptr);
-    return projectWindow->openQuotation(quotation);
+    VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront);
+    return projectWindow ? projectWindow->openQuotation(quotation) : nullptr;
 }
 
 QObject *VKTWindowedProjectController::openMemo(VKTMemo *memo, bool toFront)
@@ -286,45 +282,29 @@ QObject *VKTWindowedProjectController::openMemo(VKTMemo *memo, bool toFront)
         openMemoQuotations(memo);
         return nullptr;
     }
-    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
-    if (!projectWindow)
-        return nullptr;
-    if (toFront)
-        projectWindow->showWindow(nullptr);
-    return projectWindow->openMemo(memo);
+    VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront);
+    return projectWindow ? projectWindow->openMemo(memo) : nullptr;
 }
 
 QObject *VKTWindowedProjectController::openNetwork(VKTNetwork *network, bool toFront)
 {
     TAVREL_PARAMETER_ASSERT(network);
-    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
-    if (!projectWindow)
-        return nullptr;
-    if (toFront)
-        projectWindow->showWindow(nullptr);
-    return projectWindow->openNetwork(network);
+    VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront);
+    return projectWindow ? projectWindow->openNetwork(network) : nullptr;
 }
 
 QObject *VKTWindowedProjectController::openSynchroList(VKTSynchroList *synchroList, bool toFront)
 {
     TAVREL_PARAMETER_ASSERT(synchroList);
-    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
-    if (!projectWindow)
-        return nullptr;
-    if (toFront)
-        projectWindow->showWindow(nullptr);
-    return projectWindow->openSynchroList(synchroList);
+    VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront);
+    return projectWindow ? projectWindow->openSynchroList(synchroList) : nullptr;
 }
 
 void VKTWindowedProjectController::searchWord(const QString &word, bool toFront)
 {
     TAVREL_PARAMETER_ASSERT(!word.isNull());
-    VKTProjectWindowControlling *projectWindow = activeProjectWindowController();
-    if (!projectWindow)
-        return;
-    if (toFront)
-        projectWindow->showWindow(nullptr);
-    projectWindow->searchWord(word);
+    if (VKTProjectWindowControlling *projectWindow = projectWindowForOpening(toFront))
+        projectWindow->searchWord(word);
 }
 
 // --- The quotation windows of a code or memo ---
