@@ -8,6 +8,7 @@
 #include "ActionsUI/VKTPanel.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Externals/WZFoundation/Sheet/NSAlert+Blocks.h"
+#include "InterfaceUI/Controls/VKTToolbarItemGroup.h"
 #include "Library/VKTProjectLibraryController.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/VKTManagedObjectContext.h"
@@ -106,6 +107,46 @@ TEST_F(DisplayedProject, TheProjectWindowReplacesTheLibraryWindowUntilTheProject
     EXPECT_TRUE(!shown || !shown->isVisible());
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return window()->window()->isVisible(); }))
         << "the library window returns once the last project closed";
+}
+
+// The undo and redo segments of the project window's toolbar follow the project's undo manager:
+// both disabled on a fresh project, undo enabled after the first change, redo after its undo.
+TEST_F(DisplayedProject, TheUndoAndRedoSegmentsFollowTheProjectsChanges)
+{
+    const std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_NE(windowed, nullptr);
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    auto *projectWindow
+        = dynamic_cast<VKTProjectWindowController *>(windowed->projectWindowControllers().first());
+    ASSERT_NE(projectWindow, nullptr);
+    projectWindow->window()->makeKeyAndOrderFront();
+    auto *group = dynamic_cast<VKTToolbarItemGroup *>(projectWindow->undoRedoToolbarItem());
+    ASSERT_NE(group, nullptr);
+    const auto segments = [&] {
+        group->validate();
+        return std::pair(group->isEnabledForSegment(0), group->isEnabledForSegment(1));
+    };
+    EXPECT_EQ(segments(), std::pair(false, false)) << "a fresh project has nothing to undo";
+
+    Platform::UndoManager *undoManager = project->undoManager();
+    ASSERT_NE(undoManager, nullptr);
+    int value = 1;
+    undoManager->beginUndoGrouping();
+    // The undo registers its own inverse, as every action's undo does: that is the redo.
+    undoManager->registerUndoWithTarget(nullptr, [&] {
+        value = 0;
+        undoManager->registerUndoWithTarget(nullptr, [&] { value = 1; });
+    });
+    undoManager->setActionName(u"Rename"_s);
+    undoManager->endUndoGrouping();
+    EXPECT_EQ(segments(), std::pair(true, false));
+
+    projectWindow->undoRedoSegmentedControlClicked(0, nullptr);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(segments(), std::pair(false, true));
+    ASSERT_TRUE(library->closeAll());
 }
 
 TEST_F(DisplayedProject, ClosingTheProjectWindowClosesTheProject)
