@@ -4,6 +4,7 @@
 #include "Actions/VKTActionProgressTask.h"
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Conversion/VKTTextImportHelper.h"
+#include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "Library/VKTUpdateMediumMetadatumAction.h"
@@ -20,7 +21,6 @@
 #include "Platform/Archiving/KeyedArchiver.h"
 #include "Platform/FileSystem/FileSystem.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
-#include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "Shell/VKTMetricsEvent.h"
 
 #include <QFileInfo>
@@ -45,28 +45,6 @@ Platform::Error unprocessableContentError(const QString &fileName)
           { Platform::LocalizedRecoverySuggestionErrorKey,
             Support::localized("Please contact support and supply the file you were trying to "
                                "import.") } });
-}
-
-// "Layer 1 for Document <number>", looked up before it is filled in.
-QString layerName(quint64 number)
-{
-    QString name = Support::localized("Layer %lu for Document %lu");
-    const qsizetype first = name.indexOf(u"%lu"_s);
-    if (first >= 0)
-        name.replace(first, 3, u"1"_s);
-    const qsizetype second = name.indexOf(u"%lu"_s);
-    if (second >= 0)
-        name.replace(second, 3, QString::number(number));
-    return name;
-}
-
-quint64 highestDocumentNumber(Platform::ManagedObjectContext &context)
-{
-    quint64 highest = 0;
-    for (Platform::ManagedObject *object :
-         Platform::ObjectStoreConvenience::findAll(context, VKTDocument::entityName()))
-        highest = std::max(highest, static_cast<VKTDocument *>(object)->numberValue());
-    return highest;
 }
 
 } // namespace
@@ -115,7 +93,7 @@ VKTActionResultPtr VKTCreateDocumentsFromMemosAction::performWithContext(VKTActi
     VKTUser *user = acting.user;
     const QDateTime date = QDateTime::currentDateTimeUtc();
 
-    quint64 number = highestDocumentNumber(projectContext) + 1;
+    quint64 number = VKTNewDocumentSupport::highestDocumentNumber(projectContext) + 1;
     const VKTEntityNameRule rule
         = VKTEntityNameRule::ruleWithResultType(VKTResultTypeWithEntityType(VKTEntityTypeDocument),
                                                 &projectContext, context.libraryContext().get());
@@ -138,7 +116,7 @@ VKTActionResultPtr VKTCreateDocumentsFromMemosAction::performWithContext(VKTActi
         document->setProject(project);
         Support::stampCreated(*document, date, user);
         auto *layer = VKTLayer::insertInManagedObjectContext(&projectContext);
-        layer->setName(layerName(number));
+        layer->setName(VKTNewDocumentSupport::layerName(number));
         layer->setDocument(document);
         Support::stampCreated(*layer, date, user);
         auto *medium = VKTMedium::insertInManagedObjectContext(&projectContext);
