@@ -28,27 +28,6 @@
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
-namespace {
-
-constexpr qint64 importFailedCode = 262;
-constexpr qint64 noFilesCode = 516;
-
-// A text whose lookup table cannot be made: 262 naming the file.
-Platform::Error unprocessableContentError(const QString &fileName)
-{
-    return Platform::Error(
-        VKTErrorDomain, importFailedCode,
-        { { Platform::LocalizedDescriptionKey,
-            Support::localized("Could not process content of file %@. (Error code: %llu)")
-                .replace(u"%@"_s, fileName)
-                .replace(u"%llu"_s, QString::number(noFilesCode)) },
-          { Platform::LocalizedRecoverySuggestionErrorKey,
-            Support::localized("Please contact support and supply the file you were trying to "
-                               "import.") } });
-}
-
-} // namespace
-
 VKTCreateDocumentsFromMemosAction::VKTCreateDocumentsFromMemosAction(const QList<VKTMemo *> &memos)
     : m_ids(Support::objectIDs(memos))
 { }
@@ -132,8 +111,9 @@ VKTActionResultPtr VKTCreateDocumentsFromMemosAction::performWithContext(VKTActi
         if (!helper)
             helper.emplace();
         if (!bytes || !helper->createTextLookupTableForContentData(*bytes))
-            return VKTActionResult::failureWithError(unprocessableContentError(
-                path.isEmpty() ? memo->name() : QFileInfo(path).fileName()));
+            return VKTActionResult::failureWithError(
+                VKTNewDocumentSupport::unprocessableContentError(
+                    path.isEmpty() ? memo->name() : QFileInfo(path).fileName()));
         const QByteArray table = Platform::KeyedArchiver::archivedDataWithRootObject(
             QVariant::fromValue(Platform::CodingPtr(helper->currentTextLookupTable())), false);
         const VKTActionResultPtr stored

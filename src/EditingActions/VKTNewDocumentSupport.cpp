@@ -1,5 +1,6 @@
 #include "EditingActions/VKTNewDocumentSupport.h"
 
+#include "Common/NSKeyedArchiver+VKTError.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
@@ -27,4 +28,18 @@ QString VKTNewDocumentSupport::layerName(quint64 number)
     if (second >= 0)
         name.replace(second, 3, QString::number(number));
     return name;
+}
+
+Platform::Error VKTNewDocumentSupport::unprocessableContentError(const QString &fileName)
+{
+    return Platform::Error(
+        VKTErrorDomain, 262,
+        { { Platform::LocalizedDescriptionKey,
+            VKTProjectActionSupport::localized(
+                "Could not process content of file %@. (Error code: %llu)")
+                .replace(u"%@"_s, fileName)
+                .replace(u"%llu"_s, u"516"_s) },
+          { Platform::LocalizedRecoverySuggestionErrorKey,
+            VKTProjectActionSupport::localized(
+                "Please contact support and supply the file you were trying to import.") } });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Error.h"
+
 #include <QString>
 
 namespace Platform {
@@ -18,5 +20,8 @@ namespace VKTNewDocumentSupport {
 quint64 highestDocumentNumber(Platform::ManagedObjectContext &context);
 // "Layer 1 for Document <number>" from the string tables' "Layer %lu for Document %lu".
 QString layerName(quint64 number);
+// A text whose lookup table cannot be made: VKTErrorDomain 262 "Could not process content of
+// file <fileName>. (Error code: 516)" with the import-failure suggestion.
+Platform::Error unprocessableContentError(const QString &fileName);
 
 } // namespace VKTNewDocumentSupport
