@@ -9,6 +9,7 @@
 
 #include "Common/NSKeyedArchiver+VKTError.h"
 #include "Shell/VKTConstants.h"
+#include "TestSupport/MediaFixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -187,6 +188,42 @@ TEST_F(CreateDocuments, APDFGetsItsTablesAndPageCount)
     EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNamePDFLookupTable));
     EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameSearchLookupTable));
     EXPECT_EQ(action->metricProperties().value(u"DocumentExtension"_s).toString(), u"pdf"_s);
+}
+
+TEST_F(CreateDocuments, MoviesAreVideoOnlyWithAVideoTrack)
+{
+    save();
+    TavrelTest::AudioTrackSpec sound;
+    sound.sampleRate = 8000;
+    sound.seconds = 90.7;
+    TavrelTest::VideoTrackSpec picture;
+    picture.seconds = 1.0;
+    struct Case
+    {
+        const char *name;
+        QList<TavrelTest::VideoTrackSpec> video;
+        QString rendererType;
+        quint64 seconds;
+    };
+    const Case cases[] = {
+        { "sound only", {}, VKTRendererTypeAudio, 90 },
+        { "with pictures", { picture }, VKTRendererTypeVideo, 90 },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path
+            = QDir(folder.path())
+                  .filePath(QString::fromLatin1(row.name).replace(u' ', u'-') + u".mov"_s);
+        ASSERT_EQ(TavrelTest::writeMediaFile(path, row.video, { sound }), QString());
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        const auto action = run({ QUrl::fromLocalFile(path) }, result, context);
+        ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+        ASSERT_TRUE(action->documents()->first());
+        EXPECT_EQ(action->documents()->first()->rendererType(), row.rendererType);
+        EXPECT_EQ(action->documentLengthForMetrics(), row.seconds);
+        save();
+    }
 }
 
 TEST_F(CreateDocuments, NoFilesFailsWith516)
