@@ -23,6 +23,10 @@
 // lines of twenty "a" and a "!", where the pattern backtracks through every start of each line
 // without a match and without running out of its step budget (about the longest one line can
 // take), so that only a search that looks at the monitor between lines stops in time.
+//
+// The suggestions window with 500 rows (25 groups of 19 items): the rows set while it is shown,
+// laid out and its first 600 pixels painted, what a screen shows of it (goal: under 10 ms); the
+// limit beside it is the titles of those rows drawn straight into an image with QPainter.
 
 #include "BenchHeadlessProject.h"
 #include "BenchProjectContents.h"
@@ -32,6 +36,7 @@
 #include "Interface/VKTFetchedResultsController.h"
 #include "InterfaceUI/Pasteboard/VKTManagedObjectPasteboardSupport.h"
 #include "InterfaceUI/Search/VKTSearchWorker.h"
+#include "InterfaceUI/Suggestions/VKTSuggestionsWindowController.h"
 #include "InterfaceUI/Tables/VKTOutlineView.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
 #include "Library/VKTProjectLibraryController.h"
@@ -44,6 +49,8 @@
 #include "ModelKit/VKTResourceManager.h"
 #include "Platform/AppKit/Pasteboard.h"
 #include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/View.h"
+#include "Platform/AppKit/Window.h"
 #include "Platform/Archiving/UserDefaults.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/ObjectStore/FetchRequest.h"
@@ -67,6 +74,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
@@ -695,6 +703,63 @@ void BM_OutlineExpandAll(benchmark::State &state)
     state.counters["goal_ms"] = 100.0;
 }
 BENCHMARK(BM_OutlineExpandAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+QList<VKTSuggestion> suggestionsBenchRows()
+{
+    QList<VKTSuggestion> rows;
+    for (int group = 0; group < 25; ++group) {
+        auto header = std::make_shared<VKTSuggestionGroup>();
+        header->title = u"Group %1"_s.arg(group);
+        rows.append(header);
+        for (int item = 0; item < 19; ++item) {
+            auto suggestion = std::make_shared<VKTSuggestionItem>();
+            suggestion->title = u"Suggestion %1.%2"_s.arg(group).arg(item);
+            rows.append(suggestion);
+        }
+    }
+    return rows;
+}
+
+void BM_SuggestionsLayout(benchmark::State &state)
+{
+    const QList<VKTSuggestion> rows = suggestionsBenchRows();
+    Platform::Window window;
+    auto *content = new Platform::View;
+    window.setContentView(content);
+    auto *field = new QLineEdit(content);
+    field->setGeometry(10, 10, 300, 22);
+    window.resize(400, 100);
+    window.show();
+    VKTSuggestionsWindowController controller;
+    controller.beginForTextField(field);
+    double ms = 0, rawMs = 0;
+    for (auto _ : state) {
+        controller.setSuggestions({});
+        QImage image(QSize(300, 600), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        controller.setSuggestions(rows);
+        controller.window()->render(&image, QPoint(), QRegion(0, 0, 300, 600));
+        ms += pasteboardBenchMs(timer);
+        QElapsedTimer raw;
+        raw.start();
+        {
+            QPainter painter(&image);
+            double y = 5;
+            for (qint64 row = 0; row < rows.size() && y < 600; ++row) {
+                painter.drawText(QPointF(12, y + 14), controller.objectValueForRow(row).toString());
+                y += controller.heightOfRow(row);
+            }
+        }
+        rawMs += pasteboardBenchMs(raw);
+    }
+    controller.cancelSuggestions();
+    const double rounds = double(state.iterations());
+    state.counters["ms"] = ms / rounds;
+    state.counters["raw_ms"] = rawMs / rounds;
+    state.counters["goal_ms"] = 10.0;
+}
+BENCHMARK(BM_SuggestionsLayout)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

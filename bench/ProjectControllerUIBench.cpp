@@ -13,7 +13,7 @@
 
 #include "Platform/AppKit/AnimationContext.h"
 #include "Platform/Foundation/OperationQueue.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 

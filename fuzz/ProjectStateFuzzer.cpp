@@ -1,12 +1,14 @@
 // Saved project state: arbitrary bytes, read as a property list, are restored into a displayed
 // project controller without a store (so nothing the state names can be found) that has its
-// project window. Restoring never crashes, makes no window but the project windows the state
+// project window, whose own layout reader ("Frame", "PrimaryArea", "AreaHost") reads the
+// windows' states. Restoring never crashes, makes no window but the project windows the state
 // asks for, and the state written afterwards is a property list again.
 
 #include "Platform/Archiving/PropertyList.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -23,7 +25,7 @@ QApplication &projectStateFuzzApplication()
     static char *argv[] = { name, nullptr };
     static QApplication *application = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        VKTProjectWindowKinds::registerProjectWindowKind();
+        VKTProjectWindowController::install();
         return new QApplication(argc, argv);
     }();
     return *application;
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
 
     const auto project = std::make_shared<ProjectStateFuzzProject>();
-    std::unique_ptr<VKTProjectWindowController> first(project->createProjectWindowController());
+    std::unique_ptr<VKTProjectWindowControlling> first(project->createProjectWindowController());
     project->restoreStateWithData(value);
 
     const QList<VKTWindowController *> registered = project->windowControllers();

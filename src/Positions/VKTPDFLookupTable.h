@@ -121,7 +121,7 @@ public:
     void enumerateCharacterLinesWithRange(Platform::Range range, quint64 pageIndex,
                                           const CharacterLineBlock &block) const;
     double advanceOfCharacter(quint64 characterIndex, quint64 lineIndex, quint64 pageIndex) const;
-    // No rectangles (an empty list) where the Part answers no array.
+    // No rectangles (an empty list) where there is no array to answer.
     QList<Platform::Rect> rectsForRange(Platform::Range range, quint64 pageIndex,
                                         quint64 affinity) const;
     Platform::Rect rectForRange(Platform::Range range, quint64 pageIndex, quint64 affinity) const;

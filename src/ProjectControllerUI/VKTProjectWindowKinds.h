@@ -72,6 +72,7 @@ const VKTProjectWindowKind *kind(const QByteArray &className);
 // is the string \a value of a saved state; null for anything else or none found.
 VKTEntity *entityForStateValue(VKTWindowedProjectController &projectController,
                                const QString &entityName, const QVariant &value);
-// The project window's own kind (until the project window lands, the empty stand-in window).
+// The project window's kind made as the plain VKTProjectWindowControlling, unless a kind is
+// registered for it already (the project window's module registers its own).
 void registerProjectWindowKind();
 } // namespace VKTProjectWindowKinds

@@ -1,19 +1,29 @@
 #pragma once
 
 #include "ActionsUI/NSResponder+VKTActions.h"
+#include "Inspectors/Selection/VKTSelectedObject.h"
 #include "InterfaceUI/VKTEditorHost.h"
 #include "Platform/AppKit/Responder.h"
+#include "Positions/VKTLocatorDataTransformer.h"
 #include "ProjectController/VKTProjectController.h"
+#include "ProjectControllerUI/VKTProjectWindowOpening.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
+class VKTDocument;
 class VKTEntity;
 class VKTHudManager;
+class VKTMemo;
+class VKTNetwork;
+class VKTQuotation;
+class VKTSynchroList;
 class VKTPopoverController;
-class VKTProjectWindowController;
+class VKTProjectWindowControlling;
 class VKTTag;
 class VKTWindowController;
 struct VKTWindowKindKey;
@@ -22,18 +32,6 @@ namespace Platform {
 class ManagedObject;
 class Window;
 } // namespace Platform
-
-/*!
-    \brief A responder that owns a selection (a list, an outline, an editor): the objects
-    selected in it, in selection order. The walk of VKTWindowedProjectController::activeSelection()
-    asks the first holder on the key window's chain from its first responder.
-*/
-class VKTActiveSelectionHolding
-{
-public:
-    virtual ~VKTActiveSelectionHolding() = default;
-    virtual QList<Platform::ManagedObject *> activeSelection() const = 0;
-};
 
 /*!
     \brief The project controller of every displayed opening: the core controller with the
@@ -64,7 +62,8 @@ class VKTWindowedProjectController : public QObject,
                                      public Platform::Responder,
                                      public VKTProjectControllerProviding,
                                      public VKTEditorHost,
-                                     public VKTActiveEntitiesHolding
+                                     public VKTActiveEntitiesHolding,
+                                     public VKTEntitiesWindowControllerDelegate
 {
     Q_OBJECT
 
@@ -92,15 +91,54 @@ public:
     void removeWindowControllerForWindow(Platform::Window *window);
     void windowControllerDidClose(QObject *windowController) override;
 
+    // --- Opening entities (_Opening.cpp) ---
+    // Each entity by its kind: documents, quotations, memos, networks and transcripts in the
+    // active project window, codes in the code-quotations window, users, relations and groups
+    // in their managers; other kinds are logged ("Unsupported entity: %@") and skipped. True
+    // when something was opened or shown.
+    bool openEntities(const QList<Platform::ManagedObject *> &entities, bool toFront);
+    // The entities selected in the managers of their kinds (documents, quotations, memos, codes,
+    // code and quotation links and relations, groups, networks, users, in that order).
+    void openEntitiesInBrowser(const QList<Platform::ManagedObject *> &entities);
+    QObject *openDocument(VKTDocument *document, bool toFront);
+    QObject *openDocumentWithLocator(VKTDocument *document, const VKTLocatorPtr &locator,
+                                     bool toFront);
+    QObject *openQuotation(VKTQuotation *quotation, bool toFront);
+    // With Option held, the memo's quotations instead.
+    QObject *openMemo(VKTMemo *memo, bool toFront);
+    QObject *openNetwork(VKTNetwork *network, bool toFront);
+    QObject *openSynchroList(VKTSynchroList *synchroList, bool toFront);
+    void searchWord(const QString &word, bool toFront);
+    // The one code-quotations (memo-quotations) window of the project, given the new subject.
+    void openTag(VKTTag *tag);
+    void openMemoQuotations(VKTMemo *memo);
+    // The managers of each kind, shown with the entities selected; nothing for an empty list.
+    // The answers say whether a manager was shown.
+    bool openDocumentsInBrowser(const QList<Platform::ManagedObject *> &documents);
+    bool openQuotationsInBrowser(const QList<Platform::ManagedObject *> &quotations);
+    bool openTagsInBrowser(const QList<Platform::ManagedObject *> &tags);
+    bool openMemosInBrowser(const QList<Platform::ManagedObject *> &memos);
+    bool openNetworksInBrowser(const QList<Platform::ManagedObject *> &networks);
+    bool openUsersInBrowser(const QList<Platform::ManagedObject *> &users);
+    bool openTagTagLinksInBrowser(const QList<Platform::ManagedObject *> &links);
+    bool openQuotationQuotationLinksInBrowser(const QList<Platform::ManagedObject *> &links);
+    bool openTagTagLinkRelationsInBrowser(const QList<Platform::ManagedObject *> &relations);
+    bool
+    openQuotationQuotationLinkRelationsInBrowser(const QList<Platform::ManagedObject *> &relations);
+    bool openEntityGroupsInBrowser(const QList<Platform::ManagedObject *> &groups);
+    // An entity window's pick: the quotation opened in front, the entity window shown again.
+    void entitiesWindowControllerDidSelectEntity(VKTWindowController *controller,
+                                                 VKTEntity *entity) override;
+
     // --- Windows by kind ---
     // The registered VKTProjectWindowControllers, in registry order; projectWindowControllers-
     // Changed() follows every change of the registry.
-    QList<VKTProjectWindowController *> projectWindowControllers() const;
+    QList<VKTProjectWindowControlling *> projectWindowControllers() const;
     // The key window's project window when it is this project's, else the main window's, else
     // the first registered.
-    VKTProjectWindowController *activeProjectWindowController() const;
+    VKTProjectWindowControlling *activeProjectWindowController() const;
     // A new project window controller, registered, not shown.
-    VKTProjectWindowController *createProjectWindowController();
+    VKTProjectWindowControlling *createProjectWindowController();
     // The first registered controller of the kind of \a className whose key is \a key; null
     // when the kind is not registered or none matches.
     VKTWindowController *windowControllerOfKind(const QByteArray &className,
@@ -200,8 +238,10 @@ public:
     QList<VKTQuotation *> activeQuotations() const override;
     QList<VKTTag *> activeTags() const override;
     QList<VKTMemo *> activeMemos() const override;
-    // The selection nearest the focus of the key window, when that window is this project's.
-    QList<Platform::ManagedObject *> activeSelection() const;
+    // The selection nearest the focus of the key window, when that window is this project's:
+    // VKTSelection::activeSelection() from its first responder (the window when it has none),
+    // guarded against re-entry. None otherwise.
+    std::optional<VKTSelectionList> activeSelection() const;
     // Shows \a text over windowForHUD() when that is a VKTWindow; nothing otherwise.
     void showHud(const QString &text) override;
     VKTHudManager *hudManager();

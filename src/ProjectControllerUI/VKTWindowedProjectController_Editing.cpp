@@ -2,6 +2,7 @@
 
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTDocument.h"
@@ -82,7 +83,8 @@ VKTWindowedProjectController::activeEntities(Kind kind,
             return own;
     }
     QList<Entity *> entities;
-    for (Platform::ManagedObject *object : activeSelection()) {
+    for (const VKTSelectedObject &element : activeSelection().value_or(VKTSelectionList())) {
+        Platform::Object *object = element.object();
         if (auto *entity = dynamic_cast<Entity *>(object)) {
             entities.append(entity);
         } else if (auto *link = dynamic_cast<VKTDirectedLink *>(object)) {
@@ -113,22 +115,17 @@ QList<VKTMemo *> VKTWindowedProjectController::activeMemos() const
     return activeEntities<VKTMemo>(Kind::Memos, &VKTActions::activeMemos);
 }
 
-QList<Platform::ManagedObject *> VKTWindowedProjectController::activeSelection() const
+std::optional<VKTSelectionList> VKTWindowedProjectController::activeSelection() const
 {
     bool &guard = activeGuards().at(selectionGuard);
     if (guard || !keyWindowControllerOfProject())
-        return {};
+        return std::nullopt;
     const QScopedValueRollback<bool> guarding(guard, true);
     Platform::Window *key = Platform::Application::shared().keyWindow();
-    Platform::Responder *start = key->firstResponder() ? key->firstResponder() : key;
-    // The window controller ends the walk: the selection is the one nearest the focus.
-    for (Platform::Responder *link : VKTActions::currentResponderChain(start)) {
-        if (const auto *holder = dynamic_cast<const VKTActiveSelectionHolding *>(link))
-            return holder->activeSelection();
-        if (dynamic_cast<VKTWindowController *>(link))
-            break;
-    }
-    return {};
+    // The walk ends at the window controller: the selection is the one nearest the focus, or
+    // the answer of a window controller that gives it itself (the project window asks its
+    // active editor).
+    return VKTSelection::activeSelection(key->firstResponder() ? key->firstResponder() : key);
 }
 
 VKTHudManager *VKTWindowedProjectController::hudManager()

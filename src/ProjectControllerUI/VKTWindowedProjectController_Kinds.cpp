@@ -10,7 +10,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/Log.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 
 #include <QHash>
@@ -80,29 +80,31 @@ const VKTProjectWindowKind *VKTProjectWindowKinds::kind(const QByteArray &classN
 
 void VKTProjectWindowKinds::registerProjectWindowKind()
 {
-    registerKind("VKTProjectWindowController",
+    if (isRegistered("VKTProjectWindowControlling"))
+        return;
+    registerKind("VKTProjectWindowControlling",
                  { [](const VKTWindowController *) { return VKTWindowKindKey {}; },
                    [](VKTWindowedProjectController &, const VKTWindowKindKey &) {
-                       return static_cast<VKTWindowController *>(new VKTProjectWindowController);
+                       return static_cast<VKTWindowController *>(new VKTProjectWindowControlling);
                    } });
 }
 
-QList<VKTProjectWindowController *> VKTWindowedProjectController::projectWindowControllers() const
+QList<VKTProjectWindowControlling *> VKTWindowedProjectController::projectWindowControllers() const
 {
-    QList<VKTProjectWindowController *> list;
+    QList<VKTProjectWindowControlling *> list;
     for (VKTWindowController *controller : windowControllers()) {
-        if (auto *projectWindow = qobject_cast<VKTProjectWindowController *>(controller))
+        if (auto *projectWindow = qobject_cast<VKTProjectWindowControlling *>(controller))
             list.append(projectWindow);
     }
     return list;
 }
 
-VKTProjectWindowController *VKTWindowedProjectController::activeProjectWindowController() const
+VKTProjectWindowControlling *VKTWindowedProjectController::activeProjectWindowController() const
 {
-    const QList<VKTProjectWindowController *> projectWindows = projectWindowControllers();
+    const QList<VKTProjectWindowControlling *> projectWindows = projectWindowControllers();
     Platform::Application &application = Platform::Application::shared();
     for (Platform::Window *window : { application.keyWindow(), application.mainWindow() }) {
-        auto *controller = window ? qobject_cast<VKTProjectWindowController *>(
+        auto *controller = window ? qobject_cast<VKTProjectWindowControlling *>(
                                qobject_cast<VKTWindowController *>(window->windowController()))
                                   : nullptr;
         if (controller && projectWindows.contains(controller))
@@ -111,10 +113,10 @@ VKTProjectWindowController *VKTWindowedProjectController::activeProjectWindowCon
     return projectWindows.isEmpty() ? nullptr : projectWindows.first();
 }
 
-VKTProjectWindowController *VKTWindowedProjectController::createProjectWindowController()
+VKTProjectWindowControlling *VKTWindowedProjectController::createProjectWindowController()
 {
-    return qobject_cast<VKTProjectWindowController *>(
-        createWindowControllerOfKind("VKTProjectWindowController", VKTWindowKindKey {}));
+    return qobject_cast<VKTProjectWindowControlling *>(
+        createWindowControllerOfKind("VKTProjectWindowControlling", VKTWindowKindKey {}));
 }
 
 VKTWindowController *

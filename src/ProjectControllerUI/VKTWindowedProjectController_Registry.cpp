@@ -114,7 +114,7 @@ void VKTWindowedProjectController::removeWindowControllerForWindow(Platform::Win
         if (!controller->isWindowLoaded() || controller->window() != window)
             continue;
         // Project windows are never let go this way.
-        if (!controller->inherits("VKTProjectWindowController"))
+        if (!controller->inherits("VKTProjectWindowControlling"))
             removeWindowController(controller);
         return;
     }

@@ -12,7 +12,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
 #include "ProjectControllerUI/ProjectControllerUILogging.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "Query/VKTEntityFilter.h"
 
@@ -32,7 +32,7 @@ struct RestorableRow
 
 // The rows in the order a controller is tested against them.
 constexpr std::array<RestorableRow, 17> restorableRows { {
-    { "ProjectWindowController", "VKTProjectWindowController" },
+    { "ProjectWindowController", "VKTProjectWindowControlling" },
     { "EntityBrowserWindowController", "VKTEntityBrowserWindowController" },
     { "EntityGroupBrowserWindowController", "VKTEntityGroupBrowserWindowController" },
     { "QueryEditorWindowController", "VKTQueryEditorWindowController" },
@@ -168,7 +168,7 @@ void VKTWindowedProjectController::restoreStateWithData(const QVariant &data)
         try {
             VKTWindowController *controller = nullptr;
             if (qstrcmp(row->type, "ProjectWindowController") == 0) {
-                const QList<VKTProjectWindowController *> existing = projectWindowControllers();
+                const QList<VKTProjectWindowControlling *> existing = projectWindowControllers();
                 controller = projectWindowIndex < existing.size() ? existing.at(projectWindowIndex)
                                                                   : createProjectWindowController();
                 ++projectWindowIndex;

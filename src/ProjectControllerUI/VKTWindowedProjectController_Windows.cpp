@@ -56,7 +56,7 @@ Platform::Window *innermostSheet(Platform::Window *window)
 
 bool VKTWindowedProjectController::acceptsSheetsOn(const VKTWindowController *controller)
 {
-    static constexpr std::array<const char *, 5> classes { "VKTProjectWindowController",
+    static constexpr std::array<const char *, 5> classes { "VKTProjectWindowControlling",
                                                            "VKTEntityBrowserWindowController",
                                                            "VKTEntityGroupBrowserWindowController",
                                                            "VKTEntityExplorerWindowController",

@@ -309,25 +309,18 @@ cacheFetchObjects(Platform::ManagedObjectContext *context, const QString &entity
     return found;
 }
 
-// The to-one keys \a keys of every \a entityName row as \a context sees it (stored rows with the
-// pending changes laid over them, deleted objects left out), so that no object is made. None when
-// the fetch failed (logged).
-std::optional<QList<Platform::StoreRow>> cacheFetchRows(Platform::ManagedObjectContext *context,
-                                                        const QString &entityName,
-                                                        const QStringList &keys)
+// The to-ones \a keys of every \a entityName object as \a context sees it (stored rows with the
+// pending changes laid over them, deleted objects left out), as IDs only, so that no object and
+// no value map per row is made. None when the fetch failed (logged).
+std::optional<Platform::StoreIDRows> cacheFetchRows(Platform::ManagedObjectContext *context,
+                                                    const QString &entityName,
+                                                    const QStringList &keys)
 {
-    Platform::FetchRequest request(entityName);
-    request.propertiesToFetch = keys;
     Platform::Error error;
-    auto rows = context->fetchDictionariesIncludingPendingChanges(request, &error);
+    auto rows = context->fetchToOneIDsIncludingPendingChanges(entityName, keys, &error);
     if (!rows)
         cacheLogFetchFailure(entityName, error);
     return rows;
-}
-
-Platform::ObjectID cacheRowEnd(const Platform::StoreRow &row, const QString &key)
-{
-    return row.values.value(key).value<Platform::ObjectID>();
 }
 
 bool cacheSetHoldsEntityType(const Platform::ObjectSet &objects, VKTEntityType entityType)
@@ -761,14 +754,12 @@ void VKTComputationQueryContext::calculateTagQuotationLinksInContext(
     pairs.reserve(size_t(rows->size()));
     std::vector<std::pair<Platform::ObjectID, Pair>> linkEnds;
     linkEnds.reserve(size_t(rows->size()));
-    for (const Platform::StoreRow &row : *rows) {
-        const Platform::ObjectID code
-            = cacheRowEnd(row, VKTTagQuotationLinkRelationships::source());
-        const Platform::ObjectID quotation
-            = cacheRowEnd(row, VKTTagQuotationLinkRelationships::target());
+    for (qsizetype row = 0; row < rows->size(); ++row) {
+        const Platform::ObjectID &code = rows->toOne(row, 0);
+        const Platform::ObjectID &quotation = rows->toOne(row, 1);
         if (code.isNull() || quotation.isNull())
             continue;
-        linkEnds.emplace_back(row.objectID, Pair { code, quotation });
+        linkEnds.emplace_back(rows->objectIDs[std::size_t(row)], Pair { code, quotation });
         if (!smartCodes.contains(code))
             pairs.emplace_back(code, quotation);
     }
@@ -813,12 +804,13 @@ void VKTComputationQueryContext::calculateTagTagLinksInContext(
     std::vector<std::pair<Platform::ObjectID, VKTQueryCacheState::LinkEnds>> linkEnds;
     QHash<VKTQueryCacheState::LinkEnds, qsizetype> pairLinks;
     linkEnds.reserve(size_t(rows->size()));
-    for (const Platform::StoreRow &row : *rows) {
-        const Platform::ObjectID source = cacheRowEnd(row, VKTTagTagLinkRelationships::source());
-        const Platform::ObjectID target = cacheRowEnd(row, VKTTagTagLinkRelationships::target());
+    for (qsizetype row = 0; row < rows->size(); ++row) {
+        const Platform::ObjectID &source = rows->toOne(row, 0);
+        const Platform::ObjectID &target = rows->toOne(row, 1);
         if (source.isNull() || target.isNull())
             continue;
-        linkEnds.emplace_back(row.objectID, VKTQueryCacheState::LinkEnds { source, target });
+        linkEnds.emplace_back(rows->objectIDs[std::size_t(row)],
+                              VKTQueryCacheState::LinkEnds { source, target });
         if (smartCodes.contains(source))
             continue;
         if (pairLinks[cacheUnorderedPair({ source, target })]++ > 0)
@@ -932,24 +924,25 @@ void VKTComputationQueryContext::calculateQuotationsOfDocumentsInContext(
     }
     QHash<Platform::ObjectID, Platform::ObjectID> layerDocuments;
     layerDocuments.reserve(layerRows->size());
-    for (const Platform::StoreRow &row : *layerRows) {
-        const Platform::ObjectID document = cacheRowEnd(row, VKTLayerRelationships::document());
+    for (qsizetype row = 0; row < layerRows->size(); ++row) {
+        const Platform::ObjectID &document = layerRows->toOne(row, 0);
         if (!document.isNull())
-            layerDocuments.insert(row.objectID, document);
+            layerDocuments.insert(layerRows->objectIDs[std::size_t(row)], document);
     }
     QHash<Platform::ObjectID, Platform::ObjectID> quotationLayers;
     quotationLayers.reserve(quotationRows->size());
     CacheIDVectors quotationsByLayer;
     CacheIDVectors quotationsByDocument;
-    for (const Platform::StoreRow &row : *quotationRows) {
-        const Platform::ObjectID layer = cacheRowEnd(row, VKTQuotationRelationships::layer());
+    for (qsizetype row = 0; row < quotationRows->size(); ++row) {
+        const Platform::ObjectID &layer = quotationRows->toOne(row, 0);
         if (layer.isNull())
             continue;
-        quotationLayers.insert(row.objectID, layer);
-        quotationsByLayer[layer].push_back(row.objectID);
+        const Platform::ObjectID &quotation = quotationRows->objectIDs[std::size_t(row)];
+        quotationLayers.insert(quotation, layer);
+        quotationsByLayer[layer].push_back(quotation);
         const auto document = layerDocuments.constFind(layer);
         if (document != layerDocuments.cend())
-            quotationsByDocument[document.value()].push_back(row.objectID);
+            quotationsByDocument[document.value()].push_back(quotation);
     }
     auto layerQuotations = cacheMapFromVectors(std::move(quotationsByLayer));
     auto documentQuotations = cacheMapFromVectors(std::move(quotationsByDocument));

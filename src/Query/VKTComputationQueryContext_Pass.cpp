@@ -578,7 +578,8 @@ using QueryPassIDMap = QHash<Platform::ObjectID, Platform::ObjectID>;
 
 // The IDs as the store gives them, by themselves: of \a ids, those of existing objects of the
 // result type's kind (its restriction included), in chunks of "self IN"; past a few chunks every
-// ID of the kind is fetched once instead. None when a fetch failed.
+// ID of the kind is fetched once instead (as ID rows when the kind has no restriction, so that
+// the store reads no other column). None when a fetch failed.
 std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContext *context,
                                                    const VKTResultType &resultType,
                                                    const QList<Platform::ObjectID> &ids)
@@ -600,6 +601,18 @@ std::optional<QueryPassIDMap> queryPassExistingIDs(Platform::ManagedObjectContex
         predicates.append(Platform::Predicate());
     }
     QueryPassIDMap existing;
+    if (ids.size() > 4 * QueryPassBatchChunk
+        && VKTComputationQueryTerm::combinePredicate(Platform::Predicate(), resultType).isNull()) {
+        // Every object of the kind, as IDs only: the store reads no other column.
+        Platform::Error error;
+        const auto rows = context->fetchToOneIDsIncludingPendingChanges(entityName, {}, &error);
+        if (!rows)
+            return std::nullopt;
+        existing.reserve(rows->size());
+        for (const Platform::ObjectID &id : rows->objectIDs)
+            existing.insert(id, id);
+        return existing;
+    }
     for (const Platform::Predicate &predicate : std::as_const(predicates)) {
         Platform::FetchRequest request(
             entityName, VKTComputationQueryTerm::combinePredicate(predicate, resultType));

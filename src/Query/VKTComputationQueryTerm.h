@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Platform {
 class ManagedObjectContext;
@@ -256,6 +257,11 @@ private:
     std::atomic<bool> m_valid { false };
     mutable std::mutex m_resultMutex;
     VKTResultIDs m_resultIDs;
+
+    friend class VKTQueryTermMap;
+    // The place of the term's entry in the one result map that holds it by place (that map's
+    // number in the high half, the place in the low half), or 0.
+    mutable std::atomic<quint64> m_mapPlace { 0 };
 };
 
 /*!
@@ -263,21 +269,30 @@ private:
 
     Keyed by the term's identity: equal terms of one query context are one instance (the factory
     answers the registered equal term), so an instance finds exactly the entry of every term equal
-    to it, with one probe on its address instead of a probe on its hash and a comparison of its
-    tree with every term of that hash.
+    to it. A term keeps the place of its entry in one map (the map's number and the place, in one
+    atomic word set when the entry is made and cleared when the map lets go of it), so a lookup
+    in that map is an array index, with no hash probe: a pass's map holds some 230,000 terms of a
+    large project. A term whose word another map holds already is kept in a hash by its address.
 
-    \note Thread: one at a time.
+    \note Thread: one at a time for each map; maps on several threads may hold the same terms.
 */
 class VKTQueryTermMap
 {
 public:
+    VKTQueryTermMap();
+    ~VKTQueryTermMap();
+    VKTQueryTermMap(VKTQueryTermMap &&other) noexcept;
+    VKTQueryTermMap &operator=(VKTQueryTermMap &&other) noexcept;
+    VKTQueryTermMap(const VKTQueryTermMap &) = delete;
+    VKTQueryTermMap &operator=(const VKTQueryTermMap &) = delete;
+
     // The term's entry; null when it has none.
     const VKTResultIDs *value(const VKTComputationQueryTerm &term) const;
-    bool contains(const VKTComputationQueryTerm &term) const { return m_entries.contains(&term); }
+    bool contains(const VKTComputationQueryTerm &term) const { return value(term) != nullptr; }
     void insert(const VKTComputationQueryTermPointer &term, const VKTResultIDs &resultIDs);
-    void reserve(qsizetype size) { m_entries.reserve(size); }
-    qsizetype size() const { return m_entries.size(); }
-    void clear() { m_entries.clear(); }
+    void reserve(qsizetype size) { m_placed.reserve(std::size_t(size)); }
+    qsizetype size() const { return qsizetype(m_placed.size()) + m_others.size(); }
+    void clear();
 
 private:
     struct Entry
@@ -285,5 +300,9 @@ private:
         VKTComputationQueryTermPointer term;
         VKTResultIDs resultIDs;
     };
-    QHash<const VKTComputationQueryTerm *, Entry> m_entries;
+    VKTResultIDs *find(const VKTComputationQueryTerm &term);
+
+    quint64 m_number; // in the high half of the terms' words
+    std::vector<Entry> m_placed;
+    QHash<const VKTComputationQueryTerm *, Entry> m_others;
 };

@@ -1,17 +1,96 @@
 #include "Query/VKTComputationQueryTerm.h"
 
+#include <atomic>
+
+namespace {
+
+constexpr quint64 VKTQueryTermMapPlaceMask = 0xffffffffu;
+
+quint64 queryTermMapNumber()
+{
+    // Numbers start at 1, so that 0 is no map's; 2^32 maps would wrap onto live ones, which
+    // no process makes.
+    static std::atomic<quint64> next { 1 };
+    quint64 number = next.fetch_add(1, std::memory_order_relaxed) & VKTQueryTermMapPlaceMask;
+    if (number == 0)
+        number = next.fetch_add(1, std::memory_order_relaxed) & VKTQueryTermMapPlaceMask;
+    return number << 32;
+}
+
+} // namespace
+
+VKTQueryTermMap::VKTQueryTermMap()
+    : m_number(queryTermMapNumber())
+{ }
+
+VKTQueryTermMap::~VKTQueryTermMap()
+{
+    clear();
+}
+
+VKTQueryTermMap::VKTQueryTermMap(VKTQueryTermMap &&other) noexcept
+    : m_number(std::exchange(other.m_number, queryTermMapNumber()))
+    , m_placed(std::move(other.m_placed))
+    , m_others(std::move(other.m_others))
+{
+    other.m_placed.clear();
+    other.m_others.clear();
+}
+
+VKTQueryTermMap &VKTQueryTermMap::operator=(VKTQueryTermMap &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    clear();
+    std::swap(m_number, other.m_number);
+    m_placed = std::move(other.m_placed);
+    m_others = std::move(other.m_others);
+    other.m_placed.clear();
+    other.m_others.clear();
+    return *this;
+}
+
+void VKTQueryTermMap::clear()
+{
+    for (std::size_t place = 0; place < m_placed.size(); ++place) {
+        quint64 mine = m_number | place;
+        m_placed[place].term->m_mapPlace.compare_exchange_strong(mine, 0,
+                                                                 std::memory_order_acq_rel);
+    }
+    m_placed.clear();
+    m_others.clear();
+}
+
+VKTResultIDs *VKTQueryTermMap::find(const VKTComputationQueryTerm &term)
+{
+    const quint64 word = term.m_mapPlace.load(std::memory_order_acquire);
+    if ((word & ~VKTQueryTermMapPlaceMask) == m_number)
+        return &m_placed[std::size_t(word & VKTQueryTermMapPlaceMask)].resultIDs;
+    if (m_others.isEmpty())
+        return nullptr;
+    const auto found = m_others.find(&term);
+    return found == m_others.end() ? nullptr : &found->resultIDs;
+}
+
 const VKTResultIDs *VKTQueryTermMap::value(const VKTComputationQueryTerm &term) const
 {
-    auto found = m_entries.constFind(&term);
-    return found == m_entries.constEnd() ? nullptr : &found->resultIDs;
+    return const_cast<VKTQueryTermMap *>(this)->find(term);
 }
 
 void VKTQueryTermMap::insert(const VKTComputationQueryTermPointer &term,
                              const VKTResultIDs &resultIDs)
 {
-    auto found = m_entries.find(term.get());
-    if (found != m_entries.end())
-        found->resultIDs = resultIDs;
-    else
-        m_entries.insert(term.get(), Entry { term, resultIDs });
+    if (VKTResultIDs *found = find(*term)) {
+        *found = resultIDs;
+        return;
+    }
+    quint64 free = 0;
+    const quint64 place = m_placed.size();
+    if (place <= VKTQueryTermMapPlaceMask
+        && term->m_mapPlace.compare_exchange_strong(free, m_number | place,
+                                                    std::memory_order_acq_rel)) {
+        m_placed.push_back(Entry { term, resultIDs });
+        return;
+    }
+    m_others.insert(term.get(), Entry { term, resultIDs });
 }

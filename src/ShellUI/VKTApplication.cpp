@@ -5,6 +5,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
+#include "Inspectors/Model/VKTInspectorTransformers.h"
 #include "InterfaceUI/NSApplication+VKTErrorPresentation.h"
 #include "InterfaceUI/NSWindow+VKTAdditions.h"
 #include "Library/VKTBackupAction.h"
@@ -28,6 +29,7 @@
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectController/VKTProjectOpening.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTQueryModelHooks.h"
 #include "Shell/VKTLogger.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -77,6 +79,8 @@ void VKTInstallApplicationHooks()
     });
     VKTQueryModelHooks::install();
     VKTPresentationModelHooks::install();
+    // The words of flags and relation attributes, which layouts and presentations read by name.
+    VKTInspectorTransformers::registerTransformers();
     VKTMetricsEvent::setSenderNameFunction(
         [](const Platform::Object &sender) -> std::optional<QString> {
             if (const auto *naming = dynamic_cast<const VKTMetricsNaming *>(&sender)) {
@@ -261,6 +265,7 @@ int VKTApplicationMain(int argc, char **argv)
     VKTProjectController::setDefaultCloseQuestion(VKTAskToSaveProjectChanges);
     // Displayed projects get a controller with a registry of their windows.
     VKTWindowedProjectController::install();
+    VKTProjectWindowController::install();
     VKTSetPasswordWindowController::installAsDuplicationPasswordPrompt();
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();

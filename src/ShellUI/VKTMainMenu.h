@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "ProjectControllerUI/VKTMainMenuAnchors.h"
 
 namespace Platform {
 class Menu;
@@ -21,12 +21,7 @@ class Menu;
 */
 namespace VKTMainMenu {
 
-// The Open Recent item in the submenu of the main menu's item at index 1.
-inline constexpr qint64 OpenRecentMenuItemTag = 9834623;
-// The item whose submenu receives the active editor's items, and the markers around them.
-inline constexpr qint64 EditorMenuItemTag = 4365876;
-inline constexpr qint64 EditorItemsStartMarkerTag = 3628632;
-inline constexpr qint64 EditorItemsEndMarkerTag = 3628633;
+// The anchors' tags are in ProjectControllerUI/VKTMainMenuAnchors.h.
 
 // Adds the top-level menus to \a mainMenu (expected empty).
 void build(Platform::Menu &mainMenu);

@@ -7,7 +7,7 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/Assertions.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(WindowKinds, AKeyManagerLeavesTheRoutingToTheProjectWindowBehindIt)
 {
-    VKTProjectWindowController *projectWindow = project->createProjectWindowController();
+    VKTProjectWindowControlling *projectWindow = project->createProjectWindowController();
     own(projectWindow);
     VKTWindowController *codes = project->createTagBrowserWindowController();
     ASSERT_TRUE(codes);
@@ -96,14 +96,14 @@ TEST_F(WindowKinds, AKeyManagerLeavesTheRoutingToTheProjectWindowBehindIt)
     EXPECT_EQ(project->activeProjectWindowController(), projectWindow);
 
     // Another project's window key and main: this project's first project window.
-    VKTProjectWindowController *theirs = other->createProjectWindowController();
+    VKTProjectWindowControlling *theirs = other->createProjectWindowController();
     own(theirs);
     theirs->showWindow(nullptr);
     ASSERT_TRUE(theirs->window()->isKeyWindow());
     EXPECT_EQ(project->activeProjectWindowController(), projectWindow);
     EXPECT_EQ(other->activeProjectWindowController(), theirs);
     EXPECT_EQ(project->projectWindowControllers(),
-              QList<VKTProjectWindowController *>({ projectWindow }));
+              QList<VKTProjectWindowControlling *>({ projectWindow }));
 }
 
 TEST_F(WindowKinds, TheFirstRegisteredOfAKindIsFoundUntilItCloses)

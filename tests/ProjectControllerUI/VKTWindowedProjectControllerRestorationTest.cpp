@@ -9,7 +9,7 @@
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
 #include "TestSupport/TavrelTest.h"
@@ -140,26 +140,26 @@ TEST_F(Restoration, WindowsComeBackInTheirOrderAndTheProjectWindowIsReused)
     EXPECT_EQ(entries.at(1).toMap().value(u"Type"_s), u"EntityBrowserWindowController"_s);
     EXPECT_FALSE(saved.toMap().contains(u"GlobalFilters"_s));
 
-    VKTProjectWindowController *existing = next->createProjectWindowController();
+    VKTProjectWindowControlling *existing = next->createProjectWindowController();
     own(existing);
     next->restoreStateWithData(saved);
     EXPECT_EQ(registryDescription(*next),
-              QStringList({ u"VKTProjectWindowController"_s, u"manager 8 name"_s,
+              QStringList({ u"VKTProjectWindowControlling"_s, u"manager 8 name"_s,
                             u"manager 3 date"_s, u"manager 6 size"_s }));
-    EXPECT_EQ(next->projectWindowControllers(), QList<VKTProjectWindowController *>({ existing }));
+    EXPECT_EQ(next->projectWindowControllers(), QList<VKTProjectWindowControlling *>({ existing }));
     for (VKTWindowController *controller : next->windowControllers())
         EXPECT_TRUE(controller->window()->isVisible());
 }
 
 TEST_F(Restoration, ASecondProjectWindowEntryMakesASecondProjectWindow)
 {
-    VKTProjectWindowController *existing = project->createProjectWindowController();
+    VKTProjectWindowControlling *existing = project->createProjectWindowController();
     own(existing);
     const QVariantMap entry { { u"Type"_s, u"ProjectWindowController"_s },
                               { u"State"_s, QVariantMap() } };
     project->restoreStateWithData(
         QVariantMap { { u"WindowControllers"_s, QVariantList { entry, entry } } });
-    const QList<VKTProjectWindowController *> projectWindows = project->projectWindowControllers();
+    const QList<VKTProjectWindowControlling *> projectWindows = project->projectWindowControllers();
     ASSERT_EQ(projectWindows.size(), 2);
     EXPECT_EQ(projectWindows.first(), existing);
     own(projectWindows.last());
@@ -194,7 +194,7 @@ TEST_P(RestorationOfBadState, OpensNothingItCannotFind)
     own(project->createProjectWindowController());
     Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
     project->restoreStateWithData(GetParam().data);
-    QStringList expected { u"VKTProjectWindowController"_s };
+    QStringList expected { u"VKTProjectWindowControlling"_s };
     if (GetParam().data.toMap().value(u"WindowControllers"_s).typeId() == QMetaType::QVariantList)
         expected.append(u"manager 8 name"_s);
     EXPECT_EQ(registryDescription(*project), expected);

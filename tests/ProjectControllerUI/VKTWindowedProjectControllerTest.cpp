@@ -11,7 +11,7 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "ProjectControllerUI/StandInWindowControllers.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 
 #include "TestSupport/TavrelTest.h"
 
@@ -69,7 +69,7 @@ protected:
 
     std::shared_ptr<TestProject> project = std::make_shared<TestProject>();
     std::shared_ptr<TestProject> other = std::make_shared<TestProject>();
-    VKTProjectWindowController projectWindow;
+    VKTProjectWindowControlling projectWindow;
     VKTEntityBrowserWindowController manager;
     ToolController tool;
 };
@@ -176,7 +176,7 @@ TEST_P(WindowChoice, SheetsAndHudsGoToThisProjectsWindows)
     project->addWindowControllersFromArray({ &projectWindow, &manager });
     projectWindow.showWindow(nullptr);
     Platform::Window *projectMain = projectWindow.window();
-    VKTProjectWindowController otherWindow;
+    VKTProjectWindowControlling otherWindow;
     other->addWindowController(&otherWindow);
     Platform::Window sheet;
     sheet.resize(100, 50);

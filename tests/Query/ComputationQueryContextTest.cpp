@@ -85,8 +85,9 @@ TEST_F(ComputationQueryContextTest, DependencyOrderPutsEveryTermBeforeItsSubTerm
     const auto top = term(codes(), VKTComputationQueryOperationSetIntersect, { both, third });
     const auto outer = term(codes(), VKTComputationQueryOperationSetDifference, { top, first });
 
-    const VKTComputationQueryTerms ordered
-        = VKTComputationQueryContext::sortQueryTerms({ first, third, both, outer, second, top });
+    // A term listed twice is placed once.
+    const VKTComputationQueryTerms ordered = VKTComputationQueryContext::sortQueryTerms(
+        { first, third, both, outer, second, both, top, first });
     ASSERT_EQ(ordered.size(), 6);
     for (const VKTComputationQueryTermPointer &term : ordered) {
         for (const VKTComputationQueryTermPointer &subTerm : term->subTerms())

@@ -217,6 +217,88 @@ TEST_F(QueryPassTest, BatchedIdentitiesFindObjectsNotYetSaved)
     }
 }
 
+// Past a few chunks of IDs the identities read every ID of their kind at once: codes deleted or
+// made and not saved count as the object context sees them.
+TEST_F(QueryPassTest, BatchedIdentitiesOfManyCodesFollowThePendingChanges)
+{
+    QList<VKTTag *> saved;
+    for (int i = 0; i < 1100; ++i)
+        saved << code(u"S%1"_s.arg(i));
+    save();
+    const QList<VKTTag *> deleted { saved.at(3), saved.at(700) };
+    for (VKTTag *tag : deleted)
+        project()->deleteObject(tag);
+    const QList<VKTTag *> pending { code(u"P1"_s), code(u"P2"_s) };
+    project()->processPendingChanges();
+    QList<std::pair<VKTComputationQueryTermPointer, const VKTTag *>> expected;
+    for (VKTTag *tag : std::as_const(saved))
+        expected.append({ identity(tag, codes()), deleted.contains(tag) ? nullptr : tag });
+    for (VKTTag *tag : pending)
+        expected.append({ identity(tag, codes()), tag });
+    ASSERT_TRUE(settle());
+    for (const auto &[term, tag] : std::as_const(expected)) {
+        if (tag)
+            EXPECT_EQ(keys(term->resultIDs()), ids({ tag })) << tag->name().toStdString();
+        else
+            EXPECT_EQ(keys(term->resultIDs()), none()) << term->description().toStdString();
+    }
+}
+
+// Result maps that share terms: each keeps its own entries (a term placed in one map is hashed
+// in the other), a term is placed again once its map lets go of it, and a moved map keeps them.
+TEST_F(QueryPassTest, ResultMapsThatShareTermsKeepTheirOwnEntries)
+{
+    const QList<VKTTag *> tags { code(u"A"_s), code(u"B"_s), code(u"C"_s) };
+    VKTComputationQueryTerms terms;
+    for (VKTTag *tag : tags)
+        terms << identity(tag, codes());
+    const auto single = [&](qsizetype i) { return VKTResultIDs::single(tags.at(i)->objectID()); };
+    const auto entry = [](const VKTQueryTermMap &map, const VKTComputationQueryTermPointer &term) {
+        const VKTResultIDs *found = map.value(*term);
+        return found ? std::optional<VKTResultIDs>(*found) : std::nullopt;
+    };
+
+    VKTQueryTermMap second;
+    {
+        VKTQueryTermMap first;
+        first.insert(terms.at(0), single(0));
+        first.insert(terms.at(1), single(1));
+        second.insert(terms.at(1), VKTResultIDs::empty()); // placed in the first map
+        second.insert(terms.at(2), single(2));
+        first.insert(terms.at(1), single(2)); // replaces
+        EXPECT_EQ(first.size(), 2);
+        EXPECT_EQ(second.size(), 2);
+        EXPECT_EQ(entry(first, terms.at(0)), single(0));
+        EXPECT_EQ(entry(first, terms.at(1)), single(2));
+        EXPECT_FALSE(first.contains(*terms.at(2)));
+        EXPECT_FALSE(second.contains(*terms.at(0)));
+        EXPECT_EQ(entry(second, terms.at(1)), VKTResultIDs::empty());
+        EXPECT_EQ(entry(second, terms.at(2)), single(2));
+    }
+    // The first map is gone: its terms are placed in the next map that takes them.
+    VKTQueryTermMap third;
+    third.insert(terms.at(0), single(1));
+    third.insert(terms.at(1), single(0));
+    EXPECT_EQ(entry(third, terms.at(0)), single(1));
+    EXPECT_EQ(entry(third, terms.at(1)), single(0));
+    EXPECT_EQ(entry(second, terms.at(1)), VKTResultIDs::empty());
+    EXPECT_FALSE(second.contains(*terms.at(0)));
+
+    VKTQueryTermMap moved = std::move(third);
+    EXPECT_EQ(entry(moved, terms.at(0)), single(1));
+    EXPECT_EQ(entry(moved, terms.at(1)), single(0));
+    std::swap(moved, second);
+    EXPECT_EQ(entry(second, terms.at(0)), single(1));
+    EXPECT_EQ(entry(moved, terms.at(2)), single(2));
+    EXPECT_EQ(entry(moved, terms.at(1)), VKTResultIDs::empty());
+    EXPECT_FALSE(moved.contains(*terms.at(0)));
+    second.clear();
+    EXPECT_EQ(second.size(), 0);
+    EXPECT_FALSE(second.contains(*terms.at(0)));
+    moved.insert(terms.at(0), single(0)); // placed now
+    EXPECT_EQ(entry(moved, terms.at(0)), single(0));
+}
+
 // A first pass answers the identities, the quotations of documents and the memos of codes of
 // many entities together; each result equals what the term's own calculation answers: a deleted
 // code, a code's ID asked as a quotation and a group asked with another item type find nothing,

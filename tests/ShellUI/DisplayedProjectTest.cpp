@@ -27,9 +27,10 @@
 #include "ProjectControllerUI/VKTHudManager.h"
 #include "ProjectControllerUI/VKTHudWindow.h"
 #include "ProjectControllerUI/VKTPopoverController.h"
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTWindow.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "ProjectWindowUI/VKTProjectWindowController.h"
 #include "Query/VKTEntityFilter.h"
 #include "Shell/VKTApplicationState.h"
 #include "ShellUI/VKTProjectLibraryWindowController.h"
@@ -58,7 +59,11 @@ public:
 class DisplayedProject : public ::testing::Test, public LibraryWindowFixture
 {
 protected:
-    DisplayedProject() { VKTWindowedProjectController::install(); }
+    DisplayedProject()
+    {
+        VKTWindowedProjectController::install();
+        VKTProjectWindowController::install();
+    }
     ~DisplayedProject() override { VKTProjectController::setMaker({}); }
 
     // Opens Alpha from the library window (made on the first call).
@@ -86,7 +91,7 @@ TEST_F(DisplayedProject, TheProjectWindowReplacesTheLibraryWindowUntilTheProject
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
     ASSERT_NE(windowed, nullptr);
     ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
-    VKTProjectWindowController *projectWindow = windowed->projectWindowControllers().first();
+    VKTProjectWindowControlling *projectWindow = windowed->projectWindowControllers().first();
     EXPECT_TRUE(projectWindow->window()->isVisible());
     EXPECT_EQ(projectWindow->window()->windowTitle(), u"Alpha"_s);
     EXPECT_FALSE(window()->window()->isVisible()) << "the library window makes way";
@@ -112,6 +117,33 @@ TEST_F(DisplayedProject, ClosingTheProjectWindowClosesTheProject)
     windowed->projectWindowControllers().first()->window()->performClose();
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return project->isClosed(); }));
     EXPECT_TRUE(library->projectControllers().isEmpty());
+}
+
+TEST_F(DisplayedProject, ClosingTheOnlyWindowOfAnEditedProjectAsksAndCancelKeepsIt)
+{
+    std::shared_ptr<VKTProjectController> project = openAlpha();
+    ASSERT_TRUE(project);
+    VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
+    ASSERT_EQ(windowed->projectWindowControllers().size(), 1);
+    auto *projectWindow
+        = dynamic_cast<VKTProjectWindowController *>(windowed->projectWindowControllers().first());
+    ASSERT_NE(projectWindow, nullptr) << "the project window of the project window's module";
+    project->updateChangeCount(VKTProjectController::ChangeDone);
+    int asked = 0;
+    project->setCloseQuestion([&](const QString &name) {
+        ++asked;
+        EXPECT_EQ(name, u"Alpha"_s);
+        return VKTProjectController::CloseAnswerCancel;
+    });
+    projectWindow->window()->performClose();
+    TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(projectWindow->window()->isVisible()) << "Cancel keeps the window";
+    EXPECT_FALSE(project->isClosed());
+    project->setCloseQuestion(
+        [](const QString &) { return VKTProjectController::CloseAnswerDiscard; });
+    projectWindow->window()->performClose();
+    EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return project->isClosed(); }));
 }
 
 // A sheet on the project window whose handler closes the project: the window closes inside its
@@ -205,9 +237,9 @@ TEST_F(DisplayedProject, ClosingClosesThePopoverAndTheSheetsAndSilencesTheirHand
     const std::shared_ptr<VKTProjectController> project = openAlpha();
     ASSERT_TRUE(project);
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
-    VKTProjectWindowController *projectWindow = windowed->projectWindowControllers().first();
+    VKTProjectWindowControlling *projectWindow = windowed->projectWindowControllers().first();
 
-    VKTProjectWindowController duplication;
+    VKTProjectWindowControlling duplication;
     duplication.showWindow(nullptr);
     windowed->setCustomSheet(VKTWindowedProjectController::CustomSheet::DuplicateDocumentsSettings,
                              &duplication);
@@ -299,7 +331,7 @@ TEST_F(DisplayedProject, RegisteredWindowUndoesThroughTheEditMenuAndOutlivesTheP
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(project.get());
     ASSERT_NE(windowed, nullptr) << "a displayed opening makes the windowed controller";
 
-    auto projectWindow = std::make_unique<VKTProjectWindowController>();
+    auto projectWindow = std::make_unique<VKTProjectWindowControlling>();
     windowed->addWindowController(projectWindow.get());
     projectWindow->showWindow(nullptr);
     projectWindow->window()->makeKeyAndOrderFront();

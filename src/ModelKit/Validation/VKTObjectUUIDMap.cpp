@@ -63,6 +63,7 @@ void VKTObjectUUIDMap::lookUp(const QSet<QByteArray> &uuids) const
         TAVREL_LOG(lcModel, Warning).noquote()
             << (u"Unable to fetch objects: %1"_s.arg(error.localizedDescription()));
         m_objectIDsByUUID.reset();
+        m_fetchError = std::make_shared<Platform::Error>(error);
         return;
     }
     QHash<QByteArray, QList<Platform::ObjectID>> &map = *m_objectIDsByUUID;
@@ -137,8 +138,15 @@ bool VKTObjectUUIDMap::validateUUIDData(Platform::ManagedObject &object, const Q
             *error = VKTModelErrors::invalidUUID(id());
         return false;
     }
-    const QList<Platform::ManagedObject *> others
-        = objectUUIDMap(context)->objectsByUUIDData(data, context);
+    const std::shared_ptr<VKTObjectUUIDMap> map = objectUUIDMap(context);
+    const QList<Platform::ManagedObject *> others = map->objectsByUUIDData(data, context);
+    // A map the store could not fill cannot tell a duplicate: the save fails with the store's
+    // error rather than passing unchecked.
+    if (map->m_fetchError) {
+        if (error)
+            *error = *map->m_fetchError;
+        return false;
+    }
     for (const Platform::ManagedObject *other : others) {
         if (other != &object) {
             if (error)

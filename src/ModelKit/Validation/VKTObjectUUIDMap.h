@@ -43,7 +43,8 @@ public:
     static std::shared_ptr<VKTObjectUUIDMap> objectUUIDMap(Platform::ManagedObjectContext *context);
 
     // Object IDs by the UUID data looked up so far (stored rows, then the objects changed in
-    // the context chain); nothing when a fetch failed (logged: "Unable to fetch objects: %@").
+    // the context chain); nothing when a fetch failed (logged: "Unable to fetch objects: %@"),
+    // and validateUUIDData() then fails with that fetch's error.
     const std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> &objectIDsByUUID() const
     {
         return m_objectIDsByUUID;
@@ -59,7 +60,8 @@ public:
                                                    const Platform::ObjectID &id);
     // The UUID rule of stored objects: with extended validations on and a model of version 8 or
     // later, non-empty \a value must be a valid UUID (VKTModelErrorDomain 1) that no other object
-    // of the context carries (2). Errors name \a object by its object ID.
+    // of the context carries (2). Errors name \a object by its object ID. When the map could not
+    // be read from the store, the validation fails with the store's error.
     static bool validateUUIDData(Platform::ManagedObject &object, const QVariant &value,
                                  Platform::Error *error);
     // Whether the map has a non-empty entry for \a uuidData.
@@ -73,4 +75,6 @@ private:
     Platform::ManagedObjectContext *m_context;
     mutable std::optional<QHash<QByteArray, QList<Platform::ObjectID>>> m_objectIDsByUUID;
     mutable QSet<QByteArray> m_lookedUp;
+    // The error of the fetch that left the map without a dictionary.
+    mutable std::shared_ptr<const Platform::Error> m_fetchError;
 };

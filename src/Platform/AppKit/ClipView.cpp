@@ -27,6 +27,11 @@ View *ClipView::documentView() const
     return m_documentView;
 }
 
+bool ClipView::scrollWheel(QWheelEvent *)
+{
+    return false;
+}
+
 void ClipView::setDocumentView(View *view)
 {
     if (m_documentView == view)

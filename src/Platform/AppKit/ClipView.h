@@ -6,6 +6,7 @@
 #include <QString>
 
 class QTimer;
+class QWheelEvent;
 
 namespace Platform {
 
@@ -63,6 +64,10 @@ public:
     void setPostsBoundsChangedNotifications(bool posts) { m_postsBounds = posts; }
     bool postsFrameChangedNotifications() const { return m_postsFrame; }
     void setPostsFrameChangedNotifications(bool posts) { m_postsFrame = posts; }
+
+    // A wheel event over the clip view, before the scroll view scrolls by it: true when the
+    // clip view took it (a subclass that zooms instead), false to let the scroll view scroll.
+    virtual bool scrollWheel(QWheelEvent *event);
 
     // The step of autoscrolling, in milliseconds.
     static constexpr int AutoscrollInterval = 50;

@@ -35,6 +35,19 @@ Responder *ScrollView::naturalNextResponder() const
     return nullptr;
 }
 
+void ScrollView::setContentView(ClipView *clipView)
+{
+    if (!clipView || clipView == m_clipView)
+        return;
+    View *document = m_clipView->documentView();
+    m_clipView->setDocumentView(nullptr);
+    clipView->m_scrollView = this;
+    m_clipView = clipView;
+    setViewport(clipView); // deletes the old clip view
+    clipView->setDocumentView(document);
+    reflectScrolledClipView(clipView);
+}
+
 View *ScrollView::documentView() const
 {
     return m_clipView->documentView();
@@ -136,8 +149,9 @@ bool ScrollView::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Wheel:
-        // To scrollWheel() (through wheelEvent()), not to Qt's scroll bars.
-        wheelEvent(static_cast<QWheelEvent *>(event));
+        // To the clip view, then scrollWheel() (through wheelEvent()), not to Qt's scroll bars.
+        if (!m_clipView->scrollWheel(static_cast<QWheelEvent *>(event)))
+            wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
     case QEvent::Resize:
     case QEvent::Move:

@@ -18,7 +18,8 @@ class View;
     view, scrolled by the clip view's bounds origin, with Qt's scroll bars following it
     (reflectScrolledClipView()) and moving it.
 
-    Wheel events reach scrollWheel(): by default it scrolls the clip view by the event's pixel
+    Wheel events go to the clip view's scrollWheel() first and, unless it takes them, reach
+    scrollWheel(): by default it scrolls the clip view by the event's pixel
     delta (or 20 points per wheel step) and, when the clip view cannot move that way, hands the
     event to the enclosing scroll view (nextScrollView()); subclasses that only pass it on call
     passScrollWheelToNextScrollView(). The vertical ruler slot keeps a widget beside the content
@@ -38,6 +39,9 @@ public:
     Responder *naturalNextResponder() const override;
 
     ClipView *contentView() const { return m_clipView; }
+    // Puts \a clipView (a subclass, owned from now on) in place of the clip view; the document
+    // view moves over and the old clip view is deleted.
+    void setContentView(ClipView *clipView);
     View *documentView() const;
     void setDocumentView(View *view);
     Rect documentVisibleRect() const;

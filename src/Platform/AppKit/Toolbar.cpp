@@ -103,8 +103,15 @@ void Toolbar::insertItem(ToolbarItem *item, int index)
         index = int(m_items.size());
     item->m_toolbar = this;
     QAction *before = index < m_shownActions.size() ? m_shownActions.at(index) : nullptr;
-    QAction *shown = widgetActionFor(item);
-    if (shown)
+    QAction *parked = nullptr;
+    for (qsizetype i = 0; i < m_parkedActions.size(); ++i) {
+        if (m_parkedActions.at(i).first == item) {
+            parked = m_parkedActions.takeAt(i).second;
+            break;
+        }
+    }
+    QAction *shown = parked ? parked : widgetActionFor(item);
+    if (shown && (parked || shown == item))
         m_widget->insertAction(before, shown);
     else
         shown = m_widget->insertWidget(before, item->view());
@@ -123,6 +130,19 @@ void Toolbar::removeItemAtIndex(int index)
     if (shown != item)
         delete shown; // the widget action, which also deletes the view
     delete item;
+}
+
+ToolbarItem *Toolbar::takeItemAtIndex(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    ToolbarItem *item = m_items.takeAt(index);
+    QAction *shown = m_shownActions.takeAt(index);
+    m_widget->removeAction(shown);
+    if (shown != item)
+        m_parkedActions.append({ item, shown });
+    item->m_toolbar = nullptr;
+    return item;
 }
 
 QList<ToolbarItem *> Toolbar::visibleItems() const

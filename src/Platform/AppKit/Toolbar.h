@@ -53,6 +53,10 @@ public:
     void insertItem(ToolbarItem *item, int index);
     void addItem(ToolbarItem *item) { insertItem(item, -1); }
     void removeItemAtIndex(int index);
+    // Takes the item at \a index off the toolbar without deleting it (nor the widget that shows
+    // its view, which the toolbar keeps hidden for the item's next insertion); null for a bad
+    // index. The caller owns the item again.
+    ToolbarItem *takeItemAtIndex(int index);
     // The items shown now (all of them while the toolbar is visible).
     QList<ToolbarItem *> visibleItems() const;
 
@@ -78,6 +82,8 @@ private:
     QPointer<QToolBar> m_widget;
     QList<ToolbarItem *> m_items;
     QList<QAction *> m_shownActions; // parallel to m_items: what the widget shows for each
+    // The widget actions of views whose items were taken off, kept for their next insertion.
+    QList<std::pair<QPointer<ToolbarItem>, QPointer<QAction>>> m_parkedActions;
     bool m_visible = true;
     QPointer<Window> m_window;
     QMetaObject::Connection m_keyConnection;

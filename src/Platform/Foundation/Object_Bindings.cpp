@@ -71,7 +71,11 @@ public:
         if (m_transformer) {
             if (!m_transformer->allowsReverseTransformation())
                 return false;
-            modelValue = m_transformer->reverseTransformedValue(value);
+            try {
+                modelValue = m_transformer->reverseTransformedValue(value);
+            } catch (const InternalInconsistency &refused) {
+                TAVREL_SOFT_ASSERT_MSG(false, refused.reason(), return false);
+            }
         }
         struct Pushing
         {
@@ -102,11 +106,24 @@ private:
                 value = m_options.value(option);
         } else {
             if (m_transformer)
-                value = m_transformer->transformedValue(value);
+                value = transformed(value);
             if (isNil(value) && m_options.contains(NullPlaceholderBindingOption))
                 value = m_options.value(NullPlaceholderBindingOption);
         }
         m_owner->setValueForKey(m_name, value);
+    }
+
+    // A transformer refuses a value of a class it does not know (a wrongly bound layout). Raised
+    // inside a change notification, that would cross the event loop: it is reported, and the
+    // bound key gets an empty text.
+    QVariant transformed(const QVariant &value) const
+    {
+        try {
+            return m_transformer->transformedValue(value);
+        } catch (const InternalInconsistency &refused) {
+            TAVREL_SOFT_ASSERT_MSG(false, refused.reason(), return QString());
+        }
+        return QString();
     }
 
     Object *m_owner;

@@ -212,6 +212,17 @@ public:
     // parent's queue.
     [[nodiscard]] std::optional<QList<StoreRow>>
     fetchDictionariesIncludingPendingChanges(const FetchRequest &request, Error *error = nullptr);
+    // The objects of \a entityName (subentities included) as this context sees them, as IDs
+    // only (see StoreIDRows): each object's ID and the destinations of its to-ones \a toOnes.
+    // The store's rows come in key order, with the pending changes of this context and its
+    // ancestors laid over them as fetchDictionariesIncludingPendingChanges() lays them: objects
+    // deleted there are left out, and each object inserted or changed there gives its current
+    // destinations instead of its stored ones, after the stored rows. The store reads only the
+    // key columns and makes no value map per row. Each to-one must be stored as a key column
+    // (else nullopt and a request error); a child context asks its parent on the parent's queue.
+    [[nodiscard]] std::optional<StoreIDRows>
+    fetchToOneIDsIncludingPendingChanges(const QString &entityName, const QStringList &toOnes,
+                                         Error *error = nullptr);
 
     // --- Undo, errors, attached values ----------------------------------------------------
 

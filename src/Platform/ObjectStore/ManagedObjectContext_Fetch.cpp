@@ -854,6 +854,73 @@ ManagedObjectContext::fetchDictionariesIncludingPendingChanges(const FetchReques
     return rows;
 }
 
+std::optional<StoreIDRows>
+ManagedObjectContextPrivate::fetchToOneIDsIncludingPending(const FetchRequest &request,
+                                                           const QStringList &toOnes, Error *error)
+{
+    applyPendingDeletes();
+    const QList<ManagedObject *> changed = changedObjectsOfEntity(request);
+    std::optional<StoreIDRows> rows;
+    if (parent) {
+        ManagedObjectContext *parentContext = parent.get();
+        parentContext->performAndWait([&] {
+            rows = ManagedObjectContextPrivate::get(parentContext)
+                       ->fetchToOneIDsIncludingPending(request, toOnes, error);
+        });
+    } else if (PersistentStore *target = store()) {
+        target->coordinator()->performAndWait([&] {
+            rows = target->sqliteStore().fetchToOneIDRows(request.entityName, toOnes, error);
+        });
+    } else {
+        setError(error, noStoreError());
+    }
+    if (!rows || changed.isEmpty())
+        return rows;
+
+    // The changed objects are few beside the rows: their IDs are hashed, and the rows kept are
+    // moved up in place.
+    QSet<ObjectID> changedIDs;
+    changedIDs.reserve(changed.size());
+    StoreIDRows current;
+    current.width = rows->width;
+    for (ManagedObject *object : changed) {
+        const ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+        changedIDs.insert(od->objectID);
+        if (od->deleted || od->removed)
+            continue;
+        current.objectIDs.push_back(od->objectID);
+        for (const QString &toOne : toOnes)
+            current.toOnes.push_back(object->toOneObjectID(toOne));
+    }
+    const std::size_t width = std::size_t(rows->width);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows->objectIDs.size(); ++i) {
+        if (changedIDs.contains(rows->objectIDs[i]))
+            continue;
+        if (kept != i) {
+            rows->objectIDs[kept] = rows->objectIDs[i];
+            std::copy_n(rows->toOnes.begin() + std::ptrdiff_t(i * width), width,
+                        rows->toOnes.begin() + std::ptrdiff_t(kept * width));
+        }
+        ++kept;
+    }
+    rows->objectIDs.resize(kept);
+    rows->toOnes.resize(kept * width);
+    rows->objectIDs.insert(rows->objectIDs.end(), current.objectIDs.begin(),
+                           current.objectIDs.end());
+    rows->toOnes.insert(rows->toOnes.end(), current.toOnes.begin(), current.toOnes.end());
+    return rows;
+}
+
+std::optional<StoreIDRows>
+ManagedObjectContext::fetchToOneIDsIncludingPendingChanges(const QString &entityName,
+                                                           const QStringList &toOnes, Error *error)
+{
+    FetchRequest request(entityName);
+    request.includesPendingChanges = true;
+    return d->fetchToOneIDsIncludingPending(request, toOnes, error);
+}
+
 namespace {
 
 // The stored rows of fetchDataRowsIncludingPendingChanges() (\a context is a root context). The
@@ -890,44 +957,18 @@ std::optional<QList<StoreRow>> storedDataRows(ManagedObjectContext *context,
     std::optional<QList<StoreRow>> rows;
     rows.emplace();
     if (!missing.isEmpty()) {
-        QVariantList list;
-        for (const QString &name : entityNames) {
-            FetchRequest stored(name);
-            stored.includesSubentities = false;
-            stored.includesPendingChanges = false;
-            stored.propertiesToFetch = { attribute };
-            // An entity with fewer rows than values is read whole; otherwise each value is
-            // looked up in the attribute's index, the values one parameter of one statement
-            // (see StoreQueryTranslator). Either way the cost is the smaller of the two.
-            const std::optional<qint64> count = context->count(stored, error);
-            if (!count)
-                return std::nullopt;
-            if (*count == 0)
-                continue;
-            std::optional<QList<StoreRow>> found;
-            if (*count <= missing.size()) {
-                found = context->fetchDictionaries(stored, error);
-                if (found) {
-                    found->removeIf([&](const StoreRow &row) {
-                        const QVariant value = row.values.value(attribute);
-                        return isNil(value) || !missing.contains(value.toByteArray());
-                    });
-                }
-            } else {
-                if (list.isEmpty()) {
-                    list.reserve(missing.size());
-                    for (const QByteArray &value : missing)
-                        list.append(value);
-                }
-                stored.predicate
-                    = Predicate::comparison(Expression::keyPath(attribute), Predicate::Operator::In,
-                                            Expression::constant(list));
-                found = context->fetchDictionaries(stored, error);
-            }
-            if (!found)
-                return std::nullopt;
-            rows->append(std::move(*found));
+        // One read transaction for every entity; see SQLiteStore::rowsWithBinaryValues().
+        PersistentStore *target = d->store();
+        if (!target) {
+            setError(error, noStoreError());
+            return std::nullopt;
         }
+        target->coordinator()->performAndWait([&] {
+            rows = target->sqliteStore().rowsWithBinaryValues(entityNames, attribute, missing,
+                                                              error);
+        });
+        if (!rows)
+            return std::nullopt;
     }
     if (!cache)
         return rows;

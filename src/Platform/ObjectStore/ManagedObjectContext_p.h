@@ -238,6 +238,9 @@ struct ManagedObjectContextPrivate
                            const QList<ManagedObject *> &judged, Error *error);
     std::optional<QList<StoreRow>> fetchRowsIncludingPending(const FetchRequest &request,
                                                              Error *error);
+    std::optional<StoreIDRows> fetchToOneIDsIncludingPending(const FetchRequest &request,
+                                                             const QStringList &toOnes,
+                                                             Error *error);
 
     static ManagedObjectContextPrivate *get(ManagedObjectContext *context)
     {

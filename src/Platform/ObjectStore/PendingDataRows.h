@@ -24,9 +24,9 @@ class ManagedObjectContext;
 
     The cost follows the number of values, not the size of the entities: the store reads an
     entity whole only when it has fewer rows than there are values, and otherwise looks each
-    value up in the attribute's index in one statement; the changes of each context of the
-    chain are gone through once for all the entities. A child context asks its parent on the
-    parent's queue.
+    value up in the attribute's index (SQLiteStore::rowsWithBinaryValues(), all entities in one
+    read transaction); the changes of each context of the chain are gone through once for all
+    the entities. A child context asks its parent on the parent's queue.
 
     \note Thread: \a context's queue.
 */

@@ -4,7 +4,9 @@
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/StoreChangeSet.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <QVariantMap>
@@ -139,11 +141,26 @@ public:
     bool visitRows(const FetchRequest &request, const RowVisitor &visit, Error *error = nullptr);
     std::optional<QList<ObjectID>> fetchObjectIDs(const FetchRequest &request,
                                                   Error *error = nullptr);
+    // Every row of \a entityName and its subentities, in key order, as its object ID and the
+    // destinations of the to-ones \a toOnes (see StoreIDRows): only those key columns are read,
+    // and no value map is made per row. Each name must be a to-one the entity stores as a key
+    // column (else nullopt and a request error).
+    std::optional<StoreIDRows> fetchToOneIDRows(const QString &entityName,
+                                                const QStringList &toOnes, Error *error = nullptr);
     std::optional<qint64> countForFetchRequest(const FetchRequest &request, Error *error = nullptr);
     // The rows of \a ids that exist, in the order of \a ids. \a properties as in FetchRequest.
     std::optional<QList<StoreRow>> rowsForObjectIDs(const QList<ObjectID> &ids,
                                                     const QStringList &properties = {},
                                                     Error *error = nullptr);
+    // The rows of \a entityNames (each its own entity, subentities not included) whose binary
+    // attribute \a attribute holds one of \a values, each with \a attribute as its one value, as
+    // fetchRows() with an IN condition answers them. Read in one read transaction: an entity with
+    // fewer rows than there are values is read whole, otherwise each value is looked up in the
+    // attribute's index with one prepared statement, in index order.
+    std::optional<QList<StoreRow>> rowsWithBinaryValues(const QStringList &entityNames,
+                                                        const QString &attribute,
+                                                        const QSet<QByteArray> &values,
+                                                        Error *error = nullptr);
     // The destinations of a to-many (in list order when ordered) or a to-one (zero or one).
     std::optional<QList<ObjectID>> relationshipTargets(const ObjectID &source,
                                                        const QString &relationship,

@@ -534,6 +534,105 @@ std::optional<QList<ObjectID>> SQLiteStore::fetchObjectIDs(const FetchRequest &r
     return ids;
 }
 
+std::optional<StoreIDRows> SQLiteStore::fetchToOneIDRows(const QString &entityName,
+                                                         const QStringList &toOnes, Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    const EntityDescription *entity = d->model.entityNamed(entityName);
+    if (!entity) {
+        setError(error,
+                 requestError(QStringLiteral("The model has no entity “%1”.").arg(entityName)));
+        return std::nullopt;
+    }
+    // The destinations of each to-one for the rows of one entity: sibling entities may share a
+    // key column for relationships of one name to different trees.
+    struct Plan
+    {
+        const EntityDescription *entity = nullptr;
+        std::vector<const EntityDescription *> destinations;
+    };
+    const auto planFor = [&](const EntityDescription *rowEntity) -> std::optional<Plan> {
+        Plan plan { rowEntity, {} };
+        for (const QString &name : toOnes) {
+            const RelationshipDescription *relationship = rowEntity->relationshipNamed(name);
+            if (!relationship || relationship->isToMany()
+                || relationship->storage() != RelationshipDescription::Storage::KeyColumn)
+                return std::nullopt;
+            plan.destinations.push_back(relationship->destinationEntity());
+        }
+        return plan;
+    };
+    if (!planFor(entity)) {
+        setError(error,
+                 requestError(QStringLiteral("The entity %1 has no to-one stored as a key column "
+                                             "among “%2”.")
+                                  .arg(entity->name(), toOnes.join(QStringLiteral(", ")))));
+        return std::nullopt;
+    }
+    QVariantList parameters;
+    QString where = QStringLiteral("1");
+    if (entity != entity->rootEntity() || !entity->subentities().isEmpty())
+        where = QStringLiteral("t0.\"ent\" IN (%1)")
+                    .arg(StoreQueryTranslator::entityNameList(entity, &parameters));
+    QString columns = QStringLiteral("t0.\"pk\", t0.\"ent\"");
+    for (const QString &name : toOnes)
+        columns += QStringLiteral(", t0.") + StoreSchema::quoted(StoreSchema::keyColumn(name));
+    const QString sql
+        = QStringLiteral("SELECT %1 FROM %2 t0 WHERE %3 ORDER BY t0.\"pk\"")
+              .arg(columns, StoreSchema::quoted(StoreSchema::tableName(entity)), where);
+    SQLiteStatement statement(d->prepare(sql, error));
+    if (!statement)
+        return std::nullopt;
+    if (!statement.bind(parameters)) {
+        setError(error, d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+        return std::nullopt;
+    }
+    StoreIDRows rows;
+    rows.width = toOnes.size();
+    QHash<QByteArray, Plan> plans;
+    const Plan *plan = nullptr;
+    QByteArray lastName;
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 1));
+        const QByteArrayView nameBytes(name, name ? sqlite3_column_bytes(statement.get(), 1) : 0);
+        if (!plan || nameBytes != lastName) {
+            lastName = nameBytes.toByteArray();
+            auto found = plans.find(lastName);
+            if (found == plans.end()) {
+                const EntityDescription *rowEntity
+                    = d->model.entityNamed(QString::fromUtf8(nameBytes));
+                std::optional<Plan> made;
+                if (rowEntity && rowEntity->isKindOfEntity(entity))
+                    made = planFor(rowEntity);
+                if (!made) {
+                    setError(error,
+                             Error::make(CocoaErrorDomain, FileReadCorruptFileError,
+                                         QStringLiteral("A row names an entity the model lacks.")));
+                    return std::nullopt;
+                }
+                found = plans.insert(lastName, *made);
+            }
+            plan = &*found;
+        }
+        rows.objectIDs.emplace_back(plan->entity, statement.columnInt64(0), d->storeUUID);
+        for (std::size_t column = 0; column < plan->destinations.size(); ++column) {
+            const int index = int(column) + 2;
+            if (sqlite3_column_type(statement.get(), index) == SQLITE_NULL)
+                rows.toOnes.emplace_back();
+            else
+                rows.toOnes.emplace_back(plan->destinations[column],
+                                         sqlite3_column_int64(statement.get(), index),
+                                         d->storeUUID);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, d->sqliteError(rc, QStringLiteral("The fetch failed")));
+        return std::nullopt;
+    }
+    return rows;
+}
+
 std::optional<qint64> SQLiteStore::countForFetchRequest(const FetchRequest &request, Error *error)
 {
     QMutexLocker locker(&d->mutex);
@@ -580,6 +679,129 @@ std::optional<QList<StoreRow>> SQLiteStore::rowsForObjectIDs(const QList<ObjectI
         rows += copy;
     }
     if (access.failed())
+        return std::nullopt;
+    return rows;
+}
+
+std::optional<QList<StoreRow>> SQLiteStore::rowsWithBinaryValues(const QStringList &entityNames,
+                                                                 const QString &attribute,
+                                                                 const QSet<QByteArray> &values,
+                                                                 Error *error)
+{
+    QMutexLocker locker(&d->mutex);
+    QList<StoreRow> rows;
+    if (values.isEmpty())
+        return rows;
+    // One read transaction for all the statements: each statement outside one takes and drops
+    // the file's shared lock again.
+    const bool ownTransaction = d->transactionDepth == 0 && sqlite3_get_autocommit(d->db);
+    if (ownTransaction && !d->execute(QStringLiteral("BEGIN"), {}, error))
+        return std::nullopt;
+    // Ends the read transaction; one that cannot be committed is rolled back, so that none is
+    // left open for the next save to trip over.
+    const auto finish = [&](bool ok) {
+        if (!ownTransaction)
+            return ok;
+        if (ok && d->execute(QStringLiteral("COMMIT"), {}, error))
+            return true;
+        if (!sqlite3_get_autocommit(d->db))
+            d->execute(QStringLiteral("ROLLBACK"), {}, nullptr);
+        return false;
+    };
+    // Sorted, the lookups walk the index in its order.
+    QList<QByteArray> sorted;
+    static const char empty = 0;
+    for (const QString &name : entityNames) {
+        FetchRequest request(name);
+        request.includesSubentities = false;
+        request.propertiesToFetch = { attribute };
+        const std::optional<FetchPlan> plan = planFetch(d.get(), request, error);
+        if (!plan) {
+            finish(false);
+            return std::nullopt;
+        }
+        const AttributeDescription *description = plan->entity->attributeNamed(attribute);
+        if (!description) {
+            setError(
+                error,
+                requestError(QStringLiteral("%1 has no attribute “%2”.").arg(name, attribute)));
+            finish(false);
+            return std::nullopt;
+        }
+        const QString table = StoreSchema::quoted(StoreSchema::tableName(plan->entity));
+        const QString column
+            = QStringLiteral("t0.") + StoreSchema::quoted(StoreSchema::attributeColumn(attribute));
+        const std::optional<QVariantList> count = d->queryColumn(
+            QStringLiteral("SELECT count(*) FROM %1 t0 WHERE %2").arg(table, plan->where),
+            plan->parameters, error);
+        if (!count) {
+            finish(false);
+            return std::nullopt;
+        }
+        const qint64 stored = count->value(0).toLongLong();
+        if (stored == 0)
+            continue;
+        const bool whole = stored <= values.size();
+        SQLiteStatement statement(
+            d->prepare(whole ? QStringLiteral("SELECT t0.\"pk\", %1 FROM %2 t0 WHERE %3")
+                                   .arg(column, table, plan->where)
+                             : QStringLiteral("SELECT t0.\"pk\" FROM %1 t0 WHERE %2 AND %3 = ?%4")
+                                   .arg(table, plan->where, column)
+                                   .arg(plan->parameters.size() + 1),
+                       error));
+        if (!statement) {
+            finish(false);
+            return std::nullopt;
+        }
+        if (!statement.bind(plan->parameters)) {
+            setError(error,
+                     d->sqliteError(sqlite3_errcode(d->db), QStringLiteral("Binding failed")));
+            finish(false);
+            return std::nullopt;
+        }
+        int rc = SQLITE_DONE;
+        if (whole) {
+            while ((rc = statement.step()) == SQLITE_ROW) {
+                const QVariant value = valueFromStorage(*description, statement.column(1));
+                if (isNil(value))
+                    continue;
+                const QByteArray bytes = value.toByteArray();
+                if (!values.contains(bytes))
+                    continue;
+                StoreRow row { ObjectID(plan->entity, statement.columnInt64(0), d->storeUUID), {} };
+                row.values.append(attribute, QVariant(bytes));
+                rows.append(std::move(row));
+            }
+        } else {
+            if (sorted.isEmpty()) {
+                sorted = QList<QByteArray>(values.cbegin(), values.cend());
+                std::sort(sorted.begin(), sorted.end());
+            }
+            const int index = int(plan->parameters.size()) + 1;
+            sqlite3_stmt *raw = statement.get();
+            for (const QByteArray &value : std::as_const(sorted)) {
+                // A zero-length blob needs a pointer that is not null, or it binds NULL.
+                sqlite3_bind_blob(raw, index, value.isEmpty() ? &empty : value.constData(),
+                                  int(value.size()), SQLITE_STATIC);
+                while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+                    StoreRow row {
+                        ObjectID(plan->entity, sqlite3_column_int64(raw, 0), d->storeUUID), {}
+                    };
+                    row.values.append(attribute, QVariant(value));
+                    rows.append(std::move(row));
+                }
+                sqlite3_reset(raw);
+                if (rc != SQLITE_DONE)
+                    break;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            setError(error, d->sqliteError(rc, QStringLiteral("A query failed")));
+            finish(false);
+            return std::nullopt;
+        }
+    }
+    if (!finish(true))
         return std::nullopt;
     return rows;
 }

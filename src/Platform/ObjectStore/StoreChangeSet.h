@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 namespace Platform {
 
@@ -24,6 +25,26 @@ struct StoreRow
 {
     ObjectID objectID;
     StoreValues values;
+};
+
+/*!
+    \brief Rows of one entity as object IDs only: each row's own ID and the destinations of a
+    fixed list of its to-one relationships, without a value map per row.
+
+    \a toOnes holds \a width IDs per row, in row order and in the order the to-ones were asked
+    for; a null ID where a row has no destination.
+*/
+struct StoreIDRows
+{
+    qsizetype width = 0;
+    std::vector<ObjectID> objectIDs;
+    std::vector<ObjectID> toOnes;
+
+    qsizetype size() const { return qsizetype(objectIDs.size()); }
+    const ObjectID &toOne(qsizetype row, qsizetype column) const
+    {
+        return toOnes[std::size_t(row * width + column)];
+    }
 };
 
 /*!

@@ -20,7 +20,10 @@
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/ObjectValue.h"
 
+#include <QFile>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -86,6 +89,55 @@ TEST_F(ContextMaps, FailedSaveValidatesWithAFreshMapAndLeavesTheCacheEmpty)
         EXPECT_EQ(each.domain(), VKTModelErrorDomain);
         EXPECT_EQ(each.code(), VKTModelErrorNonUniqueUUID);
     }
+}
+
+// A store that cannot answer the UUID lookup fails the child's save with the store's error:
+// the duplicate is never let through unchecked. (Another connection renames the UUID columns,
+// so every lookup statement fails.)
+TEST_F(ContextMaps, ChildSaveFailsWhenTheUUIDLookupCannotBeRead)
+{
+    VKTModel::setUseExtendedValidations(context(), true);
+    VKTTag *saved = VKTTag::insertInManagedObjectContext(context());
+    ASSERT_TRUE(context()->save());
+    const QByteArray uuid = saved->uuidData();
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(stores.projectStorePath()).constData(), &db),
+              SQLITE_OK);
+    QStringList tables;
+    sqlite3_stmt *statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c "
+                                 "WHERE m.type = 'table' AND c.name = 'a_uuidData'",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        tables.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+    ASSERT_FALSE(tables.isEmpty());
+    for (const QString &table : std::as_const(tables)) {
+        const QByteArray sql
+            = u"ALTER TABLE \"%1\" RENAME COLUMN a_uuidData TO renamed"_s.arg(table).toUtf8();
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+
+    auto child = VKTManagedObjectContext::make(
+        Platform::ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    child->setParentContext(context()->shared_from_this());
+    bool childSaved = true;
+    Platform::Error error;
+    child->performAndWait([&] {
+        VKTModel::setUseExtendedValidations(child.get(), true);
+        VKTTag *tag = VKTTag::insertInManagedObjectContext(child.get());
+        tag->setName(u"new"_s);
+        tag->setUuidData(uuid);
+        childSaved = child->save(&error);
+    });
+    EXPECT_FALSE(childSaved) << "a duplicate UUID passed unchecked";
+    EXPECT_FALSE(error.isNull());
 }
 
 TEST_F(ContextMaps, MapSeesUnsavedChanges)
@@ -199,6 +251,19 @@ INSTANTIATE_TEST_SUITE_P(
                             VKTTag *copy = VKTTag::insertInManagedObjectContext(parent);
                             copy->setName(u"copy"_s);
                             copy->setUuidData(saved->uuidData());
+                            return QByteArray();
+                        },
+                        false, true },
+            // Two stored tags with one UUID (saved without the extended checks): renaming
+            // one, whose UUID did not change, is refused all the same.
+            ChainCase { "SavedOneRenamedBesideAStoredCopy",
+                        [](VKTManagedObjectContext *parent, VKTTag *saved) {
+                            VKTModel::setUseExtendedValidations(parent, false);
+                            VKTTag *copy = VKTTag::insertInManagedObjectContext(parent);
+                            copy->setName(u"copy"_s);
+                            copy->setUuidData(saved->uuidData());
+                            EXPECT_TRUE(parent->save());
+                            VKTModel::setUseExtendedValidations(parent, true);
                             return QByteArray();
                         },
                         false, true },

@@ -10,6 +10,7 @@
 #include "Platform/DOM/HTMLParser.h"
 #include "Platform/DOM/HTMLSerializer.h"
 
+#include "TestSupport/DOMListing.h"
 #include "TestSupport/TavrelTest.h"
 
 #include "../DOM/LongTextCases.h"
@@ -62,33 +63,6 @@ const auto domListingScript = uR"((function () {
     }
     return JSON.stringify({nodes: out, html: document.documentElement.outerHTML});
 })())"_s;
-
-QStringList nativeListing(const Document &document)
-{
-    QStringList lines;
-    int depth = 0;
-    const Node *node = &document;
-    while (node) {
-        QJsonArray entry { depth, int(node->nodeType()), node->nodeName() };
-        const Element *element = node->asElement();
-        entry.append(element && element->hasAttribute(u"id"_s) ? QJsonValue(element->id())
-                                                               : QJsonValue());
-        entry.append(node->isCharacterData() ? QJsonValue(node->asCharacterData()->data())
-                                             : QJsonValue());
-        lines.append(QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
-        if (node->firstChild()) {
-            node = node->firstChild();
-            ++depth;
-            continue;
-        }
-        while (node && !node->nextSibling()) {
-            node = node->parentNode();
-            --depth;
-        }
-        node = node ? node->nextSibling() : nullptr;
-    }
-    return lines;
-}
 
 struct PageListing
 {
@@ -170,7 +144,7 @@ protected:
         ASSERT_TRUE(page.failure.isEmpty()) << page.failure.toStdString();
         ASSERT_FALSE(page.nodes.isEmpty());
         const auto document = HTMLParser::parseDocument(html);
-        const QStringList native = nativeListing(*document);
+        const QStringList native = TavrelTest::domListing(*document);
         const qsizetype common = std::min(native.size(), page.nodes.size());
         for (qsizetype i = 0; i < common; ++i) {
             ASSERT_EQ(native[i], page.nodes[i])

@@ -224,4 +224,32 @@ TEST_F(ToolbarTest, ItemsKeepTheirOrderThroughInsertAndRemove)
     EXPECT_TRUE(view.isNull());
 }
 
+// Taking items off hands them back alive, views too, and they can be put back in another order.
+TEST_F(ToolbarTest, TakenItemsSurviveAndComeBackWithTheirViews)
+{
+    Toolbar toolbar(u"main"_s);
+    std::unique_ptr<ToolbarItem> plain(item(u"undo:"_s));
+    auto viewItem = std::make_unique<ToolbarItem>(u"search"_s);
+    viewItem->setView(new QWidget);
+    toolbar.addItem(plain.get());
+    toolbar.addItem(viewItem.get());
+    const QPointer<QWidget> view = viewItem->view();
+
+    EXPECT_EQ(toolbar.takeItemAtIndex(5), nullptr);
+    EXPECT_EQ(toolbar.takeItemAtIndex(1), viewItem.get());
+    EXPECT_EQ(toolbar.takeItemAtIndex(0), plain.get());
+    EXPECT_TRUE(toolbar.items().isEmpty());
+    EXPECT_TRUE(toolbar.widget()->actions().isEmpty());
+    EXPECT_FALSE(view.isNull()) << "the view is kept for the next insertion";
+    EXPECT_EQ(plain->toolbar(), nullptr);
+
+    toolbar.addItem(viewItem.get());
+    toolbar.addItem(plain.get());
+    EXPECT_EQ(toolbar.items(), (QList<ToolbarItem *> { viewItem.get(), plain.get() }));
+    EXPECT_EQ(toolbar.widget()->actions().size(), 2);
+    EXPECT_EQ(viewItem->view(), view.data());
+    toolbar.takeItemAtIndex(0);
+    toolbar.takeItemAtIndex(0);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/Foundation/BindingOptions.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/ValueTransformer.h"
 
 using namespace Qt::StringLiterals;
@@ -30,6 +31,32 @@ public:
     QVariant reverseTransformedValue(const QVariant &value) const override
     {
         return value.toString().toLower();
+    }
+};
+
+// Refuses every value of a class it does not know, as a transformer bound to the wrong key does.
+class NumbersOnlyTransformer : public ValueTransformer
+{
+public:
+    QVariant transformedValue(const QVariant &value) const override
+    {
+        if (value.typeId() != QMetaType::Int)
+            refuse(value);
+        return QString::number(value.toInt());
+    }
+    QVariant reverseTransformedValue(const QVariant &value) const override
+    {
+        if (value.typeId() != QMetaType::QString)
+            refuse(value);
+        return value.toString().toInt();
+    }
+
+private:
+    [[noreturn]] static void refuse(const QVariant &value)
+    {
+        raiseInternalInconsistency(
+            __FILE__, __LINE__, Q_FUNC_INFO,
+            u"Cannot transform value (%1)."_s.arg(QString::fromLatin1(value.typeName())));
     }
 };
 
@@ -251,6 +278,43 @@ TEST(Bindings, PushGoesThroughReverseTransformerAndRefusesMarkers)
                { { ValueTransformerNameBindingOption, IsNilTransformerName } });
     EXPECT_FALSE(bound.pushBindingValue(u"flag"_s, true));
     bound.unbind(u"flag"_s);
+}
+
+TEST(Bindings, RefusingTransformerGivesEmptyTextAndRaisesNothing)
+{
+    // The refusal happens inside change notifications (and the initial one inside bind()): it
+    // must end there as a reported soft assertion, the bound key showing an empty text.
+    CapturingDiagnosticsSink sink;
+    Model model;
+    model.value = u"abc"_s;
+    GenericItem bound;
+    EXPECT_NO_THROW(bound.bind(u"title"_s, &model, u"value"_s,
+                               { { ValueTransformerBindingOption,
+                                   QVariant::fromValue(ValueTransformerPtr(
+                                       std::make_shared<NumbersOnlyTransformer>())) } }));
+    EXPECT_EQ(bound.valueForKey(u"title"_s), QVariant(u""_s));
+
+    EXPECT_NO_THROW(model.setValueForKey(u"value"_s, 7));
+    EXPECT_EQ(bound.valueForKey(u"title"_s), QVariant(u"7"_s));
+    EXPECT_NO_THROW(model.setValueForKey(u"value"_s, 2.5));
+    EXPECT_EQ(bound.valueForKey(u"title"_s), QVariant(u""_s));
+
+    // Written back, a refused value is not pushed and the model keeps its value.
+    EXPECT_FALSE(bound.pushBindingValue(u"title"_s, 3));
+    EXPECT_EQ(model.value, QVariant(2.5));
+    EXPECT_TRUE(bound.pushBindingValue(u"title"_s, u"4"_s));
+    EXPECT_EQ(model.value, QVariant(4));
+    bound.unbind(u"title"_s);
+
+    QStringList asserted;
+    for (const auto &event : sink.events()) {
+        if (event.name == u"DebugAssert")
+            asserted.append(event.properties.value(u"AssertMessage"_s).toString());
+    }
+    ASSERT_EQ(asserted.size(), 3);
+    for (const QString &line : asserted)
+        EXPECT_TRUE(line.contains(u"FAILED ASSERTION: Cannot transform value ("_s))
+            << line.toStdString();
 }
 
 TEST(Bindings, UnknownTransformerNameRaises)

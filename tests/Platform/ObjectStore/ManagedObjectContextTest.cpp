@@ -880,9 +880,294 @@ TEST_F(ContextTest, RowsByOwnValuesAgreeWithAFetchAtEveryLevelOfTheChain)
                     std::sort(got.begin(), got.end());
                     EXPECT_EQ(got, expected);
                 }
+
+                // The ID rows of the layers: the same objects and documents, each once, the
+                // stored ones first and in key order.
+                SCOPED_TRACE(QStringLiteral("round %1 level %2: ID rows")
+                                 .arg(round)
+                                 .arg(level)
+                                 .toStdString());
+                const auto idRows
+                    = at.fetchToOneIDsIncludingPendingChanges(u"Layer"_s, { DocumentKey });
+                const auto layers = at.fetch(FetchRequest(u"Layer"_s));
+                ASSERT_TRUE(idRows && layers);
+                ASSERT_EQ(idRows->width, 1);
+                ASSERT_EQ(idRows->toOnes.size(), idRows->objectIDs.size());
+                QStringList expected;
+                for (ManagedObject *layer : *layers) {
+                    ManagedObject *document = layer->toOne(DocumentKey);
+                    expected.append(layer->objectID().uriRepresentation().toString() + u'='
+                                    + (document
+                                           ? document->objectID().uriRepresentation().toString()
+                                           : QString()));
+                }
+                QStringList got;
+                for (qsizetype row = 0; row < idRows->size(); ++row) {
+                    const ObjectID &document = idRows->toOne(row, 0);
+                    got.append(idRows->objectIDs[std::size_t(row)].uriRepresentation().toString()
+                               + u'='
+                               + (document.isNull() ? QString()
+                                                    : document.uriRepresentation().toString()));
+                }
+                std::sort(expected.begin(), expected.end());
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, expected);
+                // The objects changed here or in an ancestor come after the stored rows.
+                QSet<ObjectID> changed;
+                for (int below = 0; below <= level; ++below) {
+                    ManagedObjectContext &changing = *levels[below];
+                    const auto collect = [&] {
+                        for (const QList<ManagedObject *> &set :
+                             { changing.insertedObjects(), changing.updatedObjects(),
+                               changing.deletedObjects() })
+                            for (ManagedObject *object : set)
+                                changed.insert(object->objectID());
+                    };
+                    if (below == level)
+                        collect();
+                    else
+                        changing.performAndWait(collect);
+                }
+                qint64 lastStoredKey = -1;
+                bool inChanged = false;
+                for (const ObjectID &id : idRows->objectIDs) {
+                    if (changed.contains(id)) {
+                        inChanged = true;
+                        continue;
+                    }
+                    if (inChanged)
+                        break;
+                    EXPECT_LT(lastStoredKey, id.key());
+                    lastStoredKey = id.key();
+                }
             });
         }
     }
+}
+
+// The ID rows name each row's own entity and each to-one's destination, also through a to-one
+// inherited by several entities and one to an abstract entity; a name that is no key-column
+// to-one is refused.
+TEST_F(ContextTest, IDRowsOfInheritingEntitiesAndTheirRefusals)
+{
+    ObjectModelBuilder builder(QStringLiteral("InheritingRows"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Owner"))
+        .abstract()
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("members"), QStringLiteral("Member"), QStringLiteral("owner"))
+        .entity(QStringLiteral("OwnerA"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("OwnerB"), QStringLiteral("Owner"))
+        .entity(QStringLiteral("Member"))
+        .attribute(Name, AttributeType::String)
+        .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
+    Error built;
+    const ObjectModel inheriting = builder.build(&built);
+    ASSERT_FALSE(inheriting.entities().empty()) << built.debugDescription().toStdString();
+    context.reset();
+    coordinator.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    useModel(inheriting);
+    ManagedObject *a = make(*context, u"OwnerA"_s, u"a"_s);
+    ManagedObject *b = make(*context, u"OwnerB"_s, u"b"_s);
+    ManagedObject *kept = make(*context, u"Member"_s, u"kept"_s);
+    kept->setToOne(u"owner"_s, a);
+    ManagedObject *moved = make(*context, u"Member"_s, u"moved"_s);
+    moved->setToOne(u"owner"_s, a);
+    ManagedObject *gone = make(*context, u"Member"_s, u"gone"_s);
+    make(*context, u"Member"_s, u"alone"_s);
+    save(*context);
+    const auto owners = context->fetchToOneIDsIncludingPendingChanges(u"Owner"_s, {});
+    ASSERT_TRUE(owners);
+    EXPECT_EQ(owners->width, 0);
+    // Nothing pending: in key order, each with its own entity (IDs of one tree compare equal across
+    // entities).
+    std::vector<ObjectID> byKey { a->objectID(), b->objectID() };
+    std::sort(byKey.begin(), byKey.end(),
+              [](const ObjectID &x, const ObjectID &y) { return x.key() < y.key(); });
+    ASSERT_EQ(owners->objectIDs, byKey);
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        EXPECT_EQ(owners->objectIDs[i].entityName(), byKey[i].entityName());
+
+    moved->setToOne(u"owner"_s, b);
+    context->deleteObject(gone);
+    ManagedObject *fresh = make(*context, u"Member"_s, u"fresh"_s);
+    fresh->setToOne(u"owner"_s, b);
+
+    const auto members = context->fetchToOneIDsIncludingPendingChanges(u"Member"_s, { u"owner"_s });
+    ASSERT_TRUE(members);
+    QHash<ObjectID, ObjectID> owner;
+    for (qsizetype row = 0; row < members->size(); ++row)
+        owner.insert(members->objectIDs[std::size_t(row)], members->toOne(row, 0));
+    EXPECT_EQ(members->size(), 4);
+    EXPECT_EQ(owner.value(kept->objectID()), a->objectID());
+    EXPECT_EQ(owner.value(moved->objectID()), b->objectID());
+    EXPECT_EQ(owner.value(fresh->objectID()), b->objectID());
+    EXPECT_FALSE(owner.contains(gone->objectID()));
+    const auto alone = std::find_if(owner.cbegin(), owner.cend(),
+                                    [](const ObjectID &id) { return id.isNull(); });
+    EXPECT_NE(alone, owner.cend());
+
+    const struct
+    {
+        QString entity;
+        QStringList toOnes;
+    } refused[] = {
+        { u"Owner"_s, { u"members"_s } }, // a to-many
+        { u"Member"_s, { u"name"_s } }, // an attribute
+        { u"Member"_s, { u"owner"_s, u"nothing"_s } },
+        { u"Nothing"_s, {} },
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(QString(c.entity + u' ' + c.toOnes.join(u',')).toStdString());
+        Error error;
+        EXPECT_FALSE(context->fetchToOneIDsIncludingPendingChanges(c.entity, c.toOnes, &error));
+        EXPECT_FALSE(error.isNull());
+    }
+}
+
+// The ID rows stay equal to an object fetch at every level of a chain while the main context
+// undoes, merges another context's save and rolls back, and while objects live only between
+// two fetches (inserted and deleted before any save, at one level or across two).
+TEST_F(ContextTest, IDRowsFollowUndoMergesRollbackAndObjectsThatNeverReachTheStore)
+{
+    const QString Layer = u"Layer"_s, DocumentKey = u"document"_s;
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObject *d1 = make(*context, u"Document"_s, u"d1"_s);
+    ManagedObject *d2 = make(*context, u"Document"_s, u"d2"_s);
+    ManagedObject *d3 = make(*context, u"Document"_s, u"d3"_s);
+    ManagedObject *l1 = make(*context, Layer, u"l1"_s);
+    l1->setToOne(DocumentKey, d1);
+    ManagedObject *l2 = make(*context, Layer, u"l2"_s);
+    l2->setToOne(DocumentKey, d2);
+    ManagedObject *l3 = make(*context, Layer, u"l3"_s);
+    save(*context);
+    undo.removeAllActions();
+    auto middle = makeChild(context);
+    auto child = makeChild(middle);
+    const std::vector<ManagedObjectContext *> levels { context.get(), middle.get(), child.get() };
+
+    const auto layerRows = [&](ManagedObjectContext &at) {
+        QStringList got;
+        const auto rows = at.fetchToOneIDsIncludingPendingChanges(Layer, { DocumentKey });
+        if (!rows)
+            return QStringList { u"failed"_s };
+        for (qsizetype row = 0; row < rows->size(); ++row) {
+            const ObjectID &document = rows->toOne(row, 0);
+            got.append(rows->objectIDs[std::size_t(row)].uriRepresentation().toString() + u'='
+                       + (document.isNull() ? QString() : document.uriRepresentation().toString()));
+        }
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    const auto layerObjects = [&](ManagedObjectContext &at) {
+        QStringList expected;
+        for (ManagedObject *layer :
+             at.fetch(FetchRequest(Layer)).value_or(QList<ManagedObject *> {})) {
+            ManagedObject *document = layer->toOne(DocumentKey);
+            expected.append(
+                layer->objectID().uriRepresentation().toString() + u'='
+                + (document ? document->objectID().uriRepresentation().toString() : QString()));
+        }
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    };
+    const auto agreeEverywhere = [&](const char *step, qsizetype layersAtMain) {
+        SCOPED_TRACE(step);
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            SCOPED_TRACE(QStringLiteral("level %1").arg(level).toStdString());
+            ManagedObjectContext &at = *levels[level];
+            const auto check = [&] {
+                // A child's objects keep what they read from the parent until refreshed; the
+                // rows are read anew each time.
+                for (ManagedObject *object : at.registeredObjects())
+                    at.refreshObject(object, true);
+                const QStringList got = layerRows(at);
+                EXPECT_EQ(got, layerObjects(at));
+                if (level == 0) {
+                    EXPECT_EQ(got.size(), layersAtMain);
+                }
+            };
+            if (level == 0)
+                check();
+            else
+                at.performAndWait(check);
+        }
+    };
+    agreeEverywhere("saved", 3);
+
+    // Changes at the main context, undone and redone.
+    undo.beginUndoGrouping();
+    l1->setToOne(DocumentKey, d2);
+    l2->setToOne(DocumentKey, nullptr);
+    make(*context, Layer, u"l4"_s)->setToOne(DocumentKey, d3);
+    context->deleteObject(l3);
+    undo.endUndoGrouping();
+    context->processPendingChanges();
+    agreeEverywhere("changed at the main context", 3);
+    undo.undo();
+    agreeEverywhere("undone", 3);
+    EXPECT_EQ(layerRows(*context), layerObjects(*context));
+    undo.redo();
+    agreeEverywhere("redone", 3);
+    undo.undo();
+    agreeEverywhere("undone again", 3);
+
+    // Objects that never reach the store: inserted and deleted at one level, inserted in the
+    // middle and deleted in the child; a to-one set to nil in the child over a stored one, and
+    // one to a document that exists only in the middle.
+    middle->performAndWait([&] {
+        ManagedObject *fresh = make(*middle, u"Document"_s, u"dm"_s);
+        ManagedObject *lm = make(*middle, Layer, u"lm"_s);
+        lm->setToOne(DocumentKey, fresh);
+        ManagedObject *gone = make(*middle, Layer, u"gone-in-child"_s);
+        gone->setToOne(DocumentKey, middle->objectWithID(d1->objectID()));
+        ManagedObject *brief = make(*middle, Layer, u"brief"_s);
+        middle->processPendingChanges();
+        middle->deleteObject(brief);
+        middle->processPendingChanges();
+    });
+    agreeEverywhere("inserted and deleted in the middle", 3);
+    child->performAndWait([&] {
+        const auto layers = child->fetch(FetchRequest(Layer));
+        ASSERT_TRUE(layers);
+        for (ManagedObject *layer : *layers) {
+            const QString name = layer->stringValue(Name);
+            if (name == u"gone-in-child"_s)
+                child->deleteObject(layer);
+            else if (name == u"l1"_s)
+                layer->setToOne(DocumentKey, nullptr);
+        }
+        ManagedObject *brief = make(*child, Layer, u"brief-in-child"_s);
+        child->processPendingChanges();
+        child->deleteObject(brief);
+        child->processPendingChanges();
+    });
+    agreeEverywhere("deleted and unlinked in the child", 3);
+    child->performAndWait([&] { ASSERT_TRUE(child->save()); });
+    agreeEverywhere("the child saved into the middle", 3);
+
+    // Another context's save merged into the main context.
+    auto other = makeContext(Concurrency::PrivateQueue);
+    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+    other->performAndWait([&] {
+        other->objectWithID(l2->objectID())
+            ->setToOne(DocumentKey, other->objectWithID(d3->objectID()));
+        other->deleteObject(other->objectWithID(l3->objectID()));
+        ManagedObject *added = other->insertNewObject(Layer);
+        added->setValue(Name, u"l5"_s);
+        added->setToOne(DocumentKey, other->objectWithID(d1->objectID()));
+        ASSERT_TRUE(other->save());
+    });
+    ASSERT_EQ(saved.notifications.size(), 1);
+    l1->setToOne(DocumentKey, d3); // an own change at the main context survives the merge
+    context->processPendingChanges();
+    context->mergeChangesFromContextDidSave(saved.notifications.first());
+    agreeEverywhere("merged", 3);
+
+    context->rollback();
+    agreeEverywhere("rolled back", 3);
+    context->setUndoManager(nullptr);
 }
 
 TEST_F(ContextTest, UndoInTheParentRevertsAMergedChildSave)

@@ -12,10 +12,12 @@
 #include "TestSupport/TavrelTest.h"
 
 #include "Platform/Foundation/Assertions.h"
+#include "Platform/ObjectStore/Expression.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModelBuilder.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
 #include "Platform/ObjectStore/PersistentStoreCoordinator.h"
+#include "Platform/ObjectStore/Predicate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +32,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 using namespace Platform;
@@ -1372,3 +1375,186 @@ TEST(ObjectID, RoundTripsItsURIAndMatchesAcrossItsTree)
 }
 
 } // namespace
+
+// The rows holding one of a set of binary values answer what a fetch with IN answers, whether
+// the entity is read whole (fewer rows than values) or each value is looked up in the index:
+// every row with the value (two rows sharing one included), an empty value matched as a
+// value, rows without a value never.
+TEST_F(SQLiteStoreTest, RowsWithBinaryValuesAnswerWhatAFetchWithInAnswers)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    const auto hash = [](int i) { return QByteArray(16, char('a' + i)); };
+    StoreChangeSet changes;
+    for (int i = 0; i < 8; ++i)
+        insert(*store, changes, QStringLiteral("Document"),
+               { { QStringLiteral("hash"), hash(i % 6) } }); // 0 and 1 stored twice
+    insert(*store, changes, QStringLiteral("Document"),
+           { { QStringLiteral("hash"), QByteArray("") } });
+    insert(*store, changes, QStringLiteral("Document"), {});
+    insert(*store, changes, QStringLiteral("Quotation"), {});
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+
+    const struct
+    {
+        const char *name;
+        QSet<QByteArray> values;
+    } cases[] = {
+        { "OneValueLookedUp", { hash(0) } },
+        { "ValuesNotStored", { hash(7), hash(8) } },
+        { "EmptyValueLookedUp", { QByteArray(""), hash(5) } },
+        // More values than rows: read whole, and the rows of hash(2) and the empty value
+        // left out.
+        { "ReadWhole",
+          { hash(0), hash(1), hash(3), hash(4), hash(5), hash(6), hash(7), hash(8), hash(9),
+            hash(10), hash(11) } },
+    };
+    const auto key = [](const StoreRow &row) {
+        return std::pair(row.objectID.key(),
+                         row.values.value(QStringLiteral("hash")).toByteArray());
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        FetchRequest request(QStringLiteral("Document"));
+        request.propertiesToFetch = { QStringLiteral("hash") };
+        request.predicate = Predicate::comparison(
+            Expression::keyPath(QStringLiteral("hash")), Predicate::Operator::In,
+            Expression::constant(QVariantList(each.values.cbegin(), each.values.cend())));
+        const auto expected = store->fetchRows(request, &error);
+        ASSERT_TRUE(expected) << error.debugDescription().toStdString();
+        const auto rows = store->rowsWithBinaryValues({ QStringLiteral("Document") },
+                                                      QStringLiteral("hash"), each.values, &error);
+        ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+        std::set<std::pair<qint64, QByteArray>> wanted, found;
+        for (const StoreRow &row : *expected)
+            wanted.insert(key(row));
+        for (const StoreRow &row : *rows) {
+            EXPECT_EQ(row.objectID.entityName(), QStringLiteral("Document"));
+            EXPECT_EQ(row.values.size(), 1);
+            found.insert(key(row));
+        }
+        EXPECT_EQ(found, wanted);
+        EXPECT_EQ(qsizetype(found.size()), rows->size()) << "each row once";
+    }
+    // The store is left without an open transaction: a save goes through.
+    StoreChangeSet more;
+    insert(*store, more, QStringLiteral("Document"), {});
+    EXPECT_TRUE(store->save(more, nullptr, &error)) << error.debugDescription().toStdString();
+}
+
+// The binary-value lookup beside another connection and across failures: a failed read answers
+// an error (never a partial answer taken for the whole) and leaves no transaction behind, so
+// the store's next save goes through; another connection's uncommitted rows are not seen, and
+// one holding the file locked makes the lookup fail after the busy timeout.
+TEST_F(SQLiteStoreTest, RowsWithBinaryValuesFailCleanlyAndReadOnlyCommittedRows)
+{
+    SQLiteStoreOptions options;
+    options.busyTimeout = 50;
+    auto store = openStore(options);
+    ASSERT_TRUE(store);
+    const QByteArray stored(16, 's');
+    const QByteArray other(16, 'o');
+    StoreChangeSet changes;
+    for (int i = 0; i < 3; ++i)
+        insert(*store, changes, QStringLiteral("Document"), { { QStringLiteral("hash"), stored } });
+    Error error;
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    const QSet<QByteArray> asked { stored, other };
+
+    const auto saveGoesThrough = [&] {
+        StoreChangeSet more;
+        insert(*store, more, QStringLiteral("Document"), {});
+        Error saveError;
+        EXPECT_TRUE(store->save(more, nullptr, &saveError))
+            << saveError.debugDescription().toStdString();
+    };
+
+    const std::optional<QList<StoreRow>> none = store->rowsWithBinaryValues(
+        { QStringLiteral("Document") }, QStringLiteral("hash"), {}, &error);
+    ASSERT_TRUE(none) << error.debugDescription().toStdString();
+    EXPECT_TRUE(none->isEmpty());
+
+    // A failure after an entity was read: no rows answered.
+    for (const auto &[entities, attribute] :
+         { std::pair(QStringList { QStringLiteral("Document"), QStringLiteral("NoSuchEntity") },
+                     QStringLiteral("hash")),
+           std::pair(QStringList { QStringLiteral("Document"), QStringLiteral("Quotation") },
+                     QStringLiteral("hash")) }) {
+        SCOPED_TRACE(entities.join(u',').toStdString());
+        Error failed;
+        EXPECT_FALSE(store->rowsWithBinaryValues(entities, attribute, asked, &failed));
+        EXPECT_FALSE(failed.isNull());
+        saveGoesThrough();
+    }
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &db), SQLITE_OK);
+    // Written but not committed by the other connection: not seen.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "BEGIN IMMEDIATE; UPDATE \"T_Document\" SET \"a_hash\" = NULL "
+                           "WHERE \"pk\" = (SELECT min(\"pk\") FROM \"T_Document\")",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::optional<QList<StoreRow>> rows = store->rowsWithBinaryValues(
+        { QStringLiteral("Document") }, QStringLiteral("hash"), asked, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    EXPECT_EQ(rows->size(), 3);
+    // Locked exclusively: the lookup fails instead of answering nothing found.
+    // (A write larger than its cache spills into the file, which takes the exclusive lock.)
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size=1; CREATE TABLE filler(x);"
+                           "INSERT INTO filler VALUES (randomblob(100000))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Error busy;
+    EXPECT_FALSE(store->rowsWithBinaryValues({ QStringLiteral("Document") }, QStringLiteral("hash"),
+                                             asked, &busy));
+    EXPECT_FALSE(busy.isNull());
+    // Committed: seen, and the store goes on as before.
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    rows = store->rowsWithBinaryValues({ QStringLiteral("Document") }, QStringLiteral("hash"),
+                                       asked, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    EXPECT_EQ(rows->size(), 2);
+    saveGoesThrough();
+}
+
+// More values than one statement can bind (SQLite's variable limit is 32,766), against more
+// rows than values so that each is looked up: every stored one is found.
+TEST_F(SQLiteStoreTest, RowsWithBinaryValuesTakeMoreValuesThanAStatementCanBind)
+{
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    constexpr int count = 33000;
+    const auto value = [](int i) {
+        QByteArray bytes(16, '\0');
+        qToBigEndian(quint32(i), bytes.data());
+        return bytes;
+    };
+    Error error;
+    const QList<ObjectID> keys
+        = store->allocateObjectIDs(QStringLiteral("Document"), count + 1, &error);
+    ASSERT_EQ(keys.size(), count + 1) << error.debugDescription().toStdString();
+    StoreChangeSet changes;
+    for (int i = 0; i <= count; ++i)
+        changes.insertedRows += StoreRow { keys.at(i), { { QStringLiteral("hash"), value(i) } } };
+    ASSERT_TRUE(store->save(changes, nullptr, &error)) << error.debugDescription().toStdString();
+    // Every other value stored, and some of another length that cannot match.
+    QSet<QByteArray> asked;
+    for (int i = 0; i < 2 * count; i += 2)
+        asked.insert(value(i));
+    asked.insert(QByteArray(15, '\0'));
+    asked.insert(QByteArray(17, '\0'));
+    const std::optional<QList<StoreRow>> rows = store->rowsWithBinaryValues(
+        { QStringLiteral("Document") }, QStringLiteral("hash"), asked, &error);
+    ASSERT_TRUE(rows) << error.debugDescription().toStdString();
+    QSet<QByteArray> found;
+    for (const StoreRow &row : *rows)
+        found.insert(row.values.value(QStringLiteral("hash")).toByteArray());
+    EXPECT_EQ(rows->size(), count / 2 + 1);
+    EXPECT_EQ(found.size(), count / 2 + 1);
+    EXPECT_TRUE(found.contains(value(count)));
+    EXPECT_FALSE(found.contains(value(1)));
+}

@@ -1,4 +1,4 @@
-#include "ProjectControllerUI/VKTProjectWindowController.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
 
 #include "ProjectController/VKTProjectController.h"
 #include "ProjectControllerUI/VKTProjectWindow.h"
@@ -6,13 +6,13 @@
 
 using namespace Qt::StringLiterals;
 
-VKTProjectWindowController::VKTProjectWindowController(QObject *parent)
+VKTProjectWindowControlling::VKTProjectWindowControlling(QObject *parent)
     : VKTWindowController(static_cast<Platform::Window *>(nullptr), parent)
 { }
 
-VKTProjectWindowController::~VKTProjectWindowController() = default;
+VKTProjectWindowControlling::~VKTProjectWindowControlling() = default;
 
-QString VKTProjectWindowController::windowTitle() const
+QString VKTProjectWindowControlling::windowTitle() const
 {
     const std::shared_ptr<VKTProjectController> controller = projectController();
     QString title = controller ? controller->displayName() : QString();
@@ -23,39 +23,43 @@ QString VKTProjectWindowController::windowTitle() const
     return title;
 }
 
-void VKTProjectWindowController::showWindow(QObject *sender)
+void VKTProjectWindowControlling::updateWindowTitle()
+{
+    if (isWindowLoaded())
+        window()->setWindowTitle(windowTitle());
+}
+
+void VKTProjectWindowControlling::showWindow(QObject *sender)
 {
     VKTWindowController::showWindow(sender);
     if (!isWindowLoaded())
         return;
-    window()->setWindowTitle(windowTitle());
+    updateWindowTitle();
     QObject::disconnect(m_editedConnection);
     if (auto *windowed = VKTWindowedProjectController::from(projectController().get()))
-        m_editedConnection
-            = connect(windowed, &VKTWindowedProjectController::editedChanged, this, [this] {
-                  if (isWindowLoaded())
-                      window()->setWindowTitle(windowTitle());
-              });
+        m_editedConnection = connect(windowed, &VKTWindowedProjectController::editedChanged, this,
+                                     [this] { updateWindowTitle(); });
 }
 
-bool VKTProjectWindowController::closesTheProject() const
+bool VKTProjectWindowControlling::closesTheProject() const
 {
     const std::shared_ptr<VKTProjectController> controller = projectController();
     VKTWindowedProjectController *windowed = VKTWindowedProjectController::from(controller.get());
     if (!windowed || windowed->isClosing() || windowed->isClosed())
         return false;
-    const QList<VKTProjectWindowController *> projectWindows = windowed->projectWindowControllers();
+    const QList<VKTProjectWindowControlling *> projectWindows
+        = windowed->projectWindowControllers();
     return projectWindows.size() == 1 && projectWindows.first() == this;
 }
 
-bool VKTProjectWindowController::windowShouldClose(Platform::Window *window)
+bool VKTProjectWindowControlling::windowShouldClose(Platform::Window *window)
 {
     if (!VKTWindowController::windowShouldClose(window))
         return false;
     return !closesTheProject() || projectController()->canClose();
 }
 
-void VKTProjectWindowController::windowDidClose(Platform::Window *window)
+void VKTProjectWindowControlling::windowDidClose(Platform::Window *window)
 {
     const bool closeProject = closesTheProject();
     const std::shared_ptr<VKTProjectController> controller = projectController();
@@ -65,7 +69,39 @@ void VKTProjectWindowController::windowDidClose(Platform::Window *window)
         controller->closeWithDeferredShutdown();
 }
 
-void VKTProjectWindowController::loadWindow()
+QObject *VKTProjectWindowControlling::openDocument(VKTDocument *)
+{
+    return nullptr;
+}
+
+QObject *VKTProjectWindowControlling::openDocumentWithLocator(VKTDocument *, const VKTLocatorPtr &)
+{
+    return nullptr;
+}
+
+QObject *VKTProjectWindowControlling::openQuotation(VKTQuotation *)
+{
+    return nullptr;
+}
+
+QObject *VKTProjectWindowControlling::openMemo(VKTMemo *)
+{
+    return nullptr;
+}
+
+QObject *VKTProjectWindowControlling::openNetwork(VKTNetwork *)
+{
+    return nullptr;
+}
+
+QObject *VKTProjectWindowControlling::openSynchroList(VKTSynchroList *)
+{
+    return nullptr;
+}
+
+void VKTProjectWindowControlling::searchWord(const QString &) { }
+
+void VKTProjectWindowControlling::loadWindow()
 {
     auto *projectWindow = new VKTProjectWindow;
     projectWindow->resize(800, 600);

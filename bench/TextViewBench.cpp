@@ -1,0 +1,140 @@
+// The text view's native work: a text loaded without a page (parse, repairs, page data, table)
+// beside the bare parse of the same markup; the geometry index built from a page measurement of
+// 200,000 units beside a plain copy of the same numbers; 10,000 caret lookups.
+
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "TextView/VKTGeometryIndex.h"
+#include "TextView/VKTNativeTextLoader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <vector>
+
+namespace {
+
+// Paragraphs of plain and bold runs of words until the text holds \a characters.
+QString benchHTML(qsizetype characters)
+{
+    QString text = QStringLiteral("<!DOCTYPE html><html><head></head><body>\n");
+    qsizetype count = 0;
+    int id = 1;
+    for (int paragraph = 0; count < characters; ++paragraph) {
+        text += QStringLiteral("<p id=\"%1\">").arg(id++);
+        for (int run = 0; run < 5; ++run) {
+            const QString words = QStringLiteral("Interview %1 with the caf\u00e9 owner, part %2. ")
+                                      .arg(paragraph)
+                                      .arg(run);
+            text += (run == 2 ? QStringLiteral("<b id=\"%1\">%2</b>")
+                              : QStringLiteral("<span id=\"%1\">%2</span>"))
+                        .arg(id++)
+                        .arg(words);
+            count += words.size();
+        }
+        text += QStringLiteral("</p>\n");
+        ++count;
+    }
+    return text + QStringLiteral("</body></html>\n");
+}
+
+const QString &html100k()
+{
+    static const QString html = benchHTML(100000);
+    return html;
+}
+
+const QString &html1M()
+{
+    static const QString html = benchHTML(1000000);
+    return html;
+}
+
+void BM_TextView_NativeLoad(benchmark::State &state, const QString &(*html)())
+{
+    for (auto _ : state) {
+        VKTNativeTextLoader loader;
+        const bool loaded = loader.loadHTMLString(html());
+        benchmark::DoNotOptimize(loaded);
+        if (!loaded)
+            state.SkipWithError("the bench text did not load");
+    }
+}
+void BM_TextView_BareParse(benchmark::State &state, const QString &(*html)())
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::DOM::HTMLParser::parseDocument(html()));
+}
+BENCHMARK_CAPTURE(BM_TextView_NativeLoad, 100k, html100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextView_BareParse, 100k, html100k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextView_NativeLoad, 1M, html1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextView_BareParse, 1M, html1M)->Unit(benchmark::kMillisecond);
+
+// A measurement of 400 text nodes of 500 units, lines of 80 units, 8 px a unit.
+const QJsonObject &snapshot200k()
+{
+    static const QJsonObject snapshot = [] {
+        QJsonArray texts;
+        double y = 0;
+        for (int node = 0; node < 400; ++node) {
+            QJsonArray lines;
+            QJsonArray xs;
+            for (int unit = 0; unit <= 500; ++unit)
+                xs.append(double((unit % 80) * 8));
+            for (int start = 0; start < 500; start += 80) {
+                lines.append(QJsonArray { y, 16.0, start, 640.0 });
+                y += 16;
+            }
+            texts.append(QJsonArray { node + 1, 0, lines, xs });
+            y += 8;
+        }
+        return QJsonObject { { QStringLiteral("generation"), 1 },
+                             { QStringLiteral("layout"), 1 },
+                             { QStringLiteral("texts"), texts } };
+    }();
+    return snapshot;
+}
+
+void BM_TextView_GeometryIndexFromSnapshot200k(benchmark::State &state)
+{
+    const QJsonObject &snapshot = snapshot200k();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VKTGeometryIndex::fromSnapshot(snapshot));
+}
+BENCHMARK(BM_TextView_GeometryIndexFromSnapshot200k)->Unit(benchmark::kMillisecond);
+
+// The limit beside it: every number of the measurement copied out once.
+void BM_TextView_SnapshotPlainCopy200k(benchmark::State &state)
+{
+    const QJsonObject &snapshot = snapshot200k();
+    for (auto _ : state) {
+        std::vector<double> numbers;
+        numbers.reserve(210000);
+        for (const QJsonValue &entry : snapshot.value(QStringLiteral("texts")).toArray()) {
+            const QJsonArray text = entry.toArray();
+            for (const QJsonValue &x : text[3].toArray())
+                numbers.push_back(x.toDouble());
+            for (const QJsonValue &line : text[2].toArray())
+                numbers.push_back(line.toArray()[0].toDouble());
+        }
+        benchmark::DoNotOptimize(numbers.data());
+    }
+}
+BENCHMARK(BM_TextView_SnapshotPlainCopy200k)->Unit(benchmark::kMillisecond);
+
+void BM_TextView_CaretLookups10000(benchmark::State &state)
+{
+    const VKTGeometryIndex index = VKTGeometryIndex::fromSnapshot(snapshot200k());
+    for (auto _ : state) {
+        qsizetype found = 0;
+        for (int i = 0; i < 10000; ++i)
+            found += index.caretRects(1 + (i * 37) % 400, 0, (i * 13) % 501).size();
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_TextView_CaretLookups10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

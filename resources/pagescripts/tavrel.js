@@ -1,0 +1,96 @@
+// The page scripts of the program's text views. They run in the program's own world of the
+// page: the document's own scripts never run, and nothing here is visible to them. The document's
+// master copy lives in the program, which answers lookup-table, style and editing questions
+// itself; the page shows the document and reports what only it knows, its layout.
+(function () {
+    'use strict';
+    if (typeof window.VKT !== 'undefined')
+        return;
+    var host = window.TavrelHost;
+    var VKT = { Tavrel: {} };
+    window.VKT = VKT;
+
+    // The program's callbacks, reached as window.Native by the scripts of this world.
+    window.Native = {
+        webViewDidGenerateTextLUTData: function (data) {
+            host.post('webViewDidGenerateTextLUTData', data);
+        },
+        webViewDidApplyTransformation: function (result) {
+            host.post('webViewDidApplyTransformation', result === undefined ? null : result);
+        },
+        webViewCollectedUnsupportedElementTags: function (tags) {
+            host.post('webViewCollectedUnsupportedElementTags', tags);
+        }
+    };
+    // The layout of every text node whose parent element has a numeric id, in document order:
+    // [element id, index among the parent's child nodes, lines, xs]; a line is [top, height,
+    // first code unit, x of its end], xs the x of every code-unit boundary, in document
+    // coordinates.
+    function measureTextNode(node, range, scrollX, scrollY) {
+        var length = node.data.length, xs = new Array(length + 1), lines = [];
+        var lineTop = null, lineBottom = 0, lastRight = 0;
+        for (var k = 0; k < length; ++k) {
+            range.setStart(node, k);
+            range.setEnd(node, k + 1);
+            var r = range.getBoundingClientRect();
+            if (!r.width && !r.height) {
+                xs[k] = lastRight;
+                continue;
+            }
+            var top = r.top + scrollY, bottom = r.bottom + scrollY, left = r.left + scrollX;
+            if (lineTop === null || (top >= lineBottom - 0.5 && left < lastRight - 0.5)) {
+                if (lines.length)
+                    lines[lines.length - 1][3] = lastRight;
+                lines.push([top, bottom - top, lines.length ? k : 0, 0]);
+                lineTop = top;
+            }
+            lineBottom = Math.max(lineBottom, bottom);
+            xs[k] = left;
+            lastRight = r.right + scrollX;
+        }
+        if (!lines.length) {
+            range.selectNodeContents(node);
+            var box = range.getBoundingClientRect();
+            lines.push([box.top + scrollY, box.height, 0, box.left + scrollX]);
+            lastRight = box.left + scrollX;
+            for (var i = 0; i < length; ++i)
+                xs[i] = lastRight;
+        }
+        xs[length] = lastRight;
+        lines[lines.length - 1][3] = lastRight;
+        return lines.length ? [lines, xs] : null;
+    }
+
+    // Measuring a unit costs more the longer its text node is; a node longer than this is left
+    // out (it has no geometry) rather than holding the page for seconds.
+    var longestMeasuredTextNode = 16384;
+
+    VKT.Tavrel.measure = function (layout) {
+        var texts = [], range = document.createRange();
+        var scrollX = window.scrollX, scrollY = window.scrollY;
+        var walker = document.createTreeWalker(document.body || document.documentElement,
+                                               NodeFilter.SHOW_TEXT);
+        for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+            var parent = node.parentElement;
+            if (!parent || !/^[0-9]+$/.test(parent.id || '') || node.data.length > longestMeasuredTextNode)
+                continue;
+            var measured = measureTextNode(node, range, scrollX, scrollY);
+            if (measured)
+                texts.push([Number(parent.id), Array.prototype.indexOf.call(parent.childNodes, node),
+                            measured[0], measured[1]]);
+        }
+        host.post('geometrySnapshot', { generation: host.generation, layout: layout, texts: texts });
+    };
+
+    // A command of the program for this document; one of an earlier document is dropped.
+    VKT.Tavrel.command = function (generation, name, args) {
+        if (generation !== host.generation)
+            return;
+        if (name === 'measure')
+            VKT.Tavrel.measure(args[0]);
+    };
+
+    window.WebViewProxy = {
+        webViewConsoleLog_: function (message) { console.log(String(message)); }
+    };
+})();

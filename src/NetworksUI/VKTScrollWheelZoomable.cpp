@@ -1,0 +1,3 @@
+#include "NetworksUI/VKTScrollWheelZoomable.h"
+
+VKTScrollWheelZoomable::~VKTScrollWheelZoomable() = default;

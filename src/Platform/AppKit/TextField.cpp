@@ -1,0 +1,259 @@
+#include "Platform/AppKit/TextField.h"
+
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/ObjectValue.h"
+#include "Platform/Foundation/UndoManager.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+
+namespace Platform {
+
+namespace {
+
+const QString textFieldUndoSelector = QStringLiteral("undo:");
+const QString textFieldRedoSelector = QStringLiteral("redo:");
+
+} // namespace
+
+TextFieldDelegate::~TextFieldDelegate() = default;
+
+TextField::TextField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] { userEdited(); });
+}
+
+TextField::~TextField() = default;
+
+Responder *TextField::naturalNextResponder() const
+{
+    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (Responder *responder = Responder::fromObject(widget))
+            return responder;
+    }
+    return nullptr;
+}
+
+bool TextField::acceptsFirstResponder() const
+{
+    return isEnabled() && focusPolicy() != Qt::NoFocus;
+}
+
+bool TextField::resignFirstResponder()
+{
+    if (!m_editing)
+        return true;
+    return endSession();
+}
+
+QString TextField::displayText(const QVariant &value)
+{
+    if (isNil(value) || isBindingMarker(value))
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+QVariant TextField::objectValue() const
+{
+    return m_userChanged ? QVariant(text()) : m_objectValue;
+}
+
+void TextField::setObjectValue(const QVariant &value)
+{
+    m_objectValue = value;
+    m_userChanged = false;
+    const QString shown = displayText(value);
+    if (shown != text()) {
+        m_settingValue = true;
+        setText(shown);
+        m_settingValue = false;
+    }
+}
+
+Responder *TextField::target() const
+{
+    return m_targetObject ? m_target : nullptr;
+}
+
+void TextField::setTarget(Responder *target)
+{
+    m_target = target;
+    m_targetObject = target ? target->responderObject() : nullptr;
+}
+
+bool TextField::sendAction()
+{
+    if (m_action.isEmpty())
+        return false;
+    return Application::shared().sendActionFromEvent(m_action, target(), this);
+}
+
+void TextField::abortEditing()
+{
+    if (!m_editing)
+        return;
+    m_editing = false;
+    setObjectValue(m_objectValue);
+}
+
+UndoManager *TextField::undoManager() const
+{
+    if (!m_usesWindowUndo)
+        return nullptr;
+    auto *window = qobject_cast<Window *>(this->window());
+    return window ? window->undoManager() : nullptr;
+}
+
+bool TextField::respondsToAction(const QString &selector) const
+{
+    if (m_usesWindowUndo
+        && (selector == textFieldUndoSelector || selector == textFieldRedoSelector))
+        return true;
+    return Responder::respondsToAction(selector);
+}
+
+bool TextField::performAction(const QString &selector, QObject *sender)
+{
+    if (m_usesWindowUndo
+        && (selector == textFieldUndoSelector || selector == textFieldRedoSelector)) {
+        UndoManager *manager = undoManager();
+        const bool redo = selector == textFieldRedoSelector;
+        if (!manager || !(redo ? manager->canRedo() : manager->canUndo())) {
+            Application::shared().beep();
+            return true;
+        }
+        redo ? manager->redo() : manager->undo();
+        return true;
+    }
+    return Responder::performAction(selector, sender);
+}
+
+bool TextField::validateUserInterfaceItem(UserInterfaceItem &item)
+{
+    if (m_usesWindowUndo
+        && (item.action() == textFieldUndoSelector || item.action() == textFieldRedoSelector)) {
+        UndoManager *manager = undoManager();
+        if (!manager)
+            return false;
+        return item.action() == textFieldRedoSelector ? manager->canRedo() : manager->canUndo();
+    }
+    return Responder::validateUserInterfaceItem(item);
+}
+
+void TextField::userEdited()
+{
+    if (m_settingValue)
+        return;
+    m_userChanged = true;
+    if (!m_editing) {
+        m_editing = true;
+        if (m_delegate)
+            m_delegate->textDidBeginEditing(*this);
+    }
+    if (m_delegate && m_editing)
+        m_delegate->textDidChange(*this);
+}
+
+bool TextField::endSession()
+{
+    if (!m_editing)
+        return true;
+    if (m_delegate && !m_delegate->textShouldEndEditing(*this))
+        return false;
+    if (!m_editing) // the delegate aborted the session itself
+        return true;
+    m_editing = false;
+    if (m_delegate)
+        m_delegate->textDidEndEditing(*this);
+    return true;
+}
+
+bool TextField::isUndoKey(QKeyEvent *event, bool *redo) const
+{
+    if (event->matches(QKeySequence::Undo)) {
+        *redo = false;
+        return true;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        *redo = true;
+        return true;
+    }
+    return false;
+}
+
+bool TextField::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && m_usesWindowUndo) {
+        // Undo and Redo are the window's: the menu's key equivalents may take them.
+        bool redo = false;
+        if (isUndoKey(static_cast<QKeyEvent *>(event), &redo)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    bool redo = false;
+    if (m_usesWindowUndo && isUndoKey(event, &redo)) {
+        event->accept();
+        performAction(redo ? textFieldRedoSelector : textFieldUndoSelector, this);
+        return;
+    }
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter)
+        && !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+        event->accept();
+        if (!endSession())
+            return;
+        selectAll();
+        sendAction();
+        return;
+    }
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_delegate
+            && m_delegate->doCommandBySelector(*this, QStringLiteral("cancelOperation:"))) {
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    // The window or a popup took the focus for a while: the session goes on.
+    if (!m_editing || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    if (endSession())
+        return;
+    // Refused: the focus comes back once Qt has finished moving it.
+    QMetaObject::invokeMethod(
+        this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+}
+
+} // namespace Platform

@@ -1,0 +1,187 @@
+#include "TextView/VKTGeometryIndex.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool finiteNumber(const QJsonValue &value, double &out)
+{
+    if (!value.isDouble())
+        return false;
+    out = value.toDouble();
+    return std::isfinite(out);
+}
+
+} // namespace
+
+VKTGeometryIndex VKTGeometryIndex::fromSnapshot(const QJsonObject &snapshot)
+{
+    VKTGeometryIndex index;
+    index.m_loadGeneration = quint64(std::max(0.0, snapshot.value(u"generation").toDouble()));
+    index.m_layoutGeneration = quint64(std::max(0.0, snapshot.value(u"layout").toDouble()));
+    for (const QJsonValue &entryValue : snapshot.value(u"texts").toArray()) {
+        const QJsonArray entry = entryValue.toArray();
+        double elementID = 0;
+        double textNodeIndex = 0;
+        if (entry.size() != 4 || !finiteNumber(entry[0], elementID)
+            || !finiteNumber(entry[1], textNodeIndex) || elementID < 0 || textNodeIndex < 0
+            || elementID > 4294967295.0 || textNodeIndex > 4294967295.0) {
+            continue;
+        }
+        TextEntry text { qint64(elementID), qint64(textNodeIndex), {}, {} };
+        bool valid = true;
+        for (const QJsonValue &x : entry[3].toArray()) {
+            double value = 0;
+            if (!finiteNumber(x, value)) {
+                valid = false;
+                break;
+            }
+            text.xs.append(value);
+        }
+        qint64 previousStart = -1;
+        for (const QJsonValue &lineValue : entry[2].toArray()) {
+            const QJsonArray line = lineValue.toArray();
+            Line parsed {};
+            double start = 0;
+            if (!valid || line.size() != 4 || !finiteNumber(line[0], parsed.top)
+                || !finiteNumber(line[1], parsed.height) || !finiteNumber(line[2], start)
+                || !finiteNumber(line[3], parsed.endX) || parsed.height < 0) {
+                valid = false;
+                break;
+            }
+            parsed.start = qint64(start);
+            // Lines start at unit 0 and go forward, each inside the node.
+            if ((previousStart < 0 && parsed.start != 0) || parsed.start <= previousStart
+                || parsed.start >= std::max<qsizetype>(1, text.xs.size())) {
+                valid = false;
+                break;
+            }
+            previousStart = parsed.start;
+            text.lines.append(parsed);
+        }
+        if (!valid || text.xs.isEmpty() || text.lines.isEmpty())
+            continue;
+        const QPair key(text.elementID, text.textNodeIndex);
+        if (index.m_indexByNode.contains(key))
+            continue;
+        index.m_indexByNode.insert(key, index.m_texts.size());
+        index.m_texts.append(std::move(text));
+    }
+    return index;
+}
+
+qsizetype VKTGeometryIndex::entryIndex(qint64 elementID, qint64 textNodeIndex) const
+{
+    return m_indexByNode.value(QPair(elementID, textNodeIndex), -1);
+}
+
+qsizetype VKTGeometryIndex::lineOfOffset(const TextEntry &text, qint64 offset)
+{
+    // The last line whose first unit is at or before the offset.
+    const auto after
+        = std::upper_bound(text.lines.begin(), text.lines.end(), offset,
+                           [](qint64 value, const Line &line) { return value < line.start; });
+    return std::max<qsizetype>(0, (after - text.lines.begin()) - 1);
+}
+
+QList<Platform::Rect> VKTGeometryIndex::caretRects(qint64 elementID, qint64 textNodeIndex,
+                                                   qint64 offset) const
+{
+    const qsizetype found = entryIndex(elementID, textNodeIndex);
+    if (found < 0)
+        return {};
+    const TextEntry &text = m_texts[found];
+    if (offset < 0 || offset >= text.xs.size())
+        return {};
+    const qsizetype lineIndex = lineOfOffset(text, offset);
+    const Line &line = text.lines[lineIndex];
+    const Platform::Rect lower(text.xs[offset], line.top, 0, line.height);
+    if (lineIndex > 0 && line.start == offset) {
+        const Line &upper = text.lines[lineIndex - 1];
+        return { Platform::Rect(upper.endX, upper.top, 0, upper.height), lower };
+    }
+    return { lower };
+}
+
+QList<Platform::Rect> VKTGeometryIndex::rectsForRange(const VKTEncodedDOMRange &range) const
+{
+    if (range.startElementID == range.endElementID
+        && range.startTextNodeIndex == range.endTextNodeIndex
+        && range.startOffset == range.endOffset) {
+        return caretRects(range.startElementID, range.startTextNodeIndex, range.startOffset);
+    }
+    const qsizetype first = entryIndex(range.startElementID, range.startTextNodeIndex);
+    const qsizetype last = entryIndex(range.endElementID, range.endTextNodeIndex);
+    if (first < 0 || last < 0 || last < first)
+        return {};
+    QList<Platform::Rect> rects;
+    for (qsizetype i = first; i <= last; ++i) {
+        const TextEntry &text = m_texts[i];
+        const qint64 length = text.xs.size() - 1;
+        const qint64 from = i == first ? std::clamp<qint64>(range.startOffset, 0, length) : 0;
+        const qint64 to = i == last ? std::clamp<qint64>(range.endOffset, 0, length) : length;
+        if (to <= from)
+            continue;
+        for (qsizetype l = lineOfOffset(text, from); l < text.lines.size(); ++l) {
+            const Line &line = text.lines[l];
+            if (line.start >= to)
+                break;
+            const qint64 lineEnd = l + 1 < text.lines.size() ? text.lines[l + 1].start : length;
+            const qint64 a = std::max(from, line.start);
+            const qint64 b = std::min(to, lineEnd);
+            if (b <= a)
+                continue;
+            const double left = text.xs[a];
+            const double right = b == lineEnd ? line.endX : text.xs[b];
+            rects.append(Platform::Rect(left, line.top, std::max(0.0, right - left), line.height));
+        }
+    }
+    return rects;
+}
+
+VKTEncodedDOMRange VKTGeometryIndex::rangeForPoint(const Platform::Point &point) const
+{
+    const TextEntry *bestText = nullptr;
+    const Line *bestLine = nullptr;
+    qint64 bestLineEnd = 0;
+    double bestDistance = 0;
+    for (const TextEntry &text : m_texts) {
+        for (qsizetype l = 0; l < text.lines.size(); ++l) {
+            const Line &line = text.lines[l];
+            const qint64 lineEnd
+                = l + 1 < text.lines.size() ? text.lines[l + 1].start : text.xs.size() - 1;
+            const double dy = point.y < line.top   ? line.top - point.y
+                : point.y > line.top + line.height ? point.y - (line.top + line.height)
+                                                   : 0.0;
+            const double left = text.xs[line.start];
+            const double dx = point.x < left ? left - point.x
+                : point.x > line.endX        ? point.x - line.endX
+                                             : 0.0;
+            // The vertical distance decides; the horizontal one only between lines alike.
+            const double distance = dy * 1e6 + dx;
+            if (!bestLine || distance < bestDistance) {
+                bestText = &text;
+                bestLine = &line;
+                bestLineEnd = lineEnd;
+                bestDistance = distance;
+            }
+        }
+    }
+    if (!bestLine)
+        return VKTEncodedDOMRangeMakeNone();
+    qint64 best = bestLine->start;
+    double nearest = std::abs(bestText->xs[best] - point.x);
+    for (qint64 k = bestLine->start + 1; k <= bestLineEnd; ++k) {
+        const double x = k == bestLineEnd && k != qint64(bestText->xs.size()) - 1 ? bestLine->endX
+                                                                                  : bestText->xs[k];
+        const double d = std::abs(x - point.x);
+        if (d < nearest) {
+            nearest = d;
+            best = k;
+        }
+    }
+    return VKTEncodedDOMRangeMakeInsertionPoint(bestText->elementID, bestText->textNodeIndex, best);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Platform/Foundation/Point.h"
+#include "Platform/Foundation/Rect.h"
+#include "Positions/VKTEncodedDOMRange.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+
+/*!
+    \brief The page's layout as the page last measured it, answering caret and selection
+    rectangles and the position under a point without asking the page.
+
+    Built from the page's snapshot (a JSON object):
+        {"generation": load generation, "layout": layout generation,
+         "texts": [[element id, text-node index, lines, xs], ...]}
+    in document order, one entry per text node whose parent element has a numeric id; "lines"
+    are [top, height, first code unit, x of the line's end] in document coordinates (CSS px,
+    scroll offsets added), "xs" the x of every code-unit boundary of the node (length + 1
+    numbers). A caret at the first unit of a line other than the node's first is where the line
+    wraps: two rectangles, the end of the upper line and the start of the lower one.
+
+    An entry that breaks the shape (xs of the wrong length, lines out of order, values that are
+    not finite numbers) is left out, and a snapshot that is not an object gives an empty index;
+    lookups of a missing text node answer no rectangles.
+*/
+class VKTGeometryIndex
+{
+public:
+    VKTGeometryIndex() = default;
+    static VKTGeometryIndex fromSnapshot(const QJsonObject &snapshot);
+
+    quint64 loadGeneration() const { return m_loadGeneration; }
+    quint64 layoutGeneration() const { return m_layoutGeneration; }
+    bool isEmpty() const { return m_texts.isEmpty(); }
+
+    // The caret rectangles (width 0) of a text location: one, two at a wrap, none when the
+    // location is not a measured text position.
+    QList<Platform::Rect> caretRects(qint64 elementID, qint64 textNodeIndex, qint64 offset) const;
+    // The rectangles of a range: its carets when collapsed, else one rectangle per line part of
+    // each text node from the start to the end, in document order. None when an end is unknown.
+    QList<Platform::Rect> rectsForRange(const VKTEncodedDOMRange &range) const;
+    // The text location nearest to a point: on the line whose vertical span holds the point (the
+    // nearest line otherwise), the boundary whose x is nearest. The none range when empty.
+    VKTEncodedDOMRange rangeForPoint(const Platform::Point &point) const;
+
+private:
+    struct Line
+    {
+        double top;
+        double height;
+        qint64 start;
+        double endX;
+    };
+    struct TextEntry
+    {
+        qint64 elementID;
+        qint64 textNodeIndex;
+        QList<Line> lines;
+        QList<double> xs;
+    };
+    // The index of the line holding the boundary \a offset.
+    static qsizetype lineOfOffset(const TextEntry &text, qint64 offset);
+    qsizetype entryIndex(qint64 elementID, qint64 textNodeIndex) const;
+
+    QList<TextEntry> m_texts;
+    QHash<QPair<qint64, qint64>, qsizetype> m_indexByNode;
+    quint64 m_loadGeneration = 0;
+    quint64 m_layoutGeneration = 0;
+};

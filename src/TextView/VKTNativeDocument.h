@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+namespace Platform::DOM {
+class Document;
+}
+
+/*!
+    \brief The master copy of a loaded text: the program's own DOM of the markup, from which the
+    page shows a served copy and against which every lookup-table and style question is answered
+    at once (the page lives in another process and answers only later).
+
+    What the page scripts of a text web view did to their document is done here, on the tree:
+    makeEmptyDocumentWellFormedIfNeeded(), normalizeBody(), hasContent(), pageData() (the
+    lookup-table data object).
+
+    servedMarkup() is what the page gets: the tree's markup with everything that could run or
+    reach out removed (SCRIPT, IFRAME, OBJECT, EMBED, BASE, META refresh, on… attributes,
+    javascript: and data: links) and a content security policy that forbids every script; the
+    tree itself keeps the text as stored.
+
+    \note One thread: the one that made it.
+*/
+class VKTNativeDocument
+{
+public:
+    explicit VKTNativeDocument(const QString &markup);
+    ~VKTNativeDocument();
+    VKTNativeDocument(const VKTNativeDocument &) = delete;
+    VKTNativeDocument &operator=(const VKTNativeDocument &) = delete;
+
+    Platform::DOM::Document &document() { return *m_document; }
+    const Platform::DOM::Document &document() const { return *m_document; }
+
+    // A body without elements and without content loses its white space: the empty text.
+    void makeEmptyDocumentWellFormedIfNeeded();
+    // Adjacent text nodes of the body are joined and empty ones removed.
+    void normalizeBody();
+    // Whether the body holds text other than white space, or an image or rule.
+    bool hasContent() const;
+    QJsonObject pageData() const;
+
+    // The repairs of a document of the older table kind: a UTF-8 character set in the head
+    // (false when the head names another one), no element id that is not a number (answers how
+    // many were removed), an id for every element of the body without one (answers the next
+    // free id), then duplicate ids made unique in document order: the first keeps its id, each
+    // later one gets the next free id.
+    bool addUTF8CharacterSetIfNeeded();
+    quint64 removeNonNumericElementIDs();
+    quint32 addMissingElementIDs();
+    void makeDuplicateElementIDsUniqueWithNextAvailableElementID(quint32 nextAvailableElementID);
+    // The document's markup (outerHTML of the root element).
+    QString outerHTML() const;
+
+    QByteArray servedMarkup() const;
+    // The same cleaning on a tree of its own (exposed for tests and the fuzz target).
+    static void removeActiveContent(Platform::DOM::Document &document);
+
+private:
+    std::unique_ptr<Platform::DOM::Document> m_document;
+};

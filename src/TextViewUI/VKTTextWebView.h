@@ -1,0 +1,254 @@
+#pragma once
+
+#include "Positions/VKTTextLookupTable.h"
+#include "TextViewUI/VKTWebView.h"
+
+#include "Platform/Foundation/Point.h"
+#include "Platform/Foundation/Rect.h"
+#include "Positions/VKTHTMLRange.h"
+#include "Positions/VKTNaturalRange.h"
+#include "TextView/VKTTextLocatorGeometry.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class VKTHTMLLookupTable;
+class VKTTextLocator;
+class VKTEDRLookupTable;
+class VKTTextWebViewDelegate;
+class VKTGeometryIndex;
+class VKTHTMLRangeToTextLocatorGeometryMap;
+
+/*!
+    \brief The web view that shows one QHTML2 text: a text document in the text view, a memo or
+    a comment, or a text loaded away from the screen by the synchronous loaders.
+
+    After every load the document is prepared (the missing information of the older table kind,
+    an empty document made well formed, the body normalised) and its lookup table built from the
+    native tree's page data, unless the load was given a table. The host hears of the end of the
+    load through the completion block; a table that cannot be built fails the load with no error.
+
+    Navigation: the program's own load is followed; a clicked http or https link is handed to the
+    workspace (the user's browser) and not followed; everything else is ignored. The context
+    menu is the program's own (Copy, Cut, Paste, "Insert Timestamp"). Disabling covers the view.
+
+    \note Main thread only.
+*/
+class VKTTextWebView : public VKTWebView
+{
+    Q_OBJECT
+
+public:
+    explicit VKTTextWebView(QWidget *parent = nullptr);
+    ~VKTTextWebView() override;
+
+    static QString moduleGeometry() { return QStringLiteral("VKT.Tavrel.Geometry"); }
+    static QString moduleLUTv1() { return QStringLiteral("VKT.Tavrel.LUT"); }
+    static QString moduleLUTv2_1() { return QStringLiteral("VKT.Tavrel.LUTv21"); }
+    static QString modulePrinting() { return QStringLiteral("VKT.Tavrel.Printing"); }
+    static QString moduleSelection() { return QStringLiteral("VKT.Tavrel.Selection"); }
+    static QString moduleSetup() { return QStringLiteral("VKT.Tavrel.Setup"); }
+    static QString moduleStyle() { return QStringLiteral("VKT.Tavrel.Style"); }
+    static QString moduleStyle2() { return QStringLiteral("VKT.Tavrel.Style2"); }
+    static QString moduleTransform() { return QStringLiteral("VKT.Tavrel.Transform"); }
+    static QString moduleHTML() { return QStringLiteral("VKT.Tavrel.HTML"); }
+
+    VKTTextWebViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTTextWebViewDelegate *delegate) { m_delegate = delegate; }
+    QString creatorClassName() const { return m_creatorClassName; }
+    void setCreatorClassName(const QString &name) { m_creatorClassName = name; }
+    bool isEmbeddedInTextView() const;
+
+    // Lookup tables.
+    std::shared_ptr<VKTTextLookupTable> lookupTable() const;
+    std::shared_ptr<VKTHTMLLookupTable> HTMLLookupTable() const;
+    std::shared_ptr<VKTEDRLookupTable> EDRLookupTable() const;
+    VKTTextLookupTableType lookupTableType() const;
+    VKTTextLookupTableType lookupTableTypeForNextLoad() const;
+    void setLookupTableTypeForNextLoad(VKTTextLookupTableType type);
+    void renewLookupTableWithCompletion(std::function<void()> completion,
+                                        std::function<void()> failure);
+
+    // Loads. The failure's error is null when the document loaded but its table could not be
+    // built.
+    void loadHTMLStringInMainFrame(const QString &html, const QUrl &baseURL, Completion completion,
+                                   Failure failure);
+    void loadHTMLStringInMainFrameWithLookupTableType(const QString &html, const QUrl &baseURL,
+                                                      VKTTextLookupTableType type,
+                                                      Completion completion, Failure failure);
+    void loadHTMLStringInMainFrameWithLookupTable(const QString &html, const QUrl &baseURL,
+                                                  std::shared_ptr<VKTTextLookupTable> table,
+                                                  Completion completion, Failure failure);
+    // A local file read as UTF-8 markup, its folder the base of its images; a file that cannot
+    // be read fails the load with the error ("Failed to load the request: %1").
+    void loadRequestInMainFrame(const QUrl &fileURL, Completion completion, Failure failure);
+    void clearContent();
+
+    // The page's callbacks ("Native").
+    virtual void webViewDidGenerateTextLUTData(const QJsonObject &data);
+    void webViewDidApplyTransformation(const QJsonValue &result);
+    void webViewCollectedUnsupportedElementTags(const QJsonValue &tags);
+    bool lookupTableRenewalDidFinish() const { return m_lookupTableRenewalDidFinish; }
+
+    // Selection locator: offered for hosts, keeps nothing (selections are the text view's and
+    // the locator operations'); reading always answers none.
+    void setSelectionLocator(const std::shared_ptr<VKTTextLocator> &locator);
+    std::shared_ptr<VKTTextLocator> selectionLocator() const;
+    void saveSelectionLocator();
+
+    // Contents.
+    QString plainText() const;
+    // The first 100 UTF-16 units of plainText(), cut back to the start of a composed character
+    // sequence that the limit would split.
+    QString abstract() const;
+    bool hasContent() const;
+
+    // Editing state.
+    void setContentEditable(bool editable);
+    bool isContentEditable() const;
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    // The cover shown while the view is disabled, or after its page's renderer ended until the
+    // next load.
+    QWidget *disabledOverlayView() const { return m_disabledOverlayView; }
+    bool isContextMenuEnabled() const { return m_contextMenuEnabled; }
+    void setContextMenuEnabled(bool enabled) { m_contextMenuEnabled = enabled; }
+    bool shouldAddMarginTopWhitespaceOnLoad() const { return m_shouldAddMarginTopWhitespaceOnLoad; }
+    void setShouldAddMarginTopWhitespaceOnLoad(bool add)
+    {
+        m_shouldAddMarginTopWhitespaceOnLoad = add;
+    }
+    void makeFocus();
+
+    // The context menu the view shows, or null when the menu is disabled. Each item's data is
+    // its action ("copy:", "cut:", "paste:", "insertTimestamp:").
+    std::unique_ptr<QMenu> contextMenu();
+    // The engine starts no drags; it takes drops only for an editable host (mask 3).
+    static unsigned dragSourceActionMask() { return 0; }
+    unsigned dragDestinationActionMask();
+
+    // The navigation decision for \a url reached by a navigation of \a type.
+    bool decidePolicyForNavigation(const QUrl &url, Platform::WebView::NavigationType type);
+    bool loadingOfficialContent() const { return m_loadingOfficialContent; }
+
+    // The last transformation's report (the page's answer of a text change).
+    bool transformationApplicationDidFinish() const { return m_transformationApplicationDidFinish; }
+    qint64 transformationDelta() const { return m_transformationDelta; }
+    QJsonArray transformationEncodedDOMRangeAfter() const
+    {
+        return m_transformationEncodedDOMRangeAfter;
+    }
+
+    // Page zoom: the text size multiplier. The layout is measured again.
+    void setTextSizeMultiplier(double multiplier);
+
+    // Geometry. The page measures its layout after each load, resize and zoom (the layout
+    // generation counts these); until the measurement of the current layout has arrived there
+    // is no geometry: zero rectangles, NotFound positions, none ranges.
+    quint64 layoutGeneration() const { return m_layoutGeneration; }
+    bool hasCurrentGeometry() const;
+    // A measurement of the page; one of another load or an older layout is dropped.
+    void takeGeometrySnapshot(const QJsonObject &snapshot);
+
+    // Text locators. Affinity 0 is upstream (the end of the upper line at a wrap), 1 downstream.
+    Platform::Rect rectForNaturalLocation(quint64 naturalLocation, quint64 affinity,
+                                          bool *twoRectsAtLineWrap = nullptr);
+    quint64 affinityForNaturalLocation(quint64 naturalLocation, const Platform::Point &point);
+    quint64 affinityForHTMLLocation(VKTHTMLLocation location, const Platform::Point &point);
+    VKTHTMLLocation HTMLLocationForPoint(const Platform::Point &point);
+    quint64 naturalLocationForPoint(const Platform::Point &point);
+    VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
+                                                                 quint64 affinity);
+    std::optional<VKTTextLocatorGeometry> geometryForHTMLRange(VKTHTMLRange range);
+    std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range);
+    std::optional<VKTTextLocatorGeometry> geometryForNaturalLocation(quint64 naturalLocation);
+    std::optional<QList<Platform::Rect>> selectionRectsForNaturalRange(VKTNaturalRange range,
+                                                                       quint64 affinity);
+    QString textForHTMLRange(VKTHTMLRange range);
+    QString textForNaturalRange(VKTNaturalRange range);
+    void resetGeometries();
+    const VKTHTMLRangeToTextLocatorGeometryMap *geometriesForRanges() const;
+
+    // Vertical moves keep the goal x of the first move of a run.
+    void prepareForMoveUpOrDownFromNaturalLocation(quint64 naturalLocation, quint64 affinity);
+    quint64 naturalLocationAboveNaturalLocation(quint64 naturalLocation, quint64 affinity);
+    quint64 naturalLocationBelowNaturalLocation(quint64 naturalLocation, quint64 affinity);
+    quint64 naturalLocationAbove(bool up, quint64 naturalLocation, quint64 affinity);
+    double firstXForMoveUpOrDown() const { return m_firstXForMoveUpOrDown; }
+    void setFirstXForMoveUpOrDown(double x) { m_firstXForMoveUpOrDown = x; }
+
+Q_SIGNALS:
+    // A new measurement of the page's layout has arrived.
+    void geometryDidChange();
+    // A context-menu item was chosen: its action.
+    void contextMenuActionTriggered(const QString &action);
+
+public:
+    // The engine's view asks before it takes the focus; before it gives the focus up it asks
+    // and, when it may, announces the end of editing ("WebViewDidEndEditingNotification").
+    bool handleWebHTMLViewShouldBecomeFirstResponder();
+    bool handleWebHTMLViewShouldResignFirstResponder();
+    static QString webViewDidEndEditingNotification()
+    {
+        return QStringLiteral("WebViewDidEndEditingNotification");
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void documentWillBeServed(VKTNativeDocument &document) override;
+    void pageDidReport(const QString &name, const QJsonValue &value) override;
+
+private:
+    void setUp();
+    void loadWithTable(const QString &html, const QUrl &baseURL,
+                       std::shared_ptr<VKTTextLookupTable> table, Completion completion,
+                       Failure failure);
+    void didFinishLoadAndInjectedJavaScript();
+    void postProcessCompletedLoad();
+    void postProcessFailedLoad();
+    void addMissingInfoToDocument();
+    void registerNativeModules();
+    template<typename Table>
+    std::shared_ptr<Table> tableOfType(VKTTextLookupTableType type, const char *operation) const;
+    void showCover();
+    void requestMeasurement();
+    // The strict and the tolerant forms of the locator operations: the tolerant one maps
+    // natural ranges past the text to no geometry instead of refusing them.
+    std::optional<VKTTextLocatorGeometry> geometryForNaturalRange(VKTNaturalRange range,
+                                                                  bool tolerant);
+    Platform::Rect rectForNaturalLocation(quint64 naturalLocation, quint64 affinity,
+                                          bool *twoRectsAtLineWrap, bool tolerant);
+    VKTNaturalRange naturalRangeForLineContainingNaturalLocation(quint64 naturalLocation,
+                                                                 quint64 affinity, bool tolerant);
+
+    std::shared_ptr<const VKTGeometryIndex> m_geometryIndex;
+    std::unique_ptr<VKTHTMLRangeToTextLocatorGeometryMap> m_geometriesForRanges;
+    QHash<double, int> m_signBitsByEqualDeltas;
+    double m_firstXForMoveUpOrDown = 0;
+    quint64 m_layoutGeneration = 0;
+
+    QPointer<QWidget> m_disabledOverlayView;
+    QPointer<QWidget> m_watchedFocusProxy;
+    VKTTextWebViewDelegate *m_delegate = nullptr;
+    QString m_creatorClassName;
+    std::shared_ptr<VKTTextLookupTable> m_lookupTable;
+    Completion m_textWebViewLoadCompletionBlock;
+    Failure m_textWebViewLoadFailureBlock;
+    QJsonArray m_transformationEncodedDOMRangeAfter;
+    qint64 m_transformationDelta = 0;
+    VKTTextLookupTableType m_lookupTableTypeForNextLoad = VKTTextLookupTableTypeHTML;
+    bool m_lookupTableRenewalDidFinish = false;
+    bool m_loadingOfficialContent = false;
+    bool m_hasCompletedSetUp = false;
+    bool m_contextMenuEnabled = false;
+    bool m_enabled = false;
+    bool m_cachedContentEditable = false;
+    bool m_shouldAddMarginTopWhitespaceOnLoad = false;
+    bool m_transformationApplicationDidFinish = false;
+    bool m_rendererEnded = false;
+};

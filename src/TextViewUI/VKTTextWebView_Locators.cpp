@@ -1,0 +1,476 @@
+// The text locators of the text web view: positions and rectangles from the page's measured
+// layout, the line of a position and vertical moves that keep their column.
+
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
+#include "Platform/DOM/Range.h"
+#include "Platform/Foundation/Log.h"
+#include "Positions/VKTEncodedDOMRange+DOM.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTHTMLRangeExtensions.h"
+#include "TextView/VKTGeometryIndex.h"
+#include "TextView/VKTHTMLRangeToTextLocatorGeometryMap.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextViewUI/TextViewUILogging.h"
+#include "TextViewUI/VKTTextWebView.h"
+
+#include <cmath>
+#include <limits>
+
+using Platform::Rect;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint64 upstream = 0;
+constexpr quint64 downstream = 1;
+constexpr quint64 notFound = quint64(Platform::NotFound);
+
+double midX(const Rect &r)
+{
+    return r.origin.x + r.size.width / 2;
+}
+double midY(const Rect &r)
+{
+    return r.origin.y + r.size.height / 2;
+}
+double maxY(const Rect &r)
+{
+    return r.origin.y + r.size.height;
+}
+
+Platform::DOM::Text *firstText(Platform::DOM::Node *node)
+{
+    for (Platform::DOM::Node *n = node; n; n = n->nextInTree(node)) {
+        if (n->isText())
+            return n->asText();
+    }
+    return nullptr;
+}
+
+Platform::DOM::Text *lastText(Platform::DOM::Node *node)
+{
+    for (Platform::DOM::Node *n = node ? node->lastInclusiveDescendant() : nullptr; n;
+         n = n == node ? nullptr : n->previousInTree()) {
+        if (n->isText())
+            return n->asText();
+    }
+    return nullptr;
+}
+
+// A boundary of a live range as a position in a text node: itself when it is in text, else the
+// end of the text before it or the start of the text after it (\a after first), as the page
+// measures carets only in text. Nothing when there is no text on either side.
+std::optional<VKTEncodedDOMLocation> textLocation(Platform::DOM::Node *container, qsizetype offset,
+                                                  bool after)
+{
+    if (!container)
+        return std::nullopt;
+    Platform::DOM::Text *text = nullptr;
+    qsizetype textOffset = 0;
+    if (container->isText()) {
+        text = container->asText();
+        textOffset = offset;
+    } else {
+        Platform::DOM::Node *previous = offset > 0 ? container->childAt(offset - 1) : nullptr;
+        Platform::DOM::Node *next = container->childAt(offset);
+        Platform::DOM::Text *before = previous ? lastText(previous) : nullptr;
+        Platform::DOM::Text *following = next ? firstText(next) : nullptr;
+        text = after ? (following ? following : before) : (before ? before : following);
+        if (!text)
+            return std::nullopt;
+        textOffset = text == before ? text->dataLength() : 0;
+    }
+    const auto encoded = VKTEncodeTextContainer(text);
+    if (!encoded)
+        return std::nullopt;
+    return VKTEncodedDOMLocationMake(encoded->elementID, encoded->textNodeIndex, textOffset);
+}
+
+} // namespace
+
+void VKTTextWebView::requestMeasurement()
+{
+    ++m_layoutGeneration;
+    resetGeometries();
+    runScript(u"window.VKT && VKT.Tavrel.command(%1, 'measure', [%2]); ''"_s.arg(loadGeneration())
+                  .arg(m_layoutGeneration));
+}
+
+void VKTTextWebView::setTextSizeMultiplier(double multiplier)
+{
+    VKTAssertWebViewMainThread();
+    setZoomFactor(multiplier);
+    requestMeasurement();
+}
+
+bool VKTTextWebView::hasCurrentGeometry() const
+{
+    return m_geometryIndex && m_geometryIndex->loadGeneration() == loadGeneration()
+        && m_geometryIndex->layoutGeneration() == m_layoutGeneration;
+}
+
+void VKTTextWebView::takeGeometrySnapshot(const QJsonObject &snapshot)
+{
+    auto index = std::make_shared<VKTGeometryIndex>(VKTGeometryIndex::fromSnapshot(snapshot));
+    if (index->loadGeneration() != loadGeneration()
+        || index->layoutGeneration() != m_layoutGeneration) {
+        TAVREL_LOG(lcTextViewUI, Debug) << "dropped a measurement of an older layout";
+        return;
+    }
+    m_geometryIndex = std::move(index);
+    resetGeometries();
+    Q_EMIT geometryDidChange();
+}
+
+void VKTTextWebView::resetGeometries()
+{
+    m_geometriesForRanges.reset();
+}
+
+const VKTHTMLRangeToTextLocatorGeometryMap *VKTTextWebView::geometriesForRanges() const
+{
+    return m_geometriesForRanges.get();
+}
+
+std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForHTMLRange(VKTHTMLRange range)
+{
+    VKTAssertWebViewMainThread();
+    if (VKTHTMLRangeEqualsNone(range)) {
+        TAVREL_LOG(lcTextViewUI, Warning) << "invalid range";
+        return std::nullopt;
+    }
+    // A measurement of another layout answers nothing; the cache belongs to one layout.
+    if (!hasCurrentGeometry() || !nativeDocument()) {
+        resetGeometries();
+        return std::nullopt;
+    }
+    if (!m_geometriesForRanges)
+        m_geometriesForRanges = std::make_unique<VKTHTMLRangeToTextLocatorGeometryMap>();
+    if (auto cached = m_geometriesForRanges->geometryForRange(range))
+        return cached;
+    const auto live = VKTDOMRangeFromHTMLRange(range, &nativeDocument()->document());
+    if (!live)
+        return std::nullopt;
+    const bool collapsed = live->collapsed();
+    const auto start = textLocation(live->startContainer(), live->startOffset(), !collapsed);
+    const auto end
+        = collapsed ? start : textLocation(live->endContainer(), live->endOffset(), false);
+    if (!start || !end)
+        return std::nullopt;
+    const VKTEncodedDOMRange encoded = VKTEncodedDOMRangeMakeWithEncodedDOMLocations(*start, *end);
+    const QList<Rect> rects = m_geometryIndex->rectsForRange(encoded);
+    if (rects.isEmpty()) {
+        m_geometriesForRanges->removeGeometryForRange(range);
+        return std::nullopt;
+    }
+    VKTTextLocatorGeometry geometry(rects);
+    m_geometriesForRanges->insertGeometry(geometry, range);
+    return geometry;
+}
+
+std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForNaturalRange(VKTNaturalRange range,
+                                                                              bool tolerant)
+{
+    VKTAssertWebViewMainThread();
+    if (!lookupTable())
+        return std::nullopt;
+    const auto table = HTMLLookupTable();
+    VKTHTMLRange html;
+    if (tolerant) {
+        html = table->aboveBelow_HTMLRangeForNaturalRange(range);
+    } else {
+        // A restored or stale range is brought into the text before the strict mapping.
+        const quint64 max = table->maxNaturalInsertionPointIndex();
+        if (VKTNaturalRangeEqualsNone(range))
+            return std::nullopt;
+        const quint64 location = std::min(range.location, max);
+        const quint64 length = std::min(range.length, max - location);
+        html = table->HTMLRangeForNaturalRange(VKTNaturalRangeMake(location, length));
+    }
+    if (VKTHTMLRangeEqualsNone(html))
+        return std::nullopt;
+    return geometryForHTMLRange(html);
+}
+
+std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForNaturalRange(VKTNaturalRange range)
+{
+    return geometryForNaturalRange(range, false);
+}
+
+std::optional<VKTTextLocatorGeometry> VKTTextWebView::geometryForNaturalLocation(quint64 location)
+{
+    return geometryForNaturalRange(VKTNaturalRangeMake(location, 0), false);
+}
+
+Rect VKTTextWebView::rectForNaturalLocation(quint64 location, quint64 affinity, bool *wrap,
+                                            bool tolerant)
+{
+    VKTAssertWebViewMainThread();
+    const auto geometry = geometryForNaturalRange(VKTNaturalRangeMake(location, 0), tolerant);
+    if (!geometry)
+        return Rect();
+    const QList<Rect> &rects = geometry->selectionRects();
+    Rect chosen;
+    if (rects.size() == 1) {
+        chosen = rects[0];
+        if (wrap)
+            *wrap = false;
+    } else if (rects.size() == 2) {
+        const bool editable = isContentEditable();
+        if (affinity != downstream && editable) {
+            chosen = rects[0];
+            if (wrap)
+                *wrap = true;
+        } else {
+            chosen = rects[1];
+            if (wrap)
+                *wrap = editable;
+        }
+    } else {
+        return Rect();
+    }
+    return Rect(chosen.origin.x, chosen.origin.y, 0, chosen.size.height);
+}
+
+Rect VKTTextWebView::rectForNaturalLocation(quint64 location, quint64 affinity, bool *wrap)
+{
+    return rectForNaturalLocation(location, affinity, wrap, false);
+}
+
+quint64 VKTTextWebView::affinityForNaturalLocation(quint64 location, const Platform::Point &point)
+{
+    bool wrap = false;
+    rectForNaturalLocation(location, upstream, &wrap);
+    if (wrap) {
+        const Rect lower = rectForNaturalLocation(location, downstream, nullptr);
+        return point.y >= lower.origin.y && point.y <= maxY(lower) ? downstream : upstream;
+    }
+    const VKTNaturalRange line = naturalRangeForLineContainingNaturalLocation(location, upstream);
+    return line.location == location ? downstream : upstream;
+}
+
+quint64 VKTTextWebView::affinityForHTMLLocation(VKTHTMLLocation location,
+                                                const Platform::Point &point)
+{
+    VKTAssertWebViewMainThread();
+    return affinityForNaturalLocation(HTMLLookupTable()->naturalIndexForHTMLLocation(location),
+                                      point);
+}
+
+VKTHTMLLocation VKTTextWebView::HTMLLocationForPoint(const Platform::Point &point)
+{
+    VKTAssertWebViewMainThread();
+    if (!hasCurrentGeometry() || !nativeDocument() || !lookupTable())
+        return VKTHTMLLocationMakeNone();
+    const VKTEncodedDOMRange encoded = m_geometryIndex->rangeForPoint(point);
+    if (encoded.startElementID == VKTNoElementID)
+        return VKTHTMLLocationMakeNone();
+    const VKTHTMLRange html
+        = VKTHTMLRangeFromEncodedDOMRange(&nativeDocument()->document(), encoded);
+    if (!VKTHTMLRangeEqualsNone(html))
+        return html.startLocation;
+    const auto table = HTMLLookupTable();
+    const VKTHTMLRange end
+        = table->HTMLRangeForNaturalRange(table->naturalRangeForInsertionPointAtEndOfDocument());
+    return VKTHTMLRangeEqualsNone(end) ? VKTHTMLLocationMakeNone() : end.startLocation;
+}
+
+quint64 VKTTextWebView::naturalLocationForPoint(const Platform::Point &point)
+{
+    VKTAssertWebViewMainThread();
+    if (!hasCurrentGeometry() || !nativeDocument() || !lookupTable())
+        return notFound;
+    const VKTEncodedDOMRange encoded = m_geometryIndex->rangeForPoint(point);
+    if (encoded.startElementID == VKTNoElementID)
+        return notFound;
+    const auto table = HTMLLookupTable();
+    const VKTHTMLRange html
+        = VKTHTMLRangeFromEncodedDOMRange(&nativeDocument()->document(), encoded);
+    VKTNaturalRange natural = VKTHTMLRangeEqualsNone(html) ? VKTNaturalRangeMakeNone()
+                                                           : table->naturalRangeForHTMLRange(html);
+    if (VKTNaturalRangeEqualsNone(natural))
+        natural = table->naturalRangeForInsertionPointAtEndOfDocument();
+    return natural.location;
+}
+
+VKTNaturalRange VKTTextWebView::naturalRangeForLineContainingNaturalLocation(quint64 location,
+                                                                             quint64 affinity,
+                                                                             bool tolerant)
+{
+    VKTAssertWebViewMainThread();
+    bool w0 = false;
+    const Rect r0 = rectForNaturalLocation(location, affinity, &w0, tolerant);
+    if (r0 == Rect())
+        return VKTNaturalRangeMakeNone();
+    quint64 start = 0;
+    if (location == 0) {
+        start = 0;
+    } else if (affinity != upstream && w0) {
+        start = location;
+    } else if (location == 1) {
+        start = 0;
+    } else {
+        Rect previous = r0;
+        start = 0;
+        for (quint64 c = location - 1; c >= 1; --c) {
+            bool wrap = false;
+            const Rect rc = rectForNaturalLocation(c, upstream, &wrap, tolerant);
+            if (rc == Rect())
+                return VKTNaturalRangeMakeNone();
+            if (wrap) {
+                start = c;
+                break;
+            }
+            if (midX(rc) > midX(previous)
+                || (previous.origin.y > rc.origin.y && midY(previous) > maxY(rc))) {
+                start = c + 1;
+                break;
+            }
+            previous = rc;
+        }
+    }
+    const quint64 max = lookupTable()->maxNaturalInsertionPointIndex();
+    quint64 end = location;
+    if (location >= max || (affinity != downstream && w0)) {
+        end = location;
+    } else {
+        Rect previous = r0;
+        for (quint64 c = location + 1;; ++c) {
+            bool wrap = false;
+            const Rect rc = rectForNaturalLocation(c, downstream, &wrap, tolerant);
+            if (rc == Rect())
+                return VKTNaturalRangeMakeNone();
+            if (wrap) {
+                end = c;
+                break;
+            }
+            if (midX(previous) > midX(rc)
+                || (rc.origin.y > midY(previous) && maxY(rc) > maxY(previous))) {
+                end = c - 1;
+                break;
+            }
+            previous = rc;
+            if (c >= max) {
+                end = c;
+                break;
+            }
+        }
+    }
+    return VKTNaturalRangeMake(start, end - start);
+}
+
+VKTNaturalRange VKTTextWebView::naturalRangeForLineContainingNaturalLocation(quint64 location,
+                                                                             quint64 affinity)
+{
+    return naturalRangeForLineContainingNaturalLocation(location, affinity, false);
+}
+
+std::optional<QList<Rect>> VKTTextWebView::selectionRectsForNaturalRange(VKTNaturalRange range,
+                                                                         quint64 affinity)
+{
+    if (range.length == 0)
+        return QList<Rect> { rectForNaturalLocation(range.location, affinity, nullptr) };
+    const auto geometry = geometryForNaturalRange(range);
+    if (!geometry)
+        return std::nullopt;
+    return geometry->selectionRects();
+}
+
+QString VKTTextWebView::textForHTMLRange(VKTHTMLRange range)
+{
+    VKTAssertWebViewMainThread();
+    return HTMLLookupTable()->substringWithHTMLRange(range);
+}
+
+QString VKTTextWebView::textForNaturalRange(VKTNaturalRange range)
+{
+    VKTAssertWebViewMainThread();
+    return lookupTable() ? lookupTable()->substringWithNaturalRange(range) : QString();
+}
+
+void VKTTextWebView::prepareForMoveUpOrDownFromNaturalLocation(quint64 location, quint64 affinity)
+{
+    VKTAssertWebViewMainThread();
+    const Rect caret = rectForNaturalLocation(location, affinity, nullptr, true);
+    m_firstXForMoveUpOrDown = midX(caret);
+    m_signBitsByEqualDeltas.clear();
+}
+
+quint64 VKTTextWebView::naturalLocationAboveNaturalLocation(quint64 location, quint64 affinity)
+{
+    return naturalLocationAbove(true, location, affinity);
+}
+
+quint64 VKTTextWebView::naturalLocationBelowNaturalLocation(quint64 location, quint64 affinity)
+{
+    return naturalLocationAbove(false, location, affinity);
+}
+
+quint64 VKTTextWebView::naturalLocationAbove(bool up, quint64 location, quint64 affinity)
+{
+    VKTAssertWebViewMainThread();
+    if (!lookupTable())
+        return notFound;
+    const VKTNaturalRange line
+        = naturalRangeForLineContainingNaturalLocation(location, affinity, true);
+    if (VKTNaturalRangeEqualsNone(line))
+        return notFound;
+    const double goal = double(float(m_firstXForMoveUpOrDown));
+    double smallest = std::numeric_limits<double>::max();
+    int currentSign = 0;
+    int previousSign = 0;
+    const quint64 max = lookupTable()->maxNaturalInsertionPointIndex();
+    quint64 p = up ? line.location : line.location + line.length;
+
+    auto geometryAt = [this](quint64 position) {
+        return geometryForNaturalRange(VKTNaturalRangeMake(position, 0), true);
+    };
+    auto geometry = geometryAt(p);
+    if (!geometry || geometry->selectionRects().isEmpty())
+        return notFound;
+    bool skipStep = false;
+    if (geometry->selectionRects().size() == 2
+        && ((up && affinity == upstream) || (!up && affinity == downstream))) {
+        const Rect &first = geometry->selectionRects()[0];
+        skipStep = goal > first.origin.x + first.size.width;
+    }
+    for (;;) {
+        if (up && p == 0)
+            return 0;
+        if (!up && p >= max)
+            return p;
+        if (!skipStep)
+            p = up ? p - 1 : p + 1;
+        skipStep = false;
+        geometry = geometryAt(p);
+        if (!geometry || geometry->selectionRects().isEmpty())
+            return notFound;
+        const QList<Rect> &rects = geometry->selectionRects();
+        bool found = false;
+        bool tie = false;
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            const Rect &r = rects[up ? rects.size() - 1 - i : i];
+            const double d = goal - midX(r);
+            const double a = std::abs(d);
+            tie = a == smallest;
+            if (tie && !m_signBitsByEqualDeltas.contains(a))
+                m_signBitsByEqualDeltas.insert(a, previousSign);
+            if (a > smallest || tie) {
+                found = true;
+                break;
+            }
+            previousSign = currentSign;
+            currentSign = std::signbit(d) ? 1 : 0;
+            smallest = a;
+        }
+        if (!found)
+            continue;
+        const int s = m_signBitsByEqualDeltas.value(smallest, 0);
+        if (rects.size() != 1)
+            return p;
+        if (up)
+            return tie && s != 0 ? p : p + 1;
+        return tie && s == 0 ? p : p - 1;
+    }
+}

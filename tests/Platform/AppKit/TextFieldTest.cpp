@@ -1,0 +1,230 @@
+// The text field: an edit session begins with the user's first change, Return and leaving the
+// field ask the delegate (a refusal keeps the session and the focus, and sends no action),
+// Escape is a command for the delegate, programmatic values report nothing, and with the
+// window's undo the keys and the menu's Undo reach the window's undo manager, never the line
+// edit's stack.
+
+#include "Platform/AppKit/TextField.h"
+#include "Platform/AppKit/View.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/AppKit/WindowDelegate.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "TestSupport/TavrelTest.h"
+
+#include "AppKitFixtures.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace Platform;
+
+namespace {
+
+class RecordingFieldDelegate : public TextFieldDelegate
+{
+public:
+    void textDidBeginEditing(TextField &) override { log.append(u"begin"_s); }
+    void textDidChange(TextField &field) override { log.append(u"change "_s + field.text()); }
+    bool textShouldEndEditing(TextField &) override
+    {
+        log.append(u"should end"_s);
+        return allowEnd;
+    }
+    void textDidEndEditing(TextField &) override { log.append(u"end"_s); }
+    bool doCommandBySelector(TextField &, const QString &selector) override
+    {
+        log.append(selector);
+        return takesCommands;
+    }
+    QStringList log;
+    bool allowEnd = true;
+    bool takesCommands = false;
+};
+
+class FieldUndoDelegate : public WindowDelegate
+{
+public:
+    UndoManager *windowWillReturnUndoManager(Window *) const override { return manager; }
+    UndoManager *manager = nullptr;
+};
+
+class TextFieldFixture : public ::testing::Test
+{
+protected:
+    TextFieldFixture()
+    {
+        window.resize(300, 200);
+        window.setContentView(content);
+        field->setParent(content);
+        other->setParent(content);
+        other->move(0, 50);
+        field->setDelegate(&delegate);
+        window.setDelegate(&windowDelegate);
+        window.makeKeyAndOrderFront();
+        QApplication::setActiveWindow(&window);
+        field->setFocus(Qt::OtherFocusReason);
+    }
+    ~TextFieldFixture() override
+    {
+        field->setDelegate(nullptr);
+        window.setDelegate(nullptr);
+        window.closeWindow();
+    }
+    bool focused() const { return QApplication::focusWidget() == field; }
+
+    AppKitTest::ApplicationScope scope;
+    RecordingFieldDelegate delegate;
+    FieldUndoDelegate windowDelegate;
+    Window window;
+    View *content = new View;
+    TextField *field = new TextField;
+    TextField *other = new TextField;
+};
+
+TEST_F(TextFieldFixture, ASessionBeginsWithTheFirstChangeAndValuesSetReportNothing)
+{
+    field->setObjectValue(42);
+    EXPECT_EQ(field->text(), u"42"_s);
+    EXPECT_EQ(field->objectValue(), QVariant(42));
+    EXPECT_TRUE(delegate.log.isEmpty());
+
+    QTest::keyClicks(field, u"ab"_s);
+    EXPECT_EQ(delegate.log, QStringList({ u"begin"_s, u"change 42a"_s, u"change 42ab"_s }));
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->objectValue(), QVariant(u"42ab"_s)) << "the typed text";
+
+    field->setObjectValue(u"stored"_s);
+    EXPECT_EQ(field->objectValue(), QVariant(u"stored"_s));
+    EXPECT_EQ(delegate.log.size(), 3);
+}
+
+TEST_F(TextFieldFixture, ReturnEndsTheSessionThenSendsTheActionUnlessTheDelegateRefuses)
+{
+    QStringList actions;
+    AppKitTest::TestResponder target(u"target"_s, &actions);
+    target.answer(u"commit:"_s);
+    field->setTarget(&target);
+    field->setAction(u"commit:"_s);
+
+    QTest::keyClicks(field, u"x"_s);
+    delegate.allowEnd = false;
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(actions.isEmpty()) << "a refused end sends nothing";
+    EXPECT_EQ(delegate.log.last(), u"should end"_s);
+
+    delegate.allowEnd = true;
+    delegate.log.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(delegate.log, QStringList({ u"should end"_s, u"end"_s }));
+    EXPECT_EQ(actions, QStringList({ u"target:commit:"_s }));
+
+    // Return without a session only sends the action.
+    delegate.log.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(delegate.log.isEmpty());
+    EXPECT_EQ(actions.size(), 2);
+}
+
+TEST_F(TextFieldFixture, LeavingTheFieldAsksAndARefusalKeepsTheFocus)
+{
+    if (!focused())
+        GTEST_SKIP() << "the window system gives the field no focus";
+    QTest::keyClicks(field, u"x"_s);
+    delegate.allowEnd = false;
+
+    EXPECT_FALSE(window.makeFirstResponder(other));
+    EXPECT_TRUE(focused());
+
+    // A focus change Qt makes itself (a click, Tab) is taken back.
+    other->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return focused(); }));
+    EXPECT_TRUE(field->isEditing());
+
+    delegate.allowEnd = true;
+    delegate.log.clear();
+    ASSERT_TRUE(window.makeFirstResponder(other));
+    EXPECT_EQ(delegate.log, QStringList({ u"should end"_s, u"end"_s }));
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), other);
+}
+
+struct EscapeCommandCase
+{
+    const char *name;
+    bool takes;
+    bool accepted;
+};
+
+class TextFieldEscape : public TextFieldFixture,
+                        public ::testing::WithParamInterface<EscapeCommandCase>
+{
+};
+
+TEST_P(TextFieldEscape, IsTheCancelCommandForTheDelegate)
+{
+    // A field of its own: an event it leaves would otherwise go on to its window.
+    TextField lone;
+    lone.setDelegate(&delegate);
+    delegate.takesCommands = GetParam().takes;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&lone, &escape);
+    EXPECT_EQ(delegate.log, QStringList({ u"cancelOperation:"_s }));
+    EXPECT_EQ(escape.isAccepted(), GetParam().accepted)
+        << "a command the delegate leaves goes to the widgets around";
+    lone.setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextFieldEscape,
+                         ::testing::Values(EscapeCommandCase { "Taken", true, true },
+                                           EscapeCommandCase { "Left", false, false }),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TextFieldFixture, AbortEditingRestoresTheValueWithoutTellingTheDelegate)
+{
+    field->setObjectValue(u"stored"_s);
+    QTest::keyClicks(field, u"x"_s);
+    delegate.log.clear();
+    field->abortEditing();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(field->text(), u"stored"_s);
+    EXPECT_EQ(field->objectValue(), QVariant(u"stored"_s));
+    EXPECT_TRUE(delegate.log.isEmpty());
+}
+
+TEST_F(TextFieldFixture, WithTheWindowsUndoTheKeysAndTheMenuReachTheWindowsUndoManager)
+{
+    if (!focused())
+        GTEST_SKIP() << "the window system gives the field no focus";
+    UndoManager manager;
+    windowDelegate.manager = &manager;
+    int value = 1;
+    manager.beginUndoGrouping();
+    manager.registerUndoWithTarget(nullptr, [&] { value = 0; });
+    manager.endUndoGrouping();
+
+    field->setUsesWindowUndo(true);
+    EXPECT_EQ(field->undoManager(), &manager);
+    QTest::keyClicks(field, u"typed"_s);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(value, 0) << "the window's step";
+    EXPECT_EQ(field->text(), u"typed"_s) << "the line edit's stack is not used";
+
+    // The menu's Undo goes along the responder chain, where the field comes first.
+    manager.beginUndoGrouping();
+    manager.registerUndoWithTarget(nullptr, [&] { value = 2; });
+    manager.endUndoGrouping();
+    ASSERT_TRUE(Application::shared().sendAction(u"undo:"_s, nullptr, nullptr));
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(field->text(), u"typed"_s);
+
+    // Nothing left to undo: the beep.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(scope.beeps.count, 1);
+}
+
+} // namespace

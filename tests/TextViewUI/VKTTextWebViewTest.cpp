@@ -1,0 +1,711 @@
+// The bridge and the text web view on one shared page: loads and their blocks, lookup tables
+// from the master copy (the same page data as the native producer's fixtures, the same tree as
+// the native parse), module calls, the console, the isolation of the document's own scripts,
+// navigation, the context menu, the cover of a disabled view and the abstract.
+
+#include "TextViewUI/VKTTextWebView.h"
+#include "Platform/AppKit/Workspace.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/Node.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "TextView/VKTNativeDocument.h"
+#include "TextViewUI/VKTTextWebViewDelegate.h"
+#include "TextViewUI/VKTWebViewSynchronousLoader.h"
+
+#include "TestSupport/DOMListing.h"
+#include "TestSupport/TavrelTest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFocusEvent>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using NavigationType = Platform::WebView::NavigationType;
+using Platform::Rect;
+
+namespace {
+
+constexpr std::chrono::seconds pageBound(30);
+
+class RecordingTextWebView : public VKTTextWebView
+{
+public:
+    void webViewDidGenerateTextLUTData(const QJsonObject &data) override
+    {
+        ++generated;
+        lastData = data;
+        VKTTextWebView::webViewDidGenerateTextLUTData(data);
+    }
+    int generated = 0;
+    QJsonObject lastData;
+};
+
+class RecordingLauncher : public Platform::WorkspaceLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    bool startDetached(const QString &, const QStringList &) override { return false; }
+    QList<QUrl> opened;
+};
+
+QString fixture(const QString &path)
+{
+    QFile file(TavrelTest::fixturesPath() + u'/' + path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+const auto pageListingScript = uR"((function () {
+    var out = [], stack = [[document, 0]];
+    while (stack.length) {
+        var entry = stack.pop(), node = entry[0], depth = entry[1];
+        var id = node.nodeType === 1 && node.hasAttribute('id') ? node.getAttribute('id') : null;
+        var text = node.nodeType === 3 || node.nodeType === 8 ? node.data : null;
+        out.push(JSON.stringify([depth, node.nodeType, node.nodeName, id, text]));
+        for (var i = node.childNodes.length - 1; i >= 0; --i) stack.push([node.childNodes[i], depth + 1]);
+    }
+    return out.join('\n');
+})())"_s;
+
+class VKTTextWebViewTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        s_view = new RecordingTextWebView;
+        s_view->resize(600, 400);
+        Platform::Workspace::setLauncher(&s_launcher);
+    }
+    static void TearDownTestSuite()
+    {
+        Platform::Workspace::setLauncher(nullptr);
+        delete s_view;
+        s_view = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        s_view->generated = 0;
+        s_launcher.opened.clear();
+        s_view->setContextMenuEnabled(false);
+        s_view->setEnabled(true);
+    }
+
+    struct LoadResult
+    {
+        int completions = 0;
+        int failures = 0;
+        bool failureHadError = false;
+    };
+
+    // Loads and waits for the completion or failure (bounded).
+    static LoadResult load(const QString &html, std::shared_ptr<VKTTextLookupTable> table = nullptr)
+    {
+        auto result = std::make_shared<LoadResult>();
+        const auto completion = [result] { ++result->completions; };
+        const auto failure = [result](const Platform::Error &error) {
+            ++result->failures;
+            result->failureHadError = !error.domain().isEmpty();
+        };
+        if (table)
+            s_view->loadHTMLStringInMainFrameWithLookupTable(html, QUrl(), table, completion,
+                                                             failure);
+        else
+            s_view->loadHTMLStringInMainFrame(html, QUrl(), completion, failure);
+        TavrelTest::processEventsUntil([&] { return result->completions + result->failures > 0; },
+                                       pageBound);
+        return *result;
+    }
+
+    static QVariant evaluate(const QString &script)
+    {
+        bool answered = false;
+        QVariant value;
+        s_view->runScript(script, [&](const QVariant &v) {
+            answered = true;
+            value = v;
+        });
+        TavrelTest::processEventsUntil([&] { return answered; }, pageBound);
+        EXPECT_TRUE(answered);
+        return value;
+    }
+
+    static RecordingTextWebView *s_view;
+    static RecordingLauncher s_launcher;
+};
+
+RecordingTextWebView *VKTTextWebViewTest::s_view = nullptr;
+RecordingLauncher VKTTextWebViewTest::s_launcher;
+
+TEST_F(VKTTextWebViewTest, LoadsCompleteOnceAndBuildTheirTable)
+{
+    // Two loads back to back: only the second's blocks run.
+    int firstCalls = 0;
+    s_view->loadHTMLStringInMainFrame(
+        u"<body><p id=\"1\">first</p></body>"_s, QUrl(), [&] { ++firstCalls; },
+        [&](const Platform::Error &) { ++firstCalls; });
+    const LoadResult second = load(u"<body><p id=\"1\">second</p></body>"_s);
+    EXPECT_EQ(second.completions, 1);
+    EXPECT_EQ(firstCalls, 0);
+    ASSERT_TRUE(s_view->lookupTable());
+    EXPECT_EQ(s_view->lookupTable()->string(), u"second"_s);
+    EXPECT_EQ(s_view->lookupTableType(), VKTTextLookupTableTypeHTML);
+    EXPECT_TRUE(s_view->hasJavaScriptBeenInjected());
+
+    // A given table is taken as it is: no page data is generated.
+    const auto table = s_view->HTMLLookupTable();
+    s_view->generated = 0;
+    const LoadResult given = load(u"<body><p id=\"1\">second</p></body>"_s, table);
+    EXPECT_EQ(given.completions, 1);
+    EXPECT_EQ(s_view->generated, 0);
+    EXPECT_EQ(s_view->lookupTable(), table);
+
+    // A document whose table cannot be built fails once, without an error.
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    const LoadResult refused = load(u"<body><p>no id</p></body>"_s);
+    EXPECT_EQ(refused.completions, 0);
+    EXPECT_EQ(refused.failures, 1);
+    EXPECT_FALSE(refused.failureHadError);
+    EXPECT_FALSE(s_view->lookupTable());
+    const auto lines = sink.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto &line) {
+        return line.message.contains(u"Failed to generate the text lookup table data"_s);
+    }));
+}
+
+TEST_F(VKTTextWebViewTest, PageDataThroughTheBridgeIsTheNativeProducersFixture)
+{
+    for (const QString name :
+         { u"page-data-paragraphs"_s, u"page-data-table-list"_s, u"page-data-empty"_s }) {
+        const QString html = fixture(u"Positions/%1.html"_s.arg(name));
+        const QJsonObject expected
+            = QJsonDocument::fromJson(fixture(u"Positions/%1.json"_s.arg(name)).toUtf8()).object();
+        ASSERT_EQ(load(html).completions, 1) << name.toStdString();
+        for (const QString module :
+             { VKTTextWebView::moduleLUTv2_1(), VKTTextWebView::moduleLUTv1() }) {
+            s_view->generated = 0;
+            s_view->callWebScriptMethod(u"generateLookupTableData"_s, module);
+            EXPECT_EQ(s_view->generated, 1);
+            EXPECT_EQ(s_view->lastData, expected)
+                << name.toStdString() << " " << module.toStdString();
+        }
+        // The page shows the master copy's tree.
+        const QStringList page = evaluate(pageListingScript).toString().split(u'\n');
+        VKTNativeDocument prepared(html);
+        prepared.makeEmptyDocumentWellFormedIfNeeded();
+        prepared.normalizeBody();
+        const QStringList nativeLines = TavrelTest::domListing(prepared.document());
+        // The served copy carries its security policy as the head's first child.
+        QStringList pageWithoutPolicy = page;
+        pageWithoutPolicy.removeIf(
+            [](const QString &line) { return line.contains(u"\"META\""_s); });
+        QStringList nativeWithoutMeta = nativeLines;
+        nativeWithoutMeta.removeIf(
+            [](const QString &line) { return line.contains(u"\"META\""_s); });
+        EXPECT_EQ(pageWithoutPolicy, nativeWithoutMeta) << name.toStdString();
+    }
+}
+
+TEST_F(VKTTextWebViewTest, TextNodesOverTheEnginesLimitMatchAfterNormalising)
+{
+    const QString longText(70'000, u'x');
+    const QString html = u"<body><p id=\"1\">%1</p></body>"_s.arg(longText);
+    ASSERT_EQ(load(html).completions, 1);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return evaluate(u"document.getElementById('1').childNodes.length"_s).toInt() == 1; },
+        pageBound));
+    EXPECT_EQ(s_view->lookupTable()->string().size(), 70'000);
+}
+
+TEST_F(VKTTextWebViewTest, ModuleCallsConsoleAndMarkup)
+{
+    ASSERT_EQ(load(u"<body contenteditable=\"true\"><p id=\"1\">x</p></body>"_s).completions, 1);
+    Platform::CapturingDiagnosticsSink sink;
+    EXPECT_FALSE(s_view->callWebScriptMethod(u"f"_s, u"VKT.Tavrel.Nowhere"_s, QJsonArray { 1 }));
+    EXPECT_FALSE(s_view->callWebScriptMethod(u"noSuchFunction"_s, VKTTextWebView::moduleHTML()));
+    EXPECT_EQ(s_view->callWebScriptMethod(u"hasContent"_s, VKTTextWebView::moduleHTML()),
+              QJsonValue(true));
+    evaluate(u"console.log('x'); 0"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] {
+            const auto lines = sink.lines();
+            return std::any_of(lines.begin(), lines.end(), [](const auto &line) {
+                return line.message == u"console.log: x"_s
+                    && line.level == Platform::LogLevel::Info;
+            });
+        },
+        pageBound));
+    const auto lines = sink.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto &line) {
+        return line.message
+            == u"Failed to get moduleScriptObject for method: f, module: VKT.Tavrel.Nowhere, "
+               "arguments: [1]"_s;
+    }));
+    EXPECT_FALSE(s_view->HTMLString().contains(u"contenteditable"_s));
+    EXPECT_TRUE(s_view->HTMLString().contains(u"<p id=\"1\">x</p>"_s));
+}
+
+TEST_F(VKTTextWebViewTest, TheDocumentsOwnScriptsNeverReachTheProgram)
+{
+    ASSERT_EQ(
+        load(u"<body><p id=\"1\">x</p><script>Native.webViewDidApplyTransformation("
+             "{DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1});</script>"
+             "<img id=\"2\" src=x onerror=\"Native.webViewDidApplyTransformation({delta: 2})\">"
+             "</body>"_s)
+            .completions,
+        1);
+    // Give a stray message every chance to arrive first.
+    evaluate(u"0"_s);
+    EXPECT_FALSE(s_view->transformationApplicationDidFinish());
+    // The program's world does reach it.
+    evaluate(
+        u"Native.webViewDidApplyTransformation({DOMRangeAfter: [1, 0, 0, 1, 0, 1], delta: 1}); 0"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return s_view->transformationApplicationDidFinish(); }, pageBound));
+    EXPECT_EQ(s_view->transformationDelta(), 1);
+}
+
+TEST_F(VKTTextWebViewTest, NavigationFollowsOnlyTheProgramsOwnLoad)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">x</p></body>"_s).completions, 1);
+    const QUrl own = s_view->documentURL(s_view->loadGeneration());
+    const struct
+    {
+        const char *name;
+        QUrl url;
+        NavigationType type;
+        bool used;
+        bool opened;
+    } cases[] = {
+        { "about:blank", QUrl(u"about:blank"_s), NavigationType::Other, true, false },
+        { "a clicked https link", QUrl(u"https://example.invalid/"_s), NavigationType::LinkClicked,
+          false, true },
+        { "a clicked http link", QUrl(u"http://example.invalid/"_s), NavigationType::LinkClicked,
+          false, true },
+        { "a clicked file link", QUrl(u"file:///etc/hosts"_s), NavigationType::LinkClicked, false,
+          false },
+        { "another scheme", QUrl(u"ftp://example.invalid/"_s), NavigationType::LinkClicked, false,
+          false },
+        { "a reload", own, NavigationType::Reload, false, false },
+        { "a form", QUrl(u"https://example.invalid/"_s), NavigationType::FormSubmitted, false,
+          false },
+        { "our URL by another navigation", own, NavigationType::Other, false, false },
+        { "a typed https URL", QUrl(u"https://example.invalid/"_s), NavigationType::Typed, false,
+          false },
+    };
+    for (const auto &c : cases) {
+        s_launcher.opened.clear();
+        EXPECT_EQ(s_view->decidePolicyForNavigation(c.url, c.type), c.used) << c.name;
+        EXPECT_EQ(s_launcher.opened.size(), c.opened ? 1 : 0) << c.name;
+    }
+    // While the program's own load runs, its URL is used.
+    s_view->loadHTMLStringInMainFrame(u"<body></body>"_s, QUrl(), {}, {});
+    EXPECT_TRUE(s_view->decidePolicyForNavigation(s_view->documentURL(s_view->loadGeneration()),
+                                                  NavigationType::Typed));
+    EXPECT_FALSE(s_view->decidePolicyForNavigation(own, NavigationType::Typed));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !s_view->loadingOfficialContent(); },
+                                               pageBound));
+}
+
+TEST(VKTWebView, MajorEngineVersionFromTheUserAgent)
+{
+    const struct
+    {
+        const char *userAgent;
+        int major;
+    } cases[] = {
+        { "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0",
+          537 },
+        { "Mozilla/5.0 AppleWebKit/605.1.15", 605 },
+        { "Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101", -1 },
+        { "AppleWebKit/", -1 },
+        { "", -1 },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(VKTWebView::majorAppleWebKitVersionOfUserAgent(QString::fromLatin1(c.userAgent)),
+                  c.major)
+            << c.userAgent;
+    }
+    const int major = VKTWebView::majorAppleWebKitVersion();
+    EXPECT_GT(major, 0);
+    EXPECT_EQ(VKTWebView::majorAppleWebKitVersion(), major);
+}
+
+TEST_F(VKTTextWebViewTest, MenuCoverAndAbstract)
+{
+    EXPECT_FALSE(s_view->contextMenu());
+    s_view->setContextMenuEnabled(true);
+    const auto menu = s_view->contextMenu();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items.append(action->isSeparator() ? u"-"_s
+                                           : action->text() + u' ' + action->data().toString());
+    EXPECT_EQ(items,
+              (QStringList { u"Copy copy:"_s, u"Cut cut:"_s, u"Paste paste:"_s, u"-"_s,
+                             u"Insert Timestamp insertTimestamp:"_s }));
+
+    s_view->setEnabled(false);
+    QWidget *cover = s_view->disabledOverlayView();
+    s_view->setEnabled(false);
+    EXPECT_EQ(s_view->disabledOverlayView(), cover);
+    EXPECT_EQ(s_view->findChildren<QWidget *>(u"VKTTextWebViewDisabledOverlay"_s).size(), 1);
+    EXPECT_FALSE(s_view->isContentEditable());
+    EXPECT_EQ(cover->geometry(), s_view->rect());
+    s_view->setEnabled(true);
+    EXPECT_FALSE(s_view->disabledOverlayView());
+
+    // The selection locator keeps nothing.
+    ASSERT_EQ(load(u"<body><p id=\"1\">abc</p></body>"_s).completions, 1);
+    s_view->setSelectionLocator(VKTTextLocatorHTMLLookupTable::locatorWithNaturalRange(
+        VKTNaturalRangeMake(0, 2), *s_view->HTMLLookupTable()));
+    s_view->saveSelectionLocator();
+    EXPECT_FALSE(s_view->selectionLocator());
+
+    const struct
+    {
+        const char *name;
+        QString text;
+        qsizetype length;
+    } cases[] = {
+        { "250 characters", QString(250, u'a'), 100 },
+        { "40 characters", QString(40, u'a'), 40 },
+        { "a pair at 99 and 100", QString(99, u'a') + u"\U0001F600"_s + QString(20, u'b'), 99 },
+        { "a pair ending at 100", QString(98, u'a') + u"\U0001F600"_s + QString(20, u'b'), 100 },
+        { "a combining mark after 100", QString(100, u'a') + u"\u0301"_s + QString(20, u'b'), 99 },
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(load(u"<body><p id=\"1\">%1</p></body>"_s.arg(c.text)).completions, 1) << c.name;
+        EXPECT_EQ(s_view->abstract().size(), c.length) << c.name;
+        EXPECT_EQ(s_view->abstract(), c.text.left(c.length)) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Three paragraphs; the first wraps after five units. Ten pixels a unit, lines ten high.
+const auto locatorDocument
+    = u"<body><p id=\"1\">abcdefghij</p><p id=\"2\">klm</p><p id=\"3\">nopqrstu</p></body>"_s;
+
+QJsonObject fakeSnapshot(quint64 generation, quint64 layout)
+{
+    const auto xs = [](std::initializer_list<double> values) {
+        QJsonArray array;
+        for (double v : values)
+            array.append(v);
+        return array;
+    };
+    return QJsonObject {
+        { u"generation"_s, double(generation) },
+        { u"layout"_s, double(layout) },
+        { u"texts"_s,
+          QJsonArray {
+              QJsonArray { 1, 0,
+                           QJsonArray { QJsonArray { 0, 10, 0, 50 }, QJsonArray { 10, 10, 5, 50 } },
+                           xs({ 0, 10, 20, 30, 40, 0, 10, 20, 30, 40, 50 }) },
+              QJsonArray { 2, 0, QJsonArray { QJsonArray { 30, 10, 0, 30 } },
+                           xs({ 0, 10, 20, 30 }) },
+              QJsonArray { 3, 0, QJsonArray { QJsonArray { 50, 10, 0, 80 } },
+                           xs({ 0, 10, 20, 30, 40, 50, 60, 70, 80 }) },
+          } },
+    };
+}
+
+class VKTTextWebViewLocatorTest : public VKTTextWebViewTest
+{
+protected:
+    void SetUp() override
+    {
+        VKTTextWebViewTest::SetUp();
+        ASSERT_EQ(load(locatorDocument).completions, 1);
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+        s_view->takeGeometrySnapshot(
+            fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration()));
+        s_view->setContentEditable(true);
+    }
+};
+
+TEST_F(VKTTextWebViewLocatorTest, TheRealPageMeasuresItsCarets)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">abc</p></body>"_s).completions, 1);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    const Rect first = s_view->rectForNaturalLocation(0, 1);
+    const Rect second = s_view->rectForNaturalLocation(1, 1);
+    EXPECT_GT(first.size.height, 0);
+    EXPECT_EQ(first.size.width, 0);
+    EXPECT_GT(second.origin.x, first.origin.x);
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(second.origin.x + 1, second.midY())),
+              1u);
+}
+
+TEST_F(VKTTextWebViewLocatorTest, CaretsLinesAndPoints)
+{
+    bool wrap = false;
+    // At the wrap (5) of an editable view: upstream is the end of the upper line.
+    EXPECT_EQ(s_view->rectForNaturalLocation(5, 0, &wrap), Rect(50, 0, 0, 10));
+    EXPECT_TRUE(wrap);
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 0),
+              VKTNaturalRangeMake(0, 5));
+    EXPECT_EQ(s_view->rectForNaturalLocation(5, 1, &wrap), Rect(0, 10, 0, 10));
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(5, 1),
+              VKTNaturalRangeMake(5, 5));
+    // Either edge of the lower caret is downstream; above it upstream.
+    EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(0, 10)), 1u);
+    EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(0, 20)), 1u);
+    EXPECT_EQ(s_view->affinityForNaturalLocation(5, Platform::Point(50, 5)), 0u);
+    // Location 0 starts its line without measuring.
+    EXPECT_EQ(s_view->naturalRangeForLineContainingNaturalLocation(0, 0),
+              VKTNaturalRangeMake(0, 5));
+    // An empty range has one caret of width 0; a longer one its line parts.
+    EXPECT_EQ(s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(3, 0), 1),
+              (QList<Rect> { Rect(30, 0, 0, 10) }));
+    EXPECT_EQ(s_view->selectionRectsForNaturalRange(VKTNaturalRangeMake(3, 4), 1),
+              (QList<Rect> { Rect(30, 0, 20, 10), Rect(0, 10, 20, 10) }));
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(12, 33)), 12u);
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(500, 55)), 23u);
+    EXPECT_EQ(s_view->textForNaturalRange(VKTNaturalRangeMake(11, 3)), u"klm"_s);
+
+    // A view that is not editable shows the wrap's caret on the lower line and reports none.
+    s_view->setContentEditable(false);
+    EXPECT_EQ(s_view->rectForNaturalLocation(5, 0, &wrap), Rect(0, 10, 0, 10));
+    EXPECT_FALSE(wrap);
+}
+
+TEST_F(VKTTextWebViewLocatorTest, VerticalMovesKeepTheirColumn)
+{
+    s_view->prepareForMoveUpOrDownFromNaturalLocation(4, 1);
+    EXPECT_EQ(s_view->firstXForMoveUpOrDown(), 40);
+    const quint64 second = s_view->naturalLocationBelowNaturalLocation(4, 1);
+    EXPECT_EQ(second, 9u);
+    const quint64 shortLine = s_view->naturalLocationBelowNaturalLocation(second, 1);
+    EXPECT_EQ(shortLine, 14u); // the end of "klm", nearest to 40
+    EXPECT_EQ(s_view->naturalLocationBelowNaturalLocation(shortLine, 1), 19u); // back at 40
+    EXPECT_EQ(s_view->naturalLocationBelowNaturalLocation(19, 1), 23u); // the last line: the end
+    s_view->prepareForMoveUpOrDownFromNaturalLocation(2, 1);
+    EXPECT_EQ(s_view->naturalLocationAboveNaturalLocation(2, 1), 0u); // up from the first line
+}
+
+TEST_F(VKTTextWebViewLocatorTest, NoGeometryWithoutACurrentMeasurement)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    s_view->resetGeometries();
+    EXPECT_FALSE(s_view->geometryForHTMLRange(VKTHTMLRangeMakeNone()));
+    EXPECT_FALSE(s_view->geometriesForRanges());
+    const auto lines = sink.lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().message, u"invalid range"_s);
+
+    ASSERT_TRUE(s_view->geometryForNaturalLocation(3));
+    // A measurement of an older layout is dropped; a new layout has none until measured.
+    s_view->takeGeometrySnapshot(
+        fakeSnapshot(s_view->loadGeneration(), s_view->layoutGeneration() - 1));
+    EXPECT_TRUE(s_view->hasCurrentGeometry());
+    s_view->setTextSizeMultiplier(1.0);
+    EXPECT_FALSE(s_view->hasCurrentGeometry());
+    EXPECT_EQ(s_view->rectForNaturalLocation(3, 1), Rect());
+    EXPECT_EQ(s_view->naturalLocationForPoint(Platform::Point(12, 5)), quint64(Platform::NotFound));
+    EXPECT_TRUE(
+        VKTNaturalRangeEqualsNone(s_view->naturalRangeForLineContainingNaturalLocation(3, 1)));
+    EXPECT_EQ(s_view->naturalLocationBelowNaturalLocation(3, 1), quint64(Platform::NotFound));
+    // A stored range past the text is brought into it, not refused.
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([] { return s_view->hasCurrentGeometry(); }, pageBound));
+    EXPECT_TRUE(s_view->geometryForNaturalRange(VKTNaturalRangeMake(20, 100)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VKTTextWebViewTest, AnEndedRendererCoversThePageUntilTheNextLoad)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">kept</p></body>"_s).completions, 1);
+    const auto table = s_view->lookupTable();
+    Q_EMIT s_view->renderProcessTerminated(9);
+    ASSERT_TRUE(s_view->disabledOverlayView());
+    EXPECT_EQ(s_view->lookupTable(), table);
+    EXPECT_EQ(s_view->plainText(), u"kept"_s);
+    EXPECT_FALSE(s_view->hasCurrentGeometry());
+    EXPECT_TRUE(s_view->isEnabled());
+    ASSERT_EQ(load(u"<body><p id=\"1\">again</p></body>"_s).completions, 1);
+    EXPECT_FALSE(s_view->disabledOverlayView());
+}
+
+TEST_F(VKTTextWebViewTest, SynchronousLoadsFromAnyThreadAreBounded)
+{
+    VKTTextWebViewSynchronousLoader loader;
+    // On the main thread.
+    EXPECT_TRUE(loader.loadHTMLString(u"<body><p id=\"1\">main</p></body>"_s, QUrl(), s_view));
+    EXPECT_TRUE(loader.taskDidFinish());
+    EXPECT_EQ(loader.plainTextOfWebView(s_view), u"main"_s);
+    EXPECT_FALSE(loader.loadHTMLString(u"<body><p>no id</p></body>"_s, QUrl(), s_view));
+    EXPECT_FALSE(loader.taskDidFinishSuccessfully());
+    // A local file, and one that is not there.
+    const QString path = TavrelTest::sandboxPath() + u"/text.html"_s;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<body><p id=\"1\">from a file \xE2\x80\x9Cquoted\xE2\x80\x9D</p></body>");
+    }
+    EXPECT_TRUE(loader.loadRequest(QUrl::fromLocalFile(path), s_view));
+    EXPECT_EQ(loader.plainTextOfWebView(s_view), u"from a file \u201Cquoted\u201D"_s);
+    EXPECT_FALSE(loader.loadRequest(QUrl::fromLocalFile(path + u".missing"_s), s_view));
+    EXPECT_FALSE(loader.loadRequest(QUrl(u"https://example.invalid/t.html"_s), s_view));
+
+    // From another thread while the main thread is free.
+    struct Outcome
+    {
+        bool loaded = false;
+        bool refused = true;
+        bool timedOut = true;
+        QString text;
+        VKTTextWebView *created = nullptr;
+        bool createdOnMain = false;
+    } outcome;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        VKTTextWebViewSynchronousLoader background;
+        outcome.created = background.newTextWebViewFromAnyThread();
+        outcome.createdOnMain = outcome.created && outcome.created->thread() == qApp->thread()
+            && background.textWebView() == outcome.created;
+        outcome.loaded
+            = background.loadHTMLString(u"<body><p id=\"1\">away</p></body>"_s, QUrl(), s_view);
+        if (auto table = background.lookupTableOfWebView(s_view))
+            outcome.text = table->string();
+        outcome.refused = background.loadHTMLString(u"<body><p>x</p></body>"_s, QUrl(), s_view);
+        background.setLoadBoundForTesting(std::chrono::milliseconds(1));
+        outcome.timedOut
+            = !background.loadHTMLString(u"<body><p id=\"1\">late</p></body>"_s, QUrl(), s_view);
+        done = true;
+    });
+    const bool finished
+        = TavrelTest::processEventsUntil([&] { return done.load(); }, pageBound * 3);
+    worker.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(outcome.createdOnMain);
+    delete outcome.created;
+    EXPECT_TRUE(outcome.loaded);
+    EXPECT_EQ(outcome.text, u"away"_s);
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_TRUE(outcome.timedOut);
+    // The load given up on still ends in the view; let it, so the next test starts clean.
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return !s_view->loadingOfficialContent(); },
+                                               pageBound));
+
+    // Normalising joins adjacent text nodes.
+    ASSERT_TRUE(loader.loadHTMLString(u"<body><p id=\"1\">a</p></body>"_s, QUrl(), s_view));
+    auto *document = loader.mainFrameDocumentOfWebView(s_view);
+    ASSERT_TRUE(document);
+    auto *p = document->body()->firstElementChild();
+    p->appendChild(document->createTextNode(u"b"_s));
+    loader.normalizeBodyOfWebView(s_view);
+    ASSERT_EQ(p->childCount(), 1);
+    EXPECT_EQ(p->firstChild()->asText()->data(), u"ab"_s);
+    EXPECT_FALSE(loader.callWebScriptMethod(u"nothing"_s, VKTTextWebView::moduleHTML(), s_view));
+    EXPECT_FALSE(loader.screenshotPNGDataForWebView(s_view).isEmpty());
+}
+
+TEST(VKTWebViewSynchronousLoader, AViewDeletedDuringItsLoadEndsTheWaitAsFailed)
+{
+    // A view of its own (the suite's one must stay); it goes before its page has loaded.
+    auto *view = new VKTTextWebView;
+    VKTTextWebViewSynchronousLoader loader;
+    loader.setLoadBoundForTesting(pageBound * 2);
+    QTimer::singleShot(0, [view] { delete view; });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(loader.loadHTMLString(u"<body><p id=\"1\">gone</p></body>"_s, QUrl(), view));
+    // Ended by the view's end, not by the bound.
+    EXPECT_LT(waited.elapsed(), std::chrono::milliseconds(pageBound).count());
+}
+
+class FocusDelegate : public VKTTextWebViewDelegate
+{
+public:
+    bool textWebViewShouldBecomeFirstResponder(VKTTextWebView *) override
+    {
+        ++becomeAsked;
+        return mayBecome;
+    }
+    bool textWebViewShouldResignFirstResponder(VKTTextWebView *) override
+    {
+        ++resignAsked;
+        return mayResign;
+    }
+    void webViewDidEndEditing(VKTTextWebView *) override { ++endedEditing; }
+    int becomeAsked = 0;
+    int resignAsked = 0;
+    int endedEditing = 0;
+    bool mayBecome = true;
+    bool mayResign = true;
+};
+
+TEST_F(VKTTextWebViewTest, FocusHooksAskTheHostAndAnnounceTheEndOfEditing)
+{
+    ASSERT_EQ(load(u"<body><p id=\"1\">x</p></body>"_s).completions, 1);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->engineFocusProxy() != nullptr; },
+                                               pageBound));
+    QWidget *proxy = s_view->engineFocusProxy();
+    FocusDelegate delegate;
+    s_view->setDelegate(&delegate);
+    int posted = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        VKTTextWebView::webViewDidEndEditingNotification(), s_view,
+        [&](const Platform::Notification &) { ++posted; });
+    const auto focus = [&](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent event(type, reason);
+        QCoreApplication::sendEvent(proxy, &event);
+    };
+
+    const struct
+    {
+        const char *name;
+        QEvent::Type type;
+        Qt::FocusReason reason;
+        bool mayResign;
+        int resignAsked;
+        int ended;
+    } cases[] = {
+        { "a plain loss of focus ends editing", QEvent::FocusOut, Qt::TabFocusReason, true, 1, 1 },
+        { "a host's NO keeps the focus", QEvent::FocusOut, Qt::MouseFocusReason, false, 1, 0 },
+        { "a popup does not end editing", QEvent::FocusOut, Qt::PopupFocusReason, true, 0, 0 },
+        { "another window does not either", QEvent::FocusOut, Qt::ActiveWindowFocusReason, true, 0,
+          0 },
+    };
+    for (const auto &c : cases) {
+        delegate.resignAsked = delegate.endedEditing = posted = 0;
+        delegate.mayResign = c.mayResign;
+        focus(c.type, c.reason);
+        EXPECT_EQ(delegate.resignAsked, c.resignAsked) << c.name;
+        EXPECT_EQ(delegate.endedEditing, c.ended) << c.name;
+        EXPECT_EQ(posted, c.ended) << c.name;
+    }
+    focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    EXPECT_EQ(delegate.becomeAsked, 1);
+    EXPECT_EQ(posted, 0);
+
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    s_view->setDelegate(nullptr);
+}
+
+} // namespace
