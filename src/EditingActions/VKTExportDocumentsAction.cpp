@@ -115,6 +115,8 @@ QString VKTExportDocumentsAction::fileName(const QString &name, quint64 number,
                                            const QString &extension)
 {
     QString cleaned = VKTAdditions::vkt_filesystemCompatibleString(name);
+    // A path ends at its first NUL: "a\0x" and "a\0y" would both write the file "a".
+    cleaned.remove(QChar(u'\0'));
     // A name of removed characters only, or one that names the folder or its parent, would not
     // name a file in the folder.
     if (cleaned.isEmpty() || cleaned == u"."_s || cleaned == u".."_s)
@@ -171,8 +173,10 @@ VKTActionResultPtr VKTExportDocumentsAction::performWithContext(VKTActionContext
 
         QTemporaryFile temporary(QDir(folder).filePath(u".export-XXXXXX"_s));
         if (!temporary.open()) {
-            return VKTActionResult::failureWithError(
-                Platform::Error::posix(EACCES, QDir(folder).filePath(name)));
+            // The folder may have gone, or been a file all along: say which.
+            const QFileInfo folderInfo(folder);
+            const int code = !folderInfo.exists() ? ENOENT : !folderInfo.isDir() ? ENOTDIR : EACCES;
+            return VKTActionResult::failureWithError(Platform::Error::posix(code, folder));
         }
         temporary.close();
         const QString temporaryPath = temporary.fileName();

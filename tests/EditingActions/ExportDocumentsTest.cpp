@@ -12,7 +12,11 @@
 #include "Conversion/VKTDocumentExporter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileNameCase { "RemovedCharactersOnly", u"/:?*"_s, 7, u"pdf"_s, u"Document 7.pdf"_s },
         FileNameCase { "TheParentFolder", u".."_s, 3, u"pdf"_s, u"Document 3.pdf"_s },
         FileNameCase { "TheFolderWithoutExtension", u"."_s, 4, QString(), u"Document 4"_s },
-        FileNameCase { "ParentAfterCleaning", u"./.:"_s, 5, QString(), u"Document 5"_s }),
+        FileNameCase { "ParentAfterCleaning", u"./.:"_s, 5, QString(), u"Document 5"_s },
+        FileNameCase { "NulRemoved", u"Pa\0per"_s, 1, u"pdf"_s, u"Paper.pdf"_s },
+        FileNameCase { "NulOnly", QString(1, QChar(u'\0')), 6, u"pdf"_s, u"Document 6.pdf"_s },
+        FileNameCase { "ParentAfterNul", QString::fromUtf16(u"..\0", 3), 8, u"pdf"_s,
+                       u"Document 8.pdf"_s }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Writes "docx:" and the HTML file's bytes, or fails with its own error.
@@ -240,17 +248,60 @@ TEST_F(ExportDocuments, EqualFileNamesOfOneRunAreNumbered)
     VKTDocument *second = pdf(u"Paper.pdf"_s, "%PDF-1.4 second");
     VKTDocument *third = pdf(u"Pa:per"_s, "%PDF-1.4 third");
     VKTDocument *nameless = pdf(u"??"_s, "%PDF-1.4 nameless");
+    VKTDocument *nul = pdf(QString::fromUtf16(u"Pa\0per", 6), "%PDF-1.4 nul");
     save();
 
-    const VKTActionResultPtr result = exportDocuments({ first, second, third, nameless });
+    const VKTActionResultPtr result = exportDocuments({ first, second, third, nameless, nul });
     ASSERT_EQ(result->type(), VKTActionResult::Unchanged) << result->description().toStdString();
     EXPECT_EQ(files(),
               (QStringList { u"Document 4.pdf"_s, u"Paper (2).pdf"_s, u"Paper (3).pdf"_s,
-                             u"Paper.pdf"_s }));
+                             u"Paper (4).pdf"_s, u"Paper.pdf"_s }));
     QSet<QByteArray> contents;
     for (const QString &name : files())
         contents.insert(bytesOf(name));
-    EXPECT_EQ(contents.size(), 4);
+    EXPECT_EQ(contents.size(), 5);
+}
+
+// A folder that is a file, has gone or cannot be written fails the run with the reason and
+// leaves what stands there as it was.
+TEST_F(ExportDocuments, AnUnusableFolderFailsAndWritesNothing)
+{
+    VKTDocument *paper = pdf(u"Paper"_s, "%PDF-1.4 paper");
+    save();
+    const QString parent = folder.path();
+    struct Row
+    {
+        const char *name;
+        int code;
+    };
+    for (const Row &row :
+         { Row { "a file", ENOTDIR }, Row { "missing", ENOENT }, Row { "read-only", EACCES } }) {
+        SCOPED_TRACE(row.name);
+        if (row.code == EACCES && ::geteuid() == 0)
+            continue; // the owner of every file may write anywhere
+        const QString destination = QDir(parent).filePath(QString::fromUtf8(row.name));
+        if (row.code == ENOTDIR) {
+            put(QString::fromUtf8(row.name), "a file");
+        } else if (row.code == EACCES) {
+            ASSERT_TRUE(QDir(parent).mkdir(QString::fromUtf8(row.name)));
+            ASSERT_TRUE(
+                QFile::setPermissions(destination, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const VKTActionResultPtr result = perform(std::make_shared<VKTExportDocumentsAction>(
+            QList<VKTDocument *> { paper }, QUrl::fromLocalFile(destination)));
+        ASSERT_EQ(result->type(), VKTActionResult::Failure);
+        EXPECT_EQ(result->error().code(), row.code);
+        if (row.code == ENOTDIR)
+            EXPECT_EQ(bytesOf(QString::fromUtf8(row.name)), "a file");
+        if (row.code == EACCES) {
+            EXPECT_TRUE(
+                QDir(destination).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+            QFile::setPermissions(destination,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(parent).filePath(u"missing"_s)));
 }
 
 } // namespace
