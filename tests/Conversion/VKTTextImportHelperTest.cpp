@@ -110,4 +110,18 @@ TEST(TextImportHelper, TransactionsKeepTextsUnderKeys)
     EXPECT_EQ(helper.currentDOMDocument(), helper.domDocuments().value(u"b"_s));
 }
 
+// A text node longer than 16 bits can count keeps its whole length, and the text after it its
+// place.
+TEST(TextImportHelper, ATextNodeOverSixtyFiveThousandUnitsKeepsItsLength)
+{
+    const QString html = u"<html><body><p id=\"1\">"_s + QString(70000, u'a')
+        + u"</p><p id=\"2\">b</p></body></html>"_s;
+    VKTTextImportHelper helper;
+    QString converted;
+    ASSERT_TRUE(helper.createTextLookupTableForContentHTML(html, VKTTextLookupTableTypeHTML, true,
+                                                           &converted));
+    EXPECT_EQ(helper.currentTextLookupTable()->naturalLength(), 70002u);
+    EXPECT_EQ(helper.currentDOMDocument()->body()->textContent().size(), 70001);
+}
+
 } // namespace
