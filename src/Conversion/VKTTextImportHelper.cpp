@@ -1,0 +1,100 @@
+#include "Conversion/VKTTextImportHelper.h"
+
+#include "Conversion/ConversionLogging.h"
+#include "Platform/DOM/Document.h"
+#include "Platform/DOM/HTMLParser.h"
+#include "Platform/DOM/HTMLSerializer.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Text/Normalization.h"
+#include "Positions/VKTHTMLLookupTable.h"
+#include "Positions/VKTLookupTablePageData.h"
+
+#include <QJsonObject>
+
+VKTTextImportHelper::VKTTextImportHelper() = default;
+VKTTextImportHelper::~VKTTextImportHelper() = default;
+
+bool VKTTextImportHelper::createTextLookupTableForContentHTML(const QString &html,
+                                                              VKTTextLookupTableType type,
+                                                              bool convertToNFC,
+                                                              QString *convertedHTML)
+{
+    if (type != VKTTextLookupTableTypeHTML) {
+        TAVREL_LOG(lcConversion, Warning).noquote()
+            << QStringLiteral("Unable to create lookup table of type %1: only HTML lookup "
+                              "tables are made here")
+                   .arg(type);
+        return false;
+    }
+    const QString text
+        = convertToNFC ? Platform::normalizedString(html, Platform::NormalizationForm::C) : html;
+    std::shared_ptr<Platform::DOM::Document> document
+        = Platform::DOM::HTMLParser::parseDocument(text);
+    if (!document)
+        return false;
+    // The page data is empty (with the reason logged) for a text the table cannot describe.
+    const QJsonObject pageData = VKTLookupTablePageData::pageDataForDocument(*document);
+    std::shared_ptr<VKTHTMLLookupTable> table
+        = pageData.isEmpty() ? nullptr : VKTHTMLLookupTable::tableWithLUTData(pageData);
+    if (!table) {
+        TAVREL_LOG(lcConversion, Warning).noquote()
+            << QStringLiteral("Unable to create lookup table: the text cannot be loaded");
+        return false;
+    }
+    m_currentTable = std::move(table);
+    m_currentDocument = std::move(document);
+    if (convertToNFC && convertedHTML) {
+        const QString serialized
+            = Platform::DOM::HTMLSerializer::outerHTML(m_currentDocument.get());
+        *convertedHTML = serialized == html ? html : serialized;
+    }
+    return true;
+}
+
+bool VKTTextImportHelper::createTextLookupTableForContentData(const QByteArray &data,
+                                                              VKTTextLookupTableType type,
+                                                              bool convertToNFC,
+                                                              QByteArray *convertedData)
+{
+    const QString html = QString::fromUtf8(data);
+    if (!convertToNFC)
+        return createTextLookupTableForContentHTML(html, type, false, nullptr);
+    QString converted;
+    if (!createTextLookupTableForContentHTML(html, type, true, &converted))
+        return false;
+    if (convertedData)
+        *convertedData = converted.toUtf8();
+    return true;
+}
+
+bool VKTTextImportHelper::createTextLookupTableForContentData(const QByteArray &data,
+                                                              bool convertToNFC,
+                                                              QByteArray *convertedData)
+{
+    return createTextLookupTableForContentData(data, VKTTextLookupTableTypeHTML, convertToNFC,
+                                               convertedData);
+}
+
+bool VKTTextImportHelper::createTextLookupTableForContentData(const QByteArray &data)
+{
+    return createTextLookupTableForContentData(data, VKTTextLookupTableTypeHTML, false, nullptr);
+}
+
+void VKTTextImportHelper::commitCurrentTransactionForKey(const QString &key)
+{
+    if (m_currentTable)
+        m_tables.insert(key, std::exchange(m_currentTable, nullptr));
+    if (m_currentDocument)
+        m_documents.insert(key, std::exchange(m_currentDocument, nullptr));
+}
+
+bool VKTTextImportHelper::makeTransactionCurrentForKey(const QString &key)
+{
+    const auto table = m_tables.constFind(key);
+    const auto document = m_documents.constFind(key);
+    if (table == m_tables.constEnd() || document == m_documents.constEnd())
+        return false;
+    m_currentTable = *table;
+    m_currentDocument = *document;
+    return true;
+}

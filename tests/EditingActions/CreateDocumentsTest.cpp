@@ -1,0 +1,239 @@
+// Adding files as documents, in an action context over saved stores, finished as a run does:
+// the kinds and their lookup tables, numbers after the highest, refused files as null entries
+// with the import message (some refused: mixed; all refused: failure), a 12-page PDF's page
+// count, no files at all.
+
+#include "EditingActions/VKTCreateDocumentsAction.h"
+
+#include "../Library/ContentActionFixture.h"
+
+#include "Common/NSKeyedArchiver+VKTError.h"
+#include "Shell/VKTConstants.h"
+#include "TestSupport/MediaFixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CreateDocuments : public LibraryTest::ContentActionFixture
+{
+protected:
+    void save()
+    {
+        Platform::Error error;
+        ASSERT_TRUE(stores.library()->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
+    }
+    QUrl file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return QUrl::fromLocalFile(path);
+    }
+    // A PDF of \a pages pages, each with one line of text in a standard font.
+    QUrl pdf(const QString &name, int pages)
+    {
+        QList<QByteArray> objects;
+        QByteArray kids;
+        for (int page = 0; page < pages; ++page)
+            kids += QByteArray::number(4 + 2 * page) + " 0 R ";
+        objects.append("<< /Type /Catalog /Pages 2 0 R >>");
+        objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages)
+                       + " >>");
+        objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        for (int page = 0; page < pages; ++page) {
+            const QByteArray stream
+                = "BT /F1 12 Tf 72 720 Td (Page " + QByteArray::number(page + 1) + ") Tj ET";
+            objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                           "/Font << /F1 3 0 R >> >> /Contents "
+                           + QByteArray::number(5 + 2 * page) + " 0 R >>");
+            objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n"
+                           + stream + "\nendstream");
+        }
+        QByteArray bytes = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            offsets.append(bytes.size());
+            bytes += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+        }
+        const qsizetype xref = bytes.size();
+        bytes += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            bytes += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        bytes += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+            + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        return file(name, bytes);
+    }
+    std::shared_ptr<VKTCreateDocumentsAction>
+    run(const QList<QUrl> &urls, VKTActionResultPtr &result, VKTActionContext &context)
+    {
+        const auto action = std::make_shared<VKTCreateDocumentsAction>(project, urls, false);
+        // On a thread of its own, as the pipeline's background queue runs it.
+        std::thread worker([&] { result = perform(action, context); });
+        worker.join();
+        context.finishSuccessfully(result->hasCompleted());
+        return action;
+    }
+    static bool hasMetadatum(VKTDocument *document, const QString &name)
+    {
+        for (VKTMediumMetadatum *metadatum : document->medium()->metadata())
+            if (metadatum->name() == name)
+                return true;
+        return false;
+    }
+
+    QTemporaryDir folder;
+    const QByteArray text = "<html><head></head><body><p id=\"1\">Hello</p></body></html>";
+};
+
+TEST_F(CreateDocuments, TextFilesBecomeTextDocumentsNumberedAfterTheHighest)
+{
+    textDocument(u"<html><body><p id=\"1\">x</p></body></html>"_s)->setNumberValue(17);
+    save();
+    const QList<QUrl> urls { file(u"one.html"_s, text), file(u"two.html"_s, text) };
+
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    const auto action = run(urls, result, context);
+    ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+    EXPECT_EQ(context.undoActionName(), u"Import Document(s)"_s);
+    const auto documents = action->documents();
+    ASSERT_TRUE(documents);
+    ASSERT_EQ(documents->size(), 2);
+    quint64 number = 18;
+    for (VKTDocument *document : *documents) {
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->managedObjectContext(), stores.project());
+        EXPECT_EQ(document->rendererType(), VKTRendererTypeText);
+        EXPECT_EQ(document->numberValue(), number);
+        EXPECT_EQ(document->layers().first()->name(), u"Layer 1 for Document %1"_s.arg(number));
+        EXPECT_TRUE(document->medium()->temporaryValue());
+        EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameTextLookupTable));
+        ++number;
+    }
+    EXPECT_EQ(documents->at(0)->name(), u"one.html"_s);
+}
+
+TEST_F(CreateDocuments, RefusedFilesLeaveNullEntriesAndAreListed)
+{
+    save();
+    const QUrl first = file(u"one.html"_s, text);
+    const QUrl refused = QUrl::fromLocalFile(QDir(folder.path()).filePath(u"missing.html"_s));
+    const QUrl third = file(u"three.html"_s, text);
+
+    {
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        const auto action = run({ first, refused, third }, result, context);
+        ASSERT_EQ(result->type(), VKTActionResult::Mixed) << result->description().toStdString();
+        EXPECT_EQ(result->error().code(), 262);
+        EXPECT_TRUE(result->error().localizedDescription().startsWith(
+            u"2 document(s) imported.\n\nCould not import document(s):\n\nmissing.html - "_s))
+            << result->error().localizedDescription().toStdString();
+        EXPECT_EQ(context.undoActionName(), u"Import Document(s)"_s);
+        const auto documents = action->documents();
+        ASSERT_TRUE(documents);
+        ASSERT_EQ(documents->size(), 3);
+        EXPECT_TRUE(documents->at(0));
+        EXPECT_FALSE(documents->at(1));
+        ASSERT_TRUE(documents->at(2));
+        EXPECT_EQ(documents->at(2)->numberValue(), documents->at(0)->numberValue() + 1);
+    }
+    {
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        run({ refused, refused }, result, context);
+        ASSERT_EQ(result->type(), VKTActionResult::Failure);
+        EXPECT_TRUE(result->error().localizedDescription().startsWith(
+            u"Could not import document(s):\n\nmissing.html - "_s));
+        EXPECT_TRUE(context.undoActionName().isEmpty());
+    }
+}
+
+// A word-processor file needs the converter application: the step refuses it and reports its
+// conversion summary. With no document made the run fails, still showing the summary, and forms
+// no undo step.
+TEST_F(CreateDocuments, ARunThatMakesNoDocumentFailsWithTheConversionSummary)
+{
+    save();
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    const auto action = run({ file(u"Notes.docx"_s, "PK\x03\x04 not really") }, result, context);
+    ASSERT_EQ(result->type(), VKTActionResult::Failure) << result->description().toStdString();
+    EXPECT_EQ(result->error().code(), 262);
+    EXPECT_TRUE(result->error().userInfo().contains(VKTConversionSummaryKey));
+    EXPECT_TRUE(context.undoActionName().isEmpty());
+}
+
+TEST_F(CreateDocuments, APDFGetsItsTablesAndPageCount)
+{
+    save();
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    const auto action = run({ pdf(u"Paper.pdf"_s, 12) }, result, context);
+    ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+    VKTDocument *document = action->documents()->first();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->rendererType(), VKTRendererTypePDF);
+    EXPECT_EQ(action->documentPageCountForMetrics(), 12u);
+    EXPECT_EQ(action->metricMeasurements().value(u"PageCount"_s).toLongLong(), 12);
+    EXPECT_GT(action->documentLengthForMetrics(), 0u);
+    EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNamePDFLookupTable));
+    EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameSearchLookupTable));
+    EXPECT_EQ(action->metricProperties().value(u"DocumentExtension"_s).toString(), u"pdf"_s);
+}
+
+TEST_F(CreateDocuments, MoviesAreVideoOnlyWithAVideoTrack)
+{
+    save();
+    TavrelTest::AudioTrackSpec sound;
+    sound.sampleRate = 8000;
+    sound.seconds = 90.7;
+    TavrelTest::VideoTrackSpec picture;
+    picture.seconds = 1.0;
+    struct Case
+    {
+        const char *name;
+        QList<TavrelTest::VideoTrackSpec> video;
+        QString rendererType;
+        quint64 seconds;
+    };
+    const Case cases[] = {
+        { "sound only", {}, VKTRendererTypeAudio, 90 },
+        { "with pictures", { picture }, VKTRendererTypeVideo, 90 },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path
+            = QDir(folder.path())
+                  .filePath(QString::fromLatin1(row.name).replace(u' ', u'-') + u".mov"_s);
+        ASSERT_EQ(TavrelTest::writeMediaFile(path, row.video, { sound }), QString());
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        const auto action = run({ QUrl::fromLocalFile(path) }, result, context);
+        ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+        ASSERT_TRUE(action->documents()->first());
+        EXPECT_EQ(action->documents()->first()->rendererType(), row.rendererType);
+        EXPECT_EQ(action->documentLengthForMetrics(), row.seconds);
+        save();
+    }
+}
+
+TEST_F(CreateDocuments, NoFilesFailsWith516)
+{
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    run({}, result, context);
+    ASSERT_EQ(result->type(), VKTActionResult::Failure);
+    EXPECT_EQ(result->error().code(), 516);
+    EXPECT_EQ(result->error().localizedDescription(), u"No files given. (Error code: 516)"_s);
+}
+
+} // namespace
