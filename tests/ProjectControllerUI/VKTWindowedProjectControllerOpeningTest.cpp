@@ -118,7 +118,15 @@ protected:
     }
     ~Opening() override
     {
+        // The windowed controller keeps its window controllers without owning them: the test
+        // deletes the ones its kinds made.
+        const QList<VKTWindowController *> made = project->windowControllers();
         project->setWindowControllers({});
+        for (VKTWindowController *controller : made) {
+            if (controller->isWindowLoaded())
+                controller->window()->orderOut();
+            delete controller;
+        }
         VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
         VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
         VKTProjectWindowKinds::unregisterKind("VKTTagQuotationsWindowController");

@@ -332,7 +332,9 @@ TEST_F(ProjectWindowPolicy, CommandsThatNeedEditorsAreDisabledOrBeepWithout)
     EXPECT_EQ(controller->validateUserInterfaceItem(move), controller->window()->isKeyWindow());
 
     Platform::MenuItem sort(u"Sort By"_s, u"sortBy:"_s);
-    auto *submenu = new Platform::Menu;
+    // An item does not own its submenu.
+    auto submenuOwner = std::make_unique<Platform::Menu>();
+    Platform::Menu *submenu = submenuOwner.get();
     submenu->addItem(new Platform::MenuItem(u"old"_s, u"sortEntitiesBy:"_s));
     sort.setSubmenu(submenu);
     Item sortItem(u"sortBy:"_s, &sort);
