@@ -15,6 +15,8 @@
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 
+#include <QPointer>
+
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -93,7 +95,7 @@ protected:
     {
         VKTProjectWindowKind projectWindows;
         projectWindows.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &) {
-            return static_cast<VKTWindowController *>(new RecordingProjectWindow(journal));
+            return keep(new RecordingProjectWindow(journal));
         };
         VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", projectWindows);
         VKTProjectWindowKind managers;
@@ -106,12 +108,12 @@ protected:
         managers.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &key) {
             auto *manager = new SelectingManager(journal);
             manager->resultType = *key.resultType;
-            return static_cast<VKTWindowController *>(manager);
+            return keep(manager);
         };
         VKTProjectWindowKinds::registerKind("VKTEntityBrowserWindowController", managers);
         VKTProjectWindowKind codes;
         codes.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &) {
-            return static_cast<VKTWindowController *>(new SubjectWindow(journal));
+            return keep(new SubjectWindow(journal));
         };
         VKTProjectWindowKinds::registerKind("VKTTagQuotationsWindowController", codes);
         project->createProjectWindowController();
@@ -120,17 +122,25 @@ protected:
     {
         // The windowed controller keeps its window controllers without owning them: the test
         // deletes the ones its kinds made.
-        const QList<VKTWindowController *> made = project->windowControllers();
         project->setWindowControllers({});
-        for (VKTWindowController *controller : made) {
+        for (const QPointer<VKTWindowController> &controller : std::as_const(m_made)) {
+            if (!controller)
+                continue;
             if (controller->isWindowLoaded())
                 controller->window()->orderOut();
-            delete controller;
+            delete controller.data();
         }
         VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
         VKTProjectWindowKinds::unregisterKind("VKTEntityBrowserWindowController");
         VKTProjectWindowKinds::unregisterKind("VKTTagQuotationsWindowController");
     }
+
+    VKTWindowController *keep(VKTWindowController *controller)
+    {
+        m_made.append(controller);
+        return controller;
+    }
+    QList<QPointer<VKTWindowController>> m_made;
 
     template<class T> T *named(const QString &name)
     {
