@@ -122,8 +122,7 @@ VKTActionResultPtr VKTCreateDocumentsAction::performWithContext(VKTActionContext
     Platform::Error error;
     auto *project = Support::existing<VKTProject>(m_project, projectContext, &error);
     if (!project)
-        return VKTActionResult::failureWithError(error.isNull() ? Support::missingObjectError()
-                                                                : error);
+        return VKTActionResult::failureWithError(Support::errorOrMissingObject(error));
     VKTActionProgressTask task(monitor, quint64(m_URLs.size()) + 2);
 
     const Support::ActingUser acting = Support::actingUser(context, project);

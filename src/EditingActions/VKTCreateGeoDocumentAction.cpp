@@ -63,8 +63,7 @@ VKTActionResultPtr VKTCreateGeoDocumentAction::performWithContext(VKTActionConte
     Platform::Error error;
     auto *project = Support::existing<VKTProject>(m_project, projectContext, &error);
     if (!project)
-        return VKTActionResult::failureWithError(error.isNull() ? Support::missingObjectError()
-                                                                : error);
+        return VKTActionResult::failureWithError(Support::errorOrMissingObject(error));
     const quint64 number = VKTNewDocumentSupport::highestDocumentNumber(projectContext) + 1;
     m_documentName
         = documentNameRule(context).uniqueNameWithBaseName(Support::localized("Geo Document"));
@@ -141,8 +140,7 @@ VKTActionResultPtr VKTCreateMapSnapshotDocumentAction::performWithContext(VKTAct
     auto *source = Support::existing<VKTDocument>(m_sourceDocument, projectContext, &error);
     VKTProject *project = source ? source->project() : nullptr;
     if (!project)
-        return VKTActionResult::failureWithError(error.isNull() ? Support::missingObjectError()
-                                                                : error);
+        return VKTActionResult::failureWithError(Support::errorOrMissingObject(error));
     const quint64 number = VKTNewDocumentSupport::highestDocumentNumber(projectContext) + 1;
     const Support::ActingUser acting = Support::actingUser(context, project);
     if (acting.result->hasNotCompleted())

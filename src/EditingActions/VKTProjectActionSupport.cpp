@@ -25,6 +25,11 @@ Platform::Error missingObjectError()
                            Platform::ManagedObjectReferentialIntegrityError);
 }
 
+Platform::Error errorOrMissingObject(const Platform::Error &error)
+{
+    return error.isNull() ? missingObjectError() : error;
+}
+
 QString localized(const char *english)
 {
     return VKTLocalization::VKTLocalizedString(english, QString::fromUtf8(english));

@@ -41,6 +41,8 @@ VKTProgressMonitor *currentMonitor();
 
 // The error of an object the store no longer has: Cocoa error 133000.
 Platform::Error missingObjectError();
+// \a error, or missingObjectError() when the store gave none.
+Platform::Error errorOrMissingObject(const Platform::Error &error);
 
 // The project of \a context (the first VKTProject). Null with the lookup error when the store
 // has none any more (Cocoa error 133000 when the store gives no error of its own).
