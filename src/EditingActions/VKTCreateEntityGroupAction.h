@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Actions/VKTAction.h"
+#include "Platform/Foundation/WeakRef.h"
+#include "Platform/ObjectStore/ObjectID.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
+} // namespace Platform
+class VKTEntityGroup;
+class VKTProject;
+
+/*!
+    \brief Creates one group of a fixed item type and fills it with the given members: the shape
+    of the create action of each group kind (documents, memos, codes, networks).
+
+    A given name is cleaned and checked by the group name rule of the item type in validation
+    (515 "No group name given.", 514 "Group \"%@\" has a non unique name"); an empty name is
+    not the same as none. Without a name, performing names the group after its one found member,
+    "A + B" after two, else the kind's base name ("Code Group"), made unique with " (2)", " (3)"
+    …. All but document groups check the name once more before inserting (a step earlier in the
+    run may have taken it since validation) and number it on with " (%ld)". The group is
+    stamped with the run's date and acting user, its name noted in the run's name map, and the
+    found members are added through the add action of the kind. entityGroup() is the new group:
+    of the run's context after performing, of the main context after finishing.
+*/
+class VKTCreateEntityGroupAction : public VKTProjectAction
+{
+public:
+    ~VKTCreateEntityGroupAction() override;
+
+    VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
+    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
+    VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
+    // "NameLength": the new group's name in UTF-16 code units, 0 without a group.
+    QVariantMap metricMeasurements() const override;
+
+    quint64 itemEntityType() const { return m_itemEntityType; }
+    std::optional<QString> name() const { return m_name; }
+    VKTEntityGroup *entityGroup() const;
+
+protected:
+    // \a members of the item type; \a recheckName: check the chosen name again before inserting.
+    VKTCreateEntityGroupAction(quint64 itemEntityType, VKTProject *project,
+                               std::optional<QString> name,
+                               const QList<Platform::ManagedObject *> &members, bool recheckName,
+                               const char *undoName);
+
+private:
+    QString numberedFreeName(const QString &name, Platform::ManagedObjectContext &context) const;
+
+    quint64 m_itemEntityType;
+    Platform::ObjectID m_projectID;
+    std::optional<QString> m_name;
+    QList<Platform::ObjectID> m_memberIDs;
+    bool m_recheckName;
+    const char *m_undoName;
+    Platform::WeakRef<VKTEntityGroup> m_entityGroup;
+};
