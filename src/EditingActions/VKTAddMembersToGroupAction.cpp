@@ -102,16 +102,20 @@ VKTActionResultPtr VKTAddMembersToGroupAction::performWithContext(VKTActionConte
     const QDateTime date = QDateTime::currentDateTimeUtc();
     VKTUser *user = group->project() ? group->project()->currentUser() : nullptr;
 
+    // One read of the members and one change of the set: each proxy call copies the whole set.
     Platform::MutableSetProxy members
         = group->mutableSetValueForKey(VKTGroupMembership::memberKeyOfItemType(m_itemEntityType));
-    bool changed = false;
+    const Platform::ObjectSet present = members.objects();
+    Platform::ObjectSet added;
     for (Platform::ManagedObject *member : foundMembers(projectContext)) {
         prepareMember(member);
-        if (members.contains(member))
-            continue;
-        members.add(member);
+        if (!present.contains(member))
+            added.insert(member);
+    }
+    const bool changed = !added.isEmpty();
+    if (changed) {
+        members.unite(added);
         Support::stampChanged(*group, date, user);
-        changed = true;
     }
     context.setUndoActionName(
         Support::localized(VKTGroupMembership::addUndoNameOfItemType(m_itemEntityType)));

@@ -53,13 +53,16 @@ VKTActionResultPtr VKTRemoveMembersFromGroupAction::performWithContext(VKTAction
             userTaken = true;
         }
         Platform::MutableSetProxy included = group->mutableSetValueForKey(key);
-        for (Platform::ManagedObject *member : std::as_const(members)) {
-            if (!included.contains(member))
-                continue;
-            included.remove(member);
-            Support::stampChanged(*group, date, user);
-            result = result->resultByCombiningWithResult(*VKTActionResult::success());
-        }
+        const Platform::ObjectSet present = included.objects();
+        Platform::ObjectSet removed;
+        for (Platform::ManagedObject *member : std::as_const(members))
+            if (present.contains(member))
+                removed.insert(member);
+        if (removed.isEmpty())
+            continue;
+        included.subtract(removed);
+        Support::stampChanged(*group, date, user);
+        result = result->resultByCombiningWithResult(*VKTActionResult::success());
     }
     context.setUndoActionName(
         Support::localized(VKTGroupMembership::removeUndoNameOfItemType(m_itemEntityType)));
