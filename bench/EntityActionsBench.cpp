@@ -6,6 +6,7 @@
 // SQLite on a copy of the store: the same rows written in one committed transaction (the store's
 // pragmas), or the code names read. The counter "ratio" is the figure divided by its limit.
 // Coding: one quotation coded by a new code's name, and one new code on 10,000 quotations.
+// Groups: a new code group of 1,000 codes (limit: the group's row and its 1,000 membership rows).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -13,10 +14,12 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTChangeTagNameAction.h"
 #include "EditingActions/VKTCreateQuotationsAction.h"
+#include "EditingActions/VKTCreateTagGroupAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQuotation.h"
@@ -27,6 +30,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectModel.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/ObjectStore/StoreSchema.h"
 #include "Positions/VKTTextLocator.h"
 #include "Project/VKTUndoManager.h"
 
@@ -117,6 +121,51 @@ qint64 rawRows(const QString &storePath, const QString &scratch, const QString &
     return ok ? elapsed : -1;
 }
 
+// One new code group with \a members codes in one committed transaction on a copy of the store:
+// the group's row and one row per membership in the join table. -1 when it failed.
+qint64 rawGroupWithMembers(const QString &storePath, const QString &scratch, int members)
+{
+    const QString copy = scratch + u"/entity-actions-raw-group.sqlite"_s;
+    QFile::remove(copy);
+    if (!QFile::copy(storePath, copy))
+        return -1;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
+                 nullptr);
+    const Platform::EntityDescription *groupEntity
+        = VKTProjectModel::currentManagedObjectModel().entityNamed(VKTEntityGroup::entityName());
+    const Platform::StoreSchema::JoinTable join = Platform::StoreSchema::joinTable(
+        groupEntity->relationshipNamed(VKTEntityGroupRelationships::includedTags()));
+    const QString groups = tableOf(VKTEntityGroup::entityName());
+    const QString codes = tableOf(VKTTag::entityName());
+    const QByteArray insertGroup
+        = u"INSERT INTO \"%1\" (pk, ent, a_name, a_itemEntityType) VALUES ((SELECT "
+          "coalesce(max(pk), 0) + 1 FROM \"%1\"), '%2', 'Raw group', 8)"_s
+              .arg(groups, VKTEntityGroup::entityName())
+              .toUtf8();
+    const QByteArray insertMembers
+        = u"INSERT INTO \"%1\" (\"%2\", \"%3\") SELECT (SELECT max(pk) FROM \"%4\"), pk FROM "
+          "\"%5\" LIMIT %6"_s.arg(join.name, join.selfColumn, join.otherColumn, groups, codes)
+              .arg(members)
+              .toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, insertGroup.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, insertMembers.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_changes(db) == members
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
 struct Figures
 {
     qint64 action = 0;
@@ -126,7 +175,8 @@ struct Figures
 
 // Runs the action \a make builds (given the open controller and the iteration) through the
 // pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit.
-void runEntityAction(benchmark::State &state, const QString &entityName, int rows,
+void runEntityAction(benchmark::State &state,
+                     const std::function<qint64(const QString &, const QString &)> &rawLimit,
                      const std::function<VKTActionPtr(VKTProjectController &, int)> &make)
 {
     ScaleProject &project = ScaleProject::shared();
@@ -156,8 +206,7 @@ void runEntityAction(benchmark::State &state, const QString &entityName, int row
         controller->undoManager()->undo();
         controller->managedObjectContext()->processPendingChanges();
         const qint64 undo = timer.nsecsElapsed();
-        const qint64 limit
-            = rawRows(project.persistentStorePath(), project.scratch, entityName, rows);
+        const qint64 limit = rawLimit(project.persistentStorePath(), project.scratch);
         if (limit <= 0) {
             state.SkipWithError("the raw limit failed");
             break;
@@ -173,6 +222,18 @@ void runEntityAction(benchmark::State &state, const QString &entityName, int row
     state.counters["undo_ms"] = double(total.undo) / 1e6 / iterations;
     state.counters["limit_ms"] = double(total.limit) / 1e6 / iterations;
     state.counters["ratio"] = total.limit > 0 ? double(total.action) / double(total.limit) : 0.0;
+}
+
+// The same with the limit of \a rows rows of \a entityName (rawRows).
+void runEntityAction(benchmark::State &state, const QString &entityName, int rows,
+                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make)
+{
+    runEntityAction(
+        state,
+        [&](const QString &store, const QString &scratch) {
+            return rawRows(store, scratch, entityName, rows);
+        },
+        make);
 }
 
 VKTProject *projectOf(VKTProjectController &controller)
@@ -367,3 +428,28 @@ BENCHMARK(BM_Entity_FreeNameAmongThousandCodes)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// A new code group holding the first 1,000 codes (its name chosen by the rule).
+void BM_Entity_CodeGroupOfThousandCodes(benchmark::State &state)
+{
+    runEntityAction(
+        state,
+        [](const QString &store, const QString &scratch) {
+            return rawGroupWithMembers(store, scratch, 1'000);
+        },
+        [](VKTProjectController &controller, int) {
+            QList<VKTTag *> codes;
+            for (Platform::ManagedObject *object :
+                 Store::findAll(*controller.managedObjectContext(), VKTTag::entityName())) {
+                codes.append(static_cast<VKTTag *>(object));
+                if (codes.size() == 1'000)
+                    break;
+            }
+            return std::make_shared<VKTCreateTagGroupAction>(projectOf(controller), std::nullopt,
+                                                             codes);
+        });
+}
+BENCHMARK(BM_Entity_CodeGroupOfThousandCodes)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
