@@ -88,23 +88,16 @@ VKTActionResultPtr VKTAddEntitiesToGroupsAction::validateWithContext(VKTActionCo
     m_localGroups = groups;
     m_localEntities = entities;
 
-    VKTActionResultPtr result = VKTActionResult::unchanged();
-    for (VKTEntityGroup *group : std::as_const(m_localGroups)) {
-        if (group->isSmart())
-            continue;
-        const auto add = VKTAddMembersToGroupAction::actionForItemEntityType(
-            m_itemEntityType, m_localEntities, group);
-        if (!add)
-            return VKTActionResult::failureWithError(unsupportedItemTypeError());
-        const VKTActionResultPtr step = context.validateAction(add);
-        if (step->hasNotCompleted())
-            return step;
-        result = result->resultByCombiningWithResult(*step);
-    }
-    return result;
+    return eachAddAction([&](const VKTActionPtr &add) { return context.validateAction(add); });
 }
 
 VKTActionResultPtr VKTAddEntitiesToGroupsAction::performWithContext(VKTActionContext &context)
+{
+    return eachAddAction([&](const VKTActionPtr &add) { return context.performAction(add); });
+}
+
+VKTActionResultPtr VKTAddEntitiesToGroupsAction::eachAddAction(
+    const std::function<VKTActionResultPtr(const VKTActionPtr &)> &run) const
 {
     VKTActionResultPtr result = VKTActionResult::unchanged();
     for (VKTEntityGroup *group : std::as_const(m_localGroups)) {
@@ -114,7 +107,7 @@ VKTActionResultPtr VKTAddEntitiesToGroupsAction::performWithContext(VKTActionCon
             m_itemEntityType, m_localEntities, group);
         if (!add)
             return VKTActionResult::failureWithError(unsupportedItemTypeError());
-        const VKTActionResultPtr step = context.performAction(add);
+        const VKTActionResultPtr step = run(add);
         if (step->hasNotCompleted())
             return step;
         result = result->resultByCombiningWithResult(*step);

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class VKTEntity;
 class VKTEntityGroup;
 
@@ -39,6 +41,11 @@ public:
     quint64 itemEntityType() const { return m_itemEntityType; }
 
 private:
+    // The add action of the item type for each group that is not smart, given to \a run; the
+    // results combined, the first that did not complete returned at once.
+    VKTActionResultPtr
+    eachAddAction(const std::function<VKTActionResultPtr(const VKTActionPtr &)> &run) const;
+
     QList<Platform::ObjectID> m_entityIDs;
     QList<Platform::ObjectID> m_groupIDs;
     qsizetype m_givenEntities = 0;

@@ -39,16 +39,11 @@ VKTActionResultPtr VKTCreateEntityGroupAction::validateWithContext(VKTActionCont
 {
     if (!m_name)
         return VKTActionResult::success();
-    const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
-        VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)),
-        context.projectContext().get());
-    QString name = *m_name;
-    Platform::Error error;
-    const bool valid = rule.validateName(name, false, &error);
-    m_name = name;
-    if (!valid)
-        return VKTActionResult::failureWithError(error);
-    return VKTActionResult::success();
+    return Support::validateGivenName(
+        m_name,
+        VKTEntityNameRule::ruleWithResultType(
+            VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)),
+            context.projectContext().get()));
 }
 
 // \a name, else \a name followed by " (2)", " (3)" …: the first that no group of the item type
@@ -68,6 +63,22 @@ QString VKTCreateEntityGroupAction::numberedFreeName(const QString &name,
     for (qint64 number = 2; taken(candidate); ++number)
         candidate = u"%1 (%2)"_s.arg(name).arg(number);
     return candidate;
+}
+
+VKTEntityGroup *VKTCreateEntityGroupAction::insertGroup(quint64 itemEntityType, const QString &name,
+                                                        const QDateTime &date, VKTUser *user,
+                                                        VKTProject *project)
+{
+    Platform::ManagedObjectContext *context = project->managedObjectContext();
+    auto *group = VKTEntityGroup::insertInManagedObjectContext(context);
+    group->setItemEntityTypeValue(itemEntityType);
+    group->setName(name);
+    Support::stampCreated(*group, date, user);
+    group->setProject(project);
+    if (const auto map = VKTEntityNameMap::entitiyNameMapWithType(
+            VKTResultTypeWithItemEntityType(VKTEntityType(itemEntityType)), context))
+        map->noteEntityName(name, group->objectID());
+    return group;
 }
 
 VKTActionResultPtr VKTCreateEntityGroupAction::performWithContext(VKTActionContext &context)
@@ -104,13 +115,8 @@ VKTActionResultPtr VKTCreateEntityGroupAction::performWithContext(VKTActionConte
     if (m_recheckName)
         name = numberedFreeName(name, projectContext);
 
-    auto *group = VKTEntityGroup::insertInManagedObjectContext(&projectContext);
-    group->setItemEntityTypeValue(m_itemEntityType);
-    group->setName(name);
-    Support::stampCreated(*group, date, acting.user);
-    group->setProject(project);
-    if (const auto map = VKTEntityNameMap::entitiyNameMapWithType(groupType, &projectContext))
-        map->noteEntityName(name, group->objectID());
+    VKTEntityGroup *group = VKTCreateEntityGroupAction::insertGroup(m_itemEntityType, name, date,
+                                                                    acting.user, project);
     m_entityGroup = group;
 
     if (!members.isEmpty()) {
@@ -127,17 +133,7 @@ VKTActionResultPtr VKTCreateEntityGroupAction::performWithContext(VKTActionConte
 VKTActionResultPtr VKTCreateEntityGroupAction::finishSuccessfully(bool successfully,
                                                                   VKTActionContext &context)
 {
-    VKTEntityGroup *group = m_entityGroup.get();
-    m_entityGroup = nullptr;
-    if (!successfully || !group)
-        return VKTActionResult::unchanged();
-    Platform::Error error;
-    auto *found
-        = Support::existing<VKTEntityGroup>(group->objectID(), *context.projectContext(), &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    m_entityGroup = found;
-    return VKTActionResult::unchanged();
+    return Support::finishOutput(m_entityGroup, successfully, *context.projectContext());
 }
 
 QVariantMap VKTCreateEntityGroupAction::metricMeasurements() const

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -15,6 +16,7 @@ class ManagedObjectContext;
 } // namespace Platform
 class VKTEntityGroup;
 class VKTProject;
+class VKTUser;
 
 /*!
     \brief Creates one group of a fixed item type and fills it with the given members: the shape
@@ -40,6 +42,11 @@ public:
     VKTActionResultPtr finishSuccessfully(bool successfully, VKTActionContext &context) override;
     // "NameLength": the new group's name in UTF-16 code units, 0 without a group.
     QVariantMap metricMeasurements() const override;
+
+    // A new group of \a itemEntityType in \a project's context, stamped as created by \a user at
+    // \a date, its name noted in the context's name map so the rest of the run sees it.
+    static VKTEntityGroup *insertGroup(quint64 itemEntityType, const QString &name,
+                                       const QDateTime &date, VKTUser *user, VKTProject *project);
 
     quint64 itemEntityType() const { return m_itemEntityType; }
     std::optional<QString> name() const { return m_name; }

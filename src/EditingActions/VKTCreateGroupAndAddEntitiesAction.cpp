@@ -126,17 +126,7 @@ VKTActionResultPtr VKTCreateGroupAndAddEntitiesAction::performWithContext(VKTAct
 VKTActionResultPtr VKTCreateGroupAndAddEntitiesAction::finishSuccessfully(bool successfully,
                                                                           VKTActionContext &context)
 {
-    VKTEntityGroup *group = m_entityGroup.get();
-    m_entityGroup = nullptr;
-    if (!successfully || !group)
-        return VKTActionResult::unchanged();
-    Platform::Error error;
-    auto *found
-        = Support::existing<VKTEntityGroup>(group->objectID(), *context.projectContext(), &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    m_entityGroup = found;
-    return VKTActionResult::unchanged();
+    return Support::finishOutput(m_entityGroup, successfully, *context.projectContext());
 }
 
 QVariantMap VKTCreateGroupAndAddEntitiesAction::metricMeasurements() const

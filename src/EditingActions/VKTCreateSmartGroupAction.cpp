@@ -1,6 +1,7 @@
 #include "EditingActions/VKTCreateSmartGroupAction.h"
 
 #include "Actions/VKTActionContext.h"
+#include "EditingActions/VKTCreateEntityGroupAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
@@ -93,14 +94,11 @@ VKTActionResultPtr VKTCreateSmartGroupAction::validateWithContext(VKTActionConte
 {
     if (!m_name)
         return VKTActionResult::success();
-    const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
-        VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)),
-        context.projectContext().get(), nullptr, true);
-    QString name = *m_name;
-    Platform::Error error;
-    const bool valid = rule.validateName(name, false, &error);
-    m_name = name;
-    return valid ? VKTActionResult::success() : VKTActionResult::failureWithError(error);
+    return Support::validateGivenName(
+        m_name,
+        VKTEntityNameRule::ruleWithResultType(
+            VKTResultTypeWithItemEntityType(VKTEntityType(m_itemEntityType)),
+            context.projectContext().get(), nullptr, true));
 }
 
 VKTActionResultPtr VKTCreateSmartGroupAction::performWithContext(VKTActionContext &context)
@@ -120,13 +118,8 @@ VKTActionResultPtr VKTCreateSmartGroupAction::performWithContext(VKTActionContex
         = VKTEntityNameRule::ruleWithResultType(groupType, &projectContext, nullptr, true)
               .uniqueNameWithBaseName(m_name.value_or(QString()));
 
-    auto *group = VKTEntityGroup::insertInManagedObjectContext(&projectContext);
-    group->setItemEntityTypeValue(m_itemEntityType);
-    group->setName(name);
-    Support::stampCreated(*group, date, acting.user);
-    group->setProject(project);
-    if (const auto map = VKTEntityNameMap::entitiyNameMapWithType(groupType, &projectContext))
-        map->noteEntityName(name, group->objectID());
+    VKTEntityGroup *group = VKTCreateEntityGroupAction::insertGroup(m_itemEntityType, name, date,
+                                                                    acting.user, project);
     VKTQueryTerm *term = m_query.newStoredTerm(projectContext, &error);
     if (!term)
         return VKTActionResult::failureWithError(error);
@@ -139,17 +132,7 @@ VKTActionResultPtr VKTCreateSmartGroupAction::performWithContext(VKTActionContex
 VKTActionResultPtr VKTCreateSmartGroupAction::finishSuccessfully(bool successfully,
                                                                  VKTActionContext &context)
 {
-    VKTEntityGroup *group = m_entityGroup.get();
-    m_entityGroup = nullptr;
-    if (!successfully || !group)
-        return VKTActionResult::unchanged();
-    Platform::Error error;
-    auto *found
-        = Support::existing<VKTEntityGroup>(group->objectID(), *context.projectContext(), &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    m_entityGroup = found;
-    return VKTActionResult::unchanged();
+    return Support::finishOutput(m_entityGroup, successfully, *context.projectContext());
 }
 
 QVariantMap VKTCreateSmartGroupAction::metricMeasurements() const

@@ -88,13 +88,10 @@ VKTActionResultPtr VKTCreateSmartTagAction::validateWithContext(VKTActionContext
 {
     if (!m_name)
         return VKTActionResult::success();
-    const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
-        smartCodeType, context.projectContext().get(), nullptr, true);
-    QString name = *m_name;
-    Platform::Error error;
-    const bool valid = rule.validateName(name, false, &error);
-    m_name = name;
-    return valid ? VKTActionResult::success() : VKTActionResult::failureWithError(error);
+    return Support::validateGivenName(
+        m_name,
+        VKTEntityNameRule::ruleWithResultType(smartCodeType, context.projectContext().get(),
+                                              nullptr, true));
 }
 
 VKTActionResultPtr VKTCreateSmartTagAction::performWithContext(VKTActionContext &context)
@@ -135,16 +132,7 @@ VKTActionResultPtr VKTCreateSmartTagAction::performWithContext(VKTActionContext 
 VKTActionResultPtr VKTCreateSmartTagAction::finishSuccessfully(bool successfully,
                                                                VKTActionContext &context)
 {
-    VKTTag *code = m_tag.get();
-    m_tag = nullptr;
-    if (!successfully || !code)
-        return VKTActionResult::unchanged();
-    Platform::Error error;
-    auto *found = Support::existing<VKTTag>(code->objectID(), *context.projectContext(), &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    m_tag = found;
-    return VKTActionResult::unchanged();
+    return Support::finishOutput(m_tag, successfully, *context.projectContext());
 }
 
 QVariantMap VKTCreateSmartTagAction::metricMeasurements() const

@@ -5,6 +5,7 @@
 #include "Common/NSString+VKTLocalization.h"
 #include "Common/VKTProgressMonitor.h"
 #include "EntityActions/VKTCheckOrCreateUserAction.h"
+#include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTDeletedEntity.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTLink.h"
@@ -93,6 +94,17 @@ std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
         return VKTActionResult::cancelled();
     task.advance();
     return std::nullopt;
+}
+
+VKTActionResultPtr validateGivenName(std::optional<QString> &name, const VKTEntityNameRule &rule)
+{
+    if (!name)
+        return VKTActionResult::success();
+    QString cleaned = *name;
+    Platform::Error error;
+    const bool valid = rule.validateName(cleaned, false, &error);
+    name = cleaned;
+    return valid ? VKTActionResult::success() : VKTActionResult::failureWithError(error);
 }
 
 void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user)

@@ -2,6 +2,7 @@
 
 #include "Actions/VKTActionResult.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@ class VKTAction;
 class VKTActionContext;
 class VKTActionProgressTask;
 class VKTEntity;
+class VKTEntityNameRule;
 class VKTProgressMonitor;
 class VKTProject;
 class VKTUser;
@@ -96,6 +98,29 @@ void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user
 std::optional<QList<Platform::ManagedObject *>>
 objectsInContext(const QList<Platform::ManagedObject *> &objects,
                  Platform::ManagedObjectContext &context, Platform::Error *error);
+
+// A given name checked by \a rule in validation: \a name becomes its cleaned form; Success, or
+// Failure with the rule's error. No name: Success (the perform chooses one).
+VKTActionResultPtr validateGivenName(std::optional<QString> &name, const VKTEntityNameRule &rule);
+
+// Finishing one output held weakly: it becomes the same object of \a context (the main context),
+// or none when the run did not complete (Unchanged either way); Failure with the lookup error,
+// the output none, when the object is missing there.
+template<class T>
+VKTActionResultPtr finishOutput(Platform::WeakRef<T> &output, bool successfully,
+                                Platform::ManagedObjectContext &context)
+{
+    T *object = output.get();
+    output = nullptr;
+    if (!successfully || !object)
+        return VKTActionResult::unchanged();
+    Platform::Error error;
+    T *found = existing<T>(object->objectID(), context, &error);
+    if (!found)
+        return VKTActionResult::failureWithError(error);
+    output = found;
+    return VKTActionResult::unchanged();
+}
 
 } // namespace VKTProjectActionSupport
 
