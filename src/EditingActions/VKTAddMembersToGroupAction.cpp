@@ -85,10 +85,12 @@ VKTActionResultPtr VKTAddMembersToGroupAction::validateWithContext(VKTActionCont
     auto *group = Support::existing<VKTEntityGroup>(m_groupID, projectContext);
     if (!group || m_memberIDs.isEmpty() || group->isSmart())
         return VKTActionResult::unchanged();
-    Platform::MutableSetProxy members
-        = group->mutableSetValueForKey(VKTGroupMembership::memberKeyOfItemType(m_itemEntityType));
+    // One read of the members: each proxy call copies the whole set.
+    const Platform::ObjectSet present
+        = group->mutableSetValueForKey(VKTGroupMembership::memberKeyOfItemType(m_itemEntityType))
+              .objects();
     for (Platform::ManagedObject *member : foundMembers(projectContext))
-        if (!members.contains(member))
+        if (!present.contains(member))
             return VKTActionResult::success();
     return VKTActionResult::unchanged();
 }
