@@ -61,7 +61,7 @@ QString VKTCreateEntityGroupAction::numberedFreeName(const QString &name,
     };
     QString candidate = name;
     for (qint64 number = 2; taken(candidate); ++number)
-        candidate = u"%1 (%2)"_s.arg(name).arg(number);
+        candidate = u"%1 (%2)"_s.arg(name, QString::number(number));
     return candidate;
 }
 

@@ -329,7 +329,8 @@ QString VKTEntityNameRule::uniqueNameWithBaseName(const QString &baseName) const
         base = this->baseName();
     loadCandidates(base, m_resultType);
     for (quint64 n = 1;; ++n) {
-        const QString candidate = n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
+        const QString candidate
+            = n == 1 ? base : QStringLiteral("%1 (%2)").arg(base, QString::number(n));
         const std::optional<bool> taken = isTaken(candidate, m_resultType, nullptr);
         if (!taken)
             return {};

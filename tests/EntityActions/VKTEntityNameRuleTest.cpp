@@ -192,6 +192,15 @@ TEST_F(NameRuleStores, UniqueCodeNamesCountUp)
         << "never the bare base";
 }
 
+// A base that holds "%1" or "%2" (user text) is numbered as it stands.
+TEST_F(NameRuleStores, UniqueNamesKeepPercentSignsOfTheBase)
+{
+    for (const QString &base : { u"Q%1"_s, u"X%2"_s, u"100%"_s }) {
+        memoNamed(base);
+        EXPECT_EQ(memoRule().uniqueNameWithBaseName(base), base + u" (2)"_s);
+    }
+}
+
 TEST_F(NameRuleStores, UniqueProjectNamesAmongLibraryRecords)
 {
     const VKTEntityNameRule rule(VKTResultTypeWithEntityType(VKTEntityTypeProject), false, false,
