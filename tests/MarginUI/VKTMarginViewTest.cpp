@@ -1,0 +1,474 @@
+// The margin in a window on a small project with a fake data source: the views it collects and
+// removes, what reaches it from the project within one run-loop turn (and what does not), the
+// delegate reports of deletions, the range and scroll-location setters with their bad values,
+// the frame pass asked for again while it runs, and the layout placed as views.
+
+#include "../Presentation/PresentationFixture.h"
+
+#include "MarginUI/VKTAnnotationView.h"
+#include "MarginUI/VKTMarginContentView.h"
+#include "MarginUI/VKTMarginView.h"
+#include "MarginUI/VKTSubAnnotationView.h"
+#include "MarginUI/VKTTrackView.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTNode.h"
+#include "ModelKit/Model/VKTQuotationNode.h"
+#include "ModelKit/Model/VKTTagNode.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using Platform::Rect;
+
+namespace {
+
+class MarginSource : public VKTMarginViewDataSource
+{
+public:
+    VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *,
+                                                         VKTQuotation *quotation) override
+    {
+        ++asked;
+        return ranges.value(quotation, VKTLocationRange { 0, 0 });
+    }
+    const void *projectController(VKTMarginView *) override { return controller; }
+
+    QHash<VKTQuotation *, VKTLocationRange> ranges;
+    const void *controller = nullptr;
+    int asked = 0;
+};
+
+class MarginRecorder : public VKTMarginViewDelegate
+{
+public:
+    void marginViewDidSelectQuotations(VKTMarginView *, const QList<VKTQuotation *> &q) override
+    {
+        selections.append(q);
+    }
+    void marginViewDidSelectQuotationAssociations(VKTMarginView *, const LabelObjects &a) override
+    {
+        associationSelections.append(a);
+    }
+    void marginViewDidChangeScrollLocation(VKTMarginView *margin, double location) override
+    {
+        scrollLocations.append(location);
+        if (onScroll)
+            onScroll(margin);
+    }
+
+    QList<QList<VKTQuotation *>> selections;
+    QList<LabelObjects> associationSelections;
+    QList<double> scrollLocations;
+    std::function<void(VKTMarginView *)> onScroll;
+};
+
+class MarginViewTest : public PresentationTest::PresentationFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresentationFixture::SetUp();
+        interview = document(3, u"Interview"_s);
+        content = new WZView(Rect(0, 0, 300, 400));
+        margin = new VKTMarginView(Rect(0, 0, 300, 400));
+        content->addSubview(margin);
+        margin->setFlipped(true);
+        margin->setManagedObjectContext(project()->shared_from_this());
+        margin->setDataSource(&source);
+        margin->setDelegate(&recorder);
+        margin->setLocationRange({ 0, 400 });
+        margin->setScrollRange({ 0, 400 });
+        window.setContentView(content);
+        window.resize(300, 400);
+    }
+
+    void TearDown() override
+    {
+        window.close();
+        PresentationFixture::TearDown();
+    }
+
+    void install()
+    {
+        window.show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return margin->isInstalled(); }));
+        turn();
+    }
+
+    // One turn of the run loop: what was scheduled runs.
+    static void turn() { QCoreApplication::processEvents(); }
+
+    VKTQuotation *quoted(quint64 number, double from, double to, const QString &name = {})
+    {
+        VKTQuotation *q = quotation(interview, number);
+        if (!name.isEmpty())
+            q->setName(name);
+        source.ranges.insert(q, { from, to });
+        return q;
+    }
+
+    VKTTagQuotationLink *coding(VKTTag *tag, VKTQuotation *q)
+    {
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project());
+        link->setSource(tag);
+        link->setTarget(q);
+        return link;
+    }
+
+    QList<Platform::View *> shownBars() const
+    {
+        QList<Platform::View *> bars;
+        for (QObject *child : margin->documentView()->children())
+            if (auto *bar = qobject_cast<VKTAnnotationView *>(child); bar && !bar->isHidden())
+                bars.append(bar);
+        return bars;
+    }
+
+    MarginSource source;
+    MarginRecorder recorder;
+    Platform::Window window;
+    WZView *content = nullptr;
+    VKTMarginView *margin = nullptr;
+    VKTDocument *interview = nullptr;
+};
+
+TEST_F(MarginViewTest, CollectsViewsAndRemovesThemWhenNoQuotationsAreLeft)
+{
+    VKTQuotation *first = quoted(12, 0, 100, u"Interview start"_s);
+    VKTQuotation *second = quoted(13, 150, 200);
+    coding(code(u"anger"_s), first);
+    project()->processPendingChanges();
+    margin->setQuotations({ first, second });
+    install();
+
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(first);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(margin->trackViewForQuotation(first), nullptr);
+    EXPECT_EQ(margin->trackViewForQuotation(first)->name(), u"3:12 Interview start"_s);
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(first).size(), 1);
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(second).size(), 0);
+    EXPECT_EQ(shownBars().size(), 2);
+    EXPECT_FALSE(margin->isLoadingMargin());
+
+    QPointer<VKTAnnotationView> gone(bar);
+    margin->setQuotations({});
+    turn();
+    EXPECT_EQ(margin->annotationViewForQuotation(first), nullptr);
+    EXPECT_EQ(margin->trackViewForQuotation(first), nullptr);
+    EXPECT_TRUE(shownBars().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(MarginViewTest, ProjectChangesReachTheMarginWithinOneTurn)
+{
+    VKTQuotation *shown = quoted(1, 0, 100);
+    VKTQuotation *hidden = quotation(interview, 2);
+    VKTTag *shownCode = code(u"anger"_s);
+    VKTTag *otherCode = code(u"joy"_s);
+    coding(shownCode, shown);
+    coding(otherCode, hidden);
+    project()->processPendingChanges();
+    margin->setQuotations({ shown });
+    install();
+    ASSERT_EQ(margin->subAnnotationObjectsForQuotation(shown).size(), 1);
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        quint64 collections;
+    };
+    const Case cases[] = {
+        { "a code of a shown quotation renamed", [&] { shownCode->setName(u"rage"_s); }, 1 },
+        { "a code of no shown quotation renamed", [&] { otherCode->setName(u"glee"_s); }, 0 },
+        { "a coding added to a shown quotation", [&] { coding(otherCode, shown); }, 1 },
+        { "a quotation not shown renamed", [&] { hidden->setName(u"elsewhere"_s); }, 0 },
+        { "a relation created", [&] { VKTRelation::insertInManagedObjectContext(project()); }, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 before = margin->counters().collections;
+        c.change();
+        project()->processPendingChanges();
+        turn();
+        EXPECT_EQ(margin->counters().collections - before, c.collections);
+    }
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(shown).size(), 2);
+    // The label shows the new name.
+    const auto labels = margin->subAnnotationObjectsForQuotation(shown);
+    VKTSubAnnotationView *label = margin->viewForEntityAssociation(labels[0]);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->title().has_value());
+    EXPECT_TRUE(label->title()->string().contains(u"glee"_s)
+                || label->title()->string().contains(u"rage"_s));
+}
+
+TEST_F(MarginViewTest, DeletingSelectedQuotationsAndLabelsTellsTheDelegateOnce)
+{
+    VKTQuotation *selected = quoted(1, 0, 100);
+    VKTQuotation *unselected = quoted(2, 150, 200);
+    VKTQuotation *kept = quoted(3, 250, 300);
+    VKTTagQuotationLink *link = coding(code(u"anger"_s), kept);
+    project()->processPendingChanges();
+    margin->setQuotations({ selected, unselected, kept });
+    install();
+    const auto keptLabels = margin->subAnnotationObjectsForQuotation(kept);
+    ASSERT_EQ(keptLabels.size(), 1);
+    margin->setSelectedQuotations({ selected, kept });
+    margin->setSelectedQuotationAssociations(keptLabels);
+    EXPECT_TRUE(margin->trackViewForQuotation(selected)->isSelected());
+    EXPECT_TRUE(margin->viewForEntityAssociation(keptLabels[0])->isSelected());
+
+    project()->deleteObject(unselected);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_TRUE(recorder.selections.isEmpty());
+    EXPECT_EQ(margin->quotations(), (QList<VKTQuotation *> { selected, kept }));
+
+    project()->deleteObject(selected);
+    project()->deleteObject(link);
+    project()->processPendingChanges();
+    turn();
+    ASSERT_EQ(recorder.selections.size(), 1);
+    EXPECT_EQ(recorder.selections[0], QList<VKTQuotation *> { kept });
+    EXPECT_EQ(margin->selectedQuotations(), QList<VKTQuotation *> { kept });
+    ASSERT_EQ(recorder.associationSelections.size(), 1);
+    EXPECT_TRUE(recorder.associationSelections[0].isEmpty());
+    EXPECT_EQ(margin->quotations(), QList<VKTQuotation *> { kept });
+    EXPECT_TRUE(margin->subAnnotationObjectsForQuotation(kept).isEmpty());
+}
+
+TEST_F(MarginViewTest, NetworkLabelsFollowWhatTheLabelsShow)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTTag *tag = code(u"anger"_s);
+    coding(tag, q);
+    auto *network = VKTNetwork::insertInManagedObjectContext(project());
+    network->setName(u"Feelings"_s);
+    auto *node = VKTTagNode::insertInManagedObjectContext(project());
+    node->setNetwork(network);
+    node->setRepresentedEntity(tag);
+    project()->processPendingChanges();
+    margin->setQuotations({ q });
+    margin->setShowNetworks(true);
+    margin->setShowTagLinks(false);
+    install();
+    // Only the code is in the network, and code labels are off.
+    EXPECT_TRUE(margin->subAnnotationObjectsForQuotation(q).isEmpty());
+
+    margin->setShowTagLinks(true);
+    turn();
+    const auto labels = margin->subAnnotationObjectsForQuotation(q);
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[1]->target(), network);
+    EXPECT_NE(margin->viewForEntityAssociation(labels[1]), nullptr);
+}
+
+TEST_F(MarginViewTest, GlobalFiltersOfItsOwnControllerOnly)
+{
+    int controller = 0, other = 0;
+    source.controller = &controller;
+    margin->setQuotations({ quoted(1, 0, 100) });
+    install();
+    const struct
+    {
+        const void *sender;
+        quint64 collections;
+    } cases[] = { { &controller, 1 }, { &other, 0 }, { nullptr, 0 } };
+    for (const auto &c : cases) {
+        const quint64 before = margin->counters().collections;
+        Platform::NotificationCenter::defaultCenter().post(
+            u"VKTGlobalFiltersDidChangeNotification"_s, c.sender);
+        turn();
+        EXPECT_EQ(margin->counters().collections - before, c.collections);
+    }
+}
+
+TEST_F(MarginViewTest, RangesAndScrollLocation)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    install();
+
+    // A change under the tolerance lays out nothing; one at it does.
+    quint64 layouts = margin->counters().layouts;
+    margin->setLocationRange({ 0.00005, 400.00005 });
+    EXPECT_EQ(margin->counters().layouts, layouts);
+    margin->setLocationRange({ 0, 200 });
+    EXPECT_EQ(margin->counters().layouts, layouts + 1);
+    margin->setScrollRange({ 0, 800 });
+    EXPECT_EQ(margin->counters().layouts, layouts + 2);
+
+    // The clip view follows the scroll location, and the location stays as set.
+    margin->setScrollRange({ 100, 900 });
+    margin->setScrollLocation(150);
+    EXPECT_EQ(margin->clipView()->bounds().origin.y, 50);
+    EXPECT_EQ(margin->scrollLocation(), 150);
+
+    // Scrolling the clip view tells the delegate the new location.
+    recorder.scrollLocations.clear();
+    margin->clipView()->scrollToPoint({ 0, 80 });
+    ASSERT_FALSE(recorder.scrollLocations.isEmpty());
+    EXPECT_EQ(recorder.scrollLocations.last(), 180);
+    EXPECT_EQ(margin->scrollLocation(), 180);
+}
+
+TEST_F(MarginViewTest, NotANumberKeepsThePreviousValue)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    margin->setQuotations({ quoted(1, 0, 100) });
+    install();
+    Platform::CapturingDiagnosticsSink sink;
+    const auto failed = [&sink](const QString &message) {
+        for (const auto &line : sink.lines())
+            if (line.message.endsWith(u"FAILED ASSERTION: "_s + message))
+                return true;
+        return false;
+    };
+
+    margin->setLocationRange({ nan, 10 });
+    margin->setLocationRange({ 0, nan });
+    EXPECT_EQ(margin->locationRange().minimum, 0);
+    EXPECT_EQ(margin->locationRange().maximum, 400);
+    margin->setScrollRange({ nan, nan });
+    EXPECT_EQ(margin->scrollRange().maximum, 400);
+    margin->setScrollLocation(nan);
+    EXPECT_EQ(margin->scrollLocation(), 0);
+    EXPECT_EQ(sink.events().size(), 4);
+    EXPECT_TRUE(failed(u"Invalid value for minimum of location range"_s));
+
+    // Infinite values are kept, with their own messages, and lay out nothing visible.
+    margin->setLocationRange({ 0, inf });
+    EXPECT_EQ(margin->locationRange().maximum, inf);
+    EXPECT_TRUE(failed(u"Invalid location range: {0.000000, inf}"_s));
+    margin->setScrollLocation(inf);
+    EXPECT_TRUE(failed(u"Invalid scroll location: inf"_s));
+    margin->setLocationRange({ 0, 400 });
+    turn();
+    EXPECT_EQ(shownBars().size(), 1);
+}
+
+// A clip view that follows its document's size at once, as a scroll area does that sets its
+// scroll bars synchronously: the resize of the document tells the margin inside the pass.
+class SynchronousClipView : public QObject
+{
+public:
+    explicit SynchronousClipView(VKTMarginView *margin)
+        : m_margin(margin)
+    {
+        margin->documentView()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Platform::NotificationCenter::defaultCenter().post(
+                Platform::NSViewBoundsDidChangeNotification,
+                static_cast<const Platform::View *>(m_margin->clipView()));
+        return false;
+    }
+
+private:
+    VKTMarginView *m_margin;
+};
+
+TEST_F(MarginViewTest, AFramePassAskedForDuringAPassRunsAfterIt)
+{
+    margin->setQuotations({ quoted(1, 0, 100), quoted(2, 50, 300) });
+    install();
+    SynchronousClipView follower(margin);
+
+    quint64 passesWhenTold = 0;
+    recorder.onScroll = [&](VKTMarginView *m) {
+        if (!passesWhenTold)
+            passesWhenTold = m->counters().framePasses;
+    };
+    const quint64 before = margin->counters().framePasses;
+    margin->setScrollRange({ 0, 2000 });
+    recorder.onScroll = nullptr;
+    ASSERT_NE(passesWhenTold, 0u);
+    // The request made inside the pass waited for it, and then ran once.
+    EXPECT_EQ(passesWhenTold, before + 1);
+    EXPECT_EQ(margin->counters().framePasses, before + 2);
+    EXPECT_EQ(margin->documentView()->frame().size.height, 2000);
+}
+
+TEST_F(MarginViewTest, PlacesBarsInTracksWithLabelsBelowTheirTop)
+{
+    VKTQuotation *q1 = quoted(1, 0, 100);
+    VKTQuotation *q2 = quoted(2, 50, 150);
+    VKTQuotation *q3 = quoted(3, 20, 150);
+    coding(code(u"anger"_s), q1);
+    coding(code(u"joy"_s), q1);
+    project()->processPendingChanges();
+    margin->setQuotations({ q1, q2, q3 });
+    install();
+
+    const auto sorted = margin->sortedQuotations();
+    ASSERT_EQ(sorted.size(), 3);
+    const auto &layout = *margin->layout();
+    QHash<VKTQuotation *, quint64> tracks;
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        tracks.insert(sorted[i], layout.tracks[size_t(i)]);
+    EXPECT_EQ(tracks.value(q1), 0u);
+    EXPECT_EQ(tracks.value(q2), 1u);
+    EXPECT_EQ(tracks.value(q3), 20u);
+
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(q1);
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    EXPECT_EQ(bar->frame().size.height, 100);
+    const auto labels = margin->subAnnotationObjectsForQuotation(q1);
+    ASSERT_EQ(labels.size(), 2);
+    const Rect first = margin->viewForEntityAssociation(labels[0])->frame();
+    const Rect second = margin->viewForEntityAssociation(labels[1])->frame();
+    EXPECT_EQ(first.origin.x, 19);
+    EXPECT_EQ(first.size.height, 15);
+    EXPECT_EQ(first.origin.y, 100 - 17);
+    EXPECT_EQ(second.origin.y, 100 - 34);
+    // Higher tracks lie above lower ones.
+    const auto bars = shownBars();
+    ASSERT_EQ(bars.size(), 3);
+    EXPECT_EQ(bars.last(), margin->annotationViewForQuotation(q3));
+}
+
+TEST_F(MarginViewTest, ScrollingToAQuotationWaitsForTheBars)
+{
+    VKTQuotation *far = quoted(1, 3000, 3100);
+    VKTQuotation *empty = quoted(2, 10, 10);
+    margin->setLocationRange({ 0, 4000 });
+    margin->setScrollRange({ 0, 4000 });
+    margin->setQuotations({ far, empty });
+    margin->scrollToQuotation(empty, false);
+    margin->scrollToQuotation(far, false);
+    install();
+    turn();
+    const Rect visible = margin->clipView()->bounds();
+    EXPECT_LE(visible.origin.y, 3000);
+    EXPECT_GE(visible.origin.y + visible.size.height, 3100);
+}
+
+TEST_F(MarginViewTest, ADataSourceDestroyedFirstIsForgotten)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    {
+        MarginSource shortLived;
+        margin->setDataSource(&shortLived);
+    }
+    EXPECT_EQ(margin->dataSource(), nullptr);
+    install();
+    margin->reloadLocations();
+    EXPECT_TRUE(shownBars().isEmpty());
+}
+
+} // namespace
