@@ -234,6 +234,7 @@ void VKTMarginView::scheduleCollection()
     if (m_updatingAnnotationViews || !isInstalled())
         return;
     ++m_counters.collectionsScheduled;
+    m_dropAllWidths = true;
     m_updateAnnotationViewsInvocation->schedule();
 }
 
@@ -575,9 +576,18 @@ void VKTMarginView::handleContextChange(const Platform::Notification &notificati
         return;
 
     const QSet<Platform::ManagedObject *> shown(m_quotations.begin(), m_quotations.end());
+    const auto scheduleForChange = [&] {
+        // Only the widths of labels that show a changed object are measured again.
+        for (const auto *list : { &inserted, &updated, &deleted })
+            for (auto *object : *list)
+                m_changedObjects.insert(object->objectID());
+        const bool widthsKept = !m_dropAllWidths;
+        scheduleCollection();
+        m_dropAllWidths = !widthsKept;
+    };
     for (auto *object : updated)
         if (shown.contains(object)) {
-            scheduleCollection();
+            scheduleForChange();
             return;
         }
 
@@ -600,7 +610,7 @@ void VKTMarginView::handleContextChange(const Platform::Notification &notificati
     for (const auto *list : { &inserted, &updated, &deleted })
         for (auto *object : *list)
             if (matters(object)) {
-                scheduleCollection();
+                scheduleForChange();
                 return;
             }
 }
@@ -611,8 +621,28 @@ void VKTMarginView::updateAnnotationViews()
 {
     m_updatingAnnotationViews = true;
     ++m_counters.collections;
-    m_labelWidths[0].clear();
-    m_labelWidths[1].clear();
+    if (m_dropAllWidths || m_changedObjects.isEmpty()) {
+        m_labelWidths[0].clear();
+        m_labelWidths[1].clear();
+    } else {
+        const auto touched = [this](const LabelKey &key) {
+            const VKTEntityAssociation *object = key.object.get();
+            if (m_changedObjects.contains(object->sourceID())
+                || m_changedObjects.contains(object->targetID()))
+                return true;
+            if (auto *directed = dynamic_cast<const VKTDirectedLink *>(object)) {
+                if (m_changedObjects.contains(directed->linkID()))
+                    return true;
+                if (auto *relation = directed->relation())
+                    return m_changedObjects.contains(relation->objectID());
+            }
+            return false;
+        };
+        for (auto &cache : m_labelWidths)
+            cache.removeIf([&touched](const auto &entry) { return touched(entry.key()); });
+    }
+    m_dropAllWidths = false;
+    m_changedObjects.clear();
 
     const qsizetype count = m_quotations.size();
     const auto oldBars = std::exchange(m_annotationViews, {});
@@ -660,20 +690,6 @@ void VKTMarginView::updateAnnotationViews()
         if (!quotation)
             continue;
         const QuotationKey key = keyFor(quotation);
-        const QColor color
-            = quotation->color() ? quotation->color()->backgroundNSColor() : QColor();
-
-        VKTAnnotationView *bar = oldBars.value(key);
-        if (!bar) {
-            bar = new VKTAnnotationView(Rect(), m_documentView);
-            bar->hide();
-            // The context owns the quotation; the margin drops the bar when it goes.
-            bar->setRepresentedObject(
-                std::shared_ptr<Platform::Object>(std::shared_ptr<void>(), quotation));
-        }
-        bar->setColor(color);
-        bars.insert(key, bar);
-
         LabelObjects labelObjects;
         const auto append = [&](const VKTLink::DirectedLinks &links, int kind) {
             for (const auto &link : links)
@@ -720,38 +736,12 @@ void VKTMarginView::updateAnnotationViews()
         }
 
         numbers[size_t(i)] = quint64(labelObjects.size());
-        for (const auto &object : std::as_const(labelObjects)) {
-            VKTSubAnnotationView *label = oldLabels.value(LabelKey { object });
-            if (!label)
-                label = labels.value(LabelKey { object });
-            if (!label) {
-                label = new VKTSubAnnotationView(Rect(), bar);
-                label->setEntityAssociation(object);
-                label->show();
-            } else if (label->parentWidget() != bar) {
-                bar->addSubview(label);
-            }
-            label->setShowIcon(show.icons);
-            label->update();
-            labels.insert(LabelKey { object }, label);
-        }
         objects.insert(key, labelObjects);
-
-        VKTTrackView *strip = oldStrips.value(key);
-        if (!strip) {
-            strip = new VKTTrackView(Rect(), bar);
-            strip->setRepresentedObject(bar->representedObject());
-            strip->show();
-        } else if (strip->parentWidget() != bar) {
-            bar->addSubview(strip);
-        }
-        const VKTLayer *layer = quotation->layer();
-        const VKTDocument *document = layer ? layer->document() : nullptr;
-        strip->setName(u"%1:%2 %3"_s.arg(document ? document->numberValue() : 0)
-                           .arg(quotation->numberValue())
-                           .arg(quotation->displayName()));
-        strip->setColor(color);
-        strips.insert(key, strip);
+        // Views are made for the quotations near the visible part only (the frame pass makes
+        // the others when they come near); those that have views are brought up to date.
+        if (oldBars.contains(key))
+            refreshViews(quotation, key, labelObjects, oldBars, oldLabels, oldStrips, bars, labels,
+                         strips);
     }
 
     // Views of quotations and labels no longer shown go.
@@ -771,6 +761,12 @@ void VKTMarginView::updateAnnotationViews()
             it.value()->deleteLater();
         }
 
+    m_placedBars.removeIf([&bars](Platform::View *view) {
+        for (VKTAnnotationView *bar : std::as_const(bars))
+            if (bar == view)
+                return false;
+        return true;
+    });
     m_annotationViews = std::move(bars);
     m_trackViews = std::move(strips);
     m_subAnnotationViews = std::move(labels);
@@ -782,6 +778,70 @@ void VKTMarginView::updateAnnotationViews()
     updateHighlightedSubAnnotationViews();
     m_updateLayoutInvocation->invoke();
     m_updatingAnnotationViews = false;
+}
+
+VKTAnnotationView *VKTMarginView::refreshViews(
+    VKTQuotation *quotation, const QuotationKey &key, const LabelObjects &labelObjects,
+    const QHash<QuotationKey, VKTAnnotationView *> &oldBars,
+    const QHash<LabelKey, VKTSubAnnotationView *> &oldLabels,
+    const QHash<QuotationKey, VKTTrackView *> &oldStrips,
+    QHash<QuotationKey, VKTAnnotationView *> &bars, QHash<LabelKey, VKTSubAnnotationView *> &labels,
+    QHash<QuotationKey, VKTTrackView *> &strips)
+{
+    const QColor color = quotation->color() ? quotation->color()->backgroundNSColor() : QColor();
+    VKTAnnotationView *bar = oldBars.value(key);
+    if (!bar) {
+        bar = new VKTAnnotationView(Rect(), m_documentView);
+        bar->hide();
+        // The context owns the quotation; the margin drops the bar when it goes.
+        bar->setRepresentedObject(
+            std::shared_ptr<Platform::Object>(std::shared_ptr<void>(), quotation));
+    }
+    bar->setColor(color);
+    bars.insert(key, bar);
+
+    for (const auto &object : labelObjects) {
+        VKTSubAnnotationView *label = oldLabels.value(LabelKey { object });
+        if (!label)
+            label = labels.value(LabelKey { object });
+        if (!label) {
+            label = new VKTSubAnnotationView(Rect(), bar);
+            label->setEntityAssociation(object);
+            label->show();
+        } else if (label->parentWidget() != bar) {
+            bar->addSubview(label);
+        }
+        label->setShowIcon(m_show.icons);
+        label->update();
+        label->setSelected(m_selectedAssociations.contains(object)
+                           || std::any_of(m_selectedAssociations.cbegin(),
+                                          m_selectedAssociations.cend(),
+                                          [&object](const LabelObject &selected) {
+                                              return LabelKey { selected } == LabelKey { object };
+                                          }));
+        label->setHighlighted(m_highlightedAssociation
+                              && label->entityAssociation() == m_highlightedAssociation);
+        labels.insert(LabelKey { object }, label);
+    }
+
+    VKTTrackView *strip = oldStrips.value(key);
+    if (!strip) {
+        strip = new VKTTrackView(Rect(), bar);
+        strip->setRepresentedObject(bar->representedObject());
+        strip->show();
+    } else if (strip->parentWidget() != bar) {
+        bar->addSubview(strip);
+    }
+    const VKTLayer *layer = quotation->layer();
+    const VKTDocument *document = layer ? layer->document() : nullptr;
+    strip->setName(u"%1:%2 %3"_s.arg(document ? document->numberValue() : 0)
+                       .arg(quotation->numberValue())
+                       .arg(quotation->displayName()));
+    strip->setColor(color);
+    strip->setSelected(m_selectedQuotations.contains(quotation));
+    strip->setHighlighted(m_highlightedQuotation.get() == quotation);
+    strips.insert(key, strip);
+    return bar;
 }
 
 // --- Layout
@@ -899,44 +959,53 @@ void VKTMarginView::framePass()
     input.backingScale = backingScaleFactor() > 0 ? backingScaleFactor() : 1;
     const VKTMarginLayout::Frames frames = VKTMarginLayout::frames(*m_layout, input);
 
+    // Views are placed, and made, only for bars whose extent meets the visible part widened by
+    // its height each way; the others leave the content view.
+    const Rect visible = input.visibleRect;
+    const double nearTop = visible.origin.y - visible.size.height;
+    const double nearBottom = visible.origin.y + 2 * visible.size.height;
     QList<Platform::View *> placed;
-    placed.reserve(qsizetype(frames.bars.size()));
     for (const VKTMarginLayout::BarFrame &frame : frames.bars) {
+        if (frame.bar.origin.y + frame.bar.size.height < nearTop || frame.bar.origin.y > nearBottom)
+            continue;
         const quint64 index = m_layout->sortedQuotations[size_t(frame.position)];
         VKTQuotation *quotation = m_layoutQuotations.value(qsizetype(index));
         if (!quotation)
             continue;
         const QuotationKey key = keyFor(quotation);
         VKTAnnotationView *bar = m_annotationViews.value(key);
-        if (!bar)
-            continue;
+        const auto objects = m_subAnnotationObjects.constFind(key);
+        if (!bar) {
+            if (objects == m_subAnnotationObjects.cend())
+                continue;
+            bar = refreshViews(quotation, key, *objects, m_annotationViews, m_subAnnotationViews,
+                               m_trackViews, m_annotationViews, m_subAnnotationViews, m_trackViews);
+        }
         bar->setZOrder(qint64(frame.zOrder));
         if (!(bar->frame() == frame.bar))
             bar->setFrame(frame.bar);
         if (VKTTrackView *strip = m_trackViews.value(key))
             if (!(strip->frame() == frame.nameStrip))
                 strip->setFrame(frame.nameStrip);
-        quint64 n = 0;
-        const double height = frame.bar.size.height;
-        for (const auto &object : m_subAnnotationObjects.value(key)) {
-            VKTSubAnnotationView *label = m_subAnnotationViews.value(LabelKey { object });
-            if (!label)
-                continue;
-            const Rect labelFrame = VKTMarginLayout::labelFrame(n++, height, frame.trackWidth);
-            if (!(label->frame() == labelFrame))
-                label->setFrame(labelFrame);
+        if (objects != m_subAnnotationObjects.cend()) {
+            quint64 n = 0;
+            const double height = frame.bar.size.height;
+            for (const auto &object : *objects) {
+                VKTSubAnnotationView *label = m_subAnnotationViews.value(LabelKey { object });
+                if (!label)
+                    continue;
+                const Rect labelFrame = VKTMarginLayout::labelFrame(n++, height, frame.trackWidth);
+                if (!(label->frame() == labelFrame))
+                    label->setFrame(labelFrame);
+            }
         }
         placed.append(bar);
     }
 
-    // The bars are already in ascending zOrder: the content view holds exactly them, in order.
-    QList<Platform::View *> current;
-    for (QObject *child : m_documentView->children())
-        if (auto *view = qobject_cast<Platform::View *>(child); view && !view->isHidden())
-            current.append(view);
-    if (current != placed) {
+    // The bars are already in ascending zOrder: the content view shows exactly them, in order.
+    if (m_placedBars != placed) {
         const QSet<Platform::View *> keep(placed.begin(), placed.end());
-        for (Platform::View *view : std::as_const(current))
+        for (Platform::View *view : std::as_const(m_placedBars))
             if (!keep.contains(view))
                 view->hide();
         for (Platform::View *view : std::as_const(placed)) {
@@ -945,11 +1014,13 @@ void VKTMarginView::framePass()
             view->raise();
             view->show();
         }
+        m_placedBars = placed;
     }
 
     resizeWithOldSuperviewSize(bounds().size);
     m_updatingAnnotationViewFrames = false;
-    if (!placed.isEmpty()) {
+    // Loaded once the layout has bars to place, whether they are in view or not.
+    if (!frames.bars.empty()) {
         m_loadingMargin = false;
         runDeferredBlocksAfterLoading();
     }

@@ -7,9 +7,11 @@
 #include "ModelKit/Model/VKTQuotation.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/WeakRef.h"
+#include "Platform/ObjectStore/ObjectID.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -285,6 +287,16 @@ private:
     void synchroniseClipView();
     void handleContextChange(const Platform::Notification &notification);
     void framePass();
+    // Makes or reuses the bar, name strip and labels of \a quotation (found in the three old
+    // dictionaries) and enters them in the new ones.
+    VKTAnnotationView *refreshViews(VKTQuotation *quotation, const QuotationKey &key,
+                                    const LabelObjects &labelObjects,
+                                    const QHash<QuotationKey, VKTAnnotationView *> &oldBars,
+                                    const QHash<LabelKey, VKTSubAnnotationView *> &oldLabels,
+                                    const QHash<QuotationKey, VKTTrackView *> &oldStrips,
+                                    QHash<QuotationKey, VKTAnnotationView *> &bars,
+                                    QHash<LabelKey, VKTSubAnnotationView *> &labels,
+                                    QHash<QuotationKey, VKTTrackView *> &strips);
     void runDeferredBlocksAfterLoading();
     void forgetDataSource() { m_dataSource = nullptr; }
     void forgetDelegate() { m_delegate = nullptr; }
@@ -320,8 +332,13 @@ private:
     bool m_collected = false;
     // Label widths by (label object, showIcons); dropped when the collection runs.
     mutable QHash<LabelKey, double> m_labelWidths[2];
+    // What the next collection measures again: every label, or those that show these objects.
+    bool m_dropAllWidths = true;
+    QSet<Platform::ObjectID> m_changedObjects;
 
     std::optional<VKTMarginLayout::Result> m_layout;
+    // The bars the last frame pass placed, in their order.
+    QList<Platform::View *> m_placedBars;
     QList<VKTQuotation *> m_layoutQuotations; // input order of m_layout
 
     std::shared_ptr<WZDelayedInvocation> m_updateAnnotationViewsInvocation;
