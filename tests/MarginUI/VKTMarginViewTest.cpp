@@ -10,6 +10,7 @@
 #include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTSubAnnotationView.h"
 #include "MarginUI/VKTTrackView.h"
+#include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTNetwork.h"
@@ -23,6 +24,7 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 
 #include <cmath>
@@ -469,6 +471,103 @@ TEST_F(MarginViewTest, ADataSourceDestroyedFirstIsForgotten)
     install();
     margin->reloadLocations();
     EXPECT_TRUE(shownBars().isEmpty());
+}
+
+TEST_F(MarginViewTest, ARenamedCodeIsMeasuredAgain)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTQuotation *other = quoted(2, 200, 300);
+    VKTTag *tag = code(u"a"_s);
+    VKTTag *untouched = code(u"b"_s);
+    coding(tag, q);
+    coding(untouched, other);
+    project()->processPendingChanges();
+    margin->setQuotations({ q, other });
+    install();
+    const double narrow = margin->layout()->trackWidths[0];
+
+    tag->setName(u"a name long enough to need a much wider track than one letter"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_GT(margin->layout()->trackWidths[0], narrow);
+    EXPECT_EQ(margin->layout()->trackWidths[0], 200);
+}
+
+TEST_F(MarginViewTest, ViewsAreMadeForBarsNearTheVisiblePart)
+{
+    margin->setLocationRange({ 0, 10000 });
+    margin->setScrollRange({ 0, 10000 });
+    VKTQuotation *near = quoted(1, 0, 100);
+    VKTQuotation *far = quoted(2, 9000, 9100);
+    coding(code(u"anger"_s), far);
+    project()->processPendingChanges();
+    margin->setQuotations({ near, far });
+    install();
+    EXPECT_NE(margin->annotationViewForQuotation(near), nullptr);
+    EXPECT_EQ(margin->annotationViewForQuotation(far), nullptr);
+    // The layout holds both all the same.
+    EXPECT_EQ(margin->sortedQuotations().size(), 2);
+
+    margin->setScrollLocation(8800);
+    ASSERT_NE(margin->annotationViewForQuotation(far), nullptr);
+    EXPECT_FALSE(margin->annotationViewForQuotation(far)->isHidden());
+    EXPECT_TRUE(margin->annotationViewForQuotation(near)->isHidden());
+    const auto labels = margin->subAnnotationObjectsForQuotation(far);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_NE(margin->viewForEntityAssociation(labels[0]), nullptr);
+}
+
+// Three quotations, two of them overlapping and one with three codes, drawn offscreen: three
+// bars in two tracks, the code labels in their colours, the name strip of the first.
+TEST_F(MarginViewTest, ThePictureShowsBarsInTracksWithColouredLabels)
+{
+    VKTQuotation *first = quoted(2, 0, 120, u"Opening"_s);
+    VKTQuotation *overlapping = quoted(3, 40, 200, u"Middle"_s);
+    VKTQuotation *alone = quoted(4, 260, 320, u"End"_s);
+    const char *colours[] = { "#FF0000", "#00A000", "#0000FF" };
+    QList<VKTTag *> codes;
+    for (const char *colour : colours) {
+        VKTTag *tag = code(QString::fromLatin1(colour));
+        tag->setColor(VKTColor::colorFromString(QString::fromLatin1(colour), project()));
+        coding(tag, first);
+        codes.append(tag);
+    }
+    coding(codes[0], overlapping);
+    coding(codes[1], alone);
+    interview->setNumberValue(1);
+    project()->processPendingChanges();
+    margin->setQuotations({ first, overlapping, alone });
+    install();
+
+    const auto sorted = margin->sortedQuotations();
+    QSet<quint64> trackIndexes;
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        trackIndexes.insert(margin->layout()->tracks[size_t(i)] / 20);
+    EXPECT_EQ(trackIndexes.size(), 2);
+    EXPECT_EQ(shownBars().size(), 3);
+    EXPECT_TRUE(margin->trackViewForQuotation(first)->name().startsWith(u"1:2 "_s));
+
+    const QImage picture = margin->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    picture.save(QDir::temp().filePath(u"tavrel-margin.png"_s));
+    // Each code label shows its colour somewhere inside its frame.
+    const auto labels = margin->subAnnotationObjectsForQuotation(first);
+    ASSERT_EQ(labels.size(), 3);
+    for (const auto &label : labels) {
+        VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+        ASSERT_NE(view, nullptr);
+        const QColor wanted(static_cast<VKTTag *>(label->target())->color()->backgroundNSColor());
+        const QRect area = view->rect().translated(view->mapTo(margin, QPoint()));
+        bool found = false;
+        for (int y = area.top(); y <= area.bottom() && !found; ++y)
+            for (int x = area.left(); x <= area.right() && !found; ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                found = std::abs(pixel.red() - wanted.red()) < 40
+                    && std::abs(pixel.green() - wanted.green()) < 40
+                    && std::abs(pixel.blue() - wanted.blue()) < 40;
+            }
+        EXPECT_TRUE(found) << qPrintable(wanted.name());
+    }
 }
 
 } // namespace
