@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 
 using Platform::Point;
 using Platform::Rect;
@@ -240,7 +241,7 @@ void BM_MarginFirstCollection(benchmark::State &state)
         state.ResumeTiming();
         scene->load();
         state.PauseTiming();
-        added = residentMegabytes() - before;
+        added = std::max(added, residentMegabytes() - before);
         scene.reset();
         state.ResumeTiming();
     }
