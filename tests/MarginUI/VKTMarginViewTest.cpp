@@ -22,6 +22,8 @@
 #include "Platform/AppKit/Window.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Query/VKTConcreteEntityFilter.h"
+#include "Query/VKTEntityFilter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -568,6 +570,76 @@ TEST_F(MarginViewTest, ThePictureShowsBarsInTracksWithColouredLabels)
             }
         EXPECT_TRUE(found) << qPrintable(wanted.name());
     }
+}
+
+TEST_F(MarginViewTest, CodeFiltersLimitCodeAndCodeGroupLabels)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTTag *a = code(u"a"_s), *b = code(u"b"_s), *c = code(u"c"_s);
+    for (VKTTag *tag : { a, b, c })
+        coding(tag, q);
+    const auto group = [this](const QString &name, const QList<VKTTag *> &tags) {
+        auto *made = VKTEntityGroup::insertInManagedObjectContext(project());
+        made->setName(name);
+        made->setItemEntityTypeValue(VKTEntityTypeTag);
+        made->setIncludedTags(tags);
+        return made;
+    };
+    VKTEntityGroup *ab = group(u"ab"_s, { a, b });
+    VKTEntityGroup *bc = group(u"bc"_s, { b, c });
+    VKTEntityGroup *onlyC = group(u"only c"_s, { c });
+    project()->processPendingChanges();
+    const VKTResultType groupsOfCodes { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
+    const VKTResultType codes { VKTEntityTypeTag, 0, 0, 0 };
+    const auto filterFor = [&](VKTEntityGroup *g) {
+        return VKTConcreteEntityFilter::make(VKTEntityFilter::make({ g }, groupsOfCodes, 0), codes);
+    };
+    const auto targets = [this, q] {
+        QSet<Platform::ManagedObject *> shown;
+        for (const auto &label : margin->subAnnotationObjectsForQuotation(q))
+            shown.insert(label->target());
+        return shown;
+    };
+    margin->setQuotations({ q });
+    install();
+
+    // Two code filters: the codes in both.
+    margin->setConcreteEntityFilters({ filterFor(ab), filterFor(bc) });
+    turn();
+    settle();
+    turn();
+    EXPECT_EQ(targets(), (QSet<Platform::ManagedObject *> { b }));
+
+    // One filter with group labels on: groups only of codes outside it get no label.
+    margin->setConcreteEntityFilters({ filterFor(ab) });
+    margin->setShowTagGroups(true);
+    // The quotation's codes, then their groups, are computed by passes of the query context,
+    // each of which makes the margin collect again.
+    for (int pass = 0; pass < 3; ++pass) {
+        turn();
+        settle();
+    }
+    turn();
+    EXPECT_EQ(targets(), (QSet<Platform::ManagedObject *> { a, b, ab, bc }));
+    EXPECT_FALSE(targets().contains(onlyC));
+}
+
+TEST_F(MarginViewTest, BadExtentsFromTheDataSourceBreakNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    VKTQuotation *notANumber = quoted(1, nan, 50);
+    VKTQuotation *infinite = quoted(2, 0, inf);
+    VKTQuotation *reversed = quoted(3, 100, 0);
+    VKTQuotation *farOutside = quoted(4, 1e12, 1e12 + 10);
+    margin->setQuotations({ notANumber, infinite, reversed, farOutside });
+    install();
+    ASSERT_TRUE(margin->layout().has_value());
+    EXPECT_EQ(shownBars().size(), 1);
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(reversed);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    EXPECT_EQ(bar->frame().size.height, 100);
 }
 
 } // namespace
