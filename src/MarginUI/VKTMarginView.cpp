@@ -176,8 +176,8 @@ VKTMarginView::VKTMarginView(const Rect &frame, QWidget *parent)
                 self->updateAnnotationViews();
         },
         u"VKTMarginView updateAnnotationViewsInvocation"_s);
+    // The collection runs in the default mode; the layout also while the mouse is tracked.
     m_updateAnnotationViewsInvocation->setName(u"VKTMarginView.updateAnnotationViews"_s);
-    m_updateAnnotationViewsInvocation->setRunLoopModes(modes);
     m_updateLayoutInvocation = WZDelayedInvocation::delayedInvocationWithBlock(
         [self] {
             if (self)
