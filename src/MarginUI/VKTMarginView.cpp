@@ -443,7 +443,8 @@ QList<VKTQuotation *> VKTMarginView::sortedQuotations() const
         return sorted;
     sorted.reserve(qsizetype(m_layout->sortedQuotations.size()));
     for (const quint64 index : m_layout->sortedQuotations)
-        sorted.append(m_layoutQuotations.value(qsizetype(index)));
+        sorted.append(index < m_layoutQuotations.size() ? m_layoutQuotations[index].get()
+                                                        : nullptr);
     return sorted;
 }
 
@@ -908,7 +909,7 @@ void VKTMarginView::updateLayout()
         return;
     }
     m_layout = std::move(result);
-    m_layoutQuotations = quotations;
+    m_layoutQuotations.assign(quotations.cbegin(), quotations.cend());
     updateAnnotationViewFrames();
     m_updatingLayout = false;
 }
@@ -969,7 +970,9 @@ void VKTMarginView::framePass()
         if (frame.bar.origin.y + frame.bar.size.height < nearTop || frame.bar.origin.y > nearBottom)
             continue;
         const quint64 index = m_layout->sortedQuotations[size_t(frame.position)];
-        VKTQuotation *quotation = m_layoutQuotations.value(qsizetype(index));
+        // Held weakly: a quotation freed before the next layout is skipped.
+        VKTQuotation *quotation
+            = index < m_layoutQuotations.size() ? m_layoutQuotations[index].get() : nullptr;
         if (!quotation)
             continue;
         const QuotationKey key = keyFor(quotation);
@@ -1124,9 +1127,12 @@ void VKTMarginView::scrollToQuotation(VKTQuotation *quotation, bool animated)
         const auto &layout = self->m_layout;
         if (!layout || self->m_quotations.isEmpty())
             return;
-        const qsizetype input = self->m_layoutQuotations.indexOf(quotation);
-        if (input < 0)
+        const auto &held = self->m_layoutQuotations;
+        const auto at = std::find_if(held.cbegin(), held.cend(),
+                                     [quotation](const auto &q) { return q.get() == quotation; });
+        if (at == held.cend())
             return;
+        const qsizetype input = qsizetype(at - held.cbegin());
         const auto found = std::find(layout->sortedQuotations.begin(),
                                      layout->sortedQuotations.end(), quint64(input));
         if (found == layout->sortedQuotations.end())

@@ -339,7 +339,8 @@ private:
     std::optional<VKTMarginLayout::Result> m_layout;
     // The bars the last frame pass placed, in their order.
     QList<Platform::View *> m_placedBars;
-    QList<VKTQuotation *> m_layoutQuotations; // input order of m_layout
+    // The quotations of m_layout in its input order, held weakly.
+    std::vector<Platform::WeakRef<VKTQuotation>> m_layoutQuotations;
 
     std::shared_ptr<WZDelayedInvocation> m_updateAnnotationViewsInvocation;
     std::shared_ptr<WZDelayedInvocation> m_updateLayoutInvocation;

@@ -244,6 +244,9 @@ TEST_F(MarginViewTest, DeletingSelectedQuotationsAndLabelsTellsTheDelegateOnce)
     project()->deleteObject(selected);
     project()->deleteObject(link);
     project()->processPendingChanges();
+    // A scroll before the new collection places the old layout without the deleted quotation's
+    // views.
+    margin->clipView()->scrollToPoint({ 0, 10 });
     turn();
     ASSERT_EQ(recorder.selections.size(), 1);
     EXPECT_EQ(recorder.selections[0], QList<VKTQuotation *> { kept });
