@@ -533,6 +533,12 @@ void VKTMarginView::handleContextChange(const Platform::Notification &notificati
     const auto deleted
         = Platform::objectsInNotification(notification, Platform::NSDeletedObjectsKey);
 
+    // Every changed object is remembered, also from notifications that collect nothing: a
+    // network or group renamed now is measured again whenever the next collection runs.
+    for (const auto *list : { &inserted, &updated, &deleted })
+        for (auto *object : *list)
+            m_changedObjects.insert(object->objectID());
+
     if (!deleted.isEmpty()) {
         const QSet<Platform::ManagedObject *> gone(deleted.begin(), deleted.end());
         const auto isGone = [&gone](VKTQuotation *q) { return gone.contains(q); };
@@ -579,9 +585,6 @@ void VKTMarginView::handleContextChange(const Platform::Notification &notificati
     const QSet<Platform::ManagedObject *> shown(m_quotations.begin(), m_quotations.end());
     const auto scheduleForChange = [&] {
         // Only the widths of labels that show a changed object are measured again.
-        for (const auto *list : { &inserted, &updated, &deleted })
-            for (auto *object : *list)
-                m_changedObjects.insert(object->objectID());
         const bool widthsKept = !m_dropAllWidths;
         scheduleCollection();
         m_dropAllWidths = !widthsKept;

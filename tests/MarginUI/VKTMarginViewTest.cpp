@@ -498,6 +498,39 @@ TEST_F(MarginViewTest, ARenamedCodeIsMeasuredAgain)
     EXPECT_EQ(margin->layout()->trackWidths[0], 200);
 }
 
+// A change the margin ignores (a network renamed) still counts when a later change collects: the
+// network label is measured again then, as it would be had every width been dropped.
+TEST_F(MarginViewTest, AnIgnoredRenameIsMeasuredAtTheNextCollection)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTTag *tag = code(u"a"_s);
+    coding(tag, q);
+    auto *network = VKTNetwork::insertInManagedObjectContext(project());
+    network->setName(u"n"_s);
+    auto *node = VKTQuotationNode::insertInManagedObjectContext(project());
+    node->setNetwork(network);
+    node->setRepresentedEntity(q);
+    project()->processPendingChanges();
+    margin->setShowNetworks(true);
+    margin->setQuotations({ q });
+    install();
+    ASSERT_EQ(margin->subAnnotationObjectsForQuotation(q).size(), 2);
+    const double narrow = margin->layout()->trackWidths[0];
+    ASSERT_LT(narrow, 200);
+
+    const quint64 before = margin->counters().collections;
+    network->setName(u"a network name long enough to need the widest track there is"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(margin->counters().collections, before);
+
+    tag->setName(u"b"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(margin->counters().collections, before + 1);
+    EXPECT_EQ(margin->layout()->trackWidths[0], 200);
+}
+
 TEST_F(MarginViewTest, ViewsAreMadeForBarsNearTheVisiblePart)
 {
     margin->setLocationRange({ 0, 10000 });
