@@ -531,6 +531,27 @@ TEST_F(MarginViewTest, AnIgnoredRenameIsMeasuredAtTheNextCollection)
     EXPECT_EQ(margin->layout()->trackWidths[0], 200);
 }
 
+// Content coordinates that grow upwards: the bars are made and shown, and the labels still hang
+// from the top of their bar.
+TEST_F(MarginViewTest, AnUnflippedMarginPlacesItsBars)
+{
+    margin->setFlipped(false);
+    VKTQuotation *q = quoted(1, 0, 100);
+    coding(code(u"anger"_s), q);
+    project()->processPendingChanges();
+    margin->setQuotations({ q });
+    install();
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(q);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(margin->documentView()->isFlipped());
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    EXPECT_EQ(bar->frame().size.height, 100);
+    const auto labels = margin->subAnnotationObjectsForQuotation(q);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(margin->viewForEntityAssociation(labels[0])->frame().origin.y, 100 - 17);
+}
+
 TEST_F(MarginViewTest, ViewsAreMadeForBarsNearTheVisiblePart)
 {
     margin->setLocationRange({ 0, 10000 });
