@@ -1125,8 +1125,12 @@ void VKTMarginView::scrollToQuotation(VKTQuotation *quotation, bool animated)
         VKTQuotation *quotation = weak.get();
         if (!self || !quotation)
             return;
-        if (!self->m_layout || self->m_updateAnnotationViewsInvocation->isPending())
-            self->m_updateAnnotationViewsInvocation->invoke();
+        // A collection that is running (the blocks wait for its frame pass) counts as done: it
+        // stays marked as scheduled until it returns, and running it again inside itself would
+        // collect twice.
+        WZDelayedInvocation *collection = self->m_updateAnnotationViewsInvocation.get();
+        if (!self->m_layout || (collection->isPending() && !collection->isExecuting()))
+            collection->invoke();
         const auto &layout = self->m_layout;
         if (!layout || self->m_quotations.isEmpty())
             return;

@@ -463,6 +463,8 @@ TEST_F(MarginViewTest, ScrollingToAQuotationWaitsForTheBars)
     const Rect visible = margin->clipView()->bounds();
     EXPECT_LE(visible.origin.y, 3000);
     EXPECT_GE(visible.origin.y + visible.size.height, 3100);
+    // The waiting scrolls ran at the end of the first collection, which they did not start again.
+    EXPECT_EQ(margin->counters().collections, 1u);
 }
 
 TEST_F(MarginViewTest, ADataSourceDestroyedFirstIsForgotten)
