@@ -465,6 +465,13 @@ void VKTMarginView::viewDidInstall()
             [self](const Platform::Notification &) {
                 if (!self)
                     return;
+                // Inside a pass the whole report waits for it: the pass again, then the scroll
+                // location, so the delegate is never told while frames are half set.
+                if (self->m_updatingAnnotationViewFrames) {
+                    self->m_framePassRequested = true;
+                    self->m_scrollPositionRequested = true;
+                    return;
+                }
                 self->updateAnnotationViewFrames();
                 self->updateScrollPosition();
             },
@@ -933,6 +940,8 @@ void VKTMarginView::updateAnnotationViewFrames()
         framePass();
     } while (m_framePassRequested && ++rounds < 2);
     m_framePassRequested = false;
+    if (std::exchange(m_scrollPositionRequested, false))
+        updateScrollPosition();
 }
 
 void VKTMarginView::framePass()

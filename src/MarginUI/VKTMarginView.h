@@ -119,7 +119,8 @@ private:
     objects' IDs), never by address. The margin changes no stored object.
 
     Re-entry: a frame pass asked for while one runs (setting the content size scrolls the clip
-    view synchronously here) runs once right after the current pass, never inside it.
+    view synchronously here) runs once right after the current pass, never inside it, and the
+    delegate hears of the new scroll location only after that.
 
     \note Main thread only.
 */
@@ -348,6 +349,7 @@ private:
     bool m_updatingLayout = false;
     bool m_updatingAnnotationViewFrames = false;
     bool m_framePassRequested = false;
+    bool m_scrollPositionRequested = false;
     bool m_updatingScrollLocation = false;
     bool m_loadingMargin = true;
     std::vector<std::function<void()>> m_blocksAfterLoading;

@@ -397,17 +397,24 @@ TEST_F(MarginViewTest, AFramePassAskedForDuringAPassRunsAfterIt)
     SynchronousClipView follower(margin);
 
     quint64 passesWhenTold = 0;
+    bool toldDuringAPass = false;
     recorder.onScroll = [&](VKTMarginView *m) {
-        if (!passesWhenTold)
-            passesWhenTold = m->counters().framePasses;
+        if (passesWhenTold)
+            return;
+        passesWhenTold = m->counters().framePasses;
+        // A pass asked for now runs at once unless one is running.
+        m->updateAnnotationViewFrames();
+        toldDuringAPass = m->counters().framePasses == passesWhenTold;
     };
     const quint64 before = margin->counters().framePasses;
     margin->setScrollRange({ 0, 2000 });
     recorder.onScroll = nullptr;
     ASSERT_NE(passesWhenTold, 0u);
-    // The request made inside the pass waited for it, and then ran once.
-    EXPECT_EQ(passesWhenTold, before + 1);
-    EXPECT_EQ(margin->counters().framePasses, before + 2);
+    // The report made inside the pass waited for it: the pass ran once more, then the delegate
+    // was told.
+    EXPECT_FALSE(toldDuringAPass);
+    EXPECT_EQ(passesWhenTold, before + 2);
+    EXPECT_EQ(margin->counters().framePasses, before + 3);
     EXPECT_EQ(margin->documentView()->frame().size.height, 2000);
 }
 
