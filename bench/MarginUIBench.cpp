@@ -6,8 +6,8 @@
 // The margin in an offscreen window over a generated document of 5,000 quotations with two codes
 // each, 30 % of them overlapping the next: the first collection, layout and frame pass (150 ms)
 // with the memory it adds, a frame pass on a scroll step (2 ms), one coding added to a shown
-// quotation from the context's change to the repainted margin (50 ms), and a code shown on 1,000
-// labels renamed (one collection, 50 ms).
+// quotation from the context's change to the repainted margin (50 ms; also after scrolling from
+// end to end), and a code shown on 1,000 labels renamed (one collection, 50 ms).
 
 #include "BenchProjectStores.h"
 
@@ -291,6 +291,35 @@ void BM_MarginCodingAdded(benchmark::State &state)
     state.counters["goal_ms"] = 50;
 }
 BENCHMARK(BM_MarginCodingAdded)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same after the margin was scrolled from end to end, which made the views of every bar.
+void BM_MarginCodingAddedAfterScrolling(benchmark::State &state)
+{
+    MarginScene scene;
+    scene.load();
+    for (double y = 0; y < Quotations * Spacing; y += 400)
+        scene.margin->clipView()->scrollToPoint({ 0, y });
+    scene.margin->clipView()->scrollToPoint({ 0, 0 });
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VKTQuotation *q = scene.quotations[i++ % 10];
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(scene.stores.project.get());
+        link->setSource(scene.codes[40 + i % 9]);
+        link->setTarget(q);
+        state.ResumeTiming();
+        scene.stores.project->processPendingChanges();
+        scene.margin->updateAnnotationViewsInvocation()->invoke();
+        scene.margin->repaint();
+        state.PauseTiming();
+        scene.stores.project->deleteObject(link);
+        scene.stores.project->processPendingChanges();
+        scene.margin->updateAnnotationViewsInvocation()->invoke();
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_MarginCodingAddedAfterScrolling)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MarginCodeRenamed(benchmark::State &state)
 {

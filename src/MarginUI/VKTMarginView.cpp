@@ -669,6 +669,7 @@ void VKTMarginView::updateAnnotationViews()
     QHash<QuotationKey, LabelObjects> objects;
     objects.reserve(count);
     const Show show = m_show;
+    const QSet<Platform::View *> placedBars(m_placedBars.cbegin(), m_placedBars.cend());
 
     // Filter sets by kind: codes, quotations, memos, networks.
     std::optional<QSet<VKTEntity *>> sets[4];
@@ -749,8 +750,11 @@ void VKTMarginView::updateAnnotationViews()
         numbers[size_t(i)] = quint64(labelObjects.size());
         objects.insert(key, labelObjects);
         // Views are made for the quotations near the visible part only (the frame pass makes
-        // the others when they come near); those that have views are brought up to date.
-        if (oldBars.contains(key))
+        // the others when they come near). Those the last pass placed are brought up to date;
+        // views left hidden by scrolling go, so a margin scrolled from end to end collects no
+        // more views than one never scrolled.
+        const auto old = oldBars.constFind(key);
+        if (old != oldBars.cend() && placedBars.contains(old.value()))
             refreshViews(quotation, key, labelObjects, oldBars, oldLabels, oldStrips, bars, labels,
                          strips);
     }

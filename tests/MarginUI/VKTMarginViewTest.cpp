@@ -583,6 +583,16 @@ TEST_F(MarginViewTest, ViewsAreMadeForBarsNearTheVisiblePart)
     const auto labels = margin->subAnnotationObjectsForQuotation(far);
     ASSERT_EQ(labels.size(), 1);
     EXPECT_NE(margin->viewForEntityAssociation(labels[0]), nullptr);
+
+    // The next collection keeps only the views in use: those scrolled away go.
+    margin->setShowMemoLinks(false);
+    turn();
+    EXPECT_EQ(margin->annotationViewForQuotation(near), nullptr);
+    EXPECT_NE(margin->annotationViewForQuotation(far), nullptr);
+    // Scrolling back makes them again.
+    margin->setScrollLocation(0);
+    ASSERT_NE(margin->annotationViewForQuotation(near), nullptr);
+    EXPECT_FALSE(margin->annotationViewForQuotation(near)->isHidden());
 }
 
 // Three quotations, two of them overlapping and one with three codes, drawn offscreen: three
