@@ -2,15 +2,37 @@
 // full update (12,000 drawing views made), a full update with nothing changed (every view reused,
 // nothing set), an update after every overlay moved by one line, and the hit test of one mouse
 // move; each beside its goal (50 ms for a full update, 1 ms for a hit test).
+//
+// The margin in an offscreen window over a generated document of 5,000 quotations with two codes
+// each, 30 % of them overlapping the next: the first collection, layout and frame pass (150 ms)
+// with the memory it adds, a frame pass on a scroll step (2 ms), one coding added to a shown
+// quotation from the context's change to the repainted margin (50 ms; also after scrolling from
+// end to end), and a code shown on 1,000 labels renamed (one collection, 50 ms).
 
+#include "BenchProjectStores.h"
+
+#include "Externals/WZFoundation/Observations/WZDelayedInvocation.h"
 #include "Margin/VKTTextOverlay.h"
+#include "MarginUI/VKTMarginContentView.h"
+#include "MarginUI/VKTMarginView.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "MarginUI/VKTOverlayViewDataSource.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
+#include "Platform/AppKit/Window.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTQueryModelHooks.h"
 #include "TestSupport/LinedDocument.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
 
 using Platform::Point;
 using Platform::Rect;
@@ -116,6 +138,207 @@ void BM_OverlayHitTest(benchmark::State &state)
     state.counters["goal_us"] = 1000;
 }
 BENCHMARK(BM_OverlayHitTest)->Unit(benchmark::kMicrosecond);
+
+// --- The margin -----------------------------------------------------------------------------
+
+constexpr int Quotations = 5000;
+constexpr double Spacing = 40;
+
+class Extents : public VKTMarginViewDataSource
+{
+public:
+    VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *, VKTQuotation *q) override
+    {
+        return ranges.value(q);
+    }
+    const void *projectController(VKTMarginView *) override { return nullptr; }
+    QHash<VKTQuotation *, VKTLocationRange> ranges;
+};
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+struct MarginScene
+{
+    MarginScene()
+    {
+        VKTQueryModelHooks::install();
+        VKTPresentationModelHooks::install();
+        if (!stores.open())
+            return;
+        auto *project = stores.project.get();
+        auto *document = VKTDocument::insertInManagedObjectContext(project);
+        document->setNumberValue(1);
+        auto *layer = VKTLayer::insertInManagedObjectContext(project);
+        layer->setDocument(document);
+        for (int c = 0; c < 50; ++c) {
+            auto *tag = VKTTag::insertInManagedObjectContext(project);
+            tag->setName(QStringLiteral("Code %1").arg(c));
+            codes.append(tag);
+        }
+        for (int i = 0; i < Quotations; ++i) {
+            auto *q = VKTQuotation::insertInManagedObjectContext(project);
+            q->setLayer(layer);
+            q->setNumberValue(quint64(i + 1));
+            const double from = i * Spacing;
+            // Three in ten reach into the next one.
+            extents.ranges.insert(q, { from, from + (i % 10 < 3 ? 1.5 : 0.75) * Spacing });
+            // Code 0 is on the first 1,000 quotations, so renaming it touches 1,000 labels.
+            for (VKTTag *tag : { codes[i < 1000 ? 0 : 1 + i % 49], codes[1 + (i + 7) % 49] }) {
+                auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project);
+                link->setSource(tag);
+                link->setTarget(q);
+            }
+            quotations.append(q);
+        }
+        project->processPendingChanges();
+        content = new WZView(Rect(0, 0, 300, 800));
+        margin = new VKTMarginView(Rect(0, 0, 300, 800));
+        content->addSubview(margin);
+        margin->setFlipped(true);
+        margin->setManagedObjectContext(stores.project);
+        margin->setDataSource(&extents);
+        margin->setLocationRange({ 0, Quotations * Spacing });
+        margin->setScrollRange({ 0, Quotations * Spacing });
+        window.setContentView(content);
+        window.resize(300, 800);
+        window.show();
+        while (!margin->isInstalled())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    ~MarginScene() { window.close(); }
+
+    // Collection, layout and frame pass of every quotation, as the first turn after opening.
+    void load()
+    {
+        margin->setQuotations(quotations);
+        margin->updateAnnotationViewsInvocation()->invoke();
+    }
+
+    BenchProjectStores stores;
+    Extents extents;
+    QList<VKTTag *> codes;
+    QList<VKTQuotation *> quotations;
+    Platform::Window window;
+    WZView *content = nullptr;
+    VKTMarginView *margin = nullptr;
+};
+
+void BM_MarginFirstCollection(benchmark::State &state)
+{
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<MarginScene>();
+        const double before = residentMegabytes();
+        state.ResumeTiming();
+        scene->load();
+        state.PauseTiming();
+        added = std::max(added, residentMegabytes() - before);
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = 150;
+    state.counters["memory_added_MB"] = added;
+}
+BENCHMARK(BM_MarginFirstCollection)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MarginScrollStep(benchmark::State &state)
+{
+    MarginScene scene;
+    scene.load();
+    double y = 0;
+    const auto children = scene.margin->documentView()->children().size();
+    for (auto _ : state) {
+        y = y > 100000 ? 0 : y + 10;
+        // The clip view's bounds notification runs the frame pass.
+        scene.margin->clipView()->scrollToPoint({ 0, y });
+    }
+    state.counters["goal_ms"] = 2;
+    state.counters["views_made"]
+        = double(scene.margin->documentView()->children().size() - children);
+}
+BENCHMARK(BM_MarginScrollStep)->Unit(benchmark::kMillisecond);
+
+void BM_MarginCodingAdded(benchmark::State &state)
+{
+    MarginScene scene;
+    scene.load();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VKTQuotation *q = scene.quotations[i++ % 10];
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(scene.stores.project.get());
+        link->setSource(scene.codes[40 + i % 9]);
+        link->setTarget(q);
+        state.ResumeTiming();
+        scene.stores.project->processPendingChanges();
+        scene.margin->updateAnnotationViewsInvocation()->invoke();
+        scene.margin->repaint();
+        state.PauseTiming();
+        scene.stores.project->deleteObject(link);
+        scene.stores.project->processPendingChanges();
+        scene.margin->updateAnnotationViewsInvocation()->invoke();
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_MarginCodingAdded)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same after the margin was scrolled from end to end, which made the views of every bar.
+void BM_MarginCodingAddedAfterScrolling(benchmark::State &state)
+{
+    MarginScene scene;
+    scene.load();
+    for (double y = 0; y < Quotations * Spacing; y += 400)
+        scene.margin->clipView()->scrollToPoint({ 0, y });
+    scene.margin->clipView()->scrollToPoint({ 0, 0 });
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VKTQuotation *q = scene.quotations[i++ % 10];
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(scene.stores.project.get());
+        link->setSource(scene.codes[40 + i % 9]);
+        link->setTarget(q);
+        state.ResumeTiming();
+        scene.stores.project->processPendingChanges();
+        scene.margin->updateAnnotationViewsInvocation()->invoke();
+        scene.margin->repaint();
+        state.PauseTiming();
+        scene.stores.project->deleteObject(link);
+        scene.stores.project->processPendingChanges();
+        scene.margin->updateAnnotationViewsInvocation()->invoke();
+        state.ResumeTiming();
+    }
+    state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_MarginCodingAddedAfterScrolling)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MarginCodeRenamed(benchmark::State &state)
+{
+    MarginScene scene;
+    scene.load();
+    int i = 0;
+    quint64 collections = 0;
+    for (auto _ : state) {
+        const quint64 before = scene.margin->counters().collections;
+        scene.codes[0]->setName(QStringLiteral("Renamed %1").arg(++i));
+        scene.stores.project->processPendingChanges();
+        // The turn that follows: the one scheduled collection runs.
+        QCoreApplication::processEvents();
+        collections = scene.margin->counters().collections - before;
+    }
+    state.counters["goal_ms"] = 50;
+    state.counters["collections"] = double(collections);
+}
+BENCHMARK(BM_MarginCodeRenamed)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

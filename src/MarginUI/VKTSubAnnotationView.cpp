@@ -226,10 +226,16 @@ Platform::ManagedObject *VKTSubAnnotationView::shownEntity() const
 
 double VKTSubAnnotationView::widthOfTitle(const Platform::AttributedString &title)
 {
-    QTextDocument document;
-    document.setDocumentMargin(0);
-    Platform::setAttributedString(document, title);
-    return document.idealWidth();
+    // One document serves every measurement (main thread only): making one per title was most
+    // of the cost of measuring a margin's labels.
+    static QTextDocument *document = [] {
+        auto *made = new QTextDocument;
+        made->setUndoRedoEnabled(false);
+        return made;
+    }();
+    Platform::setAttributedString(*document, title);
+    document->setDocumentMargin(0);
+    return document->idealWidth();
 }
 
 double VKTSubAnnotationView::widthWithEntityAssociation(const VKTEntityAssociation *association,

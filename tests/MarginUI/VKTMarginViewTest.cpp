@@ -1,0 +1,721 @@
+// The margin in a window on a small project with a fake data source: the views it collects and
+// removes, what reaches it from the project within one run-loop turn (and what does not), the
+// delegate reports of deletions, the range and scroll-location setters with their bad values,
+// the frame pass asked for again while it runs, and the layout placed as views.
+
+#include "../Presentation/PresentationFixture.h"
+
+#include "MarginUI/VKTAnnotationView.h"
+#include "MarginUI/VKTMarginContentView.h"
+#include "MarginUI/VKTMarginView.h"
+#include "MarginUI/VKTSubAnnotationView.h"
+#include "MarginUI/VKTTrackView.h"
+#include "ModelKit/Model/VKTColor.h"
+#include "ModelKit/Model/VKTDirectedLink.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTNetwork.h"
+#include "ModelKit/Model/VKTNode.h"
+#include "ModelKit/Model/VKTQuotationNode.h"
+#include "ModelKit/Model/VKTTagNode.h"
+#include "ModelKit/Model/VKTTagQuotationLink.h"
+#include "NetworksUI/VKTScrollWheelZoomForwardingClipView.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/DiagnosticsSink.h"
+#include "Platform/ObjectStore/ManagedObjectContext.h"
+#include "Query/VKTConcreteEntityFilter.h"
+#include "Query/VKTEntityFilter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using Platform::Rect;
+
+namespace {
+
+class MarginSource : public VKTMarginViewDataSource
+{
+public:
+    VKTLocationRange marginViewLocationRangeForQuotation(VKTMarginView *,
+                                                         VKTQuotation *quotation) override
+    {
+        ++asked;
+        return ranges.value(quotation, VKTLocationRange { 0, 0 });
+    }
+    const void *projectController(VKTMarginView *) override { return controller; }
+
+    QHash<VKTQuotation *, VKTLocationRange> ranges;
+    const void *controller = nullptr;
+    int asked = 0;
+};
+
+class MarginRecorder : public VKTMarginViewDelegate
+{
+public:
+    void marginViewDidSelectQuotations(VKTMarginView *, const QList<VKTQuotation *> &q) override
+    {
+        selections.append(q);
+    }
+    void marginViewDidSelectQuotationAssociations(VKTMarginView *, const LabelObjects &a) override
+    {
+        associationSelections.append(a);
+    }
+    void marginViewDidChangeScrollLocation(VKTMarginView *margin, double location) override
+    {
+        scrollLocations.append(location);
+        if (onScroll)
+            onScroll(margin);
+    }
+
+    QList<QList<VKTQuotation *>> selections;
+    QList<LabelObjects> associationSelections;
+    QList<double> scrollLocations;
+    std::function<void(VKTMarginView *)> onScroll;
+};
+
+class MarginViewTest : public PresentationTest::PresentationFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresentationFixture::SetUp();
+        interview = document(3, u"Interview"_s);
+        content = new WZView(Rect(0, 0, 300, 400));
+        margin = new VKTMarginView(Rect(0, 0, 300, 400));
+        content->addSubview(margin);
+        margin->setFlipped(true);
+        margin->setManagedObjectContext(project()->shared_from_this());
+        margin->setDataSource(&source);
+        margin->setDelegate(&recorder);
+        margin->setLocationRange({ 0, 400 });
+        margin->setScrollRange({ 0, 400 });
+        window.setContentView(content);
+        window.resize(300, 400);
+    }
+
+    void TearDown() override
+    {
+        window.close();
+        PresentationFixture::TearDown();
+    }
+
+    void install()
+    {
+        window.show();
+        ASSERT_TRUE(TavrelTest::processEventsUntil([this] { return margin->isInstalled(); }));
+        turn();
+    }
+
+    // One turn of the run loop: what was scheduled runs.
+    static void turn() { QCoreApplication::processEvents(); }
+
+    VKTQuotation *quoted(quint64 number, double from, double to, const QString &name = {})
+    {
+        VKTQuotation *q = quotation(interview, number);
+        if (!name.isEmpty())
+            q->setName(name);
+        source.ranges.insert(q, { from, to });
+        return q;
+    }
+
+    VKTTagQuotationLink *coding(VKTTag *tag, VKTQuotation *q)
+    {
+        auto *link = VKTTagQuotationLink::insertInManagedObjectContext(project());
+        link->setSource(tag);
+        link->setTarget(q);
+        return link;
+    }
+
+    QList<Platform::View *> shownBars() const
+    {
+        QList<Platform::View *> bars;
+        for (QObject *child : margin->documentView()->children())
+            if (auto *bar = qobject_cast<VKTAnnotationView *>(child); bar && !bar->isHidden())
+                bars.append(bar);
+        return bars;
+    }
+
+    MarginSource source;
+    MarginRecorder recorder;
+    Platform::Window window;
+    WZView *content = nullptr;
+    VKTMarginView *margin = nullptr;
+    VKTDocument *interview = nullptr;
+};
+
+TEST_F(MarginViewTest, CollectsViewsAndRemovesThemWhenNoQuotationsAreLeft)
+{
+    VKTQuotation *first = quoted(12, 0, 100, u"Interview start"_s);
+    VKTQuotation *second = quoted(13, 150, 200);
+    coding(code(u"anger"_s), first);
+    project()->processPendingChanges();
+    margin->setQuotations({ first, second });
+    install();
+
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(first);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(margin->trackViewForQuotation(first), nullptr);
+    EXPECT_EQ(margin->trackViewForQuotation(first)->name(), u"3:12 Interview start"_s);
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(first).size(), 1);
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(second).size(), 0);
+    EXPECT_EQ(shownBars().size(), 2);
+    EXPECT_FALSE(margin->isLoadingMargin());
+
+    QPointer<VKTAnnotationView> gone(bar);
+    margin->setQuotations({});
+    turn();
+    EXPECT_EQ(margin->annotationViewForQuotation(first), nullptr);
+    EXPECT_EQ(margin->trackViewForQuotation(first), nullptr);
+    EXPECT_TRUE(shownBars().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(MarginViewTest, ProjectChangesReachTheMarginWithinOneTurn)
+{
+    VKTQuotation *shown = quoted(1, 0, 100);
+    VKTQuotation *hidden = quotation(interview, 2);
+    VKTTag *shownCode = code(u"anger"_s);
+    VKTTag *otherCode = code(u"joy"_s);
+    coding(shownCode, shown);
+    coding(otherCode, hidden);
+    project()->processPendingChanges();
+    margin->setQuotations({ shown });
+    install();
+    ASSERT_EQ(margin->subAnnotationObjectsForQuotation(shown).size(), 1);
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        quint64 collections;
+    };
+    const Case cases[] = {
+        { "a code of a shown quotation renamed", [&] { shownCode->setName(u"rage"_s); }, 1 },
+        { "a code of no shown quotation renamed", [&] { otherCode->setName(u"glee"_s); }, 0 },
+        { "a coding added to a shown quotation", [&] { coding(otherCode, shown); }, 1 },
+        { "a quotation not shown renamed", [&] { hidden->setName(u"elsewhere"_s); }, 0 },
+        { "a relation created", [&] { VKTRelation::insertInManagedObjectContext(project()); }, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 before = margin->counters().collections;
+        c.change();
+        project()->processPendingChanges();
+        turn();
+        EXPECT_EQ(margin->counters().collections - before, c.collections);
+    }
+    EXPECT_EQ(margin->subAnnotationObjectsForQuotation(shown).size(), 2);
+    // The label shows the new name.
+    const auto labels = margin->subAnnotationObjectsForQuotation(shown);
+    VKTSubAnnotationView *label = margin->viewForEntityAssociation(labels[0]);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->title().has_value());
+    EXPECT_TRUE(label->title()->string().contains(u"glee"_s)
+                || label->title()->string().contains(u"rage"_s));
+}
+
+TEST_F(MarginViewTest, DeletingSelectedQuotationsAndLabelsTellsTheDelegateOnce)
+{
+    VKTQuotation *selected = quoted(1, 0, 100);
+    VKTQuotation *unselected = quoted(2, 150, 200);
+    VKTQuotation *kept = quoted(3, 250, 300);
+    VKTTagQuotationLink *link = coding(code(u"anger"_s), kept);
+    project()->processPendingChanges();
+    margin->setQuotations({ selected, unselected, kept });
+    install();
+    const auto keptLabels = margin->subAnnotationObjectsForQuotation(kept);
+    ASSERT_EQ(keptLabels.size(), 1);
+    margin->setSelectedQuotations({ selected, kept });
+    margin->setSelectedQuotationAssociations(keptLabels);
+    EXPECT_TRUE(margin->trackViewForQuotation(selected)->isSelected());
+    EXPECT_TRUE(margin->viewForEntityAssociation(keptLabels[0])->isSelected());
+
+    project()->deleteObject(unselected);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_TRUE(recorder.selections.isEmpty());
+    EXPECT_EQ(margin->quotations(), (QList<VKTQuotation *> { selected, kept }));
+
+    project()->deleteObject(selected);
+    project()->deleteObject(link);
+    project()->processPendingChanges();
+    // A scroll before the new collection places the old layout without the deleted quotation's
+    // views.
+    margin->clipView()->scrollToPoint({ 0, 10 });
+    turn();
+    ASSERT_EQ(recorder.selections.size(), 1);
+    EXPECT_EQ(recorder.selections[0], QList<VKTQuotation *> { kept });
+    EXPECT_EQ(margin->selectedQuotations(), QList<VKTQuotation *> { kept });
+    ASSERT_EQ(recorder.associationSelections.size(), 1);
+    EXPECT_TRUE(recorder.associationSelections[0].isEmpty());
+    EXPECT_EQ(margin->quotations(), QList<VKTQuotation *> { kept });
+    EXPECT_TRUE(margin->subAnnotationObjectsForQuotation(kept).isEmpty());
+}
+
+TEST_F(MarginViewTest, NetworkLabelsFollowWhatTheLabelsShow)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTTag *tag = code(u"anger"_s);
+    coding(tag, q);
+    auto *network = VKTNetwork::insertInManagedObjectContext(project());
+    network->setName(u"Feelings"_s);
+    auto *node = VKTTagNode::insertInManagedObjectContext(project());
+    node->setNetwork(network);
+    node->setRepresentedEntity(tag);
+    project()->processPendingChanges();
+    margin->setQuotations({ q });
+    margin->setShowNetworks(true);
+    margin->setShowTagLinks(false);
+    install();
+    // Only the code is in the network, and code labels are off.
+    EXPECT_TRUE(margin->subAnnotationObjectsForQuotation(q).isEmpty());
+
+    margin->setShowTagLinks(true);
+    turn();
+    const auto labels = margin->subAnnotationObjectsForQuotation(q);
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[1]->target(), network);
+    EXPECT_NE(margin->viewForEntityAssociation(labels[1]), nullptr);
+}
+
+TEST_F(MarginViewTest, GlobalFiltersOfItsOwnControllerOnly)
+{
+    int controller = 0, other = 0;
+    source.controller = &controller;
+    margin->setQuotations({ quoted(1, 0, 100) });
+    install();
+    const struct
+    {
+        const void *sender;
+        quint64 collections;
+    } cases[] = { { &controller, 1 }, { &other, 0 }, { nullptr, 0 } };
+    for (const auto &c : cases) {
+        const quint64 before = margin->counters().collections;
+        Platform::NotificationCenter::defaultCenter().post(
+            u"VKTGlobalFiltersDidChangeNotification"_s, c.sender);
+        turn();
+        EXPECT_EQ(margin->counters().collections - before, c.collections);
+    }
+}
+
+TEST_F(MarginViewTest, RangesAndScrollLocation)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    install();
+
+    // A change under the tolerance lays out nothing; one at it does.
+    quint64 layouts = margin->counters().layouts;
+    margin->setLocationRange({ 0.00005, 400.00005 });
+    EXPECT_EQ(margin->counters().layouts, layouts);
+    margin->setLocationRange({ 0, 200 });
+    EXPECT_EQ(margin->counters().layouts, layouts + 1);
+    margin->setScrollRange({ 0, 800 });
+    EXPECT_EQ(margin->counters().layouts, layouts + 2);
+
+    // The clip view follows the scroll location, and the location stays as set.
+    margin->setScrollRange({ 100, 900 });
+    margin->setScrollLocation(150);
+    EXPECT_EQ(margin->clipView()->bounds().origin.y, 50);
+    EXPECT_EQ(margin->scrollLocation(), 150);
+
+    // Scrolling the clip view tells the delegate the new location.
+    recorder.scrollLocations.clear();
+    margin->clipView()->scrollToPoint({ 0, 80 });
+    ASSERT_FALSE(recorder.scrollLocations.isEmpty());
+    EXPECT_EQ(recorder.scrollLocations.last(), 180);
+    EXPECT_EQ(margin->scrollLocation(), 180);
+}
+
+TEST_F(MarginViewTest, NotANumberKeepsThePreviousValue)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    margin->setQuotations({ quoted(1, 0, 100) });
+    install();
+    Platform::CapturingDiagnosticsSink sink;
+    const auto failed = [&sink](const QString &message) {
+        for (const auto &line : sink.lines())
+            if (line.message.endsWith(u"FAILED ASSERTION: "_s + message))
+                return true;
+        return false;
+    };
+
+    margin->setLocationRange({ nan, 10 });
+    margin->setLocationRange({ 0, nan });
+    EXPECT_EQ(margin->locationRange().minimum, 0);
+    EXPECT_EQ(margin->locationRange().maximum, 400);
+    margin->setScrollRange({ nan, nan });
+    EXPECT_EQ(margin->scrollRange().maximum, 400);
+    margin->setScrollLocation(nan);
+    EXPECT_EQ(margin->scrollLocation(), 0);
+    EXPECT_EQ(sink.events().size(), 4);
+    EXPECT_TRUE(failed(u"Invalid value for minimum of location range"_s));
+
+    // Infinite values are kept, with their own messages, and lay out nothing visible.
+    margin->setLocationRange({ 0, inf });
+    EXPECT_EQ(margin->locationRange().maximum, inf);
+    EXPECT_TRUE(failed(u"Invalid location range: {0.000000, inf}"_s));
+    margin->setScrollLocation(inf);
+    EXPECT_TRUE(failed(u"Invalid scroll location: inf"_s));
+    margin->setLocationRange({ 0, 400 });
+    turn();
+    EXPECT_EQ(shownBars().size(), 1);
+}
+
+// A clip view that follows its document's size at once, as a scroll area does that sets its
+// scroll bars synchronously: the resize of the document tells the margin inside the pass.
+class SynchronousClipView : public QObject
+{
+public:
+    explicit SynchronousClipView(VKTMarginView *margin)
+        : m_margin(margin)
+    {
+        margin->documentView()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Platform::NotificationCenter::defaultCenter().post(
+                Platform::NSViewBoundsDidChangeNotification,
+                static_cast<const Platform::View *>(m_margin->clipView()));
+        return false;
+    }
+
+private:
+    VKTMarginView *m_margin;
+};
+
+TEST_F(MarginViewTest, AFramePassAskedForDuringAPassRunsAfterIt)
+{
+    margin->setQuotations({ quoted(1, 0, 100), quoted(2, 50, 300) });
+    install();
+    SynchronousClipView follower(margin);
+
+    quint64 passesWhenTold = 0;
+    bool toldDuringAPass = false;
+    recorder.onScroll = [&](VKTMarginView *m) {
+        if (passesWhenTold)
+            return;
+        passesWhenTold = m->counters().framePasses;
+        // A pass asked for now runs at once unless one is running.
+        m->updateAnnotationViewFrames();
+        toldDuringAPass = m->counters().framePasses == passesWhenTold;
+    };
+    const quint64 before = margin->counters().framePasses;
+    margin->setScrollRange({ 0, 2000 });
+    recorder.onScroll = nullptr;
+    ASSERT_NE(passesWhenTold, 0u);
+    // The report made inside the pass waited for it: the pass ran once more, then the delegate
+    // was told.
+    EXPECT_FALSE(toldDuringAPass);
+    EXPECT_EQ(passesWhenTold, before + 2);
+    EXPECT_EQ(margin->counters().framePasses, before + 3);
+    EXPECT_EQ(margin->documentView()->frame().size.height, 2000);
+}
+
+TEST_F(MarginViewTest, PlacesBarsInTracksWithLabelsBelowTheirTop)
+{
+    VKTQuotation *q1 = quoted(1, 0, 100);
+    VKTQuotation *q2 = quoted(2, 50, 150);
+    VKTQuotation *q3 = quoted(3, 20, 150);
+    coding(code(u"anger"_s), q1);
+    coding(code(u"joy"_s), q1);
+    project()->processPendingChanges();
+    margin->setQuotations({ q1, q2, q3 });
+    install();
+
+    const auto sorted = margin->sortedQuotations();
+    ASSERT_EQ(sorted.size(), 3);
+    const auto &layout = *margin->layout();
+    QHash<VKTQuotation *, quint64> tracks;
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        tracks.insert(sorted[i], layout.tracks[size_t(i)]);
+    EXPECT_EQ(tracks.value(q1), 0u);
+    EXPECT_EQ(tracks.value(q2), 1u);
+    EXPECT_EQ(tracks.value(q3), 20u);
+
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(q1);
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    EXPECT_EQ(bar->frame().size.height, 100);
+    const auto labels = margin->subAnnotationObjectsForQuotation(q1);
+    ASSERT_EQ(labels.size(), 2);
+    const Rect first = margin->viewForEntityAssociation(labels[0])->frame();
+    const Rect second = margin->viewForEntityAssociation(labels[1])->frame();
+    EXPECT_EQ(first.origin.x, 19);
+    EXPECT_EQ(first.size.height, 15);
+    EXPECT_EQ(first.origin.y, 100 - 17);
+    EXPECT_EQ(second.origin.y, 100 - 34);
+    // Higher tracks lie above lower ones.
+    const auto bars = shownBars();
+    ASSERT_EQ(bars.size(), 3);
+    EXPECT_EQ(bars.last(), margin->annotationViewForQuotation(q3));
+}
+
+TEST_F(MarginViewTest, ScrollingToAQuotationWaitsForTheBars)
+{
+    VKTQuotation *far = quoted(1, 3000, 3100);
+    VKTQuotation *empty = quoted(2, 10, 10);
+    margin->setLocationRange({ 0, 4000 });
+    margin->setScrollRange({ 0, 4000 });
+    margin->setQuotations({ far, empty });
+    margin->scrollToQuotation(empty, false);
+    margin->scrollToQuotation(far, false);
+    install();
+    turn();
+    const Rect visible = margin->clipView()->bounds();
+    EXPECT_LE(visible.origin.y, 3000);
+    EXPECT_GE(visible.origin.y + visible.size.height, 3100);
+    // The waiting scrolls ran at the end of the first collection, which they did not start again.
+    EXPECT_EQ(margin->counters().collections, 1u);
+}
+
+TEST_F(MarginViewTest, ADataSourceDestroyedFirstIsForgotten)
+{
+    margin->setQuotations({ quoted(1, 0, 100) });
+    {
+        MarginSource shortLived;
+        margin->setDataSource(&shortLived);
+    }
+    EXPECT_EQ(margin->dataSource(), nullptr);
+    install();
+    margin->reloadLocations();
+    EXPECT_TRUE(shownBars().isEmpty());
+}
+
+TEST_F(MarginViewTest, ARenamedCodeIsMeasuredAgain)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTQuotation *other = quoted(2, 200, 300);
+    VKTTag *tag = code(u"a"_s);
+    VKTTag *untouched = code(u"b"_s);
+    coding(tag, q);
+    coding(untouched, other);
+    project()->processPendingChanges();
+    margin->setQuotations({ q, other });
+    install();
+    const double narrow = margin->layout()->trackWidths[0];
+
+    tag->setName(u"a name long enough to need a much wider track than one letter"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_GT(margin->layout()->trackWidths[0], narrow);
+    EXPECT_EQ(margin->layout()->trackWidths[0], 200);
+}
+
+// A change the margin ignores (a network renamed) still counts when a later change collects: the
+// network label is measured again then, as it would be had every width been dropped.
+TEST_F(MarginViewTest, AnIgnoredRenameIsMeasuredAtTheNextCollection)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTTag *tag = code(u"a"_s);
+    coding(tag, q);
+    auto *network = VKTNetwork::insertInManagedObjectContext(project());
+    network->setName(u"n"_s);
+    auto *node = VKTQuotationNode::insertInManagedObjectContext(project());
+    node->setNetwork(network);
+    node->setRepresentedEntity(q);
+    project()->processPendingChanges();
+    margin->setShowNetworks(true);
+    margin->setQuotations({ q });
+    install();
+    ASSERT_EQ(margin->subAnnotationObjectsForQuotation(q).size(), 2);
+    const double narrow = margin->layout()->trackWidths[0];
+    ASSERT_LT(narrow, 200);
+
+    const quint64 before = margin->counters().collections;
+    network->setName(u"a network name long enough to need the widest track there is"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(margin->counters().collections, before);
+
+    tag->setName(u"b"_s);
+    project()->processPendingChanges();
+    turn();
+    EXPECT_EQ(margin->counters().collections, before + 1);
+    EXPECT_EQ(margin->layout()->trackWidths[0], 200);
+}
+
+// Content coordinates that grow upwards: the bars are made and shown, and the labels still hang
+// from the top of their bar.
+TEST_F(MarginViewTest, AnUnflippedMarginPlacesItsBars)
+{
+    margin->setFlipped(false);
+    VKTQuotation *q = quoted(1, 0, 100);
+    coding(code(u"anger"_s), q);
+    project()->processPendingChanges();
+    margin->setQuotations({ q });
+    install();
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(q);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(margin->documentView()->isFlipped());
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    EXPECT_EQ(bar->frame().size.height, 100);
+    const auto labels = margin->subAnnotationObjectsForQuotation(q);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(margin->viewForEntityAssociation(labels[0])->frame().origin.y, 100 - 17);
+}
+
+TEST_F(MarginViewTest, ViewsAreMadeForBarsNearTheVisiblePart)
+{
+    margin->setLocationRange({ 0, 10000 });
+    margin->setScrollRange({ 0, 10000 });
+    VKTQuotation *near = quoted(1, 0, 100);
+    VKTQuotation *far = quoted(2, 9000, 9100);
+    coding(code(u"anger"_s), far);
+    project()->processPendingChanges();
+    margin->setQuotations({ near, far });
+    install();
+    EXPECT_NE(margin->annotationViewForQuotation(near), nullptr);
+    EXPECT_EQ(margin->annotationViewForQuotation(far), nullptr);
+    // The layout holds both all the same.
+    EXPECT_EQ(margin->sortedQuotations().size(), 2);
+
+    margin->setScrollLocation(8800);
+    ASSERT_NE(margin->annotationViewForQuotation(far), nullptr);
+    EXPECT_FALSE(margin->annotationViewForQuotation(far)->isHidden());
+    EXPECT_TRUE(margin->annotationViewForQuotation(near)->isHidden());
+    const auto labels = margin->subAnnotationObjectsForQuotation(far);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_NE(margin->viewForEntityAssociation(labels[0]), nullptr);
+
+    // The next collection keeps only the views in use: those scrolled away go.
+    margin->setShowMemoLinks(false);
+    turn();
+    EXPECT_EQ(margin->annotationViewForQuotation(near), nullptr);
+    EXPECT_NE(margin->annotationViewForQuotation(far), nullptr);
+    // Scrolling back makes them again.
+    margin->setScrollLocation(0);
+    ASSERT_NE(margin->annotationViewForQuotation(near), nullptr);
+    EXPECT_FALSE(margin->annotationViewForQuotation(near)->isHidden());
+}
+
+// Three quotations, two of them overlapping and one with three codes, drawn offscreen: three
+// bars in two tracks, the code labels in their colours, the name strip of the first.
+TEST_F(MarginViewTest, ThePictureShowsBarsInTracksWithColouredLabels)
+{
+    VKTQuotation *first = quoted(2, 0, 120, u"Opening"_s);
+    VKTQuotation *overlapping = quoted(3, 40, 200, u"Middle"_s);
+    VKTQuotation *alone = quoted(4, 260, 320, u"End"_s);
+    const char *colours[] = { "#FF0000", "#00A000", "#0000FF" };
+    QList<VKTTag *> codes;
+    for (const char *colour : colours) {
+        VKTTag *tag = code(QString::fromLatin1(colour));
+        tag->setColor(VKTColor::colorFromString(QString::fromLatin1(colour), project()));
+        coding(tag, first);
+        codes.append(tag);
+    }
+    coding(codes[0], overlapping);
+    coding(codes[1], alone);
+    interview->setNumberValue(1);
+    project()->processPendingChanges();
+    margin->setQuotations({ first, overlapping, alone });
+    install();
+
+    const auto sorted = margin->sortedQuotations();
+    QSet<quint64> trackIndexes;
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        trackIndexes.insert(margin->layout()->tracks[size_t(i)] / 20);
+    EXPECT_EQ(trackIndexes.size(), 2);
+    EXPECT_EQ(shownBars().size(), 3);
+    EXPECT_TRUE(margin->trackViewForQuotation(first)->name().startsWith(u"1:2 "_s));
+
+    const QImage picture = margin->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    picture.save(QDir::temp().filePath(u"tavrel-margin.png"_s));
+    // Each code label shows its colour somewhere inside its frame.
+    const auto labels = margin->subAnnotationObjectsForQuotation(first);
+    ASSERT_EQ(labels.size(), 3);
+    for (const auto &label : labels) {
+        VKTSubAnnotationView *view = margin->viewForEntityAssociation(label);
+        ASSERT_NE(view, nullptr);
+        const QColor wanted(static_cast<VKTTag *>(label->target())->color()->backgroundNSColor());
+        const QRect area = view->rect().translated(view->mapTo(margin, QPoint()));
+        bool found = false;
+        for (int y = area.top(); y <= area.bottom() && !found; ++y)
+            for (int x = area.left(); x <= area.right() && !found; ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                found = std::abs(pixel.red() - wanted.red()) < 40
+                    && std::abs(pixel.green() - wanted.green()) < 40
+                    && std::abs(pixel.blue() - wanted.blue()) < 40;
+            }
+        EXPECT_TRUE(found) << qPrintable(wanted.name());
+    }
+}
+
+TEST_F(MarginViewTest, CodeFiltersLimitCodeAndCodeGroupLabels)
+{
+    VKTQuotation *q = quoted(1, 0, 100);
+    VKTTag *a = code(u"a"_s), *b = code(u"b"_s), *c = code(u"c"_s);
+    for (VKTTag *tag : { a, b, c })
+        coding(tag, q);
+    const auto group = [this](const QString &name, const QList<VKTTag *> &tags) {
+        auto *made = VKTEntityGroup::insertInManagedObjectContext(project());
+        made->setName(name);
+        made->setItemEntityTypeValue(VKTEntityTypeTag);
+        made->setIncludedTags(tags);
+        return made;
+    };
+    VKTEntityGroup *ab = group(u"ab"_s, { a, b });
+    VKTEntityGroup *bc = group(u"bc"_s, { b, c });
+    VKTEntityGroup *onlyC = group(u"only c"_s, { c });
+    project()->processPendingChanges();
+    const VKTResultType groupsOfCodes { VKTEntityTypeGroup, VKTEntityTypeTag, 0, 0 };
+    const VKTResultType codes { VKTEntityTypeTag, 0, 0, 0 };
+    const auto filterFor = [&](VKTEntityGroup *g) {
+        return VKTConcreteEntityFilter::make(VKTEntityFilter::make({ g }, groupsOfCodes, 0), codes);
+    };
+    const auto targets = [this, q] {
+        QSet<Platform::ManagedObject *> shown;
+        for (const auto &label : margin->subAnnotationObjectsForQuotation(q))
+            shown.insert(label->target());
+        return shown;
+    };
+    margin->setQuotations({ q });
+    install();
+
+    // Two code filters: the codes in both.
+    margin->setConcreteEntityFilters({ filterFor(ab), filterFor(bc) });
+    turn();
+    settle();
+    turn();
+    EXPECT_EQ(targets(), (QSet<Platform::ManagedObject *> { b }));
+
+    // One filter with group labels on: groups only of codes outside it get no label.
+    margin->setConcreteEntityFilters({ filterFor(ab) });
+    margin->setShowTagGroups(true);
+    // The quotation's codes, then their groups, are computed by passes of the query context,
+    // each of which makes the margin collect again.
+    for (int pass = 0; pass < 3; ++pass) {
+        turn();
+        settle();
+    }
+    turn();
+    EXPECT_EQ(targets(), (QSet<Platform::ManagedObject *> { a, b, ab, bc }));
+    EXPECT_FALSE(targets().contains(onlyC));
+}
+
+TEST_F(MarginViewTest, BadExtentsFromTheDataSourceBreakNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    VKTQuotation *notANumber = quoted(1, nan, 50);
+    VKTQuotation *infinite = quoted(2, 0, inf);
+    VKTQuotation *reversed = quoted(3, 100, 0);
+    VKTQuotation *farOutside = quoted(4, 1e12, 1e12 + 10);
+    margin->setQuotations({ notANumber, infinite, reversed, farOutside });
+    install();
+    ASSERT_TRUE(margin->layout().has_value());
+    EXPECT_EQ(shownBars().size(), 1);
+    VKTAnnotationView *bar = margin->annotationViewForQuotation(reversed);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    EXPECT_EQ(bar->frame().size.height, 100);
+}
+
+} // namespace
