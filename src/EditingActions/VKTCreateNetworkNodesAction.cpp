@@ -195,12 +195,7 @@ QPointF VKTCreateNetworkNodesAction::cascadingLayoutNodeCenterForEntityAtIndex(
 
 QList<VKTNode *> VKTCreateNetworkNodesAction::nodes() const
 {
-    QList<VKTNode *> nodes;
-    for (const auto &node : m_nodes) {
-        if (VKTNode *live = node.get())
-            nodes.append(live);
-    }
-    return nodes;
+    return Support::liveOutputs(m_nodes);
 }
 
 VKTActionResultPtr VKTCreateNetworkNodesAction::performWithContext(VKTActionContext &context)
@@ -259,17 +254,5 @@ VKTActionResultPtr VKTCreateNetworkNodesAction::performWithContext(VKTActionCont
 VKTActionResultPtr VKTCreateNetworkNodesAction::finishSuccessfully(bool successfully,
                                                                    VKTActionContext &context)
 {
-    const QList<VKTNode *> made = nodes();
-    m_nodes.clear();
-    if (!successfully)
-        return VKTActionResult::unchanged();
-    Platform::Error error;
-    const auto found
-        = Support::objectsInContext(QList<Platform::ManagedObject *>(made.begin(), made.end()),
-                                    *context.projectContext(), &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    for (Platform::ManagedObject *node : *found)
-        m_nodes.append(dynamic_cast<VKTNode *>(node));
-    return VKTActionResult::unchanged();
+    return Support::finishOutputs(m_nodes, successfully, *context.projectContext());
 }

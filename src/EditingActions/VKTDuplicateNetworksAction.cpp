@@ -58,12 +58,7 @@ QString VKTDuplicateNetworksAction::className() const
 
 QList<VKTNetwork *> VKTDuplicateNetworksAction::networks() const
 {
-    QList<VKTNetwork *> networks;
-    for (const auto &network : m_networks) {
-        if (VKTNetwork *live = network.get())
-            networks.append(live);
-    }
-    return networks;
+    return Support::liveOutputs(m_networks);
 }
 
 QVariantMap VKTDuplicateNetworksAction::metricMeasurements() const
@@ -160,17 +155,5 @@ VKTActionResultPtr VKTDuplicateNetworksAction::performWithContext(VKTActionConte
 VKTActionResultPtr VKTDuplicateNetworksAction::finishSuccessfully(bool successfully,
                                                                   VKTActionContext &context)
 {
-    const QList<VKTNetwork *> made = networks();
-    m_networks.clear();
-    if (!successfully)
-        return VKTActionResult::unchanged();
-    Platform::Error error;
-    const auto found
-        = Support::objectsInContext(QList<Platform::ManagedObject *>(made.begin(), made.end()),
-                                    *context.projectContext(), &error);
-    if (!found)
-        return VKTActionResult::failureWithError(error);
-    for (Platform::ManagedObject *network : *found)
-        m_networks.append(dynamic_cast<VKTNetwork *>(network));
-    return VKTActionResult::unchanged();
+    return Support::finishOutputs(m_networks, successfully, *context.projectContext());
 }
