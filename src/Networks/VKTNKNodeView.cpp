@@ -14,10 +14,15 @@ namespace {
 
 constexpr double insets = 17.0;
 constexpr double spacingAfterIcon = 4.0;
-constexpr double titlePointSize = 12.0;
-constexpr double commentPointSize = 11.0;
-// One line of either font where no fonts can be read (no QGuiApplication).
-constexpr double nominalLineHeight = 16.0;
+// Sizes in pixels, which are the canvas's points whatever the screen's resolution, so a title
+// wraps the same on every display.
+constexpr int titlePixelSize = 16;
+constexpr int commentPixelSize = 15;
+// The fixed step of the lines of each block. A block measures its lines times the step, so a
+// program without fonts (no QGuiApplication), which can only count the lines the text breaks
+// itself, stores the same frames as the application for every block that needs no wrapping.
+constexpr double titleLineStep = 19.0;
+constexpr double commentLineStep = 18.0;
 
 bool hasFonts()
 {
@@ -27,7 +32,7 @@ bool hasFonts()
 QFont titleFont()
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(titlePointSize);
+    font.setPixelSize(titlePixelSize);
     font.setBold(true);
     return font;
 }
@@ -35,34 +40,48 @@ QFont titleFont()
 QFont commentFont()
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(commentPointSize);
+    font.setPixelSize(commentPixelSize);
     return font;
 }
 
-// The height of \a text laid out in \a font, \a width wide, the first line \a firstLineWidth wide,
-// at most \a maxLines lines (0: no limit). Widths below one point are taken as one point, so
-// every line takes at least one character and the layout ends.
-double layoutHeight(const QString &text, const QFont &font, double width, double firstLineWidth,
-                    int maxLines)
+// The number of lines of \a text laid out in \a font, \a width wide, the first line
+// \a firstLineWidth wide, at most \a maxLines (0: no limit). Widths below one point are taken as
+// one point, so every line takes at least one character and the layout ends.
+int laidOutLines(const QString &text, const QFont &font, double width, double firstLineWidth,
+                 int maxLines)
 {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    double height = 0;
     int lines = 0;
     while (maxLines == 0 || lines < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(std::max(1.0, lines == 0 ? firstLineWidth : width));
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+        line.setPosition(QPointF(0, lines * line.height()));
         ++lines;
     }
     layout.endLayout();
-    return height;
+    return lines;
+}
+
+// The lines \a text breaks itself, as the layout breaks them: one more than its line
+// separators (a separator at the end opens an empty line), at most \a maxLines (0: no limit).
+int brokenLines(const QString &text, int maxLines)
+{
+    const int lines = int(text.count(QChar::LineSeparator)) + 1;
+    return maxLines == 0 ? lines : std::min(lines, maxLines);
+}
+
+int lineCount(const QString &text, QFont (*font)(), double width, double firstLineWidth,
+              int maxLines)
+{
+    if (!hasFonts())
+        return brokenLines(text, maxLines);
+    return laidOutLines(text, font(), width, firstLineWidth, maxLines);
 }
 
 } // namespace
@@ -82,6 +101,16 @@ double VKTNKNodeView::iconSpacing()
     return spacingAfterIcon;
 }
 
+double VKTNKNodeView::titleLineHeight()
+{
+    return titleLineStep;
+}
+
+double VKTNKNodeView::commentLineHeight()
+{
+    return commentLineStep;
+}
+
 int VKTNKNodeView::commentLineLimit(bool hasPreview)
 {
     return hasPreview ? 3 : 10;
@@ -93,8 +122,6 @@ double VKTNKNodeView::titleHeightForPrefix(const QString &prefix, const QString 
     const double contentWidth = width - 2 * contentInsetX();
     if (!(contentWidth > 0))
         return 0;
-    if (!hasFonts())
-        return nominalLineHeight;
     QString text = title;
     if (!prefix.isEmpty())
         text = title.isEmpty() ? prefix : prefix + u' ' + title;
@@ -102,7 +129,7 @@ double VKTNKNodeView::titleHeightForPrefix(const QString &prefix, const QString 
     if (text.isEmpty())
         text = u" "_s;
     const double iconSpace = iconWidth > 0 ? iconWidth + iconSpacing() : 0;
-    return layoutHeight(text, titleFont(), contentWidth, contentWidth - iconSpace, 0);
+    return titleLineStep * lineCount(text, titleFont, contentWidth, contentWidth - iconSpace, 0);
 }
 
 double VKTNKNodeView::commentHeightForComment(const QString &comment, double width, bool hasPreview)
@@ -110,13 +137,11 @@ double VKTNKNodeView::commentHeightForComment(const QString &comment, double wid
     const double contentWidth = width - 2 * contentInsetX();
     if (!(contentWidth > 0) || comment.isEmpty())
         return 0;
-    if (!hasFonts())
-        return nominalLineHeight;
     QString text = comment;
     // The comment's line breaks break the block's lines.
     text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(u'\r', QChar::LineSeparator);
     text.replace(u'\n', QChar::LineSeparator);
-    return layoutHeight(text, commentFont(), contentWidth, contentWidth,
-                        commentLineLimit(hasPreview));
+    return commentLineStep
+        * lineCount(text, commentFont, contentWidth, contentWidth, commentLineLimit(hasPreview));
 }

@@ -12,8 +12,11 @@
     bold title font; its first line starts after the icon. The comment block is the comment's
     plain text in the comment font, at most commentLineLimit() lines (fewer under a preview).
 
-    Heights are in points, not rounded. Text is laid out with QTextLayout; without a
-    QGuiApplication (no fonts) each non-empty block measures as one line of a nominal height.
+    A block measures its number of lines times a fixed line height of its own; the lines are
+    those QTextLayout makes of the text in the block's font, sized in pixels (the canvas's
+    points) so that the screen's resolution does not change them. Without a QGuiApplication (no
+    fonts) the lines are only those the text breaks itself (its line separators): a program
+    without fonts stores the same frames as the application wherever no line needs wrapping.
 
     \note Thread: any (each call lays out its own text).
 */
@@ -25,6 +28,9 @@ public:
     static double contentInsetY();
     // The space between the icon and the first line of the title, in points.
     static double iconSpacing();
+    // The height of one line of the title and of the comment block, in points.
+    static double titleLineHeight();
+    static double commentLineHeight();
     // The most comment lines a node shows, with or without a preview.
     static int commentLineLimit(bool hasPreview);
 

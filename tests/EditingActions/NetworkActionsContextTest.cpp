@@ -1,6 +1,8 @@
 // The network actions in an action context of their own, as a headless program runs them. Such
-// a program has no fonts (this suite runs a QCoreApplication): new nodes are still sized, with
-// one nominal line for the title, and made, instead of the text layout stopping the program.
+// a program has no fonts (this suite runs a QCoreApplication): new nodes are still sized and
+// made, instead of the text layout stopping the program, and wherever no line needs wrapping
+// they get the frames the application gives them (the node measures' table of NetworksTests, and
+// the pipeline's centred node, expect the same).
 // Cancelling: a table of the actions that check the monitor, each cancelled before it starts.
 
 #include "EditingActions/VKTCreateNetworkAction.h"
@@ -8,6 +10,7 @@
 #include "EditingActions/VKTDuplicateNetworksAction.h"
 
 #include "../Library/ContentActionFixture.h"
+#include "../Networks/NodeMeasureCases.h"
 
 #include "ModelKit/Model/VKTNetwork.h"
 #include "ModelKit/Model/VKTNode.h"
@@ -30,7 +33,7 @@ protected:
         network->setName(u"Sketch"_s);
         network->setProject(project);
         code = VKTTag::insertInManagedObjectContext(stores.project());
-        code->setName(u"A code with a name long enough to wrap where fonts were known"_s);
+        code->setName(u"Anger"_s);
         code->setProject(project);
         Platform::Error error;
         ASSERT_TRUE(stores.project()->save(&error)) << error.debugDescription().toStdString();
@@ -40,7 +43,20 @@ protected:
     VKTTag *code = nullptr;
 };
 
-TEST_F(NetworkActions, NodesWithoutFontsAreSizedWithANominalLine)
+class UnwrappedBlocksWithoutFonts : public ::testing::TestWithParam<NodeMeasureTest::UnwrappedCase>
+{
+};
+
+TEST_P(UnwrappedBlocksWithoutFonts, MeasureAsWithFonts)
+{
+    ASSERT_FALSE(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+    EXPECT_EQ(NodeMeasureTest::measured(GetParam()), NodeMeasureTest::expected(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwrappedBlocksWithoutFonts, NodeMeasureTest::unwrappedCases,
+                         NodeMeasureTest::caseName);
+
+TEST_F(NetworkActions, NodesWithoutFontsGetTheApplicationsFrames)
 {
     ASSERT_FALSE(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
 
@@ -48,8 +64,9 @@ TEST_F(NetworkActions, NodesWithoutFontsAreSizedWithANominalLine)
         network, QList<VKTEntity *> { code }, QPointF(0, 0));
     const VKTNodeLayoutAttributes record = VKTNodeLayoutAttributesBoxing::nodeLayoutAttributesValue(
         action->layoutAttributes().first());
-    EXPECT_EQ(record.height, 34 + 16);
-    EXPECT_EQ(record.y, -25);
+    // The insets and one title line; centred on the point.
+    EXPECT_EQ(record.height, 34 + 19);
+    EXPECT_EQ(record.y, -27);
 
     VKTActionContext context;
     ASSERT_TRUE(perform(action, context)->isSuccess());

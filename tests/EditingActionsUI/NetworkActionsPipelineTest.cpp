@@ -359,6 +359,9 @@ TEST_F(Networks, OneNodeIsCentredOnThePoint)
     EXPECT_EQ(record.width, 155);
     EXPECT_EQ(record.x, -78) << "-77.5 rounded away from zero";
     EXPECT_EQ(record.height, plainHeight(codes[0])) << "an empty network: no preview, no comment";
+    // The insets and one line of 19, centred: a program without fonts gives the same frame.
+    EXPECT_EQ(record.height, 53);
+    EXPECT_EQ(record.y, -27);
     EXPECT_TRUE(record.positionedManually);
     EXPECT_TRUE(record.resizedManually);
     EXPECT_FALSE(record.showsPreview);

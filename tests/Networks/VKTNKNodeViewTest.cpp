@@ -5,6 +5,8 @@
 
 #include "Networks/VKTNKNodeView.h"
 
+#include "NodeMeasureCases.h"
+
 #include "TestSupport/TavrelTest.h"
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentWidth,
                                            WidthCase { "OnePointOfContent", 35.0, true },
                                            WidthCase { "NodeWidth", nodeWidth, true }),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class UnwrappedBlocks : public ::testing::TestWithParam<NodeMeasureTest::UnwrappedCase>
+{
+};
+
+// The same table runs in a program without fonts (EditingActions' NetworkActions).
+TEST_P(UnwrappedBlocks, MeasureTheirLinesTimesTheLineHeight)
+{
+    EXPECT_EQ(NodeMeasureTest::measured(GetParam()), NodeMeasureTest::expected(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwrappedBlocks, NodeMeasureTest::unwrappedCases,
+                         NodeMeasureTest::caseName);
 
 TEST(VKTNKNodeView, EmptyTitleStillTakesOneLine)
 {
