@@ -26,6 +26,7 @@
 
 #include <QDateTime>
 #include <QPointF>
+#include <QSet>
 
 #include <algorithm>
 
@@ -56,13 +57,22 @@ QList<VKTEntity *> sorted(const QSet<VKTEntity *> &set)
     return list;
 }
 
-void appendOnce(QList<VKTEntity *> &list, const QList<VKTEntity *> &more)
+// A list of entities, each once, in the order they were first added.
+struct EntityUnion
 {
-    for (VKTEntity *entity : more) {
-        if (entity && !list.contains(entity))
-            list.append(entity);
+    QList<VKTEntity *> list;
+    QSet<VKTEntity *> seen;
+
+    void append(const QList<VKTEntity *> &more)
+    {
+        for (VKTEntity *entity : more) {
+            if (entity && !seen.contains(entity)) {
+                seen.insert(entity);
+                list.append(entity);
+            }
+        }
     }
-}
+};
 
 } // namespace
 
@@ -140,28 +150,28 @@ QList<VKTEntity *> VKTCreateNetworkAction::linkedEntitiesExcludingGroupsFromEnti
     auto *local = entity
         ? Support::existing<VKTEntity>(entity->objectID(), *context.projectContext())
         : nullptr;
-    QList<VKTEntity *> linked;
+    EntityUnion linked;
     if (auto *document = dynamic_cast<VKTDocument *>(local)) {
-        appendOnce(linked, sorted(VKTDocumentQueries::validUsedTags(document)));
+        linked.append(sorted(VKTDocumentQueries::validUsedTags(document)));
         if (!excludeQuotations)
-            appendOnce(linked, sorted(VKTDocumentQueries::allQuotations(document)));
+            linked.append(sorted(VKTDocumentQueries::allQuotations(document)));
     } else if (auto *quotation = dynamic_cast<VKTQuotation *>(local)) {
-        appendOnce(linked, sorted(VKTQuotationQueries::validLinkedWithTags(quotation)));
-        appendOnce(linked, sorted(VKTQuotationQueries::validLinkedWithMemos(quotation)));
+        linked.append(sorted(VKTQuotationQueries::validLinkedWithTags(quotation)));
+        linked.append(sorted(VKTQuotationQueries::validLinkedWithMemos(quotation)));
         if (!excludeQuotations)
-            appendOnce(linked, sorted(VKTQuotationQueries::validLinkedWithQuotations(quotation)));
+            linked.append(sorted(VKTQuotationQueries::validLinkedWithQuotations(quotation)));
     } else if (auto *memo = dynamic_cast<VKTMemo *>(local)) {
-        appendOnce(linked, sorted(VKTMemoQueries::validLinkedWithTags(memo)));
-        appendOnce(linked, sorted(VKTMemoQueries::validLinkedWithMemos(memo)));
+        linked.append(sorted(VKTMemoQueries::validLinkedWithTags(memo)));
+        linked.append(sorted(VKTMemoQueries::validLinkedWithMemos(memo)));
         if (!excludeQuotations)
-            appendOnce(linked, sorted(VKTMemoQueries::validLinkedWithQuotations(memo)));
+            linked.append(sorted(VKTMemoQueries::validLinkedWithQuotations(memo)));
     } else if (auto *code = dynamic_cast<VKTTag *>(local)) {
-        appendOnce(linked, sorted(VKTTagQueries::validLinkedWithTags(code)));
-        appendOnce(linked, sorted(VKTTagQueries::validLinkedWithMemos(code)));
+        linked.append(sorted(VKTTagQueries::validLinkedWithTags(code)));
+        linked.append(sorted(VKTTagQueries::validLinkedWithMemos(code)));
         if (!excludeQuotations)
-            appendOnce(linked, sorted(VKTTagQueries::validLinkedWithQuotations(code)));
+            linked.append(sorted(VKTTagQueries::validLinkedWithQuotations(code)));
     }
-    return linked;
+    return linked.list;
 }
 
 QList<VKTEntity *> VKTCreateNetworkAction::neighborhoodForEntity(VKTEntity *entity,
@@ -244,12 +254,12 @@ VKTActionResultPtr VKTCreateNetworkAction::performWithContext(VKTActionContext &
     }
     task.advance();
     if (m_addNeighbors) {
-        QList<VKTEntity *> neighbours;
+        EntityUnion neighbours;
         for (VKTEntity *entity : std::as_const(entities))
-            appendOnce(neighbours, neighborhoodForEntity(entity, context));
-        if (!neighbours.isEmpty()) {
-            const QPointF point = neighbours.size() == 1 ? QPointF(0, 100) : QPointF(0, 0);
-            if (!showNodes(neighbours, point))
+            neighbours.append(neighborhoodForEntity(entity, context));
+        if (!neighbours.list.isEmpty()) {
+            const QPointF point = neighbours.list.size() == 1 ? QPointF(0, 100) : QPointF(0, 0);
+            if (!showNodes(neighbours.list, point))
                 return result;
         }
         task.advance();

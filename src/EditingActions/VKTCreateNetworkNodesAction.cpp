@@ -17,6 +17,7 @@
 #include "Presentation/VKTNodeLayoutAttributes.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 
+#include <QHash>
 #include <QImage>
 #include <QTransform>
 
@@ -87,6 +88,8 @@ QList<QVariant> computedLayoutAttributes(VKTNetwork *network, const QList<VKTEnt
     const QList<VKTNode *> existing = network ? network->allNodes() : QList<VKTNode *>();
     const quint64 count = quint64(entities.size());
     quint64 zIndex = highestZIndex(existing);
+    // The network's nodes are read once per entity type, not once per new node.
+    QHash<quint64, SharedFlags> flagsByType;
     QList<QVariant> records;
     records.reserve(entities.size());
     for (quint64 i = 0; i < count; ++i) {
@@ -97,9 +100,12 @@ QList<QVariant> computedLayoutAttributes(VKTNetwork *network, const QList<VKTEnt
         attributes.resizedManually = true;
         attributes.width = qint64(nodeWidth);
         if (entity) {
-            const SharedFlags flags = sharedFlagsForType(existing, entity->entityType());
-            attributes.showsPreview = flags.showsPreview;
-            attributes.showsComment = flags.showsComment;
+            const quint64 type = entity->entityType();
+            auto flags = flagsByType.constFind(type);
+            if (flags == flagsByType.constEnd())
+                flags = flagsByType.insert(type, sharedFlagsForType(existing, type));
+            attributes.showsPreview = flags->showsPreview;
+            attributes.showsComment = flags->showsComment;
             const double title = std::ceil(VKTNKNodeView::titleHeightForPrefix(
                 VKTEntityNodeView::nodeTitlePrefix(entity), VKTEntityNodeView::nodeTitle(entity),
                 nodeWidth, iconWidthOfEntity(*entity)));
