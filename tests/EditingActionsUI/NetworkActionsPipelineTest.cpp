@@ -22,9 +22,11 @@
 #include "ModelKit/Model/VKTColor.h"
 #include "ModelKit/Model/VKTComment.h"
 #include "ModelKit/Model/VKTLayer.h"
+#include "ModelKit/Model/VKTMemoQuotationLink.h"
 #include "ModelKit/Model/VKTMemoTagLink.h"
 #include "ModelKit/Model/VKTNode.h"
 #include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTQuotationQuotationLink.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTTagQuotationLink.h"
 #include "Networks/VKTNKNodeView.h"
@@ -299,6 +301,46 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         {} }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Networks, QuotationsAndMemosBringTheirLinkedQuotations)
+{
+    // A second quotation in another document linked with the first, and the memo Ideas linked
+    // with the first: quotations and memos bring linked quotations, whichever end they are at.
+    VKTQuotation *answer = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        auto *layer = VKTLayer::insertInManagedObjectContext(c);
+        layer->setDocument(documents[1]);
+        answer = VKTQuotation::insertInManagedObjectContext(c);
+        answer->setLayer(layer);
+        answer->setNumberValue(2);
+        answer->setName(u"Second answer"_s);
+        auto *link = VKTQuotationQuotationLink::insertInManagedObjectContext(c);
+        link->setRelation(
+            *VKTRelation::defaultQuotationQuotationRelationsForManagedObjectContext(c).begin());
+        link->setSource(answer);
+        link->setTarget(quotation);
+        auto *memoLink = VKTMemoQuotationLink::insertInManagedObjectContext(c);
+        memoLink->setRelation(VKTRelation::memoQuotationRelationForManagedObjectContext(c));
+        memoLink->setSource(memos[1]);
+        memoLink->setTarget(quotation);
+    });
+    const struct
+    {
+        VKTEntity *shown;
+        QSet<QString> titles;
+    } cases[] = {
+        { quotation, { u"First answer"_s, u"Anger"_s, u"Ideas"_s, u"Second answer"_s } },
+        { answer, { u"Second answer"_s, u"First answer"_s } },
+        { memos[1], { u"Ideas"_s, u"First answer"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(VKTEntityNodeView::nodeTitle(c.shown).toStdString());
+        const auto action = std::make_shared<VKTCreateNetworkAction>(
+            project(), std::nullopt, true, QList<VKTEntity *> { c.shown }, true);
+        ASSERT_TRUE(perform(action)->isSuccess());
+        EXPECT_EQ(shownNames(action->network()), c.titles);
+    }
+}
 
 TEST_F(Networks, SingleNeighbourGoesBelowTheEntity)
 {
