@@ -122,6 +122,38 @@ VKTActionResultPtr finishOutput(Platform::WeakRef<T> &output, bool successfully,
     return VKTActionResult::unchanged();
 }
 
+// The outputs of a list held weakly that are still alive, in their order.
+template<class T> QList<T *> liveOutputs(const QList<Platform::WeakRef<T>> &outputs)
+{
+    QList<T *> live;
+    for (const Platform::WeakRef<T> &output : outputs) {
+        if (T *object = output.get())
+            live.append(object);
+    }
+    return live;
+}
+
+// Finishing a list of outputs held weakly, as finishOutput does one: the same objects of
+// \a context in their order, or none when the run did not complete (Unchanged either way);
+// Failure with the lookup error, the list empty, when one is missing there.
+template<class T>
+VKTActionResultPtr finishOutputs(QList<Platform::WeakRef<T>> &outputs, bool successfully,
+                                 Platform::ManagedObjectContext &context)
+{
+    const QList<T *> made = liveOutputs(outputs);
+    outputs.clear();
+    if (!successfully)
+        return VKTActionResult::unchanged();
+    Platform::Error error;
+    const auto found = objectsInContext(QList<Platform::ManagedObject *>(made.begin(), made.end()),
+                                        context, &error);
+    if (!found)
+        return VKTActionResult::failureWithError(error);
+    for (Platform::ManagedObject *object : *found)
+        outputs.append(dynamic_cast<T *>(object));
+    return VKTActionResult::unchanged();
+}
+
 } // namespace VKTProjectActionSupport
 
 template<class T>
