@@ -337,37 +337,55 @@ void VKTInspectorArea::updateInspectedObjects()
     ++m_inspectedObjectsUpdates;
 
     // The objects, once each, in source order: a node stands for its entity; objects that are
-    // gone, deleted or out of their context are left out.
+    // gone, deleted or out of their context are left out. Past 30 only the count matters, so
+    // the list stops there; the kind of object is asked once per class (selections are mostly
+    // of one class, and there may be 100,000 of them).
     const VKTSelectionList source = sourceObjects();
     VKTSelectionList objects;
     QSet<const Platform::Object *> seen;
     seen.reserve(source.size());
+    qsizetype count = 0;
+    const Platform::ObjectClass *lastClass = nullptr;
+    bool lastIsNode = false;
+    bool lastIsManaged = false;
     for (const VKTSelectedObject &element : source) {
         if (!element.holdsObject()) {
-            if (!isNullElement(element) && !objects.contains(element))
+            if (isNullElement(element) || objects.contains(element))
+                continue;
+            ++count;
+            if (count <= MaximumInspectedObjects)
                 objects.append(element);
             continue;
         }
         Platform::Object *object = element.object();
         if (!object)
             continue;
-        VKTSelectedObject kept = element;
-        if (auto *node = dynamic_cast<VKTNode *>(object)) {
-            object = node->representedEntity();
+        const Platform::ObjectClass *objectClass = &object->objectClass();
+        if (objectClass != lastClass) {
+            lastClass = objectClass;
+            lastIsNode = dynamic_cast<VKTNode *>(object) != nullptr;
+            lastIsManaged = dynamic_cast<Platform::ManagedObject *>(object) != nullptr;
+        }
+        const Platform::ManagedObject *managed
+            = lastIsManaged ? static_cast<Platform::ManagedObject *>(object) : nullptr;
+        bool replaced = false;
+        if (lastIsNode) {
+            object = static_cast<VKTNode *>(object)->representedEntity();
             if (!object)
                 continue;
-            kept = VKTSelectedObject(object);
+            managed = dynamic_cast<Platform::ManagedObject *>(object);
+            replaced = true;
         }
-        if (auto *managed = dynamic_cast<Platform::ManagedObject *>(object)) {
-            if (managed->isDeleted() || !managed->managedObjectContext())
-                continue;
-        }
-        if (seen.contains(object))
+        if (managed && (managed->isDeleted() || !managed->managedObjectContext()))
             continue;
+        const qsizetype before = seen.size();
         seen.insert(object);
-        objects.append(kept);
+        if (seen.size() == before)
+            continue;
+        ++count;
+        if (count <= MaximumInspectedObjects)
+            objects.append(replaced ? VKTSelectedObject(object) : element);
     }
-    const qsizetype count = objects.size();
 
     std::optional<QSet<QString>> common;
     QList<QSet<QString>> categoriesOfObjects;
