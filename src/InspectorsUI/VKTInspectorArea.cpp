@@ -84,14 +84,26 @@ bool isNullElement(const VKTSelectedObject &element)
 const Platform::ObjectClass &VKTInspectorArea::staticObjectClass()
 {
     static const auto info
-        = Platform::ObjectClass::Builder<VKTInspectorArea>(u"VKTInspectorArea"_s).build();
+        = Platform::ObjectClass::Builder<VKTInspectorArea>(u"VKTInspectorArea"_s)
+              .add(
+                  u"inspectors"_s,
+                  [](const Platform::Object &object) -> QVariant {
+                      Platform::ObjectList panes;
+                      for (VKTInspector *pane :
+                           static_cast<const VKTInspectorArea &>(object).inspectors())
+                          panes.append(pane);
+                      return QVariant::fromValue(panes);
+                  },
+                  {}, false)
+              .manual(u"inspectors"_s)
+              .build();
     return info;
 }
 
 VKTInspectorArea::VKTInspectorArea(VKTProjectController *projectController, QObject *parent)
     : VKTArea({}, parent)
 {
-    TAVREL_PARAMETER_ASSERT(projectController != nullptr);
+    TAVREL_PARAMETER_ASSERT(projectController);
     m_projectController = projectController->weak_from_this();
     setTitle(tr("Inspector"));
     setMinSize(QSizeF(230, 100));

@@ -35,7 +35,7 @@ VKTLinkedEntityInspector::VKTLinkedEntityInspector(VKTProjectController *project
                                                    QObject *parent)
     : VKTInspector({}, parent)
 {
-    TAVREL_PARAMETER_ASSERT(projectController != nullptr);
+    TAVREL_PARAMETER_ASSERT(projectController);
     setProjectController(projectController);
     addActionHandler(EditCommentSelector, [this](QObject *sender) { editComment(sender); });
 }

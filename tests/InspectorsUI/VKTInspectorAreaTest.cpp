@@ -271,3 +271,21 @@ TEST_F(InspectorArea, APaneWithoutCategoryIsReportedAndLeftOut)
     EXPECT_TRUE(reported);
     EXPECT_EQ(area->categorizedInspectors().size(), 3);
 }
+
+TEST_F(InspectorArea, OutOfItsWindowTheAreaFollowsNothingAndCatchesUpWhenBack)
+{
+    VKTDocument *doc = document(u"D"_s);
+    inspect(listOf({ doc }));
+    Platform::View *content = window->contentView();
+    area->view()->removeFromSuperview();
+    const int before = area->inspectedObjectsUpdateCount();
+    area->setSelection({});
+    settle();
+    EXPECT_EQ(area->inspectedObjectsUpdateCount(), before);
+    // Panes keep their objects meanwhile.
+    EXPECT_TRUE(pane<VKTOwnershipInspector>()->hasInspectedObjects());
+    content->addSubview(area->view());
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return area->inspectedObjectsUpdateCount() > before; }));
+    EXPECT_FALSE(pane<VKTOwnershipInspector>()->hasInspectedObjects());
+}

@@ -241,10 +241,11 @@ TEST_F(InspectorPanes, EntityPanesMapAssociationsToTheirEntityTargets)
     EXPECT_EQ(
         rows.inspectedObjectForProposedInspectedObject(VKTSelectedObject::fromVariant(u"x"_s)),
         VKTSelectedObject());
-    EXPECT_EQ(TavrelTest::reasonOf([] {
-                  RowsPane none(static_cast<VKTProjectController *>(nullptr));
-              }).contains(u"projectController"_s),
-              true);
+    const QString refusal = u"Invalid parameter not satisfying: projectController"_s;
+    EXPECT_EQ(
+        TavrelTest::reasonOf([] { RowsPane none(static_cast<VKTProjectController *>(nullptr)); }),
+        refusal);
+    EXPECT_EQ(TavrelTest::reasonOf([] { VKTAttributesInspectorArea none(nullptr); }), refusal);
 }
 
 TEST_F(InspectorPanes, TheDirectedLinkOwnerPaneLaysOutAgainOnlyForRealChanges)
