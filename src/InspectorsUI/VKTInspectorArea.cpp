@@ -388,7 +388,10 @@ void VKTInspectorArea::updateInspectedObjects()
             managed = dynamic_cast<Platform::ManagedObject *>(object);
             replaced = true;
         }
-        if (managed && (managed->isDeleted() || !managed->managedObjectContext()))
+        // Once 31 live objects are found only the count is shown, and that counts every
+        // distinct object selected: past there no object's state need be read.
+        if (managed && count <= MaximumInspectedObjects
+            && (managed->isDeleted() || !managed->managedObjectContext()))
             continue;
         const qsizetype before = seen.size();
         seen.insert(object);

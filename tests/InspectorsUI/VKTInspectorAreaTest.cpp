@@ -75,14 +75,17 @@ TEST_P(InspectorAreaSelections, ShowTheSharedCategoriesOrThePlaceholder)
     inspect(list);
     EXPECT_EQ(shownPanes(), c.panes);
     EXPECT_EQ(!area->placeholderView()->isHidden(), c.placeholderShown);
-    if (c.placeholderShown)
+    if (c.placeholderShown) {
         EXPECT_EQ(area->placeholderView()->string(), c.placeholder);
-    for (VKTInspector *pane : area->inspectors())
-        if (c.panes.contains(pane->className()))
+    }
+    for (VKTInspector *pane : area->inspectors()) {
+        if (c.panes.contains(pane->className())) {
             EXPECT_EQ(pane->inspectedObjects().size(), c.objectsPerPane)
                 << pane->className().toStdString();
-        else
+        } else {
             EXPECT_FALSE(pane->hasInspectedObjects()) << pane->className().toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,6 +134,17 @@ TEST_F(InspectorArea, NodesStandForTheirEntityAndDeletedObjectsAreLeftOut)
     context()->deleteObject(gone);
     inspect(listOf({ gone, doc }));
     EXPECT_EQ(area->inspectedObjects(), listOf({ doc }));
+
+    // A deleted object does not count towards the limit: with it, 31 selected are 30 inspected.
+    QList<Platform::Object *> codes { gone };
+    for (int i = 0; i < 30; ++i)
+        codes.append(code(u"C%1"_s.arg(i)));
+    inspect(listOf(codes));
+    EXPECT_EQ(area->inspectedObjects().size(), 30);
+    EXPECT_TRUE(area->placeholderView()->isHidden());
+    codes.append(code(u"C30"_s));
+    inspect(listOf(codes));
+    EXPECT_EQ(area->placeholderView()->string(), u"31 Selected Objects"_s);
 }
 
 TEST_F(InspectorArea, FollowsTheActiveSelectionOfItsWindowOncePerPass)

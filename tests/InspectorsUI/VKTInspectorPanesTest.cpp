@@ -130,9 +130,10 @@ TEST_F(InspectorPanes, WithoutATitleTheCommentFrameStartsAtEight)
 TEST_F(InspectorPanes, EveryEntityPaneOfTheAreaHasTheProjectController)
 {
     for (VKTInspector *candidate : area->inspectors()) {
-        if (auto *entityPane = dynamic_cast<VKTLinkedEntityInspector *>(candidate))
+        if (auto *entityPane = dynamic_cast<VKTLinkedEntityInspector *>(candidate)) {
             EXPECT_EQ(entityPane->projectController().get(), project.get())
                 << candidate->className().toStdString();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace Platform {
 
@@ -18,12 +19,14 @@ struct Entry
     PathKeyReader reader;
 };
 
-// Entries are never removed, so a reader handed out stays valid for the run.
+// Readers look up without a lock: registering publishes a new list with the entry added, and
+// every list published stays alive for the run, so a reader handed out stays valid and a lookup
+// running beside a registration reads the list before or after it.
 struct Registry
 {
-    std::mutex mutex;
-    std::deque<Entry> entries;
-    std::atomic<bool> any { false };
+    std::mutex mutex; // serializes registrations
+    std::deque<std::vector<Entry>> published;
+    std::atomic<const std::vector<Entry> *> current { nullptr };
 };
 
 Registry &registry()
@@ -38,18 +41,22 @@ void registerPathKeyReader(const ObjectClass &objectClass, const QString &key, P
 {
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
-    r.entries.push_back({ &objectClass, key, std::move(reader) });
-    r.any.store(true, std::memory_order_release);
+    std::vector<Entry> entries;
+    if (const std::vector<Entry> *current = r.current.load(std::memory_order_relaxed))
+        entries = *current;
+    entries.push_back({ &objectClass, key, std::move(reader) });
+    r.published.push_back(std::move(entries));
+    r.current.store(&r.published.back(), std::memory_order_release);
 }
 
 const PathKeyReader *pathKeyReader(const Object &object, const QString &key)
 {
-    Registry &r = registry();
-    // Most processes register nothing, and most paths meet no registered key: one load.
-    if (!r.any.load(std::memory_order_acquire))
+    // Most processes register nothing, and most paths meet no registered key: one load and a
+    // comparison of keys per registration.
+    const std::vector<Entry> *entries = registry().current.load(std::memory_order_acquire);
+    if (!entries)
         return nullptr;
-    std::lock_guard lock(r.mutex);
-    for (const Entry &entry : r.entries) {
+    for (const Entry &entry : *entries) {
         if (entry.key == key && object.objectClass().isKindOf(*entry.objectClass))
             return &entry.reader;
     }
