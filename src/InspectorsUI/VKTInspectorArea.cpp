@@ -15,9 +15,11 @@
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "ProjectController/VKTProjectController.h"
 
+#include <QCoreApplication>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -248,6 +250,10 @@ void VKTInspectorArea::viewDidInstall()
     m_observers.append(center.addObserver(
         Platform::NSManagedObjectContextObjectsDidChangeNotification, nullptr,
         [weakSelf](const Platform::Notification &notification) {
+            // Contexts of background work post on their own threads; the main context posts on
+            // the main thread, and the area is touched only there.
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                return;
             if (!weakSelf || weakSelf->m_updatingInspectedObjects)
                 return;
             const std::shared_ptr<VKTProjectController> controller = weakSelf->projectController();

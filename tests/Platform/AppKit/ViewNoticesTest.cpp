@@ -11,8 +11,11 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +68,54 @@ TEST(KeyViewLoop, FollowsStackingOrderOverVisibleWidgets)
             order.append(next);
     }
     EXPECT_EQ(order, QList<QWidget *>({ inner, last }));
+}
+
+// Compound widgets (a spin box whose line edit is its focus proxy, a text view with its
+// viewport, an editable combo box) take one turn each, and the chain stays one loop.
+TEST(KeyViewLoop, CompoundWidgetsTakeOneTurnEachInOrder)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtWarningMsg)
+                warnings.append(message);
+        });
+    Platform::Window window;
+    auto *content = new Platform::View;
+    window.setContentView(content);
+    auto *first = new QLineEdit(content);
+    auto *spin = new QSpinBox(content);
+    auto *text = new QPlainTextEdit(content);
+    auto *combo = new QComboBox(content);
+    combo->setEditable(true);
+    auto *last = new QLineEdit(content);
+    QWidget::setTabOrder(last, spin);
+    window.recalculateKeyViewLoop();
+    window.recalculateKeyViewLoop();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+
+    const QList<QWidget *> ours { first, spin, text, combo, last };
+    const auto ownerOf = [&](QWidget *widget) -> QWidget * {
+        for (QWidget *candidate : ours) {
+            if (candidate == widget || candidate->isAncestorOf(widget))
+                return candidate;
+        }
+        return nullptr;
+    };
+    QList<QWidget *> order;
+    QWidget *next = first->nextInFocusChain();
+    int steps = 0;
+    for (; next && next != first && steps < 200; next = next->nextInFocusChain(), ++steps) {
+        if (!(next->focusPolicy() & Qt::TabFocus) || next->isHidden())
+            continue;
+        QWidget *owner = ownerOf(next);
+        if (owner && (order.isEmpty() || order.constLast() != owner))
+            order.append(owner);
+    }
+    EXPECT_EQ(next, first) << "the focus chain does not come back to its start";
+    EXPECT_EQ(order, QList<QWidget *>({ spin, text, combo, last }));
 }
 
 TEST(MenuItemInMainMenu, OnlyItemsOfTheMainMenusTree)
