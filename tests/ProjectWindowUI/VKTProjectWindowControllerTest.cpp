@@ -7,6 +7,7 @@
 #include "Inspectors/Selection/NSResponder+VKTSelection.h"
 #include "InspectorsUI/VKTAttributesInspectorArea.h"
 #include "InspectorsUI/VKTInspector.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
 #include "ModelKit/Model/VKTDirectedLink.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTTag.h"
@@ -567,4 +568,20 @@ TEST_F(ProjectWindow, TheInspectorColumnShowsWhatTheWindowSelects)
         TavrelTest::processEventsUntil([&] { return !inspector->inspectedObjects().isEmpty(); }));
     EXPECT_EQ(inspector->inspectedObjects(), VKTSelectionList { selected });
     EXPECT_FALSE(inspector->visibleInspectors().isEmpty());
+
+    // Opening editors as a user does: the column follows the editor in front.
+    VKTSelection::setActiveSelection(controller->window(), VKTSelectionList {});
+    VKTDocument *alpha = document(u"Alpha"_s);
+    VKTDocument *beta = document(u"Beta"_s);
+    auto *alphaEditor = qobject_cast<VKTArea *>(controller->openDocument(alpha));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return inspector->inspectedObjects() == VKTSelectionList { alpha }; }));
+    controller->openDocument(beta);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return inspector->inspectedObjects() == VKTSelectionList { beta }; }));
+    controller->selectActiveArea(alphaEditor);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return inspector->inspectedObjects() == VKTSelectionList { alpha }; }));
+    EXPECT_FALSE(inspector->visibleInspectors().isEmpty());
+    EXPECT_TRUE(inspector->placeholderView()->isHidden());
 }

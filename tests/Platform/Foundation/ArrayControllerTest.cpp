@@ -193,3 +193,25 @@ TEST(ArrayController, KeepsUnstoredObjectsAliveAndDropsGoneOnes)
     controller.setContent({});
     EXPECT_TRUE(watch.expired());
 }
+
+// Observing a path that some selected object lacks reads NotApplicable, as reading it does; the
+// observation itself neither raises nor stops the others from being heard.
+TEST(ArrayController, ObservingAPathSomeObjectLacksIsNotApplicable)
+{
+    Item item;
+    item.setName(u"A"_s);
+    Body body;
+    Platform::ArrayController controller;
+    controller.setContent({ &item, &body });
+    Recorder recorder;
+    EXPECT_NO_THROW(controller.addObserver(&recorder, u"selection.name"_s, 0, nullptr));
+    EXPECT_EQ(Platform::bindingMarker(controller.valueForKeyPath(u"selection.name"_s)),
+              Platform::BindingMarker::NotApplicable);
+    const qsizetype heard = recorder.seen.size();
+    controller.setContent({ &item });
+    EXPECT_GT(recorder.seen.size(), heard);
+    EXPECT_EQ(controller.valueForKeyPath(u"selection.name"_s), QVariant(u"A"_s));
+    item.setName(u"B"_s);
+    EXPECT_GT(recorder.seen.size(), heard + 1);
+    controller.removeObserver(&recorder, u"selection.name"_s, nullptr);
+}
