@@ -34,7 +34,8 @@ class WZDelayedInvocation;
     observed while the view is out of a window.
 
     Panes get new objects only when their lists differ, so reselecting the same objects changes
-    no frame. A selection that holds deleted or gone objects shows the others.
+    no frame. A selection that holds deleted or gone objects shows the others; past the 31st
+    live object the rest are only counted, their state unread.
 
     \note Main thread only.
 */
