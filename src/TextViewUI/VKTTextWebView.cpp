@@ -292,9 +292,8 @@ void VKTTextWebView::didFinishLoadAndInjectedJavaScript()
 void VKTTextWebView::postProcessCompletedLoad()
 {
     m_textWebViewLoadFailureBlock = nullptr;
+    // The document's frame is announced with the measurement of its layout.
     requestMeasurement();
-    if (m_delegate)
-        m_delegate->didChangeDocumentFrame(this, Platform::Rect(QRectF(rect())));
     if (Completion completion = std::exchange(m_textWebViewLoadCompletionBlock, nullptr))
         completion();
 }
@@ -376,6 +375,8 @@ void VKTTextWebView::pageDidReport(const QString &name, const QJsonValue &value)
 {
     if (name == "geometrySnapshot"_L1)
         takeGeometrySnapshot(value.toObject());
+    else if (name == "viewPort"_L1)
+        takeViewPortReport(value.toObject());
     else if (name == "webViewDidApplyTransformation"_L1)
         webViewDidApplyTransformation(value);
     else if (name == "webViewCollectedUnsupportedElementTags"_L1)
