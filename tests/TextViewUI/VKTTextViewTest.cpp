@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Positions/VKTTextLocator.h"
+#include "TextViewUI/VKTTextInputView.h"
 #include "TextViewUI/VKTTextViewDelegate.h"
 #include "TextViewUI/VKTTextViewOverlayDelegate.h"
 #include "TextViewUI/VKTTextWebView.h"
@@ -22,8 +23,10 @@
 #include "TestSupport/TavrelTest.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMouseEvent>
 
 #include <cmath>
 #include <functional>
@@ -129,6 +132,21 @@ protected:
         s_view->setOverlayDelegate(nullptr);
     }
 
+    // Shows the view. Showing lays the page out again, and the page's own measurement of that
+    // layout would replace the one written here: it is awaited and replaced in turn.
+    static void showView()
+    {
+        if (s_view->isVisible())
+            return;
+        const quint64 layout = web()->layoutGeneration();
+        s_view->show();
+        TavrelTest::processEventsUntil(
+            [&] { return web()->layoutGeneration() != layout && web()->hasCurrentGeometry(); },
+            std::chrono::seconds(5));
+        web()->takeGeometrySnapshot(
+            measuredLayout(web()->loadGeneration(), web()->layoutGeneration()));
+    }
+
     static VKTTextWebView *web() { return s_view->textWebView(); }
     static VKTOverlayView *overlayView() { return s_view->overlayView(); }
     // The overlay view's point for a point of the document.
@@ -148,6 +166,117 @@ protected:
 };
 
 VKTTextView *VKTTextViewTest::s_view = nullptr;
+
+QVariant evaluate(VKTTextWebView *view, const QString &script)
+{
+    bool answered = false;
+    QVariant value;
+    view->runScript(script, [&](const QVariant &v) {
+        answered = true;
+        value = v;
+    });
+    TavrelTest::processEventsUntil([&] { return answered; }, pageWait);
+    EXPECT_TRUE(answered);
+    return value;
+}
+
+TEST_F(VKTTextViewTest, ThePageScrollsOnCommandAndReportsItsOwnScrolls)
+{
+    ASSERT_GT(s_view->documentBounds().height(), 4000);
+    s_view->scrollToPoint(Point(0, 1234));
+    EXPECT_EQ(s_view->viewPortBounds().origin.y, 1234);
+    EXPECT_EQ(overlayView()->locationRect(), s_view->viewPortBounds());
+    EXPECT_EQ(evaluate(web(), u"window.scrollY"_s).toDouble(), 1234);
+
+    // A scroll of the page's own (the wheel) comes back as a report; a page reports scrolls
+    // only while it is shown.
+    showView();
+    s_view->scrollToPoint(Point(0, 1234));
+    evaluate(web(), u"window.scrollTo(0, 995); ''"_s);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return s_view->viewPortBounds().origin.y == 995; }, pageWait));
+    EXPECT_EQ(s_view->lastScrollLocation(), 11u); // the start of the line at 1000
+    EXPECT_EQ(overlayView()->locationRect(), s_view->viewPortBounds());
+
+    // A report the page made before the program's latest scroll keeps that scroll; a malformed
+    // one is dropped.
+    s_view->scrollToPoint(Point(0, 2000));
+    const Rect shown = s_view->viewPortBounds();
+    const auto report = [&](double y, double width) {
+        return QJsonObject { { u"scroll"_s, 0 },
+                             { u"x"_s, 0 },
+                             { u"y"_s, y },
+                             { u"width"_s, width },
+                             { u"height"_s, shown.height() },
+                             { u"documentWidth"_s, 600 },
+                             { u"documentHeight"_s, 5000 } };
+    };
+    web()->takeViewPortReport(report(42, shown.width()));
+    EXPECT_EQ(s_view->viewPortBounds(), shown);
+    QJsonObject broken = report(42, -1);
+    web()->takeViewPortReport(broken);
+    broken.insert(u"y"_s, u"x"_s);
+    web()->takeViewPortReport(broken);
+    EXPECT_EQ(s_view->viewPortBounds(), shown);
+    // Past the end of the document: the last view port.
+    s_view->scrollToPoint(Point(0, 1e9));
+    EXPECT_EQ(s_view->viewPortBounds().origin.y,
+              s_view->documentBounds().height() - shown.height());
+}
+
+TEST_F(VKTTextViewTest, APressFocusesTheInputViewAndTheSelectionFollowsTheFocus)
+{
+    showView();
+    s_view->activateWindow();
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->isActiveWindow(); }, pageWait));
+    // The engine never takes the focus; a press on the text gives it to the input view.
+    EXPECT_EQ(web()->focusPolicy(), Qt::NoFocus);
+    const QPointF at
+        = overlayView()->boundsTransform().map(inOverlayView(Point(11, 5)).toQPointF());
+    QMouseEvent press(QEvent::MouseButtonPress, at, overlayView()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(overlayView(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, overlayView()->mapToGlobal(at),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(overlayView(), &release);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([] { return s_view->textInputView()->hasFocus(); },
+                                               pageWait));
+    EXPECT_EQ(s_view->selectedRange(), VKTNaturalRangeMake(1, 0));
+    const Point recorded = overlayView()->convertPointFromView(
+        s_view->textInputView()->lastMouseDownLocation(), nullptr);
+    EXPECT_NEAR(recorded.x, inOverlayView(Point(11, 5)).x, 0.01);
+    ASSERT_TRUE(s_view->selectionTextOverlay()); // the caret
+
+    // Away from the view the caret goes; a selection turns to the secondary colour.
+    s_view->setSelectedRange(VKTNaturalRangeMake(1, 3));
+    s_view->textInputView()->clearFocus();
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [] { return !s_view->textInputView()->isFirstResponder(); }, pageWait));
+    QColor secondary = VKTInterfaceColor::secondarySelectedControl();
+    secondary.setAlphaF(0.6f);
+    ASSERT_TRUE(s_view->selectionTextOverlay());
+    EXPECT_EQ(s_view->selectionTextOverlay()->fillColor(), secondary);
+}
+
+TEST_F(VKTTextViewTest, AFailedRequestIsReportedOnce)
+{
+    Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Warning);
+    int failures = 0;
+    s_view->loadRequestInMainFrame(
+        QUrl::fromLocalFile(u"/nonexistent/text.html"_s), nullptr,
+        [] { ADD_FAILURE() << "completed"; }, [&](const Platform::Error &) { ++failures; });
+    TavrelTest::processEventsUntil([&] { return failures > 0; }, pageWait);
+    EXPECT_EQ(failures, 1);
+    bool warned = false;
+    for (const auto &line : sink.lines())
+        warned = warned
+            || line.message.startsWith(
+                u"Failed to load document with request file:///nonexistent/text.html and text "
+                "lookup table (null)"_s);
+    EXPECT_TRUE(warned);
+    // The page shown before stays.
+    EXPECT_EQ(s_view->naturalLength(), 23u);
+}
 
 struct EdgeCase
 {
