@@ -25,8 +25,6 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -57,7 +55,13 @@ VKTTextViewOverlayDataSource::~VKTTextViewOverlayDataSource() = default;
 
 const Platform::ObjectClass &VKTTextView::staticObjectClass()
 {
-    static const auto info = Platform::ObjectClass::Builder<VKTTextView>(u"VKTTextView"_s).build();
+    static const auto info = Platform::ObjectClass::Builder<VKTTextView>(u"VKTTextView"_s)
+                                 .readOnly(u"selectedRange"_s, &VKTTextView::selectedRange)
+                                 .readOnly(u"markedRange"_s, &VKTTextView::markedCodeUnitRange)
+                                 .readOnly(u"documentBounds"_s, &VKTTextView::documentBounds)
+                                 .readOnly(u"documentFrame"_s, &VKTTextView::documentFrame)
+                                 .readOnly(u"viewPortBounds"_s, &VKTTextView::viewPortBounds)
+                                 .build();
     return info;
 }
 
@@ -141,15 +145,7 @@ void VKTTextView::loadRequestInMainFrame(const QUrl &fileURL,
         if (self)
             self->finishLoad(completion);
     };
-    QFile file(fileURL.isLocalFile() ? fileURL.toLocalFile() : QString());
-    if (!table || !fileURL.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
-        m_textWebView->loadRequestInMainFrame(fileURL, done, failed);
-        return;
-    }
-    m_textWebView->loadHTMLStringInMainFrameWithLookupTable(
-        QString::fromUtf8(file.readAll()),
-        QUrl::fromLocalFile(QFileInfo(file.fileName()).absolutePath()), std::move(table), done,
-        failed);
+    m_textWebView->loadRequestInMainFrame(fileURL, done, failed, std::move(table));
 }
 
 void VKTTextView::loadHTMLStringInMainFrame(const QString &html, const QUrl &baseURL,
@@ -586,6 +582,9 @@ QByteArray VKTTextView::screenshotPNGData()
 
 void VKTTextView::didChangeViewPortBounds(VKTTextWebView *, const Rect &bounds)
 {
+    // The page has already scrolled: observers hear the change, with the new value only.
+    willChangeValueForKey(u"viewPortBounds"_s);
+    didChangeValueForKey(u"viewPortBounds"_s);
     // Without a measured layout no location is known; the memory is kept for the relayout.
     if (m_textWebView->hasCurrentGeometry())
         m_lastScrollLocation = m_textWebView->naturalLocationForPoint(bounds.origin);
@@ -596,6 +595,10 @@ void VKTTextView::didChangeViewPortBounds(VKTTextWebView *, const Rect &bounds)
 
 void VKTTextView::didChangeDocumentFrame(VKTTextWebView *, const Rect &)
 {
+    for (const QString &key : { u"documentBounds"_s, u"documentFrame"_s }) {
+        willChangeValueForKey(key);
+        didChangeValueForKey(key);
+    }
     m_textWebView->resetGeometries();
     updateOverlayViewFrame();
     const quint64 location = m_lastScrollLocation;

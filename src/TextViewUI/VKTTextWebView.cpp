@@ -306,7 +306,8 @@ void VKTTextWebView::postProcessFailedLoad()
 }
 
 void VKTTextWebView::loadRequestInMainFrame(const QUrl &fileURL, Completion completion,
-                                            Failure failure)
+                                            Failure failure,
+                                            std::shared_ptr<VKTTextLookupTable> table)
 {
     VKTAssertWebViewMainThread();
     QFile file(fileURL.isLocalFile() ? fileURL.toLocalFile() : QString());
@@ -323,7 +324,11 @@ void VKTTextWebView::loadRequestInMainFrame(const QUrl &fileURL, Completion comp
     }
     const QString html = QString::fromUtf8(file.readAll());
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(file.fileName()).absolutePath());
-    loadHTMLStringInMainFrame(html, folder, std::move(completion), std::move(failure));
+    if (table)
+        loadHTMLStringInMainFrameWithLookupTable(html, folder, std::move(table),
+                                                 std::move(completion), std::move(failure));
+    else
+        loadHTMLStringInMainFrame(html, folder, std::move(completion), std::move(failure));
 }
 
 void VKTTextWebView::clearContent()

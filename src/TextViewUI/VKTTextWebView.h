@@ -83,9 +83,11 @@ public:
     void loadHTMLStringInMainFrameWithLookupTable(const QString &html, const QUrl &baseURL,
                                                   std::shared_ptr<VKTTextLookupTable> table,
                                                   Completion completion, Failure failure);
-    // A local file read as UTF-8 markup, its folder the base of its images; a file that cannot
-    // be read fails the load with the error ("Failed to load the request: %1").
-    void loadRequestInMainFrame(const QUrl &fileURL, Completion completion, Failure failure);
+    // A local file read as UTF-8 markup, its folder the base of its images, with \a table or,
+    // without one, the table built from the page; a file that cannot be read fails the load
+    // with the error ("Failed to load the request: %1").
+    void loadRequestInMainFrame(const QUrl &fileURL, Completion completion, Failure failure,
+                                std::shared_ptr<VKTTextLookupTable> table = nullptr);
     void clearContent();
 
     // The page's callbacks ("Native").

@@ -8,6 +8,7 @@
 #include "TextViewUI/VKTTextView.h"
 
 #include "Common/VKTInterfaceColor.h"
+#include "Externals/WZFoundation/Observations/WZBlockObservation.h"
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
@@ -304,14 +305,26 @@ using C = VKTTextViewEdgeCases;
 const EdgeCase edgeCases[] = {
     { "TheSameSelectionAgainAnnouncesNothing",
       [](VKTTextViewTest &, Recorder &recorder) {
+          int observed = 0;
+          QVariant observedValue;
+          const auto observation = WZBlockObservation::observationWithObject(
+              C::view(), u"selectedRange"_s, Platform::KeyValueObservingOptionNew,
+              [&](WZBlockObservation &, const Platform::KeyValueChangeRecord &change) {
+                  ++observed;
+                  observedValue = change.newValue();
+              });
           C::view()->setSelectedRange(VKTNaturalRangeMake(3, 2), 1, false);
           ASSERT_EQ(recorder.selectionChanges.size(), 1);
+          EXPECT_EQ(observed, 1);
+          EXPECT_EQ(observedValue.value<VKTNaturalRange>(), VKTNaturalRangeMake(3, 2));
           EXPECT_EQ(
               VKTNaturalRangeBoxing::naturalRangeValue(
                   recorder.selectionChanges[0].userInfo.value(u"NSOldSelectedCharacterRange"_s)),
               VKTNaturalRangeMakeNone());
           C::view()->setSelectedRange(VKTNaturalRangeMake(3, 2), 1, false);
           EXPECT_EQ(recorder.selectionChanges.size(), 1);
+          EXPECT_EQ(observed, 1);
+          observation->cancel();
       } },
     { "AnEmptySelectionResetsTheFocus",
       [](VKTTextViewTest &, Recorder &) {
