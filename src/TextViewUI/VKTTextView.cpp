@@ -23,7 +23,6 @@
 #include "TextViewUI/VKTWebViewSynchronousLoader.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -269,10 +268,23 @@ Rect VKTTextView::scrollRectForHTMLRange(VKTHTMLRange range)
     return bounds.size.width == 0 && bounds.size.height == 0 ? Rect() : bounds;
 }
 
+VKTNaturalRange VKTTextView::clampedToText(VKTNaturalRange range) const
+{
+    // A restored or stale range is brought into the text before the strict conversion, which
+    // would refuse it.
+    const quint64 length = naturalLength();
+    if (VKTNaturalRangeEqualsNone(range) || range.location == noPosition)
+        return VKTNaturalRangeMakeNone();
+    range.location = std::min(range.location, length);
+    range.length = std::min(range.length, length - range.location);
+    return range;
+}
+
 Rect VKTTextView::scrollRectForNaturalRange(VKTNaturalRange range)
 {
     const auto table = lookupTable();
-    if (!table || VKTNaturalRangeEqualsNone(range) || VKTMaxNaturalRange(range) > naturalLength())
+    range = clampedToText(range);
+    if (!table || VKTNaturalRangeEqualsNone(range))
         return {};
     return scrollRectForHTMLRange(table->HTMLRangeForNaturalRange(range));
 }
@@ -411,9 +423,10 @@ void VKTTextView::setMarkedCodeUnitRange(Platform::Range range)
 Platform::Range VKTTextView::selectedCodeUnitRange() const
 {
     const auto table = lookupTable();
-    if (!table || VKTNaturalRangeEqualsNone(m_selectedRange))
+    const VKTNaturalRange range = clampedToText(m_selectedRange);
+    if (!table || VKTNaturalRangeEqualsNone(range))
         return Platform::Range { Platform::NotFound, 0 };
-    return table->codeUnitRangeForNaturalRange(m_selectedRange);
+    return table->codeUnitRangeForNaturalRange(range);
 }
 
 void VKTTextView::setSelectedCodeUnitRange(Platform::Range range)
@@ -426,9 +439,10 @@ void VKTTextView::setSelectedCodeUnitRange(Platform::Range range)
 VKTHTMLRange VKTTextView::selectedHTMLRange() const
 {
     const auto table = lookupTable();
-    if (!table || VKTNaturalRangeEqualsNone(m_selectedRange))
+    const VKTNaturalRange range = clampedToText(m_selectedRange);
+    if (!table || VKTNaturalRangeEqualsNone(range))
         return VKTHTMLRangeMakeNone();
-    return table->HTMLRangeForNaturalRange(m_selectedRange);
+    return table->HTMLRangeForNaturalRange(range);
 }
 
 void VKTTextView::setSelectedHTMLRange(VKTHTMLRange range, quint64 affinity, bool stillSelecting)
@@ -568,14 +582,7 @@ QImage VKTTextView::screenshot()
 
 QByteArray VKTTextView::screenshotPNGData()
 {
-    const QImage image = screenshot();
-    if (image.isNull())
-        return {};
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
+    return VKTScreenshot::PNGDataForImage(screenshot());
 }
 
 // --- The web view's delegate --------------------------------------------------------------

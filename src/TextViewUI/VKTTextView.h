@@ -281,6 +281,7 @@ protected:
 private:
     void finishLoad(const Completion &completion);
     void textSizeMultiplierDidChange();
+    VKTNaturalRange clampedToText(VKTNaturalRange range) const;
     bool isSelectionOverlay(const VKTOverlay *overlay) const;
     VKTOverlayList withoutSelectionOverlay(const VKTOverlayList &list) const;
     void removeSelectionOverlayFromOverlayView();

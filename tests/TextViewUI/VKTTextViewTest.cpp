@@ -342,6 +342,22 @@ const EdgeCase edgeCases[] = {
           C::view()->setContentEditable(true);
           EXPECT_EQ(C::view()->selectedRange(), VKTNaturalRangeMake(20, 3));
       } },
+    { "AStaleSelectionIsBroughtIntoTheText",
+      [](VKTTextViewTest &, Recorder &) {
+          // A selection set while the text was longer reaches past its end.
+          Platform::CapturingDiagnosticsSink sink(Platform::LogLevel::Info);
+          C::view()->setSelectedRange(VKTNaturalRangeMake(20, 10));
+          const auto table = C::view()->lookupTable();
+          EXPECT_EQ(C::view()->selectedHTMLRange(),
+                    table->HTMLRangeForNaturalRange(VKTNaturalRangeMake(20, 3)));
+          EXPECT_EQ(C::view()->selectedCodeUnitRange(),
+                    table->codeUnitRangeForNaturalRange(VKTNaturalRangeMake(20, 3)));
+          EXPECT_EQ(C::view()->scrollRectForNaturalRange(C::view()->selectedRange()),
+                    Rect(50, thirdTop, 30, 10));
+          EXPECT_EQ(C::view()->scrollRectForNaturalRange(VKTNaturalRangeMake(40, 0)),
+                    Rect(80, thirdTop, 0, 10)); // the end of the text
+          EXPECT_TRUE(sink.lines().isEmpty());
+      } },
     { "DisablingTwiceTintsOnce",
       [](VKTTextViewTest &, Recorder &) {
           C::view()->setContentEditable(true);
