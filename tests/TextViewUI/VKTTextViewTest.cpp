@@ -12,6 +12,7 @@
 #include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Workspace.h"
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -28,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
@@ -40,10 +42,12 @@ namespace {
 
 constexpr std::chrono::seconds pageWait(30);
 
-// "abcd efghi" wraps after "abcd " (natural 0-10), "klm" (11-14), "nop stuv" (15-23). The body
-// is tall, so the page can scroll to the lower paragraphs.
-const auto textViewDocument = u"<body style=\"margin:0;height:5000px\"><p id=\"1\">abcd efghi</p>"
-                              "<p id=\"2\">klm</p><p id=\"3\">nop stuv</p></body>"_s;
+// "abcd efghi" wraps after "abcd " (natural 0-10), "klm" (11-14), "nop stuv" (15-23) with "stuv"
+// a link. The body is tall, so the page can scroll to the lower paragraphs.
+const auto textViewDocument
+    = u"<body style=\"margin:0;height:5000px\"><p id=\"1\">abcd efghi</p>"
+      "<p id=\"2\">klm</p><p id=\"3\"><span id=\"5\">nop </span><a id=\"4\" "
+      "href=\"https://example.org/x\">stuv</a></p></body>"_s;
 constexpr double secondTop = 1000;
 constexpr double thirdTop = 2000;
 
@@ -64,7 +68,9 @@ QJsonObject measuredLayout(quint64 generation, quint64 layout)
                            QJsonArray { QJsonArray { 0, 10, 0, 50 }, QJsonArray { 10, 10, 5, 50 } },
                            QJsonArray { 0, 10, 20, 30, 40, 0, 10, 20, 30, 40, 50 } },
               QJsonArray { 2, 0, QJsonArray { QJsonArray { secondTop, 10, 0, 30 } }, xs(3) },
-              QJsonArray { 3, 0, QJsonArray { QJsonArray { thirdTop, 10, 0, 80 } }, xs(8) },
+              QJsonArray { 5, 0, QJsonArray { QJsonArray { thirdTop, 10, 0, 40 } }, xs(4) },
+              QJsonArray { 4, 0, QJsonArray { QJsonArray { thirdTop, 10, 0, 80 } },
+                           QJsonArray { 40, 50, 60, 70, 80 } },
           } },
     };
 }
@@ -99,7 +105,10 @@ public:
         bool loaded = false;
         s_view->loadHTMLStringInMainFrame(
             textViewDocument, QUrl(), [&] { loaded = true; },
-            [](const Platform::Error &) { ADD_FAILURE() << "the page did not load"; });
+            [](const Platform::Error &error) {
+                ADD_FAILURE() << "the page did not load: "
+                              << error.localizedDescription().toStdString();
+            });
         TavrelTest::processEventsUntil([&] { return loaded; }, pageWait);
         ASSERT_TRUE(loaded);
         ASSERT_TRUE(TavrelTest::processEventsUntil(
@@ -257,6 +266,46 @@ TEST_F(VKTTextViewTest, APressFocusesTheInputViewAndTheSelectionFollowsTheFocus)
     secondary.setAlphaF(0.6f);
     ASSERT_TRUE(s_view->selectionTextOverlay());
     EXPECT_EQ(s_view->selectionTextOverlay()->fillColor(), secondary);
+}
+
+class LinkLauncher : public Platform::WorkspaceLauncher
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    bool startDetached(const QString &, const QStringList &) override { return false; }
+    QList<QUrl> opened;
+};
+
+TEST_F(VKTTextViewTest, LinksUnderThePointerAreFollowedByTheWorkspace)
+{
+    LinkLauncher launcher;
+    Platform::Workspace::setLauncher(&launcher);
+    EXPECT_EQ(web()->linkURLAtPoint(Point(55, thirdTop + 5)), QUrl(u"https://example.org/x"_s));
+    EXPECT_TRUE(web()->linkURLAtPoint(Point(15, thirdTop + 5)).isEmpty()); // "nop "
+    EXPECT_TRUE(web()->linkURLAtPoint(Point(55, thirdTop + 300)).isEmpty()); // below the text
+    s_view->handleClickAtPoint(overlayView(), Point(15, thirdTop + 5));
+    EXPECT_TRUE(launcher.opened.isEmpty());
+    s_view->handleClickAtPoint(overlayView(), Point(55, thirdTop + 5));
+    EXPECT_EQ(launcher.opened, (QList<QUrl> { QUrl(u"https://example.org/x"_s) }));
+    Platform::Workspace::setLauncher(nullptr);
+    // The page is made editable by the load (the text view decides what an edit does).
+    EXPECT_TRUE(evaluate(web(), u"document.body.isContentEditable"_s).toBool());
+}
+
+TEST_F(VKTTextViewTest, TheWheelScrollsThePage)
+{
+    showView();
+    s_view->scrollToPoint(Point(0, 0));
+    const QPointF at(100, 100);
+    QWheelEvent wheel(at, overlayView()->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(overlayView(), &wheel);
+    EXPECT_TRUE(TavrelTest::processEventsUntil([] { return s_view->viewPortBounds().origin.y > 0; },
+                                               pageWait));
 }
 
 TEST_F(VKTTextViewTest, AFailedRequestIsReportedOnce)
