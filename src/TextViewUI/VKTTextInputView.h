@@ -28,6 +28,8 @@ public:
     ~VKTTextInputView() override;
 
     VKTTextView *textView() const { return m_textView; }
+    // The text view is going away: nothing is told to it again.
+    void clearTextView() { m_textView = nullptr; }
     Platform::Point lastMouseDownLocation() const { return m_lastMouseDownLocation; }
     void setLastMouseDownLocation(const Platform::Point &location)
     {

@@ -112,6 +112,7 @@ VKTTextView::VKTTextView(const Rect &frame, QWidget *parent)
 
 VKTTextView::~VKTTextView()
 {
+    m_textInputView->clearTextView();
     m_textWebView->setDelegate(nullptr);
     if (m_overlayView) {
         m_overlayView->removeEventFilter(this);
