@@ -334,6 +334,11 @@ struct EdgeCase
     std::function<void(VKTTextViewTest &, Recorder &)> run;
 };
 
+void PrintTo(const EdgeCase &edgeCase, std::ostream *out)
+{
+    *out << edgeCase.name;
+}
+
 class VKTTextViewEdgeCases : public VKTTextViewTest, public ::testing::WithParamInterface<EdgeCase>
 {
 public:
