@@ -246,6 +246,7 @@ void VKTTextWebView::loadWithTable(const QString &html, const QUrl &baseURL,
     VKTAssertWebViewMainThread();
     m_lookupTable = std::move(table);
     m_loadingOfficialContent = true;
+    forgetViewPort();
     if (std::exchange(m_rendererEnded, false) && m_enabled) {
         delete m_disabledOverlayView.data();
         m_disabledOverlayView = nullptr;

@@ -152,10 +152,11 @@ public:
     // Scrolling. The page scrolls itself; the view keeps the page's view port (its origin is the
     // scroll position) and the document's size as the page last reported them, in document
     // coordinates (CSS pixels, the coordinates of the geometry), and applies its own scrolls at
-    // once. Both are zero rectangles before the page's first report.
+    // once. A new load starts at the top of a document of no size until its page reports.
     Platform::Rect viewPortBounds() const { return m_viewPortBounds; }
     Platform::Rect documentBounds() const { return m_documentBounds; }
-    // Scrolls the view port's origin to \a point, kept inside the document.
+    // Scrolls the view port's origin to \a point, kept inside the document (by the page alone
+    // until it has reported the document's size). While a page loads there is none to scroll.
     void scrollToPoint(const Platform::Point &point, bool animated = false);
     // The least scroll that shows \a rect, or its top-left part where it is larger than the view
     // port.
@@ -230,6 +231,8 @@ protected:
     void pageDidReport(const QString &name, const QJsonValue &value) override;
 
 private:
+    // A new load: the view port of the page before is forgotten.
+    void forgetViewPort();
     void setUp();
     void loadWithTable(const QString &html, const QUrl &baseURL,
                        std::shared_ptr<VKTTextLookupTable> table, Completion completion,
@@ -258,8 +261,11 @@ private:
     double m_firstXForMoveUpOrDown = 0;
     Platform::Rect m_viewPortBounds;
     Platform::Rect m_documentBounds;
-    // The number of the view's latest scroll; the page names the one its report follows.
+    // The number of the view's latest scroll; the page names the one its report follows. Each
+    // page counts from 0 again.
     quint64 m_scrollNumber = 0;
+    // Whether the page of the current load has reported its view port (its size is known).
+    bool m_viewPortReported = false;
     quint64 m_layoutGeneration = 0;
 
     QPointer<QWidget> m_disabledOverlayView;

@@ -112,8 +112,17 @@ void VKTTextWebView::setTextSizeMultiplier(double multiplier)
 void VKTTextWebView::scrollToPoint(const Platform::Point &point, bool animated)
 {
     VKTAssertWebViewMainThread();
-    const double maxX = std::max(0.0, m_documentBounds.width() - m_viewPortBounds.width());
-    const double maxY = std::max(0.0, m_documentBounds.height() - m_viewPortBounds.height());
+    // A command sent now would reach the page being replaced, or none, and the reports of the
+    // new page would never name it.
+    if (m_loadingOfficialContent)
+        return;
+    const double unknown = std::numeric_limits<double>::max();
+    const double maxX = m_viewPortReported
+        ? std::max(0.0, m_documentBounds.width() - m_viewPortBounds.width())
+        : unknown;
+    const double maxY = m_viewPortReported
+        ? std::max(0.0, m_documentBounds.height() - m_viewPortBounds.height())
+        : unknown;
     const auto clamp = [](double value, double highest) {
         return std::isfinite(value) ? std::clamp(value, 0.0, highest) : 0.0;
     };
@@ -127,6 +136,15 @@ void VKTTextWebView::scrollToPoint(const Platform::Point &point, bool animated)
     m_viewPortBounds.origin = origin;
     if (m_delegate)
         m_delegate->didChangeViewPortBounds(this, m_viewPortBounds);
+}
+
+void VKTTextWebView::forgetViewPort()
+{
+    // The new page starts at its top and numbers its scrolls from 0.
+    m_scrollNumber = 0;
+    m_viewPortReported = false;
+    m_viewPortBounds.origin = Platform::Point(0, 0);
+    m_documentBounds = Rect();
 }
 
 void VKTTextWebView::scrollRectToVisible(const Platform::Rect &rect)
@@ -167,6 +185,7 @@ void VKTTextWebView::takeViewPortReport(const QJsonObject &report)
         }
     }
     m_documentBounds = Rect(0, 0, values[4], values[5]);
+    m_viewPortReported = true;
     Rect viewPort(values[0], values[1], values[2], values[3]);
     // A report the page made before the latest scroll of the program keeps that scroll.
     if (quint64(std::max(0.0, number("scroll").toDouble())) < m_scrollNumber)

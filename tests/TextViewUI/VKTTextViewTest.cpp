@@ -234,6 +234,49 @@ TEST_F(VKTTextViewTest, ThePageScrollsOnCommandAndReportsItsOwnScrolls)
               s_view->documentBounds().height() - shown.height());
 }
 
+// A new text starts at its top whatever the page before was scrolled to, and the page's own
+// scrolls keep coming back: the numbers of the program's scrolls start again with each page. A
+// scroll asked for while the page loads reaches no page; one asked for on completion does.
+TEST_F(VKTTextViewTest, ANewTextStartsAtTheTopAndTheViewFollowsItsPage)
+{
+    showView();
+    s_view->scrollToPoint(Point(0, 1234));
+    ASSERT_EQ(evaluate(web(), u"window.scrollY"_s).toDouble(), 1234);
+
+    const auto reload = [](std::function<void()> completion) {
+        bool loaded = false;
+        s_view->loadHTMLStringInMainFrame(
+            textViewDocument, QUrl(),
+            [&] {
+                loaded = true;
+                if (completion)
+                    completion();
+            },
+            [](const Platform::Error &) { ADD_FAILURE() << "the page did not load"; });
+        // While the page loads: no page to scroll.
+        s_view->scrollToPoint(Point(0, 700));
+        ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, pageWait));
+        ASSERT_TRUE(
+            TavrelTest::processEventsUntil([] { return web()->hasCurrentGeometry(); }, pageWait));
+    };
+    reload(nullptr);
+    EXPECT_EQ(evaluate(web(), u"window.scrollY"_s).toDouble(), 0);
+    EXPECT_EQ(s_view->viewPortBounds().origin.y, 0);
+    EXPECT_EQ(overlayView()->locationRect(), s_view->viewPortBounds());
+    evaluate(web(), u"window.scrollTo(0, 995); ''"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [] { return s_view->viewPortBounds().origin.y == 995; }, pageWait));
+
+    // On completion the document's size is not known yet: the page keeps the scroll inside it.
+    reload([] { s_view->scrollToPoint(Point(0, 1500)); });
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [] { return evaluate(web(), u"window.scrollY"_s).toDouble() == 1500; }, pageWait));
+    EXPECT_EQ(s_view->viewPortBounds().origin.y, 1500);
+    evaluate(web(), u"window.scrollTo(0, 995); ''"_s);
+    EXPECT_TRUE(TavrelTest::processEventsUntil(
+        [] { return s_view->viewPortBounds().origin.y == 995; }, pageWait));
+}
+
 TEST_F(VKTTextViewTest, APressFocusesTheInputViewAndTheSelectionFollowsTheFocus)
 {
     showView();
