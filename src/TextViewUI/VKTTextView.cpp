@@ -370,6 +370,11 @@ void VKTTextView::scrollSelectionIntoView()
 
 double VKTTextView::scrollLineHeightForFirstLine(bool firstLine, VKTNaturalRange range)
 {
+    // The line search walks from the location towards the line's start: a stale end far past
+    // the text would be walked back unit by unit.
+    range = clampedToText(range);
+    if (VKTNaturalRangeEqualsNone(range))
+        return 0.0;
     const quint64 location = firstLine ? range.location : VKTMaxNaturalRange(range);
     const VKTNaturalRange line = m_textWebView->naturalRangeForLineContainingNaturalLocation(
         location, firstLine ? downstreamAffinity : upstreamAffinity);

@@ -455,6 +455,17 @@ const EdgeCase edgeCases[] = {
                     Rect(80, thirdTop, 0, 10)); // the end of the text
           EXPECT_TRUE(sink.lines().isEmpty());
       } },
+    { "AStaleSelectionScrollsBackToItsLastLine",
+      [](VKTTextViewTest &, Recorder &) {
+          // Restored from a far longer text: its end is far past this one's.
+          C::view()->setSelectedRange(VKTNaturalRangeMake(20, 4'000'000'000));
+          EXPECT_EQ(C::view()->scrollLineHeightForFirstLine(false, C::view()->selectedRange()), 10);
+          C::view()->setSelectionFocus(2);
+          C::view()->setSelectionFocusMovement(1);
+          C::view()->scrollToPoint(Point(0, thirdTop + 500));
+          C::view()->scrollSelectionIntoView();
+          EXPECT_EQ(C::view()->viewPortBounds().origin.y, thirdTop);
+      } },
     { "DisablingTwiceTintsOnce",
       [](VKTTextViewTest &, Recorder &) {
           C::view()->setContentEditable(true);
