@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -699,5 +700,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, VKTTextViewEdgeCases, ::testing::ValuesIn(edgeCa
                          [](const ::testing::TestParamInfo<EdgeCase> &info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+// A text view that goes away while its page loads or measures takes its page and its layers
+// with it, and none of its blocks runs later.
+TEST(VKTTextViewLifetime, AViewGoneWhileItsPageLoadsLeavesNothingBehind)
+{
+    for (const bool awaitLoad : { false, true }) {
+        auto *view = new VKTTextView(Rect(0, 0, 300, 200));
+        view->show();
+        const QPointer<VKTTextWebView> web = view->textWebView();
+        const QPointer<QWidget> overlays = view->overlayView();
+        const QPointer<QWidget> input = view->textInputView();
+        bool loaded = false;
+        bool failed = false;
+        view->loadHTMLStringInMainFrame(
+            textViewDocument, QUrl(), [&] { loaded = true; },
+            [&](const Platform::Error &) { failed = true; });
+        if (awaitLoad) {
+            // Loaded: the measurement of the layout is still on its way.
+            ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return loaded; }, pageWait));
+            view->scrollToPoint(Point(0, 500));
+        }
+        delete view;
+        EXPECT_FALSE(web);
+        EXPECT_FALSE(overlays);
+        EXPECT_FALSE(input);
+        const bool wasLoaded = loaded;
+        TavrelTest::processEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_EQ(loaded, wasLoaded) << awaitLoad;
+        EXPECT_FALSE(failed) << awaitLoad;
+    }
+}
 
 } // namespace
