@@ -278,6 +278,29 @@ TEST_F(VKTTextViewTest, ANewTextStartsAtTheTopAndTheViewFollowsItsPage)
         [] { return s_view->viewPortBounds().origin.y == 995; }, pageWait));
 }
 
+// The picture of the text is the page with the quotation highlights multiplied over it: white
+// paper takes the highlight's colour, and the paper beside it stays white.
+TEST_F(VKTTextViewTest, AScreenshotMultipliesTheHighlightsOverThePage)
+{
+    showView();
+    const auto q = quotation(1, 3); // "bcd", x 10 to 40 on the first line
+    q->setFillColor(QColor(255, 0, 0));
+    s_view->setOverlays({ q });
+    overlayView()->reloadOverlays();
+    overlayView()->updateView();
+    const QImage image = s_view->screenshot();
+    ASSERT_FALSE(image.isNull());
+    const QPointF inside
+        = overlayView()->boundsTransform().map(inOverlayView(Point(25, 5)).toQPointF())
+        * image.devicePixelRatio();
+    const QColor highlighted = image.pixelColor(inside.toPoint());
+    EXPECT_GT(highlighted.red(), 200);
+    EXPECT_LT(highlighted.green(), 60);
+    EXPECT_EQ(image.pixelColor(QPoint(300, 300) * image.devicePixelRatio()), QColor(Qt::white));
+    const QImage decoded = QImage::fromData(s_view->screenshotPNGData(), "PNG");
+    EXPECT_EQ(decoded.size(), image.size());
+}
+
 TEST_F(VKTTextViewTest, APressFocusesTheInputViewAndTheSelectionFollowsTheFocus)
 {
     showView();
@@ -504,6 +527,29 @@ const EdgeCase edgeCases[] = {
           C::view()->scrollToPosition(0.5, VKTTextLocator(VKTNaturalRangeMakeNone()), later, false);
           ASSERT_FALSE(sink.lines().isEmpty());
           EXPECT_EQ(sink.lines().last().message, u"No rectangles"_s);
+      } },
+    { "ARangeScrollsIntoTheCentre",
+      [](VKTTextViewTest &, Recorder &) {
+          const auto table = C::view()->lookupTable();
+          const double half = C::view()->viewPortBounds().height() / 2;
+          const struct
+          {
+              VKTNaturalRange range;
+              double origin;
+          } rows[] = {
+              { VKTNaturalRangeMake(11, 3), secondTop + 5 - half },
+              { VKTNaturalRangeMake(15, 8), thirdTop + 5 - half },
+              { VKTNaturalRangeMake(1, 2), 0 }, // the document's top stays in view
+          };
+          for (const auto &row : rows) {
+              C::view()->scrollToPoint(Point(0, 1500));
+              C::view()->scrollHTMLRangeIntoCenter(table->HTMLRangeForNaturalRange(row.range),
+                                                   false);
+              EXPECT_EQ(C::view()->viewPortBounds().origin.y, row.origin) << row.range.location;
+          }
+          C::view()->scrollToPoint(Point(0, 1500));
+          C::view()->scrollHTMLRangeIntoCenter(VKTHTMLRangeMakeNone(), false);
+          EXPECT_EQ(C::view()->viewPortBounds().origin.y, 1500);
       } },
     { "ARelayoutKeepsTheLineAtTheTop",
       [](VKTTextViewTest &, Recorder &recorder) {
