@@ -6,6 +6,7 @@
 // the text view's answers and the redrawn selection), beside the position lookup alone that
 // each of them makes.
 
+#include "Margin/VKTTextOverlay.h"
 #include "MarginUI/VKTOverlayView.h"
 #include "Platform/AppKit/WebView.h"
 #include "TextViewUI/VKTTextView.h"
@@ -189,6 +190,34 @@ void BM_TextViewUI_DragSelectionMove100k(benchmark::State &state)
         state.SkipWithError("no selection");
 }
 BENCHMARK(BM_TextViewUI_DragSelectionMove100k)->Unit(benchmark::kMillisecond);
+
+// A selection set by a caller (a key move) and drawn, in a text without quotations and in one
+// with 3,000 of them: moving the caret redraws the caret, not every quotation.
+void BM_TextViewUI_SelectionChangeAmongQuotations100k(benchmark::State &state)
+{
+    VKTTextView *view = loadedTextView();
+    VKTOverlayList quotations;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto quotation = std::make_shared<VKTTextOverlay>();
+        quotation->setNaturalRange(VKTNaturalRangeMake(quint64(i) * 30, 12));
+        quotations.append(quotation);
+    }
+    view->setOverlays(quotations);
+    view->overlayView()->updateView();
+    quint64 location = 0;
+    for (auto _ : state) {
+        location = location == 40 ? 41 : 40;
+        view->setSelectedRange(VKTNaturalRangeMake(location, 0));
+        // Whatever redrawing the change scheduled.
+        QCoreApplication::processEvents();
+    }
+    view->setOverlays({});
+    view->overlayView()->updateView();
+}
+BENCHMARK(BM_TextViewUI_SelectionChangeAmongQuotations100k)
+    ->Arg(0)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
 
 // The limit beside both: the position under the pointer alone.
 void BM_TextViewUI_PositionLookup100k(benchmark::State &state)

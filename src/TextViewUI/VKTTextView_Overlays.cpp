@@ -141,12 +141,19 @@ void VKTTextView::updateSelectionTextOverlayFromSelectedRangeAndFirstResponder(b
 {
     if (!m_overlayView)
         return;
+    // The overlay view's list is set only when the selection overlay joins or leaves it: setting
+    // it compares every overlay with every other, too slow for each caret move in a text with
+    // thousands of quotations.
     VKTOverlayList list = m_overlayView->overlays();
+    bool listChanged = false;
     if (m_selectedRange.location != noLocation && (active || m_selectedRange.length > 0)) {
-        if (!m_selectionTextOverlay) {
-            m_selectionTextOverlay = std::make_shared<VKTTextOverlay>();
-            m_selectionTextOverlay->setCollapsible(true);
+        if (!m_selectionTextOverlay || !list.contains(m_selectionTextOverlay)) {
+            if (!m_selectionTextOverlay) {
+                m_selectionTextOverlay = std::make_shared<VKTTextOverlay>();
+                m_selectionTextOverlay->setCollapsible(true);
+            }
             list.append(m_selectionTextOverlay);
+            listChanged = true;
         }
         m_selectionTextOverlay->setNaturalRange(m_selectedRange);
         m_selectionTextOverlay->setAffinity(m_selectionAffinity);
@@ -157,10 +164,11 @@ void VKTTextView::updateSelectionTextOverlayFromSelectedRangeAndFirstResponder(b
         m_selectionTextOverlay->setHighlightFillColor(fill);
         m_overlayView->reloadOverlay(m_selectionTextOverlay.get());
     } else if (m_selectionTextOverlay) {
-        list.removeAll(m_selectionTextOverlay);
+        listChanged = list.removeAll(m_selectionTextOverlay) > 0;
         m_selectionTextOverlay.reset();
     }
-    m_overlayView->setOverlays(list);
+    if (listChanged)
+        m_overlayView->setOverlays(list);
 }
 
 void VKTTextView::textInputViewDidChangeFocus(bool focused)
