@@ -7,7 +7,6 @@
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTEntityNameRule.h"
-#include "Library/VKTCreateContentHandleFromDataAction.h"
 #include "ModelKit/Model/VKTContentHandle.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -21,15 +20,12 @@
 #include "Presentation/VKTDocument+VKTContent.h"
 #include "Shell/VKTMetricsEvent.h"
 
-#include <QBuffer>
 #include <QImage>
 
 using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
 namespace {
-
-constexpr qint64 snapshotCouldNotLoadImageCode = 134;
 
 // The frame's time: a time that is not numeric, or before the start, is the start.
 Platform::MediaTime snapshotFrameTime(const Platform::MediaTime &time)
@@ -115,19 +111,10 @@ VKTCreateVideoSnapshotDocumentAction::performWithContext(VKTActionContext &conte
     task.advance();
 
     m_asset = VKTDocumentView::asset(source);
-    const QImage frame = m_asset ? m_asset->frameImageAtTime(m_time, true) : QImage();
-    QByteArray png;
-    if (!frame.isNull()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!frame.save(&buffer, "PNG"))
-            png.clear();
-    }
-    if (png.isEmpty())
-        return VKTActionResult::failureWithError(
-            Platform::Error::make(VKTErrorDomain, snapshotCouldNotLoadImageCode,
-                                  Support::localized("Could not load image.")));
-
+    const VKTNewDocumentSupport::StoredImage stored = VKTNewDocumentSupport::storeImageAsPNG(
+        context, m_asset ? m_asset->frameImageAtTime(m_time, true) : QImage());
+    if (stored.result)
+        return stored.result;
     const VKTEntityNameRule rule
         = VKTEntityNameRule::ruleWithResultType(VKTResultTypeWithEntityType(VKTEntityTypeDocument),
                                                 &projectContext, context.libraryContext().get());
@@ -136,33 +123,14 @@ VKTCreateVideoSnapshotDocumentAction::performWithContext(VKTActionContext &conte
         : rule.uniqueNameWithBaseName(Support::filledFormat(Support::localized("%@ @ %@"),
                                                             { source->name(), timeText(m_time) }));
 
-    const auto store
-        = std::make_shared<VKTCreateContentHandleFromDataAction>(png, u"png"_s, u"public.png"_s);
-    const VKTActionResultPtr stored = context.performAction(store);
-    if (stored->hasNotCompleted())
-        return stored;
-    VKTContentHandle *handle = store->contentHandle();
+    VKTContentHandle *handle = stored.handle;
     if (task.isCancelled())
         return VKTActionResult::cancelled();
     task.advance();
 
     const QDateTime date = QDateTime::currentDateTimeUtc();
-    auto *medium = VKTMedium::insertInManagedObjectContext(&projectContext);
-    medium->setName(name + u".png"_s);
-    medium->setContentHandle(handle);
-    medium->setTemporaryValue(true);
-    Support::stampCreated(*medium, date, acting.user);
-    auto *document = VKTDocument::insertInManagedObjectContext(&projectContext);
-    document->setName(name);
-    document->setNumberValue(number);
-    document->setProject(project);
-    document->setMedium(medium);
-    document->setRendererType(VKTRendererTypeImage);
-    Support::stampCreated(*document, date, acting.user);
-    auto *layer = VKTLayer::insertInManagedObjectContext(&projectContext);
-    layer->setName(VKTNewDocumentSupport::layerName(number));
-    layer->setDocument(document);
-    Support::stampCreated(*layer, date, acting.user);
+    VKTDocument *document = VKTNewDocumentSupport::insertImageDocument(project, name, number,
+                                                                       handle, date, acting.user);
     m_document = document;
 
     if (task.isCancelled())
