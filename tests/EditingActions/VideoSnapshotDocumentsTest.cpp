@@ -1,7 +1,7 @@
 // Video snapshots, in an action context over saved stores, finished as a run does: the frame at
 // exactly the time (not the key frame before it), upright for a rotated track, stored as PNG; the
 // name made from the source and the time in whole hundredths, a given name only cleaned; the
-// number after the highest; no frame at the time; the time texts.
+// number after the highest; no frame at the time, no name, a source gone; the time texts.
 
 #include "EditingActions/VKTCreateVideoSnapshotDocumentAction.h"
 
@@ -168,7 +168,7 @@ TEST_F(VideoSnapshots, ARotatedTrackGivesAnUprightFrame)
     EXPECT_EQ(stored(action->document()).size(), QSize(48, 64));
 }
 
-TEST_F(VideoSnapshots, FailWithoutAFrameOrAName)
+TEST_F(VideoSnapshots, FailWithoutAFrameANameOrTheSource)
 {
     VKTDocument *source = videoDocument(1);
     const qint64 handles = contentHandles();
@@ -198,6 +198,18 @@ TEST_F(VideoSnapshots, FailWithoutAFrameOrAName)
     EXPECT_EQ(
         Platform::ObjectStoreConvenience::countOf(*stores.project(), VKTDocument::entityName()),
         documents);
+
+    // A source deleted after the action was made.
+    const auto late
+        = std::make_shared<VKTCreateVideoSnapshotDocumentAction>(source, MediaTime::make(1, 1));
+    stores.project()->deleteObject(source->medium());
+    stores.project()->deleteObject(source);
+    save();
+    VKTActionContext context;
+    const VKTActionResultPtr gone = perform(late, context);
+    ASSERT_EQ(gone->type(), VKTActionResult::Failure);
+    EXPECT_FALSE(gone->error().isNull());
+    EXPECT_EQ(contentHandles(), handles);
 }
 
 TEST(VideoSnapshotTimeText, CountsWholeHundredthsOfTheRationalTime)
