@@ -7,6 +7,8 @@
 // pragmas), or the code names read. The counter "ratio" is the figure divided by its limit.
 // Coding: one quotation coded by a new code's name, and one new code on 10,000 quotations.
 // Groups: a new code group of 1,000 codes (limit: the group's row and its 1,000 membership rows).
+// Renumbering: the project's quotations numbered within their layers (limit: every quotation row
+// updated in one transaction).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -18,6 +20,7 @@
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -424,6 +427,98 @@ void BM_Entity_FreeNameAmongThousandCodes(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_FreeNameAmongThousandCodes)
     ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Every quotation's number changed in one committed transaction on a copy of the store (number,
+// modification date): the limit of a renumbering that moves them all. -1 when it failed.
+qint64 rawRenumberQuotations(const QString &storePath, const QString &scratch)
+{
+    const QString copy = scratch + u"/entity-actions-raw-numbers.sqlite"_s;
+    QFile::remove(copy);
+    if (!QFile::copy(storePath, copy))
+        return -1;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
+                 nullptr);
+    const QByteArray update
+        = u"UPDATE \"%1\" SET a_number = a_number + 1000000, a_modificationDate = 1.0 WHERE ent "
+          "= '%2'"_s.arg(tableOf(VKTQuotation::entityName()), VKTQuotation::entityName())
+              .toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, update.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_changes(db) > 0
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
+// Numbering the project's documents and quotations again: its quotations are numbered across the
+// project (1 … 100,000), so the first run gives 99,900 of them the number within their layer;
+// then the same run on the numbered project (nothing changes), and the undo of the first.
+void BM_Entity_RenumberResearchProject(benchmark::State &state)
+{
+    ScaleProject &project = ScaleProject::shared();
+    if (!project.made) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    const auto controller = project.open();
+    if (!controller) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
+    Figures total;
+    qint64 again = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const VKTActionResultPtr first = VKTActions::performAction(
+            controller, std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(*controller)));
+        const qint64 run = timer.nsecsElapsed();
+        timer.restart();
+        const VKTActionResultPtr second = VKTActions::performAction(
+            controller, std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(*controller)));
+        const qint64 unchanged = timer.nsecsElapsed();
+        if (!first->isSuccess() || !second->isUnchanged()) {
+            state.SkipWithError("an unexpected result");
+            break;
+        }
+        timer.restart();
+        controller->undoManager()->undo();
+        controller->managedObjectContext()->processPendingChanges();
+        const qint64 undo = timer.nsecsElapsed();
+        const qint64 limit = rawRenumberQuotations(project.persistentStorePath(), project.scratch);
+        if (limit <= 0) {
+            state.SkipWithError("the raw limit failed");
+            break;
+        }
+        total.action += run;
+        total.undo += undo;
+        total.limit += limit;
+        again += unchanged;
+        state.SetIterationTime(double(run) / 1e9);
+    }
+    project.close(controller);
+    const double iterations = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["action_ms"] = double(total.action) / 1e6 / iterations;
+    state.counters["numbered_ms"] = double(again) / 1e6 / iterations;
+    state.counters["undo_ms"] = double(total.undo) / 1e6 / iterations;
+    state.counters["limit_ms"] = double(total.limit) / 1e6 / iterations;
+    state.counters["ratio"] = total.limit > 0 ? double(total.action) / double(total.limit) : 0.0;
+}
+BENCHMARK(BM_Entity_RenumberResearchProject)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
