@@ -59,6 +59,23 @@ QString tableOf(const QString &entityName)
               ->name();
 }
 
+// A copy of the store at \a copy, open for writing with the store's pragmas; null when it failed.
+sqlite3 *openStoreCopy(const QString &storePath, const QString &copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(storePath, copy))
+        return nullptr;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
+                 nullptr);
+    return db;
+}
+
 // \a rows copies of the newest row of \a entityName (under new keys), or with \a rows 0 one
 // update of it, in one committed transaction on a copy of the store: the time of the
 // transaction, -1 when it failed.
@@ -66,17 +83,9 @@ qint64 rawRows(const QString &storePath, const QString &scratch, const QString &
                int rows)
 {
     const QString copy = scratch + u"/entity-actions-raw.sqlite"_s;
-    QFile::remove(copy);
-    if (!QFile::copy(storePath, copy))
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
         return -1;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
-                 nullptr);
     const QString table = tableOf(entityName);
     // The newest row, as a template in a table of its own.
     const QByteArray prepare
@@ -129,17 +138,9 @@ qint64 rawRows(const QString &storePath, const QString &scratch, const QString &
 qint64 rawGroupWithMembers(const QString &storePath, const QString &scratch, int members)
 {
     const QString copy = scratch + u"/entity-actions-raw-group.sqlite"_s;
-    QFile::remove(copy);
-    if (!QFile::copy(storePath, copy))
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
         return -1;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
-                 nullptr);
     const Platform::EntityDescription *groupEntity
         = VKTProjectModel::currentManagedObjectModel().entityNamed(VKTEntityGroup::entityName());
     const Platform::StoreSchema::JoinTable join = Platform::StoreSchema::joinTable(
@@ -172,15 +173,19 @@ qint64 rawGroupWithMembers(const QString &storePath, const QString &scratch, int
 struct Figures
 {
     qint64 action = 0;
+    qint64 again = 0;
     qint64 undo = 0;
     qint64 limit = 0;
 };
 
 // Runs the action \a make builds (given the open controller and the iteration) through the
-// pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit.
+// pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit. With
+// \a again, the action that builds is run once more before the undo, timed apart ("again_ms"),
+// and must be Unchanged.
 void runEntityAction(benchmark::State &state,
                      const std::function<qint64(const QString &, const QString &)> &rawLimit,
-                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make)
+                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make,
+                     const std::function<VKTActionPtr(VKTProjectController &)> &again = {})
 {
     ScaleProject &project = ScaleProject::shared();
     if (!project.made) {
@@ -205,6 +210,16 @@ void runEntityAction(benchmark::State &state,
             state.SkipWithError(result->description().toUtf8().constData());
             break;
         }
+        if (again) {
+            const VKTActionPtr second = again(*controller);
+            timer.restart();
+            const bool unchanged = VKTActions::performAction(controller, second)->isUnchanged();
+            total.again += timer.nsecsElapsed();
+            if (!unchanged) {
+                state.SkipWithError("the second run changed something");
+                break;
+            }
+        }
         timer.restart();
         controller->undoManager()->undo();
         controller->managedObjectContext()->processPendingChanges();
@@ -222,6 +237,8 @@ void runEntityAction(benchmark::State &state,
     project.close(controller);
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["action_ms"] = double(total.action) / 1e6 / iterations;
+    if (again)
+        state.counters["again_ms"] = double(total.again) / 1e6 / iterations;
     state.counters["undo_ms"] = double(total.undo) / 1e6 / iterations;
     state.counters["limit_ms"] = double(total.limit) / 1e6 / iterations;
     state.counters["ratio"] = total.limit > 0 ? double(total.action) / double(total.limit) : 0.0;
@@ -435,17 +452,9 @@ BENCHMARK(BM_Entity_FreeNameAmongThousandCodes)
 qint64 rawRenumberQuotations(const QString &storePath, const QString &scratch)
 {
     const QString copy = scratch + u"/entity-actions-raw-numbers.sqlite"_s;
-    QFile::remove(copy);
-    if (!QFile::copy(storePath, copy))
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
         return -1;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
-                 nullptr);
     const QByteArray update
         = u"UPDATE \"%1\" SET a_number = a_number + 1000000, a_modificationDate = 1.0 WHERE ent "
           "= '%2'"_s.arg(tableOf(VKTQuotation::entityName()), VKTQuotation::entityName())
@@ -464,58 +473,16 @@ qint64 rawRenumberQuotations(const QString &storePath, const QString &scratch)
 
 // Numbering the project's documents and quotations again: its quotations are numbered across the
 // project (1 … 100,000), so the first run gives 99,900 of them the number within their layer;
-// then the same run on the numbered project (nothing changes), and the undo of the first.
+// then the same run on the numbered project ("again_ms": nothing changes), and the undo of the
+// first.
 void BM_Entity_RenumberResearchProject(benchmark::State &state)
 {
-    ScaleProject &project = ScaleProject::shared();
-    if (!project.made) {
-        state.SkipWithError("the project could not be made");
-        return;
-    }
-    const auto controller = project.open();
-    if (!controller) {
-        state.SkipWithError("the project did not open");
-        return;
-    }
-    controller->backgroundOperationQueue().waitUntilAllOperationsAreFinished();
-    Figures total;
-    qint64 again = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const VKTActionResultPtr first = VKTActions::performAction(
-            controller, std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(*controller)));
-        const qint64 run = timer.nsecsElapsed();
-        timer.restart();
-        const VKTActionResultPtr second = VKTActions::performAction(
-            controller, std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(*controller)));
-        const qint64 unchanged = timer.nsecsElapsed();
-        if (!first->isSuccess() || !second->isUnchanged()) {
-            state.SkipWithError("an unexpected result");
-            break;
-        }
-        timer.restart();
-        controller->undoManager()->undo();
-        controller->managedObjectContext()->processPendingChanges();
-        const qint64 undo = timer.nsecsElapsed();
-        const qint64 limit = rawRenumberQuotations(project.persistentStorePath(), project.scratch);
-        if (limit <= 0) {
-            state.SkipWithError("the raw limit failed");
-            break;
-        }
-        total.action += run;
-        total.undo += undo;
-        total.limit += limit;
-        again += unchanged;
-        state.SetIterationTime(double(run) / 1e9);
-    }
-    project.close(controller);
-    const double iterations = double(std::max<int64_t>(1, state.iterations()));
-    state.counters["action_ms"] = double(total.action) / 1e6 / iterations;
-    state.counters["numbered_ms"] = double(again) / 1e6 / iterations;
-    state.counters["undo_ms"] = double(total.undo) / 1e6 / iterations;
-    state.counters["limit_ms"] = double(total.limit) / 1e6 / iterations;
-    state.counters["ratio"] = total.limit > 0 ? double(total.action) / double(total.limit) : 0.0;
+    const auto renumber = [](VKTProjectController &controller) -> VKTActionPtr {
+        return std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(controller));
+    };
+    runEntityAction(
+        state, rawRenumberQuotations,
+        [&](VKTProjectController &controller, int) { return renumber(controller); }, renumber);
 }
 BENCHMARK(BM_Entity_RenumberResearchProject)
     ->Iterations(1)
