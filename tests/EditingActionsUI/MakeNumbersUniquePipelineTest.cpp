@@ -1,11 +1,14 @@
 // Numbering documents and quotations again through the pipeline: repeats and gaps closed in the
 // stored order (ties by creation date, then UUID text), quotations per layer, only what changes
-// is stamped, kinds without numbers, undo and redo.
+// is stamped, kinds without numbers, a cancelled run, undo and redo.
 
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 
 #include "GroupFixture.h"
 
+#include "Actions/VKTActionContext.h"
+#include "Common/VKTProgressMonitor.h"
+#include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/NSManagedObjectContext+VKTModel.h"
@@ -169,6 +172,29 @@ TEST_F(Renumbering, ChangesOnlyTheKindsAskedFor)
     }
     // A run that changes nothing makes no undo step and stamps nothing.
     EXPECT_EQ(documents[0]->modificationDate(), longAgo());
+    expectSaves();
+}
+
+// The run answers a cancelled monitor before it numbers anything: nothing is stored or stamped
+// and there is no undo step.
+TEST_F(Renumbering, ACancelledRunStoresNothing)
+{
+    VKTDocument *gap = addDocument(7, longAgo());
+    VKTQuotation *quotation = addQuotation(layers[0], 4);
+    const auto renumbering = std::make_shared<VKTMakeNumbersUniqueAction>(project());
+    const auto cancelled = PipelineTest::scripted(
+        u"Cancel"_s, PipelineTest::ScriptedAction::Needs::Project, [&](VKTActionContext &context) {
+            VKTProjectActionSupport::currentMonitor()->setCancelled(true);
+            return context.performAction(renumbering);
+        });
+
+    const VKTActionResultPtr result = perform(cancelled);
+
+    EXPECT_TRUE(result->isCancelled()) << result->description().toStdString();
+    EXPECT_EQ(gap->numberValue(), 7u);
+    EXPECT_EQ(quotation->numberValue(), 4u);
+    EXPECT_EQ(gap->modificationDate(), longAgo());
+    EXPECT_FALSE(controller->undoManager()->canUndo());
     expectSaves();
 }
 
