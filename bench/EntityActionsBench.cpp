@@ -7,6 +7,8 @@
 // pragmas), or the code names read. The counter "ratio" is the figure divided by its limit.
 // Coding: one quotation coded by a new code's name, and one new code on 10,000 quotations.
 // Groups: a new code group of 1,000 codes (limit: the group's row and its 1,000 membership rows).
+// Renumbering: the project's quotations numbered within their layers (limit: every quotation row
+// updated in one transaction).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -18,6 +20,7 @@
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
+#include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
@@ -56,6 +59,23 @@ QString tableOf(const QString &entityName)
               ->name();
 }
 
+// A copy of the store at \a copy, open for writing with the store's pragmas; null when it failed.
+sqlite3 *openStoreCopy(const QString &storePath, const QString &copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(storePath, copy))
+        return nullptr;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
+                 nullptr);
+    return db;
+}
+
 // \a rows copies of the newest row of \a entityName (under new keys), or with \a rows 0 one
 // update of it, in one committed transaction on a copy of the store: the time of the
 // transaction, -1 when it failed.
@@ -63,17 +83,9 @@ qint64 rawRows(const QString &storePath, const QString &scratch, const QString &
                int rows)
 {
     const QString copy = scratch + u"/entity-actions-raw.sqlite"_s;
-    QFile::remove(copy);
-    if (!QFile::copy(storePath, copy))
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
         return -1;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
-                 nullptr);
     const QString table = tableOf(entityName);
     // The newest row, as a template in a table of its own.
     const QByteArray prepare
@@ -126,17 +138,9 @@ qint64 rawRows(const QString &storePath, const QString &scratch, const QString &
 qint64 rawGroupWithMembers(const QString &storePath, const QString &scratch, int members)
 {
     const QString copy = scratch + u"/entity-actions-raw-group.sqlite"_s;
-    QFile::remove(copy);
-    if (!QFile::copy(storePath, copy))
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
         return -1;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA", nullptr, nullptr,
-                 nullptr);
     const Platform::EntityDescription *groupEntity
         = VKTProjectModel::currentManagedObjectModel().entityNamed(VKTEntityGroup::entityName());
     const Platform::StoreSchema::JoinTable join = Platform::StoreSchema::joinTable(
@@ -169,15 +173,19 @@ qint64 rawGroupWithMembers(const QString &storePath, const QString &scratch, int
 struct Figures
 {
     qint64 action = 0;
+    qint64 again = 0;
     qint64 undo = 0;
     qint64 limit = 0;
 };
 
 // Runs the action \a make builds (given the open controller and the iteration) through the
-// pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit.
+// pipeline and undoes it, each iteration; \a rows and \a entityName give the raw limit. With
+// \a again, the action that builds is run once more before the undo, timed apart ("again_ms"),
+// and must be Unchanged.
 void runEntityAction(benchmark::State &state,
                      const std::function<qint64(const QString &, const QString &)> &rawLimit,
-                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make)
+                     const std::function<VKTActionPtr(VKTProjectController &, int)> &make,
+                     const std::function<VKTActionPtr(VKTProjectController &)> &again = {})
 {
     ScaleProject &project = ScaleProject::shared();
     if (!project.made) {
@@ -202,6 +210,16 @@ void runEntityAction(benchmark::State &state,
             state.SkipWithError(result->description().toUtf8().constData());
             break;
         }
+        if (again) {
+            const VKTActionPtr second = again(*controller);
+            timer.restart();
+            const bool unchanged = VKTActions::performAction(controller, second)->isUnchanged();
+            total.again += timer.nsecsElapsed();
+            if (!unchanged) {
+                state.SkipWithError("the second run changed something");
+                break;
+            }
+        }
         timer.restart();
         controller->undoManager()->undo();
         controller->managedObjectContext()->processPendingChanges();
@@ -219,6 +237,8 @@ void runEntityAction(benchmark::State &state,
     project.close(controller);
     const double iterations = double(std::max<int64_t>(1, state.iterations()));
     state.counters["action_ms"] = double(total.action) / 1e6 / iterations;
+    if (again)
+        state.counters["again_ms"] = double(total.again) / 1e6 / iterations;
     state.counters["undo_ms"] = double(total.undo) / 1e6 / iterations;
     state.counters["limit_ms"] = double(total.limit) / 1e6 / iterations;
     state.counters["ratio"] = total.limit > 0 ? double(total.action) / double(total.limit) : 0.0;
@@ -424,6 +444,48 @@ void BM_Entity_FreeNameAmongThousandCodes(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_FreeNameAmongThousandCodes)
     ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Every quotation's number changed in one committed transaction on a copy of the store (number,
+// modification date): the limit of a renumbering that moves them all. -1 when it failed.
+qint64 rawRenumberQuotations(const QString &storePath, const QString &scratch)
+{
+    const QString copy = scratch + u"/entity-actions-raw-numbers.sqlite"_s;
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
+        return -1;
+    const QByteArray update
+        = u"UPDATE \"%1\" SET a_number = a_number + 1000000, a_modificationDate = 1.0 WHERE ent "
+          "= '%2'"_s.arg(tableOf(VKTQuotation::entityName()), VKTQuotation::entityName())
+              .toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, update.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_changes(db) > 0
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
+// Numbering the project's documents and quotations again: its quotations are numbered across the
+// project (1 … 100,000), so the first run gives 99,900 of them the number within their layer;
+// then the same run on the numbered project ("again_ms": nothing changes), and the undo of the
+// first.
+void BM_Entity_RenumberResearchProject(benchmark::State &state)
+{
+    const auto renumber = [](VKTProjectController &controller) -> VKTActionPtr {
+        return std::make_shared<VKTMakeNumbersUniqueAction>(projectOf(controller));
+    };
+    runEntityAction(
+        state, rawRenumberQuotations,
+        [&](VKTProjectController &controller, int) { return renumber(controller); }, renumber);
+}
+BENCHMARK(BM_Entity_RenumberResearchProject)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

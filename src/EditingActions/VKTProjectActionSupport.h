@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -37,6 +38,11 @@ namespace VKTProjectActionSupport {
 
 // \a english looked up in the application's string tables, itself when they have no entry.
 QString localized(const char *english);
+
+// \a format with its placeholders (%@, %d, %u, %ld, %lu, %li, %lld, %llu) filled in order by
+// \a values, in one pass: a value that holds a placeholder is left as it is. Placeholders
+// beyond the values stay.
+QString filledFormat(const QString &format, const QStringList &values);
 
 // The calling thread's progress monitor; null when the thread has none.
 VKTProgressMonitor *currentMonitor();
