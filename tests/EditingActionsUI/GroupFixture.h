@@ -31,6 +31,10 @@ using namespace Qt::StringLiterals;
 class Groups : public ::testing::Test, public PipelineTest::PipelineFixture
 {
 protected:
+    explicit Groups(bool headlessLibrary = true)
+        : PipelineTest::PipelineFixture(headlessLibrary)
+    { }
+
     void SetUp() override
     {
         ASSERT_TRUE(controller);
