@@ -2,6 +2,7 @@
 
 #include "Actions/VKTActionContext.h"
 #include "Actions/VKTActionProgressTask.h"
+#include "EditingActions/VKTEntityDuplication.h"
 #include "EditingActions/VKTNewDocumentSupport.h"
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "EntityActions/VKTEntityNameRule.h"
@@ -41,34 +42,8 @@ const QString includeQuotationsMemosKey = u"kIncludeQuotationsMemos"_s;
 const QString includeQuotationsGroupsKey = u"kIncludeQuotationsGroups"_s;
 const QString includeNetworksKey = u"kIncludeNetworks"_s;
 
-// Copies of \a owner's comments added to \a copy's.
-template<class T> void copyComments(const T &owner, Platform::ManagedObject &copy)
-{
-    Platform::ManagedObjectContext &context = *copy.managedObjectContext();
-    for (VKTComment *comment : owner.comments())
-        if (comment && !comment->isDeleted())
-            copy.mutableSetValueForKey(u"comments"_s)
-                .add(VKTDuplicateDocumentsAction::createCommentWithComment(*comment, context));
-}
-
-// A link of \a original's relation from \a source to \a target, stamped for the run, with copies
-// of \a original's comments.
-template<class Link, class Source, class Target>
-Link *copyLink(const Link &original, Source *source, Target *target, const QDateTime &date,
-               VKTUser *user)
-{
-    auto *link = Link::insertInManagedObjectContext(source->managedObjectContext());
-    link->setRelation(original.relation());
-    link->setSource(source);
-    link->setTarget(target);
-    Support::stampCreated(*link, date, user);
-    copyComments(original, *link);
-    // Later steps of the run see it.
-    if (const auto map
-        = VKTLinkMap::linkMapForLinkType(link->linkType(), source->managedObjectContext()))
-        map->noteInsertedLink(*link);
-    return link;
-}
+using VKTEntityDuplication::copyComments;
+using VKTEntityDuplication::copyLink;
 
 } // namespace
 
@@ -128,16 +103,7 @@ VKTComment *
 VKTDuplicateDocumentsAction::createCommentWithComment(const VKTComment &original,
                                                       Platform::ManagedObjectContext &context)
 {
-    auto *comment = VKTComment::insertInManagedObjectContext(&context);
-    comment->setContentHandleUUIDData(original.contentHandleUUIDData());
-    comment->setCreationDate(original.creationDate());
-    comment->setCreatingUser(original.creatingUser());
-    comment->setModificationDate(original.modificationDate());
-    comment->setModifyingUser(original.modifyingUser());
-    comment->setName(original.name());
-    comment->setPlainText(original.plainText());
-    comment->setType(original.type());
-    return comment;
+    return VKTEntityDuplication::createCommentWithComment(original, context);
 }
 
 VKTActionResultPtr VKTDuplicateDocumentsAction::validateWithContext(VKTActionContext &)

@@ -297,3 +297,216 @@ TEST(DuplicationSettings, AStoredKeyMissingReadsNoANeverStoredSettingReadsYes)
 }
 
 } // namespace
+
+// Codes, memos, groups and relations.
+
+#include "EditingActions/VKTDuplicateGroupsAction.h"
+#include "EditingActions/VKTDuplicateMemosAction.h"
+#include "EditingActions/VKTDuplicateRelationsAction.h"
+#include "EditingActions/VKTDuplicateTagsAction.h"
+#include "ModelKit/Model/VKTMemoMemoLink.h"
+#include "ModelKit/Model/VKTQueryTerm.h"
+#include "ModelKit/Model/VKTTagTagLink.h"
+
+namespace {
+
+TEST_F(Duplicates, ACodeCopyJoinsItsGroupsAndCodesTheSameQuotations)
+{
+    VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag, { codes[0] });
+    VKTEntityGroup *strong = group(u"Strong"_s, VKTEntityTypeTag, { codes[0] });
+    stored([&](Platform::ManagedObjectContext *c) {
+        codes[0]->setOwner(other);
+        auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(c);
+        coding->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(c));
+        coding->setSource(codes[0]);
+        coding->setTarget(quotations[0]);
+        coding->setName(u"Coded"_s);
+        coding->setCreatingUser(other);
+    });
+
+    const auto action = std::make_shared<VKTDuplicateTagsAction>(QList { codes[0] });
+    ASSERT_TRUE(perform(action)->isSuccess());
+
+    ASSERT_EQ(action->tags().size(), 1);
+    VKTTag *copy = action->tags().first();
+    EXPECT_EQ(copy->name(), u"Anger (2)"_s);
+    EXPECT_EQ(copy->owner(), other);
+    EXPECT_EQ(copy->creatingUser(), me);
+    for (VKTEntityGroup *g : { feelings, strong }) {
+        EXPECT_TRUE(g->includedTags().contains(copy));
+        EXPECT_NE(g->modificationDate(), longAgo());
+        EXPECT_EQ(g->modifyingUser(), me);
+    }
+    ASSERT_EQ(copy->linksToQuotations().size(), 1);
+    EXPECT_EQ(copy->linksToQuotations().first()->target(), quotations[0]);
+    EXPECT_EQ(copy->linksToQuotations().first()->creatingUser(), me);
+    EXPECT_EQ(copy->linksToQuotations().first()->name(), u"Coded"_s);
+    EXPECT_EQ(undoName(), u"Copy Code(s)"_s);
+    expectSaves();
+}
+
+TEST_F(Duplicates, IntercoderModeCopiesNoCode)
+{
+    stored([&](Platform::ManagedObjectContext *) {
+        project()->setAllowsDuplicateTagQuotationLinksValue(true);
+    });
+    const qint64 before = count(VKTTag::entityName());
+
+    EXPECT_TRUE(
+        perform(std::make_shared<VKTDuplicateTagsAction>(QList { codes[0] }))->isUnchanged());
+
+    EXPECT_EQ(count(VKTTag::entityName()), before);
+    EXPECT_TRUE(undoName().isEmpty());
+}
+
+TEST_F(Duplicates, CodeLinksAreCopiedPerCode)
+{
+    stored([&](Platform::ManagedObjectContext *c) {
+        auto *link = VKTTagTagLink::insertInManagedObjectContext(c);
+        link->setRelation(*VKTRelation::defaultTagTagRelationsForManagedObjectContext(c).begin());
+        link->setSource(codes[0]);
+        link->setTarget(codes[1]);
+    });
+
+    const auto action = std::make_shared<VKTDuplicateTagsAction>(QList { codes[0], codes[1] });
+    ASSERT_TRUE(perform(action)->isSuccess());
+
+    VKTTag *copyA = nullptr;
+    VKTTag *copyB = nullptr;
+    for (VKTTag *copy : action->tags())
+        (copy->name() == u"Anger (2)"_s ? copyA : copyB) = copy;
+    ASSERT_TRUE(copyA && copyB);
+    ASSERT_EQ(copyA->linksToTags().size(), 1);
+    EXPECT_EQ(copyA->linksToTags().first()->target(), codes[1]);
+    ASSERT_EQ(copyB->linksFromTags().size(), 1);
+    EXPECT_EQ(copyB->linksFromTags().first()->source(), codes[0]);
+    EXPECT_TRUE(copyA->linksFromTags().isEmpty());
+    EXPECT_EQ(count(VKTTagTagLink::entityName()), 3);
+    expectSaves();
+}
+
+TEST_F(Duplicates, ASmartCodeGetsATreeOfItsOwn)
+{
+    stored([&](Platform::ManagedObjectContext *c) {
+        codes[2]->setQueryTerm(VKTQueryTerm::termWithIntersectionOfSubTerms(
+            { VKTQueryTerm::identityTermForTag(codes[0], c),
+              VKTQueryTerm::identityTermForTag(codes[1], c) },
+            c));
+    });
+
+    const auto action = std::make_shared<VKTDuplicateTagsAction>(QList { codes[2] });
+    ASSERT_TRUE(perform(action)->isSuccess());
+
+    VKTQueryTerm *original = codes[2]->queryTerm();
+    VKTQueryTerm *copy = action->tags().first()->queryTerm();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(copy->operationValue(), original->operationValue());
+    ASSERT_EQ(copy->subTerms().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(copy->subTerms()[i], original->subTerms()[i]);
+        EXPECT_EQ(copy->subTerms()[i]->representedTag(), codes[i]);
+    }
+    expectSaves();
+}
+
+TEST_F(Duplicates, MemoLinksBetweenCopiedMemosJoinTheCopiesOnce)
+{
+    stored([&](Platform::ManagedObjectContext *c) {
+        memos[0]->setContentHandleUUIDData(QUuid::createUuid().toRfc4122());
+        memos[0]->setPlainText(u"Notes"_s);
+        auto *link = VKTMemoMemoLink::insertInManagedObjectContext(c);
+        link->setRelation(VKTRelation::memoMemoRelationForManagedObjectContext(c));
+        link->setSource(memos[0]);
+        link->setTarget(memos[1]);
+    });
+
+    const auto both = std::make_shared<VKTDuplicateMemosAction>(memos);
+    ASSERT_TRUE(perform(both)->isSuccess());
+    EXPECT_EQ(count(VKTMemoMemoLink::entityName()), 2);
+    VKTMemo *copyM = nullptr;
+    VKTMemo *copyN = nullptr;
+    for (VKTMemo *copy : both->memos())
+        (copy->name() == u"Minutes (2)"_s ? copyM : copyN) = copy;
+    ASSERT_TRUE(copyM && copyN);
+    ASSERT_EQ(copyM->linksToMemos().size(), 1);
+    EXPECT_EQ(copyM->linksToMemos().first()->target(), copyN);
+    EXPECT_EQ(copyM->contentHandleUUIDData(), memos[0]->contentHandleUUIDData());
+    EXPECT_EQ(copyM->plainText(), u"Notes"_s);
+    EXPECT_EQ(undoName(), u"Duplicate Memo(s)"_s);
+
+    const auto onlyN = std::make_shared<VKTDuplicateMemosAction>(QList { memos[1] });
+    ASSERT_TRUE(perform(onlyN)->isSuccess());
+    VKTMemo *secondN = onlyN->memos().first();
+    EXPECT_EQ(secondN->name(), u"Ideas (3)"_s);
+    ASSERT_EQ(secondN->linksFromMemos().size(), 1);
+    EXPECT_EQ(secondN->linksFromMemos().first()->source(), memos[0]);
+    expectSaves();
+}
+
+TEST_F(Duplicates, GroupCopiesAreNamedWithinTheirKindAndKeepTheMembers)
+{
+    VKTEntityGroup *interviews
+        = group(u"Interviews"_s, VKTEntityTypeDocument, { documents[0], documents[1] });
+    VKTEntityGroup *second = group(u"Interviews (2)"_s, VKTEntityTypeDocument);
+    VKTEntityGroup *codeGroup = group(u"Interviews"_s, VKTEntityTypeTag, { codes[0] });
+
+    const auto action
+        = std::make_shared<VKTDuplicateGroupsAction>(QList { interviews, second, codeGroup });
+    ASSERT_TRUE(perform(action)->isSuccess());
+
+    QStringList names;
+    for (VKTEntityGroup *copy : action->groups()) {
+        names.append(copy->name());
+        if (copy->itemEntityTypeValue() == VKTEntityTypeTag) {
+            EXPECT_EQ(copy->name(), u"Interviews (2)"_s);
+            EXPECT_EQ(copy->includedTags(), QList { codes[0] });
+        }
+    }
+    names.sort();
+    EXPECT_EQ(names,
+              (QStringList { u"Interviews (2)"_s, u"Interviews (2) (2)"_s, u"Interviews (3)"_s }));
+    for (VKTEntityGroup *copy : action->groups()) {
+        if (copy->name() != u"Interviews (3)"_s)
+            continue;
+        const QList<VKTDocument *> members = copy->includedDocuments();
+        EXPECT_EQ(QSet<VKTDocument *>(members.begin(), members.end()),
+                  (QSet<VKTDocument *> { documents[0], documents[1] }));
+    }
+    EXPECT_EQ(interviews->includedDocuments().size(), 2);
+    EXPECT_EQ(undoName(), u"Duplicate Group(s)"_s);
+    expectSaves();
+}
+
+TEST_F(Duplicates, ARelationCopyRepeatsItsShortNameAndHasNoLinks)
+{
+    VKTRelation *original = nullptr;
+    stored([&](Platform::ManagedObjectContext *c) {
+        original = VKTRelation::insertInManagedObjectContext(c);
+        original->setName(u"Leads to"_s);
+        original->setShortName(u"LT"_s);
+        original->setSymbolicName(u"=>"_s);
+        original->setRelationTypeValue(VKTRelationTypeTagTag);
+        original->setLineWidthValue(4);
+        original->setProject(project());
+        auto *link = VKTTagTagLink::insertInManagedObjectContext(c);
+        link->setRelation(original);
+        link->setSource(codes[0]);
+        link->setTarget(codes[1]);
+    });
+
+    const auto action = std::make_shared<VKTDuplicateRelationsAction>(QList { original });
+    ASSERT_TRUE(perform(action)->isSuccess());
+
+    VKTRelation *copy = action->relations().first();
+    EXPECT_EQ(copy->name(), u"Leads to (2)"_s);
+    EXPECT_EQ(copy->shortName(), u"LT"_s);
+    EXPECT_EQ(copy->symbolicName(), u"=>"_s);
+    EXPECT_EQ(copy->lineWidthValue(), 4u);
+    EXPECT_EQ(copy->relationTypeValue(), quint64(VKTRelationTypeTagTag));
+    EXPECT_TRUE(copy->tagTagLinks().isEmpty());
+    EXPECT_EQ(undoName(), u"Duplicate Relation(s)"_s);
+    expectSaves();
+}
+
+} // namespace
