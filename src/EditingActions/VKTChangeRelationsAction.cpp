@@ -46,14 +46,10 @@ VKTActionResultPtr VKTChangeRelationsAction::performWithContext(VKTActionContext
     VKTActionProgressTask task(Support::currentMonitor(), quint64(m_relationIDs.size()) + 1,
                                Support::localized("Changing relation(s)…"));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    Platform::Error error;
-    VKTProject *project = Support::projectInContext(projectContext, &error);
-    if (!project)
-        return VKTActionResult::failureWithError(error);
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
+    const Support::Run run = Support::beginRun(context);
+    if (run.stop)
+        return run.stop;
+    const QDateTime &date = run.date;
 
     VKTActionResultPtr result = VKTActionResult::unchanged();
     for (const Platform::ObjectID &id : std::as_const(m_relationIDs)) {
@@ -62,7 +58,7 @@ VKTActionResultPtr VKTChangeRelationsAction::performWithContext(VKTActionContext
             continue;
         if (!hasValue(*relation)) {
             setValue(*relation);
-            Support::stampChanged(*relation, date, acting.user);
+            Support::stampChanged(*relation, date, run.user);
             result = VKTActionResult::success();
         }
         if (task.isCancelled())

@@ -30,25 +30,6 @@ namespace {
 
 constexpr qint64 noDeleteActionCode = 269;
 
-template<class T> QList<T *> cast(const QList<VKTEntity *> &entities)
-{
-    QList<T *> list;
-    for (VKTEntity *entity : entities)
-        if (auto *object = dynamic_cast<T *>(entity))
-            list.append(object);
-    return list;
-}
-
-// The entities of one kind in the caller's order (the grouping has none).
-QList<VKTEntity *> ordered(const QSet<VKTEntity *> &kind, const QList<VKTEntity *> &entities)
-{
-    QList<VKTEntity *> list;
-    for (VKTEntity *entity : entities)
-        if (kind.contains(entity) && !list.contains(entity))
-            list.append(entity);
-    return list;
-}
-
 // The member for a kind nothing here deletes: it refuses the whole run before anything goes,
 // where stopping the program would lose the user's work.
 class VKTUnsupportedDeleteAction : public VKTProjectAction
@@ -92,21 +73,28 @@ VKTActionPtr VKTDeleteEntitiesAction::deleteActionForResultType(const VKTResultT
 {
     switch (resultType.entityType) {
     case VKTEntityTypeDocument:
-        return std::make_shared<VKTDeleteDocumentsAction>(cast<VKTDocument>(entities));
+        return std::make_shared<VKTDeleteDocumentsAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTDocument>(entities));
     case VKTEntityTypeQuotation:
-        return std::make_shared<VKTDeleteQuotationsAction>(cast<VKTQuotation>(entities));
+        return std::make_shared<VKTDeleteQuotationsAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTQuotation>(entities));
     case VKTEntityTypeMemo:
-        return std::make_shared<VKTDeleteMemosAction>(cast<VKTMemo>(entities));
+        return std::make_shared<VKTDeleteMemosAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTMemo>(entities));
     case VKTEntityTypeTag:
-        return std::make_shared<VKTDeleteTagsAction>(cast<VKTTag>(entities));
+        return std::make_shared<VKTDeleteTagsAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTTag>(entities));
     case VKTEntityTypeRelation:
-        return std::make_shared<VKTDeleteRelationsAction>(cast<VKTRelation>(entities));
+        return std::make_shared<VKTDeleteRelationsAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTRelation>(entities));
     case VKTEntityTypeGroup:
         return VKTDeleteGroupsAction::actionForEntities(entities);
     case VKTEntityTypeNetwork:
-        return std::make_shared<VKTDeleteNetworksAction>(cast<VKTNetwork>(entities));
+        return std::make_shared<VKTDeleteNetworksAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTNetwork>(entities));
     case VKTEntityTypeSynchroList:
-        return std::make_shared<VKTDeleteSynchroListsAction>(cast<VKTSynchroList>(entities));
+        return std::make_shared<VKTDeleteSynchroListsAction>(
+            VKTProjectActionSupport::entitiesOfKind<VKTSynchroList>(entities));
     default:
         return std::make_shared<VKTUnsupportedDeleteAction>(resultType);
     }
@@ -116,20 +104,12 @@ namespace {
 
 template<class Kinds> Kinds innerActions(const QList<VKTEntity *> &entities)
 {
-    const QHash<QByteArray, QSet<VKTEntity *>> byType
-        = VKTEntityGroupings::sortEntitiesByResultType(entities);
-    QList<QByteArray> keys = byType.keys();
     // By entity type number: quotations before codes, links before relations.
-    std::sort(keys.begin(), keys.end(), [](const QByteArray &a, const QByteArray &b) {
-        return VKTResultTypeCompare(VKTResultTypeBoxing::resultTypeFromBytes(a),
-                                    VKTResultTypeBoxing::resultTypeFromBytes(b))
-            < 0;
-    });
+    const auto byType = VKTProjectActionSupport::entitiesByResultType(entities);
     Kinds kinds;
-    for (const QByteArray &key : keys)
-        kinds.actions.append(VKTDeleteEntitiesAction::deleteActionForResultType(
-            VKTResultTypeBoxing::resultTypeFromBytes(key), ordered(byType.value(key), entities)));
-    if (keys.size() > 1)
+    for (const auto &[type, members] : byType)
+        kinds.actions.append(VKTDeleteEntitiesAction::deleteActionForResultType(type, members));
+    if (byType.size() > 1)
         kinds.name = Support::localized("Delete Entities");
     return kinds;
 }

@@ -33,27 +33,23 @@ VKTActionResultPtr VKTDeleteEntitiesOfKindAction::performWithContext(VKTActionCo
     VKTActionProgressTask task(Support::currentMonitor(), quint64(m_inputIDs.size()) + extraUnits(),
                                Support::localized(m_progressText));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    Platform::Error error;
-    VKTProject *project = Support::projectInContext(projectContext, &error);
-    if (!project)
-        return VKTActionResult::failureWithError(error);
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    VKTActionResultPtr result = acting.result;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
+    const Support::Run run = Support::beginRun(context);
+    if (run.stop)
+        return run.stop;
+    VKTActionResultPtr result = run.userResult;
+    const QDateTime &date = run.date;
 
     for (const Platform::ObjectID &id : std::as_const(m_inputIDs)) {
         auto *entity = Support::existing<VKTEntity>(id, projectContext);
         if (!entity || entity->isDeleted())
             continue;
-        deleteInput(*entity, date, acting.user);
+        deleteInput(*entity, date, run.user);
         result = VKTActionResult::success();
         if (task.isCancelled())
             return VKTActionResult::cancelled();
         task.advance();
     }
-    finishDeleting(date, acting.user);
+    finishDeleting(date, run.user);
     if (extraUnits() > 0) {
         if (task.isCancelled())
             return VKTActionResult::cancelled();

@@ -156,14 +156,10 @@ VKTActionResultPtr VKTDeleteRelationsAction::performWithContext(VKTActionContext
     VKTActionProgressTask task(Support::currentMonitor(), quint64(m_relationIDs.size()),
                                Support::localized("Deleting relation(s)…"));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    Platform::Error error;
-    VKTProject *project = Support::projectInContext(projectContext, &error);
-    if (!project)
-        return VKTActionResult::failureWithError(error);
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
+    const Support::Run run = Support::beginRun(context);
+    if (run.stop)
+        return run.stop;
+    const QDateTime &date = run.date;
     const QSet<VKTRelation *> builtIn
         = VKTRelation::defaultRelationsForManagedObjectContext(&projectContext);
 
@@ -174,7 +170,7 @@ VKTActionResultPtr VKTDeleteRelationsAction::performWithContext(VKTActionContext
             continue;
         // Validation refused these already; a second guard, and no link loses its relation.
         if (!builtIn.contains(relation) && !isUsed(*relation)) {
-            Support::deleteWithTombstone(*relation, date, acting.user);
+            Support::deleteWithTombstone(*relation, date, run.user);
             result = VKTActionResult::success();
         }
         if (task.isCancelled())

@@ -7,7 +7,7 @@
 #include "EditingActions/VKTActionQuestion.h"
 #include "EditingActions/VKTDeleteQuotationsAction.h"
 #include "EditingActions/VKTProjectActionSupport.h"
-#include "Externals/WZFoundation/Common/NSError+WZRecovery.h"
+#include "EditingActions/VKTQueryUse.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTQueryTerm.h"
@@ -25,13 +25,6 @@ using namespace Qt::StringLiterals;
 namespace Support = VKTProjectActionSupport;
 
 namespace {
-
-constexpr qint64 codeInUseCode = 12;
-
-template<class T> QList<Platform::ManagedObject *> asObjects(const QList<T *> &entities)
-{
-    return QList<Platform::ManagedObject *>(entities.begin(), entities.end());
-}
 
 QList<VKTTag *> existingCodes(const QList<Platform::ObjectID> &ids,
                               Platform::ManagedObjectContext &context)
@@ -132,66 +125,24 @@ VKTActionResultPtr VKTDeleteTagsAction::validateWithContext(VKTActionContext &co
 {
     if (m_tagIDs.isEmpty())
         return VKTActionResult::unchanged();
-    QList<VKTTag *> blocked;
-    QList<VKTTag *> smartCodes;
-    QList<VKTEntityGroup *> smartGroups;
+    QList<Platform::ManagedObject *> blocked;
+    VKTQueryUse::Owners owners;
     for (VKTTag *code : existingCodes(m_tagIDs, *context.projectContext())) {
         const QList<VKTQueryTerm *> terms = code->usedInQueryTerms();
         if (terms.isEmpty())
             continue;
         blocked.append(code);
-        // Up to every root; a damaged store's loop ends where it repeats.
-        QList<VKTQueryTerm *> walk;
-        QSet<VKTQueryTerm *> seen;
-        for (VKTQueryTerm *term : terms)
-            if (term && !seen.contains(term)) {
-                seen.insert(term);
-                walk.append(term);
-            }
-        for (qsizetype i = 0; i < walk.size(); ++i) {
-            VKTQueryTerm *term = walk.at(i);
-            if (VKTQueryTerm *super = term->superTerm(); super && !seen.contains(super)) {
-                seen.insert(super);
-                walk.append(super);
-            }
-            if (VKTTag *owner = term->owningTag(); owner && !smartCodes.contains(owner))
-                smartCodes.append(owner);
-            if (VKTEntityGroup *owner = term->owningGroup(); owner && !smartGroups.contains(owner))
-                smartGroups.append(owner);
-        }
+        owners.addOwnersOfTerms(terms);
     }
     if (blocked.isEmpty())
         return VKTActionResult::success();
-
-    QString description;
-    if (blocked.size() == 1) {
-        description = Support::localized("Unable to delete code \"%@\"")
-                          .replace(u"%@"_s, blocked.first()->name());
-    } else if (blocked.size() <= 4) {
-        description = Support::localized("Unable to delete codes") + u' '
-            + VKTEntity::entityNamesQuotedAndJoinedByCommaForEntities(asObjects(blocked));
-    } else {
-        description = Support::localized("Unable to delete codes");
-    }
-    QString suggestion;
-    if (!smartCodes.isEmpty()) {
-        suggestion += Support::localized(
-                          "Please remove the following smart codes to be able to delete the "
-                          "code(s):")
-            + u'\n' + Support::localized("Code is used in the following smart codes:") + u' '
-            + VKTEntity::entityNamesQuotedAndJoinedByCommaForEntities(asObjects(smartCodes));
-    }
-    if (!smartGroups.isEmpty()) {
-        if (!suggestion.isEmpty())
-            suggestion += u'\n';
-        suggestion += Support::localized(
-                          "Please remove the following smart groups to be able to delete the "
-                          "code(s):")
-            + u'\n' + Support::localized("Code is used in the following smart groups:") + u' '
-            + VKTEntity::entityNamesQuotedAndJoinedByCommaForEntities(asObjects(smartGroups));
-    }
-    return VKTActionResult::failureWithError(
-        WZRecovery::errorWithDomain(VKTErrorDomain, codeInUseCode, description, suggestion));
+    return VKTActionResult::failureWithError(VKTQueryUse::inUseError(
+        VKTErrorDomain, blocked, owners,
+        { "Unable to delete code \"%@\"", "Unable to delete codes",
+          "Please remove the following smart codes to be able to delete the code(s):",
+          "Code is used in the following smart codes:",
+          "Please remove the following smart groups to be able to delete the code(s):",
+          "Code is used in the following smart groups:" }));
 }
 
 VKTActionResultPtr VKTDeleteTagsAction::performWithContext(VKTActionContext &context)
@@ -201,14 +152,10 @@ VKTActionResultPtr VKTDeleteTagsAction::performWithContext(VKTActionContext &con
     VKTActionProgressTask task(Support::currentMonitor(), quint64(m_tagIDs.size()),
                                Support::localized("Deleting code(s)…"));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    Platform::Error error;
-    VKTProject *project = Support::projectInContext(projectContext, &error);
-    if (!project)
-        return VKTActionResult::failureWithError(error);
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
+    const Support::Run run = Support::beginRun(context);
+    if (run.stop)
+        return run.stop;
+    const QDateTime &date = run.date;
 
     const QList<VKTTag *> codes = existingCodes(m_tagIDs, projectContext);
     if (codes.isEmpty())
@@ -229,7 +176,7 @@ VKTActionResultPtr VKTDeleteTagsAction::performWithContext(VKTActionContext &con
     }
 
     for (VKTTag *code : codes) {
-        Support::deleteWithTombstone(*code, date, acting.user);
+        Support::deleteWithTombstone(*code, date, run.user);
         if (task.isCancelled())
             return VKTActionResult::cancelled();
         task.advance();

@@ -119,16 +119,12 @@ VKTActionResultPtr VKTDuplicateDocumentsAction::performWithContext(VKTActionCont
     VKTActionProgressTask task(Support::currentMonitor(), quint64(m_originalIDs.size()) + 1,
                                Support::localized("Duplicating document(s)…"));
     Platform::ManagedObjectContext &projectContext = *context.projectContext();
-    Platform::Error error;
-    VKTProject *project = Support::projectInContext(projectContext, &error);
-    if (!project)
-        return VKTActionResult::failureWithError(error);
-    const Support::ActingUser acting = Support::actingUser(context, project);
-    if (acting.result->hasNotCompleted())
-        return acting.result;
-    VKTActionResultPtr result = acting.result;
-    VKTUser *user = acting.user;
-    const QDateTime date = QDateTime::currentDateTimeUtc();
+    const Support::Run run = Support::beginRun(context);
+    if (run.stop)
+        return run.stop;
+    VKTActionResultPtr result = run.userResult;
+    VKTUser *user = run.user;
+    const QDateTime &date = run.date;
     quint64 nextNumber = VKTNewDocumentSupport::highestDocumentNumber(projectContext) + 1;
     const VKTEntityNameRule rule = VKTEntityNameRule::ruleWithResultType(
         VKTResultTypeWithEntityType(VKTEntityTypeDocument), &projectContext);
@@ -167,7 +163,7 @@ VKTActionResultPtr VKTDuplicateDocumentsAction::performWithContext(VKTActionCont
         document->setNumberValue(nextNumber++);
         document->setRendererType(original->rendererType());
         Support::stampCreated(*document, date, user);
-        document->setProject(project);
+        document->setProject(run.project);
         document->setMedium(medium);
         if (m_settings.includeComment)
             copyComments(*original, *document);

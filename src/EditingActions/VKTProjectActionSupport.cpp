@@ -15,6 +15,9 @@
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
+
+#include <algorithm>
 
 namespace Store = Platform::ObjectStoreConvenience;
 
@@ -79,6 +82,45 @@ ActingUser actingUser(VKTActionContext &context, VKTProject *project)
     if (acting.result->hasCompleted())
         acting.user = step->user();
     return acting;
+}
+
+QList<std::pair<VKTResultType, QList<VKTEntity *>>>
+entitiesByResultType(const QList<VKTEntity *> &entities)
+{
+    const QHash<QByteArray, QSet<VKTEntity *>> byType
+        = VKTEntityGroupings::sortEntitiesByResultType(entities);
+    QList<std::pair<VKTResultType, QList<VKTEntity *>>> kinds;
+    for (auto it = byType.begin(); it != byType.end(); ++it) {
+        QList<VKTEntity *> members;
+        for (VKTEntity *entity : entities)
+            if (it.value().contains(entity) && !members.contains(entity))
+                members.append(entity);
+        kinds.append({ VKTResultTypeBoxing::resultTypeFromBytes(it.key()), members });
+    }
+    std::sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) {
+        return VKTResultTypeCompare(a.first, b.first) < 0;
+    });
+    return kinds;
+}
+
+Run beginRun(VKTActionContext &context)
+{
+    Run run;
+    Platform::Error error;
+    run.project = projectInContext(*context.projectContext(), &error);
+    if (!run.project) {
+        run.stop = VKTActionResult::failureWithError(error);
+        return run;
+    }
+    const ActingUser acting = actingUser(context, run.project);
+    run.userResult = acting.result;
+    if (acting.result->hasNotCompleted()) {
+        run.stop = acting.result;
+        return run;
+    }
+    run.user = acting.user;
+    run.date = QDateTime::currentDateTimeUtc();
+    return run;
 }
 
 std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,

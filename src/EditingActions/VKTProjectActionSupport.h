@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Actions/VKTActionResult.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Platform {
 class ManagedObject;
@@ -73,6 +75,36 @@ struct ActingUser
     VKTUser *user = nullptr;
 };
 ActingUser actingUser(VKTActionContext &context, VKTProject *project);
+
+// The start of a run on the project of \a context's project context: the project, the acting
+// user with its step's result, and the run's date. stop is what the action returns when it
+// cannot go on (the lookup error without a project, the user step's result when it did not
+// complete); null otherwise.
+struct Run
+{
+    VKTProject *project = nullptr;
+    VKTUser *user = nullptr;
+    QDateTime date;
+    VKTActionResultPtr userResult;
+    VKTActionResultPtr stop;
+};
+Run beginRun(VKTActionContext &context);
+
+// The kinds of \a entities by full result type (document groups and code groups are two), in
+// result-type order, so a compound over them runs the same every time; each kind's entities in
+// their order, each once.
+QList<std::pair<VKTResultType, QList<VKTEntity *>>>
+entitiesByResultType(const QList<VKTEntity *> &entities);
+
+// The entities of \a entities that are a T, in their order, each once.
+template<class T> QList<T *> entitiesOfKind(const QList<VKTEntity *> &entities)
+{
+    QList<T *> list;
+    for (VKTEntity *entity : entities)
+        if (auto *object = dynamic_cast<T *>(entity); object && !list.contains(object))
+            list.append(object);
+    return list;
+}
 
 // Performs \a inner through \a context as one step of an outer action with \a task: nothing
 // when the outer action goes on (\a result combined with the step's, the task advanced by one);
