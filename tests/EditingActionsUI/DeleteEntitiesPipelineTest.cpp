@@ -279,6 +279,62 @@ TEST_F(OrphanQuestion, ACodeWithoutOrphansAsksNothing)
     EXPECT_TRUE(asked.isEmpty()) << "quotation 2 keeps code 0";
 }
 
+// Deleted with its only memo in one selection, a quotation has no link left either.
+TEST_F(OrphanQuestion, AMemoDeletedInTheSameRunLeavesTheQuotationOrphaned)
+{
+    code(codes[0], quotations[0]);
+    linkMemo(memos[0], quotations[0]);
+    answer(0);
+
+    ASSERT_TRUE(perform(std::make_shared<VKTDeleteEntitiesAction>(
+                            QList<VKTEntity *> { memos[0], codes[0] }))
+                    ->isSuccess());
+
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].informativeText.contains(u"Q1"_s))
+        << asked[0].informativeText.toStdString();
+    EXPECT_EQ(tombstones(), (QList<quint64> { 7, 6, 8 }));
+    EXPECT_EQ(count(VKTQuotation::entityName()), 2);
+    expectSaves();
+}
+
+// Deleted in the same selection, a quotation is no orphan of its code.
+TEST_F(OrphanQuestion, AQuotationDeletedWithItsCodeIsNotAskedAbout)
+{
+    code(codes[0], quotations[0]);
+    answer(2);
+
+    ASSERT_TRUE(perform(std::make_shared<VKTDeleteEntitiesAction>(
+                            QList<VKTEntity *> { codes[0], quotations[0] }))
+                    ->isSuccess());
+
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(tombstones(), (QList<quint64> { 6, 8 }));
+}
+
+TEST_F(OrphanQuestion, UndoAndRedoOfACodeWithItsOrphan)
+{
+    codeThreeQuotations();
+    answer(0);
+    ASSERT_TRUE(
+        perform(std::make_shared<VKTDeleteTagsAction>(QList { codes[0], codes[1] }))->isSuccess());
+    ASSERT_EQ(count(VKTQuotation::entityName()), 2);
+
+    controller->undoManager()->undo();
+    EXPECT_EQ(count(VKTTag::entityName()), 3);
+    EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 5);
+    EXPECT_TRUE(tombstones().isEmpty());
+    expectSaves();
+
+    controller->undoManager()->redo();
+    EXPECT_EQ(count(VKTTag::entityName()), 1);
+    EXPECT_EQ(count(VKTQuotation::entityName()), 2);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 1);
+    EXPECT_EQ(tombstones(), (QList<quint64> { 6, 8, 8 }));
+    expectSaves();
+}
+
 TEST_F(Deletes, ADocumentTakesItsTranscriptFirstAndASharedMediumStays)
 {
     VKTMedium *shared = nullptr;
@@ -319,6 +375,43 @@ TEST_F(Deletes, TheLastDocumentOfAMediumTakesItsEarlierVersions)
 
     EXPECT_EQ(count(VKTMedium::entityName()), 0);
     EXPECT_EQ(tombstones(), (QList<quint64> { 3, 2, 2, 2 }));
+    expectSaves();
+}
+
+TEST_F(Deletes, UndoOfADocumentBringsBackItsMediaAndTranscript)
+{
+    stored([&](Platform::ManagedObjectContext *c) {
+        VKTMedium *earlier = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            auto *medium = VKTMedium::insertInManagedObjectContext(c);
+            medium->setPredecessor(earlier);
+            earlier = medium;
+        }
+        documents[0]->setMedium(earlier);
+        auto *transcript = VKTSynchroList::insertInManagedObjectContext(c);
+        transcript->setProject(project());
+        documents[0]->mutableSetValueForKey(u"synchroLists"_s).add(transcript);
+    });
+    ASSERT_TRUE(perform(std::make_shared<VKTDeleteEntitiesAction>(
+                            QList<VKTEntity *> { documents[0], memos[0] }))
+                    ->isSuccess());
+    ASSERT_EQ(tombstones(), (QList<quint64> { 14, 3, 2, 2, 2, 7 }));
+
+    controller->undoManager()->undo();
+    EXPECT_EQ(count(VKTDocument::entityName()), 3);
+    EXPECT_EQ(count(VKTMedium::entityName()), 3);
+    EXPECT_EQ(count(VKTSynchroList::entityName()), 1);
+    EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(count(VKTMemo::entityName()), 2);
+    EXPECT_TRUE(tombstones().isEmpty());
+    ASSERT_EQ(documents[0]->medium() ? documents[0]->medium()->predecessor() != nullptr : false,
+              true);
+    expectSaves();
+
+    controller->undoManager()->redo();
+    EXPECT_EQ(count(VKTDocument::entityName()), 2);
+    EXPECT_EQ(count(VKTMedium::entityName()), 0);
+    EXPECT_EQ(tombstones(), (QList<quint64> { 14, 3, 2, 2, 2, 7 }));
     expectSaves();
 }
 
