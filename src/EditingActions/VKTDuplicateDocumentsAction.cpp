@@ -165,6 +165,8 @@ VKTActionResultPtr VKTDuplicateDocumentsAction::performWithContext(VKTActionCont
         Support::stampCreated(*document, date, user);
         document->setProject(run.project);
         document->setMedium(medium);
+        // Documents may share a name: the next copy of this run sees this one's taken.
+        Support::noteName(*document);
         if (m_settings.includeComment)
             copyComments(*original, *document);
         if (m_settings.includeInDocumentGroups)

@@ -5,9 +5,7 @@
 #include "EditingActions/VKTProjectActionSupport.h"
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTProject.h"
-#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTUser.h"
-#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/Foundation/ObjectValue.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -37,14 +35,6 @@ QList<VKTEntity *> VKTDuplicateEntitiesAction::copies() const
         if (VKTEntity *alive = copy.get())
             list.append(alive);
     return list;
-}
-
-void VKTDuplicateEntitiesAction::noteName(VKTEntity &entity)
-{
-    Platform::ManagedObjectContext *context = entity.managedObjectContext();
-    if (const auto map
-        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
-        map->noteEntityName(entity.name(), entity.objectID());
 }
 
 QVariantMap VKTDuplicateEntitiesAction::metricMeasurements() const
@@ -106,7 +96,7 @@ VKTActionResultPtr VKTDuplicateEntitiesAction::performWithContext(VKTActionConte
         if (!original || original->isDeleted())
             continue;
         if (VKTEntity *copy = copyOriginal(*original, *project, date, acting.user)) {
-            noteName(*copy);
+            Support::noteName(*copy);
             m_copies.append(copy);
             result = VKTActionResult::success();
         }

@@ -59,8 +59,6 @@ protected:
 
     const QList<Platform::ObjectID> &originalIDs() const { return m_originalIDs; }
     QList<VKTEntity *> copies() const;
-    // \a name noted as taken by \a entity in its context's name map.
-    static void noteName(VKTEntity &entity);
 
 private:
     VKTProject *originalsProject(Platform::ManagedObjectContext &context,

@@ -10,7 +10,9 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "ModelKit/Validation/VKTLinkMap.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
@@ -92,9 +94,14 @@ entitiesByResultType(const QList<VKTEntity *> &entities)
     QList<std::pair<VKTResultType, QList<VKTEntity *>>> kinds;
     for (auto it = byType.begin(); it != byType.end(); ++it) {
         QList<VKTEntity *> members;
-        for (VKTEntity *entity : entities)
-            if (it.value().contains(entity) && !members.contains(entity))
+        members.reserve(it.value().size());
+        QSet<VKTEntity *> taken;
+        for (VKTEntity *entity : entities) {
+            if (it.value().contains(entity) && !taken.contains(entity)) {
+                taken.insert(entity);
                 members.append(entity);
+            }
+        }
         kinds.append({ VKTResultTypeBoxing::resultTypeFromBytes(it.key()), members });
     }
     std::sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) {
@@ -162,6 +169,17 @@ void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user)
     entity.setOwner(user);
     entity.setCreatingUser(user);
     entity.setModifyingUser(user);
+}
+
+void noteName(VKTEntity &entity)
+{
+    Platform::ManagedObjectContext *context = entity.managedObjectContext();
+    const QString name = entity.name();
+    if (!context || name.isEmpty())
+        return;
+    if (const auto map
+        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
+        map->noteEntityName(name, entity.objectID());
 }
 
 void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user)

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -100,9 +101,14 @@ entitiesByResultType(const QList<VKTEntity *> &entities);
 template<class T> QList<T *> entitiesOfKind(const QList<VKTEntity *> &entities)
 {
     QList<T *> list;
-    for (VKTEntity *entity : entities)
-        if (auto *object = dynamic_cast<T *>(entity); object && !list.contains(object))
+    QSet<T *> seen;
+    for (VKTEntity *entity : entities) {
+        auto *object = dynamic_cast<T *>(entity);
+        if (object && !seen.contains(object)) {
+            seen.insert(object);
             list.append(object);
+        }
+    }
     return list;
 }
 
@@ -119,6 +125,10 @@ std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
 void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user);
 // A created entity: creation and modification date, owner, creating and modifying user.
 void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user);
+
+// The name map of \a entity's result type notes that \a entity bears its current name, so that
+// the rest of the run sees the name taken (a name map does not see names set after it was built).
+void noteName(VKTEntity &entity);
 
 // Deletes \a entity from its context with a tombstone beside it: a VKTDeletedEntity of its
 // entity type (9 for every link), UUID data, \a date and the name of \a user. A link is dropped
@@ -161,12 +171,16 @@ QList<Platform::ObjectID> VKTProjectActionSupport::objectIDs(const QList<T *> &o
 {
     QList<Platform::ObjectID> ids;
     ids.reserve(objects.size());
+    QSet<Platform::ObjectID> seen;
+    seen.reserve(objects.size());
     for (T *object : objects) {
         if (!object)
             continue;
         const Platform::ObjectID id = object->objectID();
-        if (!ids.contains(id))
+        if (!seen.contains(id)) {
+            seen.insert(id);
             ids.append(id);
+        }
     }
     return ids;
 }

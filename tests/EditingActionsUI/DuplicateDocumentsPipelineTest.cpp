@@ -136,6 +136,25 @@ TEST_F(Duplicates, ACopyIsNamedNumberedAndSharesTheStoredContent)
     expectSaves();
 }
 
+// Document names need not be unique; their copies' names are, also within one run.
+TEST_F(Duplicates, TwoOriginalsOfOneNameGetTwoNames)
+{
+    stored([&](Platform::ManagedObjectContext *) { documents[1]->setName(u"Interview 1"_s); });
+    const auto action = duplicate({ documents[0], documents[1] });
+    ASSERT_TRUE(perform(action)->isSuccess());
+
+    QStringList names;
+    for (VKTDocument *copy : action->documents())
+        names.append(copy->name());
+    names.sort();
+    EXPECT_EQ(names, (QStringList { u"Interview 1 (2)"_s, u"Interview 1 (3)"_s }));
+    QList<qint64> numbers;
+    for (VKTDocument *copy : action->documents())
+        numbers.append(copy->numberValue());
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<qint64> { 8, 9 }));
+}
+
 TEST_F(Duplicates, LinksOfCopiedQuotationsAreCopiedOnce)
 {
     hyperlink(quotations[0], quotations[1]); // between two copied documents
