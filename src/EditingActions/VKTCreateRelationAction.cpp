@@ -7,7 +7,6 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTRelation.h"
 #include "ModelKit/Model/VKTUser.h"
-#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/Foundation/Assertions.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Shell/VKTMetricsEvent.h"
@@ -86,8 +85,7 @@ VKTActionResultPtr VKTCreateRelationAction::performWithContext(VKTActionContext 
     Support::stampCreated(*relation, date, acting.user);
     relation->setProject(project);
     // The rest of the run sees the name as taken.
-    if (const auto map = VKTEntityNameMap::entitiyNameMapWithType(type, &projectContext))
-        map->noteEntityName(name, relation->objectID());
+    Support::noteName(*relation);
     m_relation = relation;
     context.setUndoActionName(Support::localized("Create Relation"));
     return VKTActionResult::success();

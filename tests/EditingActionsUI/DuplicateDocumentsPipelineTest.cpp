@@ -289,10 +289,22 @@ TEST_F(Duplicates, UndoRemovesTheCopies)
     ASSERT_TRUE(perform(duplicate({ documents[0] }))->isSuccess());
     ASSERT_EQ(count(VKTDocument::entityName()), before + 1);
 
+    const qint64 media = count(VKTMedium::entityName());
+
     controller->undoManager()->undo();
 
     EXPECT_EQ(count(VKTDocument::entityName()), before);
     EXPECT_EQ(count(VKTQuotation::entityName()), 3);
+    EXPECT_EQ(count(VKTMedium::entityName()), media - 1);
+    EXPECT_EQ(count(VKTLayer::entityName()), 3);
+    expectSaves();
+
+    controller->undoManager()->redo();
+
+    EXPECT_EQ(count(VKTDocument::entityName()), before + 1);
+    EXPECT_EQ(count(VKTQuotation::entityName()), 4);
+    EXPECT_EQ(count(VKTMedium::entityName()), media);
+    EXPECT_EQ(count(VKTLayer::entityName()), 4);
     expectSaves();
 }
 
@@ -361,6 +373,33 @@ TEST_F(Duplicates, ACodeCopyJoinsItsGroupsAndCodesTheSameQuotations)
     EXPECT_EQ(copy->linksToQuotations().first()->creatingUser(), me);
     EXPECT_EQ(copy->linksToQuotations().first()->name(), u"Coded"_s);
     EXPECT_EQ(undoName(), u"Copy Code(s)"_s);
+    expectSaves();
+}
+
+TEST_F(Duplicates, UndoAndRedoOfACodeCopyTakeItsLinksAndMemberships)
+{
+    VKTEntityGroup *feelings = group(u"Feelings"_s, VKTEntityTypeTag, { codes[0] });
+    stored([&](Platform::ManagedObjectContext *c) {
+        auto *coding = VKTTagQuotationLink::insertInManagedObjectContext(c);
+        coding->setRelation(VKTRelation::tagQuotationRelationForManagedObjectContext(c));
+        coding->setSource(codes[0]);
+        coding->setTarget(quotations[0]);
+    });
+    ASSERT_TRUE(perform(std::make_shared<VKTDuplicateTagsAction>(QList { codes[0] }))->isSuccess());
+    ASSERT_EQ(count(VKTTagQuotationLink::entityName()), 2);
+
+    controller->undoManager()->undo();
+    EXPECT_EQ(count(VKTTag::entityName()), 3);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 1);
+    EXPECT_EQ(feelings->includedTags().size(), 1);
+    EXPECT_EQ(feelings->modificationDate(), longAgo());
+    expectSaves();
+
+    controller->undoManager()->redo();
+    EXPECT_EQ(count(VKTTag::entityName()), 4);
+    EXPECT_EQ(count(VKTTagQuotationLink::entityName()), 2);
+    EXPECT_EQ(feelings->includedTags().size(), 2);
+    EXPECT_EQ(quotations[0]->linksFromTags().size(), 2);
     expectSaves();
 }
 
