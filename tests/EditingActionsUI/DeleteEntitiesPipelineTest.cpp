@@ -85,6 +85,19 @@ protected:
             owner->setQueryTerm(VKTQueryTerm::termWithUnionOfSubTerms(leaves, c));
         });
     }
+    // \a document's medium is the last of \a versions media, each the successor of the one before.
+    void giveMediumVersions(VKTDocument *document, int versions)
+    {
+        stored([&](Platform::ManagedObjectContext *c) {
+            VKTMedium *earlier = nullptr;
+            for (int i = 0; i < versions; ++i) {
+                auto *medium = VKTMedium::insertInManagedObjectContext(c);
+                medium->setPredecessor(earlier);
+                earlier = medium;
+            }
+            document->setMedium(earlier);
+        });
+    }
     // The tombstones' entity types in the order they were written.
     QList<quint64> tombstones() const
     {
@@ -433,15 +446,7 @@ TEST_F(Deletes, ADocumentTakesItsTranscriptFirstAndASharedMediumStays)
 
 TEST_F(Deletes, TheLastDocumentOfAMediumTakesItsEarlierVersions)
 {
-    stored([&](Platform::ManagedObjectContext *c) {
-        VKTMedium *earlier = nullptr;
-        for (int i = 0; i < 3; ++i) {
-            auto *medium = VKTMedium::insertInManagedObjectContext(c);
-            medium->setPredecessor(earlier);
-            earlier = medium;
-        }
-        documents[0]->setMedium(earlier);
-    });
+    giveMediumVersions(documents[0], 3);
 
     ASSERT_TRUE(
         perform(std::make_shared<VKTDeleteDocumentsAction>(QList { documents[0] }))->isSuccess());
@@ -453,14 +458,8 @@ TEST_F(Deletes, TheLastDocumentOfAMediumTakesItsEarlierVersions)
 
 TEST_F(Deletes, UndoOfADocumentBringsBackItsMediaAndTranscript)
 {
+    giveMediumVersions(documents[0], 3);
     stored([&](Platform::ManagedObjectContext *c) {
-        VKTMedium *earlier = nullptr;
-        for (int i = 0; i < 3; ++i) {
-            auto *medium = VKTMedium::insertInManagedObjectContext(c);
-            medium->setPredecessor(earlier);
-            earlier = medium;
-        }
-        documents[0]->setMedium(earlier);
         auto *transcript = VKTSynchroList::insertInManagedObjectContext(c);
         transcript->setProject(project());
         documents[0]->mutableSetValueForKey(u"synchroLists"_s).add(transcript);
