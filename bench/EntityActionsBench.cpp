@@ -9,6 +9,9 @@
 // Groups: a new code group of 1,000 codes (limit: the group's row and its 1,000 membership rows).
 // Renumbering: the project's quotations numbered within their layers (limit: every quotation row
 // updated in one transaction).
+// Deletes: 1,000 quotations with their codings and tombstones (limit: the same rows deleted and
+// the tombstones written with plain SQLite). Duplicates: one document with its quotations and
+// codings (limit: as many quotation and coding rows written).
 
 #include "BenchProjectStores.h"
 #include "BenchScaleProject.h"
@@ -19,9 +22,13 @@
 #include "EditingActions/VKTCreateTagGroupAction.h"
 #include "EditingActions/VKTCreateTagsAction.h"
 #include "EditingActions/VKTCreateTagsAndLinkToQuotationsAction.h"
+#include "EditingActions/VKTDeleteQuotationsAction.h"
+#include "EditingActions/VKTDuplicateDocumentsAction.h"
 #include "EditingActions/VKTLinkTagsToQuotationsAction.h"
 #include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "EntityActions/VKTEntityNameRule.h"
+#include "ModelKit/Model/VKTDeletedEntity.h"
+#include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTLayer.h"
 #include "ModelKit/Model/VKTProject.h"
@@ -513,5 +520,116 @@ void BM_Entity_CodeGroupOfThousandCodes(benchmark::State &state)
 }
 BENCHMARK(BM_Entity_CodeGroupOfThousandCodes)
     ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The first \a count quotations of the store (by key), their codings deleted and one tombstone
+// each written, in one committed transaction on a copy of the store. -1 when it failed.
+qint64 rawDeleteQuotations(const QString &storePath, const QString &scratch, int count)
+{
+    const QString copy = scratch + u"/entity-actions-raw-delete.sqlite"_s;
+    sqlite3 *db = openStoreCopy(storePath, copy);
+    if (!db)
+        return -1;
+    const QString quotations = tableOf(VKTQuotation::entityName());
+    const QString links = tableOf(VKTTagQuotationLink::entityName());
+    const QString tombstones = tableOf(VKTDeletedEntity::entityName());
+    const QByteArray chosen
+        = u"CREATE TEMP TABLE chosen AS SELECT pk, a_uuidData FROM \"%1\" WHERE ent = '%2' "
+          "ORDER BY pk LIMIT %3"_s.arg(quotations, VKTQuotation::entityName())
+              .arg(count)
+              .toUtf8();
+    const QByteArray deleteLinks
+        = u"DELETE FROM \"%1\" WHERE ent = '%2' AND r_target IN (SELECT pk FROM chosen)"_s
+              .arg(links, VKTTagQuotationLink::entityName())
+              .toUtf8();
+    const QByteArray writeTombstones
+        = u"INSERT INTO \"%1\" (pk, ent, a_deletionDate, a_entityType, a_userName, a_uuidData) "
+          "SELECT (SELECT coalesce(max(pk), 0) FROM \"%1\") + rowid, '%2', 0, 6, 'Bench', "
+          "a_uuidData FROM chosen"_s.arg(tombstones, VKTDeletedEntity::entityName())
+              .toUtf8();
+    const QByteArray deleteQuotations
+        = u"DELETE FROM \"%1\" WHERE pk IN (SELECT pk FROM chosen)"_s.arg(quotations).toUtf8();
+    bool ok = sqlite3_exec(db, chosen.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    QElapsedTimer timer;
+    timer.start();
+    ok = ok && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, deleteLinks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, writeTombstones.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, deleteQuotations.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_changes(db) == count
+        && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    QFile::remove(copy);
+    return ok ? elapsed : -1;
+}
+
+QList<VKTQuotation *> firstQuotations(VKTProjectController &controller, int count)
+{
+    Platform::FetchRequest request(VKTQuotation::entityName());
+    request.fetchLimit = count;
+    QList<VKTQuotation *> list;
+    for (Platform::ManagedObject *object :
+         controller.managedObjectContext()->fetch(request).value_or(
+             QList<Platform::ManagedObject *>()))
+        if (auto *quotation = dynamic_cast<VKTQuotation *>(object))
+            list.append(quotation);
+    return list;
+}
+
+} // namespace
+
+void BM_Entity_DeleteThousandQuotations(benchmark::State &state)
+{
+    runEntityAction(
+        state,
+        [](const QString &store, const QString &scratch) {
+            return rawDeleteQuotations(store, scratch, 1000);
+        },
+        [](VKTProjectController &controller, int) -> VKTActionPtr {
+            return std::make_shared<VKTDeleteQuotationsAction>(firstQuotations(controller, 1000));
+        });
+}
+BENCHMARK(BM_Entity_DeleteThousandQuotations)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Entity_DuplicateOneDocument(benchmark::State &state)
+{
+    qint64 rows = 0;
+    runEntityAction(
+        state,
+        [&](const QString &store, const QString &scratch) {
+            // The copied quotations and codings as plain rows.
+            const qint64 quotations
+                = rawRows(store, scratch, VKTQuotation::entityName(), int(rows >> 32));
+            const qint64 codings = rawRows(store, scratch, VKTTagQuotationLink::entityName(),
+                                           int(rows & 0xffffffff));
+            return quotations < 0 || codings < 0 ? -1 : quotations + codings;
+        },
+        [&](VKTProjectController &controller, int) -> VKTActionPtr {
+            QList<VKTQuotation *> first = firstQuotations(controller, 1);
+            VKTDocument *document = first.isEmpty() ? nullptr : first.first()->layer()->document();
+            qint64 quotations = 0;
+            qint64 codings = 0;
+            if (document) {
+                for (VKTLayer *layer : document->layers())
+                    for (VKTQuotation *quotation : layer->quotations()) {
+                        ++quotations;
+                        codings += quotation->linksFromTags().size();
+                    }
+            }
+            rows = (quotations << 32) | codings;
+            state.counters["quotations"] = double(quotations);
+            state.counters["codings"] = double(codings);
+            return std::make_shared<VKTDuplicateDocumentsAction>(QList { document });
+        });
+}
+BENCHMARK(BM_Entity_DuplicateOneDocument)
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -26,29 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template<class T> QList<T *> cast(const QList<VKTEntity *> &entities)
-{
-    QList<T *> list;
-    for (VKTEntity *entity : entities)
-        if (auto *object = dynamic_cast<T *>(entity))
-            list.append(object);
-    return list;
-}
-
-// The entities of one kind in the caller's order (the grouping has none).
-QList<VKTEntity *> ordered(const QSet<VKTEntity *> &kind, const QList<VKTEntity *> &entities)
-{
-    QList<VKTEntity *> list;
-    for (VKTEntity *entity : entities)
-        if (kind.contains(entity) && !list.contains(entity))
-            list.append(entity);
-    return list;
-}
-
-} // namespace
-
 struct VKTChangeEntityNameAction::Kinds
 {
     QList<VKTActionPtr> actions;
@@ -60,55 +37,45 @@ namespace {
 VKTChangeEntityNameAction::Kinds innerActions(const QList<VKTEntity *> &entities,
                                               const QString &name)
 {
-    const QHash<QByteArray, QSet<VKTEntity *>> byType
-        = VKTEntityGroupings::sortEntitiesByResultType(entities);
-    QList<QByteArray> keys = byType.keys();
-    // One order for every run: by result type.
-    std::sort(keys.begin(), keys.end(), [](const QByteArray &a, const QByteArray &b) {
-        return VKTResultTypeCompare(VKTResultTypeBoxing::resultTypeFromBytes(a),
-                                    VKTResultTypeBoxing::resultTypeFromBytes(b))
-            < 0;
-    });
+    const auto byType = VKTProjectActionSupport::entitiesByResultType(entities);
     VKTChangeEntityNameAction::Kinds kinds;
-    kinds.count = keys.size();
-    for (const QByteArray &key : keys) {
-        const VKTResultType type = VKTResultTypeBoxing::resultTypeFromBytes(key);
-        const QList<VKTEntity *> members = ordered(byType.value(key), entities);
+    kinds.count = byType.size();
+    for (const auto &[type, members] : byType) {
         switch (type.entityType) {
         case VKTEntityTypeProject:
             kinds.actions.append(std::make_shared<VKTChangeProjectNameAction>(name));
             break;
         case VKTEntityTypeDocument:
-            kinds.actions.append(
-                std::make_shared<VKTChangeDocumentNameAction>(cast<VKTDocument>(members), name));
+            kinds.actions.append(std::make_shared<VKTChangeDocumentNameAction>(
+                VKTProjectActionSupport::entitiesOfKind<VKTDocument>(members), name));
             break;
         case VKTEntityTypeUser:
-            kinds.actions.append(
-                std::make_shared<VKTChangeUserNameAction>(cast<VKTUser>(members), name));
+            kinds.actions.append(std::make_shared<VKTChangeUserNameAction>(
+                VKTProjectActionSupport::entitiesOfKind<VKTUser>(members), name));
             break;
         case VKTEntityTypeQuotation:
-            kinds.actions.append(
-                std::make_shared<VKTChangeQuotationNameAction>(cast<VKTQuotation>(members), name));
+            kinds.actions.append(std::make_shared<VKTChangeQuotationNameAction>(
+                VKTProjectActionSupport::entitiesOfKind<VKTQuotation>(members), name));
             break;
         case VKTEntityTypeMemo:
-            kinds.actions.append(
-                std::make_shared<VKTChangeMemoNameAction>(cast<VKTMemo>(members), name));
+            kinds.actions.append(std::make_shared<VKTChangeMemoNameAction>(
+                VKTProjectActionSupport::entitiesOfKind<VKTMemo>(members), name));
             break;
         case VKTEntityTypeTag:
-            for (VKTTag *code : cast<VKTTag>(members))
+            for (VKTTag *code : VKTProjectActionSupport::entitiesOfKind<VKTTag>(members))
                 kinds.actions.append(std::make_shared<VKTChangeTagNameAction>(code, name));
             break;
         case VKTEntityTypeRelation:
-            kinds.actions.append(
-                std::make_shared<VKTChangeRelationNameAction>(cast<VKTRelation>(members), name));
+            kinds.actions.append(std::make_shared<VKTChangeRelationNameAction>(
+                VKTProjectActionSupport::entitiesOfKind<VKTRelation>(members), name));
             break;
         case VKTEntityTypeGroup:
-            kinds.actions.append(
-                std::make_shared<VKTChangeGroupNameAction>(cast<VKTEntityGroup>(members), name));
+            kinds.actions.append(std::make_shared<VKTChangeGroupNameAction>(
+                VKTProjectActionSupport::entitiesOfKind<VKTEntityGroup>(members), name));
             break;
         case VKTEntityTypeNetwork:
-            kinds.actions.append(
-                std::make_shared<VKTChangeNetworkNameAction>(cast<VKTNetwork>(members), name));
+            kinds.actions.append(std::make_shared<VKTChangeNetworkNameAction>(
+                VKTProjectActionSupport::entitiesOfKind<VKTNetwork>(members), name));
             break;
         default:
             TAVREL_SOFT_ASSERT_MSG(

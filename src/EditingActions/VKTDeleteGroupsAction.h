@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Actions/VKTAction.h"
-#include "Platform/ObjectStore/ObjectID.h"
-
-#include <QList>
+#include "EditingActions/VKTDeleteEntitiesOfKindAction.h"
 
 class VKTEntity;
 class VKTEntityGroup;
@@ -16,9 +13,10 @@ class VKTEntityGroup;
     owner's root through any nesting): VKTModelErrorDomain 12, "Unable to delete group \"%@\""
     for one such group, "Unable to delete groups" with up to four names, and a recovery
     suggestion naming the smart codes and the smart groups that use them. Groups gone before the
-    run are skipped. Progress "Deleting group(s)…", undo name "Delete Group(s)".
+    run are skipped (VKTDeleteEntitiesOfKindAction). Progress "Deleting group(s)…", undo name
+   "Delete Group(s)".
 */
-class VKTDeleteGroupsAction : public VKTProjectAction
+class VKTDeleteGroupsAction : public VKTDeleteEntitiesOfKindAction
 {
 public:
     explicit VKTDeleteGroupsAction(const QList<VKTEntityGroup *> &groups);
@@ -28,9 +26,5 @@ public:
     static std::shared_ptr<VKTAction> actionForEntities(const QList<VKTEntity *> &entities);
 
     VKTActionResultPtr validateWithContext(VKTActionContext &context) override;
-    VKTActionResultPtr performWithContext(VKTActionContext &context) override;
     QString className() const override;
-
-private:
-    QList<Platform::ObjectID> m_groupIDs;
 };

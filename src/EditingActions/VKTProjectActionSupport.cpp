@@ -10,11 +10,16 @@
 #include "ModelKit/Model/VKTEntity.h"
 #include "ModelKit/Model/VKTLink.h"
 #include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "ModelKit/Validation/VKTLinkMap.h"
 #include "Platform/ObjectStore/ManagedObject.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
+
+#include <algorithm>
 
 #include <QRegularExpression>
 
@@ -85,6 +90,50 @@ ActingUser actingUser(VKTActionContext &context, VKTProject *project)
     return acting;
 }
 
+QList<std::pair<VKTResultType, QList<VKTEntity *>>>
+entitiesByResultType(const QList<VKTEntity *> &entities)
+{
+    const QHash<QByteArray, QSet<VKTEntity *>> byType
+        = VKTEntityGroupings::sortEntitiesByResultType(entities);
+    QList<std::pair<VKTResultType, QList<VKTEntity *>>> kinds;
+    for (auto it = byType.begin(); it != byType.end(); ++it) {
+        QList<VKTEntity *> members;
+        members.reserve(it.value().size());
+        QSet<VKTEntity *> taken;
+        for (VKTEntity *entity : entities) {
+            if (it.value().contains(entity) && !taken.contains(entity)) {
+                taken.insert(entity);
+                members.append(entity);
+            }
+        }
+        kinds.append({ VKTResultTypeBoxing::resultTypeFromBytes(it.key()), members });
+    }
+    std::sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) {
+        return VKTResultTypeCompare(a.first, b.first) < 0;
+    });
+    return kinds;
+}
+
+Run beginRun(VKTActionContext &context)
+{
+    Run run;
+    Platform::Error error;
+    run.project = projectInContext(*context.projectContext(), &error);
+    if (!run.project) {
+        run.stop = VKTActionResult::failureWithError(error);
+        return run;
+    }
+    const ActingUser acting = actingUser(context, run.project);
+    run.userResult = acting.result;
+    if (acting.result->hasNotCompleted()) {
+        run.stop = acting.result;
+        return run;
+    }
+    run.user = acting.user;
+    run.date = QDateTime::currentDateTimeUtc();
+    return run;
+}
+
 std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
                                               const std::shared_ptr<VKTAction> &inner,
                                               VKTActionResultPtr &result,
@@ -140,6 +189,17 @@ void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user)
     entity.setOwner(user);
     entity.setCreatingUser(user);
     entity.setModifyingUser(user);
+}
+
+void noteName(VKTEntity &entity)
+{
+    Platform::ManagedObjectContext *context = entity.managedObjectContext();
+    const QString name = entity.name();
+    if (!context || name.isEmpty())
+        return;
+    if (const auto map
+        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
+        map->noteEntityName(name, entity.objectID());
 }
 
 void deleteWithTombstone(VKTEntity &entity, const QDateTime &date, VKTUser *user)

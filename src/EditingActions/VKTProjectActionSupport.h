@@ -1,17 +1,20 @@
 #pragma once
 
 #include "Actions/VKTActionResult.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/WeakRef.h"
 #include "Platform/ObjectStore/ObjectID.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Platform {
 class ManagedObject;
@@ -80,6 +83,41 @@ struct ActingUser
 };
 ActingUser actingUser(VKTActionContext &context, VKTProject *project);
 
+// The start of a run on the project of \a context's project context: the project, the acting
+// user with its step's result, and the run's date. stop is what the action returns when it
+// cannot go on (the lookup error without a project, the user step's result when it did not
+// complete); null otherwise.
+struct Run
+{
+    VKTProject *project = nullptr;
+    VKTUser *user = nullptr;
+    QDateTime date;
+    VKTActionResultPtr userResult;
+    VKTActionResultPtr stop;
+};
+Run beginRun(VKTActionContext &context);
+
+// The kinds of \a entities by full result type (document groups and code groups are two), in
+// result-type order, so a compound over them runs the same every time; each kind's entities in
+// their order, each once.
+QList<std::pair<VKTResultType, QList<VKTEntity *>>>
+entitiesByResultType(const QList<VKTEntity *> &entities);
+
+// The entities of \a entities that are a T, in their order, each once.
+template<class T> QList<T *> entitiesOfKind(const QList<VKTEntity *> &entities)
+{
+    QList<T *> list;
+    QSet<T *> seen;
+    for (VKTEntity *entity : entities) {
+        auto *object = dynamic_cast<T *>(entity);
+        if (object && !seen.contains(object)) {
+            seen.insert(object);
+            list.append(object);
+        }
+    }
+    return list;
+}
+
 // Performs \a inner through \a context as one step of an outer action with \a task: nothing
 // when the outer action goes on (\a result combined with the step's, the task advanced by one);
 // otherwise what the outer action returns: the step's result when it did not complete,
@@ -93,6 +131,10 @@ std::optional<VKTActionResultPtr> performStep(VKTActionContext &context,
 void stampChanged(VKTEntity &entity, const QDateTime &date, VKTUser *user);
 // A created entity: creation and modification date, owner, creating and modifying user.
 void stampCreated(VKTEntity &entity, const QDateTime &date, VKTUser *user);
+
+// The name map of \a entity's result type notes that \a entity bears its current name, so that
+// the rest of the run sees the name taken (a name map does not see names set after it was built).
+void noteName(VKTEntity &entity);
 
 // Deletes \a entity from its context with a tombstone beside it: a VKTDeletedEntity of its
 // entity type (9 for every link), UUID data, \a date and the name of \a user. A link is dropped
@@ -167,12 +209,16 @@ QList<Platform::ObjectID> VKTProjectActionSupport::objectIDs(const QList<T *> &o
 {
     QList<Platform::ObjectID> ids;
     ids.reserve(objects.size());
+    QSet<Platform::ObjectID> seen;
+    seen.reserve(objects.size());
     for (T *object : objects) {
         if (!object)
             continue;
         const Platform::ObjectID id = object->objectID();
-        if (!ids.contains(id))
+        if (!seen.contains(id)) {
+            seen.insert(id);
             ids.append(id);
+        }
     }
     return ids;
 }

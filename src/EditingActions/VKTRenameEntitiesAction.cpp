@@ -8,7 +8,6 @@
 #include "ModelKit/Model/VKTProject.h"
 #include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTUser.h"
-#include "ModelKit/Validation/VKTEntityNameMap.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Shell/VKTMetricsEvent.h"
 
@@ -76,13 +75,7 @@ VKTRenameEntitiesAction::entitiesIn(Platform::ManagedObjectContext &context) con
 
 void VKTRenameEntitiesAction::noteName(VKTEntity &entity)
 {
-    Platform::ManagedObjectContext *context = entity.managedObjectContext();
-    const QString name = entity.name();
-    if (!context || name.isEmpty())
-        return;
-    if (const auto map
-        = VKTEntityNameMap::entitiyNameMapWithType(VKTResultTypeFromEntity(&entity), context))
-        map->noteEntityName(name, entity.objectID());
+    Support::noteName(entity);
 }
 
 VKTActionResultPtr VKTRenameEntitiesAction::validateWithContext(VKTActionContext &context)

@@ -159,7 +159,16 @@ QVariantMap VKTApplicationState::registeredDefaults()
         { stateTwitterSettingsKey, QVariantMap() },
         { stateSPSSSettingsKey, QVariantMap() },
         { stateReferenceManagerImportSettingsKey, QVariantMap() },
-        { stateDocumentDuplicationSettingsKey, QVariantMap() },
+        // A duplication never set up copies everything.
+        { stateDocumentDuplicationSettingsKey,
+          QVariantMap { { u"kIncludeComment"_s, true },
+                        { u"kIncludeQuotations"_s, true },
+                        { u"kIncludeQuotationsComment"_s, true },
+                        { u"kIncludeQuotationsCoding"_s, true },
+                        { u"kIncludeQuotationsHyperlinks"_s, true },
+                        { u"kIncludeQuotationsMemos"_s, true },
+                        { u"kIncludeQuotationsGroups"_s, true },
+                        { u"kIncludeNetworks"_s, true } } },
         { stateEntitiesWindowViewModeKey, 0 },
     };
 }

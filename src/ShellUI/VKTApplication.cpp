@@ -3,6 +3,7 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "ActionsUI/VKTProgressWindowController.h"
 #include "Common/NSString+VKTLocalization.h"
+#include "EditingActionsUI/VKTActionQuestionAlert.h"
 #include "Externals/WZFoundation/Views/WZPlatformHooks.h"
 #include "Externals/WZFoundation/Windows/NSResponder+WZErrorPresentationAdditions.h"
 #include "Inspectors/Model/VKTInspectorTransformers.h"
@@ -270,6 +271,8 @@ int VKTApplicationMain(int argc, char **argv)
     // A mail whose files the mail program cannot take shows them in the attachment window.
     VKTFeedbackDragFileWindowController::installAttachmentWindowPresenter();
     VKTProgressWindowController::installAsUserInteractionHandler();
+    // The questions editing actions ask while they run (orphaned quotations of deleted codes…).
+    VKTActionQuestionAlert::install();
     Platform::MailComposer::setURLOpener(
         [](const QUrl &url) { return Platform::Workspace::sharedWorkspace().openURL(url); });
 

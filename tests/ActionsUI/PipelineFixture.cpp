@@ -33,7 +33,7 @@ QStringList EventRecorder::events() const
     return m_events;
 }
 
-PipelineFixture::PipelineFixture()
+PipelineFixture::PipelineFixture(bool headlessLibrary)
     : m_folder(TavrelTest::sandboxPath() + u"/pipeline-XXXXXX"_s)
 {
     Platform::UserDefaults::standardUserDefaults().setObject(
@@ -42,7 +42,8 @@ PipelineFixture::PipelineFixture()
     const QUrl dataURL = VKTResourceManager::sharedResourceManager().applicationDataURL();
     const QUuid uuid = QUuid::createUuid();
 
-    library = VKTProjectLibraryController::make(VKTProjectLibraryControllerOptionHeadless);
+    library = VKTProjectLibraryController::make(
+        headlessLibrary ? VKTProjectLibraryControllerOptionHeadless : 0);
     VKTProjectLibraryController::setSharedProjectLibraryController(library);
     Platform::Error error;
     auto libraryStore

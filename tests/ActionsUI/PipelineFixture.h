@@ -72,7 +72,8 @@ private:
 class PipelineFixture
 {
 public:
-    PipelineFixture();
+    // \a headlessLibrary false: the library is interactive, so actions may ask the user.
+    explicit PipelineFixture(bool headlessLibrary = true);
     ~PipelineFixture();
 
     VKTProjectProxy *proxy() const { return m_proxy; }

@@ -31,6 +31,10 @@ using namespace Qt::StringLiterals;
 class Groups : public ::testing::Test, public PipelineTest::PipelineFixture
 {
 protected:
+    explicit Groups(bool headlessLibrary = true)
+        : PipelineTest::PipelineFixture(headlessLibrary)
+    { }
+
     void SetUp() override
     {
         ASSERT_TRUE(controller);
@@ -77,7 +81,15 @@ protected:
         projectContext()->processPendingChanges();
         undo->enableUndoRegistration();
         Platform::Error error;
-        ASSERT_TRUE(projectContext()->save(&error)) << error.debugDescription().toStdString();
+        ASSERT_TRUE(projectContext()->save(&error)) << described(error);
+    }
+    // The error and each of its detailed errors, one a line.
+    static std::string described(const Platform::Error &error)
+    {
+        std::string text = error.debugDescription().toStdString();
+        for (const Platform::Error &detail : error.detailedErrors())
+            text += "\n" + detail.debugDescription().toStdString();
+        return text;
     }
     // A stored group of \a itemType, stamped long ago so that a new stamp shows.
     VKTEntityGroup *group(const QString &name, quint64 itemType,
