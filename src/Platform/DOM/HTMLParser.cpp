@@ -5,6 +5,9 @@
 
 #include <gumbo.h>
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +164,254 @@ void splitLongText(Document *document, Text *text)
     }
 }
 
+// The nesting bound of the parse. gumbo's tree construction scans the stack of open elements
+// for many tags (a DIV start tag looks for a P in button scope, a stray end tag walks down to a
+// special element), so a text nested a hundred thousand levels deep takes minutes. The text is
+// read once before gumbo sees it, with the stack of open elements estimated from its tags: an
+// element opened while the estimate already holds maximumParseDepth elements is closed at once
+// (its end tag put right after its start tag, its own end tag later left out), so that gumbo's
+// stack stays near the bound. Below the bound the text is passed on unchanged.
+class NestingBound
+{
+public:
+    explicit NestingBound(const QByteArray &utf8)
+        : m_in(utf8)
+    { }
+
+    // The text gumbo parses: \a utf8 itself unless something was closed early.
+    QByteArray bounded()
+    {
+        const char *data = m_in.constData();
+        const qsizetype size = m_in.size();
+        qsizetype i = 0;
+        while (i < size) {
+            const char *open
+                = static_cast<const char *>(std::memchr(data + i, '<', size_t(size - i)));
+            if (!open)
+                break;
+            i = open - data;
+            if (i + 1 >= size)
+                break;
+            const char next = data[i + 1];
+            if (next == '!' && i + 3 < size && data[i + 2] == '-' && data[i + 3] == '-') {
+                i = skipPast(i + 2, "-->");
+            } else if (next == '!' || next == '?') {
+                i = skipPast(i + 1, ">");
+            } else if (next == '/' && i + 2 < size && isAsciiLetter(data[i + 2])) {
+                const qsizetype tagStart = i;
+                const QByteArray name = tagName(i + 2, &i);
+                i = skipPast(i, ">");
+                endTag(name, tagStart, i);
+            } else if (isAsciiLetter(next)) {
+                const QByteArray name = tagName(i + 1, &i);
+                bool selfClosing = false;
+                i = startTagEnd(i, &selfClosing);
+                if (!startTag(name, selfClosing, i))
+                    break;
+            } else {
+                ++i;
+            }
+        }
+        if (!m_rewritten)
+            return m_in;
+        m_out.append(m_in.constData() + m_copied, m_in.size() - m_copied);
+        return m_out;
+    }
+
+private:
+    struct Open
+    {
+        QByteArray name;
+        bool closedEarly;
+    };
+
+    static bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static bool isTagSpace(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    }
+
+    // The lower-cased name that starts at \a from; \a end is where it stops.
+    QByteArray tagName(qsizetype from, qsizetype *end) const
+    {
+        qsizetype i = from;
+        while (i < m_in.size() && !isTagSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>')
+            ++i;
+        *end = i;
+        return m_in.mid(from, i - from).toLower();
+    }
+
+    // Just after the first \a marker at or after \a from; the end of the text when there is none.
+    qsizetype skipPast(qsizetype from, const char *marker) const
+    {
+        const qsizetype found = m_in.indexOf(marker, from);
+        return found < 0 ? m_in.size() : found + qsizetype(std::strlen(marker));
+    }
+
+    // Just after the '>' of a start tag whose attributes start at \a from (quoted values may
+    // hold '>').
+    qsizetype startTagEnd(qsizetype from, bool *selfClosing) const
+    {
+        qsizetype i = from;
+        while (i < m_in.size()) {
+            const char c = m_in[i];
+            if (c == '>') {
+                *selfClosing = i > from && m_in[i - 1] == '/';
+                return i + 1;
+            }
+            if (c == '=') {
+                ++i;
+                while (i < m_in.size() && isTagSpace(m_in[i]))
+                    ++i;
+                if (i < m_in.size() && (m_in[i] == '"' || m_in[i] == '\'')) {
+                    const qsizetype close = m_in.indexOf(m_in[i], i + 1);
+                    i = close < 0 ? m_in.size() : close + 1;
+                }
+                continue;
+            }
+            ++i;
+        }
+        return i;
+    }
+
+    static bool isVoid(const QByteArray &name)
+    {
+        static const QSet<QByteArray> names
+            = { "area",     "base", "basefont", "bgsound", "br",    "col",    "embed",
+                "frame",    "hr",   "image",    "img",     "input", "keygen", "link",
+                "menuitem", "meta", "param",    "source",  "track", "wbr" };
+        return names.contains(name);
+    }
+
+    // Elements the tree construction closes by itself when the next one of their kind starts.
+    static bool closesItself(const QByteArray &name)
+    {
+        static const QSet<QByteArray> names
+            = { "body",  "caption",  "colgroup", "dd", "dt",    "frameset", "head", "html",
+                "li",    "optgroup", "option",   "p",  "rb",    "rp",       "rt",   "rtc",
+                "tbody", "td",       "tfoot",    "th", "thead", "tr" };
+        return names.contains(name);
+    }
+
+    // Elements whose contents hold no tags: the end of their contents, or -1 for no end at all.
+    static const char *rawTextEnd(const QByteArray &name)
+    {
+        static const QHash<QByteArray, const char *> names = {
+            { "script", "</script" },   { "style", "</style" },       { "textarea", "</textarea" },
+            { "title", "</title" },     { "xmp", "</xmp" },           { "iframe", "</iframe" },
+            { "noembed", "</noembed" }, { "noframes", "</noframes" }, { "plaintext", nullptr }
+        };
+        const auto found = names.constFind(name);
+        return found == names.constEnd() ? "" : *found;
+    }
+
+    // HTML start tags that end foreign content: the SVG or MathML elements close first.
+    static bool breaksOutOfForeignContent(const QByteArray &name)
+    {
+        static const QSet<QByteArray> names
+            = { "b",       "big",   "blockquote", "body",   "br",     "center", "code", "dd",
+                "div",     "dl",    "dt",         "em",     "embed",  "h1",     "h2",   "h3",
+                "h4",      "h5",    "h6",         "head",   "hr",     "i",      "img",  "li",
+                "listing", "menu",  "meta",       "nobr",   "ol",     "p",      "pre",  "ruby",
+                "s",       "small", "span",       "strong", "strike", "sub",    "sup",  "table",
+                "tt",      "u",     "ul",         "var",    "font" };
+        return names.contains(name);
+    }
+
+    // Pops the open elements down to and with the innermost SVG or MATH element.
+    void leaveForeignContent()
+    {
+        while (!m_open.empty()) {
+            const Open last = std::move(m_open.back());
+            m_open.pop_back();
+            --m_openNames[last.name];
+            if (last.name == "svg" || last.name == "math") {
+                --m_foreign;
+                return;
+            }
+        }
+    }
+
+    // False when nothing that follows can hold a tag.
+    bool startTag(const QByteArray &name, bool selfClosing, qsizetype &i)
+    {
+        if (m_foreign > 0 && breaksOutOfForeignContent(name))
+            leaveForeignContent();
+        if (m_foreign == 0) {
+            if (const char *end = rawTextEnd(name); !end || *end) {
+                if (!end)
+                    return false;
+                const qsizetype found = indexOfCaseless(end, i);
+                i = found < 0 ? m_in.size() : found;
+                return true;
+            }
+            if (isVoid(name) || closesItself(name))
+                return true;
+        } else if (selfClosing) {
+            return true;
+        }
+        const bool early = qsizetype(m_open.size()) >= HTMLParser::maximumParseDepth;
+        if (early) {
+            copyTo(i);
+            m_out += "</" + name + '>';
+        }
+        m_open.push_back({ name, early });
+        ++m_openNames[name];
+        if (name == "svg" || name == "math")
+            ++m_foreign;
+        return true;
+    }
+
+    void endTag(const QByteArray &name, qsizetype tagStart, qsizetype tagEnd)
+    {
+        if (m_openNames.value(name) == 0)
+            return;
+        bool early = false;
+        while (!m_open.empty()) {
+            Open last = std::move(m_open.back());
+            m_open.pop_back();
+            --m_openNames[last.name];
+            if (last.name == "svg" || last.name == "math")
+                --m_foreign;
+            if (last.name == name) {
+                early = last.closedEarly;
+                break;
+            }
+        }
+        if (early) {
+            // Closed already, just after its start tag.
+            copyTo(tagStart);
+            m_copied = tagEnd;
+        }
+    }
+
+    qsizetype indexOfCaseless(const char *needle, qsizetype from) const
+    {
+        const qsizetype length = qsizetype(std::strlen(needle));
+        for (qsizetype i = m_in.indexOf('<', from); i >= 0; i = m_in.indexOf('<', i + 1)) {
+            if (i + length <= m_in.size()
+                && qstrnicmp(m_in.constData() + i, needle, size_t(length)) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    void copyTo(qsizetype end)
+    {
+        m_out.append(m_in.constData() + m_copied, end - m_copied);
+        m_copied = end;
+        m_rewritten = true;
+    }
+
+    const QByteArray &m_in;
+    QByteArray m_out;
+    qsizetype m_copied = 0;
+    bool m_rewritten = false;
+    std::vector<Open> m_open;
+    QHash<QByteArray, int> m_openNames;
+    int m_foreign = 0;
+};
+
 } // namespace
 
 // Copies gumbo's tree below the document node, top down and without recursion.
@@ -290,8 +541,9 @@ std::unique_ptr<Document> HTMLParser::parseDocument(const QString &html)
     return parseDocument(html.toUtf8());
 }
 
-std::unique_ptr<Document> HTMLParser::parseDocument(const QByteArray &utf8)
+std::unique_ptr<Document> HTMLParser::parseDocument(const QByteArray &text)
 {
+    const QByteArray utf8 = NestingBound(text).bounded();
     GumboOptions options = kGumboDefaultOptions;
     // Errors are not reported, so none are collected (a hostile text makes millions).
     options.max_errors = 0;

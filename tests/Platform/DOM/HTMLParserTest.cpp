@@ -197,6 +197,93 @@ TEST(HTMLParserHostile, DeepNesting_StopsAtTheEngineDepth)
     EXPECT_FALSE(HTMLSerializer::outerHTML(document->documentElement()).isEmpty());
 }
 
+// Deep nesting of the tags that make tree construction scan the whole stack of open elements
+// (block start tags look for a P in button scope, stray end tags walk down to a special
+// element, foreign content nests any tag): each of these took minutes before the nesting was
+// bounded. Every element is still in the tree, at most at the engine's depth, and the markup
+// after the deep part lands where it belongs.
+struct DeepCase
+{
+    const char *name;
+    QString prefix;
+    QString open;
+    int elementsPerRepeat;
+    QString tail;
+};
+
+void PrintTo(const DeepCase &testCase, std::ostream *os)
+{
+    *os << testCase.name;
+}
+
+class DeepHostileNesting : public ::testing::TestWithParam<DeepCase>
+{
+};
+
+TEST_P(DeepHostileNesting, IsBoundedAndKeepsEveryElement)
+{
+    const DeepCase &deep = GetParam();
+    constexpr int repeats = 100000;
+    QString html = deep.prefix + deep.open.repeated(repeats) + u"x"_s + deep.tail;
+    const auto document = HTMLParser::parseDocument(html + u"<p id=after>y</p>"_s);
+    const auto [count, depth] = walkWholeTree(*document);
+    EXPECT_GE(count, 4 + qsizetype(repeats) * deep.elementsPerRepeat);
+    EXPECT_LE(depth, HTMLParser::maximumTreeDepth + 2);
+    const Element *after = document->getElementById(u"after"_s);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->textContent(), u"y"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeepHostileNesting,
+    ::testing::Values(
+        DeepCase { "Divs", QString(), u"<div>"_s, 1, QString() },
+        DeepCase { "ParagraphsAndDivs", QString(), u"<p><div>"_s, 2, QString() },
+        DeepCase { "DivsThenStrayEndTags", QString(), u"<div>"_s, 1, u"</x>"_s.repeated(100000) },
+        DeepCase { "DivsClosedAgain", QString(), u"<div>"_s, 1, u"</div>"_s.repeated(100000) },
+        DeepCase { "ForeignCells", u"<svg>"_s, u"<td>"_s, 1, QString() }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Below the bound the tree is gumbo's; past it elements are closed as they open, so the text of
+// the deepest element goes to the element at the bound. The end tags of the elements closed early
+// are left out: the DIV open below them stays open for the text after them.
+TEST(HTMLParserHostile, NestingBound_ClosesOnlyPastTheBound)
+{
+    for (const int divs : { 1000, 1024, 1025, 3000 }) {
+        const QString html = u"<b><div id=o>"_s + u"<div>"_s.repeated(divs) + u"x"_s
+            + u"</div>"_s.repeated(divs) + u"z</div></b>"_s;
+        const auto document = HTMLParser::parseDocument(html);
+        int divsBeforeText = 0;
+        const Node *text = nullptr;
+        for (const Node *node = document.get(); node; node = node->nextInTree()) {
+            if (node->isElement() && node->asElement()->localName() == u"div")
+                ++divsBeforeText;
+            if (node->isText() && node->asText()->data() == u"x"_s) {
+                text = node;
+                break;
+            }
+        }
+        ASSERT_NE(text, nullptr) << divs;
+        // The B and the outer DIV open first; the text's DIV is the last one opened within the
+        // bound.
+        const int parentIndex = std::min(divs, HTMLParser::maximumParseDepth - 2) + 1;
+        int index = 0;
+        const Node *parentDiv = nullptr;
+        for (const Node *node = document.get(); node; node = node->nextInTree()) {
+            if (node->isElement() && node->asElement()->localName() == u"div"
+                && ++index == parentIndex) {
+                parentDiv = node;
+                break;
+            }
+        }
+        EXPECT_EQ(text->parentNode(), parentDiv) << divs;
+        EXPECT_GE(divsBeforeText, parentIndex) << divs;
+        const Node *z = document->getElementById(u"o"_s)->lastChild();
+        ASSERT_TRUE(z && z->isText()) << divs;
+        EXPECT_EQ(z->asText()->data(), u"z"_s) << divs;
+    }
+}
+
 TEST(HTMLParserHostile, HugeAttributeCount_IsKeptWhole)
 {
     QString html = u"<p"_s;
