@@ -258,9 +258,6 @@ const StoredCase storedCases[] = {
           return t.writeMedia(u"clip.mp4"_s, { TavrelTest::VideoTrackSpec() }, {});
       },
       "mp4" },
-    { "PlainText",
-      [](const ContentHandles &t) { return t.writeOutside(u"notes.txt"_s, "Field notes"); },
-      "txt" },
     { "HTML",
       [](const ContentHandles &t) {
           return t.writeOutside(u"page.html"_s, "<html><body><p>Text</p></body></html>");
@@ -270,6 +267,28 @@ const StoredCase storedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredAsItIs, ::testing::ValuesIn(storedCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A text that is not HTML is stored as the HTML of its lines, a converted copy: its line breaks
+// and the characters HTML would read as markup stay text. The original is the file as it was.
+TEST_F(ContentHandles, APlainTextIsStoredAsTheHTMLOfItsLines)
+{
+    const QByteArray bytes = "Field <notes> & more\nsecond line\n";
+    const QString path = writeOutside(u"notes.txt"_s, bytes);
+
+    VKTContentHandle *handle = importOne(path);
+
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->originalPath(), path);
+    EXPECT_EQ(handle->originalHash(), VKTHash::MD5HashData(bytes));
+    EXPECT_TRUE(handle->convertedValue());
+    EXPECT_TRUE(handle->conversionIsTransparentValue());
+    EXPECT_EQ(handle->mainContent()->extension(), u"html"_s);
+    const QString html = QString::fromUtf8(
+        FS::readFile(handle->mainContent()->currentURL().toLocalFile()).value_or(QByteArray()));
+    EXPECT_TRUE(html.contains(u"Field &lt;notes&gt; &amp; more</span><br"_s)) << html.toStdString();
+    EXPECT_TRUE(html.contains(u">second line</span>"_s)) << html.toStdString();
+    EXPECT_TRUE(FS::exists(path));
+}
 
 // --- What the checks refuse ---
 
@@ -673,7 +692,8 @@ TEST_F(ContentHandles, AFileThatChangesWhileItIsCopiedIsNotStored)
          { Change { "appended", 26, true }, Change { "last byte of a small file", 26, false },
            Change { "last byte of a sampled file", qsizetype(3) << 20, false } }) {
         SCOPED_TRACE(change.name);
-        const QString path = writeOutside(u"a.txt"_s, QByteArray(change.size, 'a'));
+        // HTML: stored as it is, so the copy is of the file itself.
+        const QString path = writeOutside(u"a.html"_s, QByteArray(change.size, 'a'));
         Platform::FileSystem::ScopedFaultHook hook([&](FS::FaultStep step, const QString &) {
             if (step == FS::FaultStep::CopyItem) {
                 QFile file(path);
