@@ -278,12 +278,13 @@ void BM_ValidateProjectCommands(benchmark::State &state)
         timer.start();
         for (const auto &item : items)
             enabled += project->validateUserInterfaceItem(*item) ? 1 : 0;
-        validation += timer.nsecsElapsed();
+        const qint64 once = timer.nsecsElapsed();
+        validation += once;
         timer.restart();
         for (const QString &selector : std::as_const(selectors))
             enabled += answers.value(selector) ? 1 : 0;
         lookup += timer.nsecsElapsed();
-        state.SetIterationTime(double(validation) / 1e9);
+        state.SetIterationTime(double(once) / 1e9);
     }
     benchmark::DoNotOptimize(enabled);
     const double iterations = double(state.iterations());

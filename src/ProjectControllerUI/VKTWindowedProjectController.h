@@ -368,6 +368,8 @@ protected:
 
 private:
     void registerProjectCommands();
+    // \a action performed from the interface, with \a sender as the sender of its usage event.
+    VKTActionResultPtr performCommandAction(const VKTActionPtr &action, QObject *sender);
     void chooseDocumentsToImport(bool linked, QObject *sender);
     void showRestoredFromBackupAlert();
     // The key window's controller when it is registered here, or null.

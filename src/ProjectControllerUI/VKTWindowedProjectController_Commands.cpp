@@ -107,6 +107,15 @@ void VKTWindowedProjectController::registerProjectCommands()
             addActionHandler(selector, [](QObject *) { Platform::Application::shared().beep(); });
 }
 
+VKTActionResultPtr VKTWindowedProjectController::performCommandAction(const VKTActionPtr &action,
+                                                                      QObject *sender)
+{
+    VKTPerformOptions options;
+    if (const auto *object = dynamic_cast<const Platform::Object *>(sender))
+        options.sender = object;
+    return VKTActions::performActionFromInterface(this, action, options);
+}
+
 void VKTWindowedProjectController::newWindow(QObject *sender)
 {
     if (VKTProjectWindowControlling *controller = createProjectWindowController())
@@ -152,10 +161,7 @@ void VKTWindowedProjectController::performImportDocuments(const QList<QUrl> &url
     if (!project())
         return;
     const auto action = std::make_shared<VKTCreateDocumentsAction>(project(), urls, linked);
-    VKTPerformOptions options;
-    if (const auto *object = dynamic_cast<const Platform::Object *>(sender))
-        options.sender = object;
-    const VKTActionResultPtr result = VKTActions::performActionFromInterface(this, action, options);
+    const VKTActionResultPtr result = performCommandAction(action, sender);
     if (!result || !result->hasCompleted())
         return;
     QList<VKTDocument *> documents;
@@ -189,10 +195,7 @@ void VKTWindowedProjectController::performConvertMemos(const QList<VKTMemo *> &m
                                                        QObject *sender)
 {
     const auto action = std::make_shared<VKTCreateDocumentsFromMemosAction>(memos);
-    VKTPerformOptions options;
-    if (const auto *object = dynamic_cast<const Platform::Object *>(sender))
-        options.sender = object;
-    const VKTActionResultPtr result = VKTActions::performActionFromInterface(this, action, options);
+    const VKTActionResultPtr result = performCommandAction(action, sender);
     if (!result || !result->hasCompleted())
         return;
     QList<Platform::ManagedObject *> documents;

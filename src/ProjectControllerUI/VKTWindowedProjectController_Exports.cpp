@@ -37,10 +37,7 @@ bool VKTWindowedProjectController::performExcelExport(const VKTExcelExport &work
     const VKTActionPtr action = workbook.exportAction(format, delimiter, url);
     if (!action)
         return false;
-    VKTPerformOptions options;
-    if (const auto *object = dynamic_cast<const Platform::Object *>(sender))
-        options.sender = object;
-    const VKTActionResultPtr result = VKTActions::performActionFromInterface(this, action, options);
+    const VKTActionResultPtr result = performCommandAction(action, sender);
     return result && result->hasCompleted();
 }
 
