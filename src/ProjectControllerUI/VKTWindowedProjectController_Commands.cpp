@@ -143,16 +143,19 @@ void VKTWindowedProjectController::chooseDocumentsToImport(bool linked, QObject 
                                       : VKTConstants::importableDocumentFiletypes());
     const QPointer<QObject> guard(this);
     const QPointer<QObject> from(sender);
-    WZBlocks::wz_beginSheetApplicationModalForWindow(
-        *panel, windowForSheet(),
-        [this, guard, from, panel, linked](Platform::ModalResponse response) {
-            if (!guard || response != Platform::ModalResponseOK)
-                return;
-            QList<QUrl> urls;
-            for (const QString &path : panel->paths())
-                urls.append(QUrl::fromLocalFile(path));
-            performImportDocuments(urls, linked, from);
-        });
+    auto chosen = [this, guard, from, panel, linked](Platform::ModalResponse response) {
+        if (!guard || response != Platform::ModalResponseOK)
+            return;
+        QList<QUrl> urls;
+        for (const QString &path : panel->paths())
+            urls.append(QUrl::fromLocalFile(path));
+        performImportDocuments(urls, linked, from);
+    };
+    // A sheet on the project's window; application-modal when the project shows none.
+    if (Platform::Window *window = windowForSheet())
+        WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(chosen));
+    else
+        chosen(panel->runModal());
 }
 
 void VKTWindowedProjectController::performImportDocuments(const QList<QUrl> &urls, bool linked,

@@ -61,6 +61,16 @@ protected:
         return true;
     }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
+    void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *) override
+    {
+        QStringList names;
+        for (const QUrl &url : urls)
+            names.append(url.fileName());
+        imports.append(u"%1: %2"_s.arg(linked ? u"linked"_s : u"copied"_s, names.join(u", "_s)));
+    }
+
+public:
+    QStringList imports;
 };
 
 // A validated item that records what the validation did to it.
@@ -500,6 +510,51 @@ TEST(SpreadsheetPanel, ShowsAndStoresOnlyTheOptionsAsked)
     state.setIgnoreCodeListHeader(header);
     state.setOverwriteCodes(codes);
     state.setOverwriteStoplist(stopWords);
+}
+
+// The document imports offer the importable types, several files and no folders; a cancel
+// imports nothing.
+TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
+{
+    class ImportPanel : public Platform::FilePanelPresenter
+    {
+    public:
+        ImportPanel() { Platform::SavePanel::setPresenter(this); }
+        ~ImportPanel() override { Platform::SavePanel::setPresenter(nullptr); }
+        Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+        {
+            auto &open = static_cast<Platform::OpenPanel &>(panel);
+            types = open.allowedFileTypes();
+            multiple = open.allowsMultipleSelection();
+            folders = open.canChooseDirectories();
+            if (paths.isEmpty())
+                return Platform::ModalResponseCancel;
+            panel.setPaths(paths);
+            return Platform::ModalResponseOK;
+        }
+        void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                        std::function<void(Platform::ModalResponse)> done) override
+        {
+            done(runModal(panel));
+        }
+        QStringList paths;
+        QStringList types;
+        bool multiple = false;
+        bool folders = true;
+    } panel;
+    panel.paths = { u"/in/a.txt"_s, u"/in/b.pdf"_s };
+    EXPECT_TRUE(project->performAction(u"importDocuments:"_s, nullptr));
+    EXPECT_EQ(panel.types, VKTConstants::importableDocumentFiletypes());
+    EXPECT_TRUE(panel.multiple);
+    EXPECT_FALSE(panel.folders);
+    project->importLinkedDocuments(nullptr);
+    EXPECT_EQ(panel.types, VKTConstants::importableLinkedDocumentFiletypes());
+    EXPECT_EQ(project->imports,
+              QStringList({ u"copied: a.txt, b.pdf"_s, u"linked: a.txt, b.pdf"_s }));
+
+    panel.paths.clear();
+    project->importDocuments(nullptr);
+    EXPECT_EQ(project->imports.size(), 2);
 }
 
 namespace {
