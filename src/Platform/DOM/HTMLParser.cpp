@@ -221,7 +221,7 @@ public:
 private:
     struct Open
     {
-        QByteArray name;
+        int id;
         bool closedEarly;
     };
 
@@ -238,6 +238,10 @@ private:
         while (i < m_in.size() && !isTagSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>')
             ++i;
         *end = i;
+        // Most names are lower case already: those are read in place, without a copy.
+        const char *start = m_in.constData() + from;
+        if (std::none_of(start, start + (i - from), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            return QByteArray::fromRawData(start, i - from);
         return m_in.mid(from, i - from).toLower();
     }
 
@@ -274,78 +278,126 @@ private:
         return i;
     }
 
-    static bool isVoid(const QByteArray &name)
+    enum TagFlag : quint8 {
+        // No contents: area, br, img...
+        Void = 1,
+        // Closed by the tree construction when the next of its kind starts: p, li, td...
+        ClosesItself = 2,
+        // Contents without tags up to its end tag: script, style, textarea...
+        RawText = 4,
+        // Contents without tags to the end of the text.
+        PlainText = 8,
+        // An HTML start tag that ends SVG or MathML content.
+        BreaksOut = 16,
+    };
+
+    struct KnownTag
     {
-        static const QSet<QByteArray> names
-            = { "area",     "base", "basefont", "bgsound", "br",    "col",    "embed",
-                "frame",    "hr",   "image",    "img",     "input", "keygen", "link",
-                "menuitem", "meta", "param",    "source",  "track", "wbr" };
-        return names.contains(name);
+        quint8 flags = 0;
+        int id = 0;
+    };
+
+    // The names with flags, and SVG and MATH, each with its number.
+    static const QHash<QByteArray, KnownTag> &knownTags()
+    {
+        static const QHash<QByteArray, KnownTag> tags = [] {
+            QHash<QByteArray, quint8> made;
+            made["svg"] = 0;
+            made["math"] = 0;
+            for (const char *name :
+                 { "area",     "base", "basefont", "bgsound", "br",    "col",    "embed",
+                   "frame",    "hr",   "image",    "img",     "input", "keygen", "link",
+                   "menuitem", "meta", "param",    "source",  "track", "wbr" })
+                made[name] |= Void;
+            for (const char *name :
+                 { "body",  "caption",  "colgroup", "dd", "dt",    "frameset", "head", "html",
+                   "li",    "optgroup", "option",   "p",  "rb",    "rp",       "rt",   "rtc",
+                   "tbody", "td",       "tfoot",    "th", "thead", "tr" })
+                made[name] |= ClosesItself;
+            for (const char *name :
+                 { "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes" })
+                made[name] |= RawText;
+            made["plaintext"] |= PlainText;
+            for (const char *name :
+                 { "b",       "big",   "blockquote", "body",   "br",     "center", "code", "dd",
+                   "div",     "dl",    "dt",         "em",     "embed",  "h1",     "h2",   "h3",
+                   "h4",      "h5",    "h6",         "head",   "hr",     "i",      "img",  "li",
+                   "listing", "menu",  "meta",       "nobr",   "ol",     "p",      "pre",  "ruby",
+                   "s",       "small", "span",       "strong", "strike", "sub",    "sup",  "table",
+                   "tt",      "u",     "ul",         "var",    "font" })
+                made[name] |= BreaksOut;
+            QHash<QByteArray, KnownTag> numbered;
+            for (auto it = made.cbegin(); it != made.cend(); ++it)
+                numbered.insert(it.key(), { it.value(), int(numbered.size()) });
+            return numbered;
+        }();
+        return tags;
     }
 
-    // Elements the tree construction closes by itself when the next one of their kind starts.
-    static bool closesItself(const QByteArray &name)
+    // The number of a lower-cased tag name (one look-up per tag) and its flags.
+    int tagNumber(const QByteArray &name, quint8 *flags)
     {
-        static const QSet<QByteArray> names
-            = { "body",  "caption",  "colgroup", "dd", "dt",    "frameset", "head", "html",
-                "li",    "optgroup", "option",   "p",  "rb",    "rp",       "rt",   "rtc",
-                "tbody", "td",       "tfoot",    "th", "thead", "tr" };
-        return names.contains(name);
+        const QHash<QByteArray, KnownTag> &known = knownTags();
+        if (const auto found = known.constFind(name); found != known.constEnd()) {
+            *flags = found->flags;
+            return found->id;
+        }
+        *flags = 0;
+        const auto found = m_otherTags.constFind(name);
+        if (found != m_otherTags.constEnd())
+            return *found;
+        const int id = int(known.size() + m_otherTags.size());
+        m_otherTags.insert(name, id);
+        return id;
     }
 
-    // Elements whose contents hold no tags: the end of their contents, or -1 for no end at all.
-    static const char *rawTextEnd(const QByteArray &name)
+    bool isForeignRoot(int id) const { return id == m_svg || id == m_math; }
+
+    void push(int id, bool early)
     {
-        static const QHash<QByteArray, const char *> names = {
-            { "script", "</script" },   { "style", "</style" },       { "textarea", "</textarea" },
-            { "title", "</title" },     { "xmp", "</xmp" },           { "iframe", "</iframe" },
-            { "noembed", "</noembed" }, { "noframes", "</noframes" }, { "plaintext", nullptr }
-        };
-        const auto found = names.constFind(name);
-        return found == names.constEnd() ? "" : *found;
+        m_open.push_back({ id, early });
+        if (size_t(id) >= m_openCounts.size())
+            m_openCounts.resize(size_t(id) + 1, 0);
+        ++m_openCounts[size_t(id)];
+        if (isForeignRoot(id))
+            ++m_foreign;
     }
 
-    // HTML start tags that end foreign content: the SVG or MathML elements close first.
-    static bool breaksOutOfForeignContent(const QByteArray &name)
+    Open pop()
     {
-        static const QSet<QByteArray> names
-            = { "b",       "big",   "blockquote", "body",   "br",     "center", "code", "dd",
-                "div",     "dl",    "dt",         "em",     "embed",  "h1",     "h2",   "h3",
-                "h4",      "h5",    "h6",         "head",   "hr",     "i",      "img",  "li",
-                "listing", "menu",  "meta",       "nobr",   "ol",     "p",      "pre",  "ruby",
-                "s",       "small", "span",       "strong", "strike", "sub",    "sup",  "table",
-                "tt",      "u",     "ul",         "var",    "font" };
-        return names.contains(name);
+        const Open last = m_open.back();
+        m_open.pop_back();
+        --m_openCounts[size_t(last.id)];
+        if (isForeignRoot(last.id))
+            --m_foreign;
+        return last;
     }
 
     // Pops the open elements down to and with the innermost SVG or MATH element.
     void leaveForeignContent()
     {
         while (!m_open.empty()) {
-            const Open last = std::move(m_open.back());
-            m_open.pop_back();
-            --m_openNames[last.name];
-            if (last.name == "svg" || last.name == "math") {
-                --m_foreign;
+            if (isForeignRoot(pop().id))
                 return;
-            }
         }
     }
 
     // False when nothing that follows can hold a tag.
     bool startTag(const QByteArray &name, bool selfClosing, qsizetype &i)
     {
-        if (m_foreign > 0 && breaksOutOfForeignContent(name))
+        quint8 flags = 0;
+        const int id = tagNumber(name, &flags);
+        if (m_foreign > 0 && (flags & BreaksOut))
             leaveForeignContent();
         if (m_foreign == 0) {
-            if (const char *end = rawTextEnd(name); !end || *end) {
-                if (!end)
-                    return false;
-                const qsizetype found = indexOfCaseless(end, i);
+            if (flags & PlainText)
+                return false;
+            if (flags & RawText) {
+                const qsizetype found = indexOfCaseless("</" + name, i);
                 i = found < 0 ? m_in.size() : found;
                 return true;
             }
-            if (isVoid(name) || closesItself(name))
+            if (flags & (Void | ClosesItself))
                 return true;
         } else if (selfClosing) {
             return true;
@@ -355,25 +407,20 @@ private:
             copyTo(i);
             m_out += "</" + name + '>';
         }
-        m_open.push_back({ name, early });
-        ++m_openNames[name];
-        if (name == "svg" || name == "math")
-            ++m_foreign;
+        push(id, early);
         return true;
     }
 
     void endTag(const QByteArray &name, qsizetype tagStart, qsizetype tagEnd)
     {
-        if (m_openNames.value(name) == 0)
+        quint8 flags = 0;
+        const int id = tagNumber(name, &flags);
+        if (size_t(id) >= m_openCounts.size() || m_openCounts[size_t(id)] == 0)
             return;
         bool early = false;
         while (!m_open.empty()) {
-            Open last = std::move(m_open.back());
-            m_open.pop_back();
-            --m_openNames[last.name];
-            if (last.name == "svg" || last.name == "math")
-                --m_foreign;
-            if (last.name == name) {
+            const Open last = pop();
+            if (last.id == id) {
                 early = last.closedEarly;
                 break;
             }
@@ -385,12 +432,12 @@ private:
         }
     }
 
-    qsizetype indexOfCaseless(const char *needle, qsizetype from) const
+    qsizetype indexOfCaseless(const QByteArray &needle, qsizetype from) const
     {
-        const qsizetype length = qsizetype(std::strlen(needle));
+        const qsizetype length = needle.size();
         for (qsizetype i = m_in.indexOf('<', from); i >= 0; i = m_in.indexOf('<', i + 1)) {
             if (i + length <= m_in.size()
-                && qstrnicmp(m_in.constData() + i, needle, size_t(length)) == 0)
+                && qstrnicmp(m_in.constData() + i, needle.constData(), size_t(length)) == 0)
                 return i;
         }
         return -1;
@@ -408,7 +455,12 @@ private:
     qsizetype m_copied = 0;
     bool m_rewritten = false;
     std::vector<Open> m_open;
-    QHash<QByteArray, int> m_openNames;
+    // How many of the open elements have each number.
+    std::vector<int> m_openCounts;
+    // The numbers of the names the table does not know, from the end of the table on.
+    QHash<QByteArray, int> m_otherTags;
+    const int m_svg = knownTags().value("svg").id;
+    const int m_math = knownTags().value("math").id;
     int m_foreign = 0;
 };
 
