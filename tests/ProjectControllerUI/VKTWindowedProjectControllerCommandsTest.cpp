@@ -9,6 +9,7 @@
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMemo.h"
 #include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Alert.h"
 #include "Platform/AppKit/Application.h"
@@ -16,7 +17,10 @@
 #include "Platform/AppKit/MenuItem.h"
 #include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/AppKit/Window.h"
+#include "ProjectControllerUI/StandInWindowControllers.h"
 #include "ProjectControllerUI/VKTExcelExport.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
 #include "ProjectControllerUI/VKTWindowedProjectController.h"
 #include "Shell/VKTApplicationState.h"
 #include "Shell/VKTConstants.h"
@@ -610,4 +614,71 @@ TEST_F(ProjectCommands, SpreadsheetSaveFlowFollowsTheChosenFormat)
     QCoreApplication::processEvents();
     EXPECT_TRUE(project->exports.isEmpty());
     state.setExcelExportFormat(format);
+}
+
+namespace {
+
+class CountingProjectWindow : public VKTProjectWindowControlling
+{
+public:
+    void showWindow(QObject *) override { ++shown; }
+    int shown = 0;
+};
+
+class ProjectWindows : public ::testing::Test
+{
+protected:
+    ProjectWindows()
+    {
+        VKTProjectWindowKind inspector;
+        inspector.keyOf = [](const VKTWindowController *) {
+            VKTWindowKindKey key;
+            key.resultType = VKTResultTypeWithEntityType(1);
+            return key;
+        };
+        inspector.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+            auto *made = new VKTInspectorWindowController;
+            inspectors.append(made);
+            return made;
+        };
+        VKTProjectWindowKinds::registerKind("VKTInspectorWindowController", inspector);
+        VKTProjectWindowKind windows;
+        windows.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+            auto *made = new CountingProjectWindow;
+            projectWindows.append(made);
+            return made;
+        };
+        VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", windows);
+    }
+    ~ProjectWindows() override
+    {
+        project->setWindowControllers({});
+        qDeleteAll(inspectors);
+        qDeleteAll(projectWindows);
+        VKTProjectWindowKinds::unregisterKind("VKTInspectorWindowController");
+        VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
+    }
+
+    std::shared_ptr<CommandsProject> project = std::make_shared<CommandsProject>();
+    QList<VKTInspectorWindowController *> inspectors;
+    QList<CountingProjectWindow *> projectWindows;
+};
+
+} // namespace
+
+// The project information is one window, shown again; every new window is another project
+// window, shown.
+TEST_F(ProjectWindows, ProjectInfoIsOneWindowAndNewWindowsAreNew)
+{
+    EXPECT_TRUE(project->performAction(u"showProjectInfo:"_s, nullptr));
+    project->showProjectInfo(nullptr);
+    ASSERT_EQ(inspectors.size(), 1);
+    EXPECT_EQ(inspectors.first()->shown, 2);
+
+    EXPECT_TRUE(project->performAction(u"newWindow:"_s, nullptr));
+    project->newWindow(nullptr);
+    ASSERT_EQ(projectWindows.size(), 2);
+    EXPECT_EQ(projectWindows.at(0)->shown, 1);
+    EXPECT_EQ(projectWindows.at(1)->shown, 1);
+    EXPECT_EQ(project->projectWindowControllers().size(), 2);
 }
