@@ -294,8 +294,9 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                                                 &preparationError);
             break;
         case FileKind::Text:
-            // HTML is shown as it is; every other text is shown as text, not read as markup.
-            if (type->conformsTo(Platform::kUTTypeHTML))
+            // HTML (XHTML too) is shown as it is; every other text is shown as text, not read as
+            // markup.
+            if (type->conformsTo(Platform::kUTTypeHTML) || type->conformsTo(Platform::kUTTypeXHTML))
                 prepared = Preparation { url, false, true, QString() };
             else
                 prepared

@@ -184,6 +184,35 @@ TEST_F(CreateDocuments, APlainTextFileBecomesATextDocument)
         << content.toStdString();
 }
 
+// Texts at the edges still become text documents with a lookup table: an empty text, one with
+// NUL and other control bytes, and one line longer than a text node.
+TEST_F(CreateDocuments, TextsAtTheEdgesBecomeTextDocuments)
+{
+    const struct
+    {
+        const char *name;
+        const char *fileName;
+        QByteArray bytes;
+    } cases[] = {
+        { "empty", "empty.txt", "" },
+        { "control bytes", "binary.txt", QByteArray("a\0b\x01\x1F\x7F\nc\0", 9) },
+        { "long line", "long.txt", QByteArray(300000, 'w') + "\nend" },
+    };
+    save();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        const auto action
+            = run({ file(QString::fromLatin1(c.fileName), c.bytes) }, result, context);
+        ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+        VKTDocument *document = action->documents()->first();
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->rendererType(), VKTRendererTypeText);
+        EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameTextLookupTable));
+    }
+}
+
 // A word-processor file needs the converter application: the step refuses it and reports its
 // conversion summary. With no document made the run fails, still showing the summary, and forms
 // no undo step.

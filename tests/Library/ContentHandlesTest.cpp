@@ -263,6 +263,34 @@ const StoredCase storedCases[] = {
           return t.writeOutside(u"page.html"_s, "<html><body><p>Text</p></body></html>");
       },
       "html" },
+    { "UpperCaseHTM",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"PAGE.HTM"_s, "<HTML><BODY><P>Text</P></BODY></HTML>");
+      },
+      "HTM" },
+    { "XHTML",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"page.xhtml"_s,
+                                "<?xml version=\"1.0\"?>\n<html "
+                                "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
+                                "</head><body><p>Text</p></body></html>");
+      },
+      "xhtml" },
+    // Without an extension the bytes tell: a byte-order mark and upper-case tags are still HTML.
+    { "HTMLWithoutExtension",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"page"_s,
+                                "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>");
+      },
+      "" },
+    { "XHTMLWithoutExtension",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"page"_s,
+                                "<?xml version=\"1.0\"?>\n<html "
+                                "xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Text</p>"
+                                "</body></html>");
+      },
+      "" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredAsItIs, ::testing::ValuesIn(storedCases),
@@ -289,6 +317,68 @@ TEST_F(ContentHandles, APlainTextIsStoredAsTheHTMLOfItsLines)
     EXPECT_TRUE(html.contains(u">second line</span>"_s)) << html.toStdString();
     EXPECT_TRUE(FS::exists(path));
 }
+
+// How the bytes of a text that is not HTML are read: by a byte-order mark, else as UTF-8 when
+// they are valid UTF-8, else as Latin-1; every line ending ends a line.
+struct PlainTextCase
+{
+    const char *name;
+    const char *fileName;
+    QByteArray bytes;
+    // The body of the stored HTML, from its first span on.
+    QString body;
+};
+
+class PlainTextDecoding : public ContentHandles, public ::testing::WithParamInterface<PlainTextCase>
+{
+};
+
+TEST_P(PlainTextDecoding, StoresTheLinesOfTheDecodedText)
+{
+    const PlainTextCase &c = GetParam();
+    const QString path = writeOutside(QString::fromLatin1(c.fileName), c.bytes);
+
+    VKTContentHandle *handle = importOne(path);
+
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->convertedValue());
+    EXPECT_EQ(handle->originalSizeValue(), quint64(c.bytes.size()));
+    const QString html = QString::fromUtf8(
+        FS::readFile(handle->mainContent()->currentURL().toLocalFile()).value_or(QByteArray()));
+    const qsizetype body = html.indexOf(u"<p id=\"1\">"_s);
+    ASSERT_GE(body, 0) << html.toStdString();
+    EXPECT_EQ(html.mid(body), c.body);
+}
+
+const PlainTextCase plainTextCases[] = {
+    { "Empty", "empty.txt", "", u"<p id=\"1\"></p></body></html>"_s },
+    { "UTF8WithMark", "mark.txt",
+      "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+      "e",
+      u"<p id=\"1\"><span id=\"2\">Gr\u00FC\u00DFe</span></p></body></html>"_s },
+    { "UTF16LittleEndian", "wide.txt",
+      QByteArray("\xFF\xFE"
+                 "a\0<\0\n\0\xFC\0",
+                 10),
+      u"<p id=\"1\"><span id=\"2\">a&lt;</span><br id=\"3\"/><span id=\"4\">\u00FC</span>"
+      "</p></body></html>"_s },
+    { "UTF16BigEndian", "wide.txt", QByteArray("\xFE\xFF\0a\0&", 6),
+      u"<p id=\"1\"><span id=\"2\">a&amp;</span></p></body></html>"_s },
+    { "Latin1", "latin.txt",
+      "Gr\xFC\xDF"
+      "e",
+      u"<p id=\"1\"><span id=\"2\">Gr\u00FC\u00DFe</span></p></body></html>"_s },
+    { "LineEndings", "lines.csv", "a;b\r\nc;d\re\n\nf",
+      u"<p id=\"1\"><span id=\"2\">a;b</span><br id=\"3\"/><span id=\"4\">c;d</span>"
+      "<br id=\"5\"/><span id=\"6\">e</span><br id=\"7\"/><span id=\"8\"></span>"
+      "<br id=\"9\"/><span id=\"10\">f</span></p></body></html>"_s },
+    { "MarkupInText", "notes.txt", "Some <b>bold</b> & \"quoted\" 'text'",
+      u"<p id=\"1\"><span id=\"2\">Some &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; "
+      "&apos;text&apos;</span></p></body></html>"_s },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainTextDecoding, ::testing::ValuesIn(plainTextCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- What the checks refuse ---
 
