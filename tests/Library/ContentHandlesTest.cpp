@@ -229,6 +229,9 @@ TEST_P(StoredAsItIs, KeepsTheFileAndItsOrigin)
     EXPECT_EQ(actionContext.undoActionName(), u"Add Files to Library"_s);
 }
 
+const QByteArray xhtml = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                         "<body><p>Text</p></body></html>";
+
 const StoredCase storedCases[] = {
     { "PDF",
       [](const ContentHandles &t) {
@@ -268,13 +271,7 @@ const StoredCase storedCases[] = {
           return t.writeOutside(u"PAGE.HTM"_s, "<HTML><BODY><P>Text</P></BODY></HTML>");
       },
       "HTM" },
-    { "XHTML",
-      [](const ContentHandles &t) {
-          return t.writeOutside(u"page.xhtml"_s,
-                                "<?xml version=\"1.0\"?>\n<html "
-                                "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>"
-                                "</head><body><p>Text</p></body></html>");
-      },
+    { "XHTML", [](const ContentHandles &t) { return t.writeOutside(u"page.xhtml"_s, xhtml); },
       "xhtml" },
     // Without an extension the bytes tell: a byte-order mark and upper-case tags are still HTML.
     { "HTMLWithoutExtension",
@@ -284,13 +281,7 @@ const StoredCase storedCases[] = {
       },
       "" },
     { "XHTMLWithoutExtension",
-      [](const ContentHandles &t) {
-          return t.writeOutside(u"page"_s,
-                                "<?xml version=\"1.0\"?>\n<html "
-                                "xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Text</p>"
-                                "</body></html>");
-      },
-      "" },
+      [](const ContentHandles &t) { return t.writeOutside(u"page"_s, xhtml); }, "" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredAsItIs, ::testing::ValuesIn(storedCases),
