@@ -12,6 +12,8 @@
 #include "ProjectControllerUI/StandInWindowControllers.h"
 
 #include "Platform/AppKit/AnimationContext.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "ProjectControllerUI/VKTProjectWindowControlling.h"
 #include "ProjectControllerUI/VKTProjectWindowKinds.h"
@@ -224,6 +226,73 @@ BENCHMARK(BM_CloseAndReopenWithTenWindows)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+class ValidatingProject : public VKTWindowedProjectController
+{
+public:
+    ValidatingProject()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
+};
+
+// A validated item with a menu item as its sender, as the main menu validates.
+class BenchMenuItem : public Platform::UserInterfaceItem
+{
+public:
+    explicit BenchMenuItem(const QString &selector)
+        : m_item(selector, selector)
+    { }
+    QString action() const override { return m_item.selector(); }
+    QObject *senderObject() override { return &m_item; }
+
+private:
+    Platform::MenuItem m_item;
+};
+
+// The validation of every project command of the main menu, as when the menus open (goal: under
+// 5 ms): "validation_us" for all items, beside "lookup_us", the same number of answers looked up
+// in a hash of the actions (the least any validation by action does).
+void BM_ValidateProjectCommands(benchmark::State &state)
+{
+    const auto project = std::make_shared<ValidatingProject>();
+    QStringList selectors { u"saveProject:"_s,           u"changePassword:"_s,
+                            u"removePassword:"_s,        u"renameDocument:"_s,
+                            u"deleteDocuments:"_s,       u"openTagTree:"_s,
+                            u"convertMemoToDocument:"_s, u"importDocuments:"_s,
+                            u"importLinkedDocuments:"_s, u"importDocumentsDirect:"_s,
+                            u"importMemosDirect:"_s,     u"newWindow:"_s,
+                            u"showProjectInfo:"_s };
+    for (const QString &selector : VKTWindowedProjectController::unavailableCommands())
+        selectors.append(selector);
+    std::vector<std::unique_ptr<BenchMenuItem>> items;
+    QHash<QString, bool> answers;
+    for (const QString &selector : std::as_const(selectors)) {
+        items.push_back(std::make_unique<BenchMenuItem>(selector));
+        answers.insert(selector, true);
+    }
+    qint64 validation = 0;
+    qint64 lookup = 0;
+    int enabled = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const auto &item : items)
+            enabled += project->validateUserInterfaceItem(*item) ? 1 : 0;
+        const qint64 once = timer.nsecsElapsed();
+        validation += once;
+        timer.restart();
+        for (const QString &selector : std::as_const(selectors))
+            enabled += answers.value(selector) ? 1 : 0;
+        lookup += timer.nsecsElapsed();
+        state.SetIterationTime(double(once) / 1e9);
+    }
+    benchmark::DoNotOptimize(enabled);
+    const double iterations = double(state.iterations());
+    state.counters["items"] = double(items.size());
+    state.counters["validation_us"] = double(validation) / 1e3 / iterations;
+    state.counters["lookup_us"] = double(lookup) / 1e3 / iterations;
+}
+BENCHMARK(BM_ValidateProjectCommands)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -294,8 +294,13 @@ VKTActionResultPtr VKTCreateContentHandlesAction::performWithContext(VKTActionCo
                                                 &preparationError);
             break;
         case FileKind::Text:
-            // Plain texts and HTML are shown as they are.
-            prepared = Preparation { url, false, true, QString() };
+            // HTML (XHTML too) is shown as it is; every other text is shown as text, not read as
+            // markup.
+            if (type->conformsTo(Platform::kUTTypeHTML) || type->conformsTo(Platform::kUTTypeXHTML))
+                prepared = Preparation { url, false, true, QString() };
+            else
+                prepared
+                    = preparePlainTextContent(url, &temporaryFolders.folders, &preparationError);
             break;
         case FileKind::Presentation:
         case FileKind::WordProcessor:

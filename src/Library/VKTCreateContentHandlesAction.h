@@ -93,6 +93,10 @@ public:
         QString converterIdentifier;
     };
     std::optional<Preparation> preparePDFContent(const QUrl &url, Platform::Error *error) const;
+    // A text that is not HTML, as the HTML of its lines (a converted copy).
+    std::optional<Preparation> preparePlainTextContent(const QUrl &url,
+                                                       QStringList *temporaryFolders,
+                                                       Platform::Error *error) const;
     std::optional<Preparation> prepareImageContent(const QUrl &url, VKTProgressMonitor *monitor,
                                                    QStringList *temporaryFolders,
                                                    Platform::Error *error) const;

@@ -1,6 +1,7 @@
 // The checks and conversions of PDF, image, audio and video files before they are stored.
 
 #include "Library/VKTCreateContentHandlesAction.h"
+#include "Library/VKTGarbageCollectionAction.h"
 
 #include "Actions/VKTActionProgressTask.h"
 #include "Common/NSImage+VKTMultipage.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QStringDecoder>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -112,6 +114,50 @@ VKTCreateContentHandlesAction::prepareImageContent(const QUrl &url, VKTProgressM
             preparationFailure("Could not prepare for image conversion, so this high-quality "
                                "image can't be added to the project.",
                                url));
+        return std::nullopt;
+    }
+    return Preparation { QUrl::fromLocalFile(output), true, true, QString() };
+}
+
+std::optional<VKTCreateContentHandlesAction::Preparation>
+VKTCreateContentHandlesAction::preparePlainTextContent(const QUrl &url,
+                                                       QStringList *temporaryFolders,
+                                                       Platform::Error *error) const
+{
+    const QString path = url.toLocalFile();
+    const std::optional<QByteArray> bytes = Platform::FileSystem::readFile(path);
+    if (!bytes) {
+        Platform::setError(error, preparationFailure("Could not read the text file.", url));
+        return std::nullopt;
+    }
+    // A byte-order mark names the encoding; otherwise valid UTF-8 is read as such, anything
+    // else as Latin-1 (every byte is a character there: nothing is dropped).
+    QString text;
+    if (const std::optional<QStringConverter::Encoding> marked
+        = QStringConverter::encodingForData(*bytes);
+        marked && *marked != QStringConverter::Utf8) {
+        text = QStringDecoder(*marked).decode(*bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(*bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(*bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    const std::optional<QString> folder = tempConversionDirectory(error);
+    if (!folder)
+        return std::nullopt;
+    temporaryFolders->append(*folder);
+    const QString output = QDir(*folder).filePath(
+        convertedFilenameForFile(QFileInfo(path).fileName(), Platform::kUTTypeHTML));
+    Platform::Error writeError;
+    if (!Platform::FileSystem::writeDataAtomically(
+            VKTGarbageCollectionAction::QHTML2StringFromPlainText(text).toUtf8(), output,
+            &writeError)) {
+        Platform::setError(error,
+                           preparationFailure("Could not read the text file.", url, writeError));
         return std::nullopt;
     }
     return Preparation { QUrl::fromLocalFile(output), true, true, QString() };
@@ -213,5 +259,7 @@ QString VKTCreateContentHandlesAction::convertedFilenameForFile(const QString &f
         replacement = u"jpg"_s;
     else if (destinationType == Platform::kUTTypeMovie)
         replacement = u"mov"_s;
+    else if (destinationType == Platform::kUTTypeHTML)
+        replacement = u"html"_s;
     return fileName.left(dot + 1) + replacement;
 }

@@ -25,6 +25,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Platform/Text/TextBoundaries.h"
 #include "Shell/VKTMetricsEvent.h"
 
 #include <QMutex>
@@ -158,7 +159,9 @@ QString VKTGarbageCollectionAction::QHTML2StringFromPlainText(const QString &pla
                    "}</style></head><body style=\"white-space:pre-wrap\" id=\"0\"><p id=\"1\">"_s;
     quint64 identifier = 2;
     bool first = true;
-    const QList<Platform::Range> lines = VKTAdditions::vkt_lineRanges(plainText);
+    // Every line, empty ones included: a blank line between paragraphs is part of the text.
+    const QList<Platform::Range> lines
+        = Platform::segmentRanges(plainText, Platform::TextSegmentUnit::Lines);
     for (const Platform::Range &line : lines) {
         if (!first)
             html += u"<br id=\"%1\"/>"_s.arg(identifier++);

@@ -6,7 +6,9 @@
 VKTWindowedProjectController::VKTWindowedProjectController(VKTProjectProxy *projectProxy,
                                                            VKTProjectControllerOptions options)
     : VKTProjectController(projectProxy, options)
-{ }
+{
+    registerProjectCommands();
+}
 
 VKTWindowedProjectController::~VKTWindowedProjectController()
 {

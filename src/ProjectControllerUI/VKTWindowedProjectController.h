@@ -12,11 +12,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QUrl>
 
 #include <optional>
 
 class VKTDocument;
 class VKTEntity;
+class VKTExcelExport;
 class VKTHudManager;
 class VKTMemo;
 class VKTNetwork;
@@ -30,6 +33,7 @@ struct VKTWindowKindKey;
 
 namespace Platform {
 class ManagedObject;
+class UserInterfaceItem;
 class Window;
 } // namespace Platform
 
@@ -248,6 +252,57 @@ public:
     // The project's stop list: none until stop lists exist (callers treat it as no stop list).
     QObject *stopList() const { return nullptr; }
 
+    // --- Project commands (_Commands.cpp, _Imports.cpp, _Exports.cpp) ---
+    // The menu commands of the project, answered for every window of it through the responder
+    // chain; each takes the menu item as sender. Commands whose action or window is not part of
+    // this build answer but stay disabled (unavailableCommands()).
+    void newWindow(QObject *sender);
+    void importDocuments(QObject *sender);
+    void importLinkedDocuments(QObject *sender);
+    // The active memos as documents, opened; a beep without active memos.
+    void convertMemoToDocument(QObject *sender);
+    void saveProject(QObject *sender);
+    void showProjectInfo(QObject *sender);
+    // Hands the request to the application delegate (nothing comes back to this controller).
+    void createFeedbackMail();
+    // The selectors of the project's menu commands that are not available in this build: their
+    // items are disabled by validation and their handlers only beep.
+    static const QSet<QString> &unavailableCommands();
+
+    // Menu validation: decided by the item's action alone; only menu items are hidden or
+    // checked. Actions not among the project's commands are enabled.
+    bool validateUserInterfaceItem(Platform::UserInterfaceItem &item) override;
+
+    // The spreadsheet open panel of survey, code-list and stop-list imports (application-modal
+    // panel and alerts). \a url is written when the panel is confirmed, \a separator only for a
+    // CSV file (44, 59 or 9), \a encoding when the text encoding of a CSV file was detected (a
+    // byte-order mark or valid UTF-8: spreadsheetEncodingUTF8 and its siblings),
+    // \a converterEncoding with the code page the user picked when it was not. False when the
+    // panel or the encoding question was cancelled. The options shown are stored in the
+    // application state.
+    static bool openSpreadsheet(QUrl *url, char *separator, quint64 *encoding,
+                                quint64 *converterEncoding, const QString &windowTitle,
+                                bool askForCodelistHeader, bool askForCodelistOverwrite,
+                                bool askForStoplistOverwrite);
+    // The platform encodings openSpreadsheet() detects.
+    static constexpr quint64 spreadsheetEncodingUTF8 = 4;
+    static constexpr quint64 spreadsheetEncodingUTF16 = 10;
+    static constexpr quint64 spreadsheetEncodingUTF16BigEndian = 0x90000100;
+    static constexpr quint64 spreadsheetEncodingUTF16LittleEndian = 0x94000100;
+    static constexpr quint64 spreadsheetEncodingUTF32 = 0x8c000100;
+    // The encoding question's list: titles in order, each with its converter code page (0 for
+    // "Automatic").
+    static const QList<std::pair<QString, quint64>> &spreadsheetFallbackEncodings();
+    // The empty action of the update/keep radio buttons of the spreadsheet panel.
+    void selectOverwriteOrKeep(QObject *) { }
+
+    // The spreadsheet save flow of prepared workbooks: asks where and in which format (xlsx,
+    // csv, ods) and writes \a workbook there with \a sender as the action's sender. Nothing
+    // without a workbook; \a window defaults to windowForSheet(), \a defaultName to that
+    // window's title.
+    void exportExcel(const std::shared_ptr<VKTExcelExport> &workbook, QObject *sender,
+                     const QString &defaultName, Platform::Window *window);
+
     // --- Making and closing the windows ---
     // Displayed: the project window when none is registered, then the "Project restored from
     // backup." alert when the store started from a working copy an earlier session left.
@@ -298,10 +353,24 @@ Q_SIGNALS:
 
 protected:
     Platform::Responder *editorHostResponder() override { return this; }
+    // The writing step of exportExcel(): runs the workbook's action with \a sender; true when
+    // it completed.
+    virtual bool performExcelExport(const VKTExcelExport &workbook, quint64 format,
+                                    char16_t delimiter, const QUrl &url, QObject *sender);
+    // Whether the project has a password (validation of removePassword:).
+    virtual bool projectHasPassword() const;
+    // The active memos' documents, made by the memo conversion and opened.
+    virtual void performConvertMemos(const QList<VKTMemo *> &memos, QObject *sender);
+    // The documents of an import run, made from \a urls, opened when there is one.
+    virtual void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *sender);
     void editingDidChange() override;
     void changeCountDidChange() override;
 
 private:
+    void registerProjectCommands();
+    // \a action performed from the interface, with \a sender as the sender of its usage event.
+    VKTActionResultPtr performCommandAction(const VKTActionPtr &action, QObject *sender);
+    void chooseDocumentsToImport(bool linked, QObject *sender);
     void showRestoredFromBackupAlert();
     // The key window's controller when it is registered here, or null.
     VKTWindowController *keyWindowControllerOfProject() const;

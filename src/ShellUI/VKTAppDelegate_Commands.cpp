@@ -112,6 +112,8 @@ void VKTAppDelegate::installCommands()
     addCommandHandler(u"showFeedbackWindow:"_s, &VKTAppDelegate::showFeedbackWindow);
     addCommandHandler(u"exportTechSupportInformation:"_s,
                       &VKTAppDelegate::exportTechSupportInformation);
+    // Relayed by the project and library controllers (no sender argument in the selector).
+    addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });
     for (const QString &selector : appDelegateFallbackSelectors())
         addActionHandler(selector, [](QObject *) {});
     installDebugCommands();

@@ -70,10 +70,98 @@ void buildFileMenu(Platform::Menu &mainMenu)
     recent->addItemWithTitle(mainMenuText("Clear Menu"), u"clearRecentProjects:"_s);
     Platform::MenuItem *recentItem = menu->addSubmenu(recent);
     recentItem->setTag(VKTMainMenu::OpenRecentMenuItemTag);
+    mainMenuAddItem(menu, "New Window", u"newWindow:"_s);
+    menu->addSeparatorItem();
+    // The project's imports (answered by the project controller of the key window).
+    mainMenuAddItem(menu, "Import Documents\u2026", u"importDocuments:"_s);
+    mainMenuAddItem(menu, "Import Linked Multimedia Documents\u2026", u"importLinkedDocuments:"_s);
+    mainMenuAddItem(menu, "Import Transcript\u2026", u"importTranscript:"_s);
+    mainMenuAddItem(menu, "Import Documents Directly\u2026", u"importDocumentsDirect:"_s);
+    mainMenuAddItem(menu, "Import Memos Directly\u2026", u"importMemosDirect:"_s);
+    auto *imports = new Platform::Menu(mainMenuText("Import Data"));
+    mainMenuAddItem(imports, "Import a Survey\u2026", u"importSurvey:"_s);
+    mainMenuAddItem(imports, "Import a Code List\u2026", u"importCodelist:"_s);
+    mainMenuAddItem(imports, "Import a Codebook\u2026", u"importCodebook:"_s);
+    mainMenuAddItem(imports, "Import Document Groups\u2026", u"importDocumentGroups:"_s);
+    mainMenuAddItem(imports, "Import from Reference Manager\u2026", u"importReferenceManager:"_s);
+    mainMenuAddItem(imports, "Import from Twitter\u2026", u"importFromTwitter:"_s);
+    menu->addSubmenu(imports);
+    mainMenuAddItem(menu, "Merge Project\u2026", u"mergeProject:"_s);
     menu->addSeparatorItem();
     mainMenuAddItem(menu, "Import an Tavrel project\u2026", u"importProject:"_s);
     menu->addSeparatorItem();
+    auto *exports = new Platform::Menu(mainMenuText("Export"));
+    mainMenuAddItem(exports, "Export Project\u2026", u"exportProject:"_s);
+    mainMenuAddItem(exports, "Export Project to QDPX\u2026", u"exportProjectToQDPX:"_s);
+    mainMenuAddItem(exports, "Export Project to XML\u2026", u"exportProjectToXML:"_s);
+    exports->addSeparatorItem();
+    mainMenuAddItem(exports, "Export Code List\u2026", u"exportCodeList:"_s);
+    mainMenuAddItem(exports, "Export Codebook\u2026", u"exportCodebook:"_s);
+    mainMenuAddItem(exports, "Export Statistical Data\u2026", u"exportStatisticalData:"_s);
+    mainMenuAddItem(exports, "Export SPSS\u2026", u"exportSPSS:"_s);
+    mainMenuAddItem(exports, "Export Document Groups\u2026", u"exportDocumentGroups:"_s);
+    menu->addSubmenu(exports);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Save", u"saveProject:"_s, u"s"_s);
     mainMenuAddItem(menu, "Close", u"performClose:"_s, u"w"_s);
+}
+
+// The open project's commands (answered by its project controller).
+void buildProjectMenu(Platform::Menu &mainMenu)
+{
+    Platform::Menu *menu = mainMenuAddMenu(mainMenu, "Project");
+    mainMenuAddItem(menu, "New Text Document", u"newTextDocument:"_s);
+    mainMenuAddItem(menu, "Convert Memo to Document", u"convertMemoToDocument:"_s);
+    menu->addSeparatorItem();
+    auto *renumber = new Platform::Menu(mainMenuText("Renumber"));
+    mainMenuAddItem(renumber, "Renumber Documents", u"renumberDocuments:"_s);
+    mainMenuAddItem(renumber, "Renumber Codes", u"renumberTags:"_s);
+    mainMenuAddItem(renumber, "Renumber Quotations", u"renumberQuotations:"_s);
+    mainMenuAddItem(renumber, "Renumber Memos", u"renumberMemos:"_s);
+    mainMenuAddItem(renumber, "Renumber Networks", u"renumberNetworks:"_s);
+    renumber->addSeparatorItem();
+    mainMenuAddItem(renumber, "Renumber All Entities", u"renumberAllEntities:"_s);
+    menu->addSubmenu(renumber);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Remove All Codings\u2026", u"unlinkAllTagsFromAllQuotations:"_s);
+    menu->addSeparatorItem();
+    // Ticked by the validation while the mode is on.
+    mainMenuAddItem(menu, "Intercoder Agreement Mode\u2026", u"toggleIntercoderAgreementMode:"_s);
+    mainMenuAddItem(menu, "Calculate Intercoder Agreement", u"calculateIntercoderAgreement:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Project Info", u"showProjectInfo:"_s);
+}
+
+// The tool windows of the open project.
+void buildToolsMenu(Platform::Menu &mainMenu)
+{
+    Platform::Menu *menu = mainMenuAddMenu(mainMenu, "Tools");
+    mainMenuAddItem(menu, "Word Frequencies", u"openWordFrequencies:"_s);
+    mainMenuAddItem(menu, "Word Lists", u"openWordLists:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Query Tool", u"openQueryTool:"_s);
+    mainMenuAddItem(menu, "Code-Document Table", u"openTagDocumentTable:"_s);
+    mainMenuAddItem(menu, "Code Co-Occurrence Table", u"openTagCooccurrenceTable:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Redundant Codings", u"openRedundantCodingsAnalyzer:"_s);
+    mainMenuAddItem(menu, "Auto Coding\u2026", u"autoCoding:"_s);
+    mainMenuAddItem(menu, "Code Focus Groups\u2026", u"codeFocusGroups:"_s);
+}
+
+// The key project window's panes.
+void buildViewMenu(Platform::Menu &mainMenu)
+{
+    Platform::Menu *menu = mainMenuAddMenu(mainMenu, "View");
+    // Retitled by the project window's validation (show or hide).
+    mainMenuAddItem(menu, "Hide Drop-Down Lists", u"toggleJumpBar:"_s);
+    mainMenuAddItem(menu, "Hide Navigator", u"toggleNavigator:"_s);
+    mainMenuAddItem(menu, "Hide Inspector", u"toggleInspector:"_s);
+    menu->addSeparatorItem();
+    mainMenuAddItem(menu, "Project Search", u"showProjectSearch:"_s);
+    menu->addSeparatorItem();
+    // Filled by the active entity navigator.
+    Platform::MenuItem *sort = menu->addSubmenu(new Platform::Menu(mainMenuText("Sort By")));
+    sort->setSelector(u"sortBy:"_s);
 }
 
 void buildEditMenu(Platform::Menu &mainMenu)
@@ -167,6 +255,9 @@ void VKTMainMenu::build(Platform::Menu &mainMenu)
     buildApplicationMenu(mainMenu);
     buildFileMenu(mainMenu);
     buildEditMenu(mainMenu);
+    buildProjectMenu(mainMenu);
+    buildToolsMenu(mainMenu);
+    buildViewMenu(mainMenu);
     buildWindowMenu(mainMenu);
     buildHelpMenu(mainMenu);
 }

@@ -8,6 +8,9 @@
 #include "../Library/ContentActionFixture.h"
 
 #include "Common/NSKeyedArchiver+VKTError.h"
+#include "ModelKit/Model/VKTContent.h"
+#include "ModelKit/Model/VKTContentHandle.h"
+#include "Platform/FileSystem/FileSystem.h"
 #include "Shell/VKTConstants.h"
 #include "TestSupport/MediaFixtures.h"
 
@@ -154,6 +157,59 @@ TEST_F(CreateDocuments, RefusedFilesLeaveNullEntriesAndAreListed)
         EXPECT_TRUE(result->error().localizedDescription().startsWith(
             u"Could not import document(s):\n\nmissing.html - "_s));
         EXPECT_TRUE(context.undoActionName().isEmpty());
+    }
+}
+
+// A plain text is stored as it is, not as HTML: its document is a text document whose table
+// holds the text, line breaks and markup characters included.
+TEST_F(CreateDocuments, APlainTextFileBecomesATextDocument)
+{
+    save();
+    VKTActionContext context;
+    VKTActionResultPtr result;
+    const auto action = run({ file(u"Notes.txt"_s,
+                                   "Gr\xC3\xBC\xC3\x9F"
+                                   "e\nsecond <b>line</b> & more\n") },
+                            result, context);
+    ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+    VKTDocument *document = action->documents()->first();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->rendererType(), VKTRendererTypeText);
+    EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameTextLookupTable));
+    EXPECT_GT(action->documentLengthForMetrics(), 0u);
+    const QString content = QString::fromUtf8(*Platform::FileSystem::readFile(
+        document->medium()->contentHandle()->mainContent()->currentURL().toLocalFile()));
+    EXPECT_TRUE(content.contains(u"Gr\u00FC\u00DFe"_s)) << content.toStdString();
+    EXPECT_TRUE(content.contains(u"second &lt;b&gt;line&lt;/b&gt; &amp; more"_s))
+        << content.toStdString();
+}
+
+// Texts at the edges still become text documents with a lookup table: an empty text, one with
+// NUL and other control bytes, and one line longer than a text node.
+TEST_F(CreateDocuments, TextsAtTheEdgesBecomeTextDocuments)
+{
+    const struct
+    {
+        const char *name;
+        const char *fileName;
+        QByteArray bytes;
+    } cases[] = {
+        { "empty", "empty.txt", "" },
+        { "control bytes", "binary.txt", QByteArray("a\0b\x01\x1F\x7F\nc\0", 9) },
+        { "long line", "long.txt", QByteArray(300000, 'w') + "\nend" },
+    };
+    save();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTActionContext context;
+        VKTActionResultPtr result;
+        const auto action
+            = run({ file(QString::fromLatin1(c.fileName), c.bytes) }, result, context);
+        ASSERT_EQ(result->type(), VKTActionResult::Success) << result->description().toStdString();
+        VKTDocument *document = action->documents()->first();
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->rendererType(), VKTRendererTypeText);
+        EXPECT_TRUE(hasMetadatum(document, VKTMediumMetadatumNameTextLookupTable));
     }
 }
 

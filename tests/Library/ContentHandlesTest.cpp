@@ -229,6 +229,9 @@ TEST_P(StoredAsItIs, KeepsTheFileAndItsOrigin)
     EXPECT_EQ(actionContext.undoActionName(), u"Add Files to Library"_s);
 }
 
+const QByteArray xhtml = "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                         "<body><p>Text</p></body></html>";
+
 const StoredCase storedCases[] = {
     { "PDF",
       [](const ContentHandles &t) {
@@ -258,17 +261,114 @@ const StoredCase storedCases[] = {
           return t.writeMedia(u"clip.mp4"_s, { TavrelTest::VideoTrackSpec() }, {});
       },
       "mp4" },
-    { "PlainText",
-      [](const ContentHandles &t) { return t.writeOutside(u"notes.txt"_s, "Field notes"); },
-      "txt" },
     { "HTML",
       [](const ContentHandles &t) {
           return t.writeOutside(u"page.html"_s, "<html><body><p>Text</p></body></html>");
       },
       "html" },
+    { "UpperCaseHTM",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"PAGE.HTM"_s, "<HTML><BODY><P>Text</P></BODY></HTML>");
+      },
+      "HTM" },
+    { "XHTML", [](const ContentHandles &t) { return t.writeOutside(u"page.xhtml"_s, xhtml); },
+      "xhtml" },
+    // Without an extension the bytes tell: a byte-order mark and upper-case tags are still HTML.
+    { "HTMLWithoutExtension",
+      [](const ContentHandles &t) {
+          return t.writeOutside(u"page"_s,
+                                "\xEF\xBB\xBF<!DOCTYPE HTML><HTML><BODY>Text</BODY></HTML>");
+      },
+      "" },
+    { "XHTMLWithoutExtension",
+      [](const ContentHandles &t) { return t.writeOutside(u"page"_s, xhtml); }, "" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredAsItIs, ::testing::ValuesIn(storedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A text that is not HTML is stored as the HTML of its lines, a converted copy: its line breaks
+// and the characters HTML would read as markup stay text. The original is the file as it was.
+TEST_F(ContentHandles, APlainTextIsStoredAsTheHTMLOfItsLines)
+{
+    const QByteArray bytes = "Field <notes> & more\nsecond line\n";
+    const QString path = writeOutside(u"notes.txt"_s, bytes);
+
+    VKTContentHandle *handle = importOne(path);
+
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->originalPath(), path);
+    EXPECT_EQ(handle->originalHash(), VKTHash::MD5HashData(bytes));
+    EXPECT_TRUE(handle->convertedValue());
+    EXPECT_TRUE(handle->conversionIsTransparentValue());
+    EXPECT_EQ(handle->mainContent()->extension(), u"html"_s);
+    const QString html = QString::fromUtf8(
+        FS::readFile(handle->mainContent()->currentURL().toLocalFile()).value_or(QByteArray()));
+    EXPECT_TRUE(html.contains(u"Field &lt;notes&gt; &amp; more</span><br"_s)) << html.toStdString();
+    EXPECT_TRUE(html.contains(u">second line</span>"_s)) << html.toStdString();
+    EXPECT_TRUE(FS::exists(path));
+}
+
+// How the bytes of a text that is not HTML are read: by a byte-order mark, else as UTF-8 when
+// they are valid UTF-8, else as Latin-1; every line ending ends a line.
+struct PlainTextCase
+{
+    const char *name;
+    const char *fileName;
+    QByteArray bytes;
+    // The body of the stored HTML, from its first span on.
+    QString body;
+};
+
+class PlainTextDecoding : public ContentHandles, public ::testing::WithParamInterface<PlainTextCase>
+{
+};
+
+TEST_P(PlainTextDecoding, StoresTheLinesOfTheDecodedText)
+{
+    const PlainTextCase &c = GetParam();
+    const QString path = writeOutside(QString::fromLatin1(c.fileName), c.bytes);
+
+    VKTContentHandle *handle = importOne(path);
+
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->convertedValue());
+    EXPECT_EQ(handle->originalSizeValue(), quint64(c.bytes.size()));
+    const QString html = QString::fromUtf8(
+        FS::readFile(handle->mainContent()->currentURL().toLocalFile()).value_or(QByteArray()));
+    const qsizetype body = html.indexOf(u"<p id=\"1\">"_s);
+    ASSERT_GE(body, 0) << html.toStdString();
+    EXPECT_EQ(html.mid(body), c.body);
+}
+
+const PlainTextCase plainTextCases[] = {
+    { "Empty", "empty.txt", "", u"<p id=\"1\"></p></body></html>"_s },
+    { "UTF8WithMark", "mark.txt",
+      "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+      "e",
+      u"<p id=\"1\"><span id=\"2\">Gr\u00FC\u00DFe</span></p></body></html>"_s },
+    { "UTF16LittleEndian", "wide.txt",
+      QByteArray("\xFF\xFE"
+                 "a\0<\0\n\0\xFC\0",
+                 10),
+      u"<p id=\"1\"><span id=\"2\">a&lt;</span><br id=\"3\"/><span id=\"4\">\u00FC</span>"
+      "</p></body></html>"_s },
+    { "UTF16BigEndian", "wide.txt", QByteArray("\xFE\xFF\0a\0&", 6),
+      u"<p id=\"1\"><span id=\"2\">a&amp;</span></p></body></html>"_s },
+    { "Latin1", "latin.txt",
+      "Gr\xFC\xDF"
+      "e",
+      u"<p id=\"1\"><span id=\"2\">Gr\u00FC\u00DFe</span></p></body></html>"_s },
+    { "LineEndings", "lines.csv", "a;b\r\nc;d\re\n\nf",
+      u"<p id=\"1\"><span id=\"2\">a;b</span><br id=\"3\"/><span id=\"4\">c;d</span>"
+      "<br id=\"5\"/><span id=\"6\">e</span><br id=\"7\"/><span id=\"8\"></span>"
+      "<br id=\"9\"/><span id=\"10\">f</span></p></body></html>"_s },
+    { "MarkupInText", "notes.txt", "Some <b>bold</b> & \"quoted\" 'text'",
+      u"<p id=\"1\"><span id=\"2\">Some &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; "
+      "&apos;text&apos;</span></p></body></html>"_s },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainTextDecoding, ::testing::ValuesIn(plainTextCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // --- What the checks refuse ---
@@ -673,7 +773,8 @@ TEST_F(ContentHandles, AFileThatChangesWhileItIsCopiedIsNotStored)
          { Change { "appended", 26, true }, Change { "last byte of a small file", 26, false },
            Change { "last byte of a sampled file", qsizetype(3) << 20, false } }) {
         SCOPED_TRACE(change.name);
-        const QString path = writeOutside(u"a.txt"_s, QByteArray(change.size, 'a'));
+        // HTML: stored as it is, so the copy is of the file itself.
+        const QString path = writeOutside(u"a.html"_s, QByteArray(change.size, 'a'));
         Platform::FileSystem::ScopedFaultHook hook([&](FS::FaultStep step, const QString &) {
             if (step == FS::FaultStep::CopyItem) {
                 QFile file(path);

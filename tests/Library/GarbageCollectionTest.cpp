@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                          u"<span id=\"2\">a</span><br id=\"3\"/><span id=\"4\">b</span><br "
                          "id=\"5\"/><span id=\"6\">c</span>"_s },
         RepairTextCase { "Empty", QString(), QString() },
+        RepairTextCase { "BlankLineKept", u"a\n\r\nb\n"_s,
+                         u"<span id=\"2\">a</span><br id=\"3\"/><span id=\"4\"></span><br "
+                         "id=\"5\"/><span id=\"6\">b</span>"_s },
         RepairTextCase { "Escaped", u"<a & \"b\" 'c'>"_s,
                          u"<span id=\"2\">&lt;a &amp; &quot;b&quot; &apos;c&apos;&gt;</span>"_s }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -75,6 +75,19 @@ public:
     const VKTEntity *tag = nullptr;
 };
 
+// The project's inspector window, until the inspectors' windows land; counts its showings.
+class VKTInspectorWindowController : public VKTWindowController
+{
+    Q_OBJECT
+
+public:
+    VKTInspectorWindowController()
+        : VKTWindowController(new Platform::Window)
+    { }
+    void showWindow(QObject *) override { ++shown; }
+    int shown = 0;
+};
+
 class VKTFocusGroupsWizardController : public VKTWindowController
 {
     Q_OBJECT

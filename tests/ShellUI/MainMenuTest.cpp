@@ -66,7 +66,8 @@ TEST(MainMenu, HoldsTheAnchorsOtherPartsLookFor)
     VKTMainMenu::build(menu);
 
     EXPECT_EQ(titlesOf(&menu),
-              (QStringList { u"Tavrel"_s, u"File"_s, u"Edit"_s, u"Window"_s, u"Help"_s }));
+              (QStringList { u"Tavrel"_s, u"File"_s, u"Edit"_s, u"Project"_s, u"Tools"_s, u"View"_s,
+                             u"Window"_s, u"Help"_s }));
     Platform::Menu *file = menu.items().at(1)->submenu();
     ASSERT_NE(file, nullptr);
     Platform::MenuItem *recent = file->itemWithTag(VKTMainMenu::OpenRecentMenuItemTag);
@@ -85,6 +86,48 @@ TEST(MainMenu, HoldsTheAnchorsOtherPartsLookFor)
     EXPECT_EQ(end, start + 1) << "nothing between the markers until an editor fills them";
     EXPECT_FALSE(
         editor->submenu()->itemWithTag(VKTMainMenu::EditorItemsStartMarkerTag)->isVisible());
+}
+
+// The project's commands sit in the menus their kind belongs to, titled as the window's
+// validation and the documentation name them.
+TEST(MainMenu, HoldsTheProjectCommandsInTheirMenus)
+{
+    Platform::Menu menu;
+    VKTMainMenu::build(menu);
+    struct Case
+    {
+        const char *menu;
+        const char *selector;
+        const char *title;
+    };
+    const Case cases[] = {
+        { "File", "newWindow:", "New Window" },
+        { "File", "importDocuments:", "Import Documents\u2026" },
+        { "File", "importLinkedDocuments:", "Import Linked Multimedia Documents\u2026" },
+        { "File", "importCodelist:", "Import a Code List\u2026" },
+        { "File", "mergeProject:", "Merge Project\u2026" },
+        { "File", "exportSPSS:", "Export SPSS\u2026" },
+        { "File", "saveProject:", "Save" },
+        { "Project", "newTextDocument:", "New Text Document" },
+        { "Project", "renumberAllEntities:", "Renumber All Entities" },
+        { "Project", "toggleIntercoderAgreementMode:", "Intercoder Agreement Mode\u2026" },
+        { "Project", "showProjectInfo:", "Project Info" },
+        { "Tools", "openWordFrequencies:", "Word Frequencies" },
+        { "View", "toggleJumpBar:", "Hide Drop-Down Lists" },
+        { "View", "toggleInspector:", "Hide Inspector" },
+        { "View", "sortBy:", "Sort By" },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.selector);
+        Platform::Menu *top = nullptr;
+        for (Platform::MenuItem *item : menu.items())
+            if (item->title() == QString::fromUtf8(row.menu))
+                top = item->submenu();
+        ASSERT_NE(top, nullptr);
+        Platform::MenuItem *item = itemWithSelector(top, QString::fromLatin1(row.selector));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->title(), QString::fromUtf8(row.title));
+    }
 }
 
 struct KeyEquivalentCase
@@ -113,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyEquivalentCase { "NewProject", "newProject:", QKeySequence(u"Ctrl+N"_s) },
                       KeyEquivalentCase { "Preferences",
                                           "showPreferences:", QKeySequence(u"Ctrl+,"_s) },
-                      KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) }),
+                      KeyEquivalentCase { "Close", "performClose:", QKeySequence(u"Ctrl+W"_s) },
+                      KeyEquivalentCase { "Save", "saveProject:", QKeySequence(u"Ctrl+S"_s) }),
     [](const ::testing::TestParamInfo<KeyEquivalentCase> &info) {
         return std::string(info.param.name);
     });

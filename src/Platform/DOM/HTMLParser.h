@@ -25,12 +25,20 @@ class Document;
     while parsing: pieces of the limit, a cut that would split a composed character sequence
     moved back before it (docs/platform.md has the engine's exact rule); the raw text of SCRIPT
     and STYLE (and of an SVG script) stays whole.
+
+    Nesting is bounded before the tree is built (gumbo's tree construction is quadratic in the
+    depth): the stack of open elements is estimated from the tags, and an element that opens
+    while it already holds `maximumParseDepth` elements is closed at once, its contents following
+    it as siblings. The tree stays flat (no error); below the bound nothing changes, and past
+    `maximumTreeDepth` only where text of the deepest elements ends up differs.
 */
 class HTMLParser
 {
 public:
     // The deepest element level (HTML is level 1) below which nesting stops.
     static constexpr int maximumTreeDepth = 512;
+    // The depth of open elements (as the tags tell it) past which elements are closed at once.
+    static constexpr int maximumParseDepth = 1024;
     // The longest text node the parse makes (UTF-16 code units), except in scripts and styles.
     static constexpr qsizetype textNodeLengthLimit = 65536;
 

@@ -36,6 +36,7 @@ const Declaration Declarations[] = {
     { "public.plain-text", { "public.text" }, { "txt", "text" }, { "text/plain" } },
     { "public.html", { "public.text" }, { "html", "htm", "shtml" }, { "text/html" } },
     { "public.xml", { "public.text" }, { "xml" }, { "application/xml", "text/xml" } },
+    { "public.xhtml", { "public.xml" }, { "xhtml", "xht" }, { "application/xhtml+xml" } },
     { "public.json", { "public.text" }, { "json" }, { "application/json" } },
     { "public.comma-separated-values-text", { "public.text" }, { "csv" }, { "text/csv" } },
     { "public.rtf", { "public.text" }, { "rtf" }, { "text/rtf", "application/rtf" } },

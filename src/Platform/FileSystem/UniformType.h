@@ -20,6 +20,7 @@ inline const QString kUTTypeText = QStringLiteral("public.text");
 inline const QString kUTTypePlainText = QStringLiteral("public.plain-text");
 inline const QString kUTTypeHTML = QStringLiteral("public.html");
 inline const QString kUTTypeXML = QStringLiteral("public.xml");
+inline const QString kUTTypeXHTML = QStringLiteral("public.xhtml");
 inline const QString kUTTypeJSON = QStringLiteral("public.json");
 inline const QString kUTTypeCommaSeparatedText
     = QStringLiteral("public.comma-separated-values-text");

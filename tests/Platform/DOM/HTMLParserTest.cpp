@@ -197,6 +197,146 @@ TEST(HTMLParserHostile, DeepNesting_StopsAtTheEngineDepth)
     EXPECT_FALSE(HTMLSerializer::outerHTML(document->documentElement()).isEmpty());
 }
 
+// Deep nesting of the tags that make tree construction scan the whole stack of open elements
+// (block start tags look for a P in button scope, stray end tags walk down to a special
+// element, foreign content nests any tag): each of these took minutes before the nesting was
+// bounded. Every element is still in the tree, at most at the engine's depth, and the markup
+// after the deep part lands where it belongs.
+struct DeepCase
+{
+    const char *name;
+    QString prefix;
+    QString open;
+    int elementsPerRepeat;
+    QString tail;
+};
+
+void PrintTo(const DeepCase &testCase, std::ostream *os)
+{
+    *os << testCase.name;
+}
+
+class DeepHostileNesting : public ::testing::TestWithParam<DeepCase>
+{
+};
+
+TEST_P(DeepHostileNesting, IsBoundedAndKeepsEveryElement)
+{
+    const DeepCase &deep = GetParam();
+    constexpr int repeats = 100000;
+    QString html = deep.prefix + deep.open.repeated(repeats) + u"x"_s + deep.tail;
+    const auto document = HTMLParser::parseDocument(html + u"<p id=after>y</p>"_s);
+    const auto [count, depth] = walkWholeTree(*document);
+    EXPECT_GE(count, 4 + qsizetype(repeats) * deep.elementsPerRepeat);
+    EXPECT_LE(depth, HTMLParser::maximumTreeDepth + 2);
+    const Element *after = document->getElementById(u"after"_s);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->textContent(), u"y"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeepHostileNesting,
+    ::testing::Values(
+        DeepCase { "Divs", QString(), u"<div>"_s, 1, QString() },
+        DeepCase { "ParagraphsAndDivs", QString(), u"<p><div>"_s, 2, QString() },
+        DeepCase { "DivsThenStrayEndTags", QString(), u"<div>"_s, 1, u"</x>"_s.repeated(100000) },
+        DeepCase { "DivsClosedAgain", QString(), u"<div>"_s, 1, u"</div>"_s.repeated(100000) },
+        DeepCase { "ForeignCells", u"<svg>"_s, u"<td>"_s, 1, QString() },
+        // End tags the tree construction ignores (past a special element, or a block's end tag
+        // past a scope boundary) and formatting elements it opens again.
+        DeepCase { "InlineEndTagsPastBlocks", QString(), u"<span><div></span>"_s, 2, QString() },
+        DeepCase { "FormattingEndTagsPastBlocks", QString(), u"<b><div></b>"_s, 2, QString() },
+        DeepCase { "ListItemsInsideEachOther", QString(), u"<li><dd>"_s, 2, QString() },
+        DeepCase { "BlocksReopeningFormatting", QString(), u"<div><b id=x></div>x"_s, 1,
+                   QString() },
+        // Elements that close the previous of their kind only in some places.
+        DeepCase { "RubyTextWithoutRuby", QString(), u"<rt>"_s, 1, u"</x>"_s.repeated(100000) },
+        DeepCase { "OptionGroupsOutsideSelect", QString(), u"<optgroup>"_s, 1,
+                   u"</x>"_s.repeated(100000) },
+        DeepCase { "FormattingInsideIntegrationPoints", u"<svg><foreignObject>"_s,
+                   u"<q><span></span>"_s, 1, QString() },
+        // Markup that hides the tags after it from a reader that is not the tokenizer.
+        DeepCase { "QuoteInAnAttributeName", u"<i a=\"\"=\">"_s, u"<div>"_s, 1, QString() },
+        DeepCase { "CommentEndedByBang", u"<!-- --!>"_s, u"<div>"_s, 1, QString() },
+        DeepCase { "TitleIgnoredInSelect", u"<select><title></select>"_s, u"<div>"_s, 1,
+                   QString() },
+        DeepCase { "StyleInMathMLDesc", u"<math><desc><style>"_s, u"<div>"_s, 1, QString() }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Below the bound the tree is gumbo's; past it elements are closed as they open, so the text of
+// the deepest element goes to the element at the bound. The end tags of the elements closed early
+// are left out: the DIV open below them stays open for the text after them.
+TEST(HTMLParserHostile, NestingBound_ClosesOnlyPastTheBound)
+{
+    for (const int divs : { 1000, 1024, 1025, 3000 }) {
+        const QString html = u"<b><div id=o>"_s + u"<div>"_s.repeated(divs) + u"x"_s
+            + u"</div>"_s.repeated(divs) + u"z</div></b>"_s;
+        const auto document = HTMLParser::parseDocument(html);
+        int divsBeforeText = 0;
+        const Node *text = nullptr;
+        for (const Node *node = document.get(); node; node = node->nextInTree()) {
+            if (node->isElement() && node->asElement()->localName() == u"div")
+                ++divsBeforeText;
+            if (node->isText() && node->asText()->data() == u"x"_s) {
+                text = node;
+                break;
+            }
+        }
+        ASSERT_NE(text, nullptr) << divs;
+        // The B and the outer DIV open first; the text's DIV is the last one opened within the
+        // bound.
+        const int parentIndex = std::min(divs, HTMLParser::maximumParseDepth - 2) + 1;
+        int index = 0;
+        const Node *parentDiv = nullptr;
+        for (const Node *node = document.get(); node; node = node->nextInTree()) {
+            if (node->isElement() && node->asElement()->localName() == u"div"
+                && ++index == parentIndex) {
+                parentDiv = node;
+                break;
+            }
+        }
+        EXPECT_EQ(text->parentNode(), parentDiv) << divs;
+        EXPECT_GE(divsBeforeText, parentIndex) << divs;
+        const Node *z = document->getElementById(u"o"_s)->lastChild();
+        ASSERT_TRUE(z && z->isText()) << divs;
+        EXPECT_EQ(z->asText()->data(), u"z"_s) << divs;
+    }
+}
+
+// Ordinary markup with end tags left out, thousands of times, is far from the bound: every text
+// stays in the element it was written in.
+TEST(HTMLParserHostile, NestingBound_LeavesOmittedEndTagsAlone)
+{
+    const struct
+    {
+        const char *name;
+        QString start;
+        QString item;
+        const char *parent;
+    } cases[] = {
+        { "list items", u"<ul>"_s, u"<li><b>t"_s, "b" },
+        { "paragraphs", QString(), u"<p><i>t"_s, "i" },
+        { "blocks", QString(), u"<div><span>t</div>"_s, "span" },
+        { "definitions", u"<dl>"_s, u"<dt>t<dd><em>t"_s, "em" },
+        { "options", u"<select>"_s, u"<optgroup><option>t"_s, "option" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = HTMLParser::parseDocument(c.start + c.item.repeated(3000));
+        int texts = 0;
+        for (const Node *node = document.get(); node; node = node->nextInTree()) {
+            if (!node->isText() || node->asText()->data() != u"t"_s)
+                continue;
+            ++texts;
+            const Node *parent = node->parentNode();
+            if (c.parent == std::string("em") && parent->asElement()->localName() == u"dt"_s)
+                continue;
+            ASSERT_EQ(parent->asElement()->localName(), QString::fromLatin1(c.parent)) << texts;
+        }
+        EXPECT_GE(texts, 3000);
+    }
+}
+
 TEST(HTMLParserHostile, HugeAttributeCount_IsKeptWhole)
 {
     QString html = u"<p"_s;

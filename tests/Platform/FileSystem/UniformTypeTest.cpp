@@ -131,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase { "TXT", "public.plain-text", "txt", "text/plain" },
         ExtensionCase { "html", "public.html", "html", "text/html" },
         ExtensionCase { "htm", "public.html", "html", "text/html" },
+        ExtensionCase { "xhtml", "public.xhtml", "xhtml", "application/xhtml+xml" },
         ExtensionCase { "pdf", "com.adobe.pdf", "pdf", "application/pdf" },
         ExtensionCase { "mov", "com.apple.quicktime-movie", "mov", "video/quicktime" },
         ExtensionCase { "m4a", "public.mpeg-4-audio", "m4a", "audio/mp4" },

@@ -1,0 +1,232 @@
+// The project's menu commands for windows, document imports, memo conversion, saving and the
+// project information, and the relay of the feedback mail.
+
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+
+#include "ActionsUI/NSResponder+VKTActions.h"
+#include "EditingActions/VKTCreateDocumentsAction.h"
+#include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
+#include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
+#include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
+#include "InterfaceUI/NSError+VKTErrorPresentation.h"
+#include "InterfaceUI/VKTWindowController.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/Window.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
+#include "Shell/VKTConstants.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The commands of this file's family whose actions this build does not have yet: answered
+// here (a beep) so that their items are validated, and disabled, by this controller.
+const QStringList unavailableOwnCommands {
+    // Text documents, renumbering and removing all codings.
+    u"newTextDocument:"_s,
+    u"renumberDocuments:"_s,
+    u"renumberTags:"_s,
+    u"renumberQuotations:"_s,
+    u"renumberMemos:"_s,
+    u"renumberNetworks:"_s,
+    u"renumberAllEntities:"_s,
+    u"unlinkAllTagsFromAllQuotations:"_s,
+    // Data imports and the merge.
+    u"importTranscript:"_s,
+    u"importSurvey:"_s,
+    u"importCodelist:"_s,
+    u"importCodebook:"_s,
+    u"importDocumentGroups:"_s,
+    u"importReferenceManager:"_s,
+    u"importFromTwitter:"_s,
+    u"mergeProject:"_s,
+    // Exports.
+    u"exportCodeList:"_s,
+    u"exportStatisticalData:"_s,
+    u"exportCodebook:"_s,
+    u"exportProject:"_s,
+    u"exportProjectToQDPX:"_s,
+    u"exportProjectToXML:"_s,
+    u"exportDocumentGroups:"_s,
+    u"exportSPSS:"_s,
+    // Intercoder agreement.
+    u"toggleIntercoderAgreementMode:"_s,
+    u"calculateIntercoderAgreement:"_s,
+};
+
+// The direct HTML imports: their items stay hidden while the feature switch is off (they are
+// enabled, as validation says), and their actions are not here: a call only beeps.
+const QStringList hiddenOwnCommands { u"importDocumentsDirect:"_s, u"importMemosDirect:"_s };
+
+// Tool commands answered by the entity and tool commands whose windows this build does not
+// have yet: disabled by validation whoever answers them.
+const QStringList unavailableToolCommands {
+    u"openWordFrequencies:"_s,
+    u"openWordLists:"_s,
+    u"openQueryTool:"_s,
+    u"openTagDocumentTable:"_s,
+    u"openTagCooccurrenceTable:"_s,
+    u"openRedundantCodingsAnalyzer:"_s,
+    u"autoCoding:"_s,
+    u"codeFocusGroups:"_s,
+    u"newNetwork:"_s,
+    u"newGeoDoc:"_s,
+};
+
+} // namespace
+
+const QSet<QString> &VKTWindowedProjectController::unavailableCommands()
+{
+    static const QSet<QString> commands = [] {
+        QSet<QString> all(unavailableOwnCommands.cbegin(), unavailableOwnCommands.cend());
+        all.unite(QSet<QString>(unavailableToolCommands.cbegin(), unavailableToolCommands.cend()));
+        return all;
+    }();
+    return commands;
+}
+
+void VKTWindowedProjectController::registerProjectCommands()
+{
+    addActionHandler(u"newWindow:"_s, [this](QObject *sender) { newWindow(sender); });
+    addActionHandler(u"importDocuments:"_s, [this](QObject *sender) { importDocuments(sender); });
+    addActionHandler(u"importLinkedDocuments:"_s,
+                     [this](QObject *sender) { importLinkedDocuments(sender); });
+    addActionHandler(u"convertMemoToDocument:"_s,
+                     [this](QObject *sender) { convertMemoToDocument(sender); });
+    addActionHandler(u"saveProject:"_s, [this](QObject *sender) { saveProject(sender); });
+    addActionHandler(u"showProjectInfo:"_s, [this](QObject *sender) { showProjectInfo(sender); });
+    addActionHandler(u"selectOverwriteOrKeep:"_s,
+                     [this](QObject *sender) { selectOverwriteOrKeep(sender); });
+    addActionHandler(u"createFeedbackMail"_s, [this](QObject *) { createFeedbackMail(); });
+    // Answered, so that their items are validated (and disabled) here rather than by nobody.
+    for (const QStringList *list : { &unavailableOwnCommands, &hiddenOwnCommands })
+        for (const QString &selector : *list)
+            addActionHandler(selector, [](QObject *) { Platform::Application::shared().beep(); });
+}
+
+VKTActionResultPtr VKTWindowedProjectController::performCommandAction(const VKTActionPtr &action,
+                                                                      QObject *sender)
+{
+    VKTPerformOptions options;
+    if (const auto *object = dynamic_cast<const Platform::Object *>(sender))
+        options.sender = object;
+    return VKTActions::performActionFromInterface(this, action, options);
+}
+
+void VKTWindowedProjectController::newWindow(QObject *sender)
+{
+    if (VKTProjectWindowControlling *controller = createProjectWindowController())
+        controller->showWindow(sender);
+}
+
+void VKTWindowedProjectController::importDocuments(QObject *sender)
+{
+    chooseDocumentsToImport(false, sender);
+}
+
+void VKTWindowedProjectController::importLinkedDocuments(QObject *sender)
+{
+    chooseDocumentsToImport(true, sender);
+}
+
+void VKTWindowedProjectController::chooseDocumentsToImport(bool linked, QObject *sender)
+{
+    // The handler runs after the modal loop has returned: the panel lives as long as it does.
+    auto panel = std::make_shared<Platform::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(true);
+    panel->setAllowedFileTypes(linked ? VKTConstants::importableLinkedDocumentFiletypes()
+                                      : VKTConstants::importableDocumentFiletypes());
+    const QPointer<QObject> guard(this);
+    const QPointer<QObject> from(sender);
+    auto chosen = [this, guard, from, panel, linked](Platform::ModalResponse response) {
+        if (!guard || response != Platform::ModalResponseOK)
+            return;
+        QList<QUrl> urls;
+        for (const QString &path : panel->paths())
+            urls.append(QUrl::fromLocalFile(path));
+        performImportDocuments(urls, linked, from);
+    };
+    // A sheet on the project's window; application-modal when the project shows none.
+    if (Platform::Window *window = windowForSheet())
+        WZBlocks::wz_beginSheetApplicationModalForWindow(*panel, window, std::move(chosen));
+    else
+        chosen(panel->runModal());
+}
+
+void VKTWindowedProjectController::performImportDocuments(const QList<QUrl> &urls, bool linked,
+                                                          QObject *sender)
+{
+    if (!project())
+        return;
+    const auto action = std::make_shared<VKTCreateDocumentsAction>(project(), urls, linked);
+    const VKTActionResultPtr result = performCommandAction(action, sender);
+    if (!result || !result->hasCompleted())
+        return;
+    QList<VKTDocument *> documents;
+    for (VKTDocument *document : action->documents().value_or(QList<VKTDocument *>()))
+        if (document)
+            documents.append(document);
+    if (documents.size() != 1)
+        return;
+    openDocument(documents.first(), true);
+    // The conversion report stays in front of the opened document.
+    if (VKTConversionReportWindowController *report
+        = VKTErrorPresentation::conversionReportWindowController()) {
+        if (report->isWindowLoaded() && report->window()->isVisible()) {
+            report->window()->raise();
+            report->window()->makeKeyAndOrderFront();
+        }
+    }
+}
+
+void VKTWindowedProjectController::convertMemoToDocument(QObject *sender)
+{
+    const QList<VKTMemo *> memos = activeMemos();
+    if (memos.isEmpty()) {
+        Platform::Application::shared().beep();
+        return;
+    }
+    performConvertMemos(memos, sender);
+}
+
+void VKTWindowedProjectController::performConvertMemos(const QList<VKTMemo *> &memos,
+                                                       QObject *sender)
+{
+    const auto action = std::make_shared<VKTCreateDocumentsFromMemosAction>(memos);
+    const VKTActionResultPtr result = performCommandAction(action, sender);
+    if (!result || !result->hasCompleted())
+        return;
+    QList<Platform::ManagedObject *> documents;
+    for (VKTDocument *document : action->documents())
+        if (document)
+            documents.append(document);
+    openEntities(documents, true);
+}
+
+void VKTWindowedProjectController::saveProject(QObject *)
+{
+    save();
+}
+
+void VKTWindowedProjectController::showProjectInfo(QObject *sender)
+{
+    VKTWindowController *inspector = activeProjectInspectorWindowController();
+    if (!inspector)
+        inspector = createProjectInspectorWindowController();
+    if (inspector)
+        inspector->showWindow(sender);
+}
+
+void VKTWindowedProjectController::createFeedbackMail()
+{
+    // The application delegate itself, not its chain: the request must not come back here.
+    auto *delegate
+        = dynamic_cast<Platform::Responder *>(Platform::Application::shared().delegate());
+    if (delegate && delegate != this)
+        delegate->performAction(u"createFeedbackMail"_s, responderObject());
+}

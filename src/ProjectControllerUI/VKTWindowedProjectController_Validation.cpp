@@ -1,0 +1,119 @@
+// Menu validation of the project's commands: enabled, hidden and checked from the project's
+// state and the key window's active entities.
+
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTProject.h"
+#include "ModelKit/Model/VKTProjectProxy.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Shell/VKTConstants.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Rule {
+    Always,
+    Edited,
+    HasPassword,
+    TextEditing,
+    AgreementToggle,
+    InAgreementMode,
+    DirectImport,
+    SomeActiveMemo,
+    OneActiveDocument,
+    SomeActiveDocument,
+    SomeActiveTag,
+    MultimediaDocument,
+};
+
+const QHash<QString, Rule> &validationRules()
+{
+    static const QHash<QString, Rule> rules {
+        { u"saveProject:"_s, Rule::Edited },
+        { u"changePassword:"_s, Rule::Always },
+        { u"removePassword:"_s, Rule::HasPassword },
+        { u"newTextDocument:"_s, Rule::TextEditing },
+        { u"unlinkAllTagsFromAllQuotations:"_s, Rule::Always },
+        { u"toggleIntercoderAgreementMode:"_s, Rule::AgreementToggle },
+        { u"calculateIntercoderAgreement:"_s, Rule::InAgreementMode },
+        { u"importDocumentsDirect:"_s, Rule::DirectImport },
+        { u"importMemosDirect:"_s, Rule::DirectImport },
+        { u"convertMemoToDocument:"_s, Rule::SomeActiveMemo },
+        { u"renameDocument:"_s, Rule::OneActiveDocument },
+        { u"deleteDocuments:"_s, Rule::SomeActiveDocument },
+        { u"openTagTree:"_s, Rule::SomeActiveTag },
+        { u"importTranscript:"_s, Rule::MultimediaDocument },
+    };
+    return rules;
+}
+
+} // namespace
+
+bool VKTWindowedProjectController::projectHasPassword() const
+{
+    return projectProxy() && projectProxy()->hasPassword();
+}
+
+bool VKTWindowedProjectController::validateUserInterfaceItem(Platform::UserInterfaceItem &item)
+{
+    const QString action = item.action();
+    const bool menuItem = qobject_cast<Platform::MenuItem *>(item.senderObject()) != nullptr;
+    const auto found = validationRules().constFind(action);
+    const Rule rule = found == validationRules().constEnd() ? Rule::Always : *found;
+    const bool agreementMode = project() && project()->isInIntercoderAgreementMode();
+    bool enabled = true;
+    switch (rule) {
+    case Rule::Always:
+        break;
+    case Rule::Edited:
+        enabled = isEdited();
+        break;
+    case Rule::HasPassword:
+        enabled = projectHasPassword();
+        break;
+    case Rule::TextEditing:
+        enabled = VKTConstants::isTextEditingEnabled();
+        if (menuItem)
+            item.setHidden(!enabled);
+        break;
+    case Rule::AgreementToggle:
+        if (menuItem)
+            item.setState(agreementMode ? Platform::ControlState::On : Platform::ControlState::Off);
+        break;
+    case Rule::InAgreementMode:
+        enabled = agreementMode;
+        break;
+    case Rule::DirectImport:
+        if (menuItem)
+            item.setHidden(!VKTFeatureDirectImport);
+        break;
+    case Rule::SomeActiveMemo:
+        enabled = !activeMemos().isEmpty();
+        break;
+    case Rule::OneActiveDocument:
+        enabled = activeDocuments().size() == 1;
+        break;
+    case Rule::SomeActiveDocument:
+        enabled = !activeDocuments().isEmpty();
+        break;
+    case Rule::SomeActiveTag:
+        enabled = !activeTags().isEmpty();
+        break;
+    case Rule::MultimediaDocument: {
+        const QList<VKTDocument *> documents = activeDocuments();
+        const QString type = documents.isEmpty() || !documents.first()
+            ? QString()
+            : documents.first()->rendererType();
+        enabled = type == VKTRendererTypeAudio || type == VKTRendererTypeVideo;
+        break;
+    }
+    }
+    // What this build lacks stays disabled, after the item got its other effects.
+    if (unavailableCommands().contains(action))
+        return false;
+    return enabled;
+}

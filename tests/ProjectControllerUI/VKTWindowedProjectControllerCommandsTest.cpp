@@ -1,0 +1,684 @@
+// The project's menu commands: their validation by the item's action (the active entities, the
+// project's state, the commands this build does not have), the spreadsheet open panel with its
+// separator and encoding questions, and the spreadsheet save flow. Scripted panels and alerts;
+// a real store for the entities.
+
+#include "../ModelKit/ModelStores.h"
+
+#include "InterfaceUI/Views/Export/VKTExcelExportAccessoryView.h"
+#include "ModelKit/Model/VKTDocument.h"
+#include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "ModelKit/Model/VKTResultTypeOfEntity.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Alert.h"
+#include "Platform/AppKit/Application.h"
+#include "Platform/AppKit/FilePanel.h"
+#include "Platform/AppKit/MenuItem.h"
+#include "Platform/AppKit/UserInterfaceItem.h"
+#include "Platform/AppKit/Window.h"
+#include "ProjectControllerUI/StandInWindowControllers.h"
+#include "ProjectControllerUI/VKTExcelExport.h"
+#include "ProjectControllerUI/VKTProjectWindowControlling.h"
+#include "ProjectControllerUI/VKTProjectWindowKinds.h"
+#include "ProjectControllerUI/VKTWindowedProjectController.h"
+#include "Shell/VKTApplicationState.h"
+#include "Shell/VKTConstants.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "TestSupport/TavrelTest.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CommandsProject : public VKTWindowedProjectController
+{
+public:
+    CommandsProject()
+        : VKTWindowedProjectController(nullptr, 0)
+    { }
+    QList<VKTDocument *> activeDocuments() const override { return documents; }
+    QList<VKTTag *> activeTags() const override { return tags; }
+    QList<VKTMemo *> activeMemos() const override { return memos; }
+    bool isEdited() const override { return edited; }
+
+    QList<VKTDocument *> documents;
+    QList<VKTTag *> tags;
+    QList<VKTMemo *> memos;
+    bool edited = false;
+    bool password = false;
+    QStringList exports;
+    QList<VKTMemo *> converted;
+
+protected:
+    bool projectHasPassword() const override { return password; }
+    bool performExcelExport(const VKTExcelExport &, quint64 format, char16_t delimiter,
+                            const QUrl &url, QObject *) override
+    {
+        exports.append(u"%1 %2 %3"_s.arg(format).arg(int(delimiter)).arg(url.fileName()));
+        return true;
+    }
+    void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
+    void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *) override
+    {
+        QStringList names;
+        for (const QUrl &url : urls)
+            names.append(url.fileName());
+        imports.append(u"%1: %2"_s.arg(linked ? u"linked"_s : u"copied"_s, names.join(u", "_s)));
+    }
+
+public:
+    QStringList imports;
+};
+
+// A validated item that records what the validation did to it.
+class RecordingItem : public Platform::UserInterfaceItem
+{
+public:
+    RecordingItem(const QString &action, bool inMenu)
+        : m_action(action)
+    {
+        if (inMenu)
+            m_menuItem = std::make_unique<Platform::MenuItem>(u"Item"_s, action);
+    }
+    QString action() const override { return m_action; }
+    QObject *senderObject() override { return m_menuItem.get(); }
+    void setHidden(bool hidden) override { this->hidden = hidden; }
+    void setState(Platform::ControlState state) override { this->state = state; }
+
+    std::optional<bool> hidden;
+    std::optional<Platform::ControlState> state;
+
+private:
+    QString m_action;
+    std::unique_ptr<Platform::MenuItem> m_menuItem;
+};
+
+class Beeps : public Platform::BeepSink
+{
+public:
+    Beeps() { Platform::Application::shared().setBeepSink(this); }
+    ~Beeps() override { Platform::Application::shared().setBeepSink(nullptr); }
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class ProjectCommands : public ::testing::Test
+{
+protected:
+    VKTDocument *document(const QString &rendererType)
+    {
+        auto *made = VKTDocument::insertInManagedObjectContext(stores.project());
+        made->setRendererType(rendererType);
+        return made;
+    }
+    bool validate(const QString &action, RecordingItem *recorded = nullptr)
+    {
+        RecordingItem item(action, true);
+        const bool enabled = project->validateUserInterfaceItem(item);
+        if (recorded) {
+            recorded->hidden = item.hidden;
+            recorded->state = item.state;
+        }
+        return enabled;
+    }
+
+    ModelKitTest::ModelStores stores;
+    std::shared_ptr<CommandsProject> project = std::make_shared<CommandsProject>();
+};
+
+} // namespace
+
+TEST_F(ProjectCommands, ValidationFollowsTheActiveEntitiesAndTheProject)
+{
+    VKTDocument *text = document(VKTRendererTypeText);
+    VKTDocument *video = document(VKTRendererTypeVideo);
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    auto *tag = VKTTag::insertInManagedObjectContext(stores.project());
+    struct Case
+    {
+        const char *name;
+        const char *action;
+        std::function<void(CommandsProject &)> setUp;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { "unedited: nothing to save", "saveProject:", [](CommandsProject &) {}, false },
+        { "edited", "saveProject:", [](CommandsProject &p) { p.edited = true; }, true },
+        { "no password to remove", "removePassword:", [](CommandsProject &) {}, false },
+        { "a password", "removePassword:", [](CommandsProject &p) { p.password = true; }, true },
+        { "password change always", "changePassword:", [](CommandsProject &) {}, true },
+        { "two documents: no rename", "renameDocument:",
+          [&](CommandsProject &p) {
+              p.documents = { text, video };
+          },
+          false },
+        { "one document: rename",
+          "renameDocument:", [&](CommandsProject &p) { p.documents = { text }; }, true },
+        { "two documents: delete", "deleteDocuments:",
+          [&](CommandsProject &p) {
+              p.documents = { text, video };
+          },
+          true },
+        { "no document: no delete", "deleteDocuments:", [](CommandsProject &) {}, false },
+        { "no code: no tree", "openTagTree:", [](CommandsProject &) {}, false },
+        { "a code: tree", "openTagTree:", [&](CommandsProject &p) { p.tags = { tag }; }, true },
+        { "no memo to convert", "convertMemoToDocument:", [](CommandsProject &) {}, false },
+        { "a memo to convert",
+          "convertMemoToDocument:", [&](CommandsProject &p) { p.memos = { memo }; }, true },
+        { "not a project command", "copy:", [](CommandsProject &) {}, true },
+        { "imports always", "importDocuments:", [](CommandsProject &) {}, true },
+        { "no agreement mode: no agreement window",
+          "calculateIntercoderAgreement:", [](CommandsProject &) {}, false },
+        // The transcript import's action is not here yet: disabled even for a video.
+        { "transcript import not here yet",
+          "importTranscript:", [&](CommandsProject &p) { p.documents = { video }; }, false },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        project = std::make_shared<CommandsProject>();
+        row.setUp(*project);
+        EXPECT_EQ(validate(QString::fromLatin1(row.action)), row.enabled);
+    }
+}
+
+TEST_F(ProjectCommands, MenuItemsAreHiddenOrCheckedOnlyWhereTheRuleSaysSo)
+{
+    RecordingItem direct(u"importDocumentsDirect:"_s, true);
+    EXPECT_TRUE(project->validateUserInterfaceItem(direct)) << "hidden yet enabled";
+    EXPECT_EQ(direct.hidden, std::optional<bool>(true));
+
+    RecordingItem text(u"newTextDocument:"_s, true);
+    project->validateUserInterfaceItem(text);
+    EXPECT_EQ(text.hidden, std::optional<bool>(!VKTConstants::isTextEditingEnabled()));
+
+    RecordingItem mode(u"toggleIntercoderAgreementMode:"_s, true);
+    project->validateUserInterfaceItem(mode);
+    EXPECT_EQ(mode.state, std::optional<Platform::ControlState>(Platform::ControlState::Off));
+
+    // Not a menu item: the same answer, nothing hidden.
+    RecordingItem button(u"importDocumentsDirect:"_s, false);
+    EXPECT_TRUE(project->validateUserInterfaceItem(button));
+    EXPECT_FALSE(button.hidden.has_value());
+}
+
+TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
+{
+    Beeps beeps;
+    for (const char *action : { "newTextDocument:",
+                                "renumberTags:",
+                                "renumberAllEntities:",
+                                "unlinkAllTagsFromAllQuotations:",
+                                "importSurvey:",
+                                "importCodelist:",
+                                "importCodebook:",
+                                "importDocumentGroups:",
+                                "importReferenceManager:",
+                                "importFromTwitter:",
+                                "mergeProject:",
+                                "exportCodeList:",
+                                "exportCodebook:",
+                                "exportStatisticalData:",
+                                "exportSPSS:",
+                                "exportProject:",
+                                "exportProjectToQDPX:",
+                                "exportDocumentGroups:",
+                                "toggleIntercoderAgreementMode:",
+                                "calculateIntercoderAgreement:",
+                                "openWordFrequencies:",
+                                "openWordLists:",
+                                "openQueryTool:",
+                                "openTagDocumentTable:",
+                                "openRedundantCodingsAnalyzer:",
+                                "autoCoding:",
+                                "codeFocusGroups:",
+                                "newNetwork:" }) {
+        SCOPED_TRACE(action);
+        project->edited = true;
+        EXPECT_FALSE(validate(QString::fromLatin1(action)));
+    }
+    const int before = beeps.count;
+    EXPECT_TRUE(project->performAction(u"renumberTags:"_s, nullptr));
+    EXPECT_EQ(beeps.count, before + 1);
+}
+
+TEST_F(ProjectCommands, ConvertingMemosNeedsActiveMemos)
+{
+    Beeps beeps;
+    project->convertMemoToDocument(nullptr);
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_TRUE(project->converted.isEmpty());
+
+    auto *memo = VKTMemo::insertInManagedObjectContext(stores.project());
+    project->memos = { memo };
+    EXPECT_TRUE(project->performAction(u"convertMemoToDocument:"_s, nullptr));
+    EXPECT_EQ(project->converted, QList<VKTMemo *>({ memo }));
+    EXPECT_EQ(beeps.count, 1);
+}
+
+namespace {
+
+// The open panel: chooses \a chosen (or cancels), may change the accessory's controls first.
+class ScriptedPanel : public Platform::FilePanelPresenter
+{
+public:
+    ScriptedPanel() { Platform::SavePanel::setPresenter(this); }
+    ~ScriptedPanel() override { Platform::SavePanel::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+    {
+        allowedTypes = panel.allowedFileTypes();
+        proposedName = panel.nameFieldStringValue();
+        accessoryNames.clear();
+        if (QWidget *accessory = panel.accessoryView()) {
+            for (QWidget *child : accessory->findChildren<QWidget *>())
+                if (!child->objectName().isEmpty())
+                    accessoryNames.append(child->objectName());
+            if (touch)
+                touch(panel, *accessory);
+        }
+        typesAfterTouch = panel.allowedFileTypes();
+        if (chosen.isEmpty())
+            return Platform::ModalResponseCancel;
+        panel.setPaths({ chosen });
+        return Platform::ModalResponseOK;
+    }
+    void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(panel));
+    }
+    QString chosen;
+    std::function<void(Platform::SavePanel &, QWidget &)> touch;
+    QStringList allowedTypes;
+    QStringList typesAfterTouch;
+    QString proposedName;
+    QStringList accessoryNames;
+};
+
+// The alerts: each picks the entry titled by the next choice in its combo box (none: untouched)
+// and answers the next button.
+class ScriptedAlerts : public Platform::AlertPresenter
+{
+public:
+    ScriptedAlerts() { Platform::Alert::setPresenter(this); }
+    ~ScriptedAlerts() override { Platform::Alert::setPresenter(nullptr); }
+    Platform::ModalResponse runModal(Platform::Alert &alert) override
+    {
+        informative.append(alert.informativeText());
+        const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
+        if (auto *combo = qobject_cast<QComboBox *>(alert.accessoryView());
+            combo && !choice.isEmpty()) {
+            if (combo->isEditable())
+                combo->setEditText(choice);
+            const int index = combo->findText(choice);
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+        }
+        return Platform::Alert::responseForButton(buttons.isEmpty() ? 0 : buttons.takeFirst());
+    }
+    void beginSheet(Platform::Alert &alert, Platform::Window *,
+                    std::function<void(Platform::ModalResponse)> done) override
+    {
+        done(runModal(alert));
+    }
+    QStringList choices;
+    QList<int> buttons;
+    QStringList informative;
+};
+
+struct SpreadsheetCase
+{
+    const char *name;
+    const char *file;
+    QByteArray bytes;
+    QStringList choices;
+    QList<int> buttons;
+    bool answer;
+    QStringList questions;
+    int separator;
+    quint64 encoding;
+    quint64 converterEncoding;
+};
+
+const QString separatorQuestion = u"Please choose separator used in your CSV file"_s;
+const QString encodingQuestion = u"Could not determine encoding, please choose one:"_s;
+
+} // namespace
+
+TEST(SpreadsheetPanel, AsksForSeparatorAndEncodingOfCSVFilesOnly)
+{
+    const QByteArray latin1 = "Name;Stadt\nM\xFCller;K\xF6ln\n";
+    const SpreadsheetCase cases[] = {
+        { "capital CSV, untouched",
+          "X.CSV",
+          "a;b\n",
+          {},
+          {},
+          true,
+          { separatorQuestion },
+          59,
+          VKTWindowedProjectController::spreadsheetEncodingUTF8,
+          0 },
+        { "tab",
+          "x.csv",
+          "a\tb\n",
+          { u"tab"_s },
+          {},
+          true,
+          { separatorQuestion },
+          9,
+          VKTWindowedProjectController::spreadsheetEncodingUTF8,
+          0 },
+        { "UTF-16 with its mark",
+          "x.csv",
+          QByteArray("\xFF\xFE"
+                     "a\0;\0b\0",
+                     8),
+          {},
+          {},
+          true,
+          { separatorQuestion },
+          59,
+          VKTWindowedProjectController::spreadsheetEncodingUTF16,
+          0 },
+        { "xlsx", "x.xlsx", "PK", {}, {}, true, {}, 0, 0, 0 },
+        { "xls", "x.xls", "", {}, {}, true, {}, 0, 0, 0 },
+        { "ods", "x.ods", "", {}, {}, true, {}, 0, 0, 0 },
+        { "Latin-1, automatic",
+          "x.csv",
+          latin1,
+          { QString(), u"Automatic"_s },
+          {},
+          true,
+          { separatorQuestion, encodingQuestion },
+          59,
+          0,
+          0 },
+        { "Latin-1, Western (ISO)",
+          "x.csv",
+          latin1,
+          { QString(), u"Western (ISO)"_s },
+          {},
+          true,
+          { separatorQuestion, encodingQuestion },
+          59,
+          0,
+          28591 },
+        { "Latin-1, typed name of no entry",
+          "x.csv",
+          latin1,
+          { QString(), u"Klingon"_s },
+          {},
+          true,
+          { separatorQuestion, encodingQuestion },
+          59,
+          0,
+          0 },
+        { "Latin-1, cancelled",
+          "x.csv",
+          latin1,
+          {},
+          { 0, 1 },
+          false,
+          { separatorQuestion, encodingQuestion },
+          59,
+          0,
+          0 },
+        { "no extension is no CSV", "data", "a;b\n", {}, {}, true, {}, 0, 0, 0 },
+    };
+    QTemporaryDir folder;
+    for (const SpreadsheetCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(row.file));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(row.bytes);
+        out.close();
+        ScriptedPanel panel;
+        panel.chosen = path;
+        ScriptedAlerts alerts;
+        alerts.choices = row.choices;
+        alerts.buttons = row.buttons;
+        QUrl url;
+        char separator = 0;
+        quint64 encoding = 77;
+        quint64 converter = 77;
+        EXPECT_EQ(VKTWindowedProjectController::openSpreadsheet(&url, &separator, &encoding,
+                                                                &converter, u"Import a survey"_s,
+                                                                false, false, false),
+                  row.answer);
+        EXPECT_EQ(url.toLocalFile(), path);
+        EXPECT_EQ(alerts.informative, row.questions);
+        EXPECT_EQ(int(separator), row.separator);
+        EXPECT_EQ(encoding, row.encoding);
+        EXPECT_EQ(converter, row.converterEncoding);
+        EXPECT_EQ(panel.allowedTypes, QStringList({ u"xlsx"_s, u"xls"_s, u"ods"_s, u"csv"_s }));
+        EXPECT_TRUE(panel.accessoryNames.isEmpty()) << "no option asked, no accessory";
+    }
+    EXPECT_EQ(VKTWindowedProjectController::spreadsheetFallbackEncodings().size(), 37);
+}
+
+TEST(SpreadsheetPanel, ShowsAndStoresOnlyTheOptionsAsked)
+{
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const bool header = state.ignoreCodeListHeader();
+    const bool codes = state.overwriteCodes();
+    const bool stopWords = state.overwriteStoplist();
+    state.setOverwriteCodes(false);
+    state.setOverwriteStoplist(false);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(u"codes.xlsx"_s);
+    QFile(path).open(QIODevice::WriteOnly);
+    {
+        ScriptedPanel panel;
+        panel.chosen = path;
+        panel.touch = [](Platform::SavePanel &, QWidget &accessory) {
+            if (auto *update = accessory.findChild<QRadioButton *>(u"overwriteCodelistButton"_s))
+                update->setChecked(true);
+            if (auto *update = accessory.findChild<QRadioButton *>(u"overwriteStoplistButton"_s))
+                update->setChecked(true);
+        };
+        QUrl url;
+        char separator = 0;
+        quint64 encoding = 0;
+        quint64 converter = 0;
+        EXPECT_TRUE(VKTWindowedProjectController::openSpreadsheet(
+            &url, &separator, &encoding, &converter, u"Import a code list"_s, true, true, true));
+        EXPECT_TRUE(panel.accessoryNames.contains(u"ignoreHeaderButton"_s));
+        EXPECT_TRUE(panel.accessoryNames.contains(u"overwriteCodelistButton"_s));
+        EXPECT_FALSE(panel.accessoryNames.contains(u"overwriteStoplistButton"_s));
+        EXPECT_TRUE(state.overwriteCodes());
+        EXPECT_FALSE(state.overwriteStoplist());
+    }
+    {
+        // Cancelled: nothing is stored.
+        ScriptedPanel panel;
+        panel.touch = [](Platform::SavePanel &, QWidget &accessory) {
+            accessory.findChild<QRadioButton *>(u"keepCodelistButton"_s)->setChecked(true);
+        };
+        QUrl url;
+        char separator = 0;
+        quint64 encoding = 0;
+        quint64 converter = 0;
+        EXPECT_FALSE(VKTWindowedProjectController::openSpreadsheet(
+            &url, &separator, &encoding, &converter, u"Import a code list"_s, true, true, false));
+        EXPECT_TRUE(state.overwriteCodes());
+        EXPECT_TRUE(url.isEmpty());
+    }
+    state.setIgnoreCodeListHeader(header);
+    state.setOverwriteCodes(codes);
+    state.setOverwriteStoplist(stopWords);
+}
+
+// The document imports offer the importable types, several files and no folders; a cancel
+// imports nothing.
+TEST_F(ProjectCommands, DocumentImportsAskForFilesOfTheirTypes)
+{
+    class ImportPanel : public Platform::FilePanelPresenter
+    {
+    public:
+        ImportPanel() { Platform::SavePanel::setPresenter(this); }
+        ~ImportPanel() override { Platform::SavePanel::setPresenter(nullptr); }
+        Platform::ModalResponse runModal(Platform::SavePanel &panel) override
+        {
+            auto &open = static_cast<Platform::OpenPanel &>(panel);
+            types = open.allowedFileTypes();
+            multiple = open.allowsMultipleSelection();
+            folders = open.canChooseDirectories();
+            if (paths.isEmpty())
+                return Platform::ModalResponseCancel;
+            panel.setPaths(paths);
+            return Platform::ModalResponseOK;
+        }
+        void beginSheet(Platform::SavePanel &panel, Platform::Window *,
+                        std::function<void(Platform::ModalResponse)> done) override
+        {
+            done(runModal(panel));
+        }
+        QStringList paths;
+        QStringList types;
+        bool multiple = false;
+        bool folders = true;
+    } panel;
+    panel.paths = { u"/in/a.txt"_s, u"/in/b.pdf"_s };
+    EXPECT_TRUE(project->performAction(u"importDocuments:"_s, nullptr));
+    EXPECT_EQ(panel.types, VKTConstants::importableDocumentFiletypes());
+    EXPECT_TRUE(panel.multiple);
+    EXPECT_FALSE(panel.folders);
+    project->importLinkedDocuments(nullptr);
+    EXPECT_EQ(panel.types, VKTConstants::importableLinkedDocumentFiletypes());
+    EXPECT_EQ(project->imports,
+              QStringList({ u"copied: a.txt, b.pdf"_s, u"linked: a.txt, b.pdf"_s }));
+
+    panel.paths.clear();
+    project->importDocuments(nullptr);
+    EXPECT_EQ(project->imports.size(), 2);
+}
+
+namespace {
+
+class FakeWorkbook : public VKTExcelExport
+{
+public:
+    quint64 maxNumberOfRows() const override { return 3; }
+    quint64 maxNumberOfColumns() const override { return 2; }
+    VKTActionPtr exportAction(quint64, char16_t, const QUrl &) const override { return nullptr; }
+};
+
+} // namespace
+
+// The save flow proposes a file-system name, follows the accessory's format with the file type
+// before the panel is confirmed, and writes with the chosen format; a cancel writes nothing.
+TEST_F(ProjectCommands, SpreadsheetSaveFlowFollowsTheChosenFormat)
+{
+    VKTApplicationState &state = VKTApplicationState::sharedInstance();
+    const quint64 format = state.excelExportFormat();
+    state.setExcelExportFormat(0);
+    QTemporaryDir folder;
+    Platform::Window window;
+    window.setWindowTitle(u"Codes: Project/One"_s);
+    const auto workbook = std::make_shared<FakeWorkbook>();
+
+    ScriptedPanel panel;
+    panel.chosen = QDir(folder.path()).filePath(u"table.csv"_s);
+    panel.touch = [](Platform::SavePanel &, QWidget &accessory) {
+        auto &view = static_cast<VKTExcelExportAccessoryView &>(accessory);
+        view.setFormat(1);
+        view.onChange()(view);
+    };
+    project->exportExcel(workbook, nullptr, QString(), &window);
+    TavrelTest::processEventsUntil([&] { return !project->exports.isEmpty(); });
+    EXPECT_FALSE(panel.proposedName.contains(u'/'));
+    EXPECT_FALSE(panel.proposedName.contains(u':'));
+    EXPECT_TRUE(panel.proposedName.startsWith(u"Codes"_s)) << panel.proposedName.toStdString();
+    EXPECT_EQ(panel.allowedTypes, QStringList({ u"xlsx"_s }));
+    EXPECT_EQ(panel.typesAfterTouch, QStringList({ u"csv"_s }));
+    ASSERT_EQ(project->exports.size(), 1);
+    EXPECT_TRUE(project->exports.first().startsWith(u"1 "_s));
+    EXPECT_TRUE(project->exports.first().endsWith(u"table.csv"_s));
+
+    project->exports.clear();
+    panel.chosen.clear();
+    project->exportExcel(workbook, nullptr, u"Name"_s, &window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(project->exports.isEmpty());
+    EXPECT_EQ(panel.proposedName, u"Name"_s);
+
+    project->exportExcel(nullptr, nullptr, u"Name"_s, &window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(project->exports.isEmpty());
+    state.setExcelExportFormat(format);
+}
+
+namespace {
+
+class CountingProjectWindow : public VKTProjectWindowControlling
+{
+public:
+    void showWindow(QObject *) override { ++shown; }
+    int shown = 0;
+};
+
+class ProjectWindows : public ::testing::Test
+{
+protected:
+    ProjectWindows()
+    {
+        VKTProjectWindowKind inspector;
+        inspector.keyOf = [](const VKTWindowController *) {
+            VKTWindowKindKey key;
+            key.resultType = VKTResultTypeWithEntityType(1);
+            return key;
+        };
+        inspector.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+            auto *made = new VKTInspectorWindowController;
+            inspectors.append(made);
+            return made;
+        };
+        VKTProjectWindowKinds::registerKind("VKTInspectorWindowController", inspector);
+        VKTProjectWindowKind windows;
+        windows.make = [this](VKTWindowedProjectController &, const VKTWindowKindKey &) {
+            auto *made = new CountingProjectWindow;
+            projectWindows.append(made);
+            return made;
+        };
+        VKTProjectWindowKinds::registerKind("VKTProjectWindowControlling", windows);
+    }
+    ~ProjectWindows() override
+    {
+        project->setWindowControllers({});
+        qDeleteAll(inspectors);
+        qDeleteAll(projectWindows);
+        VKTProjectWindowKinds::unregisterKind("VKTInspectorWindowController");
+        VKTProjectWindowKinds::unregisterKind("VKTProjectWindowControlling");
+    }
+
+    std::shared_ptr<CommandsProject> project = std::make_shared<CommandsProject>();
+    QList<VKTInspectorWindowController *> inspectors;
+    QList<CountingProjectWindow *> projectWindows;
+};
+
+} // namespace
+
+// The project information is one window, shown again; every new window is another project
+// window, shown.
+TEST_F(ProjectWindows, ProjectInfoIsOneWindowAndNewWindowsAreNew)
+{
+    EXPECT_TRUE(project->performAction(u"showProjectInfo:"_s, nullptr));
+    project->showProjectInfo(nullptr);
+    ASSERT_EQ(inspectors.size(), 1);
+    EXPECT_EQ(inspectors.first()->shown, 2);
+
+    EXPECT_TRUE(project->performAction(u"newWindow:"_s, nullptr));
+    project->newWindow(nullptr);
+    ASSERT_EQ(projectWindows.size(), 2);
+    EXPECT_EQ(projectWindows.at(0)->shown, 1);
+    EXPECT_EQ(projectWindows.at(1)->shown, 1);
+    EXPECT_EQ(project->projectWindowControllers().size(), 2);
+}
