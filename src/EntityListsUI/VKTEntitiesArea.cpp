@@ -36,6 +36,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QUuid>
 
 #include <algorithm>
@@ -552,6 +553,17 @@ void VKTEntitiesArea::loadView()
 void VKTEntitiesArea::connectRows()
 {
     VKTEntitiesListModel *rows = m_rows.get();
+    // Any change of the rows or their values makes every cached value stale.
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        QObject::connect(rows, signal, this, [this] { m_valueCache.clear(); });
+    QObject::connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_valueCache.clear(); });
+    QObject::connect(rows, &QAbstractItemModel::layoutChanged, this,
+                     [this] { m_valueCache.clear(); });
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, this,
+                     [this] { m_valueCache.clear(); });
+    if (m_tableView)
+        QObject::connect(m_tableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                         [this] { pruneValueCache(); });
     QObject::connect(rows, &QAbstractItemModel::rowsInserted, this,
                      [this](const QModelIndex &, int first, int last) {
                          if (m_tableView)
@@ -613,6 +625,23 @@ void VKTEntitiesArea::connectRows()
             return newRows.value(before[old], -1);
         });
     });
+}
+
+void VKTEntitiesArea::pruneValueCache()
+{
+    if (!m_tableView || m_valueCache.isEmpty())
+        return;
+    // Keeps the rows shown and a page on either side.
+    const Platform::Rect visible = m_tableView->visibleRect();
+    const Platform::Range shown = m_tableView->rowsInRect(Platform::Rect(
+        visible.minX(), visible.minY() - visible.height(), visible.width(), 3 * visible.height()));
+    for (auto it = m_valueCache.begin(); it != m_valueCache.end();) {
+        const qint64 row = qint64(it.key() >> 16);
+        if (row < shown.location || row >= shown.location + shown.length)
+            it = m_valueCache.erase(it);
+        else
+            ++it;
+    }
 }
 
 void VKTEntitiesArea::viewDidInstall()
@@ -888,6 +917,7 @@ void VKTEntitiesArea::controllerWillChangeContent(VKTFetchedResultsController *c
     m_temporarySelectedEntities = m_selectedEntities;
     m_temporaryCheckedEntities = m_checkedEntities;
     m_inContentChange = true;
+    m_valueCache.clear();
     if (m_tableView)
         m_tableView->beginUpdates();
     m_rows->controllerWillChangeContent(controller);
@@ -1059,14 +1089,17 @@ Platform::IndexSet VKTEntitiesArea::rowsForEntities(const QList<VKTEntity *> &en
 
 void VKTEntitiesArea::updateViews()
 {
+    m_valueCache.clear();
     if (m_tableView)
         m_tableView->viewport()->update();
 }
 
 void VKTEntitiesArea::updateViewsInColumn(const QString &identifier)
 {
-    if (m_tableView && m_tableView->columnWithIdentifier(identifier) >= 0)
+    if (m_tableView && m_tableView->columnWithIdentifier(identifier) >= 0) {
+        m_valueCache.clear();
         m_tableView->viewport()->update();
+    }
 }
 
 void VKTEntitiesArea::updateViewsForRow(qint64 row)
@@ -1078,6 +1111,7 @@ void VKTEntitiesArea::updateViewsForRows(const Platform::IndexSet &rows)
 {
     if (!m_tableView || rows.isEmpty())
         return;
+    m_valueCache.clear();
     m_tableView->reloadDataForRowIndexes(
         rows, Platform::IndexSet(Platform::Range(0, m_tableView->numberOfColumns())));
 }
@@ -1109,8 +1143,10 @@ void VKTEntitiesArea::scheduleReloadRowForEntity(VKTEntity *entity, const QStrin
                 return;
             }
             const Platform::IndexSet rows = weak->rowsForEntities({ entity });
-            if (!rows.isEmpty())
+            if (!rows.isEmpty()) {
+                weak->m_valueCache.clear();
                 weak->m_tableView->reloadDataForRowIndexes(rows, Platform::IndexSet(column));
+            }
         },
         Qt::QueuedConnection);
 }
@@ -1170,6 +1206,18 @@ QVariant VKTEntitiesArea::objectValueForTableColumn(Platform::TableView *tableVi
                                                     Platform::TableColumn *column, qint64 row)
 {
     const qint64 columnIndex = tableView->indexOfColumn(column);
+    const quint64 key = (quint64(std::max<qint64>(0, row)) << 16) | quint64(columnIndex & 0xffff);
+    if (const auto it = m_valueCache.constFind(key); it != m_valueCache.cend())
+        return *it;
+    const QVariant value = computedValueForTableColumn(tableView, column, columnIndex, row);
+    m_valueCache.insert(key, value);
+    return value;
+}
+
+QVariant VKTEntitiesArea::computedValueForTableColumn(Platform::TableView *,
+                                                      Platform::TableColumn *column,
+                                                      qint64 columnIndex, qint64 row)
+{
     if (isResultRow(row))
         return columnIndex == 0 ? QVariant(titleOfResultsRow()) : QVariant();
     if (groupStartsAtRow(row)) {

@@ -199,6 +199,10 @@ public:
     void fitNumberColumn();
     void updateHighlightedEntities();
 
+    // The painted values kept for the rows that met the viewport: dropped at every change of the
+    // rows or of shown values, and for rows scrolled a page or more away.
+    qsizetype cachedValueCount() const { return m_valueCache.size(); }
+
     // --- Table ---
     qint64 numberOfRowsInTableView(Platform::TableView *tableView) override;
     QVariant objectValueForTableColumn(Platform::TableView *tableView,
@@ -242,6 +246,10 @@ private:
     void updatePlaceholder();
     void applySelectionFromTable();
     QList<VKTEntity *> entitiesStillListed(const QList<VKTEntity *> &entities) const;
+    void pruneValueCache();
+    QVariant computedValueForTableColumn(Platform::TableView *tableView,
+                                         Platform::TableColumn *column, qint64 columnIndex,
+                                         qint64 row);
 
     VKTResultType m_resultType;
     VKTProjectController *m_projectController = nullptr;
@@ -300,6 +308,8 @@ private:
     bool m_updatingSelectedEntities = false;
     bool m_updatingSortDescriptor = false;
     bool m_inContentChange = false;
+    // (row << 16 | column) to the value painted there.
+    QHash<quint64, QVariant> m_valueCache;
 
     std::shared_ptr<WZDelayedInvocation> m_fetchInvocation;
     std::shared_ptr<WZDelayedInvocation> m_fitNumberColumnInvocation;

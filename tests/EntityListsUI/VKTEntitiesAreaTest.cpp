@@ -293,6 +293,16 @@ TEST_F(EntitiesAreaTest, ALongListTurnedRoundKeepsItsSelectionAndTopRow)
     QSignalSpy removals(table->model(), &QAbstractItemModel::rowsRemoved);
     delegate.events.clear();
 
+    // Painting keeps the values of the rows shown only, also after a scroll to the end.
+    table->viewport()->grab();
+    const qsizetype perPage = qsizetype(table->rowsInRect(table->visibleRect()).length)
+        * qsizetype(table->numberOfColumns());
+    EXPECT_GT(area->cachedValueCount(), 0);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->viewport()->grab();
+    EXPECT_LE(area->cachedValueCount(), 3 * perPage + qsizetype(table->numberOfColumns()));
+    table->verticalScrollBar()->setValue(int(table->rectOfRow(600).minY()));
+
     area->setSortAscending(false);
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entityAtRow(0) != a; }));
     EXPECT_EQ(resets.count(), 0);
