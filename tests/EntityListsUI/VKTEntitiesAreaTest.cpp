@@ -365,3 +365,25 @@ TEST_F(EntitiesAreaTest, SavedStateComesBackKeyByKey)
     EXPECT_FALSE(compact->sortAscending());
     EXPECT_EQ(compact->columnIdentifiers(), QStringList { VKTTableColumnCompact });
 }
+
+TEST_F(EntitiesAreaTest, TheResultsRowCountsTheProjectAndGivesWayToThePlaceholder)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    area->setFetchPredicate(*Platform::Predicate::parse(u"name == %@"_s, { u"Code 1"_s }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 1; }));
+    EXPECT_EQ(shownRows(area), (QStringList { u"Code 1"_s, u"Result: 1 of 3 Code(s)"_s }));
+
+    // With a placeholder text an empty list has no rows and shows the placeholder.
+    area->setPlaceholderString(u"No Codes"_s);
+    area->setFetchPredicate(Platform::Predicate::falsePredicate());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().isEmpty(); }));
+    EXPECT_EQ(area->tableView()->numberOfRows(), 0);
+    EXPECT_TRUE(area->placeholderView()->isVisible());
+    EXPECT_TRUE(area->placeholderView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    area->setFetchPredicate({});
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 3; }));
+    EXPECT_EQ(shownRows(area).last(), u"Result: 3 of 3 Code(s)"_s);
+    EXPECT_FALSE(area->placeholderView()->isVisible());
+}
