@@ -324,9 +324,11 @@ TableView::TableView(QWidget *parent)
                     }
                     column->takeWidth(size);
                 }
+                placeViews();
                 viewport()->update();
             });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TableView::headerClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeViews(); });
 }
 
 TableView::~TableView()
@@ -414,6 +416,7 @@ std::unique_ptr<TableColumn> TableView::removeTableColumn(TableColumn *column)
     const qint64 index = indexOfColumn(column);
     if (index < 0)
         return nullptr;
+    recycleViews();
     // The field editor goes with its column and follows a column before it; a click held on
     // a cell is let go.
     if (m_editedColumn == index)
@@ -530,6 +533,8 @@ qint64 TableView::numberOfRows() const
 
 void TableView::reloadData()
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     abortEditing();
     const qint64 rows
         = m_dataSource ? std::max<qint64>(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
@@ -541,6 +546,8 @@ void TableView::reloadData()
 
 void TableView::reloadDataForRowIndexes(const IndexSet &rows, const IndexSet &columns)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     const qint64 count = numberOfRows();
     for (const Range &range : rows.ranges()) {
         const qint64 first = std::max<qint64>(0, range.location);
@@ -588,6 +595,8 @@ void TableView::endUpdates()
 void TableView::relayoutRows(qint64 rows,
                              const std::function<qint64(qint64 oldRow)> &newRowForOldRow)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     rows = std::clamp<qint64>(rows, 0, INT_MAX);
     const Rect visible = visibleRect();
     const qint64 top = rowAtPoint(Point(0, visible.minY()));
@@ -620,6 +629,8 @@ void TableView::relayoutRows(qint64 rows,
 
 void TableView::insertRowsAtIndexes(const IndexSet &rows)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     // The field editor stays with its row, which may move down; a held click is let go.
     m_trackedRow = -1;
     for (const Range &range : rows.ranges()) {
@@ -641,6 +652,8 @@ void TableView::insertRowsAtIndexes(const IndexSet &rows)
 
 void TableView::removeRowsAtIndexes(const IndexSet &rows)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     // The field editor of a removed row ends without writing (its row is gone); another row's
     // editor stays with its row.
     m_trackedRow = -1;
@@ -662,6 +675,8 @@ void TableView::removeRowsAtIndexes(const IndexSet &rows)
 
 void TableView::moveRowAtIndex(qint64 from, qint64 to)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     if (from == to || from < 0 || to < 0 || from >= numberOfRows() || to >= numberOfRows())
         return;
     m_trackedRow = -1;
@@ -926,10 +941,98 @@ QRectF TableView::convertRectToViewport(const Rect &rect) const
     return rect.toQRectF().translated(-horizontalOffset(), -verticalOffset());
 }
 
+namespace {
+const char *const tableViewPoolIdentifierProperty = "_platformTableViewPoolIdentifier";
+
+quint64 tableViewCellKey(qint64 row, qint64 column)
+{
+    return (quint64(row) << 16) | quint64(column & 0xffff);
+}
+} // namespace
+
+void TableView::setUsesViewPool(bool uses)
+{
+    if (uses == m_usesViewPool)
+        return;
+    recycleViews();
+    m_usesViewPool = uses;
+    viewport()->update();
+}
+
+void TableView::setIdentifierOfView(QWidget *view, const QString &identifier)
+{
+    if (view)
+        view->setProperty(tableViewPoolIdentifierProperty, identifier);
+}
+
+QWidget *TableView::makeViewWithIdentifier(const QString &identifier)
+{
+    QList<QPointer<QWidget>> &pool = m_reusableViews[identifier];
+    while (!pool.isEmpty()) {
+        QPointer<QWidget> view = pool.takeLast();
+        if (view)
+            return view;
+    }
+    return nullptr;
+}
+
+qsizetype TableView::numberOfPooledViews() const
+{
+    qsizetype count = m_placedViews.size();
+    for (const auto &pool : m_reusableViews)
+        count += pool.size();
+    return count;
+}
+
+void TableView::recycleViews(const Range &keep)
+{
+    for (auto it = m_placedViews.begin(); it != m_placedViews.end();) {
+        const qint64 row = qint64(it.key() >> 16);
+        if (row >= keep.location && row < keep.location + keep.length) {
+            ++it;
+            continue;
+        }
+        if (QWidget *view = it.value()) {
+            view->hide();
+            m_reusableViews[view->property(tableViewPoolIdentifierProperty).toString()].append(
+                view);
+        }
+        it = m_placedViews.erase(it);
+    }
+}
+
+void TableView::placeViews()
+{
+    for (auto it = m_placedViews.cbegin(); it != m_placedViews.cend(); ++it) {
+        if (QWidget *view = it.value()) {
+            const qint64 row = qint64(it.key() >> 16);
+            const qint64 column = qint64(it.key() & 0xffff);
+            view->setGeometry(
+                convertRectToViewport(frameOfCellAtColumn(column, row)).toAlignedRect());
+        }
+    }
+}
+
 QWidget *TableView::viewAtColumn(qint64 column, qint64 row, bool makeIfNecessary)
 {
     if (column < 0 || column >= numberOfColumns() || row < 0 || row >= numberOfRows())
         return nullptr;
+    if (m_usesViewPool) {
+        const quint64 key = tableViewCellKey(row, column);
+        if (QWidget *existing = m_placedViews.value(key))
+            return existing;
+        if (!makeIfNecessary || !m_delegate)
+            return nullptr;
+        QWidget *view = m_delegate->viewForTableColumn(this, m_columns[size_t(column)].get(), row);
+        if (!view)
+            return nullptr;
+        if (view->parentWidget() != viewport())
+            view->setParent(viewport());
+        m_placedViews.insert(key, view);
+        view->setGeometry(convertRectToViewport(frameOfCellAtColumn(column, row)).toAlignedRect());
+        view->show();
+        return view;
+    }
     const QModelIndex index = m_model->index(int(row), int(column));
     if (QWidget *existing = indexWidget(index))
         return existing;
@@ -1317,6 +1420,10 @@ void TableView::paintEvent(QPaintEvent *event)
     const QRect dirty = event->rect();
     const Rect clip = Rect(QRectF(dirty).translated(horizontalOffset(), verticalOffset()));
     const Range rows = rowsInRect(clip);
+    if (m_usesViewPool) {
+        recycleViews(rowsInRect(visibleRect()));
+        placeViews();
+    }
     makeWidgetsForRows(rows.location, rows.location + rows.length - 1);
     m_paintSelection = selectedRowIndexes();
 
@@ -1339,7 +1446,8 @@ void TableView::paintEvent(QPaintEvent *event)
         }
         columns.enumerateIndexes([&](qint64 column, bool *) {
             const QModelIndex index = m_model->index(int(row), int(column));
-            if (indexWidget(index))
+            if (indexWidget(index)
+                || (m_usesViewPool && m_placedViews.contains(tableViewCellKey(row, column))))
                 return;
             option.rect = frameOfCellAtColumn(column, row).toQRectF().toAlignedRect();
             cellDelegate->paint(&painter, option, index);

@@ -7,6 +7,7 @@
 #include "Platform/ObjectStore/SortDescriptor.h"
 
 #include <QColor>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
@@ -295,6 +296,20 @@ public:
     // delegate; null for cells drawn by their column's cell.
     QWidget *viewAtColumn(qint64 column, qint64 row, bool makeIfNecessary);
 
+    // Reused cell widgets. With a view pool, cell widgets are not index widgets: they are
+    // children of the viewport placed over their cells, only for the rows shown; a widget whose
+    // row is scrolled away or changes goes back to the pool of its identifier, from which
+    // makeViewWithIdentifier() hands it out again (the delegate fills it anew). Off by default.
+    bool usesViewPool() const { return m_usesViewPool; }
+    void setUsesViewPool(bool uses);
+    // A pooled widget of \a identifier, shown again; null when the pool has none.
+    QWidget *makeViewWithIdentifier(const QString &identifier);
+    // Files \a view under \a identifier, for its return to the pool.
+    static void setIdentifierOfView(QWidget *view, const QString &identifier);
+    // Cell widgets placed over cells now, and all made (placed and pooled).
+    qsizetype numberOfPlacedViews() const { return m_placedViews.size(); }
+    qsizetype numberOfPooledViews() const;
+
     // Look.
     QColor gridColor() const { return m_gridColor; }
     void setGridColor(const QColor &color);
@@ -395,6 +410,9 @@ private:
     void reportSortState();
     void commitEditing();
     void makeWidgetsForRows(qint64 first, qint64 last);
+    // Pool: every placed widget goes back (\a keep: the rows that stay placed).
+    void recycleViews(const Range &keep = Range(0, 0));
+    void placeViews();
     void placeFieldEditor();
 
     std::vector<std::unique_ptr<TableColumn>> m_columns;
@@ -425,6 +443,10 @@ private:
     bool m_selectionChangedInUpdates = false;
     int m_selectionHold = 0;
     bool m_committing = false;
+    bool m_usesViewPool = false;
+    // (row << 16 | column) to the widget placed over that cell.
+    QHash<quint64, QPointer<QWidget>> m_placedViews;
+    QHash<QString, QList<QPointer<QWidget>>> m_reusableViews;
     bool m_allowsEmptySelection = true;
     // While a column is hidden or shown: the header's resizes are not the user's.
     bool m_changingColumnVisibility = false;

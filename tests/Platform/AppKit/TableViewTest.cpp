@@ -869,6 +869,63 @@ TEST_F(TableViewTest, TheHeaderMenuOpensOnTheHeaderWithItsColumn)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+// A delegate whose widget cells come from the table's pool, each filled with its row.
+class PoolDelegate : public Platform::TableViewDelegate
+{
+public:
+    QWidget *viewForTableColumn(Platform::TableView *table, Platform::TableColumn *column,
+                                qint64 row) override
+    {
+        if (column->identifier() != u"b")
+            return nullptr;
+        auto *label = qobject_cast<QLabel *>(table->makeViewWithIdentifier(u"label"_s));
+        if (!label) {
+            label = new QLabel;
+            Platform::TableView::setIdentifierOfView(label, u"label"_s);
+            ++made;
+        }
+        label->setText(QString::number(row));
+        return label;
+    }
+    int made = 0;
+};
+
+TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
+{
+    PoolDelegate delegate;
+    table.setUsesViewPool(true);
+    table.setDelegate(&delegate);
+    source.rows = 100000;
+    table.reloadData();
+    paint();
+    const qint64 visible = table.rowsInRect(table.visibleRect()).length;
+    ASSERT_GT(visible, 0);
+    EXPECT_EQ(table.numberOfPlacedViews(), visible);
+    for (int step = 1; step <= 50; ++step) {
+        table.verticalScrollBar()->setValue(int(table.rectOfRow(step * 1999).minY()));
+        table.viewport()->grab();
+        EXPECT_LE(table.numberOfPooledViews(), 2 * visible);
+    }
+    EXPECT_LE(delegate.made, 2 * visible);
+    // The widget over a cell shows that cell's row and is no index widget.
+    const qint64 top = table.rowAtPoint(Platform::Point(0, table.visibleRect().minY()));
+    auto *label = qobject_cast<QLabel *>(table.viewAtColumn(1, top, false));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::number(top));
+    EXPECT_EQ(table.indexWidget(table.model()->index(int(top), 1)), nullptr);
+    EXPECT_EQ(label->geometry(),
+              table.convertRectToViewport(table.frameOfCellAtColumn(1, top)).toAlignedRect());
+
+    // A row change sends every widget back; the next paint fills them anew.
+    source.rows = 100001;
+    table.insertRowsAtIndexes(IndexSet(Range(0, 1)));
+    EXPECT_EQ(table.numberOfPlacedViews(), 0);
+    table.viewport()->grab();
+    label = qobject_cast<QLabel *>(table.viewAtColumn(1, top, false));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::number(top));
+}
+
 TEST(TableViewEditTest, ARefusedEditKeepsTheEditorOpen)
 {
     RefusingSource source;
