@@ -1151,16 +1151,31 @@ void VKTEntitiesArea::scheduleReloadRowForEntity(VKTEntity *entity, const QStrin
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// Calls \a send with the controllers of \a identifiers that have the hook \a Hook.
+template<typename Hook, typename Send>
+void sendToEntitiesColumns(
+    const std::map<QString, std::unique_ptr<VKTEntitiesColumnController>> &controllers,
+    std::initializer_list<QString> identifiers, Send send)
+{
+    for (const QString &identifier : identifiers) {
+        const auto it = controllers.find(identifier);
+        if (it == controllers.end())
+            continue;
+        if (auto *column = dynamic_cast<Hook *>(it->second.get()))
+            send(column);
+    }
+}
+
+} // namespace
+
 void VKTEntitiesArea::updateMaximumValues()
 {
-    for (const QString &identifier :
-         { VKTTableColumnQuotationCount, VKTTableColumnGroundedness, VKTTableColumnDensity }) {
-        const auto it = m_columnControllers.find(identifier);
-        if (it == m_columnControllers.end())
-            continue;
-        if (auto *column = dynamic_cast<VKTEntitiesMaximumValueColumn *>(it->second.get()))
-            column->updateMaximumValues();
-    }
+    sendToEntitiesColumns<VKTEntitiesMaximumValueColumn>(
+        m_columnControllers,
+        { VKTTableColumnQuotationCount, VKTTableColumnGroundedness, VKTTableColumnDensity },
+        [](VKTEntitiesMaximumValueColumn *column) { column->updateMaximumValues(); });
 }
 
 void VKTEntitiesArea::scheduleUpdatedMaximumValues()
@@ -1171,28 +1186,18 @@ void VKTEntitiesArea::scheduleUpdatedMaximumValues()
 
 void VKTEntitiesArea::fitNumberColumn()
 {
-    if (isFullMode())
-        return;
-    for (const QString &identifier : { VKTTableColumnCompact, VKTTableColumnChecked }) {
-        const auto it = m_columnControllers.find(identifier);
-        if (it == m_columnControllers.end())
-            continue;
-        if (auto *column = dynamic_cast<VKTEntitiesOneColumnModeColumn *>(it->second.get()))
-            column->fitNumberColumn();
-    }
+    if (!isFullMode())
+        sendToEntitiesColumns<VKTEntitiesOneColumnModeColumn>(
+            m_columnControllers, { VKTTableColumnCompact, VKTTableColumnChecked },
+            [](VKTEntitiesOneColumnModeColumn *column) { column->fitNumberColumn(); });
 }
 
 void VKTEntitiesArea::updateHighlightedEntities()
 {
-    if (isFullMode())
-        return;
-    for (const QString &identifier : { VKTTableColumnCompact, VKTTableColumnChecked }) {
-        const auto it = m_columnControllers.find(identifier);
-        if (it == m_columnControllers.end())
-            continue;
-        if (auto *column = dynamic_cast<VKTEntitiesOneColumnModeColumn *>(it->second.get()))
-            column->updateHighlightedEntities();
-    }
+    if (!isFullMode())
+        sendToEntitiesColumns<VKTEntitiesOneColumnModeColumn>(
+            m_columnControllers, { VKTTableColumnCompact, VKTTableColumnChecked },
+            [](VKTEntitiesOneColumnModeColumn *column) { column->updateHighlightedEntities(); });
 }
 
 // --- Table --------------------------------------------------------------------------------
