@@ -440,6 +440,8 @@ void VKTEntitiesArea::loadView()
     } else {
         table->setRowHeight(isFullMode() ? 16 : 18);
     }
+    // Group rows scroll with the rows: no group row is pinned over the top.
+    table->setFloatsGroupRows(false);
     table->setAllowsMultipleSelection(m_allowsMultipleSelectedEntities);
     table->setAllowsEmptySelection(m_viewMode != 4);
     table->horizontalHeader()->setSectionsMovable(isFullMode());

@@ -18,9 +18,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QPointer>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 
