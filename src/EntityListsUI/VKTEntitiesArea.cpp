@@ -997,7 +997,8 @@ void VKTEntitiesArea::controllerDidChangeContent(VKTFetchedResultsController *co
 QList<VKTEntity *> VKTEntitiesArea::entitiesStillListed(const QList<VKTEntity *> &entities) const
 {
     QList<VKTEntity *> kept;
-    if (!m_entitiesController)
+    // The controller's map of paths is built on first use after a change: not for nothing.
+    if (!m_entitiesController || entities.isEmpty())
         return kept;
     const auto &paths = m_entitiesController->indexPathsForObjectMap();
     for (VKTEntity *entity : withoutRepeats(entities)) {
@@ -1078,7 +1079,7 @@ VKTEntity *VKTEntitiesArea::entityAtRow(qint64 row) const
 Platform::IndexSet VKTEntitiesArea::rowsForEntities(const QList<VKTEntity *> &entities) const
 {
     Platform::IndexSet rows;
-    if (!m_entitiesController)
+    if (!m_entitiesController || entities.isEmpty())
         return rows;
     const auto &paths = m_entitiesController->indexPathsForObjectMap();
     for (VKTEntity *entity : entities) {
@@ -1284,6 +1285,23 @@ void VKTEntitiesArea::sortDescriptorsDidChange(Platform::TableView *tableView,
 bool VKTEntitiesArea::isGroupRow(Platform::TableView *, qint64 row)
 {
     return isResultRow(row) || groupStartsAtRow(row);
+}
+
+std::optional<Platform::IndexSet> VKTEntitiesArea::groupRowIndexes(Platform::TableView *)
+{
+    // The header rows from the groups, and the results row: no walk over the entity rows.
+    Platform::IndexSet rows;
+    if (m_rows->usingGroups()) {
+        const VKTEntitiesRowMap &map = m_rows->rowMap();
+        for (qint64 group = 0; group < map.numberOfGroups(); ++group) {
+            const qint64 row = map.rowForGroup(group);
+            if (map.groupStartsAtRow(row))
+                rows.addIndex(row);
+        }
+    }
+    if (m_rows->resultRowVisible())
+        rows.addIndex(m_rows->rowCount() - 1);
+    return rows;
 }
 
 Platform::TableRowView *VKTEntitiesArea::rowViewForRow(Platform::TableView *, qint64 row)

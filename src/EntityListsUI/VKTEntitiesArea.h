@@ -211,6 +211,7 @@ public:
                                   const QList<Platform::SortDescriptor> &oldDescriptors) override;
     bool hasGroupRows(Platform::TableView *tableView) const override { return true; }
     bool isGroupRow(Platform::TableView *tableView, qint64 row) override;
+    std::optional<Platform::IndexSet> groupRowIndexes(Platform::TableView *tableView) override;
     Platform::TableRowView *rowViewForRow(Platform::TableView *tableView, qint64 row) override;
     void selectionDidChange(Platform::TableView *tableView) override;
     QString typeSelectStringForTableColumn(Platform::TableView *tableView,

@@ -1073,7 +1073,18 @@ void TableView::recomputeGroupRows() const
         return;
     m_groupRowsDirty = false;
     m_groupRows.removeAllIndexes();
-    if (m_delegate && m_delegate->hasGroupRows(const_cast<TableView *>(this))) {
+    auto *self = const_cast<TableView *>(this);
+    if (m_delegate && m_delegate->hasGroupRows(self)) {
+        if (std::optional<IndexSet> known = m_delegate->groupRowIndexes(self)) {
+            const qint64 rows = numberOfRows();
+            known->enumerateIndexes([&](qint64 row, bool *) {
+                if (row >= 0 && row < rows)
+                    m_groupRows.addIndex(row);
+            });
+            if (!m_groupRows.isEmpty() || !m_laidOutGroupRows.isEmpty())
+                layOutGroupRows();
+            return;
+        }
         const qint64 rows = numberOfRows();
         for (qint64 row = 0; row < rows; ++row) {
             if (m_delegate->isGroupRow(const_cast<TableView *>(this), row))

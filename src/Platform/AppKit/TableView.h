@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -104,6 +105,9 @@ public:
     virtual bool isGroupRow(TableView *tableView, qint64 row) { return false; }
     // Whether the delegate has group rows at all; the table asks isGroupRow() only then.
     virtual bool hasGroupRows(TableView *tableView) const { return false; }
+    // Every group row at once, for delegates that know them without a walk over the rows;
+    // none: the table asks isGroupRow() of each row.
+    virtual std::optional<IndexSet> groupRowIndexes(TableView *tableView) { return std::nullopt; }
     virtual void selectionDidChange(TableView *tableView) { }
     // The rows a click, a key or Select All would select: the answer is selected instead. The
     // default leaves group rows out. Selections made in code are not asked.
