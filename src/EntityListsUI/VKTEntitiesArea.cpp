@@ -775,7 +775,16 @@ void VKTEntitiesArea::updateGrouping()
     m_entitiesController->setGroupSortDescriptors(
         VKTEntityGroupings::sortDescriptorsForGrouping(m_grouping, m_resultType)
             .value_or(QList<Platform::SortDescriptor>()));
+    // Header rows come and go one by one while the table's selection moves with the entity
+    // rows: the selection is read back from the table only once they all have, so that no
+    // entity is taken for the row a header left.
+    const bool updating = std::exchange(m_updatingSelectedEntities, true);
+    if (m_tableView)
+        m_tableView->beginUpdates();
     m_rows->setUsingGroups(!keyPath.isEmpty());
+    if (m_tableView)
+        m_tableView->endUpdates();
+    m_updatingSelectedEntities = updating;
 }
 
 void VKTEntitiesArea::updateFilterPredicate()

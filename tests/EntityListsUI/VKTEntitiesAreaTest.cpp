@@ -14,13 +14,18 @@
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "EntityListsUI/VKTEntitiesColumnController.h"
 #include "InterfaceUI/Tables/VKTTableView.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
 #include "ModelKit/VKTManagedObjectContext.h"
 #include "Platform/AppKit/TableColumn.h"
 #include "Platform/AppKit/Window.h"
 #include "Platform/ObjectStore/Predicate.h"
 #include "Presentation/VKTEntity+VKTView.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTQueryModelHooks.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -57,12 +62,19 @@ public:
 class EntitiesAreaTest : public ::testing::Test
 {
 protected:
+    // The derived relationships a grouping reads (a code's groups) are the query engine's.
+    void SetUp() override { VKTQueryModelHooks::install(); }
+
     void openProject(int tags)
     {
         fixture.makeSavedProject(tags);
         controller = fixture.open();
         ASSERT_NE(controller, nullptr);
         context = controller->managedObjectContext();
+        // The query pass reads the data folder through the library context (the application's
+        // start-up names it there).
+        VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                             fixture.dataURL());
     }
 
     // The area, installed in a window and loaded.
@@ -386,4 +398,75 @@ TEST_F(EntitiesAreaTest, TheResultsRowCountsTheProjectAndGivesWayToThePlaceholde
     ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 3; }));
     EXPECT_EQ(shownRows(area).last(), u"Result: 3 of 3 Code(s)"_s);
     EXPECT_FALSE(area->placeholderView()->isVisible());
+}
+
+TEST_F(EntitiesAreaTest, CodeGroupsComeAndGoAsHeaderRowsAndACodeInTwoIsOneEntity)
+{
+    openProject(6);
+    VKTEntitiesArea *area = install(codes);
+    QList<VKTEntityGroup *> groups;
+    change([&] {
+        const auto groupOf = [&](const QString &name, const QList<int> &members) {
+            auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+            group->setName(name);
+            group->setItemEntityTypeValue(VKTEntityTypeTag);
+            QList<VKTTag *> tags;
+            for (int member : members)
+                tags.append(tagNamed(u"Code %1"_s.arg(member)));
+            group->setIncludedTags(tags);
+            groups.append(group);
+        };
+        groupOf(u"A"_s, { 0, 1 });
+        groupOf(u"B"_s, { 2 });
+        groupOf(u"C"_s, { 3, 4, 5 });
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    Platform::TableView *table = area->tableView();
+    const auto groupRows = [&] {
+        QList<qint64> rows;
+        for (qint64 row = 0; row < table->numberOfRows(); ++row) {
+            if (table->isGroupRow(row))
+                rows.append(row);
+        }
+        return rows;
+    };
+
+    // The groups of a code are the query engine's: their header rows follow its pass.
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 10; }));
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"A"_s, u"Code 0"_s, u"Code 1"_s, u"B"_s, u"Code 2"_s, u"C"_s,
+                             u"Code 3"_s, u"Code 4"_s, u"Code 5"_s, u"Result: 6 of 6 Code(s)"_s }));
+    EXPECT_EQ(groupRows(), (QList<qint64> { 0, 3, 5, 9 }));
+    // Select All leaves the header rows out.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 2, 4, 6, 7, 8 }));
+    EXPECT_EQ(area->selectedEntities().size(), 6);
+
+    // Grouping off takes the header rows away, from the last.
+    QList<int> removed;
+    QObject::connect(area->rowModel(), &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int first, int last) {
+                         for (int row = last; row >= first; --row)
+                             removed.append(row);
+                     });
+    area->setGrouping(0);
+    EXPECT_EQ(removed, (QList<int> { 5, 3, 0 }));
+    EXPECT_EQ(area->selectedEntities().size(), 6);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(groupRows(), (QList<qint64> { 6 }));
+    EXPECT_EQ(area->selectedEntities().size(), 6);
+
+    // A code in two groups has a row in each; selecting it selects both, and it is one entity.
+    change([&] { groups[1]->setIncludedTags({ tagNamed(u"Code 1"_s), tagNamed(u"Code 2"_s) }); });
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).count(u"Code 1"_s) == 2; }));
+    ASSERT_EQ(shownRows(area).mid(0, 6),
+              (QStringList { u"A"_s, u"Code 0"_s, u"Code 1"_s, u"B"_s, u"Code 1"_s, u"Code 2"_s }));
+    area->setSelectedEntities({ tagNamed(u"Code 1"_s) });
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 2, 4 }));
+    EXPECT_EQ(area->selectedEntities().size(), 1);
 }
