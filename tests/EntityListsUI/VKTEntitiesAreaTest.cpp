@@ -25,6 +25,8 @@
 #include "Presentation/VKTEntity+VKTView.h"
 #include "Query/NSManagedObjectContext+VKTComputationQueries.h"
 #include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTEphemeralQueryTerm.h"
 #include "Query/VKTQueryModelHooks.h"
 
 #include <QAbstractItemModelTester>
@@ -469,4 +471,58 @@ TEST_F(EntitiesAreaTest, CodeGroupsComeAndGoAsHeaderRowsAndACodeInTwoIsOneEntity
     area->setSelectedEntities({ tagNamed(u"Code 1"_s) });
     EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 2, 4 }));
     EXPECT_EQ(area->selectedEntities().size(), 1);
+}
+
+TEST_F(EntitiesAreaTest, AFilterTermShowsItsResultOnceComputedAndLeavesWithIt)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    const VKTResultType codeType = VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeTag);
+    const auto identity = [&](const QString &name) {
+        VKTEphemeralQueryTermPointer term = VKTEphemeralQueryTerm::make();
+        term->setResultType(codeType);
+        term->setOperation(VKTComputationQueryOperationIdentity);
+        term->setEntity(tagNamed(name));
+        return term;
+    };
+    const auto unionOf = [&](const QStringList &names) {
+        VKTEphemeralQueryTerms identities;
+        for (const QString &name : names)
+            identities.append(identity(name));
+        VKTEphemeralQueryTermPointer term = VKTEphemeralQueryTerm::make();
+        term->setResultType(codeType);
+        term->setOperation(VKTComputationQueryOperationSetUnion);
+        term->setSubTerms(identities);
+        return term;
+    };
+
+    // Not computed yet: an empty list with the spinner, until the pass that validates it.
+    area->setFilterQueryTerm(unionOf({ u"Code 0"_s, u"Code 2"_s }));
+    EXPECT_TRUE(area->progressIndicator()->isVisible());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    if (area->progressIndicator()->isVisible())
+        EXPECT_EQ(shownRows(area), (QStringList { u"Result: 0 of 3 Code(s)"_s }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->progressIndicator()->isVisible() && area->entities().size() == 2; }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 2"_s, u"Result: 2 of 3 Code(s)"_s }));
+
+    // A term of the same description is the same computation: nothing changes, no spinner.
+    area->setFilterQueryTerm(unionOf({ u"Code 0"_s, u"Code 2"_s }));
+    EXPECT_FALSE(area->progressIndicator()->isVisible());
+    EXPECT_FALSE(area->isLoadingEntities());
+
+    // A code renamed into the filter's scope keeps it; one outside stays out.
+    change([&] { tagNamed(u"Code 1"_s)->setName(u"Code 5"_s); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(area->entities().size(), 2);
+
+    // Without a term every code comes back and the spinner stays hidden.
+    area->setFilterQueryTerm(nullptr);
+    EXPECT_FALSE(area->progressIndicator()->isVisible());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 3; }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 2"_s, u"Code 5"_s, u"Result: 3 of 3 Code(s)"_s }));
 }

@@ -65,7 +65,11 @@ public:
     void controllerDidChangeContent(VKTFetchedResultsController *) override
     {
         lines.append(QStringLiteral("did"));
+        if (duringReport)
+            std::exchange(duringReport, nullptr)();
     }
+    // Run once, at the end of the next report.
+    std::function<void()> duringReport;
     bool wantsChangeReports() const override { return reports; }
 
     QStringList take() { return std::exchange(lines, {}); }
@@ -420,6 +424,32 @@ TEST_F(FetchedResultsControllerTest, DeferredNotificationsOfOnePassRefetchOnce)
     controller.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(delegate.take().isEmpty());
+}
+
+TEST_F(FetchedResultsControllerTest, DeferredChangeMadeDuringAReportIsReportedOnTheNextPass)
+{
+    Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2);
+    store.save();
+    auto controller = controllerFor();
+    controller->setDefersChangesToNextPass(true);
+    fetch(*controller);
+    delegate.take();
+
+    // The report of the first change makes a second one: it is not lost with the burst.
+    delegate.duringReport = [&] {
+        b->setValue(QStringLiteral("name"), QStringLiteral("b2"));
+        store.context()->processPendingChanges();
+    };
+    a->setValue(QStringLiteral("name"), QStringLiteral("a2"));
+    store.context()->processPendingChanges();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.take().count(QStringLiteral("will")), 1);
+    QCoreApplication::processEvents();
+    const QStringList second = delegate.take();
+    EXPECT_EQ(second.count(QStringLiteral("will")), 1) << second.join(u'|').toStdString();
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("a2"), QStringLiteral("b2") }));
 }
 
 TEST_F(FetchedResultsControllerTest, WithoutChangeReportsNothingIsComputed)
