@@ -1,16 +1,22 @@
-// One rename in a code list of 1,000 and 10,000 codes: the time from the save until the list
-// shows the new order and has ended its load (the list's controller takes the change on the next
-// pass of the event loop), beside the limit: the same rename reported by a bare fetched-results
-// controller over the same context, synchronously, with no table.
+// One rename in a code list of 1,000 and 10,000 codes, and of one quotation in the quotation
+// list of the benchmark project (100,000 quotations, bench/BenchProjectContents.h): the time from
+// the change until the list shows the new order and has ended its load (the list's controller
+// takes the change on the next pass of the event loop), beside the limit: the same rename
+// reported by a bare fetched-results controller over the same context and in the same order,
+// synchronously, with no table. The goal at 100,000 quotations is under 100 ms.
 
 #include "BenchHeadlessProject.h"
+#include "BenchProjectContents.h"
 
 #include "Areas/VKTAreaHost.h"
 #include "EntityListsUI/VKTEntitiesArea.h"
 #include "Interface/VKTFetchedResultsController.h"
+#include "ModelKit/Model/VKTQuotation.h"
 #include "ModelKit/Model/VKTTag.h"
 #include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
 #include "Presentation/VKTPresentationModelHooks.h"
 #include "Query/VKTQueryModelHooks.h"
 
@@ -38,10 +44,16 @@ public:
     { }
 };
 
-CodeListProject &projectOf(int codes)
+// The projects are closed before the application ends, on the main thread.
+std::map<int, std::unique_ptr<CodeListProject>> &codeListProjects()
 {
     static std::map<int, std::unique_ptr<CodeListProject>> projects;
-    auto &project = projects[codes];
+    return projects;
+}
+
+CodeListProject &projectOf(int codes)
+{
+    auto &project = codeListProjects()[codes];
     if (!project)
         project = std::make_unique<CodeListProject>(codes);
     return *project;
@@ -117,6 +129,107 @@ void BM_RenameRefreshesTheListLimit(benchmark::State &state)
 }
 BENCHMARK(BM_RenameRefreshesTheListLimit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The benchmark project, opened headless once for every quotation benchmark and closed before
+// the application ends.
+std::unique_ptr<BenchHeadlessProject> &quotationProjectSlot()
+{
+    static std::unique_ptr<BenchHeadlessProject> project;
+    return project;
+}
+
+BenchHeadlessProject &quotationProject()
+{
+    std::unique_ptr<BenchHeadlessProject> &project = quotationProjectSlot();
+    if (!project)
+        project = std::make_unique<BenchHeadlessProject>(
+            u"entity-lists-ui-bench-quotations"_s, u"Quotations"_s,
+            [](Platform::ManagedObjectContext &context) {
+                fillBenchProject(static_cast<VKTManagedObjectContext *>(&context));
+            });
+    return *project;
+}
+
+constexpr VKTResultType quotationType { 6, 0, 0, 0 };
+
+VKTQuotation *quotationAt(const QList<Platform::ManagedObject *> &objects, qint64 round)
+{
+    return static_cast<VKTQuotation *>(objects.at((round * 7919) % objects.size()));
+}
+
+void BM_QuotationRenameRefreshesTheList(benchmark::State &state)
+{
+    BenchHeadlessProject &project = quotationProject();
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const auto context = project.controller->managedObjectContext();
+    Platform::Window window;
+    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    window.setContentView(host);
+    window.resize(600, 400);
+    QElapsedTimer opening;
+    opening.start();
+    auto *area = new VKTEntitiesArea(quotationType, project.controller.get(), 0, false, false, {});
+    host->setArea(area);
+    window.show();
+    while (!area->viewInstalled() || area->isLoadingEntities())
+        QCoreApplication::processEvents();
+    state.counters["open_ms"] = double(opening.elapsed());
+    const QList<Platform::ManagedObject *> objects = area->entitiesController()->fetchedObjects();
+    if (objects.size() != 100000) {
+        state.SkipWithError("the list does not hold 100,000 quotations");
+        host->setArea(nullptr);
+        return;
+    }
+    qint64 round = 0;
+    for (auto _ : state) {
+        quotationAt(objects, ++round)->setName(u"Renamed %1"_s.arg(round));
+        context->processPendingChanges();
+        while (area->isLoadingEntities())
+            QCoreApplication::processEvents();
+    }
+    state.counters["goal_ms"] = 100.0;
+    host->setArea(nullptr);
+}
+BENCHMARK(BM_QuotationRenameRefreshesTheList)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
+{
+    BenchHeadlessProject &project = quotationProject();
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const auto context = project.controller->managedObjectContext();
+    Platform::FetchRequest request;
+    request.entityName = VKTQuotation::entityName();
+    VKTFetchedResultsController controller(request, context);
+    // The order of the list, as the list gives it: sorted by the controller.
+    controller.setSortDescriptors(
+        VKTEntityGroupings::defaultSortDescriptorsForResultType(quotationType)
+            .value_or(QList<Platform::SortDescriptor>()));
+    VKTFetchedResultsControllerDelegate delegate;
+    controller.setDelegate(&delegate);
+    Platform::Error error;
+    if (!controller.performFetchWithError(&error)) {
+        state.SkipWithError(qPrintable(error.debugDescription()));
+        return;
+    }
+    const QList<Platform::ManagedObject *> objects = controller.fetchedObjects();
+    if (objects.isEmpty()) {
+        state.SkipWithError("no quotations");
+        return;
+    }
+    qint64 round = 0;
+    for (auto _ : state) {
+        quotationAt(objects, ++round)->setName(u"Bare %1"_s.arg(round));
+        context->processPendingChanges();
+    }
+    controller.setDelegate(nullptr);
+}
+BENCHMARK(BM_QuotationRenameRefreshesTheListLimit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,5 +244,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    codeListProjects().clear();
+    quotationProjectSlot().reset();
     return 0;
 }
