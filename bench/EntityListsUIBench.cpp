@@ -69,6 +69,35 @@ VKTTag *firstTag(VKTProjectController &controller)
     return nullptr;
 }
 
+// A list of \a type in a window of its own, installed and loaded; renaming() changes one
+// entity and waits until the list has ended the load the change began.
+struct ShownList
+{
+    Platform::Window window;
+    VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    VKTEntitiesArea *area = nullptr;
+
+    ShownList(const VKTResultType &type, VKTProjectController *controller)
+    {
+        window.setContentView(host);
+        window.resize(600, 400);
+        area = new VKTEntitiesArea(type, controller, 0, false, false, {});
+        host->setArea(area);
+        window.show();
+        while (!area->viewInstalled() || area->isLoadingEntities())
+            QCoreApplication::processEvents();
+    }
+    ~ShownList() { host->setArea(nullptr); }
+
+    void rename(VKTEntity *entity, const QString &name, Platform::ManagedObjectContext &context)
+    {
+        entity->setName(name);
+        context.processPendingChanges();
+        while (area->isLoadingEntities())
+            QCoreApplication::processEvents();
+    }
+};
+
 void BM_RenameRefreshesTheList(benchmark::State &state)
 {
     CodeListProject &project = projectOf(int(state.range(0)));
@@ -77,24 +106,11 @@ void BM_RenameRefreshesTheList(benchmark::State &state)
         return;
     }
     const auto context = project.controller->managedObjectContext();
-    Platform::Window window;
-    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
-    window.setContentView(host);
-    window.resize(600, 400);
-    auto *area = new VKTEntitiesArea({ 8, 0, 0, 0 }, project.controller.get(), 0, false, false, {});
-    host->setArea(area);
-    window.show();
-    while (!area->viewInstalled() || area->isLoadingEntities())
-        QCoreApplication::processEvents();
+    ShownList list({ 8, 0, 0, 0 }, project.controller.get());
     VKTTag *tag = firstTag(*project.controller);
     int round = 0;
-    for (auto _ : state) {
-        tag->setName(u"Renamed %1"_s.arg(++round));
-        context->processPendingChanges();
-        while (area->isLoadingEntities())
-            QCoreApplication::processEvents();
-    }
-    host->setArea(nullptr);
+    for (auto _ : state)
+        list.rename(tag, u"Renamed %1"_s.arg(++round), *context);
 }
 BENCHMARK(BM_RenameRefreshesTheList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -164,33 +180,22 @@ void BM_QuotationRenameRefreshesTheList(benchmark::State &state)
         return;
     }
     const auto context = project.controller->managedObjectContext();
-    Platform::Window window;
-    auto *host = new VKTAreaHost(QRect(0, 0, 600, 400));
-    window.setContentView(host);
-    window.resize(600, 400);
     QElapsedTimer opening;
     opening.start();
-    auto *area = new VKTEntitiesArea(quotationType, project.controller.get(), 0, false, false, {});
-    host->setArea(area);
-    window.show();
-    while (!area->viewInstalled() || area->isLoadingEntities())
-        QCoreApplication::processEvents();
+    ShownList list(quotationType, project.controller.get());
     state.counters["open_ms"] = double(opening.elapsed());
-    const QList<Platform::ManagedObject *> objects = area->entitiesController()->fetchedObjects();
+    const QList<Platform::ManagedObject *> objects
+        = list.area->entitiesController()->fetchedObjects();
     if (objects.size() != 100000) {
         state.SkipWithError("the list does not hold 100,000 quotations");
-        host->setArea(nullptr);
         return;
     }
     qint64 round = 0;
     for (auto _ : state) {
-        quotationAt(objects, ++round)->setName(u"Renamed %1"_s.arg(round));
-        context->processPendingChanges();
-        while (area->isLoadingEntities())
-            QCoreApplication::processEvents();
+        ++round;
+        list.rename(quotationAt(objects, round), u"Renamed %1"_s.arg(round), *context);
     }
     state.counters["goal_ms"] = 100.0;
-    host->setArea(nullptr);
 }
 BENCHMARK(BM_QuotationRenameRefreshesTheList)->Unit(benchmark::kMillisecond)->Iterations(20);
 
