@@ -129,8 +129,9 @@ void VKTEntitiesListModel::updateResultRow()
     const bool shows = m_wantsResultRow && !(m_hasPlaceholder && m_map.numberOfGroupedRows() == 0);
     const int row = int(m_map.numberOfGroupedRows());
     if (shows == m_showsResultRow) {
-        if (shows)
-            Q_EMIT dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+        // A model without columns has no cell to redraw (and no valid index to name).
+        if (shows && columnCount() > 0)
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
         return;
     }
     if (shows)

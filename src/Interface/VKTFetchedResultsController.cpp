@@ -16,6 +16,8 @@
 #include "Platform/ObjectStore/KeyValueAccess.h"
 #include "Platform/ObjectStore/ManagedObjectContext.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <functional>
 
@@ -47,29 +49,48 @@ VKTFetchedResultsController::VKTFetchedResultsController(
                 queue->queued.append(notification);
                 schedule = !std::exchange(queue->scheduled, true);
             }
-            // On the main thread a notification is handled before the post returns, with
-            // whatever other threads queued before it.
+            const auto take = [weakGuard] {
+                const std::shared_ptr<Guard> guard = weakGuard.lock();
+                if (!guard)
+                    return;
+                QList<Platform::Notification> taken;
+                {
+                    const std::lock_guard lock(guard->mutex);
+                    taken = std::exchange(guard->queued, {});
+                    guard->scheduled = false;
+                }
+                if (!guard->controller)
+                    return;
+                VKTFetchedResultsController *controller = guard->controller;
+                controller->takeNotifications(taken);
+                controller->drainPendingChanges();
+            };
+            // A reset frees the objects once its post has returned: it is never deferred.
+            const bool deferred = queue->defersToNextPass
+                && !notification.userInfo.contains(Platform::NSInvalidatedAllObjectsKey);
+            if (deferred && Platform::isMainThread() && QCoreApplication::instance()) {
+                // One pass of the event loop takes the whole burst, in one bracket.
+                if (schedule)
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), take,
+                                              Qt::QueuedConnection);
+                return;
+            }
+            // Otherwise, on the main thread a notification is handled before the post
+            // returns, with whatever other threads queued before it.
             if (!schedule && !Platform::isMainThread())
                 return;
-            WZBlocks::performBlockOnMainThread(
-                [weakGuard] {
-                    const std::shared_ptr<Guard> guard = weakGuard.lock();
-                    if (!guard)
-                        return;
-                    QList<Platform::Notification> taken;
-                    {
-                        const std::lock_guard lock(guard->mutex);
-                        taken = std::exchange(guard->queued, {});
-                        guard->scheduled = false;
-                    }
-                    if (!guard->controller)
-                        return;
-                    VKTFetchedResultsController *controller = guard->controller;
-                    controller->takeNotifications(taken);
-                    controller->drainPendingChanges();
-                },
-                0);
+            WZBlocks::performBlockOnMainThread(take, 0);
         });
+}
+
+void VKTFetchedResultsController::setDefersChangesToNextPass(bool defers)
+{
+    m_guard->defersToNextPass = defers;
+}
+
+bool VKTFetchedResultsController::defersChangesToNextPass() const
+{
+    return m_guard->defersToNextPass;
 }
 
 VKTFetchedResultsController::~VKTFetchedResultsController()

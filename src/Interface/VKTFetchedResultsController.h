@@ -150,6 +150,13 @@ public:
     void setGroupSortDescriptors(const QList<Platform::SortDescriptor> &descriptors);
     VKTFetchedResultsControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(VKTFetchedResultsControllerDelegate *delegate) { m_delegate = delegate; }
+    // Off by default: a context notification posted on the main thread is applied before the
+    // post returns. On: it is applied on the next pass of the event loop, with every other
+    // notification of that pass in one bracket (the updated objects united), so observers
+    // registered after the controller hear of a change before its report and a burst of
+    // saves refetches once. A reset is applied at once either way.
+    void setDefersChangesToNextPass(bool defers);
+    bool defersChangesToNextPass() const;
 
     // Refetches; false on failure, with \a error filled, or logged ("Failed to fetch: %@", Info)
     // when \a error is null. A failure changes nothing and reports nothing.

@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -132,6 +133,8 @@ struct VKTFetchedResultsController::Guard
     std::mutex mutex;
     QList<Platform::Notification> queued;
     bool scheduled = false;
+    // Main-thread notifications wait for the next pass of the event loop too.
+    std::atomic<bool> defersToNextPass = false;
 };
 
 // The controller's own record of the list: what it read of each listed object, and the work of

@@ -323,3 +323,22 @@ TEST(EntitiesListModel, HeaderRowsComeAndGoRowByRow)
     EXPECT_EQ(resets.count(), 0);
     model.setController(nullptr);
 }
+
+// A model without columns yet (a list before its columns are made) redraws no results row cell:
+// there is no valid index to name.
+TEST(EntitiesListModel, AModelWithoutColumnsNamesNoInvalidCell)
+{
+    FetchedResultsStore store;
+    store.item(u"a"_s, 1);
+    auto controller = controllerFor(store);
+    VKTEntitiesListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setWantsResultRow(true);
+    model.setController(controller.get());
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    store.item(u"b"_s, 2);
+    store.context()->processPendingChanges();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(changes.count(), 0);
+    model.setController(nullptr);
+}

@@ -14,7 +14,10 @@
 
 #include "Platform/Foundation/DiagnosticsSink.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/ObjectStore/ObjectStoreErrors.h"
+
+#include <QCoreApplication>
 
 using namespace InterfaceTest;
 
@@ -62,7 +65,11 @@ public:
     void controllerDidChangeContent(VKTFetchedResultsController *) override
     {
         lines.append(QStringLiteral("did"));
+        if (duringReport)
+            std::exchange(duringReport, nullptr)();
     }
+    // Run once, at the end of the next report.
+    std::function<void()> duringReport;
     bool wantsChangeReports() const override { return reports; }
 
     QStringList take() { return std::exchange(lines, {}); }
@@ -378,6 +385,71 @@ TEST_F(FetchedResultsControllerTest, ContextNotificationsRefetchWithRelatedObjec
     store.item(QStringLiteral("d"), 4);
     store.context()->processPendingChanges();
     EXPECT_TRUE(delegate.take().isEmpty());
+}
+
+TEST_F(FetchedResultsControllerTest, DeferredNotificationsOfOnePassRefetchOnce)
+{
+    Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
+    store.item(QStringLiteral("b"), 2);
+    store.save();
+    auto controller = controllerFor();
+    controller->setDefersChangesToNextPass(true);
+    fetch(*controller);
+    delegate.take();
+
+    // An observer registered after the controller hears of each change before its report.
+    int heard = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        Platform::NSManagedObjectContextObjectsDidChangeNotification, store.context().get(),
+        [&](const Platform::Notification &) {
+            ++heard;
+            EXPECT_TRUE(delegate.lines.isEmpty());
+        });
+    store.item(QStringLiteral("c"), 3);
+    store.context()->processPendingChanges();
+    a->setValue(QStringLiteral("name"), QStringLiteral("a2"));
+    store.context()->processPendingChanges();
+    EXPECT_EQ(heard, 2);
+    EXPECT_TRUE(delegate.lines.isEmpty());
+    QCoreApplication::processEvents();
+    const QStringList lines = delegate.take();
+    EXPECT_EQ(lines.count(QStringLiteral("will")), 1) << lines.join(u'|').toStdString();
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("a2"), QStringLiteral("b"), QStringLiteral("c") }));
+    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+
+    // Gone before the pass: nothing is reported.
+    store.item(QStringLiteral("d"), 4);
+    store.context()->processPendingChanges();
+    controller.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delegate.take().isEmpty());
+}
+
+TEST_F(FetchedResultsControllerTest, DeferredChangeMadeDuringAReportIsReportedOnTheNextPass)
+{
+    Platform::ManagedObject *a = store.item(QStringLiteral("a"), 1);
+    Platform::ManagedObject *b = store.item(QStringLiteral("b"), 2);
+    store.save();
+    auto controller = controllerFor();
+    controller->setDefersChangesToNextPass(true);
+    fetch(*controller);
+    delegate.take();
+
+    // The report of the first change makes a second one: it is not lost with the burst.
+    delegate.duringReport = [&] {
+        b->setValue(QStringLiteral("name"), QStringLiteral("b2"));
+        store.context()->processPendingChanges();
+    };
+    a->setValue(QStringLiteral("name"), QStringLiteral("a2"));
+    store.context()->processPendingChanges();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.take().count(QStringLiteral("will")), 1);
+    QCoreApplication::processEvents();
+    const QStringList second = delegate.take();
+    EXPECT_EQ(second.count(QStringLiteral("will")), 1) << second.join(u'|').toStdString();
+    EXPECT_EQ(namesOf(controller->fetchedObjects()),
+              (QStringList { QStringLiteral("a2"), QStringLiteral("b2") }));
 }
 
 TEST_F(FetchedResultsControllerTest, WithoutChangeReportsNothingIsComputed)

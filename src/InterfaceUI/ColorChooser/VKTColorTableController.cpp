@@ -35,14 +35,11 @@ class VKTColorTableView : public Platform::TableView
 public:
     explicit VKTColorTableView(VKTColorTableController *controller)
         : m_controller(controller)
-    { }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
     {
-        Platform::TableView::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && m_controller)
-            m_controller->tableViewAction();
+        setAction([this](Platform::TableView *) {
+            if (m_controller)
+                m_controller->tableViewAction();
+        });
     }
 
 private:

@@ -42,13 +42,22 @@ public:
         : QObject(widget)
         , m_provider(std::move(provider))
     {
+        setObjectName(contextMenuHookName());
         widget->installEventFilter(this);
     }
 
+    // Found by name and type: the class has no meta-object of its own, so a lookup by type
+    // alone would answer any child of the widget.
     static ContextMenuHook *of(QWidget *widget)
     {
-        return widget->findChild<ContextMenuHook *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QObject *child : widget->children()) {
+            if (child->objectName() == contextMenuHookName())
+                if (auto *hook = dynamic_cast<ContextMenuHook *>(child))
+                    return hook;
+        }
+        return nullptr;
     }
+    static QString contextMenuHookName() { return QStringLiteral("PlatformContextMenuHook"); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -15,6 +15,7 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,8 +89,11 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
-                               : Qt::NoItemFlags;
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        if (m_table->isGroupRow(index.row()))
+            return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     }
 
     void reset(qint64 rows)
@@ -115,6 +119,23 @@ public:
         const int destination = int(to > from ? to + 1 : to);
         if (beginMoveRows({}, int(from), int(from), {}, destination))
             endMoveRows();
+    }
+    void relayout(qint64 rows, const std::function<qint64(qint64)> &newRowForOldRow)
+    {
+        // No hint: the selection keeps each index on its own, so a range whose rows part
+        // follows every row.
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        m_rows = rows;
+        for (const QModelIndex &index : before) {
+            const qint64 row = newRowForOldRow(index.row());
+            after.append(row >= 0 && row < rows ? createIndex(int(row), index.column())
+                                                : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged();
     }
     void changed(qint64 first, qint64 last)
     {
@@ -155,6 +176,79 @@ private:
     TableView *m_table;
 };
 
+// The selection of a table: what the user selects (clicks, keys, Select All) passes the
+// delegate's hook and the empty-selection rule; the table's own calls pass through.
+class TableSelectionModel : public QItemSelectionModel
+{
+public:
+    TableSelectionModel(TableView *table, QAbstractItemModel *model)
+        : QItemSelectionModel(model, table)
+        , m_table(table)
+    { }
+
+    bool m_fromCode = false;
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection &selection,
+                QItemSelectionModel::SelectionFlags command) override
+    {
+        if (m_fromCode || m_filtering) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        const IndexSet before = m_table->selectedRowIndexes();
+        m_filtering = true;
+        ++m_table->m_selectionHold;
+        QItemSelectionModel::select(selection, command);
+        const IndexSet proposed = m_table->selectedRowIndexes();
+        IndexSet answer = proposed;
+        if (TableViewDelegate *delegate = m_table->delegate())
+            answer = delegate->selectionIndexesForProposedSelection(m_table, proposed);
+        else
+            answer = TableViewDelegate::withoutGroupRows(m_table, proposed);
+        if (answer.isEmpty() && !before.isEmpty() && !m_table->allowsEmptySelection())
+            answer = before;
+        if (answer != proposed) {
+            QItemSelection corrected;
+            const int lastColumn = std::max(0, int(m_table->numberOfColumns()) - 1);
+            for (const Range &range : answer.ranges()) {
+                const qint64 last
+                    = std::min(m_table->numberOfRows() - 1, range.location + range.length - 1);
+                if (range.location <= last)
+                    corrected.select(model()->index(int(range.location), 0),
+                                     model()->index(int(last), lastColumn));
+            }
+            QItemSelectionModel::select(
+                corrected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        m_filtering = false;
+        --m_table->m_selectionHold;
+        if (m_table->m_selectionHold == 0 && m_table->m_updateDepth == 0
+            && std::exchange(m_table->m_selectionChangedInUpdates, false))
+            m_table->reportSelectionChange();
+    }
+
+private:
+    TableView *m_table;
+    bool m_filtering = false;
+};
+
+IndexSet TableViewDelegate::selectionIndexesForProposedSelection(TableView *tableView,
+                                                                 const IndexSet &proposed)
+{
+    return withoutGroupRows(tableView, proposed);
+}
+
+IndexSet TableViewDelegate::withoutGroupRows(TableView *tableView, const IndexSet &rows)
+{
+    tableView->recomputeGroupRows();
+    if (tableView->m_groupRows.isEmpty())
+        return rows;
+    IndexSet kept = rows;
+    tableView->m_groupRows.enumerateIndexes([&](qint64 row, bool *) { kept.removeIndex(row); });
+    return kept;
+}
+
 TableRowView::TableRowView() = default;
 TableRowView::~TableRowView() = default;
 
@@ -194,6 +288,11 @@ TableView::TableView(QWidget *parent)
 {
     setHorizontalHeader(new TableHeaderView(this));
     setModel(m_model);
+    // Qt never orders the rows itself: the sort descriptors go to the data source.
+    setSortingEnabled(false);
+    QItemSelectionModel *initial = selectionModel();
+    setSelectionModel(new TableSelectionModel(this, m_model));
+    delete initial;
     setItemDelegate(new TableCellDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -225,9 +324,11 @@ TableView::TableView(QWidget *parent)
                     }
                     column->takeWidth(size);
                 }
+                placeViews();
                 viewport()->update();
             });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TableView::headerClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeViews(); });
 }
 
 TableView::~TableView()
@@ -315,6 +416,7 @@ std::unique_ptr<TableColumn> TableView::removeTableColumn(TableColumn *column)
     const qint64 index = indexOfColumn(column);
     if (index < 0)
         return nullptr;
+    recycleViews();
     // The field editor goes with its column and follows a column before it; a click held on
     // a cell is let go.
     if (m_editedColumn == index)
@@ -431,6 +533,8 @@ qint64 TableView::numberOfRows() const
 
 void TableView::reloadData()
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     abortEditing();
     const qint64 rows
         = m_dataSource ? std::max<qint64>(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
@@ -442,6 +546,8 @@ void TableView::reloadData()
 
 void TableView::reloadDataForRowIndexes(const IndexSet &rows, const IndexSet &columns)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     const qint64 count = numberOfRows();
     for (const Range &range : rows.ranges()) {
         const qint64 first = std::max<qint64>(0, range.location);
@@ -473,19 +579,58 @@ void TableView::endUpdates()
 {
     if (m_updateDepth == 0 || --m_updateDepth > 0)
         return;
-    if (!m_dataSource)
-        return;
-    const qint64 rows = m_dataSource->numberOfRowsInTableView(this);
-    if (rows != numberOfRows()) {
-        // The changes reported do not add up to the data source's rows: show what it has.
-        TAVREL_LOG(lcPlatformUI, Warning)
-            << "table row changes give" << numberOfRows() << "rows, the data source has" << rows;
-        reloadData();
+    if (m_dataSource) {
+        const qint64 rows = m_dataSource->numberOfRowsInTableView(this);
+        if (rows != numberOfRows()) {
+            // The changes reported do not add up to the data source's rows: show what it has.
+            TAVREL_LOG(lcPlatformUI, Warning) << "table row changes give" << numberOfRows()
+                                              << "rows, the data source has" << rows;
+            reloadData();
+        }
     }
+    if (std::exchange(m_selectionChangedInUpdates, false))
+        reportSelectionChange();
+}
+
+void TableView::relayoutRows(qint64 rows,
+                             const std::function<qint64(qint64 oldRow)> &newRowForOldRow)
+{
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
+    rows = std::clamp<qint64>(rows, 0, INT_MAX);
+    const Rect visible = visibleRect();
+    const qint64 top = rowAtPoint(Point(0, visible.minY()));
+    const double intoTop = top >= 0 ? visible.minY() - rectOfRow(top).minY() : 0;
+    const qint64 edited = m_editedRow;
+    m_trackedRow = -1;
+    m_clickedRow = -1;
+    m_clickedColumn = -1;
+    ++m_updateDepth;
+    m_model->relayout(rows, newRowForOldRow);
+    m_groupRowsDirty = true;
+    if (edited >= 0) {
+        const qint64 moved = newRowForOldRow(edited);
+        if (moved >= 0 && moved < rows) {
+            m_editedRow = moved;
+            placeFieldEditor();
+        } else {
+            abortEditing();
+        }
+    }
+    // The row that was at the top stays there.
+    if (top >= 0) {
+        const qint64 moved = newRowForOldRow(top);
+        if (moved >= 0 && moved < rows)
+            verticalScrollBar()->setValue(int(std::lround(rectOfRow(moved).minY() + intoTop)));
+    }
+    endUpdates();
+    viewport()->update();
 }
 
 void TableView::insertRowsAtIndexes(const IndexSet &rows)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     // The field editor stays with its row, which may move down; a held click is let go.
     m_trackedRow = -1;
     for (const Range &range : rows.ranges()) {
@@ -507,6 +652,8 @@ void TableView::insertRowsAtIndexes(const IndexSet &rows)
 
 void TableView::removeRowsAtIndexes(const IndexSet &rows)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     // The field editor of a removed row ends without writing (its row is gone); another row's
     // editor stays with its row.
     m_trackedRow = -1;
@@ -528,6 +675,8 @@ void TableView::removeRowsAtIndexes(const IndexSet &rows)
 
 void TableView::moveRowAtIndex(qint64 from, qint64 to)
 {
+    // Cell widgets of the pool are filled again for the rows they then show.
+    recycleViews();
     if (from == to || from < 0 || to < 0 || from >= numberOfRows() || to >= numberOfRows())
         return;
     m_trackedRow = -1;
@@ -546,7 +695,42 @@ void TableView::setRowHeight(double height)
 {
     m_rowHeight = std::max(1.0, height);
     verticalHeader()->setDefaultSectionSize(int(std::ceil(m_rowHeight)));
+    m_laidOutGroupRows.removeAllIndexes();
+    m_groupRowsDirty = true;
     viewport()->update();
+}
+
+void TableView::setGroupRowHeight(double height)
+{
+    m_groupRowHeight = std::max(0.0, height);
+    m_laidOutGroupRows.removeAllIndexes();
+    m_groupRowsDirty = true;
+    viewport()->update();
+}
+
+void TableView::layOutGroupRows() const
+{
+    // Rows keep the header's default size; only group rows are resized, and only when their
+    // height differs, so a long list without groups has one uniform section size.
+    auto *self = const_cast<TableView *>(this);
+    QHeaderView *header = verticalHeader();
+    const int rowSize = int(std::ceil(m_rowHeight));
+    const int groupSize = m_groupRowHeight > 0 ? int(std::ceil(m_groupRowHeight)) : rowSize;
+    const qint64 rows = numberOfRows();
+    m_laidOutGroupRows.enumerateIndexes([&](qint64 row, bool *) {
+        if (row < rows && !m_groupRows.containsIndex(row)
+            && header->sectionSize(int(row)) != rowSize)
+            header->resizeSection(int(row), rowSize);
+    });
+    self->clearSpans();
+    const int columns = int(numberOfColumns());
+    m_groupRows.enumerateIndexes([&](qint64 row, bool *) {
+        if (groupSize != rowSize && header->sectionSize(int(row)) != groupSize)
+            header->resizeSection(int(row), groupSize);
+        if (columns > 1)
+            self->setSpan(int(row), 0, 1, columns);
+    });
+    m_laidOutGroupRows = m_groupRows;
 }
 
 IndexSet TableView::selectedRowIndexes() const
@@ -582,17 +766,23 @@ void TableView::selectRowIndexes(const IndexSet &rows, bool byExtendingSelection
     }
     if (!byExtendingSelection)
         m_selectedColumns.removeAllIndexes();
-    selectionModel()->select(
+    auto *model = static_cast<TableSelectionModel *>(selectionModel());
+    const bool fromCode = std::exchange(model->m_fromCode, true);
+    model->select(
         selection,
         (byExtendingSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect)
             | QItemSelectionModel::Rows);
+    model->m_fromCode = fromCode;
     viewport()->update();
 }
 
 void TableView::deselectAll()
 {
     m_selectedColumns.removeAllIndexes();
-    selectionModel()->clearSelection();
+    auto *model = static_cast<TableSelectionModel *>(selectionModel());
+    const bool fromCode = std::exchange(model->m_fromCode, true);
+    model->clearSelection();
+    model->m_fromCode = fromCode;
     viewport()->update();
 }
 
@@ -649,16 +839,18 @@ Rect TableView::rectOfRow(qint64 row) const
 {
     if (row < 0 || row >= numberOfRows())
         return Rect();
+    recomputeGroupRows();
     const double width = std::max<double>(horizontalHeader()->length(), viewport()->width());
-    return Rect(0, double(row) * m_rowHeight, width, m_rowHeight);
+    return Rect(0, verticalHeader()->sectionPosition(int(row)), width,
+                verticalHeader()->sectionSize(int(row)));
 }
 
 Rect TableView::rectOfColumn(qint64 column) const
 {
     if (column < 0 || column >= numberOfColumns())
         return Rect();
-    const double height
-        = std::max<double>(double(numberOfRows()) * m_rowHeight, viewport()->height());
+    recomputeGroupRows();
+    const double height = std::max<double>(verticalHeader()->length(), viewport()->height());
     return Rect(horizontalHeader()->sectionPosition(int(column)), 0,
                 horizontalHeader()->sectionSize(int(column)), height);
 }
@@ -669,9 +861,15 @@ Range TableView::rowsInRect(const Rect &rect) const
     const Rect r = rect.standardized();
     if (rows == 0 || r.isEmpty())
         return Range(0, 0);
-    const qint64 first = std::clamp<qint64>(qint64(std::floor(r.minY() / m_rowHeight)), 0, rows);
-    const qint64 end = std::clamp<qint64>(qint64(std::ceil(r.maxY() / m_rowHeight)), 0, rows);
-    return end > first ? Range(first, end - first) : Range(first, 0);
+    recomputeGroupRows();
+    const qint64 length = verticalHeader()->length();
+    if (r.minY() >= double(length) || r.maxY() <= 0)
+        return Range(r.minY() >= double(length) ? rows : 0, 0);
+    const qint64 first = std::max<qint64>(0, rowAtPoint(Point(0, std::max(0.0, r.minY()))));
+    qint64 last = rowAtPoint(Point(0, std::min(double(length) - 0.5, r.maxY() - 0.001)));
+    if (last < 0)
+        last = rows - 1;
+    return last >= first ? Range(first, last - first + 1) : Range(first, 0);
 }
 
 IndexSet TableView::columnIndexesInRect(const Rect &rect) const
@@ -693,8 +891,11 @@ qint64 TableView::rowAtPoint(const Point &point) const
 {
     if (point.y < 0)
         return -1;
-    const qint64 row = qint64(std::floor(point.y / m_rowHeight));
-    return row < numberOfRows() ? row : -1;
+    recomputeGroupRows();
+    // The header answers in its viewport's coordinates, which its offset shifts.
+    const int row
+        = verticalHeader()->logicalIndexAt(int(std::floor(point.y)) - verticalHeader()->offset());
+    return row >= 0 && row < numberOfRows() ? row : -1;
 }
 
 qint64 TableView::columnAtPoint(const Point &point) const
@@ -740,10 +941,98 @@ QRectF TableView::convertRectToViewport(const Rect &rect) const
     return rect.toQRectF().translated(-horizontalOffset(), -verticalOffset());
 }
 
+namespace {
+const char *const tableViewPoolIdentifierProperty = "_platformTableViewPoolIdentifier";
+
+quint64 tableViewCellKey(qint64 row, qint64 column)
+{
+    return (quint64(row) << 16) | quint64(column & 0xffff);
+}
+} // namespace
+
+void TableView::setUsesViewPool(bool uses)
+{
+    if (uses == m_usesViewPool)
+        return;
+    recycleViews();
+    m_usesViewPool = uses;
+    viewport()->update();
+}
+
+void TableView::setIdentifierOfView(QWidget *view, const QString &identifier)
+{
+    if (view)
+        view->setProperty(tableViewPoolIdentifierProperty, identifier);
+}
+
+QWidget *TableView::makeViewWithIdentifier(const QString &identifier)
+{
+    QList<QPointer<QWidget>> &pool = m_reusableViews[identifier];
+    while (!pool.isEmpty()) {
+        QPointer<QWidget> view = pool.takeLast();
+        if (view)
+            return view;
+    }
+    return nullptr;
+}
+
+qsizetype TableView::numberOfPooledViews() const
+{
+    qsizetype count = m_placedViews.size();
+    for (const auto &pool : m_reusableViews)
+        count += pool.size();
+    return count;
+}
+
+void TableView::recycleViews(const Range &keep)
+{
+    for (auto it = m_placedViews.begin(); it != m_placedViews.end();) {
+        const qint64 row = qint64(it.key() >> 16);
+        if (row >= keep.location && row < keep.location + keep.length) {
+            ++it;
+            continue;
+        }
+        if (QWidget *view = it.value()) {
+            view->hide();
+            m_reusableViews[view->property(tableViewPoolIdentifierProperty).toString()].append(
+                view);
+        }
+        it = m_placedViews.erase(it);
+    }
+}
+
+void TableView::placeViews()
+{
+    for (auto it = m_placedViews.cbegin(); it != m_placedViews.cend(); ++it) {
+        if (QWidget *view = it.value()) {
+            const qint64 row = qint64(it.key() >> 16);
+            const qint64 column = qint64(it.key() & 0xffff);
+            view->setGeometry(
+                convertRectToViewport(frameOfCellAtColumn(column, row)).toAlignedRect());
+        }
+    }
+}
+
 QWidget *TableView::viewAtColumn(qint64 column, qint64 row, bool makeIfNecessary)
 {
     if (column < 0 || column >= numberOfColumns() || row < 0 || row >= numberOfRows())
         return nullptr;
+    if (m_usesViewPool) {
+        const quint64 key = tableViewCellKey(row, column);
+        if (QWidget *existing = m_placedViews.value(key))
+            return existing;
+        if (!makeIfNecessary || !m_delegate)
+            return nullptr;
+        QWidget *view = m_delegate->viewForTableColumn(this, m_columns[size_t(column)].get(), row);
+        if (!view)
+            return nullptr;
+        if (view->parentWidget() != viewport())
+            view->setParent(viewport());
+        m_placedViews.insert(key, view);
+        view->setGeometry(convertRectToViewport(frameOfCellAtColumn(column, row)).toAlignedRect());
+        view->show();
+        return view;
+    }
     const QModelIndex index = m_model->index(int(row), int(column));
     if (QWidget *existing = indexWidget(index))
         return existing;
@@ -784,13 +1073,26 @@ void TableView::recomputeGroupRows() const
         return;
     m_groupRowsDirty = false;
     m_groupRows.removeAllIndexes();
-    if (!m_delegate || !m_delegate->hasGroupRows(const_cast<TableView *>(this)))
-        return;
-    const qint64 rows = numberOfRows();
-    for (qint64 row = 0; row < rows; ++row) {
-        if (m_delegate->isGroupRow(const_cast<TableView *>(this), row))
-            m_groupRows.addIndex(row);
+    auto *self = const_cast<TableView *>(this);
+    if (m_delegate && m_delegate->hasGroupRows(self)) {
+        if (std::optional<IndexSet> known = m_delegate->groupRowIndexes(self)) {
+            const qint64 rows = numberOfRows();
+            known->enumerateIndexes([&](qint64 row, bool *) {
+                if (row >= 0 && row < rows)
+                    m_groupRows.addIndex(row);
+            });
+            if (!m_groupRows.isEmpty() || !m_laidOutGroupRows.isEmpty())
+                layOutGroupRows();
+            return;
+        }
+        const qint64 rows = numberOfRows();
+        for (qint64 row = 0; row < rows; ++row) {
+            if (m_delegate->isGroupRow(const_cast<TableView *>(this), row))
+                m_groupRows.addIndex(row);
+        }
     }
+    if (!m_groupRows.isEmpty() || !m_laidOutGroupRows.isEmpty())
+        layOutGroupRows();
 }
 
 bool TableView::isGroupRow(qint64 row) const
@@ -912,15 +1214,30 @@ void TableView::commitEditing()
     const qint64 row = m_editedRow;
     const qint64 column = m_editedColumn;
     const QString text = m_fieldEditor->text();
+    if (m_committing)
+        return;
+    if (m_dataSource && row < numberOfRows()) {
+        m_committing = true;
+        const bool accepted = m_dataSource->acceptObjectValueForTableColumn(
+            this, text, m_columns[size_t(column)].get(), row);
+        m_committing = false;
+        if (!accepted) {
+            // Refused: the editor stays open with what was typed.
+            if (m_editedRow == row && m_editedColumn == column && m_fieldEditor) {
+                m_fieldEditor->show();
+                m_fieldEditor->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        }
+    }
+    if (m_editedRow != row || m_editedColumn != column)
+        return;
     m_editedRow = -1;
     m_editedColumn = -1;
     const bool hadFocus = m_fieldEditor->hasFocus();
     m_fieldEditor->hide();
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
-    if (m_dataSource && row < numberOfRows())
-        m_dataSource->setObjectValueForTableColumn(this, text, m_columns[size_t(column)].get(),
-                                                   row);
     viewport()->update();
 }
 
@@ -1114,6 +1431,10 @@ void TableView::paintEvent(QPaintEvent *event)
     const QRect dirty = event->rect();
     const Rect clip = Rect(QRectF(dirty).translated(horizontalOffset(), verticalOffset()));
     const Range rows = rowsInRect(clip);
+    if (m_usesViewPool) {
+        recycleViews(rowsInRect(visibleRect()));
+        placeViews();
+    }
     makeWidgetsForRows(rows.location, rows.location + rows.length - 1);
     m_paintSelection = selectedRowIndexes();
 
@@ -1136,7 +1457,8 @@ void TableView::paintEvent(QPaintEvent *event)
         }
         columns.enumerateIndexes([&](qint64 column, bool *) {
             const QModelIndex index = m_model->index(int(row), int(column));
-            if (indexWidget(index))
+            if (indexWidget(index)
+                || (m_usesViewPool && m_placedViews.contains(tableViewCellKey(row, column))))
                 return;
             option.rect = frameOfCellAtColumn(column, row).toQRectF().toAlignedRect();
             cellDelegate->paint(&painter, option, index);
@@ -1176,6 +1498,15 @@ void TableView::mousePressEvent(QMouseEvent *event)
 
 void TableView::mouseReleaseEvent(QMouseEvent *event)
 {
+    handleMouseRelease(event);
+    if (event->button() == Qt::LeftButton && m_action)
+        m_action(this);
+    m_clickedRow = -1;
+    m_clickedColumn = -1;
+}
+
+void TableView::handleMouseRelease(QMouseEvent *event)
+{
     if (m_trackedRow < 0) {
         QTableView::mouseReleaseEvent(event);
         return;
@@ -1208,11 +1539,18 @@ void TableView::mouseDoubleClickEvent(QMouseEvent *event)
         mousePressEvent(event);
         return;
     }
-    if (row >= 0 && column >= 0 && m_columns[size_t(column)]->isEditable() && !isGroupRow(row)) {
+    if (row >= 0 && column >= 0 && m_columns[size_t(column)]->isEditable() && !isGroupRow(row)
+        && !m_doubleAction) {
         editColumn(column, row, true);
         return;
     }
+    m_clickedRow = row;
+    m_clickedColumn = row >= 0 ? column : -1;
     QTableView::mouseDoubleClickEvent(event);
+    if (m_doubleAction)
+        m_doubleAction(this);
+    m_clickedRow = -1;
+    m_clickedColumn = -1;
 }
 
 void TableView::contextMenuEvent(QContextMenuEvent *event)
@@ -1221,6 +1559,21 @@ void TableView::contextMenuEvent(QContextMenuEvent *event)
     m_clickedRow = rowAtPoint(point);
     m_clickedColumn = m_clickedRow >= 0 ? columnAtPoint(point) : -1;
     QTableView::contextMenuEvent(event);
+    // A menu that opened keeps the clicked row until its item's action has run.
+    QPointer<TableView> self(this);
+    auto clear = [self] {
+        if (self) {
+            self->m_clickedRow = -1;
+            self->m_clickedColumn = -1;
+        }
+    };
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+        connect(
+            menu, &QMenu::aboutToHide, this,
+            [clear] { QMetaObject::invokeMethod(qApp, clear, Qt::QueuedConnection); },
+            Qt::SingleShotConnection);
+    else
+        clear();
 }
 
 void TableView::focusInEvent(QFocusEvent *event)
@@ -1263,10 +1616,49 @@ void TableView::selectionChanged(const QItemSelection &selected, const QItemSele
 {
     QTableView::selectionChanged(selected, deselected);
     viewport()->update();
+    if (m_updateDepth > 0 || m_selectionHold > 0) {
+        m_selectionChangedInUpdates = true;
+        return;
+    }
+    reportSelectionChange();
+}
+
+void TableView::reportSelectionChange()
+{
     if (m_delegate)
         m_delegate->selectionDidChange(this);
     Q_EMIT selectionDidChange();
     NotificationCenter::defaultCenter().post(TableViewSelectionDidChangeNotification, this);
+}
+
+void TableView::setHeaderMenu(QMenu *menu)
+{
+    m_headerMenu = menu;
+}
+
+void TableView::showHeaderMenu(const QPoint &position)
+{
+    QMenu *menu = m_headerMenu;
+    if (!menu)
+        return;
+    const Point point(position.x() + horizontalHeader()->offset(), position.y());
+    m_clickedRow = -1;
+    m_clickedColumn = headerView()->columnAtPoint(point);
+    // The column stays recorded while the menu is open and until its item's action has run.
+    QPointer<TableView> self(this);
+    connect(
+        menu, &QMenu::aboutToHide, this,
+        [self] {
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        self->m_clickedColumn = -1;
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
+    menu->popup(horizontalHeader()->viewport()->mapToGlobal(position));
 }
 
 bool TableView::viewportEvent(QEvent *event)
@@ -1386,6 +1778,17 @@ void TableHeaderView::mousePressEvent(QMouseEvent *event)
         viewport()->update();
     }
     QHeaderView::mousePressEvent(event);
+}
+
+void TableHeaderView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Reached from the header's viewport, where the right click lands.
+    if (!m_tableView->headerMenu()) {
+        QHeaderView::contextMenuEvent(event);
+        return;
+    }
+    m_tableView->showHeaderMenu(event->pos());
+    event->accept();
 }
 
 void TableHeaderView::mouseReleaseEvent(QMouseEvent *event)

@@ -7,13 +7,16 @@
 #include "Platform/ObjectStore/SortDescriptor.h"
 
 #include <QColor>
+#include <QHash>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QTableView>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -61,6 +64,15 @@ public:
     virtual void setObjectValueForTableColumn(TableView *tableView, const QVariant &value,
                                               TableColumn *column, qint64 row)
     { }
+    // A field editor's text about to be committed: false refuses it and the editor stays open
+    // with the text typed (the data source tells the user why). The default takes it with
+    // setObjectValueForTableColumn().
+    virtual bool acceptObjectValueForTableColumn(TableView *tableView, const QVariant &value,
+                                                 TableColumn *column, qint64 row)
+    {
+        setObjectValueForTableColumn(tableView, value, column, row);
+        return true;
+    }
     // The sort descriptors changed (a header click or setSortDescriptors()).
     virtual void sortDescriptorsDidChange(TableView *tableView,
                                           const QList<SortDescriptor> &oldDescriptors)
@@ -93,7 +105,16 @@ public:
     virtual bool isGroupRow(TableView *tableView, qint64 row) { return false; }
     // Whether the delegate has group rows at all; the table asks isGroupRow() only then.
     virtual bool hasGroupRows(TableView *tableView) const { return false; }
+    // Every group row at once, for delegates that know them without a walk over the rows;
+    // none: the table asks isGroupRow() of each row.
+    virtual std::optional<IndexSet> groupRowIndexes(TableView *tableView) { return std::nullopt; }
     virtual void selectionDidChange(TableView *tableView) { }
+    // The rows a click, a key or Select All would select: the answer is selected instead. The
+    // default leaves group rows out. Selections made in code are not asked.
+    virtual IndexSet selectionIndexesForProposedSelection(TableView *tableView,
+                                                          const IndexSet &proposed);
+    // \a rows without the table's group rows.
+    static IndexSet withoutGroupRows(TableView *tableView, const IndexSet &rows);
     // The text typing finds a row by, in \a column; empty: the column does not take part.
     virtual QString typeSelectStringForTableColumn(TableView *tableView, TableColumn *column,
                                                    qint64 row)
@@ -217,14 +238,21 @@ public:
     // Rows.
     qint64 numberOfRows() const;
     void reloadData();
+    // The rows were replaced by \a rows others, which the caller maps: every row kept (the
+    // selection, the current row, the field editor and the top row shown) goes to
+    // newRowForOldRow() of it, −1 drops it. One layout change, no reset.
+    void relayoutRows(qint64 rows, const std::function<qint64(qint64 oldRow)> &newRowForOldRow);
     void reloadDataForRowIndexes(const IndexSet &rows, const IndexSet &columns);
     void beginUpdates();
     void endUpdates();
     void insertRowsAtIndexes(const IndexSet &rows);
     void removeRowsAtIndexes(const IndexSet &rows);
     void moveRowAtIndex(qint64 from, qint64 to);
+    // Rows are rowHeight() high, group rows groupRowHeight() (the row height while 0).
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height);
+    double groupRowHeight() const { return m_groupRowHeight; }
+    void setGroupRowHeight(double height);
 
     // Selection.
     IndexSet selectedRowIndexes() const;
@@ -238,9 +266,20 @@ public:
     bool isColumnSelected(qint64 column) const;
     bool allowsMultipleSelection() const;
     void setAllowsMultipleSelection(bool allows);
-    // The row and column of the last click, −1 outside rows or columns, and after a reload.
+    bool allowsEmptySelection() const { return m_allowsEmptySelection; }
+    void setAllowsEmptySelection(bool allows) { m_allowsEmptySelection = allows; }
+    // The row and column of the click, double click or context menu being handled, −1 beside
+    // the rows or columns; −1 again once its action has run, and after a reload.
     qint64 clickedRow() const { return m_clickedRow; }
     qint64 clickedColumn() const { return m_clickedColumn; }
+    // Runs on a double click on a row or beside the rows (not on an editable cell, which
+    // edits), with clickedRow() and clickedColumn() set.
+    void setDoubleAction(std::function<void(TableView *)> action)
+    {
+        m_doubleAction = std::move(action);
+    }
+    // Runs when a left click is let go, with clickedRow() and clickedColumn() set.
+    void setAction(std::function<void(TableView *)> action) { m_action = std::move(action); }
 
     // Geometry, in table coordinates.
     Rect visibleRect() const;
@@ -261,6 +300,20 @@ public:
     // delegate; null for cells drawn by their column's cell.
     QWidget *viewAtColumn(qint64 column, qint64 row, bool makeIfNecessary);
 
+    // Reused cell widgets. With a view pool, cell widgets are not index widgets: they are
+    // children of the viewport placed over their cells, only for the rows shown; a widget whose
+    // row is scrolled away or changes goes back to the pool of its identifier, from which
+    // makeViewWithIdentifier() hands it out again (the delegate fills it anew). Off by default.
+    bool usesViewPool() const { return m_usesViewPool; }
+    void setUsesViewPool(bool uses);
+    // A pooled widget of \a identifier, shown again; null when the pool has none.
+    QWidget *makeViewWithIdentifier(const QString &identifier);
+    // Files \a view under \a identifier, for its return to the pool.
+    static void setIdentifierOfView(QWidget *view, const QString &identifier);
+    // Cell widgets placed over cells now, and all made (placed and pooled).
+    qsizetype numberOfPlacedViews() const { return m_placedViews.size(); }
+    qsizetype numberOfPooledViews() const;
+
     // Look.
     QColor gridColor() const { return m_gridColor; }
     void setGridColor(const QColor &color);
@@ -274,7 +327,14 @@ public:
     // editor) has the focus, in the key window.
     bool isEmphasized() const;
 
-    // Sorting.
+    // The header's context menu (not owned; null: none): shown on a right click on the header,
+    // the clicked column recorded in clickedColumn() while it shows.
+    QMenu *headerMenu() const { return m_headerMenu; }
+    void setHeaderMenu(QMenu *menu);
+
+    // Sorting. A click on a sortable column's header reverses the first descriptor when it has
+    // the column's key; otherwise the column's prototype goes first and the other descriptors
+    // of that key go.
     QList<SortDescriptor> sortDescriptors() const { return m_sortDescriptors; }
     void setSortDescriptors(const QList<SortDescriptor> &descriptors);
     // Type-select: the keys typed within the keyboard input interval select the first row at
@@ -337,6 +397,14 @@ private:
     friend class TableCellDelegate;
     friend class TableColumn;
     friend class TableHeaderView;
+    friend class TableSelectionModel;
+    friend class TableViewDelegate;
+    // A selection change: told at once, or once at the end of the update bracket it comes in.
+    void reportSelectionChange();
+    void showHeaderMenu(const QPoint &position);
+    void handleMouseRelease(QMouseEvent *event);
+    // Gives the group rows their height and span.
+    void layOutGroupRows() const;
     void recomputeGroupRows() const;
     void columnWidthDidChange(TableColumn *column);
     // Shows the column's hidden flag and resizing mask in the header.
@@ -346,6 +414,9 @@ private:
     void reportSortState();
     void commitEditing();
     void makeWidgetsForRows(qint64 first, qint64 last);
+    // Pool: every placed widget goes back (\a keep: the rows that stay placed).
+    void recycleViews(const Range &keep = Range(0, 0));
+    void placeViews();
     void placeFieldEditor();
 
     std::vector<std::unique_ptr<TableColumn>> m_columns;
@@ -353,7 +424,11 @@ private:
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_delegate = nullptr;
     QList<SortDescriptor> m_sortDescriptors;
+    std::function<void(TableView *)> m_doubleAction;
+    std::function<void(TableView *)> m_action;
+    QPointer<QMenu> m_headerMenu;
     mutable IndexSet m_groupRows;
+    mutable IndexSet m_laidOutGroupRows;
     IndexSet m_selectedColumns;
     IndexSet m_paintSelection;
     QColor m_gridColor;
@@ -361,6 +436,7 @@ private:
     QPointer<QWidget> m_verticalRuler;
     quint64 m_cellDrawCount = 0;
     double m_rowHeight = 17;
+    double m_groupRowHeight = 0;
     qint64 m_clickedRow = -1;
     qint64 m_clickedColumn = -1;
     qint64 m_trackedRow = -1;
@@ -368,6 +444,14 @@ private:
     qint64 m_editedRow = -1;
     qint64 m_editedColumn = -1;
     int m_updateDepth = 0;
+    bool m_selectionChangedInUpdates = false;
+    int m_selectionHold = 0;
+    bool m_committing = false;
+    bool m_usesViewPool = false;
+    // (row << 16 | column) to the widget placed over that cell.
+    QHash<quint64, QPointer<QWidget>> m_placedViews;
+    QHash<QString, QList<QPointer<QWidget>>> m_reusableViews;
+    bool m_allowsEmptySelection = true;
     // While a column is hidden or shown: the header's resizes are not the user's.
     bool m_changingColumnVisibility = false;
     QString m_typeSelectText;
@@ -407,6 +491,7 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

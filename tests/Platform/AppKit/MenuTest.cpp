@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionMenuItem>
 #include <QTest>
 
@@ -389,6 +390,31 @@ TEST_F(MenuTest, ContextMenuComesFromTheProviderValidated)
     shown->close(); // a menu without a parent goes once it has closed
     EXPECT_TRUE(TavrelTest::processEventsUntil([&] { return shown.isNull(); }));
     Menu::setContextMenuProvider(active.window.get(), {});
+}
+
+// Replacing or removing a widget's context menu touches only its own hook: another child of
+// the widget (any QObject) stays.
+TEST(ContextMenuHookTest, ReplacingTheProviderLeavesOtherChildrenAlone)
+{
+    QWidget widget;
+    QPointer<QObject> other = new QObject(&widget);
+    int asked = 0;
+    Menu::setContextMenuProvider(&widget, [&](const QPoint &) -> Menu * {
+        ++asked;
+        return nullptr;
+    });
+    Menu::setContextMenuProvider(&widget, [&](const QPoint &) -> Menu * {
+        asked += 10;
+        return nullptr;
+    });
+    EXPECT_FALSE(other.isNull());
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&widget, &request);
+    EXPECT_EQ(asked, 10);
+    Menu::setContextMenuProvider(&widget, {});
+    EXPECT_FALSE(other.isNull());
+    QApplication::sendEvent(&widget, &request);
+    EXPECT_EQ(asked, 10);
 }
 
 TEST_F(MenuTest, ItemsAreFoundByTagAndKeepAmpersandsInTitles)

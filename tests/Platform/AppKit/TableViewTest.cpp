@@ -2,7 +2,9 @@
 // draws only the visible cells of 100,000 rows; row changes as single model inserts, removals and
 // moves, and a miscounted batch that reloads; selected rows drawn on the dark background; the sort
 // state reported to every header cell; one field editor that commits once; cell widgets made
-// only when asked; the floating group row; the header's height; wheel events as values.
+// only when asked; the floating group row; the header's height; wheel events as values; the
+// selection hook, held-back selection reports, group rows of their own height, a relayout that
+// keeps rows by mapping, the header menu, refused edits and the clicked row's lifetime.
 
 #include "Platform/AppKit/TableView.h"
 #include "AppKitFixtures.h"
@@ -15,10 +17,13 @@
 #include "Platform/Text/AttributedString.h"
 #include "TestSupport/TavrelTest.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -26,6 +31,8 @@
 #include <QWheelEvent>
 
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -666,6 +673,316 @@ TEST_F(TableViewTest, TypingSelectsTheRowWhoseStringBeginsWithTheKeys)
     table.keyboardSearch(u"z"_s);
     EXPECT_EQ(table.selectedRowIndexes(), IndexSet(7));
     table.setDelegate(nullptr);
+}
+
+// A source whose edits may be refused, and a delegate that drops odd rows from user selections.
+class RefusingSource : public CountingSource
+{
+public:
+    bool acceptObjectValueForTableColumn(Platform::TableView *table, const QVariant &value,
+                                         Platform::TableColumn *column, qint64 row) override
+    {
+        if (value.toString() == u"bad")
+            return false;
+        return CountingSource::acceptObjectValueForTableColumn(table, value, column, row);
+    }
+};
+
+class HookDelegate : public RecordingDelegate
+{
+public:
+    IndexSet selectionIndexesForProposedSelection(Platform::TableView *table,
+                                                  const IndexSet &proposed) override
+    {
+        ++hookCalls;
+        IndexSet kept
+            = Platform::TableViewDelegate::selectionIndexesForProposedSelection(table, proposed);
+        if (dropOdd) {
+            IndexSet even;
+            kept.enumerateIndexes([&](qint64 row, bool *) {
+                if (row % 2 == 0)
+                    even.addIndex(row);
+            });
+            kept = even;
+        }
+        return kept;
+    }
+    void selectionDidChange(Platform::TableView *) override { ++selectionReports; }
+    int hookCalls = 0;
+    int selectionReports = 0;
+    bool dropOdd = false;
+};
+
+TEST_F(TableViewTest, UserSelectionsPassTheHookAndSkipGroupRows)
+{
+    QAbstractItemModelTester tester(table.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    HookDelegate delegate;
+    delegate.groups = IndexSet { 0, 4 };
+    table.setDelegate(&delegate);
+    paint();
+
+    // Select All from the keyboard: every row but the group rows.
+    QTest::keyClick(&table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1, 2, 3, 5, 6, 7, 8, 9 }));
+    EXPECT_GE(delegate.hookCalls, 1);
+
+    // A click on a group row selects nothing.
+    table.deselectAll();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      table.convertRectToViewport(table.rectOfRow(4)).center().toPoint());
+    EXPECT_TRUE(table.selectedRowIndexes().isEmpty());
+
+    // The delegate's answer replaces what the click proposed; code bypasses the hook.
+    delegate.dropOdd = true;
+    QTest::keyClick(&table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 2, 6, 8 }));
+    const int calls = delegate.hookCalls;
+    table.selectRowIndexes(IndexSet { 1, 3 }, false);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1, 3 }));
+    EXPECT_EQ(delegate.hookCalls, calls);
+
+    // Without empty selection a click beside every row keeps the rows.
+    delegate.dropOdd = false;
+    table.setAllowsEmptySelection(false);
+    QTest::keyClick(&table, Qt::Key_A, Qt::ControlModifier);
+    delegate.groups = IndexSet(Range(0, 10));
+    table.reloadDataForRowIndexes(IndexSet(Range(0, 10)), IndexSet(0));
+    table.selectRowIndexes(IndexSet { 1 }, false);
+    QTest::keyClick(&table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1 }));
+}
+
+TEST_F(TableViewTest, SelectionReportsWaitForTheEndOfAnUpdate)
+{
+    HookDelegate delegate;
+    table.setDelegate(&delegate);
+    QSignalSpy spy(&table, &Platform::TableView::selectionDidChange);
+    table.selectRowIndexes(IndexSet { 2, 3, 4 }, false);
+    ASSERT_EQ(spy.count(), 1);
+
+    table.beginUpdates();
+    source.rows = 8;
+    table.removeRowsAtIndexes(IndexSet { 3, 4 });
+    table.selectRowIndexes(IndexSet { 5 }, true);
+    table.deselectAll();
+    table.selectRowIndexes(IndexSet { 1 }, false);
+    EXPECT_EQ(spy.count(), 1);
+    table.endUpdates();
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(delegate.selectionReports, 2);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1 }));
+
+    // A bracket without selection change reports nothing.
+    table.beginUpdates();
+    table.endUpdates();
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(TableViewTest, GroupRowsTakeTheirOwnHeightAndSpanTheRow)
+{
+    HookDelegate delegate;
+    delegate.groups = IndexSet { 0, 3 };
+    table.setDelegate(&delegate);
+    table.setRowHeight(110);
+    table.setGroupRowHeight(18);
+    paint();
+    struct RowCase
+    {
+        qint64 row;
+        double top;
+        double height;
+    };
+    for (const RowCase &c :
+         { RowCase { 0, 0, 18 }, { 1, 18, 110 }, { 3, 238, 18 }, { 4, 256, 110 } }) {
+        EXPECT_EQ(table.rectOfRow(c.row).minY(), c.top) << c.row;
+        EXPECT_EQ(table.rectOfRow(c.row).height(), c.height) << c.row;
+    }
+    EXPECT_EQ(table.rowAtPoint(Point(1, 17)), 0);
+    EXPECT_EQ(table.rowAtPoint(Point(1, 240)), 3);
+    EXPECT_EQ(table.rowsInRect(Rect(0, 100, 10, 150)), Range(1, 3));
+    EXPECT_EQ(table.columnSpan(3, 0), 3);
+    EXPECT_EQ(table.columnSpan(1, 0), 1);
+    EXPECT_EQ(table.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+
+    // A row that stops being a group row gets the row height back.
+    delegate.groups = IndexSet { 0 };
+    table.reloadDataForRowIndexes(IndexSet(3), IndexSet(0));
+    EXPECT_EQ(table.rectOfRow(3).height(), 110);
+    EXPECT_EQ(table.columnSpan(3, 0), 1);
+}
+
+TEST_F(TableViewTest, ARelayoutMovesSelectionEditorAndTopRowByTheMapping)
+{
+    QAbstractItemModelTester tester(table.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    source.rows = 2000;
+    table.reloadData();
+    table.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    paint();
+    auto *column = table.tableColumnWithIdentifier(u"a"_s);
+    column->setEditable(true);
+    table.selectRowIndexes(IndexSet { 10, 11 }, false);
+    table.scrollRowToVisible(1500);
+    table.verticalScrollBar()->setValue(int(table.rectOfRow(1000).minY()));
+    table.editColumn(0, 1001, false);
+    QSignalSpy resets(table.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(table.model(), &QAbstractItemModel::layoutChanged);
+
+    // The order turned round and one row more at the top.
+    source.rows = 2001;
+    table.relayoutRows(2001, [](qint64 old) { return 2000 - old; });
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(layouts.count(), 1);
+    EXPECT_EQ(table.numberOfRows(), 2001);
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1989, 1990 }));
+    EXPECT_EQ(table.editedRow(), 999);
+    EXPECT_EQ(table.rowAtPoint(Point(0, table.visibleRect().minY())), 1000);
+
+    // Rows mapped to −1 go; so does the editor of one.
+    table.relayoutRows(2001, [](qint64 old) { return old == 1989 ? -1 : old; });
+    EXPECT_EQ(table.selectedRowIndexes(), (IndexSet { 1990 }));
+    EXPECT_EQ(table.editedRow(), 999);
+    table.relayoutRows(2001, [](qint64 old) { return old == 999 ? -1 : old; });
+    EXPECT_EQ(table.editedRow(), -1);
+}
+
+TEST_F(TableViewTest, TheHeaderMenuOpensOnTheHeaderWithItsColumn)
+{
+    paint();
+    QMenu menu;
+    menu.addAction(u"item"_s);
+    table.setHeaderMenu(&menu);
+    const QPoint inB(60, 5);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, inB,
+                              table.horizontalHeader()->viewport()->mapToGlobal(inB));
+    QApplication::sendEvent(table.horizontalHeader()->viewport(), &request);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(table.clickedColumn(), 1);
+    menu.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.clickedColumn(), -1);
+
+    // Without a menu nothing opens.
+    table.setHeaderMenu(nullptr);
+    QApplication::sendEvent(table.horizontalHeader()->viewport(), &request);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// A delegate whose widget cells come from the table's pool, each filled with its row.
+class PoolDelegate : public Platform::TableViewDelegate
+{
+public:
+    QWidget *viewForTableColumn(Platform::TableView *table, Platform::TableColumn *column,
+                                qint64 row) override
+    {
+        if (column->identifier() != u"b")
+            return nullptr;
+        auto *label = qobject_cast<QLabel *>(table->makeViewWithIdentifier(u"label"_s));
+        if (!label) {
+            label = new QLabel;
+            Platform::TableView::setIdentifierOfView(label, u"label"_s);
+            ++made;
+        }
+        label->setText(QString::number(row));
+        return label;
+    }
+    int made = 0;
+};
+
+TEST_F(TableViewTest, PooledCellWidgetsServeOnlyTheRowsShown)
+{
+    PoolDelegate delegate;
+    table.setUsesViewPool(true);
+    table.setDelegate(&delegate);
+    source.rows = 100000;
+    table.reloadData();
+    paint();
+    const qint64 visible = table.rowsInRect(table.visibleRect()).length;
+    ASSERT_GT(visible, 0);
+    EXPECT_EQ(table.numberOfPlacedViews(), visible);
+    for (int step = 1; step <= 50; ++step) {
+        table.verticalScrollBar()->setValue(int(table.rectOfRow(step * 1999).minY()));
+        table.viewport()->grab();
+        EXPECT_LE(table.numberOfPooledViews(), 2 * visible);
+    }
+    EXPECT_LE(delegate.made, 2 * visible);
+    // The widget over a cell shows that cell's row and is no index widget.
+    const qint64 top = table.rowAtPoint(Platform::Point(0, table.visibleRect().minY()));
+    auto *label = qobject_cast<QLabel *>(table.viewAtColumn(1, top, false));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::number(top));
+    EXPECT_EQ(table.indexWidget(table.model()->index(int(top), 1)), nullptr);
+    EXPECT_EQ(label->geometry(),
+              table.convertRectToViewport(table.frameOfCellAtColumn(1, top)).toAlignedRect());
+
+    // A row change sends every widget back; the next paint fills them anew.
+    source.rows = 100001;
+    table.insertRowsAtIndexes(IndexSet(Range(0, 1)));
+    EXPECT_EQ(table.numberOfPlacedViews(), 0);
+    table.viewport()->grab();
+    label = qobject_cast<QLabel *>(table.viewAtColumn(1, top, false));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::number(top));
+}
+
+TEST(TableViewEditTest, ARefusedEditKeepsTheEditorOpen)
+{
+    RefusingSource source;
+    Platform::TableView table;
+    auto column = std::make_unique<Platform::TableColumn>(u"a"_s);
+    column->setEditable(true);
+    table.addTableColumn(std::move(column));
+    table.setDataSource(&source);
+    table.resize(200, 200);
+    table.show();
+    QCoreApplication::processEvents();
+
+    table.editColumn(0, 2, true);
+    table.currentEditor()->setText(u"bad"_s);
+    QTest::keyClick(table.currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(table.editedRow(), 2);
+    EXPECT_TRUE(table.currentEditor()->isVisible());
+    EXPECT_EQ(table.currentEditor()->text(), u"bad"_s);
+    EXPECT_TRUE(source.edits.isEmpty());
+
+    table.currentEditor()->setText(u"good"_s);
+    QTest::keyClick(table.currentEditor(), Qt::Key_Return);
+    EXPECT_EQ(table.editedRow(), -1);
+    EXPECT_EQ(source.edits, QStringList { u"a 2 good"_s });
+}
+
+TEST_F(TableViewTest, TheClickedRowLastsUntilTheActionHasRun)
+{
+    paint();
+    struct Seen
+    {
+        qint64 row = -2;
+        qint64 column = -2;
+    } single, twice;
+    table.setAction([&](Platform::TableView *t) {
+        single = { t->clickedRow(), t->clickedColumn() };
+    });
+    table.setDoubleAction([&](Platform::TableView *t) {
+        twice = { t->clickedRow(), t->clickedColumn() };
+    });
+    const QPoint cell
+        = table.convertRectToViewport(table.frameOfCellAtColumn(1, 3)).center().toPoint();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(single.row, 3);
+    EXPECT_EQ(single.column, 1);
+    EXPECT_EQ(table.clickedRow(), -1);
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(twice.row, 3);
+    EXPECT_EQ(twice.column, 1);
+    EXPECT_EQ(table.clickedRow(), -1);
+
+    // Beside the rows: −1 for both.
+    source.rows = 2;
+    table.reloadData();
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, QPoint(60, 150));
+    EXPECT_EQ(twice.row, -1);
+    EXPECT_EQ(twice.column, -1);
 }
 
 TEST(ScrollWheelEventTest, WheelEventsBecomeValues)

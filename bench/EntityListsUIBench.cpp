@@ -1,0 +1,255 @@
+// One rename in a code list of 1,000 and 10,000 codes, and of one quotation in the quotation
+// list of the benchmark project (100,000 quotations, bench/BenchProjectContents.h): the time from
+// the change until the list shows the new order and has ended its load (the list's controller
+// takes the change on the next pass of the event loop), beside the limit: the same rename
+// reported by a bare fetched-results controller over the same context and in the same order,
+// synchronously, with no table. The goal at 100,000 quotations is under 100 ms.
+
+#include "BenchHeadlessProject.h"
+#include "BenchProjectContents.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
+#include "Interface/VKTFetchedResultsController.h"
+#include "ModelKit/Model/VKTQuotation.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/ObjectStore/ObjectStoreConvenience.h"
+#include "Presentation/VKTEntity+VKTGrouping.h"
+#include "Presentation/VKTPresentationModelHooks.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CodeListProject : public BenchHeadlessProject
+{
+public:
+    explicit CodeListProject(int codes)
+        : BenchHeadlessProject(u"entity-lists-ui-bench"_s, u"Codes"_s,
+                               [codes](Platform::ManagedObjectContext &context) {
+                                   for (int i = 0; i < codes; ++i)
+                                       VKTTag::insertInManagedObjectContext(&context)->setName(
+                                           u"Code %1"_s.arg(i));
+                               })
+    { }
+};
+
+// The projects are closed before the application ends, on the main thread.
+std::map<int, std::unique_ptr<CodeListProject>> &codeListProjects()
+{
+    static std::map<int, std::unique_ptr<CodeListProject>> projects;
+    return projects;
+}
+
+CodeListProject &projectOf(int codes)
+{
+    auto &project = codeListProjects()[codes];
+    if (!project)
+        project = std::make_unique<CodeListProject>(codes);
+    return *project;
+}
+
+VKTTag *firstTag(VKTProjectController &controller)
+{
+    for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
+             *controller.managedObjectContext(), VKTTag::entityName())) {
+        if (auto *tag = dynamic_cast<VKTTag *>(object))
+            return tag;
+    }
+    return nullptr;
+}
+
+// A list of \a type in a window of its own, installed and loaded; renaming() changes one
+// entity and waits until the list has ended the load the change began.
+struct ShownList
+{
+    Platform::Window window;
+    VKTAreaHost *host = new VKTAreaHost(QRect(0, 0, 600, 400));
+    VKTEntitiesArea *area = nullptr;
+
+    ShownList(const VKTResultType &type, VKTProjectController *controller)
+    {
+        window.setContentView(host);
+        window.resize(600, 400);
+        area = new VKTEntitiesArea(type, controller, 0, false, false, {});
+        host->setArea(area);
+        window.show();
+        while (!area->viewInstalled() || area->isLoadingEntities())
+            QCoreApplication::processEvents();
+    }
+    ~ShownList() { host->setArea(nullptr); }
+
+    void rename(VKTEntity *entity, const QString &name, Platform::ManagedObjectContext &context)
+    {
+        entity->setName(name);
+        context.processPendingChanges();
+        while (area->isLoadingEntities())
+            QCoreApplication::processEvents();
+    }
+};
+
+void BM_RenameRefreshesTheList(benchmark::State &state)
+{
+    CodeListProject &project = projectOf(int(state.range(0)));
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const auto context = project.controller->managedObjectContext();
+    ShownList list({ 8, 0, 0, 0 }, project.controller.get());
+    VKTTag *tag = firstTag(*project.controller);
+    int round = 0;
+    for (auto _ : state)
+        list.rename(tag, u"Renamed %1"_s.arg(++round), *context);
+}
+BENCHMARK(BM_RenameRefreshesTheList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RenameRefreshesTheListLimit(benchmark::State &state)
+{
+    CodeListProject &project = projectOf(int(state.range(0)));
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const auto context = project.controller->managedObjectContext();
+    Platform::FetchRequest request;
+    request.entityName = VKTTag::entityName();
+    request.sortDescriptors = { Platform::SortDescriptor(
+        u"name"_s, true, Platform::SortDescriptor::Comparison::NumericCaseDiacriticInsensitive) };
+    VKTFetchedResultsController controller(request, context);
+    class Counting : public VKTFetchedResultsControllerDelegate
+    {
+    public:
+        void controllerDidChangeContent(VKTFetchedResultsController *) override { ++reports; }
+        int reports = 0;
+    } delegate;
+    controller.setDelegate(&delegate);
+    controller.performFetchWithError();
+    VKTTag *tag = firstTag(*project.controller);
+    int round = 0;
+    for (auto _ : state) {
+        tag->setName(u"Bare %1"_s.arg(++round));
+        context->processPendingChanges();
+    }
+    controller.setDelegate(nullptr);
+}
+BENCHMARK(BM_RenameRefreshesTheListLimit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The benchmark project, opened headless once for every quotation benchmark and closed before
+// the application ends.
+std::unique_ptr<BenchHeadlessProject> &quotationProjectSlot()
+{
+    static std::unique_ptr<BenchHeadlessProject> project;
+    return project;
+}
+
+BenchHeadlessProject &quotationProject()
+{
+    std::unique_ptr<BenchHeadlessProject> &project = quotationProjectSlot();
+    if (!project)
+        project = std::make_unique<BenchHeadlessProject>(
+            u"entity-lists-ui-bench-quotations"_s, u"Quotations"_s,
+            [](Platform::ManagedObjectContext &context) {
+                fillBenchProject(static_cast<VKTManagedObjectContext *>(&context));
+            });
+    return *project;
+}
+
+constexpr VKTResultType quotationType { 6, 0, 0, 0 };
+
+VKTQuotation *quotationAt(const QList<Platform::ManagedObject *> &objects, qint64 round)
+{
+    return static_cast<VKTQuotation *>(objects.at((round * 7919) % objects.size()));
+}
+
+void BM_QuotationRenameRefreshesTheList(benchmark::State &state)
+{
+    BenchHeadlessProject &project = quotationProject();
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const auto context = project.controller->managedObjectContext();
+    QElapsedTimer opening;
+    opening.start();
+    ShownList list(quotationType, project.controller.get());
+    state.counters["open_ms"] = double(opening.elapsed());
+    const QList<Platform::ManagedObject *> objects
+        = list.area->entitiesController()->fetchedObjects();
+    if (objects.size() != 100000) {
+        state.SkipWithError("the list does not hold 100,000 quotations");
+        return;
+    }
+    qint64 round = 0;
+    for (auto _ : state) {
+        ++round;
+        list.rename(quotationAt(objects, round), u"Renamed %1"_s.arg(round), *context);
+    }
+    state.counters["goal_ms"] = 100.0;
+}
+BENCHMARK(BM_QuotationRenameRefreshesTheList)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_QuotationRenameRefreshesTheListLimit(benchmark::State &state)
+{
+    BenchHeadlessProject &project = quotationProject();
+    if (!project.controller || !project.controller->managedObjectContext()) {
+        state.SkipWithError("project did not open");
+        return;
+    }
+    const auto context = project.controller->managedObjectContext();
+    Platform::FetchRequest request;
+    request.entityName = VKTQuotation::entityName();
+    VKTFetchedResultsController controller(request, context);
+    // The order of the list, as the list gives it: sorted by the controller.
+    controller.setSortDescriptors(
+        VKTEntityGroupings::defaultSortDescriptorsForResultType(quotationType)
+            .value_or(QList<Platform::SortDescriptor>()));
+    VKTFetchedResultsControllerDelegate delegate;
+    controller.setDelegate(&delegate);
+    Platform::Error error;
+    if (!controller.performFetchWithError(&error)) {
+        state.SkipWithError(qPrintable(error.debugDescription()));
+        return;
+    }
+    const QList<Platform::ManagedObject *> objects = controller.fetchedObjects();
+    if (objects.isEmpty()) {
+        state.SkipWithError("no quotations");
+        return;
+    }
+    qint64 round = 0;
+    for (auto _ : state) {
+        quotationAt(objects, ++round)->setName(u"Bare %1"_s.arg(round));
+        context->processPendingChanges();
+    }
+    controller.setDelegate(nullptr);
+}
+BENCHMARK(BM_QuotationRenameRefreshesTheListLimit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + u"/entity-lists-ui-bench-home-XXXXXX"_s);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    VKTQueryModelHooks::install();
+    VKTPresentationModelHooks::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    codeListProjects().clear();
+    quotationProjectSlot().reset();
+    return 0;
+}

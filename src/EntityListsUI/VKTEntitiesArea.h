@@ -1,0 +1,319 @@
+#pragma once
+
+#include "Areas/VKTArea.h"
+#include "EntityLists/VKTEntitiesListModel.h"
+#include "Interface/VKTFetchedResultsController.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
+#include "InterfaceUI/Views/VKTPlaceholderView.h"
+#include "ModelKit/Model/VKTModelTypes.h"
+#include "Platform/AppKit/TableView.h"
+#include "Platform/Foundation/EdgeInsets.h"
+#include "Platform/ObjectStore/Predicate.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class VKTEntitiesArea;
+class VKTEntitiesColumnController;
+class VKTEntity;
+class VKTEphemeralQueryTerm;
+class VKTComputationQueryTerm;
+class VKTManagedObjectContext;
+class VKTProject;
+class VKTProjectController;
+class VKTTableGroupRowView;
+class VKTTableRowView;
+class WZDelayedInvocation;
+
+// 0 full, 1 compact, 2 checked, 3 preview, 4 full with the redundancy column.
+using VKTEntitiesAreaViewMode = quint64;
+
+// What an entity list tells its host; every method has an empty default.
+class VKTEntitiesAreaDelegate
+{
+public:
+    virtual ~VKTEntitiesAreaDelegate();
+    virtual void entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *area) { }
+    virtual void didDoubleClickEntity(VKTEntitiesArea *area, VKTEntity *entity) { }
+    virtual void didChangeSelectedEntities(VKTEntitiesArea *area,
+                                           const QList<VKTEntity *> &selectedEntities)
+    { }
+};
+
+/*!
+    \brief The list of the stored entities of one result type: a table over a fetched-results
+    controller in the project's main context, in one of five view modes, with its columns,
+    grouping, sorting, results row, placeholder and saved state.
+
+    The table's rows are those of a VKTEntitiesListModel (group header rows, entity rows, the
+    results row), which follows the controller's reports; every change of its rows is the same
+    change of the table's rows inside one update bracket, and a change of every row (long lists
+    that changed much) is one relayout that keeps selection, editor and top row on their
+    entities. The controller takes the context's notifications on the next pass of the event
+    loop, after the list has marked itself loading, so every change ends the loading state it
+    began; a burst of changes refetches once.
+
+    Loading: blocks given to performAfterLoading() while loading wait and run 0.1 seconds after
+    the load ends, just before the delegate hears entitiesAreaDidFinishLoadingEntities(). A
+    failed fetch ends the loading state without running them ("Could not fetch entities: %@");
+    they wait for the next load that succeeds.
+
+    Setters store their value and react only when it changed.
+
+    \note Main thread.
+*/
+class VKTEntitiesArea : public VKTArea,
+                        public VKTFetchedResultsControllerDelegate,
+                        public Platform::TableViewDataSource,
+                        public Platform::TableViewDelegate
+{
+    Q_OBJECT
+    TAVREL_OBJECT(VKTEntitiesArea, VKTArea)
+
+public:
+    // Hard assertion: \a projectController is set ("projectController").
+    VKTEntitiesArea(const VKTResultType &resultType, VKTProjectController *projectController,
+                    VKTEntitiesAreaViewMode viewMode, bool headerHidden, bool bordered,
+                    const QColor &backgroundColor);
+    ~VKTEntitiesArea() override;
+
+    const VKTResultType &resultType() const { return m_resultType; }
+    VKTProjectController *projectController() const { return m_projectController; }
+    VKTManagedObjectContext *managedObjectContext() const { return m_context.get(); }
+    VKTProject *project() const { return m_project; }
+    VKTEntitiesAreaViewMode viewMode() const { return m_viewMode; }
+    bool isFullMode() const { return m_viewMode == 0 || m_viewMode == 4; }
+    bool isHeaderHidden() const { return m_headerHidden; }
+    bool isBordered() const { return m_bordered; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+
+    QList<VKTEntity *> entities() const { return m_entities; }
+    Platform::Predicate fetchPredicate() const { return m_fetchPredicate; }
+    void setFetchPredicate(const Platform::Predicate &predicate);
+    std::shared_ptr<VKTEphemeralQueryTerm> filterQueryTerm() const { return m_filterQueryTerm; }
+    void setFilterQueryTerm(const std::shared_ptr<VKTEphemeralQueryTerm> &term);
+    Platform::Predicate filterPredicate() const { return m_filterPredicate; }
+    void setFilterPredicate(const Platform::Predicate &predicate);
+    quint64 grouping() const { return m_grouping; }
+    void setGrouping(quint64 grouping);
+    QList<VKTEntity *> selectedEntities() const { return m_selectedEntities; }
+    void setSelectedEntities(const QList<VKTEntity *> &entities);
+    QList<VKTEntity *> checkedEntities() const { return m_checkedEntities; }
+    void setCheckedEntities(const QList<VKTEntity *> &entities);
+    bool allowsMultipleSelectedEntities() const { return m_allowsMultipleSelectedEntities; }
+    void setAllowsMultipleSelectedEntities(bool allows);
+    QList<VKTEntity *> highlightedEntities() const { return m_highlightedEntities; }
+    void setHighlightedEntities(const QList<VKTEntity *> &entities);
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable) { m_editable = editable; }
+    QString sortByColumn() const { return m_sortByColumn; }
+    void setSortByColumn(const QString &identifier);
+    bool sortAscending() const { return m_sortAscending; }
+    void setSortAscending(bool ascending);
+    bool isEmpty() const;
+
+    QPixmap placeholderImage() const { return m_placeholderImage; }
+    void setPlaceholderImage(const QPixmap &image);
+    QString placeholderString() const { return m_placeholderString; }
+    void setPlaceholderString(const QString &string);
+    QString placeholderSecondaryString() const { return m_placeholderSecondaryString; }
+    void setPlaceholderSecondaryString(const QString &string);
+    Platform::EdgeInsets placeholderEdgeInsets() const { return m_placeholderEdgeInsets; }
+    void setPlaceholderEdgeInsets(const Platform::EdgeInsets &insets);
+
+    VKTEntitiesAreaDelegate *delegate() const { return m_delegate; }
+    void setDelegate(VKTEntitiesAreaDelegate *delegate) { m_delegate = delegate; }
+
+    // The view's parts (null before the view is loaded).
+    VKTTableView *tableView() const { return m_tableView; }
+    QProgressBar *progressIndicator() const { return m_progressIndicator; }
+    VKTPlaceholderView *placeholderView() const { return m_placeholderView; }
+    VKTFetchedResultsController *entitiesController() const { return m_entitiesController.get(); }
+    VKTEntitiesListModel *rowModel() const { return m_rows.get(); }
+    const Platform::Predicate &entityPredicate() const { return m_entityPredicate; }
+
+    // The controller of the column, the one of the table when it has it, else a new one (null
+    // when the column does not apply; assertion "Unknown column controller for %@" for an
+    // identifier of no column).
+    VKTEntitiesColumnController *columnControllerForColumnIdentifier(const QString &identifier);
+    QStringList columnIdentifiers() const;
+
+    std::optional<QVariantMap> stateDataForRestoration() const override;
+    void restoreStateWithData(const QVariantMap &data) override;
+
+    // --- Loading ---
+    bool isLoadingEntities() const { return m_loadingEntities; }
+    bool isReadyLoadingEntities() const { return m_readyLoadingEntities; }
+    bool isFetchingEntities() const { return m_fetchingEntities; }
+    quint64 numberOfEntities() const { return m_numberOfEntities; }
+    quint64 numberOfFilteredEntities() const { return m_numberOfFilteredEntities; }
+    bool resultRowVisible() const;
+    bool usingGroups() const;
+    quint64 activeGrouping() const { return m_activeGrouping; }
+    void updateGrouping();
+    void updateFilterPredicate();
+    void updatePredicates();
+    void scheduleFetch();
+    void performFetch();
+    void reloadRows();
+    // Runs \a block now when the list has loaded, else after the current load.
+    void performAfterLoading(std::function<void()> block);
+    void performDeferredBlocksAfterLoading();
+
+    // --- Rows ---
+    QString titleForGroup(const VKTFetchedResultsGroup &group) const;
+    QString titleOfResultsRow() const;
+    qint64 rowForIndexPath(const VKTIndexPath &indexPath) const;
+    Platform::IndexSet rowsForIndexPaths(const QList<VKTIndexPath> &indexPaths) const;
+    std::optional<VKTIndexPath> indexPathForRow(qint64 row) const;
+    QList<VKTIndexPath> indexPathsForRows(const Platform::IndexSet &rows) const;
+    qint64 rowForGroup(qint64 groupIndex) const;
+    std::optional<VKTFetchedResultsGroup> groupForRow(qint64 row) const;
+    bool groupStartsAtRow(qint64 row) const;
+    bool isResultRow(qint64 row) const;
+    // The entity of an entity row (null for header rows, the results row and rows beyond).
+    VKTEntity *entityAtRow(qint64 row) const;
+    // Every row of each entity, one per group it is in.
+    Platform::IndexSet rowsForEntities(const QList<VKTEntity *> &entities) const;
+
+    void updateViews();
+    void updateViewsInColumn(const QString &identifier);
+    void updateViewsForRow(qint64 row);
+    void updateViewsForRows(const Platform::IndexSet &rows);
+    void scheduleReloadRowForEntity(VKTEntity *entity);
+    void scheduleReloadRowForEntity(VKTEntity *entity, const QString &identifier);
+    void updateMaximumValues();
+    void scheduleUpdatedMaximumValues();
+    void fitNumberColumn();
+    void updateHighlightedEntities();
+
+    // The painted values kept for the rows that met the viewport: dropped at every change of the
+    // rows or of shown values, and for rows scrolled a page or more away.
+    qsizetype cachedValueCount() const { return m_valueCache.size(); }
+
+    // --- Table ---
+    qint64 numberOfRowsInTableView(Platform::TableView *tableView) override;
+    QVariant objectValueForTableColumn(Platform::TableView *tableView,
+                                       Platform::TableColumn *column, qint64 row) override;
+    void sortDescriptorsDidChange(Platform::TableView *tableView,
+                                  const QList<Platform::SortDescriptor> &oldDescriptors) override;
+    bool hasGroupRows(Platform::TableView *tableView) const override { return true; }
+    bool isGroupRow(Platform::TableView *tableView, qint64 row) override;
+    std::optional<Platform::IndexSet> groupRowIndexes(Platform::TableView *tableView) override;
+    Platform::TableRowView *rowViewForRow(Platform::TableView *tableView, qint64 row) override;
+    void selectionDidChange(Platform::TableView *tableView) override;
+    QString typeSelectStringForTableColumn(Platform::TableView *tableView,
+                                           Platform::TableColumn *column, qint64 row) override;
+
+    // --- Fetched results ---
+    void controllerWillChangeContent(VKTFetchedResultsController *controller) override;
+    void didChangeGroups(VKTFetchedResultsController *controller,
+                         const QList<VKTFetchedResultsGroup> &groups, Platform::Range range,
+                         VKTFetchedResultsChangeType type) override;
+    void didChangeObjects(VKTFetchedResultsController *controller,
+                          const QList<Platform::ManagedObject *> &objects, qint64 group,
+                          Platform::Range range, VKTFetchedResultsChangeType type) override;
+    void controllerDidChangeContent(VKTFetchedResultsController *controller) override;
+
+protected:
+    void loadView() override;
+    void viewDidInstall() override;
+    void viewWillUninstall() override;
+    void viewWillUnload() override;
+
+private:
+    void buildColumns();
+    void applyDefaultSort();
+    void applySortDescriptor();
+    void updateHeaderMenu();
+    void connectRows();
+    void setLoadingEntities(bool loading);
+    void didFinishLoading();
+    void contextObjectsDidChange();
+    void computationDidFinish(const QVariant &validatedTerms);
+    void setProgressVisible(bool visible);
+    void updatePlaceholder();
+    void applySelectionFromTable();
+    QList<VKTEntity *> entitiesStillListed(const QList<VKTEntity *> &entities) const;
+    void pruneValueCache();
+    QVariant computedValueForTableColumn(Platform::TableView *tableView,
+                                         Platform::TableColumn *column, qint64 columnIndex,
+                                         qint64 row);
+
+    VKTResultType m_resultType;
+    VKTProjectController *m_projectController = nullptr;
+    std::shared_ptr<VKTManagedObjectContext> m_context;
+    VKTProject *m_project = nullptr;
+    VKTEntitiesAreaViewMode m_viewMode = 0;
+    bool m_headerHidden = false;
+    bool m_bordered = false;
+    QColor m_backgroundColor;
+
+    QList<VKTEntity *> m_entities;
+    Platform::Predicate m_fetchPredicate;
+    std::shared_ptr<VKTEphemeralQueryTerm> m_filterQueryTerm;
+    Platform::Predicate m_filterPredicate;
+    quint64 m_grouping = 0;
+    quint64 m_activeGrouping = 0;
+    QList<VKTEntity *> m_selectedEntities;
+    QList<VKTEntity *> m_checkedEntities;
+    QList<VKTEntity *> m_highlightedEntities;
+    bool m_allowsMultipleSelectedEntities = true;
+    bool m_editable = false;
+    QString m_sortByColumn;
+    bool m_sortAscending = true;
+    QPixmap m_placeholderImage;
+    QString m_placeholderString;
+    QString m_placeholderSecondaryString;
+    Platform::EdgeInsets m_placeholderEdgeInsets;
+    VKTEntitiesAreaDelegate *m_delegate = nullptr;
+
+    QPointer<VKTTableView> m_tableView;
+    QPointer<QProgressBar> m_progressIndicator;
+    QPointer<VKTPlaceholderView> m_placeholderView;
+    std::unique_ptr<QMenu> m_headerMenu;
+    std::unique_ptr<VKTTableRowView> m_rowView;
+    std::unique_ptr<VKTTableGroupRowView> m_groupRowView;
+    std::unique_ptr<VKTFetchedResultsController> m_entitiesController;
+    std::unique_ptr<VKTEntitiesListModel> m_rows;
+    std::map<QString, std::unique_ptr<VKTEntitiesColumnController>> m_columnControllers;
+    // Made by the factory for identifiers the table does not show; kept for the area's life.
+    std::vector<std::unique_ptr<VKTEntitiesColumnController>> m_madeControllers;
+    Platform::Predicate m_entityPredicate;
+    std::shared_ptr<VKTComputationQueryTerm> m_computationQueryTerm;
+    std::optional<QSet<Platform::ObjectID>> m_queryResultIDs;
+
+    bool m_loadingEntities = true;
+    bool m_readyLoadingEntities = false;
+    bool m_fetchingEntities = false;
+    QList<std::function<void()>> m_blocksAfterLoading;
+    quint64 m_numberOfEntities = 0;
+    quint64 m_numberOfFilteredEntities = 0;
+    QList<VKTEntity *> m_temporarySelectedEntities;
+    QList<VKTEntity *> m_temporaryCheckedEntities;
+    // Rows before a relayout, by entity.
+    QList<Platform::ManagedObject *> m_rowsBeforeLayout;
+    qint64 m_resultRowBeforeLayout = -1;
+    bool m_updatingSelectedEntities = false;
+    bool m_updatingSortDescriptor = false;
+    bool m_inContentChange = false;
+    // (row << 16 | column) to the value painted there.
+    QHash<quint64, QVariant> m_valueCache;
+
+    std::shared_ptr<WZDelayedInvocation> m_fetchInvocation;
+    std::shared_ptr<WZDelayedInvocation> m_fitNumberColumnInvocation;
+    std::shared_ptr<WZDelayedInvocation> m_updateMaximumValuesInvocation;
+    QList<quint64> m_observerTokens;
+};

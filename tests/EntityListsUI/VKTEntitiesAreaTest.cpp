@@ -1,0 +1,528 @@
+// The entity list area over a real project opened headless: the columns of each result type and
+// view mode and the default order, the rows of a code list with its results row, a rename that
+// ends the load it began and runs what waited for it, a failed fetch that ends loading, a
+// selected code deleted, a long list turned round that keeps its selection and its top row, a
+// header click that sorts and saves its direction, and the saved state read back.
+
+#include "TestSupport/TavrelTest.h"
+#include "TestSupport/TestEnvironment.h"
+
+#include "../ProjectController/ProjectControllerFixture.h"
+
+#include "Areas/VKTAreaHost.h"
+#include "EntityLists/VKTEntitiesColumnIdentifiers.h"
+#include "EntityListsUI/VKTEntitiesArea.h"
+#include "EntityListsUI/VKTEntitiesColumnController.h"
+#include "InterfaceUI/Tables/VKTTableView.h"
+#include "ModelKit/Model/VKTEntityGroup.h"
+#include "ModelKit/Model/VKTTag.h"
+#include "ModelKit/Model/VKTUser.h"
+#include "ModelKit/NSManagedObjectContext+VKTModel.h"
+#include "ModelKit/VKTManagedObjectContext.h"
+#include "Platform/AppKit/TableColumn.h"
+#include "Platform/AppKit/Window.h"
+#include "Platform/ObjectStore/Predicate.h"
+#include "Presentation/VKTEntity+VKTView.h"
+#include "Query/NSManagedObjectContext+VKTComputationQueries.h"
+#include "Query/VKTComputationQueryContext.h"
+#include "Query/VKTComputationQueryOperation.h"
+#include "Query/VKTEphemeralQueryTerm.h"
+#include "Query/VKTQueryModelHooks.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const VKTResultType codes { 8, 0, 0, 0 };
+const VKTResultType quotations { 6, 0, 0, 0 };
+const VKTResultType documents { 3, 0, 0, 0 };
+const VKTResultType users { 4, 0, 0, 0 };
+
+class RecordingAreaDelegate : public VKTEntitiesAreaDelegate
+{
+public:
+    void entitiesAreaDidFinishLoadingEntities(VKTEntitiesArea *) override
+    {
+        events.append(u"finished"_s);
+    }
+    void didChangeSelectedEntities(VKTEntitiesArea *, const QList<VKTEntity *> &selected) override
+    {
+        events.append(u"selection %1"_s.arg(selected.size()));
+    }
+    QStringList events;
+};
+
+class EntitiesAreaTest : public ::testing::Test
+{
+protected:
+    // The derived relationships a grouping reads (a code's groups) are the query engine's.
+    void SetUp() override { VKTQueryModelHooks::install(); }
+
+    void openProject(int tags)
+    {
+        fixture.makeSavedProject(tags);
+        controller = fixture.open();
+        ASSERT_NE(controller, nullptr);
+        context = controller->managedObjectContext();
+        // The query pass reads the data folder through the library context (the application's
+        // start-up names it there).
+        VKTModel::setDataURL(VKTModel::libraryManagedObjectContext(context.get()).get(),
+                             fixture.dataURL());
+    }
+
+    // The area, installed in a window and loaded.
+    VKTEntitiesArea *install(const VKTResultType &type, VKTEntitiesAreaViewMode mode = 0)
+    {
+        auto *area = new VKTEntitiesArea(type, controller.get(), mode, false, false, {});
+        area->setDelegate(&delegate);
+        window = std::make_unique<Platform::Window>();
+        host = new VKTAreaHost(QRect(0, 0, 600, 400));
+        window->setContentView(host);
+        window->resize(600, 400);
+        host->setArea(area);
+        window->show();
+        EXPECT_TRUE(TavrelTest::processEventsUntil(
+            [area] { return area->viewInstalled() && !area->isLoadingEntities(); }));
+        rowsTester = std::make_unique<QAbstractItemModelTester>(
+            area->rowModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return area;
+    }
+
+    // What the table shows in its first column, row by row.
+    static QStringList shownRows(VKTEntitiesArea *area)
+    {
+        QStringList rows;
+        Platform::TableView *table = area->tableView();
+        Platform::TableColumn *first = table->tableColumnList().front().get();
+        Platform::TableColumn *name = table->tableColumnWithIdentifier(VKTTableColumnName);
+        for (qint64 row = 0; row < table->numberOfRows(); ++row) {
+            const bool group = table->isGroupRow(row);
+            rows.append(area->objectValueForTableColumn(table, group || !name ? first : name, row)
+                            .toString());
+        }
+        return rows;
+    }
+
+    VKTTag *tagNamed(const QString &name) const
+    {
+        for (Platform::ManagedObject *object : context->registeredObjects()) {
+            auto *tag = dynamic_cast<VKTTag *>(object);
+            if (tag && !tag->isDeleted() && tag->name() == name)
+                return tag;
+        }
+        return nullptr;
+    }
+
+    void change(const std::function<void()> &edit)
+    {
+        context->performAndWait([&] {
+            edit();
+            context->processPendingChanges();
+        });
+    }
+
+    ProjectControllerTest::ProjectControllerFixture fixture;
+    std::shared_ptr<VKTProjectController> controller;
+    std::shared_ptr<VKTManagedObjectContext> context;
+    RecordingAreaDelegate delegate;
+    std::unique_ptr<Platform::Window> window;
+    QPointer<VKTAreaHost> host;
+    std::unique_ptr<QAbstractItemModelTester> rowsTester;
+};
+
+} // namespace
+
+TEST_F(EntitiesAreaTest, ColumnsAndOrderFollowTheResultTypeAndTheViewMode)
+{
+    openProject(1);
+    struct Case
+    {
+        const char *name;
+        VKTResultType type;
+        VKTEntitiesAreaViewMode mode;
+        QStringList columns;
+        QString sortBy;
+        bool editable;
+    };
+    const QStringList codeColumns { VKTTableColumnIcon,       VKTTableColumnColor,
+                                    VKTTableColumnName,       VKTTableColumnGroundedness,
+                                    VKTTableColumnDensity,    VKTTableColumnGroups,
+                                    VKTTableColumnGroupCount, VKTTableColumnComments,
+                                    VKTTableColumnCreator,    VKTTableColumnCreationDate,
+                                    VKTTableColumnModifier,   VKTTableColumnModificationDate };
+    QStringList redundancy = codeColumns;
+    redundancy.insert(3, VKTTableColumnRedundantCodings);
+    const Case cases[] = {
+        { "codes, full", codes, 0, codeColumns, VKTTableColumnName, true },
+        { "codes, compact", codes, 1, { VKTTableColumnCompact }, VKTTableColumnCompact, true },
+        { "codes, checked", codes, 2, { VKTTableColumnChecked }, VKTTableColumnChecked, false },
+        { "codes, preview", codes, 3, { VKTTableColumnPreview }, VKTTableColumnName, false },
+        { "codes, redundancy", codes, 4, redundancy, VKTTableColumnName, false },
+        { "users",
+          users,
+          0,
+          { VKTTableColumnIcon, VKTTableColumnName, VKTTableColumnComments },
+          VKTTableColumnName,
+          true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VKTEntitiesArea *area = install(c.type, c.mode);
+        EXPECT_EQ(area->columnIdentifiers(), c.columns);
+        EXPECT_EQ(area->sortByColumn(), c.sortBy);
+        EXPECT_TRUE(area->sortAscending());
+        EXPECT_EQ(area->isEditable(), c.editable);
+        for (const QString &identifier : c.columns)
+            EXPECT_FALSE(area->tableView()->tableColumnWithIdentifier(identifier)->isHidden());
+    }
+
+    // Quotations and documents sort by number; a column that does not apply has no controller.
+    VKTEntitiesArea quotationList(quotations, controller.get(), 0, false, false, {});
+    EXPECT_EQ(quotationList.sortByColumn(), VKTTableColumnNumber);
+    VKTEntitiesArea documentList(documents, controller.get(), 0, false, false, {});
+    EXPECT_EQ(documentList.sortByColumn(), VKTTableColumnNumber);
+    VKTEntitiesArea codeList(codes, controller.get(), 0, false, false, {});
+    EXPECT_EQ(codeList.columnControllerForColumnIdentifier(VKTTableColumnNumber), nullptr);
+    VKTEntitiesColumnController *made
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnLocator);
+    EXPECT_EQ(made, nullptr);
+    VKTEntitiesColumnController *first
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnComments);
+    VKTEntitiesColumnController *second
+        = codeList.columnControllerForColumnIdentifier(VKTTableColumnComments);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->tableColumn(), first->tableColumn());
+}
+
+TEST_F(EntitiesAreaTest, ACodeListShowsItsCodesByNameAndTheResultsRow)
+{
+    openProject(3);
+    ProjectControllerTest::ProjectControllerFixture::addTag(*controller, u"Code 10"_s);
+    VKTEntitiesArea *area = install(codes);
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 1"_s, u"Code 2"_s, u"Code 10"_s,
+                             u"Result: 4 of 4 Code(s)"_s }));
+    Platform::TableView *table = area->tableView();
+    EXPECT_TRUE(table->isGroupRow(4));
+    EXPECT_FALSE(table->isGroupRow(3));
+    EXPECT_EQ(area->indexPathForRow(4), std::nullopt);
+
+    // The results row is never selected, whatever the user selects.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), Platform::IndexSet(Platform::Range(0, 4)));
+    EXPECT_EQ(area->selectedEntities().size(), 4);
+
+    // The super user is never listed.
+    VKTEntitiesArea *userList = install(users);
+    for (VKTEntity *entity : userList->entities())
+        EXPECT_NE(QUuid::fromRfc4122(entity->uuidData()), VKTUser::superUserUUID());
+}
+
+TEST_F(EntitiesAreaTest, ARenameEndsTheLoadItBeganAndRunsWhatWaited)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    delegate.events.clear();
+    VKTTag *tag = tagNamed(u"Code 1"_s);
+    ASSERT_NE(tag, nullptr);
+    change([&] { tag->setName(u"Code 9"_s); });
+    EXPECT_TRUE(area->isLoadingEntities());
+    bool ran = false;
+    area->performAfterLoading([&] {
+        ran = true;
+        delegate.events.append(u"block"_s);
+    });
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return delegate.events.size() >= 2; }));
+    EXPECT_EQ(delegate.events, (QStringList { u"block"_s, u"finished"_s }));
+    EXPECT_FALSE(area->isLoadingEntities());
+    EXPECT_FALSE(area->progressIndicator()->isVisible());
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 2"_s, u"Code 9"_s, u"Result: 3 of 3 Code(s)"_s }));
+
+    // Loaded: a block runs at once.
+    bool now = false;
+    area->performAfterLoading([&] { now = true; });
+    EXPECT_TRUE(now);
+}
+
+TEST_F(EntitiesAreaTest, AFailedFetchEndsLoadingAndKeepsTheBlocksForTheNextLoad)
+{
+    openProject(2);
+    VKTEntitiesArea *area = install(codes);
+    area->setFetchPredicate(*Platform::Predicate::parse(u"noSuchKey.deeper == 1"_s));
+    EXPECT_TRUE(area->isLoadingEntities());
+    bool ran = false;
+    area->performAfterLoading([&] { ran = true; });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(area->isFetchingEntities());
+
+    area->setFetchPredicate({});
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return ran; }));
+    EXPECT_EQ(area->entities().size(), 2);
+}
+
+TEST_F(EntitiesAreaTest, ADeletedSelectedCodeLeavesTheSelectionWithOneReport)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    VKTTag *first = tagNamed(u"Code 0"_s);
+    VKTTag *second = tagNamed(u"Code 2"_s);
+    area->setSelectedEntities({ first, second });
+    EXPECT_EQ(area->tableView()->selectedRowIndexes(), (Platform::IndexSet { 0, 2 }));
+    delegate.events.clear();
+    change([&] { context->deleteObject(second); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(area->selectedEntities(), (QList<VKTEntity *> { first }));
+    EXPECT_EQ(delegate.events.count(u"selection 1"_s), 1)
+        << delegate.events.join(u'|').toStdString();
+    EXPECT_EQ(area->tableView()->selectedRowIndexes(), (Platform::IndexSet { 0 }));
+}
+
+TEST_F(EntitiesAreaTest, ALongListTurnedRoundKeepsItsSelectionAndTopRow)
+{
+    openProject(1500);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    ASSERT_EQ(table->numberOfRows(), 1501);
+    VKTEntity *a = area->entityAtRow(10);
+    VKTEntity *b = area->entityAtRow(700);
+    area->setSelectedEntities({ a, b });
+    table->verticalScrollBar()->setValue(int(table->rectOfRow(600).minY()));
+    VKTEntity *top
+        = area->entityAtRow(table->rowAtPoint(Platform::Point(0, table->visibleRect().minY())));
+    QSignalSpy resets(area->rowModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy removals(table->model(), &QAbstractItemModel::rowsRemoved);
+    delegate.events.clear();
+
+    // Painting keeps the values of the rows shown only, also after a scroll to the end.
+    table->viewport()->grab();
+    const qsizetype perPage = qsizetype(table->rowsInRect(table->visibleRect()).length)
+        * qsizetype(table->numberOfColumns());
+    EXPECT_GT(area->cachedValueCount(), 0);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    table->viewport()->grab();
+    EXPECT_LE(area->cachedValueCount(), 3 * perPage + qsizetype(table->numberOfColumns()));
+    table->verticalScrollBar()->setValue(int(table->rectOfRow(600).minY()));
+
+    area->setSortAscending(false);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entityAtRow(0) != a; }));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removals.count(), 0);
+    EXPECT_EQ(area->selectedEntities(), (QList<VKTEntity *> { a, b }));
+    EXPECT_EQ(table->selectedRowIndexes(), area->rowsForEntities({ a, b }));
+    EXPECT_EQ(area->entityAtRow(table->rowAtPoint(Platform::Point(0, table->visibleRect().minY()))),
+              top);
+    EXPECT_EQ(delegate.events.count(u"selection 2"_s), 0);
+}
+
+TEST_F(EntitiesAreaTest, AHeaderClickSortsAndTheSecondReverses)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    const int nameSection = int(table->columnWithIdentifier(VKTTableColumnName));
+    Q_EMIT table->horizontalHeader()->sectionClicked(nameSection);
+    EXPECT_FALSE(area->sortAscending());
+    EXPECT_EQ(area->sortByColumn(), VKTTableColumnName);
+    ASSERT_TRUE(
+        TavrelTest::processEventsUntil([&] { return shownRows(area).value(0) == u"Code 2"; }));
+    Q_EMIT table->horizontalHeader()->sectionClicked(
+        int(table->columnWithIdentifier(VKTTableColumnCreationDate)));
+    EXPECT_EQ(area->sortByColumn(), VKTTableColumnCreationDate);
+    EXPECT_TRUE(area->sortAscending());
+    EXPECT_EQ(table->sortDescriptors().size(), 2);
+}
+
+TEST_F(EntitiesAreaTest, SavedStateComesBackKeyByKey)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    Platform::TableView *table = area->tableView();
+    table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(int(
+                                               table->columnWithIdentifier(VKTTableColumnCreator))),
+                                           0);
+    table->tableColumnWithIdentifier(VKTTableColumnComments)->setHidden(true);
+    table->tableColumnWithIdentifier(VKTTableColumnName)->setWidth(250);
+    area->setSortAscending(false);
+    area->setSelectedEntities({ area->entityAtRow(1) });
+    const QVariantMap state = *area->stateDataForRestoration();
+    EXPECT_EQ(state.value(u"SelectedRows"_s).toList(), QVariantList { 1 });
+
+    VKTEntitiesArea *restored = install(codes);
+    restored->restoreStateWithData(state);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !restored->isLoadingEntities(); }));
+    EXPECT_EQ(restored->columnIdentifiers().value(0), VKTTableColumnCreator);
+    EXPECT_TRUE(
+        restored->tableView()->tableColumnWithIdentifier(VKTTableColumnComments)->isHidden());
+    EXPECT_EQ(restored->tableView()->tableColumnWithIdentifier(VKTTableColumnName)->width(), 250);
+    EXPECT_FALSE(restored->sortAscending());
+    EXPECT_EQ(restored->tableView()->selectedRowIndexes(), (Platform::IndexSet { 1 }));
+
+    // Without "SortAscending" the order is descending; a compact list takes no columns.
+    QVariantMap partial = state;
+    partial.remove(u"SortAscending"_s);
+    VKTEntitiesArea *compact = install(codes, 1);
+    compact->restoreStateWithData(partial);
+    EXPECT_FALSE(compact->sortAscending());
+    EXPECT_EQ(compact->columnIdentifiers(), QStringList { VKTTableColumnCompact });
+}
+
+TEST_F(EntitiesAreaTest, TheResultsRowCountsTheProjectAndGivesWayToThePlaceholder)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    area->setFetchPredicate(*Platform::Predicate::parse(u"name == %@"_s, { u"Code 1"_s }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 1; }));
+    EXPECT_EQ(shownRows(area), (QStringList { u"Code 1"_s, u"Result: 1 of 3 Code(s)"_s }));
+
+    // With a placeholder text an empty list has no rows and shows the placeholder.
+    area->setPlaceholderString(u"No Codes"_s);
+    area->setFetchPredicate(Platform::Predicate::falsePredicate());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().isEmpty(); }));
+    EXPECT_EQ(area->tableView()->numberOfRows(), 0);
+    EXPECT_TRUE(area->placeholderView()->isVisible());
+    EXPECT_TRUE(area->placeholderView()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    area->setFetchPredicate({});
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 3; }));
+    EXPECT_EQ(shownRows(area).last(), u"Result: 3 of 3 Code(s)"_s);
+    EXPECT_FALSE(area->placeholderView()->isVisible());
+}
+
+TEST_F(EntitiesAreaTest, CodeGroupsComeAndGoAsHeaderRowsAndACodeInTwoIsOneEntity)
+{
+    openProject(6);
+    VKTEntitiesArea *area = install(codes);
+    QList<VKTEntityGroup *> groups;
+    change([&] {
+        const auto groupOf = [&](const QString &name, const QList<int> &members) {
+            auto *group = VKTEntityGroup::insertInManagedObjectContext(context.get());
+            group->setName(name);
+            group->setItemEntityTypeValue(VKTEntityTypeTag);
+            QList<VKTTag *> tags;
+            for (int member : members)
+                tags.append(tagNamed(u"Code %1"_s.arg(member)));
+            group->setIncludedTags(tags);
+            groups.append(group);
+        };
+        groupOf(u"A"_s, { 0, 1 });
+        groupOf(u"B"_s, { 2 });
+        groupOf(u"C"_s, { 3, 4, 5 });
+    });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    Platform::TableView *table = area->tableView();
+    const auto groupRows = [&] {
+        QList<qint64> rows;
+        for (qint64 row = 0; row < table->numberOfRows(); ++row) {
+            if (table->isGroupRow(row))
+                rows.append(row);
+        }
+        return rows;
+    };
+
+    // The groups of a code are the query engine's: their header rows follow its pass.
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).size() == 10; }));
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"A"_s, u"Code 0"_s, u"Code 1"_s, u"B"_s, u"Code 2"_s, u"C"_s,
+                             u"Code 3"_s, u"Code 4"_s, u"Code 5"_s, u"Result: 6 of 6 Code(s)"_s }));
+    EXPECT_EQ(groupRows(), (QList<qint64> { 0, 3, 5, 9 }));
+    // Select All leaves the header rows out.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 1, 2, 4, 6, 7, 8 }));
+    EXPECT_EQ(area->selectedEntities().size(), 6);
+
+    // Grouping off takes the header rows away, from the last.
+    QList<int> removed;
+    QObject::connect(area->rowModel(), &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int first, int last) {
+                         for (int row = last; row >= first; --row)
+                             removed.append(row);
+                     });
+    area->setGrouping(0);
+    EXPECT_EQ(removed, (QList<int> { 5, 3, 0 }));
+    EXPECT_EQ(area->selectedEntities().size(), 6);
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(groupRows(), (QList<qint64> { 6 }));
+    EXPECT_EQ(area->selectedEntities().size(), 6);
+
+    // A code in two groups has a row in each; selecting it selects both, and it is one entity.
+    change([&] { groups[1]->setIncludedTags({ tagNamed(u"Code 1"_s), tagNamed(u"Code 2"_s) }); });
+    area->setGrouping(3);
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->isLoadingEntities() && shownRows(area).count(u"Code 1"_s) == 2; }));
+    ASSERT_EQ(shownRows(area).mid(0, 6),
+              (QStringList { u"A"_s, u"Code 0"_s, u"Code 1"_s, u"B"_s, u"Code 1"_s, u"Code 2"_s }));
+    area->setSelectedEntities({ tagNamed(u"Code 1"_s) });
+    EXPECT_EQ(table->selectedRowIndexes(), (Platform::IndexSet { 2, 4 }));
+    EXPECT_EQ(area->selectedEntities().size(), 1);
+}
+
+TEST_F(EntitiesAreaTest, AFilterTermShowsItsResultOnceComputedAndLeavesWithIt)
+{
+    openProject(3);
+    VKTEntitiesArea *area = install(codes);
+    const VKTResultType codeType = VKTEphemeralResultTypes::entitiesOf(VKTEntityTypeTag);
+    const auto identity = [&](const QString &name) {
+        VKTEphemeralQueryTermPointer term = VKTEphemeralQueryTerm::make();
+        term->setResultType(codeType);
+        term->setOperation(VKTComputationQueryOperationIdentity);
+        term->setEntity(tagNamed(name));
+        return term;
+    };
+    const auto unionOf = [&](const QStringList &names) {
+        VKTEphemeralQueryTerms identities;
+        for (const QString &name : names)
+            identities.append(identity(name));
+        VKTEphemeralQueryTermPointer term = VKTEphemeralQueryTerm::make();
+        term->setResultType(codeType);
+        term->setOperation(VKTComputationQueryOperationSetUnion);
+        term->setSubTerms(identities);
+        return term;
+    };
+
+    // Not computed yet: an empty list with the spinner, until the pass that validates it.
+    area->setFilterQueryTerm(unionOf({ u"Code 0"_s, u"Code 2"_s }));
+    EXPECT_TRUE(area->progressIndicator()->isVisible());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    if (area->progressIndicator()->isVisible())
+        EXPECT_EQ(shownRows(area), (QStringList { u"Result: 0 of 3 Code(s)"_s }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil(
+        [&] { return !area->progressIndicator()->isVisible() && area->entities().size() == 2; }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 2"_s, u"Result: 2 of 3 Code(s)"_s }));
+
+    // A term of the same description is the same computation: nothing changes, no spinner.
+    area->setFilterQueryTerm(unionOf({ u"Code 0"_s, u"Code 2"_s }));
+    EXPECT_FALSE(area->progressIndicator()->isVisible());
+    EXPECT_FALSE(area->isLoadingEntities());
+
+    // A code renamed into the filter's scope keeps it; one outside stays out.
+    change([&] { tagNamed(u"Code 1"_s)->setName(u"Code 5"_s); });
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(area->entities().size(), 2);
+
+    // Without a term every code comes back and the spinner stays hidden.
+    area->setFilterQueryTerm(nullptr);
+    EXPECT_FALSE(area->progressIndicator()->isVisible());
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return area->entities().size() == 3; }));
+    ASSERT_TRUE(TavrelTest::processEventsUntil([&] { return !area->isLoadingEntities(); }));
+    EXPECT_EQ(shownRows(area),
+              (QStringList { u"Code 0"_s, u"Code 2"_s, u"Code 5"_s, u"Result: 3 of 3 Code(s)"_s }));
+}
