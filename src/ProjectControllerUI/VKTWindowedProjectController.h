@@ -261,6 +261,9 @@ public:
     void importLinkedDocuments(QObject *sender);
     // The active memos as documents, opened; a beep without active memos.
     void convertMemoToDocument(QObject *sender);
+    // The numbers of one kind (documents 3, codes 8, quotations 6, memos 7, networks 12), or of
+    // every kind without \a entityTypes, made unique.
+    void renumberEntities(const std::optional<QSet<quint64>> &entityTypes, QObject *sender);
     void saveProject(QObject *sender);
     void showProjectInfo(QObject *sender);
     // Hands the request to the application delegate (nothing comes back to this controller).
@@ -363,6 +366,8 @@ protected:
     virtual void performConvertMemos(const QList<VKTMemo *> &memos, QObject *sender);
     // The documents of an import run, made from \a urls, opened when there is one.
     virtual void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *sender);
+    // The renumbering run of renumberEntities().
+    virtual void performRenumber(const std::optional<QSet<quint64>> &entityTypes, QObject *sender);
     void editingDidChange() override;
     void changeCountDidChange() override;
 

@@ -6,12 +6,14 @@
 #include "ActionsUI/NSResponder+VKTActions.h"
 #include "EditingActions/VKTCreateDocumentsAction.h"
 #include "EditingActions/VKTCreateDocumentsFromMemosAction.h"
+#include "EditingActions/VKTMakeNumbersUniqueAction.h"
 #include "Externals/WZFoundation/Sheet/NSSavePanel+WZBlocks.h"
 #include "InterfaceUI/Conversion/VKTConversionReportWindowController.h"
 #include "InterfaceUI/NSError+VKTErrorPresentation.h"
 #include "InterfaceUI/VKTWindowController.h"
 #include "ModelKit/Model/VKTDocument.h"
 #include "ModelKit/Model/VKTMemo.h"
+#include "ModelKit/Model/VKTModelTypes.h"
 #include "Platform/AppKit/Application.h"
 #include "Platform/AppKit/FilePanel.h"
 #include "Platform/AppKit/Window.h"
@@ -25,14 +27,8 @@ namespace {
 // The commands of this file's family whose actions this build does not have yet: answered
 // here (a beep) so that their items are validated, and disabled, by this controller.
 const QStringList unavailableOwnCommands {
-    // Text documents, renumbering and removing all codings.
+    // Text documents and removing all codings.
     u"newTextDocument:"_s,
-    u"renumberDocuments:"_s,
-    u"renumberTags:"_s,
-    u"renumberQuotations:"_s,
-    u"renumberMemos:"_s,
-    u"renumberNetworks:"_s,
-    u"renumberAllEntities:"_s,
     u"unlinkAllTagsFromAllQuotations:"_s,
     // Data imports and the merge.
     u"importTranscript:"_s,
@@ -96,6 +92,19 @@ void VKTWindowedProjectController::registerProjectCommands()
                      [this](QObject *sender) { importLinkedDocuments(sender); });
     addActionHandler(u"convertMemoToDocument:"_s,
                      [this](QObject *sender) { convertMemoToDocument(sender); });
+    const std::pair<QString, std::optional<QSet<VKTEntityType>>> renumberings[] = {
+        { u"renumberDocuments:"_s, QSet<VKTEntityType> { VKTEntityTypeDocument } },
+        { u"renumberTags:"_s, QSet<VKTEntityType> { VKTEntityTypeTag } },
+        { u"renumberQuotations:"_s, QSet<VKTEntityType> { VKTEntityTypeQuotation } },
+        { u"renumberMemos:"_s, QSet<VKTEntityType> { VKTEntityTypeMemo } },
+        { u"renumberNetworks:"_s, QSet<VKTEntityType> { VKTEntityTypeNetwork } },
+        { u"renumberAllEntities:"_s, std::nullopt },
+    };
+    for (const auto &renumbering : renumberings) {
+        const std::optional<QSet<VKTEntityType>> types = renumbering.second;
+        addActionHandler(renumbering.first,
+                         [this, types](QObject *sender) { renumberEntities(types, sender); });
+    }
     addActionHandler(u"saveProject:"_s, [this](QObject *sender) { saveProject(sender); });
     addActionHandler(u"showProjectInfo:"_s, [this](QObject *sender) { showProjectInfo(sender); });
     addActionHandler(u"selectOverwriteOrKeep:"_s,
@@ -206,6 +215,19 @@ void VKTWindowedProjectController::performConvertMemos(const QList<VKTMemo *> &m
         if (document)
             documents.append(document);
     openEntities(documents, true);
+}
+
+void VKTWindowedProjectController::renumberEntities(
+    const std::optional<QSet<VKTEntityType>> &entityTypes, QObject *sender)
+{
+    performRenumber(entityTypes, sender);
+}
+
+void VKTWindowedProjectController::performRenumber(
+    const std::optional<QSet<VKTEntityType>> &entityTypes, QObject *sender)
+{
+    performCommandAction(std::make_shared<VKTMakeNumbersUniqueAction>(project(), entityTypes),
+                         sender);
 }
 
 void VKTWindowedProjectController::saveProject(QObject *)

@@ -55,6 +55,7 @@ public:
     bool password = false;
     QStringList exports;
     QList<VKTMemo *> converted;
+    QList<std::optional<QSet<quint64>>> renumbered;
 
 protected:
     bool projectHasPassword() const override { return password; }
@@ -65,6 +66,10 @@ protected:
         return true;
     }
     void performConvertMemos(const QList<VKTMemo *> &list, QObject *) override { converted = list; }
+    void performRenumber(const std::optional<QSet<quint64>> &kinds, QObject *) override
+    {
+        renumbered.append(kinds);
+    }
     void performImportDocuments(const QList<QUrl> &urls, bool linked, QObject *) override
     {
         QStringList names;
@@ -212,8 +217,6 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
 {
     Beeps beeps;
     for (const char *action : { "newTextDocument:",
-                                "renumberTags:",
-                                "renumberAllEntities:",
                                 "unlinkAllTagsFromAllQuotations:",
                                 "importSurvey:",
                                 "importCodelist:",
@@ -244,8 +247,30 @@ TEST_F(ProjectCommands, CommandsOfMissingActionsAreDisabledAndOnlyBeep)
         EXPECT_FALSE(validate(QString::fromLatin1(action)));
     }
     const int before = beeps.count;
-    EXPECT_TRUE(project->performAction(u"renumberTags:"_s, nullptr));
+    EXPECT_TRUE(project->performAction(u"newTextDocument:"_s, nullptr));
     EXPECT_EQ(beeps.count, before + 1);
+}
+
+TEST_F(ProjectCommands, RenumberingPassesTheKindsOfItsCommand)
+{
+    const struct
+    {
+        const char *action;
+        std::optional<QSet<quint64>> kinds;
+    } cases[] = {
+        { "renumberDocuments:", QSet<quint64> { 3 } },  { "renumberTags:", QSet<quint64> { 8 } },
+        { "renumberQuotations:", QSet<quint64> { 6 } }, { "renumberMemos:", QSet<quint64> { 7 } },
+        { "renumberNetworks:", QSet<quint64> { 12 } },  { "renumberAllEntities:", std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString action = QString::fromLatin1(c.action);
+        EXPECT_TRUE(validate(action));
+        project->renumbered.clear();
+        EXPECT_TRUE(project->performAction(action, nullptr));
+        ASSERT_EQ(project->renumbered.size(), 1);
+        EXPECT_EQ(project->renumbered.first(), c.kinds);
+    }
 }
 
 TEST_F(ProjectCommands, ConvertingMemosNeedsActiveMemos)
