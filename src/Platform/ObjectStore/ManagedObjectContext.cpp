@@ -1198,6 +1198,32 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     d->refreshKeepingChanges(object);
 }
 
+// \a saved with the changes that \a mine made to \a before: the members \a mine took out
+// leave, and those it added join (before the member that follows them in \a mine, when the
+// result holds it; else at the end), so that an ordered relationship keeps the local order of
+// the additions among the members both keep.
+static void mergeMembers(MemberSet &saved, const MemberSet &before, const MemberSet &mine)
+{
+    for (ManagedObject *member : before) {
+        if (!mine.contains(member))
+            saved.remove(member);
+    }
+    for (qsizetype i = mine.count() - 1; i >= 0; --i) {
+        ManagedObject *member = mine.at(i);
+        if (before.contains(member) || saved.contains(member))
+            continue;
+        qsizetype position = saved.count();
+        for (qsizetype j = i + 1; j < mine.count(); ++j) {
+            const qint64 at = saved.indexOf(mine.at(j));
+            if (at != NotFound) {
+                position = qsizetype(at);
+                break;
+            }
+        }
+        saved.insert(position, member, true);
+    }
+}
+
 void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
 {
     ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
@@ -1256,8 +1282,20 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
         if (attribute >= 0)
             target.attributes[attribute] = od->values.attributes.at(attribute);
         const int relationship = od->relationshipIndex(key);
-        if (relationship >= 0)
-            target.relationships[relationship] = od->values.relationships.at(relationship);
+        if (relationship < 0)
+            continue;
+        const RelationshipSlot &mine = od->values.relationships.at(relationship);
+        const RelationshipSlot &before = od->committed->relationships.at(relationship);
+        RelationshipSlot &merged = target.relationships[relationship];
+        if (od->relationship(relationship).isToMany() && mine.loaded && before.loaded
+            && merged.loaded) {
+            // Changed here and perhaps by the save too: the members as saved, with the
+            // additions and removals made here since the last read (taking the local value
+            // whole would lose what the save added or removed).
+            mergeMembers(merged.members, before.members, mine.members);
+        } else {
+            merged = mine;
+        }
     }
     const QStringList keys = changedKeys(entity, od->values, target);
     for (const QString &key : keys)

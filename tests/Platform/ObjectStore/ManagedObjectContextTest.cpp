@@ -2437,6 +2437,76 @@ TEST_F(ContextTest, MergeAppliesAnotherContextsSave)
     EXPECT_EQ(storedNames(QStringLiteral("Document")), QStringList { QStringLiteral("d2") });
 }
 
+// A to-many changed here (read, not saved) and by another context's save: the merge keeps both
+// sides' additions and removals, here and after the save here.
+TEST_F(ContextTest, MergeJoinsBothSidesChangesOfAToMany)
+{
+    const struct
+    {
+        const char *name;
+        QString owner, key, member;
+        bool ordered;
+    } cases[] = {
+        { "one-to-many", QStringLiteral("Layer"), QStringLiteral("quotations"),
+          QStringLiteral("Quotation"), false },
+        { "many-to-many", QStringLiteral("Document"), QStringLiteral("tags"), QStringLiteral("Tag"),
+          false },
+        { "ordered many-to-many", QStringLiteral("List"), QStringLiteral("documents"),
+          QStringLiteral("Document"), true },
+    };
+    const auto names = [](const QList<ManagedObject *> &objects) {
+        QStringList out;
+        for (ManagedObject *object : objects)
+            out.append(label(object));
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, c.owner, QStringLiteral("owner"));
+        for (const QString &name :
+             { QStringLiteral("kept"), QStringLiteral("gone there"), QStringLiteral("gone here") })
+            owner->addToMany(c.key, make(*here, c.member, name));
+        save(*here);
+        auto other = makeContext(Concurrency::PrivateQueue);
+        // Read here, then changed at both ends of the list: one member out, one new in.
+        ASSERT_EQ(owner->toMany(c.key).size(), 3);
+        const QList<ManagedObject *> read = owner->toMany(c.key);
+        owner->removeFromToMany(c.key, read.at(2));
+        owner->addToMany(c.key, make(*here, c.member, QStringLiteral("new here")));
+        here->processPendingChanges();
+
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            ManagedObject *there = other->objectWithID(owner->objectID());
+            there->removeFromToMany(c.key, other->objectWithID(read.at(1)->objectID()));
+            ManagedObject *added = other->insertNewObject(c.member);
+            added->setValue(Name, QStringLiteral("new there"));
+            there->addToMany(c.key, added);
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+
+        const QStringList expected { QStringLiteral("kept"), QStringLiteral("new there"),
+                                     QStringLiteral("new here") };
+        QStringList now = names(owner->toMany(c.key));
+        if (c.ordered)
+            EXPECT_EQ(now, expected);
+        std::sort(now.begin(), now.end());
+        QStringList sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(now, sorted);
+        save(*here);
+        auto fresh = makeContext(Concurrency::PrivateQueue);
+        fresh->performAndWait([&] {
+            QStringList stored = names(fresh->objectWithID(owner->objectID())->toMany(c.key));
+            std::sort(stored.begin(), stored.end());
+            EXPECT_EQ(stored, sorted);
+        });
+    }
+}
+
 // Another context deletes an object that an unsaved change here links to: the merge applies
 // the object's delete rules as a deletion here would.
 TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
