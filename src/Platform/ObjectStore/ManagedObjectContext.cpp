@@ -565,7 +565,8 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(
 }
 
 void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids,
-                                                       const QSet<ManagedObject *> &objects)
+                                                       const QSet<ManagedObject *> &objects,
+                                                       QSet<ManagedObject *> *changed)
 {
     QSet<const EntityDescription *> goneEntities;
     for (const ObjectID &id : ids) {
@@ -590,8 +591,10 @@ void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids
                 if (!slot.loaded) {
                     // Unresolved: nobody has read it, so there is nothing to announce.
                     if (!relationship.isToMany() && slot.hasPendingIDs
-                        && ids.contains(slot.pendingOne()))
+                        && ids.contains(slot.pendingOne())) {
                         slot.setPendingOne(ObjectID());
+                        return true;
+                    }
                     if (slot.hasDelta()) {
                         for (ManagedObject *member : objects)
                             slot.dropFromDelta(member);
@@ -611,7 +614,8 @@ void ManagedObjectContextPrivate::forgetGoneReferences(const QSet<ObjectID> &ids
                                [&](ManagedObject *member) { return objects.contains(member); });
             if (announce)
                 object->willChangeValueForKey(relationship.name());
-            forget(od->values.relationships[index]);
+            if (forget(od->values.relationships[index]) && changed)
+                changed->insert(object);
             for (OptionalState *state : { &od->committed, &od->batchStart }) {
                 if (*state)
                     forget((*state)->relationships[index]);

@@ -714,6 +714,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         // forgotten only. What the store cleared is no change here.
         QList<ManagedObject *> cascaded;
         QList<Error> conflicts;
+        QSet<ManagedObject *> unlinked;
         for (ManagedObject *object : std::as_const(gone)) {
             ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
             if (od->fault)
@@ -752,6 +753,9 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
                     const bool wasApplying = std::exchange(md->applying, true);
                     md->unlinkInverse(*inverse, object);
                     md->applying = wasApplying;
+                    // Its end lost the object: reported as updated, whether or not the saving
+                    // context knew of the link.
+                    unlinked.insert(member);
                 }
             }
         }
@@ -769,7 +773,7 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         }
         if (!deletedIDs.isEmpty())
             d->forgetGoneReferences(QSet<ObjectID>(deletedIDs.cbegin(), deletedIDs.cend()),
-                                    goneHere);
+                                    goneHere, &unlinked);
         // What the cascade reaches, however deep, stays deleted through every undo and redo.
         // Deletions made here before the merge are applied first: they are not the merge's.
         d->applyPendingDeletes();
@@ -795,9 +799,15 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
             if (ManagedObject *object = objectWithID(id))
                 insertedNow.insert(object);
         }
-        // The refreshed objects are reported below, as updated.
+        // The refreshed objects are reported below, as updated, and so is every object whose
+        // relationship the deletions cleared: the saving context may not have named it (a link
+        // made here, a relationship without inverse), and what is kept by it must learn.
         for (ManagedObject *object : std::exchange(d->refreshed, {}))
             updatedNow.insert(object);
+        for (ManagedObject *object : std::as_const(unlinked)) {
+            if (!object->isDeleted() && !goneHere.contains(object))
+                updatedNow.insert(object);
+        }
         processPendingChanges();
         d->postDidChange(insertedNow, updatedNow, deletedNow);
         for (const Error &conflict : std::as_const(conflicts))

@@ -163,8 +163,10 @@ struct ManagedObjectContextPrivate
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
     // After a merged deletion: the registered objects forget the rows \a ids (\a objects, those
     // registered here), loaded or still unresolved, without counting that as their change
-    // (the store has cleared them already).
-    void forgetGoneReferences(const QSet<ObjectID> &ids, const QSet<ManagedObject *> &objects);
+    // (the store has cleared them already). \a changed, when given, gains every object whose
+    // value changed so (a member left a relationship, or a to-one held as an ID now names none).
+    void forgetGoneReferences(const QSet<ObjectID> &ids, const QSet<ManagedObject *> &objects,
+                              QSet<ManagedObject *> *changed = nullptr);
     void registerUndo(const QList<UndoRecord> &records);
     void applyUndoRecords(const QList<UndoRecord> &records, bool undo);
     // \a leaving: the state the step goes from, when known (its relationship deltas tell what

@@ -2572,6 +2572,64 @@ TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
     }
 }
 
+// A merged deletion names, among the updated objects, every object here whose relationship it
+// cleared, also where the saving context did not: a link made here and not saved, a relationship
+// without inverse, read or still held as an ID.
+TEST_F(ContextTest, MergedDeletionsReportTheObjectsTheyUnlinked)
+{
+    enum class Link { MadeHere, WithoutInverseRead, WithoutInverseAsID };
+    const struct
+    {
+        const char *name;
+        Link link;
+    } cases[] = {
+        { "a link made here", Link::MadeHere },
+        { "a read relationship without inverse", Link::WithoutInverseRead },
+        { "a relationship without inverse held as an ID", Link::WithoutInverseAsID },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *document = make(*here, QStringLiteral("Document"), QStringLiteral("d"));
+        ManagedObject *gone = c.link == Link::MadeHere
+            ? make(*here, QStringLiteral("Tag"), QStringLiteral("t"))
+            : make(*here, QStringLiteral("Color"));
+        if (c.link != Link::MadeHere)
+            document->setToOne(QStringLiteral("color"), gone);
+        save(*here);
+        const QString key
+            = c.link == Link::MadeHere ? QStringLiteral("tags") : QStringLiteral("color");
+        switch (c.link) {
+        case Link::MadeHere:
+            document->addToMany(key, gone);
+            break;
+        case Link::WithoutInverseRead:
+            here->refreshObject(document, false);
+            ASSERT_EQ(document->toOne(key), gone);
+            break;
+        case Link::WithoutInverseAsID:
+            here->refreshObject(document, false);
+            ASSERT_EQ(document->stringValue(Name), QStringLiteral("d")); // the row, not the colour
+            break;
+        }
+        here->processPendingChanges();
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->deleteObject(other->objectWithID(gone->objectID()));
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        ChangeRecorder merged(here.get());
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        ASSERT_FALSE(merged.records.isEmpty());
+        EXPECT_TRUE(merged.records.last().updated.contains(QStringLiteral("d")));
+        EXPECT_TRUE(isNil(document->valueForKey(key))
+                    || ToMany::count(document->valueForKey(key)) == 0);
+    }
+}
+
 // A merge that cascades a deletion here is no step a user can take back: undoing the steps before
 // it never brings back a member of an owner deleted elsewhere, nor what that member owns, so no
 // save stores it with a nil end. Undone and redone both ways.
