@@ -533,17 +533,31 @@ void ManagedObjectContextPrivate::nullifyInverselessReferences(
         for (int index : *found) {
             const RelationshipDescription &relationship = od->relationship(index);
             if (!od->values.relationships.at(index).loaded) {
-                // A to-one not resolved yet: resolved to the deleted object as it was before
-                // the deletion, so that clearing it below is a change (and undone with it).
+                // Not resolved yet (a to-one held as an ID, a to-many nobody read): resolved to
+                // its members as they were before the deletion when it holds a deleted object,
+                // so that taking that one out below is a change (and undone with it).
                 const RelationshipSlot &pending = od->values.relationships.at(index);
-                ManagedObject *target = relationship.isToMany() || !pending.hasPendingIDs
-                    ? nullptr
-                    : registered.value(pending.pendingOne());
-                if (!target || !deletedNow.contains(target))
-                    continue;
+                QList<ObjectID> ids;
+                if (pending.hasPendingIDs) {
+                    ids = pending.pending();
+                } else if (relationship.isToMany()) {
+                    if (const auto read = loadRelationship(od->objectID, relationship))
+                        ids = *read;
+                }
                 RelationshipSlot resolved;
                 resolved.loaded = true;
-                resolved.members.append(target);
+                bool holdsDeleted = false;
+                for (const ObjectID &id : std::as_const(ids)) {
+                    ManagedObject *member = registered.value(id);
+                    if (member && deletedNow.contains(member))
+                        holdsDeleted = true;
+                    else if (!member)
+                        member = memberForID(id);
+                    if (member)
+                        resolved.members.append(member);
+                }
+                if (!holdsDeleted)
+                    continue;
                 od->values.relationships[index] = resolved;
                 for (OptionalState *state : { &od->committed, &od->batchStart }) {
                     if (*state && !(*state)->relationships.at(index).loaded)

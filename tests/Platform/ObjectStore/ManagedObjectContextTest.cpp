@@ -163,6 +163,62 @@ TEST_F(ContextTest, DeleteRulesApplyAtProcessingAndLeaveNoDanglingRows)
               QStringList { QStringLiteral("t") });
 }
 
+// Deleting an object that a to-many without inverse holds changes that relationship, whether or
+// not it was read: the owner is updated, reported, judged by fetches as it is now, and the undo
+// brings the member back.
+TEST_F(ContextTest, DeletionChangesAToManyWithoutInverseAlsoUnread)
+{
+    ObjectModelBuilder builder(QStringLiteral("Pinned"), { QStringLiteral("1") });
+    builder.entity(QStringLiteral("Board"))
+        .attribute(Name, AttributeType::String)
+        .toMany(QStringLiteral("pins"), QStringLiteral("Pin"))
+        .entity(QStringLiteral("Pin"))
+        .attribute(Name, AttributeType::String);
+    Error built;
+    const ObjectModel pinned = builder.build(&built);
+    ASSERT_FALSE(pinned.entities().empty()) << built.debugDescription().toStdString();
+    context.reset(); // a store of this model alone, in place of the fixture's
+    coordinator.reset();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    useModel(pinned);
+    ManagedObject *board = make(*context, QStringLiteral("Board"), QStringLiteral("b"));
+    for (const char *name : { "p1", "p2" })
+        board->addToMany(QStringLiteral("pins"),
+                         make(*context, QStringLiteral("Pin"), QString::fromLatin1(name)));
+    save(*context);
+
+    for (const bool read : { false, true }) {
+        SCOPED_TRACE(read ? "read" : "never read");
+        auto here = makeContext();
+        UndoManager undo;
+        here->setUndoManager(&undo);
+        const auto boards = here->fetch(FetchRequest(QStringLiteral("Board")));
+        ASSERT_TRUE(boards && boards->size() == 1);
+        ManagedObject *owner = boards->first();
+        ASSERT_EQ(owner->stringValue(Name), QStringLiteral("b")); // loaded, its pins not read
+        if (read)
+            ASSERT_EQ(owner->toMany(QStringLiteral("pins")).size(), 2);
+        const auto pins = here->fetch(
+            FetchRequest(QStringLiteral("Pin"), *Predicate::parse(QStringLiteral("name == 'p1'"))));
+        ASSERT_TRUE(pins && pins->size() == 1);
+        ChangeRecorder recorder(here.get());
+        here->deleteObject(pins->first());
+        here->processPendingChanges();
+        EXPECT_TRUE(owner->isUpdated());
+        ASSERT_FALSE(recorder.records.isEmpty());
+        EXPECT_TRUE(recorder.records.last().updated.contains(QStringLiteral("b")));
+        const auto holding = here->fetch(FetchRequest(
+            QStringLiteral("Board"), *Predicate::parse(QStringLiteral("ANY pins.name == 'p1'"))));
+        ASSERT_TRUE(holding);
+        EXPECT_TRUE(holding->isEmpty());
+        EXPECT_EQ(owner->toMany(QStringLiteral("pins")).size(), 1);
+        undo.undo();
+        EXPECT_EQ(owner->toMany(QStringLiteral("pins")).size(), 2);
+        EXPECT_FALSE(here->hasChanges());
+        here->setUndoManager(nullptr);
+    }
+}
+
 TEST_F(ContextTest, DenyRuleRefusesTheSaveAndWritesNothing)
 {
     ManagedObject *code = make(*context, QStringLiteral("Code"), QStringLiteral("c"));
