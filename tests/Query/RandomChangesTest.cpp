@@ -698,15 +698,6 @@ protected:
         return out;
     }
 
-    // Whether the object of another context is not deleted here.
-    bool aliveHere(const Platform::ManagedObject *there) const
-    {
-        if (!there)
-            return false;
-        const Platform::ManagedObject *here = project()->objectRegisteredForID(there->objectID());
-        return !here || alive(here);
-    }
-
     // What a view of a code or quotation does: read its codings, so that the relationship is
     // loaded here when both contexts change it.
     void readCodings()
@@ -759,8 +750,7 @@ protected:
             QList<VKTTagQuotationLink *> theirLinks;
             for (Platform::ManagedObject *object : Platform::ObjectStoreConvenience::findAll(
                      *other, VKTTagQuotationLink::entityName()))
-                if (auto *link = dynamic_cast<VKTTagQuotationLink *>(object); link
-                    && aliveHere(link) && aliveHere(link->source()) && aliveHere(link->target()))
+                if (auto *link = dynamic_cast<VKTTagQuotationLink *>(object))
                     theirLinks.append(link);
             const int changes = 1 + int(random() % 3);
             for (int i = 0; i < changes; ++i) {
@@ -863,8 +853,10 @@ TEST_P(RandomMerges, LeaveEveryTermEqualToAFullComputation)
 }
 
 // 2, 10, 11, 13, 17, 34 and 57 lost codings where both contexts changed a code's or a
-// quotation's codings, while a merge took the local list whole.
+// quotation's codings, while a merge took the local list whole; 2, 4, 39 and 64 kept a coding
+// made elsewhere of a quotation deleted here, which the save here then deleted in the store alone.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomMerges,
-                         ::testing::Values(1u, 2u, 3u, 4u, 9u, 10u, 11u, 13u, 17u, 34u, 57u));
+                         ::testing::Values(1u, 2u, 3u, 4u, 9u, 10u, 11u, 13u, 17u, 34u, 39u, 57u,
+                                           64u));
 
 } // namespace

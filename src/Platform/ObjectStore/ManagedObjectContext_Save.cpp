@@ -687,6 +687,40 @@ void ManagedObjectContextPrivate::finishSave(const QList<ObjectID> &insertedIDs,
     NotificationCenter::defaultCenter().post(NSManagedObjectContextDidSaveNotification, q, info);
 }
 
+void ManagedObjectContextPrivate::followDeletionsHere(
+    ManagedObject *object, const QSet<const EntityDescription *> &deletedEntities)
+{
+    ManagedObjectPrivate *od = ManagedObjectPrivate::get(object);
+    if (od->deleted || od->removed || od->inserted)
+        return;
+    const auto &relationships = od->entity->relationships();
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const RelationshipDescription &relationship = relationships[i];
+        const RelationshipDescription *inverse = relationship.inverseRelationship();
+        if (relationship.isToMany() || !inverse || inverse->deleteRule() == DeleteRule::Deny
+            || std::none_of(deletedEntities.cbegin(), deletedEntities.cend(),
+                            [&](const EntityDescription *entity) {
+                                return entity->isKindOfEntity(relationship.destinationEntity());
+                            }))
+            continue;
+        od->ensureLoaded(); // only where a deletion here can reach it
+        if (od->deleted) // its row was gone already
+            return;
+        const RelationshipSlot &slot = od->values.relationships.at(qsizetype(i));
+        const ObjectID target = slot.loaded
+            ? (slot.members.isEmpty() ? ObjectID() : slot.members.first()->objectID())
+            : slot.pendingOne();
+        ManagedObject *owner = target.isNull() ? nullptr : registered.value(target);
+        if (!owner || !ManagedObjectPrivate::get(owner)->deleted)
+            continue;
+        if (inverse->deleteRule() == DeleteRule::Cascade) {
+            q->deleteObject(object);
+            return;
+        }
+        object->setToOne(relationship.name(), nullptr);
+    }
+}
+
 void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &didSave)
 {
     const QList<ObjectID> insertedIDs
@@ -798,6 +832,21 @@ void ManagedObjectContext::mergeChangesFromContextDidSave(const Notification &di
         for (const ObjectID &id : insertedIDs) {
             if (ManagedObject *object = objectWithID(id))
                 insertedNow.insert(object);
+        }
+        // What the save made or moved under an object deleted here and not saved yet goes
+        // with it: the store's cascade takes its row at the save here, so a cascade rule
+        // deletes it here too (a nullify rule clears its reference, as the store does).
+        if (!d->deleted.isEmpty()) {
+            QList<ManagedObject *> arrived(insertedNow.cbegin(), insertedNow.cend());
+            arrived += QList<ManagedObject *>(updatedNow.cbegin(), updatedNow.cend());
+            for (ManagedObject *object : d->refreshed)
+                arrived.append(object);
+            QSet<const EntityDescription *> deletedEntities;
+            for (ManagedObject *object : std::as_const(d->deleted))
+                deletedEntities.insert(&object->entity());
+            for (ManagedObject *object : std::as_const(arrived))
+                d->followDeletionsHere(object, deletedEntities);
+            d->applyPendingDeletes();
         }
         // The refreshed objects are reported below, as updated, and so is every object whose
         // relationship the deletions cleared: the saving context may not have named it (a link

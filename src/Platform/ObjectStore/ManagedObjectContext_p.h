@@ -161,6 +161,11 @@ struct ManagedObjectContextPrivate
     void applyPendingDeletes();
     void applyDeleteRules(ManagedObject *object);
     void nullifyInverselessReferences(const QSet<ManagedObject *> &deletedNow);
+    // After a merge: \a object, made or changed by the other context, follows the delete rule
+    // of an object deleted here (not saved yet; of one of \a deletedEntities) that its to-one
+    // names.
+    void followDeletionsHere(ManagedObject *object,
+                             const QSet<const EntityDescription *> &deletedEntities);
     // After a merged deletion: the registered objects forget the rows \a ids (\a objects, those
     // registered here), loaded or still unresolved, without counting that as their change
     // (the store has cleared them already). \a changed, when given, gains every object whose

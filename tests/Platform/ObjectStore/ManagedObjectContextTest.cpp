@@ -2686,6 +2686,52 @@ TEST_F(ContextTest, MergedDeletionsReportTheObjectsTheyUnlinked)
     }
 }
 
+// Another context's save makes an object under one deleted here and not saved yet: the
+// deletion's cascade takes it here too, as the store's cascade does at the save here, so that
+// this context never holds an object the store no longer has.
+TEST_F(ContextTest, MergedObjectsUnderADeletionHereAreDeletedWithIt)
+{
+    const struct
+    {
+        const char *name;
+        QString owner, member, toOne;
+    } cases[] = {
+        { "a link of a quotation", QStringLiteral("Quotation"), QStringLiteral("CodeLink"),
+          QStringLiteral("quotation") },
+        { "a quotation of a layer", QStringLiteral("Layer"), QStringLiteral("Quotation"),
+          QStringLiteral("layer") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *owner = make(*here, c.owner, QStringLiteral("owner"));
+        save(*here);
+        here->deleteObject(owner);
+        here->processPendingChanges();
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        ObjectID madeID;
+        other->performAndWait([&] {
+            ManagedObject *made = other->insertNewObject(c.member);
+            made->setValue(Name, QStringLiteral("made there"));
+            made->setToOne(c.toOne, other->objectWithID(owner->objectID()));
+            madeID = made->objectID();
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        ManagedObject *made = here->objectRegisteredForID(madeID);
+        EXPECT_TRUE(!made || made->isDeleted());
+        save(*here);
+        EXPECT_TRUE(storedNames(c.member).isEmpty());
+        const auto left = here->fetch(FetchRequest(c.member));
+        ASSERT_TRUE(left);
+        EXPECT_TRUE(left->isEmpty());
+        EXPECT_EQ(here->objectRegisteredForID(madeID), nullptr);
+    }
+}
+
 // A merge that cascades a deletion here is no step a user can take back: undoing the steps before
 // it never brings back a member of an owner deleted elsewhere, nor what that member owns, so no
 // save stores it with a nil end. Undone and redone both ways.
