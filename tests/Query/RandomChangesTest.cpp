@@ -619,6 +619,18 @@ protected:
         }
     }
 
+    // The comparison, but one time in three the next changes arrive while a pass runs.
+    void compareNowAndThen()
+    {
+        if (random() % 3 == 0) {
+            TavrelTest::processEventsUntil(
+                [&] { return queryContext->isValidatingQueryTerms() || queryContext->isValid(); });
+            log << u"(pass running)"_s;
+            return;
+        }
+        compareWithFreshComputation();
+    }
+
     ModelKitTest::ModelStores stores;
     Platform::UndoManager undo;
     std::mt19937 random;
@@ -653,14 +665,7 @@ TEST_P(RandomChanges, LeaveEveryTermEqualToAFullComputation)
             project()->processPendingChanges();
             undo.endUndoGrouping();
         }
-        if (random() % 3 == 0) {
-            // The next changes arrive while a pass runs.
-            TavrelTest::processEventsUntil(
-                [&] { return queryContext->isValidatingQueryTerms() || queryContext->isValid(); });
-            log << u"(pass running)"_s;
-            continue;
-        }
-        compareWithFreshComputation();
+        compareNowAndThen();
     }
 }
 
@@ -758,7 +763,7 @@ protected:
                 // Codes that stay ordinary: a save refuses codings of a smart code.
                 VKTTag *code = pick(theirOrdinaryCodes);
                 VKTQuotation *quotation = pick(theirQuotations);
-                switch (random() % 9) {
+                switch (const quint32 choice = random() % 9) {
                 case 0:
                     if (link) {
                         log << u"elsewhere: delete coding %1→%2"_s.arg(name(link->source()),
@@ -767,19 +772,17 @@ protected:
                     }
                     break;
                 case 1:
-                    if (link && code) {
-                        log << u"elsewhere: move source of %1→%2 to %3"_s.arg(
-                            name(link->source()), name(link->target()), name(code));
-                        link->setSource(code);
-                    }
+                case 2: {
+                    // One end moves: the source to the code, or the target to the quotation.
+                    VKTEntity *to = choice == 1 ? static_cast<VKTEntity *>(code) : quotation;
+                    if (!link || !to)
+                        break;
+                    log << u"elsewhere: move %1 of %2→%3 to %4"_s.arg(
+                        choice == 1 ? u"source"_s : u"target"_s, name(link->source()),
+                        name(link->target()), name(to));
+                    choice == 1 ? link->setSource(code) : link->setTarget(quotation);
                     break;
-                case 2:
-                    if (link && quotation) {
-                        log << u"elsewhere: move target of %1→%2 to %3"_s.arg(
-                            name(link->source()), name(link->target()), name(quotation));
-                        link->setTarget(quotation);
-                    }
-                    break;
+                }
                 case 3:
                     if (link && link->source() && link->target()) {
                         auto *again
@@ -842,13 +845,7 @@ TEST_P(RandomMerges, LeaveEveryTermEqualToAFullComputation)
             if (HasFailure())
                 break;
         }
-        if (random() % 3 == 0) {
-            TavrelTest::processEventsUntil(
-                [&] { return queryContext->isValidatingQueryTerms() || queryContext->isValid(); });
-            log << u"(pass running)"_s;
-            continue;
-        }
-        compareWithFreshComputation();
+        compareNowAndThen();
     }
 }
 

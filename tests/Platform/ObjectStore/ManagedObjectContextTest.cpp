@@ -51,6 +51,33 @@ QSet<QString> set(std::initializer_list<const char *> names)
 
 class ContextTest : public ::testing::Test, public ContextFixture
 {
+protected:
+    struct SavedElsewhere
+    {
+        QList<Notification> notifications;
+    };
+    // A store of \a builder's model alone, in place of the fixture's.
+    void useOwnModel(ObjectModelBuilder &builder)
+    {
+        Error built;
+        const ObjectModel own = builder.build(&built);
+        ASSERT_FALSE(own.entities().empty()) << built.debugDescription().toStdString();
+        context.reset();
+        coordinator.reset();
+        ASSERT_TRUE(QFile::remove(storePath()));
+        useModel(own);
+    }
+    // Another context over the store deletes the object \a id and saves: what its save posted.
+    SavedElsewhere deletedElsewhere(const ObjectID &id)
+    {
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            other->deleteObject(other->objectWithID(id));
+            EXPECT_TRUE(other->save());
+        });
+        return { saved.notifications };
+    }
 };
 
 // --- notifications ---------------------------------------------------------------------------
@@ -174,13 +201,7 @@ TEST_F(ContextTest, DeletionChangesAToManyWithoutInverseAlsoUnread)
         .toMany(QStringLiteral("pins"), QStringLiteral("Pin"))
         .entity(QStringLiteral("Pin"))
         .attribute(Name, AttributeType::String);
-    Error built;
-    const ObjectModel pinned = builder.build(&built);
-    ASSERT_FALSE(pinned.entities().empty()) << built.debugDescription().toStdString();
-    context.reset(); // a store of this model alone, in place of the fixture's
-    coordinator.reset();
-    ASSERT_TRUE(QFile::remove(storePath()));
-    useModel(pinned);
+    ASSERT_NO_FATAL_FAILURE(useOwnModel(builder));
     ManagedObject *board = make(*context, QStringLiteral("Board"), QStringLiteral("b"));
     for (const char *name : { "p1", "p2" })
         board->addToMany(QStringLiteral("pins"),
@@ -310,13 +331,7 @@ TEST_F(ContextTest, AToManysBoundsHoldWhenMembersMoveThroughTheirToOne)
         .entity(QStringLiteral("Member"))
         .attribute(Name, AttributeType::String)
         .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
-    Error built;
-    const ObjectModel bounded = builder.build(&built);
-    ASSERT_FALSE(bounded.entities().empty()) << built.debugDescription().toStdString();
-    context.reset(); // a store of this model alone, in place of the fixture's
-    coordinator.reset();
-    ASSERT_TRUE(QFile::remove(storePath()));
-    useModel(bounded);
+    ASSERT_NO_FATAL_FAILURE(useOwnModel(builder));
     ManagedObject *full = make(*context, QStringLiteral("Owner"), QStringLiteral("full"));
     ManagedObject *single = make(*context, QStringLiteral("Owner"), QStringLiteral("single"));
     for (const char *name : { "m1", "m2", "m3" }) {
@@ -1318,13 +1333,7 @@ TEST_F(ContextTest, AChildsNewMembersJoinTheStoredOnesOfOwnersOfInheritingEntiti
         .entity(QStringLiteral("Member"))
         .attribute(Name, AttributeType::String)
         .toOne(QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("members"));
-    Error built;
-    const ObjectModel inheriting = builder.build(&built);
-    ASSERT_FALSE(inheriting.entities().empty()) << built.debugDescription().toStdString();
-    context.reset(); // a store of this model alone, in place of the fixture's
-    coordinator.reset();
-    ASSERT_TRUE(QFile::remove(storePath()));
-    useModel(inheriting);
+    ASSERT_NO_FATAL_FAILURE(useOwnModel(builder));
     QList<ObjectID> owners;
     QHash<ObjectID, QStringList> stored;
     for (int i = 0; i < 6; ++i) {
@@ -2596,12 +2605,7 @@ TEST_F(ContextTest, MergedDeletionsApplyTheDeleteRules)
         QList<Error> reported;
         here->setErrorHandler([&](const Error &error) { reported.append(error); });
 
-        auto other = makeContext(Concurrency::PrivateQueue);
-        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-        other->performAndWait([&] {
-            other->deleteObject(other->objectWithID(owner->objectID()));
-            ASSERT_TRUE(other->save());
-        });
+        const SavedElsewhere saved = deletedElsewhere(owner->objectID());
         ASSERT_EQ(saved.notifications.size(), 1);
         here->mergeChangesFromContextDidSave(saved.notifications.first());
 
@@ -2670,12 +2674,7 @@ TEST_F(ContextTest, MergedDeletionsReportTheObjectsTheyUnlinked)
         }
         here->processPendingChanges();
 
-        auto other = makeContext(Concurrency::PrivateQueue);
-        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-        other->performAndWait([&] {
-            other->deleteObject(other->objectWithID(gone->objectID()));
-            ASSERT_TRUE(other->save());
-        });
+        const SavedElsewhere saved = deletedElsewhere(gone->objectID());
         ASSERT_EQ(saved.notifications.size(), 1);
         ChangeRecorder merged(here.get());
         here->mergeChangesFromContextDidSave(saved.notifications.first());
@@ -2753,12 +2752,7 @@ TEST_F(ContextTest, UndoNeverBringsBackAMemberOfAnOwnerDeletedElsewhere)
     layer->setValue(Name, QStringLiteral("renamed"));
     undo.endUndoGrouping();
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(document->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(document->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     ASSERT_TRUE(layer->isDeleted());
@@ -2797,12 +2791,7 @@ TEST_F(ContextTest, AMemberBackFromARollbackUndoesAgain)
     layer->setToOne(QStringLiteral("document"), second); // unsaved: cascaded by the merge
     context->processPendingChanges();
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(second->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(second->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     ASSERT_TRUE(layer->isDeleted());
@@ -2881,12 +2870,7 @@ TEST_F(ContextTest, UndoingAMoveAwayFromAnOwnerDeletedElsewhereKeepsBothEnds)
     undo.endUndoGrouping();
     save(*context);
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(from->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(from->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     ASSERT_FALSE(quotation->isDeleted());
@@ -3022,12 +3006,7 @@ TEST_P(GoneOwnerUndo, NoStepBringsBackWhatADeletionElsewhereRemoved)
             undo.undo();
     }
 
-    auto other = makeContext(Concurrency::PrivateQueue);
-    ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
-    other->performAndWait([&] {
-        other->deleteObject(other->objectWithID(gone->objectID()));
-        ASSERT_TRUE(other->save());
-    });
+    const SavedElsewhere saved = deletedElsewhere(gone->objectID());
     ASSERT_EQ(saved.notifications.size(), 1);
     context->mergeChangesFromContextDidSave(saved.notifications.first());
     expectNoGoneMembers(gone, QStringLiteral("merged"));
