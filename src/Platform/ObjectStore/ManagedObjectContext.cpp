@@ -1216,30 +1216,63 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
     d->refreshKeepingChanges(object);
 }
 
-// \a saved with the changes that \a mine made to \a before: the members \a mine took out
-// leave, and those it added join (before the member that follows them in \a mine, when the
-// result holds it; else at the end), so that an ordered relationship keeps the local order of
-// the additions among the members both keep.
-static void mergeMembers(MemberSet &saved, const MemberSet &before, const MemberSet &mine)
+// \a kept's members, without those \a before held and \a other dropped, with those \a other
+// added (neither in \a before nor in \a kept), each before the member that follows it in \a other
+// and \a kept keeps, else at the end, in \a other's order. Linear in the sizes.
+static MemberSet joinChanges(const MemberSet &kept, const MemberSet &before, const MemberSet &other)
 {
-    for (ManagedObject *member : before) {
-        if (!mine.contains(member))
-            saved.remove(member);
-    }
-    for (qsizetype i = mine.count() - 1; i >= 0; --i) {
-        ManagedObject *member = mine.at(i);
-        if (before.contains(member) || saved.contains(member))
-            continue;
-        qsizetype position = saved.count();
-        for (qsizetype j = i + 1; j < mine.count(); ++j) {
-            const qint64 at = saved.indexOf(mine.at(j));
-            if (at != NotFound) {
-                position = qsizetype(at);
-                break;
-            }
+    const auto stays
+        = [&](ManagedObject *member) { return !before.contains(member) || other.contains(member); };
+    QHash<ManagedObject *, QList<ManagedObject *>> addedBefore;
+    QList<ManagedObject *> pending;
+    for (ManagedObject *member : other) {
+        if (!before.contains(member) && !kept.contains(member)) {
+            pending.append(member);
+        } else if (!pending.isEmpty() && kept.contains(member) && stays(member)) {
+            addedBefore[member] += pending;
+            pending.clear();
         }
-        saved.insert(position, member, true);
     }
+    MemberSet joined;
+    for (ManagedObject *member : kept) {
+        if (!stays(member))
+            continue;
+        if (const auto found = addedBefore.constFind(member); found != addedBefore.cend()) {
+            for (ManagedObject *added : *found)
+                joined.insert(joined.count(), added, true);
+        }
+        joined.insert(joined.count(), member, true);
+    }
+    for (ManagedObject *added : std::as_const(pending))
+        joined.insert(joined.count(), added, true);
+    return joined;
+}
+
+// Whether \a mine holds the members it shares with \a before in another order.
+static bool reordered(const MemberSet &mine, const MemberSet &before)
+{
+    MemberSet::const_iterator next = before.begin();
+    for (ManagedObject *member : mine) {
+        if (!before.contains(member))
+            continue;
+        while (next != before.end() && !mine.contains(*next))
+            ++next;
+        if (next == before.end() || *next != member)
+            return true;
+        ++next;
+    }
+    return false;
+}
+
+// The members of a to-many changed here (\a mine) and perhaps by a save (\a saved), both from
+// \a before: each side's removals leave and its additions join, a member once. The order is the
+// saved one with the additions made here before the member they precede here, unless the order
+// was changed here: then that order is kept, with the save's additions placed likewise.
+static MemberSet mergeMembers(const MemberSet &saved, const MemberSet &before,
+                              const MemberSet &mine)
+{
+    return reordered(mine, before) ? joinChanges(mine, before, saved)
+                                   : joinChanges(saved, before, mine);
 }
 
 void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
@@ -1310,7 +1343,7 @@ void ManagedObjectContextPrivate::refreshKeepingChanges(ManagedObject *object)
             // Changed here and perhaps by the save too: the members as saved, with the
             // additions and removals made here since the last read (taking the local value
             // whole would lose what the save added or removed).
-            mergeMembers(merged.members, before.members, mine.members);
+            merged.members = mergeMembers(merged.members, before.members, mine.members);
         } else {
             merged = mine;
         }

@@ -217,8 +217,9 @@ TEST_F(ContextTest, DeletionChangesAToManyWithoutInverseAlsoUnread)
         ASSERT_TRUE(boards && boards->size() == 1);
         ManagedObject *owner = boards->first();
         ASSERT_EQ(owner->stringValue(Name), QStringLiteral("b")); // loaded, its pins not read
-        if (read)
+        if (read) {
             ASSERT_EQ(owner->toMany(QStringLiteral("pins")).size(), 2);
+        }
         const auto pins = here->fetch(
             FetchRequest(QStringLiteral("Pin"), *Predicate::parse(QStringLiteral("name == 'p1'"))));
         ASSERT_TRUE(pins && pins->size() == 1);
@@ -2556,8 +2557,9 @@ TEST_F(ContextTest, MergeJoinsBothSidesChangesOfAToMany)
         const QStringList expected { QStringLiteral("kept"), QStringLiteral("new there"),
                                      QStringLiteral("new here") };
         QStringList now = names(owner->toMany(c.key));
-        if (c.ordered)
+        if (c.ordered) {
             EXPECT_EQ(now, expected);
+        }
         std::sort(now.begin(), now.end());
         QStringList sorted = expected;
         std::sort(sorted.begin(), sorted.end());
@@ -2568,6 +2570,80 @@ TEST_F(ContextTest, MergeJoinsBothSidesChangesOfAToMany)
             QStringList stored = names(fresh->objectWithID(owner->objectID())->toMany(c.key));
             std::sort(stored.begin(), stored.end());
             EXPECT_EQ(stored, sorted);
+        });
+    }
+}
+
+// An ordered to-many changed here and by another context's save: the order made here survives
+// the merge and the save here, every member appears once, and each side's additions and removals
+// are kept.
+TEST_F(ContextTest, MergeKeepsTheOrderOfAnOrderedToManyAndEachMemberOnce)
+{
+    using Names = QStringList;
+    const auto split = [](const char *names) {
+        return QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts);
+    };
+    const struct
+    {
+        const char *name;
+        const char *here; // the list here after the local change (from a b c)
+        const char *there; // after the other context's change (empty: only renamed there)
+        const char *expected;
+    } cases[] = {
+        { "reordered here, renamed there", "c a b", "", "c a b" },
+        { "reordered here, added there", "c a b", "a b c d", "c a b d" },
+        { "both add the same member", "a b c d", "a b c d", "a b c d" },
+        { "both add it, at other places", "d a b c", "a b c d", "a b c d" },
+        { "inserted here, appended there", "x a b c", "a b c y", "x a b c y" },
+        { "removed here, moved there", "a c", "a c b", "a c" },
+        { "reordered both ways", "b a c", "a c b", "b a c" },
+    };
+    const auto names = [](const QList<ManagedObject *> &objects) {
+        Names out;
+        for (ManagedObject *object : objects)
+            out.append(label(object));
+        return out;
+    };
+    const QString key = QStringLiteral("documents");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto here = makeContext();
+        ManagedObject *list = make(*here, QStringLiteral("List"), QStringLiteral("list"));
+        QHash<QString, ManagedObject *> documents;
+        for (const QString &name : split("a b c d x y"))
+            documents.insert(name, make(*here, QStringLiteral("Document"), name));
+        for (const QString &name : split("a b c"))
+            list->addToMany(key, documents.value(name));
+        save(*here);
+        ASSERT_EQ(names(list->toMany(key)), split("a b c"));
+        QList<ManagedObject *> wanted;
+        for (const QString &name : split(c.here))
+            wanted.append(documents.value(name));
+        list->setToMany(key, wanted);
+        here->processPendingChanges();
+        ASSERT_EQ(names(list->toMany(key)), split(c.here));
+
+        auto other = makeContext(Concurrency::PrivateQueue);
+        ChangeRecorder saved(other.get(), NSManagedObjectContextDidSaveNotification);
+        other->performAndWait([&] {
+            ManagedObject *there = other->objectWithID(list->objectID());
+            there->setValue(Name, QStringLiteral("renamed"));
+            if (*c.there) {
+                QList<ManagedObject *> members;
+                for (const QString &name : split(c.there))
+                    members.append(other->objectWithID(documents.value(name)->objectID()));
+                there->setToMany(key, members);
+            }
+            ASSERT_TRUE(other->save());
+        });
+        ASSERT_EQ(saved.notifications.size(), 1);
+        here->mergeChangesFromContextDidSave(saved.notifications.first());
+        EXPECT_EQ(list->stringValue(Name), QStringLiteral("renamed"));
+        EXPECT_EQ(names(list->toMany(key)), split(c.expected));
+        save(*here);
+        auto fresh = makeContext(Concurrency::PrivateQueue);
+        fresh->performAndWait([&] {
+            EXPECT_EQ(names(fresh->objectWithID(list->objectID())->toMany(key)), split(c.expected));
         });
     }
 }
